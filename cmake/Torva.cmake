@@ -1,0 +1,30 @@
+# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...])
+# One static library per top folder: every .cpp of the folder (not below it).
+function(torva_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(torva_${name} STATIC ${sources})
+  target_include_directories(torva_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(torva_${name} PUBLIC torva_${dep})
+  endforeach()
+  if(ARG_PUBLIC_LIBS)
+    target_link_libraries(torva_${name} PUBLIC ${ARG_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# torva_tests(FOLDER [LIBS lib...])
+# One test program per tests/ folder: every .cpp in it, GoogleTest, each test a
+# CTest case.
+function(torva_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${folder})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    TORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    TORVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
+endfunction()
