@@ -1,0 +1,166 @@
+#include "sys/share.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "sys/files.h"
+
+namespace torva::sys {
+
+namespace {
+
+// How often an open retries when the name keeps being erased or replaced
+// between its open and its lock.
+constexpr int kMaxReopen = 1000;
+
+int open_descriptor(const std::filesystem::path& path, int flags) {
+    for (;;) {
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+// LOCK_* with LOCK_NB; true when taken, false when someone else holds a
+// conflicting lock.
+bool try_flock(int fd, int operation, const std::filesystem::path& path) {
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) throw SysError("flock", path, errno);
+    }
+}
+
+// True when `path` still names the file open on `fd`.
+bool still_named(int fd, const std::filesystem::path& path) {
+    struct stat by_fd, by_name;
+    if (::fstat(fd, &by_fd) != 0) throw SysError("fstat", path, errno);
+    if (::stat(path.c_str(), &by_name) != 0) {
+        if (errno == ENOENT) return false;
+        throw SysError("stat", path, errno);
+    }
+    return by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t n) const {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw SysError("read at " + std::to_string(offset + done) + " of", path_, errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::string File::read_at(std::uint64_t offset, std::size_t n) const {
+    std::string out(n, '\0');
+    out.resize(read_at(offset, out.data(), n));
+    return out;
+}
+
+void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw SysError("write at " + std::to_string(offset + done) + " of", path_, errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+std::uint64_t File::size() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) throw SysError("fstat", path_, errno);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void File::truncate(std::uint64_t n) {
+    while (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
+        if (errno != EINTR) throw SysError("truncate to " + std::to_string(n), path_, errno);
+}
+
+void File::sync() {
+    if (::fsync(fd_) != 0) throw SysError("fsync", path_, errno);
+}
+
+OpenResult open_file(const std::filesystem::path& path, Access access, Share share, bool create) {
+    int flags = (share == Share::DenyWrite || access == Access::Read) ? O_RDONLY : O_RDWR;
+    if (create) flags |= O_CREAT;
+    const int operation = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
+    for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
+        std::filesystem::path actual = resolve_path(path);
+        int fd = open_descriptor(actual, flags);
+        if (fd < 0) {
+            if (errno == ENOENT && !create) return {OpenStatus::NotFound, File()};
+            throw SysError("open", actual, errno);
+        }
+        File file(fd, actual);
+        if (!try_flock(fd, operation, actual)) return {OpenStatus::Busy, File()};
+        // Erased (or replaced) after our open and before our lock: the file we
+        // hold is no longer the one others find under this name.
+        if (still_named(fd, actual)) return {OpenStatus::Ok, std::move(file)};
+    }
+    throw SysError("open (the file keeps being replaced)", path, 0);
+}
+
+bool is_held(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    int fd = open_descriptor(actual, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw SysError("open", actual, errno);
+    }
+    File probe(fd, actual);
+    return !try_flock(fd, LOCK_EX, actual);
+}
+
+bool erase_if_free(const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
+        std::filesystem::path actual = resolve_path(path);
+        int fd = open_descriptor(actual, O_RDONLY);
+        if (fd < 0) {
+            if (errno == ENOENT) return true;
+            throw SysError("open", actual, errno);
+        }
+        File probe(fd, actual);
+        if (!try_flock(fd, LOCK_EX, actual)) return false;
+        // Only the file we hold may go: when the name now leads elsewhere, look again.
+        if (!still_named(fd, actual)) continue;
+        if (::unlink(actual.c_str()) != 0 && errno != ENOENT) throw SysError("erase", actual, errno);
+        return true;
+    }
+    throw SysError("erase (the file keeps being replaced)", path, 0);
+}
+
+}  // namespace torva::sys
