@@ -1,0 +1,361 @@
+#include "xbase/dbf_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+#include "xbase/dbf_format.h"
+#include "xbase/table_error.h"
+
+namespace torva::xbase {
+
+namespace {
+
+using Kind = TableError::Kind;
+
+std::uint32_t get16(std::string_view b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8;
+}
+
+std::uint32_t get32(std::string_view b, std::size_t at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
+
+void put16(std::string& b, std::size_t at, std::uint32_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+// The year byte is year - 1900 in the Clipper family and year mod 100 in
+// FoxPro; both are read.
+int year_from_byte(std::uint8_t v) {
+    if (v >= 100) return 1900 + v;
+    return v < 80 ? 2000 + v : 1900 + v;
+}
+
+void today(int& y, int& m, int& d) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    y = tm.tm_year + 1900;
+    m = tm.tm_mon + 1;
+    d = tm.tm_mday;
+}
+
+bool valid_name(const std::string& n) {
+    if (n.empty() || n.size() > dbf::kMaxFieldName) return false;
+    if (!std::isalpha(static_cast<unsigned char>(n[0]))) return false;
+    return std::all_of(n.begin(), n.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+DbfHeader parse_dbf_header(std::string_view b, const std::string& file) {
+    auto corrupt = [&](const std::string& what, std::uint64_t pos = 0) {
+        return TableError(Kind::Corrupt, file, what, 0, pos);
+    };
+    if (b.size() < dbf::kHeaderSize) throw corrupt("file shorter than a table header");
+    DbfHeader h;
+    h.version = std::uint8_t(b[dbf::kVersion]);
+    h.year = year_from_byte(std::uint8_t(b[dbf::kYear]));
+    h.month = std::uint8_t(b[dbf::kMonth]);
+    h.day = std::uint8_t(b[dbf::kDay]);
+    h.record_count = get32(b, dbf::kRecordCount);
+    h.header_length = get16(b, dbf::kHeaderLength);
+    h.record_length = get16(b, dbf::kRecordLength);
+    h.flags = std::uint8_t(b[dbf::kTableFlags]);
+    h.code_page = std::uint8_t(b[dbf::kCodePage]);
+
+    if (h.header_length < dbf::kHeaderSize + dbf::kFieldSize + 1)
+        throw corrupt("header length " + std::to_string(h.header_length) + " too small", dbf::kHeaderLength);
+    if (h.header_length > b.size())
+        throw corrupt("header length " + std::to_string(h.header_length) + " beyond the end of the file",
+                      dbf::kHeaderLength);
+    if (h.record_length < 2) throw corrupt("record length " + std::to_string(h.record_length) + " too small",
+                                           dbf::kRecordLength);
+
+    std::uint32_t offset = 1;
+    std::size_t pos = dbf::kHeaderSize;
+    for (; pos + dbf::kFieldSize <= h.header_length && std::uint8_t(b[pos]) != dbf::kHeaderTerminator;
+         pos += dbf::kFieldSize) {
+        std::string_view d = b.substr(pos, dbf::kFieldSize);
+        FieldInfo f;
+        std::size_t n = 0;
+        while (n < dbf::kFieldNameSize && d[n] != '\0') ++n;
+        f.name = upper(std::string(d.substr(0, n)));
+        if (f.name.empty()) throw corrupt("field with no name", pos);
+        for (char c : f.name)
+            if (std::uint8_t(c) < 0x20 || std::uint8_t(c) >= 0x7F) throw corrupt("bad field name", pos);
+        f.type = char(std::toupper(static_cast<unsigned char>(d[dbf::kFieldType])));
+        std::uint8_t lo = std::uint8_t(d[dbf::kFieldLength]);
+        std::uint8_t hi = std::uint8_t(d[dbf::kFieldDecimals]);
+        if (f.type == 'C') {
+            f.length = lo + 256u * hi;
+            f.decimals = 0;
+        } else {
+            f.length = lo;
+            f.decimals = hi;
+        }
+        if (f.length == 0) throw corrupt("field " + f.name + " has length 0", pos + dbf::kFieldLength);
+        if ((f.type == 'N' || f.type == 'F') && f.decimals > 0 && f.decimals + 1 >= f.length)
+            throw corrupt("field " + f.name + " has more decimals than room", pos + dbf::kFieldDecimals);
+        if ((f.type == 'D' && f.length != 8) || (f.type == 'L' && f.length != 1))
+            throw corrupt("field " + f.name + " has a wrong length", pos + dbf::kFieldLength);
+        f.offset = offset;
+        offset += f.length;
+        if (offset > h.record_length)
+            throw corrupt("fields longer than the record length", pos + dbf::kFieldLength);
+        h.fields.push_back(std::move(f));
+    }
+    if (h.fields.empty()) throw corrupt("table without fields", dbf::kHeaderSize);
+    if (pos < h.header_length && std::uint8_t(b[pos]) != dbf::kHeaderTerminator)
+        throw corrupt("no header terminator", pos);
+    if (offset != h.record_length)
+        throw corrupt("record length " + std::to_string(h.record_length) + " differs from its fields (" +
+                          std::to_string(offset) + ")",
+                      dbf::kRecordLength);
+    for (std::size_t i = 0; i < h.fields.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (h.fields[i].name == h.fields[j].name) throw corrupt("field " + h.fields[i].name + " twice");
+    return h;
+}
+
+DbfHeader make_dbf_header(const std::vector<FieldSpec>& specs, const std::string& file) {
+    auto bad = [&](const std::string& what) { return TableError(Kind::Usage, file, what); };
+    if (specs.empty()) throw bad("a table needs at least one field");
+    DbfHeader h;
+    h.version = dbf::kVersionPlain;
+    h.code_page = dbf::kCodePageMazovia;
+    today(h.year, h.month, h.day);
+    std::uint32_t offset = 1;
+    for (const FieldSpec& s : specs) {
+        FieldInfo f;
+        f.name = upper(s.name);
+        f.type = char(std::toupper(static_cast<unsigned char>(s.type)));
+        f.length = s.length;
+        f.decimals = s.decimals;
+        if (!valid_name(f.name)) throw bad("bad field name \"" + s.name + "\"");
+        for (const FieldInfo& g : h.fields)
+            if (g.name == f.name) throw bad("field " + f.name + " twice");
+        switch (f.type) {
+            case 'C':
+                // A character field has no decimals; the byte holds the high
+                // byte of the length.
+                f.decimals = 0;
+                if (f.length < 1 || f.length > 65534) throw bad("field " + f.name + ": bad length");
+                break;
+            case 'N':
+            case 'F':
+                if (f.length < 1 || f.length > 20) throw bad("field " + f.name + ": bad length");
+                if (f.decimals > 0 && f.decimals + 2 > f.length) throw bad("field " + f.name + ": bad decimals");
+                break;
+            case 'D':
+                f.length = 8;
+                f.decimals = 0;
+                break;
+            case 'L':
+                f.length = 1;
+                f.decimals = 0;
+                break;
+            default:
+                throw bad("field " + f.name + ": type " + std::string(1, f.type) + " is not supported");
+        }
+        f.offset = offset;
+        offset += f.length;
+        if (offset > dbf::kMaxRecordLength) throw bad("record longer than 65535 bytes");
+        h.fields.push_back(std::move(f));
+    }
+    h.record_length = offset;
+    h.header_length = std::uint32_t(dbf::kHeaderSize + dbf::kFieldSize * h.fields.size() + 2);
+    if (h.header_length > dbf::kMaxHeaderLength) throw bad("too many fields");
+    return h;
+}
+
+std::string encode_dbf_header(const DbfHeader& h) {
+    std::string b(h.header_length, '\0');
+    b[dbf::kVersion] = char(h.version);
+    b[dbf::kYear] = char(std::clamp(h.year - 1900, 0, 255));
+    b[dbf::kMonth] = char(h.month);
+    b[dbf::kDay] = char(h.day);
+    put32(b, dbf::kRecordCount, h.record_count);
+    put16(b, dbf::kHeaderLength, h.header_length);
+    put16(b, dbf::kRecordLength, h.record_length);
+    b[dbf::kTableFlags] = char(h.flags);
+    b[dbf::kCodePage] = char(h.code_page);
+    std::size_t pos = dbf::kHeaderSize;
+    for (const FieldInfo& f : h.fields) {
+        std::memcpy(&b[pos + dbf::kFieldName], f.name.data(), std::min(f.name.size(), dbf::kMaxFieldName));
+        b[pos + dbf::kFieldType] = f.type;
+        if (f.type == 'C') {
+            b[pos + dbf::kFieldLength] = char(f.length & 0xFF);
+            b[pos + dbf::kFieldDecimals] = char(f.length >> 8);
+        } else {
+            b[pos + dbf::kFieldLength] = char(f.length);
+            b[pos + dbf::kFieldDecimals] = char(f.decimals);
+        }
+        pos += dbf::kFieldSize;
+    }
+    if (pos < b.size()) b[pos] = char(dbf::kHeaderTerminator);
+    return b;
+}
+
+std::vector<FieldSpec> field_specs(const DbfHeader& h) {
+    std::vector<FieldSpec> out;
+    for (const FieldInfo& f : h.fields) out.push_back({f.name, f.type, f.length, f.decimals});
+    return out;
+}
+
+DbfFile::DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, bool shared, bool read_only)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      name_(path_.string()),
+      header_(std::move(header)),
+      shared_(shared),
+      read_only_(read_only) {}
+
+DbfFile::~DbfFile() {
+    try {
+        if (!read_only_) flush_header();
+    } catch (...) {
+        // A destructor cannot report; close() paths flush explicitly first.
+    }
+}
+
+DbfFile::Opened DbfFile::open(const std::filesystem::path& path, bool shared, bool read_only) {
+    auto r = sys::open_file(path, read_only ? sys::Access::Read : sys::Access::ReadWrite,
+                            shared ? sys::Share::Shared : sys::Share::Exclusive, false);
+    if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
+    std::string name = path.string();
+    std::uint64_t size = r.file.size();
+    std::string head(std::min<std::uint64_t>(size, dbf::kHeaderSize), '\0');
+    r.file.read_at(0, head.data(), head.size());
+    if (head.size() >= dbf::kHeaderSize) {
+        std::uint32_t hl = get16(head, dbf::kHeaderLength);
+        head.resize(std::min<std::uint64_t>(size, std::max<std::uint32_t>(hl, dbf::kHeaderSize)));
+        r.file.read_at(0, head.data(), head.size());
+    }
+    DbfHeader h = parse_dbf_header(head, name);
+    std::uint64_t whole = (size - h.header_length) / h.record_length;
+    if (h.record_count > whole)
+        throw TableError(Kind::Corrupt, name,
+                         "record count " + std::to_string(h.record_count) + " beyond the end of the file (" +
+                             std::to_string(whole) + " records)",
+                         0, dbf::kRecordCount);
+    // Records beyond the header's count are real: another process appended
+    // them, or a run was stopped before it rewrote the header.
+    h.record_count = std::uint32_t(whole);
+    return {sys::OpenStatus::Ok,
+            std::unique_ptr<DbfFile>(new DbfFile(std::move(r.file), path, std::move(h), shared, read_only))};
+}
+
+DbfFile::Opened DbfFile::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+    DbfHeader h = make_dbf_header(fields, path.string());
+    auto r = sys::open_file(path, sys::Access::ReadWrite, sys::Share::Exclusive, true);
+    if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
+    r.file.truncate(0);
+    std::string bytes = encode_dbf_header(h);
+    bytes.push_back(char(dbf::kEofByte));
+    r.file.write_at(0, bytes.data(), bytes.size());
+    return {sys::OpenStatus::Ok,
+            std::unique_ptr<DbfFile>(new DbfFile(std::move(r.file), path, std::move(h), false, false))};
+}
+
+std::uint64_t DbfFile::record_offset(std::uint32_t recno) const {
+    return header_.header_length + std::uint64_t(recno - 1) * header_.record_length;
+}
+
+std::uint32_t DbfFile::refresh_count() {
+    if (shared_) {
+        std::uint64_t size = file_.size();
+        std::uint64_t whole = size < header_.header_length ? 0 : (size - header_.header_length) / header_.record_length;
+        header_.record_count = std::uint32_t(whole);
+    }
+    return header_.record_count;
+}
+
+void DbfFile::read(std::uint32_t recno, char* buf) const {
+    std::uint64_t at = record_offset(recno);
+    std::size_t got = file_.read_at(at, buf, header_.record_length);
+    if (got != header_.record_length)
+        throw TableError(Kind::Corrupt, name_, "record cut short by the end of the file", recno, at + got);
+}
+
+void DbfFile::write(std::uint32_t recno, const char* buf) {
+    file_.write_at(record_offset(recno), buf, header_.record_length);
+    header_dirty_ = true;
+}
+
+std::uint32_t DbfFile::append(const char* buf) {
+    std::uint32_t recno = refresh_count() + 1;
+    // The record and the EOF byte after it in one write.
+    std::string bytes(buf, header_.record_length);
+    bytes.push_back(char(dbf::kEofByte));
+    file_.write_at(record_offset(recno), bytes.data(), bytes.size());
+    header_.record_count = recno;
+    header_dirty_ = true;
+    if (shared_) flush_header();
+    return recno;
+}
+
+void DbfFile::write_count_and_date() {
+    today(header_.year, header_.month, header_.day);
+    char b[8];
+    b[0] = char(std::clamp(header_.year - 1900, 0, 255));
+    b[1] = char(header_.month);
+    b[2] = char(header_.day);
+    b[3] = char(header_.record_count & 0xFF);
+    b[4] = char((header_.record_count >> 8) & 0xFF);
+    b[5] = char((header_.record_count >> 16) & 0xFF);
+    b[6] = char((header_.record_count >> 24) & 0xFF);
+    file_.write_at(dbf::kYear, b, 7);
+}
+
+void DbfFile::flush_header() {
+    if (!header_dirty_ || read_only_) return;
+    header_dirty_ = false;
+    if (shared_) {
+        // Another process may have appended since our count: never lower it.
+        std::uint32_t mine = header_.record_count;
+        refresh_count();
+        header_.record_count = std::max(mine, header_.record_count);
+    } else {
+        const char eof = char(dbf::kEofByte);
+        file_.write_at(record_offset(header_.record_count + 1), &eof, 1);
+    }
+    write_count_and_date();
+}
+
+void DbfFile::set_flags(std::uint8_t flags) {
+    header_.flags = flags;
+    const char b = char(flags);
+    file_.write_at(dbf::kTableFlags, &b, 1);
+}
+
+void DbfFile::truncate(std::uint32_t n) {
+    file_.truncate(record_offset(n + 1));
+    header_.record_count = n;
+    header_dirty_ = true;
+    const char eof = char(dbf::kEofByte);
+    file_.write_at(record_offset(n + 1), &eof, 1);
+    write_count_and_date();
+}
+
+void DbfFile::sync() {
+    flush_header();
+    file_.sync();
+}
+
+}  // namespace torva::xbase

@@ -1,0 +1,120 @@
+// One DBF table file: its header and structure, and its records as raw bytes.
+//
+// The file knows nothing of locks or indexes; the table above it takes the
+// locks and keeps the tags right. In shared use the number of records is
+// taken from the size of the file, since another process may have appended.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/share.h"
+
+namespace torva::xbase {
+
+// A field as a caller asks for it: {name, type, length, decimals}.
+struct FieldSpec {
+    std::string name;
+    char type = 'C';
+    std::uint32_t length = 0;
+    std::uint32_t decimals = 0;
+};
+
+// A field as the file has it.
+struct FieldInfo {
+    std::string name;  // upper case
+    char type;
+    std::uint32_t length;
+    std::uint32_t decimals;  // always 0 for C
+    std::uint32_t offset;    // inside the record; byte 0 is the delete flag
+};
+
+struct DbfHeader {
+    std::uint8_t version = 0x03;
+    int year = 0, month = 0, day = 0;  // date of the last update
+    std::uint32_t record_count = 0;
+    std::uint32_t header_length = 0;
+    std::uint32_t record_length = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t code_page = 0;
+    std::vector<FieldInfo> fields;
+};
+
+// Reads a header from the first bytes of a file (at least header_length of
+// them, or the whole file when shorter). Throws TableError(Corrupt) naming
+// the file when the bytes cannot be a table header.
+DbfHeader parse_dbf_header(std::string_view bytes, const std::string& file);
+
+// The structure of a new table: checked names, types and lengths.
+// Throws TableError(Usage) for a structure that cannot be written.
+DbfHeader make_dbf_header(const std::vector<FieldSpec>& fields, const std::string& file);
+
+// The header bytes (header_length of them) of h.
+std::string encode_dbf_header(const DbfHeader& h);
+
+// The structure of h as {name, type, length, decimals}.
+std::vector<FieldSpec> field_specs(const DbfHeader& h);
+
+class DbfFile {
+ public:
+    struct Opened {
+        sys::OpenStatus status = sys::OpenStatus::NotFound;
+        std::unique_ptr<DbfFile> file;
+    };
+
+    // Opens shared (others may open it too, shared) or exclusive. Busy when
+    // another holder denies it; throws TableError(Corrupt) for a bad header.
+    static Opened open(const std::filesystem::path& path, bool shared, bool read_only = false);
+    // Creates (or replaces) a table and keeps it open exclusive.
+    static Opened create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
+
+    ~DbfFile();
+    DbfFile(const DbfFile&) = delete;
+    DbfFile& operator=(const DbfFile&) = delete;
+
+    const std::string& name() const { return name_; }
+    const std::filesystem::path& path() const { return path_; }
+    const DbfHeader& header() const { return header_; }
+    bool shared() const { return shared_; }
+    bool read_only() const { return read_only_; }
+    int fd() const { return file_.fd(); }
+
+    // The number of records as last known; refresh_count() asks the file
+    // (shared use) and returns the new count.
+    std::uint32_t count() const { return header_.record_count; }
+    std::uint32_t refresh_count();
+
+    // Reads record recno (1-based) into buf (record_length bytes).
+    void read(std::uint32_t recno, char* buf) const;
+    void write(std::uint32_t recno, const char* buf);
+    // Writes buf as the record after the last one and returns its number.
+    // In shared use the caller holds the append lock.
+    std::uint32_t append(const char* buf);
+
+    // Rewrites the header's count and date (and the EOF byte after the last
+    // record) when something changed since the last time.
+    void flush_header();
+    void set_flags(std::uint8_t flags);
+    // Cuts the table to its first n records (ZAP is 0).
+    void truncate(std::uint32_t n);
+    void sync();
+
+ private:
+    DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, bool shared, bool read_only);
+    std::uint64_t record_offset(std::uint32_t recno) const;
+    void write_count_and_date();
+
+    sys::File file_;
+    std::filesystem::path path_;
+    std::string name_;
+    DbfHeader header_;
+    bool shared_;
+    bool read_only_;
+    bool header_dirty_ = false;
+};
+
+}  // namespace torva::xbase

@@ -1,0 +1,569 @@
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+
+#include "sys/range_lock.h"
+#include "xbase/dbf_format.h"
+#include "xbase/field_codec.h"
+#include "xbase/table_error.h"
+
+namespace torva::xbase {
+
+namespace {
+
+using Kind = TableError::Kind;
+
+std::atomic<bool> g_hide_deleted{false};
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+constexpr std::int64_t kPow10[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000};
+
+// The exact value of an N field's text times 10^decimals; blanks, "*" and
+// other junk read as 0. More fraction digits than decimals (a file of another
+// engine) round half away from zero.
+std::int64_t parse_scaled(std::string_view s, unsigned decimals) {
+    std::size_t i = 0, n = s.size();
+    while (i < n && s[i] == ' ') ++i;
+    while (n > i && s[n - 1] == ' ') --n;
+    bool negative = false;
+    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::int64_t whole = 0;
+    bool any = false;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, any = true) whole = whole * 10 + (s[i] - '0');
+    std::int64_t frac = 0;
+    unsigned taken = 0;
+    bool round_up = false;
+    if (i < n && s[i] == '.') {
+        for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, any = true) {
+            if (taken < decimals) {
+                frac = frac * 10 + (s[i] - '0');
+                ++taken;
+            } else if (taken == decimals) {
+                round_up = s[i] >= '5';
+                ++taken;
+            }
+        }
+    }
+    if (!any || i != n) return 0;
+    for (; taken < decimals; ++taken) frac *= 10;
+    std::int64_t v = whole * kPow10[std::min(decimals, 18u)] + frac + (round_up ? 1 : 0);
+    return negative ? -v : v;
+}
+
+// The N field text of value / 10^decimals in width bytes; false when it does not fit.
+bool format_scaled(std::int64_t value, unsigned width, unsigned decimals, char* out) {
+    char digits[32];
+    bool negative = value < 0;
+    std::uint64_t v = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+        if (n == int(decimals)) digits[n++] = '.';
+    } while (v || n <= int(decimals));
+    if (decimals && digits[n - 1] == '.') digits[n++] = '0';
+    if (negative && !(value == 0)) digits[n++] = '-';
+    if (unsigned(n) > width) return false;
+    std::memset(out, ' ', width);
+    for (int k = 0; k < n; ++k) out[width - 1 - k] = digits[k];
+    return true;
+}
+
+}  // namespace
+
+void Table::set_hide_deleted_default(bool hide) { g_hide_deleted.store(hide); }
+
+Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
+    : dbf_(std::move(dbf)), options_(options), hide_deleted_(g_hide_deleted.load()) {
+    record_.assign(dbf_->header().record_length, ' ');
+    on_file_ = record_;
+}
+
+Table::Opened Table::open(const std::filesystem::path& path, const TableOptions& options) {
+    auto r = DbfFile::open(path, options.shared, options.read_only);
+    if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
+    std::unique_ptr<Table> t(new Table(std::move(r.file), options));
+    t->go_top();
+    return {sys::OpenStatus::Ok, std::move(t)};
+}
+
+Table::Opened Table::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+    auto r = DbfFile::create(path, fields);
+    if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
+    TableOptions o;
+    o.shared = false;
+    std::unique_ptr<Table> t(new Table(std::move(r.file), o));
+    t->go_top();
+    return {sys::OpenStatus::Ok, std::move(t)};
+}
+
+Table::~Table() {
+    try {
+        close();
+    } catch (...) {
+        // Destructors cannot report; callers that care call close() themselves.
+    }
+}
+
+void Table::close() {
+    if (!dbf_) return;
+    write_back();
+    dbf_->flush_header();
+    // Closing the file releases its byte-range locks with it.
+    locks_.clear();
+    file_locked_ = false;
+    dbf_.reset();
+}
+
+const std::filesystem::path& Table::path() const { return dbf_->path(); }
+bool Table::shared() const { return dbf_->shared(); }
+bool Table::read_only() const { return dbf_->read_only(); }
+const std::vector<FieldInfo>& Table::fields() const { return dbf_->header().fields; }
+int Table::field_count() const { return int(dbf_->header().fields.size()); }
+const DbfHeader& Table::header() const { return dbf_->header(); }
+std::vector<FieldSpec> Table::structure() const { return field_specs(dbf_->header()); }
+
+int Table::field_index(std::string_view name) const {
+    const auto& f = fields();
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (same_name(f[i].name, name)) return int(i);
+    return -1;
+}
+
+int Table::field_or_throw(std::string_view name) const {
+    int i = field_index(name);
+    if (i < 0) throw TableError(Kind::Usage, dbf_->name(), "no field " + std::string(name));
+    return i;
+}
+
+const FieldInfo& Table::field_info(int field) const {
+    const auto& f = fields();
+    if (field < 0 || std::size_t(field) >= f.size())
+        throw TableError(Kind::Usage, dbf_->name(), "no field number " + std::to_string(field + 1));
+    return f[field];
+}
+
+char* Table::field_ptr(int field) { return record_.data() + field_info(field).offset; }
+
+std::uint32_t Table::record_count() { return dbf_->refresh_count(); }
+
+TableLockLayout Table::layout() const {
+    const DbfHeader& h = dbf_->header();
+    return {lock_scheme(), (h.flags & dbf::kFlagProductionIndex) != 0, h.header_length, h.record_length};
+}
+
+// --- position -----------------------------------------------------------
+
+void Table::load(std::uint32_t n) {
+    dbf_->read(n, record_.data());
+    on_file_ = record_;
+    recno_ = n;
+    eof_ = false;
+    dirty_ = false;
+    appended_ = false;
+}
+
+void Table::go_phantom() {
+    recno_ = dbf_->count() + 1;
+    std::fill(record_.begin(), record_.end(), ' ');
+    on_file_ = record_;
+    eof_ = true;
+    dirty_ = false;
+    appended_ = false;
+}
+
+bool Table::visible() const {
+    if (eof_) return false;
+    if (hide_deleted_ && record_[0] == dbf::kDeleted) return false;
+    return !filter_ || filter_(*this);
+}
+
+void Table::go(std::uint32_t n) {
+    write_back();
+    if (n >= 1 && n > dbf_->count()) dbf_->refresh_count();
+    if (n >= 1 && n <= dbf_->count())
+        load(n);
+    else
+        go_phantom();
+    bof_ = dbf_->count() == 0;
+}
+
+// From the current record, moves to the nearest visible one in the direction
+// given (+1 or -1), or to the end.
+void Table::settle(int direction) {
+    while (!eof_ && !visible()) {
+        if (direction > 0) {
+            std::uint32_t next = recno_ + 1;
+            if (next > dbf_->count()) dbf_->refresh_count();
+            if (next > dbf_->count()) {
+                go_phantom();
+                return;
+            }
+            load(next);
+        } else {
+            if (recno_ <= 1) {
+                go_phantom();
+                return;
+            }
+            load(recno_ - 1);
+        }
+    }
+}
+
+void Table::go_top() {
+    write_back();
+    dbf_->refresh_count();
+    if (dbf_->count() == 0) {
+        go_phantom();
+    } else {
+        load(1);
+        settle(+1);
+    }
+    bof_ = eof_;
+}
+
+void Table::go_bottom() {
+    write_back();
+    dbf_->refresh_count();
+    if (dbf_->count() == 0) {
+        go_phantom();
+    } else {
+        load(dbf_->count());
+        settle(-1);
+    }
+    bof_ = eof_;
+}
+
+void Table::skip(std::int64_t n) {
+    write_back();
+    if (n == 0) {
+        reread();
+        return;
+    }
+    bof_ = false;
+    for (; n > 0; --n) {
+        if (eof_) return;
+        std::uint32_t next = recno_ + 1;
+        if (next > dbf_->count()) dbf_->refresh_count();
+        if (next > dbf_->count()) {
+            go_phantom();
+            return;
+        }
+        load(next);
+        settle(+1);
+    }
+    for (; n < 0; ++n) {
+        std::uint32_t here = recno_;
+        bool was_eof = eof_;
+        if (was_eof) {
+            dbf_->refresh_count();
+            if (dbf_->count() == 0) {
+                bof_ = true;
+                return;
+            }
+            load(dbf_->count());
+        } else if (recno_ > 1) {
+            load(recno_ - 1);
+        } else {
+            bof_ = true;
+            return;
+        }
+        settle(-1);
+        if (eof_) {
+            // Nothing visible before: stay on the first visible record, at BOF.
+            if (was_eof) {
+                bof_ = true;
+                return;
+            }
+            load(here);
+            bof_ = true;
+            return;
+        }
+    }
+}
+
+void Table::reread() {
+    if (eof_) return;
+    if (recno_ > dbf_->count()) dbf_->refresh_count();
+    load(recno_);
+}
+
+// --- fields --------------------------------------------------------------
+
+std::string_view Table::raw(int field) const {
+    const FieldInfo& f = field_info(field);
+    return std::string_view(record_).substr(f.offset, f.length);
+}
+
+double Table::number(int field) const { return decode_numeric(raw(field)); }
+
+std::int64_t Table::scaled(int field) const { return parse_scaled(raw(field), field_info(field).decimals); }
+
+std::int32_t Table::date(int field) const { return decode_date(raw(field)); }
+
+bool Table::logical(int field) const { return decode_logical(raw(field)); }
+
+std::string_view Table::record_bytes() const { return record_; }
+
+bool Table::deleted() const { return record_[0] == dbf::kDeleted; }
+
+void Table::ensure_writable(const char* what) const {
+    if (dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": table opened read-only", recno_);
+    if (eof_) throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": no current record", recno_);
+    if (dbf_->shared() && !file_locked_ && !locks_.count(recno_))
+        throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": record not locked", recno_);
+}
+
+void Table::set_raw(int field, std::string_view bytes) {
+    ensure_writable("write");
+    const FieldInfo& f = field_info(field);
+    char* p = record_.data() + f.offset;
+    std::size_t n = std::min<std::size_t>(bytes.size(), f.length);
+    std::memcpy(p, bytes.data(), n);
+    std::memset(p + n, ' ', f.length - n);
+    dirty_ = true;
+}
+
+void Table::set_text(int field, std::string_view value) { set_raw(field, value); }
+
+void Table::set_number(int field, double value) {
+    ensure_writable("write");
+    const FieldInfo& f = field_info(field);
+    char buf[64];
+    if (f.length > sizeof buf || !encode_numeric(value, int(f.length), int(f.decimals), buf))
+        throw TableError(Kind::Usage, dbf_->name(),
+                         "value " + std::to_string(value) + " does not fit field " + f.name, recno_);
+    std::memcpy(field_ptr(field), buf, f.length);
+    dirty_ = true;
+}
+
+void Table::set_scaled(int field, std::int64_t value) {
+    ensure_writable("write");
+    const FieldInfo& f = field_info(field);
+    char buf[64];
+    if (f.length > sizeof buf || !format_scaled(value, f.length, f.decimals, buf))
+        throw TableError(Kind::Usage, dbf_->name(),
+                         "value " + std::to_string(value) + " (scaled) does not fit field " + f.name, recno_);
+    std::memcpy(field_ptr(field), buf, f.length);
+    dirty_ = true;
+}
+
+void Table::set_date(int field, std::int32_t jdn) {
+    ensure_writable("write");
+    const FieldInfo& f = field_info(field);
+    if (f.length != kDateWidth)
+        throw TableError(Kind::Usage, dbf_->name(), "field " + f.name + " is not a date", recno_);
+    encode_date(jdn, field_ptr(field));
+    dirty_ = true;
+}
+
+void Table::set_logical(int field, bool value) {
+    ensure_writable("write");
+    *field_ptr(field) = encode_logical(value);
+    dirty_ = true;
+}
+
+void Table::delete_record() {
+    ensure_writable("delete");
+    record_[0] = dbf::kDeleted;
+    dirty_ = true;
+}
+
+void Table::recall() {
+    ensure_writable("recall");
+    record_[0] = dbf::kLive;
+    dirty_ = true;
+}
+
+// --- writing -------------------------------------------------------------
+
+void Table::write_back() {
+    if (eof_ || (!dirty_ && !appended_)) return;
+    if (dirty_) dbf_->write(recno_, record_.data());
+    on_file_ = record_;
+    dirty_ = false;
+    appended_ = false;
+}
+
+void Table::commit() {
+    write_back();
+    dbf_->flush_header();
+}
+
+void Table::flush() {
+    commit();
+    dbf_->sync();
+}
+
+LockStatus Table::append_blank() {
+    write_back();
+    if (dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "append: table opened read-only");
+    std::string blank(dbf_->header().record_length, ' ');
+    std::uint32_t n;
+    if (dbf_->shared() && !file_locked_) {
+        TableLockLayout l = layout();
+        LockRange a = l.append();
+        sys::lock_range_wait(dbf_->fd(), a.offset, a.length, sys::LockKind::Exclusive);
+        std::uint32_t next = dbf_->refresh_count() + 1;
+        LockRange r = l.record(next);
+        if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) {
+            sys::unlock_range(dbf_->fd(), a.offset, a.length);
+            return LockStatus::Busy;
+        }
+        for (std::uint32_t held : locks_) {
+            LockRange h = l.record(held);
+            sys::unlock_range(dbf_->fd(), h.offset, h.length);
+        }
+        locks_.clear();
+        try {
+            n = dbf_->append(blank.data());
+        } catch (...) {
+            sys::unlock_range(dbf_->fd(), r.offset, r.length);
+            sys::unlock_range(dbf_->fd(), a.offset, a.length);
+            throw;
+        }
+        sys::unlock_range(dbf_->fd(), a.offset, a.length);
+        locks_.insert(n);
+    } else {
+        n = dbf_->append(blank.data());
+    }
+    record_ = blank;
+    on_file_ = blank;
+    recno_ = n;
+    eof_ = bof_ = false;
+    dirty_ = false;
+    appended_ = true;
+    return LockStatus::Ok;
+}
+
+// --- locks ---------------------------------------------------------------
+
+bool Table::record_locked(std::uint32_t n) const { return file_locked_ || locks_.count(n) > 0; }
+
+std::vector<std::uint32_t> Table::locked_records() const { return {locks_.begin(), locks_.end()}; }
+
+LockStatus Table::lock_record() {
+    write_back();
+    if (!dbf_->shared() || file_locked_) return LockStatus::Ok;
+    TableLockLayout l = layout();
+    for (auto it = locks_.begin(); it != locks_.end();) {
+        if (*it == recno_) {
+            ++it;
+            continue;
+        }
+        LockRange h = l.record(*it);
+        sys::unlock_range(dbf_->fd(), h.offset, h.length);
+        it = locks_.erase(it);
+    }
+    if (eof_) return LockStatus::Busy;
+    return lock_record(recno_);
+}
+
+LockStatus Table::lock_record(std::uint32_t n) {
+    if (!dbf_->shared() || file_locked_) return LockStatus::Ok;
+    if (locks_.count(n)) return LockStatus::Ok;
+    LockRange r = layout().record(n);
+    if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
+    locks_.insert(n);
+    // What another process wrote before we had the lock.
+    if (n == recno_ && !eof_ && !dirty_) reread();
+    return LockStatus::Ok;
+}
+
+LockStatus Table::lock_file() {
+    write_back();
+    if (!dbf_->shared() || file_locked_) return LockStatus::Ok;
+    TableLockLayout l = layout();
+    for (std::uint32_t held : locks_) {
+        LockRange h = l.record(held);
+        sys::unlock_range(dbf_->fd(), h.offset, h.length);
+    }
+    locks_.clear();
+    LockRange f = l.file();
+    if (!sys::try_lock_range(dbf_->fd(), f.offset, f.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
+    file_locked_ = true;
+    if (!eof_) reread();
+    return LockStatus::Ok;
+}
+
+void Table::unlock_record(std::uint32_t n) {
+    if (n == recno_) write_back();
+    if (!locks_.count(n)) return;
+    LockRange r = layout().record(n);
+    sys::unlock_range(dbf_->fd(), r.offset, r.length);
+    locks_.erase(n);
+}
+
+void Table::unlock_all() {
+    commit();
+    if (!dbf_->shared()) return;
+    TableLockLayout l = layout();
+    for (std::uint32_t held : locks_) {
+        LockRange h = l.record(held);
+        sys::unlock_range(dbf_->fd(), h.offset, h.length);
+    }
+    locks_.clear();
+    if (file_locked_) {
+        LockRange f = l.file();
+        sys::unlock_range(dbf_->fd(), f.offset, f.length);
+        file_locked_ = false;
+    }
+}
+
+// --- whole table ---------------------------------------------------------
+
+void Table::zap() {
+    if (dbf_->shared() || dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "ZAP needs the table opened exclusive");
+    write_back();
+    dbf_->truncate(0);
+    go_top();
+}
+
+void Table::pack() {
+    if (dbf_->shared() || dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "PACK needs the table opened exclusive");
+    write_back();
+    std::uint32_t count = dbf_->count(), kept = 0;
+    std::string buf(dbf_->header().record_length, ' ');
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        dbf_->read(i, buf.data());
+        if (buf[0] == dbf::kDeleted) continue;
+        ++kept;
+        if (kept != i) dbf_->write(kept, buf.data());
+    }
+    dbf_->truncate(kept);
+    go_top();
+}
+
+}  // namespace torva::xbase

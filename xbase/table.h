@@ -1,0 +1,190 @@
+// An open table: one DBF file with a current record, its locks and (when
+// asked) its production index.
+//
+// Field values are read from and written to a buffer of the current record.
+// A changed record goes to the file, and every open tag is brought up to
+// date, when the table leaves the record (a move, an append), on commit(),
+// when a lock is released and on close: the write is on disk before the
+// lock that guards it is released.
+//
+// In shared use every write needs a lock: the record's own (lock_record),
+// the whole table's (lock_file), or the lock that append_blank() leaves on
+// the new record. Lock attempts report a status; they never throw for a
+// conflict.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/share.h"
+#include "xbase/dbf_file.h"
+#include "xbase/lock_scheme.h"
+
+namespace torva::xbase {
+
+struct TableOptions {
+    bool shared = true;
+    bool read_only = false;
+};
+
+enum class LockStatus { Ok, Busy };
+
+class Table {
+ public:
+    struct Opened {
+        sys::OpenStatus status = sys::OpenStatus::NotFound;
+        std::unique_ptr<Table> table;
+    };
+
+    // Opens an existing table; Busy when another holder's share mode denies
+    // ours, NotFound when the file is missing. A damaged file throws
+    // TableError(Corrupt).
+    static Opened open(const std::filesystem::path& path, const TableOptions& options = {});
+    // Creates (replacing) a table with the fields given and opens it
+    // exclusive; a bad structure throws TableError(Usage).
+    static Opened create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Writes what is pending, releases the locks and closes the files.
+    void close();
+
+    const std::filesystem::path& path() const;
+    bool shared() const;
+    bool read_only() const;
+
+    // --- structure --------------------------------------------------------
+    const std::vector<FieldInfo>& fields() const;
+    int field_count() const;
+    // 0-based field number of a name (any letter case), or -1.
+    int field_index(std::string_view name) const;
+    std::vector<FieldSpec> structure() const;
+    const DbfHeader& header() const;
+
+    // --- position ---------------------------------------------------------
+    // Live count: in shared use it follows other processes' appends.
+    std::uint32_t record_count();
+    std::uint32_t recno() const { return recno_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+
+    // Goes to record n exactly (hidden deleted records too); a number outside
+    // the table goes to the end (eof, a blank record).
+    void go(std::uint32_t n);
+    void go_top();
+    void go_bottom();
+    void skip(std::int64_t n = 1);
+    // Reads the current record from the file again (after another process
+    // may have changed it), dropping nothing pending: call commit() first.
+    void reread();
+
+    // Deleted records are passed over by go_top, go_bottom and skip while
+    // this is on (default: the run-wide setting).
+    void set_hide_deleted(bool hide) { hide_deleted_ = hide; }
+    bool hide_deleted() const { return hide_deleted_; }
+    static void set_hide_deleted_default(bool hide);
+
+    // A record filter in the table's own terms: nav passes over records it
+    // rejects. Empty to clear. The work-area layer builds it from text.
+    using Filter = std::function<bool(const Table&)>;
+    void set_filter(Filter filter) { filter_ = std::move(filter); }
+    bool has_filter() const { return bool(filter_); }
+
+    // --- field values (0-based field numbers) -----------------------------
+    // The field's bytes as stored (a string of the field's width).
+    std::string_view raw(int field) const;
+    std::string text(int field) const { return std::string(raw(field)); }
+    double number(int field) const;
+    // The value times 10^decimals, exact (N fields).
+    std::int64_t scaled(int field) const;
+    std::int32_t date(int field) const;  // Julian day number, 0 = empty
+    bool logical(int field) const;
+
+    // Setters cut or pad text to the width. A number that does not fit
+    // throws TableError(Usage) and leaves the field as it was.
+    void set_text(int field, std::string_view value);
+    void set_number(int field, double value);
+    void set_scaled(int field, std::int64_t value);
+    void set_date(int field, std::int32_t jdn);
+    void set_logical(int field, bool value);
+    void set_raw(int field, std::string_view bytes);
+
+    // The same by name; an unknown name throws TableError(Usage).
+    int field_or_throw(std::string_view name) const;
+
+    // The whole record buffer (delete flag first) and its bytes on the file.
+    std::string_view record_bytes() const;
+
+    bool deleted() const;
+    void delete_record();
+    void recall();
+
+    // Appends a blank record and makes it current. In shared use the new
+    // record stays locked (other record locks are released, unless the
+    // table is locked as a whole); Busy when the new record's lock could not
+    // be had (nothing appended).
+    LockStatus append_blank();
+
+    // Writes the pending record (and its keys) now.
+    void commit();
+    // commit() and then the files reach the disk.
+    void flush();
+
+    // --- locks ------------------------------------------------------------
+    // Locks the current record, releasing this table's other record locks.
+    LockStatus lock_record();
+    // Adds record n to the locked records.
+    LockStatus lock_record(std::uint32_t n);
+    // Locks the whole table (record locks are released first).
+    LockStatus lock_file();
+    // Commits and releases every lock of this table.
+    void unlock_all();
+    void unlock_record(std::uint32_t n);
+    bool file_locked() const { return file_locked_; }
+    bool record_locked(std::uint32_t n) const;
+    std::vector<std::uint32_t> locked_records() const;
+
+    // --- whole-table work (exclusive use) ---------------------------------
+    void zap();
+    // Drops deleted records; the tags are rebuilt.
+    void pack();
+
+ private:
+    Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options);
+    void load(std::uint32_t n);
+    void go_phantom();
+    bool visible() const;
+    void settle(int direction);
+    void write_back();
+    void ensure_writable(const char* what) const;
+    void touch();
+    TableLockLayout layout() const;
+    const FieldInfo& field_info(int field) const;
+    char* field_ptr(int field);
+
+    std::unique_ptr<DbfFile> dbf_;
+    TableOptions options_;
+    std::string record_;    // current record, delete flag first
+    std::string on_file_;   // the same record as the file holds it
+    std::uint32_t recno_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool dirty_ = false;
+    bool appended_ = false;  // the current record was appended and its keys are not yet in
+    bool hide_deleted_;
+    Filter filter_;
+    std::set<std::uint32_t> locks_;
+    bool file_locked_ = false;
+    bool append_locked_ = false;
+};
+
+}  // namespace torva::xbase
