@@ -1,0 +1,372 @@
+#include "xbase/table.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/xbase/temp_dir.h"
+#include "xbase/field_codec.h"
+#include "xbase/lock_scheme.h"
+#include "xbase/table_error.h"
+
+namespace torva::xbase {
+namespace {
+
+using testing::TempDir;
+
+const std::vector<FieldSpec> kFields = {
+    {"KOD", 'C', 5, 0}, {"OPIS", 'C', 300, 0}, {"ILOSC", 'N', 10, 3}, {"CENA", 'N', 9, 2},
+    {"SZT", 'N', 6, 0}, {"DATA", 'D', 8, 0},   {"JEST", 'L', 1, 0},
+};
+
+std::unique_ptr<Table> make(const std::filesystem::path& p, const std::vector<FieldSpec>& f = kFields) {
+    auto r = Table::create(p, f);
+    EXPECT_EQ(r.status, sys::OpenStatus::Ok);
+    return std::move(r.table);
+}
+
+std::unique_ptr<Table> open(const std::filesystem::path& p, bool shared) {
+    auto r = Table::open(p, {.shared = shared});
+    EXPECT_EQ(r.status, sys::OpenStatus::Ok);
+    return std::move(r.table);
+}
+
+// Each setter stores the bytes other engines expect and reads back the value.
+TEST(TableFields, RoundTripEveryType) {
+    struct Case {
+        const char* name;
+        const char* field;
+        std::function<void(Table&, int)> set;
+        std::string raw;
+        std::function<void(const Table&, int)> check;
+    };
+    std::string long_text(300, 'x');
+    long_text[299] = 'y';
+    const Case cases[] = {
+        {"text padded", "KOD", [](Table& t, int f) { t.set_text(f, "AB"); }, "AB   ",
+         [](const Table& t, int f) { EXPECT_EQ(t.text(f), "AB   "); }},
+        {"text cut", "KOD", [](Table& t, int f) { t.set_text(f, "ABCDEFG"); }, "ABCDE", nullptr},
+        {"text past 255", "OPIS", [&](Table& t, int f) { t.set_text(f, long_text); }, long_text, nullptr},
+        {"decimals", "CENA", [](Table& t, int f) { t.set_number(f, 12.5); }, "    12.50",
+         [](const Table& t, int f) { EXPECT_EQ(t.scaled(f), 1250); EXPECT_EQ(t.number(f), 12.5); }},
+        {"negative", "CENA", [](Table& t, int f) { t.set_number(f, -624.75); }, "  -624.75",
+         [](const Table& t, int f) { EXPECT_EQ(t.scaled(f), -62475); }},
+        {"rounded half away", "CENA", [](Table& t, int f) { t.set_number(f, 2.675); }, "     2.68", nullptr},
+        {"scaled", "ILOSC", [](Table& t, int f) { t.set_scaled(f, -1005); }, "    -1.005",
+         [](const Table& t, int f) { EXPECT_EQ(t.scaled(f), -1005); }},
+        {"scaled below one", "ILOSC", [](Table& t, int f) { t.set_scaled(f, 7); }, "     0.007",
+         [](const Table& t, int f) { EXPECT_EQ(t.number(f), 0.007); }},
+        {"scaled zero", "CENA", [](Table& t, int f) { t.set_scaled(f, 0); }, "     0.00", nullptr},
+        {"whole", "SZT", [](Table& t, int f) { t.set_scaled(f, -42); }, "   -42",
+         [](const Table& t, int f) { EXPECT_EQ(t.scaled(f), -42); }},
+        {"widest that fits", "SZT", [](Table& t, int f) { t.set_number(f, 999999); }, "999999", nullptr},
+        {"date", "DATA", [](Table& t, int f) { t.set_date(f, date_from_ymd(2024, 1, 1)); }, "20240101",
+         [](const Table& t, int f) { EXPECT_EQ(t.date(f), 2460311); }},
+        {"empty date", "DATA", [](Table& t, int f) { t.set_date(f, kEmptyDate); }, "        ",
+         [](const Table& t, int f) { EXPECT_EQ(t.date(f), kEmptyDate); }},
+        {"true", "JEST", [](Table& t, int f) { t.set_logical(f, true); }, "T",
+         [](const Table& t, int f) { EXPECT_TRUE(t.logical(f)); }},
+        {"false", "JEST", [](Table& t, int f) { t.set_logical(f, false); }, "F",
+         [](const Table& t, int f) { EXPECT_FALSE(t.logical(f)); }},
+    };
+    TempDir dir;
+    auto p = dir / "RT.DBF";
+    {
+        auto t = make(p);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            t->append_blank();
+            int f = t->field_or_throw(c.field);
+            c.set(*t, f);
+        }
+        t->close();
+    }
+    auto t = open(p, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int f = t->field_index(c.field);
+        EXPECT_EQ(t->raw(f), c.raw);
+        if (c.check) c.check(*t, f);
+        t->skip();
+    }
+    EXPECT_TRUE(t->eof());
+}
+
+TEST(TableFields, BlankRecordAndBadValues) {
+    TempDir dir;
+    auto t = make(dir / "B.DBF");
+    t->append_blank();
+    EXPECT_EQ(t->number(t->field_index("cena")), 0.0);
+    EXPECT_EQ(t->date(t->field_index("DATA")), kEmptyDate);
+    EXPECT_FALSE(t->logical(t->field_index("Jest")));
+    int szt = t->field_index("SZT");
+    t->set_number(szt, 12);
+    EXPECT_THROW(t->set_number(szt, 1234567), TableError);
+    EXPECT_THROW(t->set_scaled(szt, -100000), TableError);
+    EXPECT_EQ(t->raw(szt), "    12");  // unchanged
+    EXPECT_THROW(t->field_or_throw("NOPE"), TableError);
+    EXPECT_EQ(t->field_index("NOPE"), -1);
+    EXPECT_THROW(t->set_date(t->field_index("KOD"), 1), TableError);
+}
+
+// Five records, 2 and 4 deleted.
+std::unique_ptr<Table> five(const std::filesystem::path& p) {
+    auto t = make(p, {{"N", 'N', 3, 0}});
+    for (int i = 1; i <= 5; ++i) {
+        t->append_blank();
+        t->set_number(0, i);
+        if (i % 2 == 0) t->delete_record();
+    }
+    t->commit();
+    return t;
+}
+
+TEST(TableNavigation, NaturalOrderWithAndWithoutDeleted) {
+    TempDir dir;
+    auto t = five(dir / "N.DBF");
+    auto walk = [&] {
+        std::string s;
+        for (t->go_top(); !t->eof(); t->skip()) s += std::to_string(t->recno());
+        s += "|";
+        for (t->go_bottom(); !t->bof(); t->skip(-1)) s += std::to_string(t->recno());
+        return s;
+    };
+    EXPECT_EQ(walk(), "12345|54321");
+    t->set_hide_deleted(true);
+    EXPECT_EQ(walk(), "135|531");
+    // Deleting the current record and moving on.
+    t->go(3);
+    t->delete_record();
+    t->skip();
+    EXPECT_EQ(t->recno(), 5u);
+    t->skip(-1);
+    EXPECT_EQ(t->recno(), 1u);
+    t->skip(-1);
+    EXPECT_TRUE(t->bof());
+    EXPECT_EQ(t->recno(), 1u);
+    t->set_filter([](const Table& x) { return x.number(0) > 4; });
+    t->go_top();
+    EXPECT_EQ(t->recno(), 5u);
+    t->set_filter([](const Table&) { return false; });
+    t->go_top();
+    EXPECT_TRUE(t->eof());
+    EXPECT_TRUE(t->bof());
+    t->set_filter(nullptr);
+    t->set_hide_deleted(false);
+    t->go(99);
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recno(), 6u);
+    EXPECT_EQ(t->raw(0), "   ");
+    t->skip(-1);
+    EXPECT_EQ(t->recno(), 5u);
+}
+
+TEST(TableNavigation, EmptyTable) {
+    TempDir dir;
+    auto t = make(dir / "E.DBF");
+    EXPECT_TRUE(t->eof());
+    EXPECT_TRUE(t->bof());
+    EXPECT_EQ(t->recno(), 1u);
+    t->skip();
+    EXPECT_TRUE(t->eof());
+    t->skip(-1);
+    EXPECT_TRUE(t->bof());
+    EXPECT_THROW(t->set_text(0, "x"), TableError);
+}
+
+TEST(TableWholeTable, PackAndZap) {
+    TempDir dir;
+    auto t = five(dir / "P.DBF");
+    t->pack();
+    ASSERT_EQ(t->record_count(), 3u);
+    std::string s;
+    for (t->go_top(); !t->eof(); t->skip()) s += std::string(t->raw(0)) + ",";
+    EXPECT_EQ(s, "  1,  3,  5,");
+    t->zap();
+    EXPECT_EQ(t->record_count(), 0u);
+    EXPECT_TRUE(t->eof());
+    t->close();
+    auto again = open(dir / "P.DBF", false);
+    EXPECT_EQ(again->record_count(), 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "P.DBF"), 32u + 32 + 2 + 1);
+    again->close();
+    auto shared = open(dir / "P.DBF", true);
+    EXPECT_THROW(shared->zap(), TableError);
+    EXPECT_THROW(shared->pack(), TableError);
+}
+
+TEST(TableShared, CountFollowsOtherAppendsAndOpenModes) {
+    TempDir dir;
+    auto p = dir / "S.DBF";
+    make(p)->close();
+    auto a = open(p, true);
+    auto b = open(p, true);
+    ASSERT_EQ(a->append_blank(), LockStatus::Ok);
+    a->set_text(0, "A1");
+    a->unlock_all();
+    EXPECT_EQ(b->record_count(), 1u);
+    b->go_top();
+    EXPECT_EQ(b->text(0), "A1   ");
+    ASSERT_EQ(b->append_blank(), LockStatus::Ok);
+    EXPECT_EQ(b->recno(), 2u);
+    b->set_text(0, "B2");
+    b->unlock_all();
+    a->go_bottom();
+    EXPECT_EQ(a->recno(), 2u);
+    EXPECT_EQ(a->text(0), "B2   ");
+    // The header's count is kept right by shared appends.
+    std::ifstream in(p, std::ios::binary);
+    char h[8];
+    in.read(h, 8);
+    EXPECT_EQ(h[4], 2);
+    // While held shared, an exclusive open is refused, and the other way round.
+    EXPECT_EQ(Table::open(p, {.shared = false}).status, sys::OpenStatus::Busy);
+    a.reset();
+    b.reset();
+    auto x = open(p, false);
+    EXPECT_EQ(Table::open(p, {.shared = true}).status, sys::OpenStatus::Busy);
+}
+
+TEST(TableShared, RecordAndFileLocks) {
+    TempDir dir;
+    auto p = dir / "L.DBF";
+    {
+        auto t = make(p);
+        for (int i = 0; i < 3; ++i) t->append_blank();
+    }
+    auto a = open(p, true);
+    auto b = open(p, true);
+    a->go(2);
+    b->go(2);
+    EXPECT_THROW(a->set_text(0, "x"), TableError);  // not locked
+    ASSERT_EQ(a->lock_record(), LockStatus::Ok);
+    EXPECT_EQ(b->lock_record(), LockStatus::Busy);
+    EXPECT_EQ(b->lock_file(), LockStatus::Busy);
+    EXPECT_EQ(b->lock_record(3), LockStatus::Ok);
+    a->set_text(0, "NEW");
+    // Moving to another record and locking it releases record 2.
+    a->go(1);
+    ASSERT_EQ(a->lock_record(), LockStatus::Ok);
+    EXPECT_EQ(a->locked_records(), std::vector<std::uint32_t>{1});
+    ASSERT_EQ(b->lock_record(), LockStatus::Ok);  // b is on record 2
+    EXPECT_EQ(b->text(0), "NEW  ");                // re-read after the lock
+    EXPECT_EQ(a->lock_file(), LockStatus::Busy);
+    b->unlock_all();
+    ASSERT_EQ(a->lock_file(), LockStatus::Ok);
+    EXPECT_TRUE(a->record_locked(3));
+    EXPECT_EQ(b->lock_record(), LockStatus::Busy);
+    // An append of the other side waits for nobody: the append lock is free.
+    a->unlock_all();
+    ASSERT_EQ(b->append_blank(), LockStatus::Ok);
+    EXPECT_EQ(b->locked_records(), std::vector<std::uint32_t>{4});
+    a->go(4);
+    EXPECT_EQ(a->lock_record(), LockStatus::Busy);
+}
+
+// Locks sit where other engines look for them.
+TEST(LockScheme, Offsets) {
+    struct Case {
+        const char* name;
+        LockScheme scheme;
+        bool cdx;
+        std::uint32_t header_length, record_length;
+        LockRange record5, file, append;
+    };
+    const Case cases[] = {
+        {"vfp with index", LockScheme::Vfp, true, 194, 60, {0x7FFFFFF9, 1}, {0x77FFFFFF, 0x07FFFFFF},
+         {0x7FFFFFFE, 1}},
+        {"vfp plain", LockScheme::Vfp, false, 66, 11, {0x4000006E, 1}, {0x40000001, 0x3FFFFFFD}, {0x40000000, 1}},
+        {"clipper", LockScheme::Clipper, true, 66, 11, {1000000005, 1}, {1000000001, 1000000000},
+         {1000000000, 1}},
+        {"comix", LockScheme::Comix, false, 66, 11, {1000000005, 1}, {1000000001, 1000000000}, {1000000000, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableLockLayout l{c.scheme, c.cdx, c.header_length, c.record_length};
+        EXPECT_EQ(l.record(5).offset, c.record5.offset);
+        EXPECT_EQ(l.record(5).length, c.record5.length);
+        EXPECT_EQ(l.file().offset, c.file.offset);
+        EXPECT_EQ(l.file().length, c.file.length);
+        EXPECT_EQ(l.append().offset, c.append.offset);
+        EXPECT_EQ(l.append().length, c.append.length);
+    }
+    EXPECT_EQ(index_lock(LockScheme::Vfp, true).offset, 0x7FFFFFFEu);
+    EXPECT_EQ(index_lock(LockScheme::Comix, true).length, 0x10001u);
+}
+
+// The record lock is a real byte-range lock at the scheme's offset, seen by
+// another descriptor (another process or engine) with F_OFD_GETLK.
+TEST(LockScheme, RecordLockIsVisibleAtItsOffset) {
+    TempDir dir;
+    auto p = dir / "O.DBF";
+    {
+        auto t = make(p, {{"A", 'C', 10, 0}});
+        for (int i = 0; i < 5; ++i) t->append_blank();
+    }
+    auto t = open(p, true);
+    t->go(5);
+    ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+    int fd = ::open(p.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto held = [&](off_t at) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = at;
+        fl.l_len = 1;
+        EXPECT_EQ(::fcntl(fd, F_OFD_GETLK, &fl), 0);
+        return fl.l_type != F_UNLCK;
+    };
+    // No production index: the record's own offset above 0x40000000.
+    off_t at = 0x40000000 + 66 + 4 * 11;
+    EXPECT_TRUE(held(at));
+    EXPECT_FALSE(held(at + 11));
+    ::close(fd);
+}
+
+// A process stopped dead after its appends returned leaves a table that
+// opens with every one of those records, also with a half-written record
+// after them.
+TEST(TableCrash, KilledDuringAppendsKeepsReturnedRecords) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        TempDir dir;
+        auto p = dir / "K.DBF";
+        make(p, {{"N", 'N', 8, 0}})->close();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto t = Table::open(p, {.shared = shared}).table;
+            for (int i = 1; i <= 100; ++i) {
+                t->append_blank();
+                t->set_number(0, i);
+                t->unlock_all();
+            }
+            t->append_blank();  // the record after which it dies
+            std::ofstream(p, std::ios::binary | std::ios::app) << "  12";  // half a record
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto t = open(p, false);
+        ASSERT_GE(t->record_count(), 100u);
+        for (std::uint32_t i = 1; i <= 100; ++i) {
+            t->go(i);
+            ASSERT_EQ(t->number(0), double(i));
+        }
+        t->go_bottom();
+        t->append_blank();
+        t->set_number(0, 7);
+        t->close();
+        auto again = open(p, false);
+        again->go_bottom();
+        EXPECT_EQ(again->number(0), 7.0);
+    }
+}
+
+}  // namespace
+}  // namespace torva::xbase
