@@ -1,9 +1,16 @@
 #include "sys/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <system_error>
 
 namespace torva::sys {
 
@@ -35,6 +42,15 @@ std::optional<std::string> find_in_directory(const std::string& dir, std::string
     }
     ::closedir(d);
     return best;
+}
+
+FileInfo info_of(const struct stat& st) {
+    FileInfo info;
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.modified = st.st_mtime;
+    info.read_only = (st.st_mode & S_IWUSR) == 0;
+    info.directory = S_ISDIR(st.st_mode);
+    return info;
 }
 
 }  // namespace
@@ -93,6 +109,132 @@ std::filesystem::path resolve_path(const std::filesystem::path& path) {
         pos = slash + 1;
     }
     return out;
+}
+
+bool name_matches(std::string_view name, std::string_view pattern) {
+    pattern = without_trailing_dots(pattern);
+    if (pattern == "*.*") return true;
+    name = without_trailing_dots(name);
+    // Greedy match with one back-track point: the last "*" seen.
+    std::size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool file_exists(const std::filesystem::path& path) { return file_info(path).has_value(); }
+
+std::optional<FileInfo> file_info(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    struct stat st;
+    if (::stat(actual.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw SysError("stat", actual, errno);
+    }
+    return info_of(st);
+}
+
+std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_view pattern, Entries which) {
+    std::filesystem::path actual = resolve_path(dir);
+    std::vector<DirEntry> out;
+    DIR* d = ::opendir(actual.empty() ? "." : actual.c_str());
+    if (!d) {
+        if (errno == ENOENT || errno == ENOTDIR) return out;
+        throw SysError("list", actual, errno);
+    }
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !name_matches(name, pattern)) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;  // erased meanwhile, or a dangling link
+        DirEntry entry{std::string(name), info_of(st)};
+        if (which == Entries::Files && entry.info.directory) continue;
+        if (which == Entries::Directories && !entry.info.directory) continue;
+        out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+void set_read_only(const std::filesystem::path& path, bool read_only) {
+    std::filesystem::path actual = resolve_path(path);
+    struct stat st;
+    if (::stat(actual.c_str(), &st) != 0) throw SysError("stat", actual, errno);
+    mode_t mode = st.st_mode & 07777;
+    mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if (::chmod(actual.c_str(), mode) != 0) throw SysError("change the attributes of", actual, errno);
+}
+
+DiskSpace disk_space(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    struct statvfs vfs;
+    if (::statvfs(actual.empty() ? "." : actual.c_str(), &vfs) != 0)
+        throw SysError("read the free space of", actual, errno);
+    return {static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize,
+            static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize};
+}
+
+void make_directories(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    std::error_code ec;
+    std::filesystem::create_directories(actual, ec);
+    if (ec) throw SysError("create the directory", actual, ec.value());
+}
+
+std::optional<File> create_new(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    int fd;
+    do {
+        fd = ::open(actual.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::nullopt;
+        throw SysError("create", actual, errno);
+    }
+    return File(fd, actual);
+}
+
+void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        throw SysError("rename " + source.string() + " to", target, errno);
+}
+
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw SysError("rename " + source.string() + " to", target, errno);
+    // A file system without the no-replace rename: a hard link refuses an
+    // existing target just the same.
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw SysError("rename " + source.string() + " to", target, errno);
+    }
+    if (::unlink(source.c_str()) != 0) throw SysError("rename (removing the old name)", source, errno);
+    return true;
+}
+
+void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    std::error_code ec;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) throw SysError("copy " + source.string() + " to", target, ec.value());
 }
 
 }  // namespace torva::sys

@@ -4,12 +4,19 @@
 // 8.3 names, but trees copied from other systems come in any case and some
 // code writes lower-case names. A trailing "." of a name ("POKAZUJ.") is
 // ignored, and "\" written in data or settings is a path separator.
-// Only the ASCII letters are folded.
+// Only the ASCII letters are folded. Every function here resolves its paths
+// this way (resolve_path) and throws SysError on a failure of the system.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sys/share.h"
 
 namespace torva::sys {
 
@@ -23,5 +30,61 @@ std::filesystem::path resolve_path(const std::filesystem::path& path);
 
 // True when two names are equal ignoring ASCII case and trailing dots.
 bool same_name(std::string_view a, std::string_view b);
+
+// True when a name matches a pattern of "*" (any run) and "?" (one character),
+// ignoring ASCII case; "*.*" matches every name, a dot or not.
+bool name_matches(std::string_view name, std::string_view pattern);
+
+struct FileInfo {
+    std::uint64_t size = 0;
+    std::time_t modified = 0;  // last modification, seconds since the epoch
+    bool read_only = false;    // no write permission for the owner
+    bool directory = false;
+};
+
+struct DirEntry {
+    std::string name;  // as on disk
+    FileInfo info;
+};
+
+enum class Entries { Files, Directories, Both };
+
+// True when the file or directory exists.
+bool file_exists(const std::filesystem::path& path);
+
+// Size, time and attributes; nothing when the path does not exist.
+std::optional<FileInfo> file_info(const std::filesystem::path& path);
+
+// The entries of `dir` whose names match `pattern`, in byte order of their
+// names ("." and ".." never); an empty list when `dir` does not exist.
+std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_view pattern,
+                                 Entries which = Entries::Files);
+
+// Sets or clears the read-only attribute (the write permission of everyone).
+void set_read_only(const std::filesystem::path& path, bool read_only);
+
+struct DiskSpace {
+    std::uint64_t total = 0;  // bytes
+    std::uint64_t free = 0;   // bytes available to this user
+};
+// Capacity and free space of the file system that holds `path`.
+DiskSpace disk_space(const std::filesystem::path& path);
+
+// Creates the directory and any missing parents; nothing when it exists.
+void make_directories(const std::filesystem::path& path);
+
+// Creates and opens (read-write, no share lock) a file that must not exist yet;
+// nothing when a file of that name (in any case) is already there, so of two
+// stations racing for one name exactly one gets it.
+std::optional<File> create_new(const std::filesystem::path& path);
+
+// Renames, atomically replacing an existing target.
+void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames unless the target exists (in any case); false then, nothing changed.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies a file's content over `to` (made when missing, else overwritten).
+void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace torva::sys

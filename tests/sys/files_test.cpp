@@ -1,0 +1,247 @@
+#include "sys/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "helpers.h"
+
+using namespace torva::sys;
+using torva::sys::testing::read_file;
+using torva::sys::testing::TempDir;
+using torva::sys::testing::write_file;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name);
+    return out;
+}
+
+}  // namespace
+
+TEST(Names, NormalizeAndCompare) {
+    struct Case {
+        const char* in;
+        const char* normalized;
+    };
+    const Case cases[] = {
+        {"POKAZUJ.", "POKAZUJ"},
+        {"INFO\\ODCZYT.KAS", "INFO/ODCZYT.KAS"},
+        {"\\FONTY\\START.EXE", "/FONTY/START.EXE"},
+        {"B0000001.", "B0000001"},
+        {"..\\SKLEP01\\", "../SKLEP01/"},
+        {"./A..", "./A"},
+        {"DIR.\\X", "DIR/X"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normalize_path(c.in).string(), c.normalized) << c.in;
+
+    EXPECT_TRUE(same_name("kolektor.rux", "KOLEKTOR.RUX"));
+    EXPECT_TRUE(same_name("pokazuj.", "POKAZUJ"));
+    EXPECT_FALSE(same_name("POKAZUJ.T", "POKAZUJ"));
+    EXPECT_FALSE(same_name("A.DBF", "A.DBX"));
+    EXPECT_FALSE(same_name("\x8F.DBF", "\x86.DBF")) << "only ASCII letters fold";
+}
+
+TEST(Names, Wildcards) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"_KASA1.VVV", "*.VVV", true},
+        {"_kasa1.vvv", "*.VVV", true},
+        {"_KASA1.VVVX", "*.VVV", false},
+        {"VVV", "*.VVV", false},
+        {"ST_12.IND", "ST_*.IND", true},
+        {"ST_.IND", "ST_*.IND", true},
+        {"XST_1.IND", "ST_*.IND", false},
+        {"N1.CDX", "N*.CDX", true},
+        {"T20260101.DBF", "T*.DBF", true},
+        {"AB.DBF", "A?.DBF", true},
+        {"A.DBF", "A?.DBF", false},
+        {"ABC.DBF", "A?.DBF", false},
+        {"B0000001", "B*", true},
+        {"README", "*.*", true},
+        {"A.B.C", "*.C", true},
+        {"AAB", "*A*B", true},
+        {"ABA", "*A*B", false},
+        {"X", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(name_matches(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(Resolve, FindsExistingComponentsWhateverTheirCase) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "SKLEP01" / "INDE");
+    write_file(dir / "SKLEP01" / "INDE" / "ST_1.IND", "");
+    write_file(dir / "SKLEP01" / "POKAZUJ", "");
+    write_file(dir / "kolektor.rux", "");
+    const std::string root = dir.path().string();
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {root + "/sklep01/inde/st_1.ind", root + "/SKLEP01/INDE/ST_1.IND"},
+        {root + "\\Sklep01\\Inde\\St_1.Ind", root + "/SKLEP01/INDE/ST_1.IND"},
+        {root + "/SKLEP01/pokazuj.", root + "/SKLEP01/POKAZUJ"},
+        {root + "/KOLEKTOR.RUX", root + "/kolektor.rux"},
+        // Missing parts are kept as written, after the first missing one too.
+        {root + "/sklep01/NOWY.DBF", root + "/SKLEP01/NOWY.DBF"},
+        {root + "/brak/sklep01/x.", root + "/brak/sklep01/x"},
+        {root + "/SKLEP01/", root + "/SKLEP01/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve_path(c.in).string(), c.out) << c.in;
+
+    // An exact match wins over another spelling; else the first in byte order.
+    write_file(dir / "Kolektor.rux", "");
+    EXPECT_EQ(resolve_path(dir / "kolektor.rux"), dir / "kolektor.rux");
+    EXPECT_EQ(resolve_path(dir / "KOLEKTOR.RUX"), dir / "Kolektor.rux");
+
+    // Relative paths stay relative.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(resolve_path("sklep01\\pokazuj.").string(), "SKLEP01/POKAZUJ");
+    EXPECT_EQ(resolve_path("./Sklep01/../KOLEKTOR.RUX").string(), "./SKLEP01/../Kolektor.rux");
+    std::filesystem::current_path(previous);
+}
+
+TEST(Listing, MatchesSortsAndReportsAttributes) {
+    TempDir dir;
+    write_file(dir / "_KASA2.VVV", "EWA:N:  :");
+    write_file(dir / "_kasa1.vvv", "");
+    write_file(dir / "_KASA3.VVX", "");
+    std::filesystem::create_directory(dir / "ARCH.VVV");
+    EXPECT_EQ(names(list_files(dir.path(), "*.VVV")), (std::vector<std::string>{"_KASA2.VVV", "_kasa1.vvv"}));
+    EXPECT_EQ(names(list_files(dir.path(), "*.vvv", Entries::Directories)), std::vector<std::string>{"ARCH.VVV"});
+    EXPECT_EQ(list_files(dir.path(), "*.VVV", Entries::Both).size(), 3u);
+    EXPECT_TRUE(list_files(dir / "BRAK", "*.*").empty());
+
+    auto entries = list_files(dir.path(), "_KASA2.*");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].info.size, 9u);
+    EXPECT_FALSE(entries[0].info.read_only);
+    EXPECT_NEAR(static_cast<double>(entries[0].info.modified), static_cast<double>(std::time(nullptr)), 60.0);
+}
+
+TEST(Attributes, InfoReadOnlyAndExistence) {
+    TempDir dir;
+    EXPECT_FALSE(file_exists(dir / "A.DBF"));
+    EXPECT_FALSE(file_info(dir / "A.DBF"));
+    EXPECT_FALSE(file_info(dir / "A.DBF" / "X")) << "a file used as a directory is simply missing";
+    write_file(dir / "A.DBF", "12345");
+    EXPECT_TRUE(file_exists(dir / "a.dbf."));
+
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "A.DBF").c_str(), times, 0), 0);
+    auto info = file_info(dir / "a.dbf");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->size, 5u);
+    EXPECT_EQ(info->modified, 1700000000);
+    EXPECT_FALSE(info->directory);
+
+    set_read_only(dir / "a.dbf", true);
+    EXPECT_TRUE(file_info(dir / "A.DBF")->read_only);
+    EXPECT_EQ(::access((dir / "A.DBF").c_str(), W_OK) == 0, ::geteuid() == 0) << "root may write anyway";
+    set_read_only(dir / "A.DBF", false);
+    EXPECT_FALSE(file_info(dir / "A.DBF")->read_only);
+    EXPECT_EQ(::access((dir / "A.DBF").c_str(), W_OK), 0);
+    EXPECT_THROW(set_read_only(dir / "B.DBF", true), SysError);
+
+    EXPECT_TRUE(file_info(dir.path())->directory);
+}
+
+TEST(Disk, SpaceAndDirectories) {
+    TempDir dir;
+    DiskSpace space = disk_space(dir.path());
+    EXPECT_GT(space.total, 0u);
+    EXPECT_LE(space.free, space.total);
+
+    std::filesystem::create_directory(dir / "SKLEP01");
+    make_directories(dir / "sklep01\\TOWARY\\MA");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "SKLEP01" / "TOWARY" / "MA"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sklep01"));
+    make_directories(dir / "SKLEP01" / "towary");  // exists: nothing happens
+    write_file(dir / "PLIK", "");
+    EXPECT_THROW(make_directories(dir / "PLIK" / "X"), SysError);
+}
+
+TEST(CreateNew, OnlyOneOfManyRacersGetsTheName) {
+    TempDir dir;
+    write_file(dir / "F0000001.TXT", "");
+    EXPECT_FALSE(create_new(dir / "f0000001.txt")) << "an existing name in another case counts";
+
+    // Several processes race for the next numbers; each number goes to exactly one.
+    constexpr int kRacers = 6, kNumbers = 40;
+    std::vector<pid_t> racers;
+    int pipes[kRacers][2];
+    for (int r = 0; r < kRacers; ++r) {
+        ASSERT_EQ(::pipe(pipes[r]), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char won[kNumbers] = {};
+            for (int n = 0; n < kNumbers; ++n) {
+                auto f = create_new(dir / ("N" + std::to_string(n) + ".TXT"));
+                if (f) {
+                    f->write_at(0, std::to_string(r));
+                    won[n] = 1;
+                }
+            }
+            if (::write(pipes[r][1], won, sizeof won) != sizeof won) ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(pipes[r][1]);
+        racers.push_back(pid);
+    }
+    int winners[kNumbers] = {};
+    for (int r = 0; r < kRacers; ++r) {
+        char won[kNumbers] = {};
+        ASSERT_EQ(::read(pipes[r][0], won, sizeof won), static_cast<ssize_t>(sizeof won));
+        ::close(pipes[r][0]);
+        for (int n = 0; n < kNumbers; ++n)
+            if (won[n]) {
+                ++winners[n];
+                EXPECT_EQ(read_file(dir / ("N" + std::to_string(n) + ".TXT")), std::to_string(r));
+            }
+        ::waitpid(racers[r], nullptr, 0);
+    }
+    for (int n = 0; n < kNumbers; ++n) EXPECT_EQ(winners[n], 1) << "number " << n;
+}
+
+TEST(Rename, ReplaceOrRefuse) {
+    TempDir dir;
+    write_file(dir / "POLSKA.DBF", "new");
+    write_file(dir / "POLSKA.DB", "old");
+    EXPECT_FALSE(rename_no_replace(dir / "polska.dbf", dir / "polska.db"));
+    EXPECT_EQ(read_file(dir / "POLSKA.DB"), "old");
+    EXPECT_EQ(read_file(dir / "POLSKA.DBF"), "new");
+
+    rename_replace(dir / "polska.dbf", dir / "polska.db");  // replaces the upper-case target
+    EXPECT_EQ(read_file(dir / "POLSKA.DB"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / "POLSKA.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "polska.db"));
+
+    EXPECT_TRUE(rename_no_replace(dir / "POLSKA.DB", dir / "POLSKA.DBF"));
+    EXPECT_EQ(read_file(dir / "POLSKA.DBF"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / "POLSKA.DB"));
+
+    EXPECT_THROW(rename_replace(dir / "BRAK.DBF", dir / "X.DBF"), SysError);
+    EXPECT_THROW(rename_no_replace(dir / "BRAK.DBF", dir / "X.DBF"), SysError);
+}
+
+TEST(CopyReplace, OverwritesTheTargetFoundInAnyCase) {
+    TempDir dir;
+    write_file(dir / "KORVEL.PRN", std::string(100000, 'x') + "end");
+    write_file(dir / "lpt1", "old content that is longer than nothing");
+    copy_replace(dir / "korvel.prn", dir / "LPT1");
+    EXPECT_EQ(read_file(dir / "lpt1"), std::string(100000, 'x') + "end");
+    EXPECT_FALSE(std::filesystem::exists(dir / "LPT1"));
+    copy_replace(dir / "KORVEL.PRN", dir / "KOPIA.PRN");
+    EXPECT_EQ(read_file(dir / "KOPIA.PRN").size(), 100003u);
+    EXPECT_THROW(copy_replace(dir / "BRAK", dir / "X"), SysError);
+}
