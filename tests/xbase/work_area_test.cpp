@@ -1,0 +1,157 @@
+#include "xbase/work_area.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/xbase/temp_dir.h"
+#include "xbase/copy.h"
+#include "xbase/table_error.h"
+
+namespace torva::xbase {
+namespace {
+
+using testing::TempDir;
+
+// GOODS: KOD, NAZWA, CENA; five rows, the fourth deleted.
+void make_goods(const std::filesystem::path& p) {
+    auto t = Table::create(p, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 20, 0}, {"CENA", 'N', 9, 2}}).table;
+    const struct {
+        const char* kod;
+        const char* nazwa;
+        double cena;
+    } rows[] = {{"001", "MLEKO", 2.5}, {"002", "CHLEB", 4}, {"003", "MASLO", 7.99}, {"004", "SER", 12},
+                {"005", "JAJA", 0.8}};
+    for (const auto& r : rows) {
+        t->append_blank();
+        t->set_text(0, r.kod);
+        t->set_text(1, r.nazwa);
+        t->set_number(2, r.cena);
+    }
+    t->go(4);
+    t->delete_record();
+    t->close();
+}
+
+std::string codes(Table& t) {
+    std::string s;
+    for (t.go_top(); !t.eof(); t.skip()) s += std::string(t.raw(0).substr(0, 3)) + (t.deleted() ? "*" : "") + " ";
+    return s;
+}
+
+TEST(WorkAreas, AliasesSelectionAndClose) {
+    TempDir dir;
+    make_goods(dir / "goods.dbf");
+    make_goods(dir / "OTHER.DBF");
+    WorkAreas w;
+    EXPECT_EQ(w.selected(), 1);
+    ASSERT_EQ(w.use(dir / "goods.dbf"), sys::OpenStatus::Ok);
+    EXPECT_EQ(w.alias(), "GOODS");
+    w.select(0);
+    EXPECT_EQ(w.selected(), 2);
+    ASSERT_EQ(w.use(dir / "OTHER.DBF", {}, "dir/Second"), sys::OpenStatus::Ok);
+    EXPECT_EQ(w.alias(), "SECOND");
+    EXPECT_THROW(w.use(dir / "OTHER.DBF", {}, "goods"), TableError);  // alias of area 1
+    EXPECT_TRUE(w.select("goods"));
+    EXPECT_EQ(w.selected(), 1);
+    EXPECT_FALSE(w.select("nobody"));
+    EXPECT_EQ(w.table("second"), w.table(2));
+    EXPECT_EQ(w.use(dir / "MISSING.DBF"), sys::OpenStatus::NotFound);
+    EXPECT_EQ(w.table(), nullptr);  // the area was closed before the attempt
+    w.close_all();
+    EXPECT_EQ(w.table(2), nullptr);
+    EXPECT_EQ(w.selected(), 1);
+}
+
+TEST(WorkAreas, FiltersAndExpressionsAcrossAreas) {
+    TempDir dir;
+    make_goods(dir / "GOODS.DBF");
+    make_goods(dir / "PRICES.DBF");
+    WorkAreas w;
+    w.use(dir / "GOODS.DBF", {.shared = false});
+    w.select(2);
+    w.use(dir / "PRICES.DBF", {.shared = false});
+    w.select(1);
+    struct Case {
+        const char* filter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CENA > 3", "002 003 004* "},
+        {"'A' $ NAZWA .AND. .NOT. DELETED()", "003 005 "},
+        {"PRICES->CENA = 2.5", "001 002 003 004* 005 "},  // the other area's current record
+        {"", "001 002 003 004* 005 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        w.set_filter(c.filter);
+        EXPECT_EQ(w.filter(), c.filter);
+        EXPECT_EQ(codes(*w.table()), c.expected);
+    }
+    EXPECT_THROW(w.set_filter("NOSUCH > 1"), ExprError);
+    EXPECT_THROW(w.set_filter("CENA + 1"), ExprError);  // not a condition
+    w.table()->go(3);
+    Value v = w.evaluate(w.compile("TRIM(NAZWA) + '/' + GOODS->KOD"));
+    EXPECT_EQ(v.text, "MASLO/003  ");
+}
+
+TEST(Copying, AppendFromAndCopyToByNameWithCondition) {
+    TempDir dir;
+    make_goods(dir / "GOODS.DBF");
+    auto src = Table::open(dir / "GOODS.DBF", {.shared = false}).table;
+    // Target: CENA wider with more decimals, NAZWA narrower, KOD missing, an
+    // extra field, and a same-named field of another type.
+    auto dst = Table::create(dir / "DST.DBF", {{"NAZWA", 'C', 4, 0},
+                                               {"CENA", 'N', 12, 3},
+                                               {"UWAGI", 'C', 5, 0},
+                                               {"KOD", 'N', 5, 0}})
+                   .table;
+    EXPECT_EQ(append_from(*dst, *src, [](const Table& t) { return t.number(2) < 10; }), 4u);
+    std::string got;
+    for (dst->go_top(); !dst->eof(); dst->skip())
+        got += std::string(dst->raw(0)) + "|" + std::string(dst->raw(1)) + "|" + std::string(dst->raw(2)) + "|" +
+               std::string(dst->raw(3)) + "\n";
+    EXPECT_EQ(got,
+              "MLEK|       2.500|     |     \n"
+              "CHLE|       4.000|     |     \n"
+              "MASL|       7.990|     |     \n"
+              "JAJA|       0.800|     |     \n");
+    // Deleted rows come along, marked, unless the source hides them.
+    EXPECT_EQ(copy_to(*src, dir / "ALL.DBF"), 5u);
+    src->set_hide_deleted(true);
+    EXPECT_EQ(copy_to(*src, dir / "SOME.DBF", {"cena", "KOD"}), 4u);
+    auto all = Table::open(dir / "ALL.DBF").table;
+    EXPECT_EQ(codes(*all), "001 002 003 004* 005 ");
+    auto some = Table::open(dir / "SOME.DBF").table;
+    ASSERT_EQ(some->field_count(), 2);
+    EXPECT_EQ(some->fields()[0].name, "CENA");
+    EXPECT_EQ(some->fields()[1].name, "KOD");
+    EXPECT_EQ(some->record_count(), 4u);
+    EXPECT_THROW(copy_to(*src, dir / "X.DBF", {"NOPE"}), TableError);
+}
+
+TEST(Copying, StructureExtendedRoundTrip) {
+    TempDir dir;
+    const std::vector<FieldSpec> fields = {
+        {"KOD", 'C', 13, 0}, {"OPIS", 'C', 2000, 0}, {"ILOSC", 'N', 10, 3}, {"DATA", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+    copy_structure_extended(fields, dir / "CLIP.DBF");
+    auto clip = Table::open(dir / "CLIP.DBF").table;
+    ASSERT_EQ(clip->record_count(), 5u);
+    clip->go(2);
+    EXPECT_EQ(clip->text(0), "OPIS      ");
+    EXPECT_EQ(clip->scaled(2), 2000 % 256);
+    EXPECT_EQ(clip->scaled(3), 2000 / 256);
+    auto back = read_structure_extended(*clip);
+    ASSERT_EQ(back.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(back[i].name, fields[i].name);
+        EXPECT_EQ(back[i].type, fields[i].type);
+        EXPECT_EQ(back[i].length, fields[i].length);
+        EXPECT_EQ(back[i].decimals, fields[i].decimals);
+    }
+    // And a table made from it has the same structure.
+    auto made = Table::create(dir / "MADE.DBF", back).table;
+    EXPECT_EQ(made->header().record_length, 1u + 13 + 2000 + 10 + 8 + 1);
+}
+
+}  // namespace
+}  // namespace torva::xbase
