@@ -1,0 +1,165 @@
+#include "store/schema.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "store/tables.h"
+
+namespace torva::store {
+
+std::span<const TableSpec> all_tables() {
+    static const std::vector<TableSpec> all = [] {
+        std::vector<TableSpec> v;
+        for (auto part : {detail::common_tables(), detail::shop_goods_tables(),
+                          detail::shop_sales_tables(), detail::shop_invoice_tables()})
+            v.insert(v.end(), part.begin(), part.end());
+        return v;
+    }();
+    return all;
+}
+
+namespace {
+
+std::string table_path(const TableSpec& t) {
+    std::string p;
+    if (!t.subdir.empty()) {
+        p += t.subdir;
+        p += '/';
+    }
+    p += t.file;
+    return p;
+}
+
+std::string replace_all(std::string_view pattern, std::string_view what, std::string_view with) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        if (pattern.substr(i, what.size()) == what) {
+            out += with;
+            i += what.size();
+        } else {
+            out += pattern[i++];
+        }
+    }
+    return out;
+}
+
+Field to_field(const FieldSpec& f, int shop_number) {
+    return {expand(f.name, shop_number), f.type, f.length, f.decimals};
+}
+
+auto find_field(std::vector<Field>& fields, std::string_view name) {
+    return std::find_if(fields.begin(), fields.end(),
+                        [&](const Field& f) { return f.name == name; });
+}
+
+void apply(std::vector<Field>& fields, const FieldChange& c, int shop_number) {
+    Field f = to_field(c.field, shop_number);
+    auto at = find_field(fields, f.name);
+    switch (c.kind) {
+        case ChangeKind::Add:
+            if (at == fields.end()) fields.push_back(f);
+            break;
+        case ChangeKind::InsertAfter:
+            if (at == fields.end()) {
+                auto after = find_field(fields, c.after);
+                fields.insert(after == fields.end() ? fields.end() : after + 1, f);
+            }
+            break;
+        case ChangeKind::Remove:
+            if (at != fields.end()) fields.erase(at);
+            break;
+        case ChangeKind::Resize:
+            if (at != fields.end()) *at = f;
+            break;
+    }
+}
+
+std::vector<std::string> column_names(const ShopColumns& sc, const FieldSpec& f, const Chain& chain) {
+    std::vector<std::string> names;
+    switch (sc.set) {
+        case ColumnSet::None:
+            break;
+        case ColumnSet::EveryShop:
+            for (const Shop& s : chain.shops) names.push_back(expand(f.name, s.number));
+            break;
+        case ColumnSet::ShopsWithoutComputer:
+            for (const Shop& s : chain.shops)
+                if (!s.computerised) names.push_back(expand(f.name, s.number));
+            break;
+        case ColumnSet::ShopDirectories:
+            for (const std::string& d : chain.shop_directories)
+                names.push_back(replace_all(f.name, "{dir}", d));
+            break;
+    }
+    return names;
+}
+
+}  // namespace
+
+const TableSpec* find_table(Home home, std::string_view path) {
+    for (const TableSpec& t : all_tables())
+        if (t.home == home && table_path(t) == path) return &t;
+    return nullptr;
+}
+
+bool applies(ShopFilter filter, const Shop& shop) {
+    switch (filter) {
+        case ShopFilter::Any: return true;
+        case ShopFilter::Computerised: return shop.computerised;
+        case ShopFilter::WithoutComputer: return !shop.computerised;
+        case ShopFilter::OtherType: return shop.other;
+        case ShopFilter::ComputerisedOrOther: return shop.computerised || shop.other;
+    }
+    return false;
+}
+
+std::string expand(std::string_view pattern, int shop_number) {
+    return replace_all(pattern, "{n}", std::to_string(shop_number));
+}
+
+std::string dbf_path(const TableSpec& table, int shop_number) {
+    return expand(table_path(table), shop_number) + ".DBF";
+}
+
+std::string cdx_path(const TableSpec& table, int shop_number) {
+    return expand(table_path(table), shop_number) + ".CDX";
+}
+
+std::vector<Field> structure(const TableSpec& table, Stage stage, const Chain& chain,
+                             const Shop& shop) {
+    std::vector<Field> fields;
+    for (const FieldSpec& f : table.fields) fields.push_back(to_field(f, shop.number));
+    const ShopColumns& sc = table.shop_columns;
+    // The per-shop columns stand right after the table's own fields of the
+    // creator; later additions go after them.
+    auto add_columns = [&] {
+        if (sc.set == ColumnSet::None) return;
+        const std::size_t pairs = column_names(sc, sc.fields.front(), chain).size();
+        for (std::size_t i = 0; i < pairs; ++i)
+            for (const FieldSpec& f : sc.fields) {
+                Field col{column_names(sc, f, chain)[i], f.type, f.length, f.decimals};
+                if (find_field(fields, col.name) == fields.end()) fields.push_back(col);
+            }
+    };
+    if (sc.at_creation) add_columns();
+    for (const FieldChange& c : table.changes)
+        if (c.stage <= stage && applies(c.shops, shop)) apply(fields, c, shop.number);
+    if (!sc.at_creation && stage >= sc.added_at) add_columns();
+    return fields;
+}
+
+std::vector<Tag> tags(const TableSpec& table, Stage stage, const Shop& shop) {
+    if (stage == Stage::Start) throw std::invalid_argument("tags: Stage::Create or Stage::Indexing");
+    std::vector<Tag> out;
+    for (const TagSpec& t : table.tags) {
+        if (!applies(t.shops, shop)) continue;
+        if (stage == Stage::Create && t.phase == TagPhase::IndexingOnly) continue;
+        if (stage == Stage::Indexing && t.phase == TagPhase::CreationOnly) continue;
+        std::string name = t.name.empty() ? std::string(table.file) : std::string(t.name);
+        out.push_back({expand(name, shop.number), std::string(t.key), std::string(t.condition),
+                       t.unique, t.descending});
+    }
+    return out;
+}
+
+}  // namespace torva::store

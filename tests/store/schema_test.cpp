@@ -1,0 +1,423 @@
+// Consistency of the table description: every structure a table can have
+// (at creation, after the start-up's upgrades, after the indexing; for every
+// kind of shop and the largest shop number) is a valid DBF structure, and
+// every tag, seed row and structure change only names what the table has.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/schema.h"
+
+namespace torva::store {
+namespace {
+
+// Shops of every kind, the last with the largest number a name can carry.
+const std::vector<Shop> kShopKinds = {
+    {1, false, false},             // a shop without a computer of its own
+    {27, true, false},             // a computerised shop
+    {305, false, true},            // an other shop
+    {kMaxShopNumber, true, true},  // both flags, longest names
+};
+
+Chain big_chain() {
+    Chain c;
+    c.shops = kShopKinds;
+    for (const Shop& s : kShopKinds) c.shop_directories.push_back("S_" + std::to_string(s.number));
+    return c;
+}
+
+std::string where(const TableSpec& t, const Shop& shop, Stage stage) {
+    static const char* kStage[] = {"creation", "start", "indexing"};
+    return dbf_path(t, shop.number) + " (" + kStage[static_cast<int>(stage)] + ", shop " +
+           std::to_string(shop.number) + ")";
+}
+
+bool valid_name(std::string_view name, std::size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    if (!std::isupper(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+bool exists_for(const TableSpec& t, const Shop& shop) {
+    return t.home == Home::Root || applies(t.shops, shop);
+}
+
+// Names used by an expression: fields, and functions (a name before "(").
+struct Names {
+    std::vector<std::string> fields;
+    std::vector<std::string> functions;
+};
+
+Names scan(std::string_view expr) {
+    Names out;
+    for (std::size_t i = 0; i < expr.size();) {
+        char c = expr[i];
+        if (c == '"' || c == '\'') {
+            std::size_t end = expr.find(c, i + 1);
+            i = end == std::string_view::npos ? expr.size() : end + 1;
+        } else if (c == '.') {  // .AND. .OR. .NOT. .T. .F.
+            std::size_t end = expr.find('.', i + 1);
+            i = end == std::string_view::npos ? expr.size() : end + 1;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t j = i;
+            while (j < expr.size() &&
+                   (std::isalnum(static_cast<unsigned char>(expr[j])) || expr[j] == '_'))
+                ++j;
+            std::string name(expr.substr(i, j - i));
+            std::size_t k = j;
+            while (k < expr.size() && expr[k] == ' ') ++k;
+            (k < expr.size() && expr[k] == '(' ? out.functions : out.fields).push_back(name);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+const std::set<std::string> kKnownFunctions = {"JUSTRIGHT", "BEZ_KRESEK", "USTAW_", "STR",
+                                               "DTOS",      "YEAR",       "IIF",    "EMPTY",
+                                               "CHR"};
+
+TEST(StoreSchema, ScannerTellsFieldsFromFunctionsAndSkipsLiterals) {
+    struct Case {
+        const char* expr;
+        std::vector<std::string> fields;
+        std::vector<std::string> functions;
+    } cases[] = {
+        {"NUMER + NAZWA", {"NUMER", "NAZWA"}, {}},
+        {"JUSTRIGHT(KOD)", {"KOD"}, {"JUSTRIGHT"}},
+        {"STR (CENA,8,2)", {"CENA"}, {"STR"}},
+        {"RO = \"p\" .AND. !EMPTY(KOD_K)", {"RO", "KOD_K"}, {"EMPTY"}},
+        {"IIF(A > 0 .OR. B, 'X Y', \"*\") + C", {"A", "B", "C"}, {"IIF"}},
+    };
+    for (const Case& c : cases) {
+        Names n = scan(c.expr);
+        EXPECT_EQ(n.fields, c.fields) << c.expr;
+        EXPECT_EQ(n.functions, c.functions) << c.expr;
+    }
+}
+
+TEST(StoreSchema, FilesAreUniqueAndNamedIn83) {
+    std::set<std::pair<int, std::string>> seen;
+    for (const TableSpec& t : all_tables()) {
+        std::string path = dbf_path(t, kMaxShopNumber);
+        EXPECT_TRUE(seen.insert({static_cast<int>(t.home), path}).second) << path << " twice";
+        std::string base = expand(t.file, kMaxShopNumber);
+        EXPECT_TRUE(valid_name(base, 8)) << path;
+        if (!t.subdir.empty()) {
+            EXPECT_TRUE(valid_name(t.subdir, 8)) << path;
+        }
+        EXPECT_EQ(cdx_path(t, 5).substr(0, cdx_path(t, 5).size() - 4),
+                  dbf_path(t, 5).substr(0, dbf_path(t, 5).size() - 4));
+    }
+}
+
+TEST(StoreSchema, CreatorsMatchTheHome) {
+    for (const TableSpec& t : all_tables()) {
+        switch (t.created_by) {
+            case Creator::CommonCreator:
+            case Creator::CommonIndexing:
+                EXPECT_EQ(t.home, Home::Root) << t.file;
+                break;
+            case Creator::ShopCreator:
+            case Creator::CardTables:
+            case Creator::GoodsList:
+            case Creator::ShopIndexing:
+                EXPECT_EQ(t.home, Home::Shop) << t.file;
+                break;
+            case Creator::Elsewhere:
+                break;
+        }
+        if (t.home == Home::Root) {
+            EXPECT_EQ(t.shops, ShopFilter::Any) << t.file;
+        }
+        // A table without a structure is one the system never creates.
+        if (t.fields.empty()) {
+            EXPECT_EQ(t.created_by, Creator::Elsewhere) << t.file;
+            EXPECT_FALSE(t.read_fields.empty()) << t.file;
+            EXPECT_TRUE(t.seeds.empty() && t.changes.empty()) << t.file;
+        } else {
+            EXPECT_TRUE(t.read_fields.empty()) << t.file;
+        }
+    }
+}
+
+TEST(StoreSchema, EveryStructureIsAValidTable) {
+    const Chain chain = big_chain();
+    for (const TableSpec& t : all_tables()) {
+        if (t.fields.empty()) continue;
+        for (const Shop& shop : kShopKinds) {
+            if (!exists_for(t, shop)) continue;
+            for (Stage stage : {Stage::Create, Stage::Start, Stage::Indexing}) {
+                const std::string at = where(t, shop, stage);
+                std::set<std::string> names;
+                long record = 1;
+                auto fields = structure(t, stage, chain, shop);
+                for (const Field& f : fields) {
+                    EXPECT_TRUE(valid_name(f.name, 10)) << at << ": field '" << f.name << "'";
+                    EXPECT_TRUE(names.insert(f.name).second) << at << ": " << f.name << " twice";
+                    switch (f.type) {
+                        case 'C':
+                            EXPECT_TRUE(f.length >= 1 && f.length <= 65535) << at << ": " << f.name;
+                            EXPECT_EQ(f.decimals, 0) << at << ": " << f.name << " is C with decimals";
+                            break;
+                        case 'N':
+                            EXPECT_TRUE(f.length >= 1 && f.length <= 20) << at << ": " << f.name;
+                            if (f.decimals > 0) {  // the point and at least one digit before it
+                                EXPECT_LE(f.decimals + 2, f.length) << at << ": " << f.name;
+                            }
+                            break;
+                        case 'D':
+                            EXPECT_EQ(f.length, 8) << at << ": " << f.name;
+                            EXPECT_EQ(f.decimals, 0) << at << ": " << f.name;
+                            break;
+                        default:
+                            ADD_FAILURE() << at << ": " << f.name << " has type " << f.type;
+                    }
+                    record += f.length;
+                }
+                EXPECT_LT(record, 65535) << at;
+                EXPECT_LE(32 + 32 * static_cast<long>(fields.size()) + 2, 65535) << at;
+            }
+        }
+    }
+}
+
+TEST(StoreSchema, ChangesAgreeWithTheCreatedStructure) {
+    const Chain chain = big_chain();
+    for (const TableSpec& t : all_tables()) {
+        for (const Shop& shop : kShopKinds) {
+            if (!exists_for(t, shop)) continue;
+            auto created = structure(t, Stage::Create, chain, shop);
+            auto final = structure(t, Stage::Indexing, chain, shop);
+            for (const FieldChange& c : t.changes) {
+                const std::string at = where(t, shop, c.stage) + " change of " + std::string(c.field.name);
+                EXPECT_NE(c.stage, Stage::Create) << at;
+                if (!applies(c.shops, shop)) continue;
+                auto in = [](const std::vector<Field>& v, std::string_view name) -> const Field* {
+                    for (const Field& f : v)
+                        if (f.name == name) return &f;
+                    return nullptr;
+                };
+                const Field* now = in(created, c.field.name);
+                const Field* after = in(final, c.field.name);
+                switch (c.kind) {
+                    case ChangeKind::Add:
+                    case ChangeKind::InsertAfter:
+                        // Added where missing: a field the creator already
+                        // makes must be the same field, or the upgrade of an
+                        // older table would give another structure.
+                        ASSERT_NE(after, nullptr) << at;
+                        EXPECT_EQ(after->type, c.field.type) << at;
+                        EXPECT_EQ(after->length, c.field.length) << at;
+                        EXPECT_EQ(after->decimals, c.field.decimals) << at;
+                        if (c.kind == ChangeKind::InsertAfter) {
+                            EXPECT_NE(in(final, c.after), nullptr) << at << ": no " << c.after;
+                        }
+                        break;
+                    case ChangeKind::Remove:
+                        EXPECT_EQ(after, nullptr) << at;
+                        break;
+                    case ChangeKind::Resize:
+                        EXPECT_NE(now, nullptr) << at << ": nothing to resize";
+                        ASSERT_NE(after, nullptr) << at;
+                        EXPECT_EQ(after->length, c.field.length) << at;
+                        break;
+                }
+            }
+        }
+    }
+}
+
+TEST(StoreSchema, TagsNameOnlyTheirTablesFieldsAndKnownFunctions) {
+    const Chain chain = big_chain();
+    for (const TableSpec& t : all_tables()) {
+        for (const Shop& shop : kShopKinds) {
+            if (!exists_for(t, shop)) continue;
+            for (Stage stage : {Stage::Create, Stage::Indexing}) {
+                const std::string at = where(t, shop, stage);
+                std::set<std::string> fields;
+                if (t.fields.empty())
+                    fields.insert(t.read_fields.begin(), t.read_fields.end());
+                else
+                    for (const Field& f : structure(t, stage, chain, shop)) fields.insert(f.name);
+                std::set<std::string> names;
+                for (const Tag& tag : tags(t, stage, shop)) {
+                    EXPECT_TRUE(valid_name(tag.name, 10)) << at << ": tag '" << tag.name << "'";
+                    EXPECT_TRUE(names.insert(tag.name).second) << at << ": tag " << tag.name << " twice";
+                    EXPECT_FALSE(tag.key.empty()) << at << ": tag " << tag.name;
+                    EXPECT_LE(tag.key.size() + tag.condition.size(), 510u) << at;
+                    for (const std::string& expr : {tag.key, tag.condition}) {
+                        Names used = scan(expr);
+                        for (const std::string& f : used.fields)
+                            EXPECT_TRUE(fields.count(f)) << at << ": tag " << tag.name << " reads " << f;
+                        for (const std::string& fn : used.functions)
+                            EXPECT_TRUE(kKnownFunctions.count(fn)) << at << ": tag " << tag.name
+                                                                   << " calls " << fn;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool fits_number(std::string_view v, const Field& f) {
+    std::size_t i = 0;
+    if (i < v.size() && v[i] == '-') ++i;
+    std::size_t int_digits = 0, frac_digits = 0;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++int_digits;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++frac_digits;
+    }
+    if (i != v.size() || int_digits == 0 || frac_digits > static_cast<std::size_t>(f.decimals))
+        return false;
+    std::size_t width = (v[0] == '-') + int_digits + (f.decimals ? 1 + f.decimals : 0);
+    return width <= static_cast<std::size_t>(f.length);
+}
+
+TEST(StoreSchema, SeedRowsFitTheirFields) {
+    const Chain chain = big_chain();
+    for (const TableSpec& t : all_tables()) {
+        if (t.seeds.empty()) continue;
+        for (const Shop& shop : kShopKinds) {
+            if (!exists_for(t, shop)) continue;
+            const std::string at = where(t, shop, Stage::Create);
+            auto fields = structure(t, Stage::Create, chain, shop);
+            for (const SeedRow& row : t.seeds) {
+                std::set<std::string_view> named;
+                for (const SeedValue& sv : row) {
+                    EXPECT_TRUE(named.insert(sv.field).second) << at << ": " << sv.field << " twice";
+                    const Field* f = nullptr;
+                    for (const Field& x : fields)
+                        if (x.name == sv.field) f = &x;
+                    ASSERT_NE(f, nullptr) << at << ": seed field " << sv.field;
+                    std::string value = expand(sv.value, shop.number);
+                    for (std::size_t p; (p = value.find("{short}")) != std::string::npos;)
+                        value.replace(p, 7, "ABCDE");  // a short code is 5 characters
+                    if (f->type == 'C')
+                        EXPECT_LE(value.size(), static_cast<std::size_t>(f->length)) << at << ": " << value;
+                    else if (f->type == 'N')
+                        EXPECT_TRUE(fits_number(value, *f)) << at << ": " << sv.field << " = " << value;
+                    else
+                        EXPECT_TRUE(value.size() == 8 || value.empty()) << at << ": " << value;
+                }
+            }
+        }
+    }
+}
+
+// ---- the resolving of one table for one chain ----
+
+std::vector<std::string> names_of(const std::vector<Field>& fields) {
+    std::vector<std::string> v;
+    for (const Field& f : fields) v.push_back(f.name);
+    return v;
+}
+
+std::vector<std::string> tail(std::vector<std::string> v, std::size_t n) {
+    return {v.end() - static_cast<long>(std::min(n, v.size())), v.end()};
+}
+
+TEST(StoreSchema, StructuresFollowTheChain) {
+    Chain chain;
+    chain.shops = {{12, false, false}, {3, true, false}};
+    chain.shop_directories = {"S_12", "S_3", "S_7"};
+    Chain bare;  // a root without shops or shop directories
+
+    struct Case {
+        const char* name;
+        Home home;
+        const char* table;
+        Stage stage;
+        const Chain& chain;
+        Shop shop;
+        std::size_t last_n;  // compare the last n fields (0: all)
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"MA's shop columns in shop-list order", Home::Root, "MA", Stage::Create, chain, {}, 5,
+         {"VAT_2010", "MARZA12", "CENA_D12", "MARZA3", "CENA_D3"}},
+        {"OBROTY_R without shop directories", Home::Root, "OBROTY_R", Stage::Create, bare, {}, 0,
+         {"DATA", "RAZEM"}},
+        {"OBROTY_R with one column per directory", Home::Root, "OBROTY_R", Stage::Indexing, chain, {}, 0,
+         {"DATA", "RAZEM", "S_12", "S_3", "S_7"}},
+        {"GRUPY gets S/P pairs only from the indexing", Home::Root, "GRUPY", Stage::Start, chain, {}, 1,
+         {"VAT_2010"}},
+        {"GRUPY after the indexing", Home::Root, "GRUPY", Stage::Indexing, chain, {}, 5,
+         {"VAT_2010", "S12", "P12", "S3", "P3"}},
+        {"P_KODY: shops without a computer only", Home::Root, "P_KODY", Stage::Create, chain, {}, 2,
+         {"STER", "CENA_D12"}},
+        {"DOWODY carries its seal at creation", Home::Shop, "DOWODY", Stage::Create, chain, {12}, 2,
+         {"ROZNICA_U", "DD"}},
+        {"DOWODY loses it at the indexing", Home::Shop, "DOWODY", Stage::Indexing, chain, {12}, 6,
+         {"ROZNICA_U", "STER", "STER_1", "DATA_FAK", "PELNY_NR", "DOD_JPK"}},
+        {"shop DOSTAWCA of an other shop gets nothing new", Home::Shop, "DOSTAWCA", Stage::Indexing, chain,
+         {5, false, true}, 2, {"SKROT_2", "MARZA"}},
+    };
+    for (const Case& c : cases) {
+        const TableSpec* t = find_table(c.home, c.table);
+        ASSERT_NE(t, nullptr) << c.name;
+        auto got = names_of(structure(*t, c.stage, c.chain, c.shop));
+        if (c.last_n) got = tail(got, c.last_n);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+
+    // MA is created without SKROT_2; the indexing puts it after SKROT.
+    const TableSpec* ma = find_table(Home::Root, "MA");
+    auto created = names_of(structure(*ma, Stage::Create, chain));
+    auto indexed = names_of(structure(*ma, Stage::Indexing, chain));
+    EXPECT_EQ(std::count(created.begin(), created.end(), "SKROT_2"), 0);
+    auto skrot = std::find(indexed.begin(), indexed.end(), "SKROT");
+    ASSERT_NE(skrot, indexed.end());
+    EXPECT_EQ(*(skrot + 1), "SKROT_2");
+    EXPECT_EQ(indexed.size(), created.size() + 1);
+}
+
+TEST(StoreSchema, TagsFollowTheShopAndThePhase) {
+    struct Case {
+        const char* name;
+        Home home;
+        const char* table;
+        Stage stage;
+        Shop shop;
+        std::vector<std::string> names;
+        std::string first_key;
+    } cases[] = {
+        {"goods cards carry the shop number", Home::Shop, "MA{n}", Stage::Indexing, {12},
+         {"MA12", "KO12", "KK12", "GG12", "ZA12", "MM12", "SK12", "WG12", "CE12", "KOD_PROD"},
+         "NAZWA + STR(CENA_D,9,2)"},
+        {"turnover of a shop without a computer", Home::Shop, "OB{n}", Stage::Indexing, {4},
+         {"OB4", "DATA", "SS4", "SPRZEDAZ", "DOSTAWY"}, "KOD + DATA + RO + TRESC + STR(CENA_D,8,2)"},
+        {"turnover of a computerised shop", Home::Shop, "OB{n}", Stage::Indexing, {4, true},
+         {"OB4", "DATA", "SS4", "SPRZEDAZ", "DOSTAWY"}, "KOD + DATA"},
+        {"an unnamed order takes the table's name", Home::Shop, "GRAFIKA/LOG", Stage::Create, {1},
+         {"LOG"}, "KOD"},
+        {"the indexing replaces it", Home::Shop, "GRAFIKA/LOG", Stage::Indexing, {1}, {"LOG"}, "DATA"},
+        {"GRUPY at creation", Home::Root, "GRUPY", Stage::Create, {}, {"GRUPY"}, "JUSTRIGHT(NUMER)"},
+        {"GRUPY indexed", Home::Root, "GRUPY", Stage::Indexing, {}, {"NUMER", "NAZWA"}, "JUSTRIGHT(NUMER)"},
+        {"FAKTURY is created without tags", Home::Shop, "FAKTURY", Stage::Create, {1}, {}, ""},
+        {"OFERTY keeps the tags of its creation", Home::Root, "OFERTY", Stage::Indexing, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const TableSpec* t = find_table(c.home, c.table);
+        ASSERT_NE(t, nullptr) << c.name;
+        auto got = tags(*t, c.stage, c.shop);
+        std::vector<std::string> names;
+        for (const Tag& tag : got) names.push_back(tag.name);
+        EXPECT_EQ(names, c.names) << c.name;
+        if (!got.empty()) {
+            EXPECT_EQ(got.front().key, c.first_key) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torva::store
