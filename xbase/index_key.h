@@ -23,21 +23,12 @@ constexpr char key_pad_byte(KeyType t) { return t == KeyType::Character ? ' ' : 
 
 std::string encode_char_key(std::string_view value, std::size_t key_length);
 std::string encode_numeric_key(double value);
-// `julian_day` 0 is the empty date.
-std::string encode_date_key(std::int64_t julian_day);
+// `julian_day` as field_codec.h holds dates; 0 (kEmptyDate) is the empty date.
+std::string encode_date_key(std::int32_t julian_day);
 std::string encode_logical_key(bool value);
 
 // The inverse of encode_numeric_key / encode_date_key (8 bytes).
 double decode_numeric_key(std::string_view key);
-std::int64_t decode_date_key(std::string_view key);
-
-// Julian day number of a proleptic Gregorian calendar date (2024-01-01 ->
-// 2460311), and back.
-std::int64_t julian_day_number(int year, int month, int day);
-struct CivilDate {
-    int year, month, day;
-    bool operator==(const CivilDate&) const = default;
-};
-CivilDate civil_from_julian_day(std::int64_t julian_day);
+std::int32_t decode_date_key(std::string_view key);
 
 }  // namespace torva::xbase

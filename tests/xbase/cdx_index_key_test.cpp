@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/mazovia.h"
+#include "xbase/field_codec.h"
 
 namespace torva::xbase {
 namespace {
@@ -33,7 +34,7 @@ TEST(CdxIndexKey, KnownEncodings) {
         {"minus zero", encode_numeric_key(-0.0), "80 00 00 00 00 00 00 00"},
         {"one", encode_numeric_key(1.0), "BF F0 00 00 00 00 00 00"},
         {"minus one", encode_numeric_key(-1.0), "40 0F FF FF FF FF FF FF"},
-        {"2024-01-01", encode_date_key(julian_day_number(2024, 1, 1)), "C1 42 C5 4B 80 00 00 00"},
+        {"2024-01-01", encode_date_key(date_from_ymd(2024, 1, 1)), "C1 42 C5 4B 80 00 00 00"},
         {"empty date", encode_date_key(0), "80 00 00 00 00 00 00 00"},
         {"true", encode_logical_key(true), "54"},
         {"false", encode_logical_key(false), "46"},
@@ -53,22 +54,11 @@ TEST(CdxIndexKey, NumericOrderIsByteOrder) {
     for (double v : values) EXPECT_EQ(decode_numeric_key(encode_numeric_key(v)), v);
 }
 
-TEST(CdxIndexKey, JulianDays) {
-    struct Case {
-        int y, m, d;
-        std::int64_t jd;
-    } cases[] = {
-        {2024, 1, 1, 2460311}, {2000, 1, 1, 2451545}, {1970, 1, 1, 2440588},
-        {1900, 2, 28, 2415079}, {1900, 3, 1, 2415080}, {2000, 2, 29, 2451604},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(julian_day_number(c.y, c.m, c.d), c.jd) << c.y << "-" << c.m << "-" << c.d;
-        EXPECT_EQ(civil_from_julian_day(c.jd), (CivilDate{c.y, c.m, c.d}));
-    }
-    // Empty date sorts before any real one; dates sort chronologically.
-    EXPECT_LT(encode_date_key(0), encode_date_key(julian_day_number(1, 1, 1)));
-    EXPECT_LT(encode_date_key(julian_day_number(2023, 12, 31)),
-              encode_date_key(julian_day_number(2024, 1, 1)));
+TEST(CdxIndexKey, DatesSortChronologicallyAfterTheEmptyDate) {
+    EXPECT_LT(encode_date_key(kEmptyDate), encode_date_key(date_from_ymd(1, 1, 1)));
+    EXPECT_LT(encode_date_key(date_from_ymd(2023, 12, 31)),
+              encode_date_key(date_from_ymd(2024, 1, 1)));
+    EXPECT_EQ(decode_date_key(encode_date_key(2460311)), 2460311);
 }
 
 TEST(CdxIndexKey, CharacterKeysKeepBytesAndCompareUnsigned) {
