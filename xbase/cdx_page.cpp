@@ -1,0 +1,223 @@
+#include "xbase/cdx_page.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace torva::xbase {
+
+using namespace cdx;
+
+CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno) {
+    const auto kbits = static_cast<std::uint8_t>(std::bit_width(key_length));
+    const int need = std::max(1, static_cast<int>(std::bit_width(max_recno)));
+    std::uint8_t e = 3;
+    while (8 * e - 2 * kbits < need) ++e;
+    return {static_cast<std::uint8_t>(8 * e - 2 * kbits), kbits, kbits, e};
+}
+
+std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad) {
+    std::size_t n = key.size();
+    std::size_t trail = 0;
+    while (trail < n && key[n - 1 - trail] == pad) ++trail;
+    std::size_t dup = 0;
+    if (!prev.empty()) {
+        const std::size_t limit = n - trail;
+        while (dup < limit && prev[dup] == key[dup]) ++dup;
+    }
+    return n - dup - trail;
+}
+
+bool CdxNode::fits() const {
+    if (!leaf) return size() * (key_length + 8u) <= kInteriorSpace;
+    const auto lay = cdx_leaf_layout(key_length, max_recno);
+    return size() * lay.entry_bytes + data_bytes <= kLeafSpace;
+}
+
+void CdxNode::leaf_insert(std::size_t i, std::string_view k, std::uint32_t recno) {
+    const std::size_t n = size();
+    const std::string_view prev = i > 0 ? key(i - 1) : std::string_view();
+    std::size_t old = i < n ? cdx_leaf_new_bytes(prev, key(i), pad) : 0;
+    std::size_t add = cdx_leaf_new_bytes(prev, k, pad);
+    if (i < n) add += cdx_leaf_new_bytes(k, key(i), pad);
+    keys.insert(i * key_length, k.data(), key_length);
+    recnos.insert(recnos.begin() + static_cast<std::ptrdiff_t>(i), recno);
+    data_bytes = data_bytes + add - old;
+    max_recno = std::max(max_recno, recno);
+}
+
+void CdxNode::leaf_erase(std::size_t i) {
+    const std::size_t n = size();
+    const std::string_view prev = i > 0 ? key(i - 1) : std::string_view();
+    std::size_t old = cdx_leaf_new_bytes(prev, key(i), pad);
+    std::size_t add = 0;
+    if (i + 1 < n) {
+        old += cdx_leaf_new_bytes(key(i), key(i + 1), pad);
+        add = cdx_leaf_new_bytes(prev, key(i + 1), pad);
+    }
+    keys.erase(i * key_length, key_length);
+    recnos.erase(recnos.begin() + static_cast<std::ptrdiff_t>(i));
+    data_bytes = data_bytes + add - old;
+}
+
+void CdxNode::interior_insert(std::size_t i, std::string_view k, std::uint32_t recno,
+                              std::uint32_t child) {
+    keys.insert(i * key_length, k.data(), key_length);
+    recnos.insert(recnos.begin() + static_cast<std::ptrdiff_t>(i), recno);
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), child);
+}
+
+void CdxNode::interior_erase(std::size_t i) {
+    keys.erase(i * key_length, key_length);
+    recnos.erase(recnos.begin() + static_cast<std::ptrdiff_t>(i));
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void CdxNode::set_entry_key(std::size_t i, std::string_view k, std::uint32_t recno) {
+    keys.replace(i * key_length, key_length, k.data(), key_length);
+    recnos[i] = recno;
+}
+
+void CdxNode::recount() {
+    data_bytes = 0;
+    max_recno = 0;
+    if (!leaf) return;
+    for (std::size_t i = 0; i < size(); ++i) {
+        data_bytes += cdx_leaf_new_bytes(i ? key(i - 1) : std::string_view(), key(i), pad);
+        max_recno = std::max(max_recno, recnos[i]);
+    }
+}
+
+void CdxNode::split_off(std::size_t from, CdxNode& out) {
+    out.leaf = leaf;
+    out.key_length = key_length;
+    out.pad = pad;
+    out.keys.assign(keys, from * key_length);
+    keys.resize(from * key_length);
+    out.recnos.assign(recnos.begin() + static_cast<std::ptrdiff_t>(from), recnos.end());
+    recnos.resize(from);
+    if (!leaf) {
+        out.children.assign(children.begin() + static_cast<std::ptrdiff_t>(from), children.end());
+        children.resize(from);
+    }
+    recount();
+    out.recount();
+}
+
+void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char pad, CdxNode& node) {
+    const std::uint16_t attr = cdx_get16(page + kNodeAttr);
+    if (attr > 3) throw CdxPageError("bad node attribute " + std::to_string(attr));
+    const std::size_t n = cdx_get16(page + kNodeCount);
+    node.leaf = (attr & kAttrLeaf) != 0;
+    node.root = (attr & kAttrRoot) != 0;
+    node.left = cdx_get32(page + kNodeLeft);
+    node.right = cdx_get32(page + kNodeRight);
+    node.key_length = key_length;
+    node.pad = pad;
+    node.keys.resize(n * key_length);
+    node.recnos.resize(n);
+    node.children.clear();
+    node.dirty = false;
+    if (!node.leaf) {
+        if (n * (key_length + 8u) > kInteriorSpace)
+            throw CdxPageError("interior node claims " + std::to_string(n) + " keys");
+        node.children.resize(n);
+        const unsigned char* p = page + kInteriorEntries;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(node.keys.data() + i * key_length, p, key_length);
+            p += key_length;
+            node.recnos[i] = cdx_get32be(p);
+            node.children[i] = cdx_get32be(p + 4);
+            p += 8;
+        }
+        node.recount();
+        return;
+    }
+    const unsigned e = page[kLeafEntryBytes];
+    const unsigned r = page[kLeafRecBits], d = page[kLeafDupBits], t = page[kLeafTrailBits];
+    if (n > 0 && (e < 1 || e > 8 || r + d + t > 8 * e || d > 8 || t > 8))
+        throw CdxPageError("bad leaf entry layout");
+    if (n * e > kLeafSpace)
+        throw CdxPageError("leaf claims " + std::to_string(n) + " keys");
+    const std::uint32_t rec_mask = cdx_get32(page + kLeafRecMask);
+    const unsigned dup_mask = page[kLeafDupMask], trail_mask = page[kLeafTrailMask];
+    const std::size_t table_end = kLeafEntries + n * e;
+    std::size_t data = kPageSize;
+    char* out = node.keys.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t v = 0;
+        const unsigned char* p = page + kLeafEntries + i * e;
+        for (unsigned b = 0; b < e; ++b) v |= std::uint64_t{p[b]} << (8 * b);
+        node.recnos[i] = static_cast<std::uint32_t>(v & rec_mask);
+        std::size_t dup = (v >> r) & dup_mask;
+        const std::size_t trail = (v >> (r + d)) & trail_mask;
+        if (i == 0) dup = 0;
+        if (dup + trail > key_length)
+            throw CdxPageError("leaf entry " + std::to_string(i) + " has bad compression counts");
+        const std::size_t fresh = key_length - dup - trail;
+        if (data < table_end + fresh)
+            throw CdxPageError("leaf keys overrun the entry table at entry " + std::to_string(i));
+        data -= fresh;
+        char* k = out + i * key_length;
+        if (dup) std::memcpy(k, k - key_length, dup);
+        std::memcpy(k + dup, page + data, fresh);
+        std::memset(k + dup + fresh, pad, trail);
+    }
+    node.recount();
+}
+
+void cdx_encode_node(const CdxNode& node, unsigned char* page) {
+    std::memset(page, 0, kPageSize);
+    const std::size_t n = node.size();
+    const std::size_t kl = node.key_length;
+    cdx_put16(page + kNodeAttr, static_cast<std::uint16_t>((node.leaf ? kAttrLeaf : 0) |
+                                                           (node.root ? kAttrRoot : 0)));
+    cdx_put16(page + kNodeCount, static_cast<std::uint16_t>(n));
+    cdx_put32(page + kNodeLeft, node.left);
+    cdx_put32(page + kNodeRight, node.right);
+    if (!node.leaf) {
+        if (n * (kl + 8) > kInteriorSpace) throw CdxPageError("interior node overflows its page");
+        unsigned char* p = page + kInteriorEntries;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(p, node.keys.data() + i * kl, kl);
+            cdx_put32be(p + kl, node.recnos[i]);
+            cdx_put32be(p + kl + 4, node.children[i]);
+            p += kl + 8;
+        }
+        return;
+    }
+    std::uint32_t max_recno = 0;
+    for (auto r : node.recnos) max_recno = std::max(max_recno, r);
+    const auto lay = cdx_leaf_layout(kl, max_recno);
+    const unsigned r = lay.rec_bits, d = lay.dup_bits;
+    const std::size_t table_end = kLeafEntries + n * lay.entry_bytes;
+    std::size_t data = kPageSize;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view k = node.key(i);
+        std::size_t trail = 0;
+        while (trail < kl && k[kl - 1 - trail] == node.pad) ++trail;
+        std::size_t dup = 0;
+        if (i > 0) {
+            const std::string_view prev = node.key(i - 1);
+            while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
+        }
+        const std::size_t fresh = kl - dup - trail;
+        if (data < table_end + fresh) throw CdxPageError("leaf node overflows its page");
+        data -= fresh;
+        std::memcpy(page + data, k.data() + dup, fresh);
+        const std::uint64_t v = node.recnos[i] | (std::uint64_t{dup} << r) |
+                                (std::uint64_t{trail} << (r + d));
+        unsigned char* p = page + kLeafEntries + i * lay.entry_bytes;
+        for (unsigned b = 0; b < lay.entry_bytes; ++b) p[b] = static_cast<unsigned char>(v >> (8 * b));
+    }
+    cdx_put16(page + kLeafFree, static_cast<std::uint16_t>(data - table_end));
+    cdx_put32(page + kLeafRecMask, lay.rec_bits >= 32 ? 0xFFFFFFFFu : (1u << lay.rec_bits) - 1);
+    page[kLeafDupMask] = static_cast<unsigned char>((1u << lay.dup_bits) - 1);
+    page[kLeafTrailMask] = static_cast<unsigned char>((1u << lay.trail_bits) - 1);
+    page[kLeafRecBits] = lay.rec_bits;
+    page[kLeafDupBits] = lay.dup_bits;
+    page[kLeafTrailBits] = lay.trail_bits;
+    page[kLeafEntryBytes] = lay.entry_bytes;
+}
+
+}  // namespace torva::xbase

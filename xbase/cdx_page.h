@@ -1,0 +1,100 @@
+// One node of a CDX tree in memory, and its 512-byte page form.
+//
+// A node holds its entries decoded: keys at full key length, one after the
+// other in `keys`, with their record numbers (and, in an interior node, the
+// child pages). Leaf pages are packed and unpacked here; the layout is in
+// cdx_format.h.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/cdx_format.h"
+
+namespace torva::xbase {
+
+// A page that does not follow the format. The message says what is wrong;
+// the caller adds the file, tag and page offset.
+class CdxPageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CdxLeafLayout {
+    std::uint8_t rec_bits, dup_bits, trail_bits, entry_bytes;
+};
+
+// Field widths a writer uses for a leaf of `key_length` keys whose largest
+// record number is `max_recno`.
+CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno);
+
+struct CdxNode {
+    std::uint32_t offset = cdx::kNoPage;
+    bool leaf = true;
+    bool root = false;
+    std::uint32_t left = cdx::kNoPage;
+    std::uint32_t right = cdx::kNoPage;
+    std::uint16_t key_length = 0;
+    char pad = ' ';
+    std::string keys;                     // size() * key_length bytes
+    std::vector<std::uint32_t> recnos;
+    std::vector<std::uint32_t> children;  // interior only
+    // Leaf bookkeeping: key bytes a page needs after compression, and an
+    // upper bound of the record numbers.
+    std::size_t data_bytes = 0;
+    std::uint32_t max_recno = 0;
+    bool dirty = false;
+
+    std::size_t size() const { return recnos.size(); }
+    std::string_view key(std::size_t i) const {
+        return std::string_view(keys).substr(i * key_length, key_length);
+    }
+    // Does the node fit one page?
+    bool fits() const;
+    // Leaf: insert / erase entry i keeping data_bytes right.
+    void leaf_insert(std::size_t i, std::string_view key, std::uint32_t recno);
+    void leaf_erase(std::size_t i);
+    // Interior: insert / erase / set entry i.
+    void interior_insert(std::size_t i, std::string_view key, std::uint32_t recno,
+                         std::uint32_t child);
+    void interior_erase(std::size_t i);
+    void set_entry_key(std::size_t i, std::string_view key, std::uint32_t recno);
+    // Recompute data_bytes and max_recno from the entries.
+    void recount();
+    // Moves entries [from, size()) into `out` (which must be empty), recounting both.
+    void split_off(std::size_t from, CdxNode& out);
+};
+
+// Bytes of key i in a leaf page given the previous key (empty for the first).
+std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad);
+
+// Decodes a page into `node` (offset is kept). Throws CdxPageError.
+void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char pad, CdxNode& node);
+// Encodes `node` into a 512-byte page. Throws CdxPageError when it does not fit.
+void cdx_encode_node(const CdxNode& node, unsigned char* page);
+
+// Little-endian / big-endian helpers for the page layouts.
+inline std::uint16_t cdx_get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t cdx_get32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+inline std::uint32_t cdx_get32be(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+inline void cdx_put16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void cdx_put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void cdx_put32be(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+}  // namespace torva::xbase
