@@ -1,0 +1,613 @@
+#include "xbase/cdx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "xbase/cdx_page.h"
+
+namespace torva::xbase {
+
+using namespace cdx;
+
+namespace {
+
+// Clean pages kept in memory before the cache is emptied at the start of an
+// operation.
+constexpr std::size_t kCacheLimit = 1u << 17;
+
+std::string hex_offset(std::uint32_t off) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", off);
+    return buf;
+}
+
+std::string describe(const std::string& file, const std::string& tag, std::uint32_t page,
+                     const std::string& what) {
+    std::string m = file;
+    if (!tag.empty()) m += ": tag " + tag;
+    if (page != kNoPage) m += ": page " + hex_offset(page);
+    return m + ": " + what;
+}
+
+// The index lock byte, waiting for it. Open-file-description locks, so that
+// two opens in one process exclude each other like two processes do.
+void index_lock(int fd, bool exclusive) {
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kIndexLockOffset);
+    fl.l_len = static_cast<off_t>(kIndexLockLength);
+    while (fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "index lock");
+}
+
+void index_unlock(int fd) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kIndexLockOffset);
+    fl.l_len = static_cast<off_t>(kIndexLockLength);
+    fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+bool valid_tag_name(std::string_view name) {
+    if (name.empty() || name.size() > kTagNameLength) return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+std::string upper_ascii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+}  // namespace
+
+CdxError::CdxError(Kind kind, std::string file, std::string tag, std::uint32_t page, const std::string& what)
+    : std::runtime_error(describe(file, tag, page, what)),
+      kind_(kind),
+      file_(std::move(file)),
+      tag_(std::move(tag)),
+      page_(page) {}
+
+// ------------------------------------------------------------------ guard
+
+CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
+    f.require_open();
+    if (write && f.options_.read_only) f.fail(CdxError::Kind::Usage, "", kNoPage, "index is open read-only");
+    if (f.lock_depth_ > 0) {
+        if (write && !f.write_locked_ && !f.options_.exclusive)
+            f.fail(CdxError::Kind::Usage, "", kNoPage, "write inside a read operation");
+        ++f.lock_depth_;
+        return;
+    }
+    outer_ = true;
+    if (!f.options_.exclusive) {
+        try {
+            index_lock(f.fd_, write);
+        } catch (const std::system_error& e) {
+            f.fail(CdxError::Kind::Io, "", kNoPage, e.what());
+        }
+        f.write_locked_ = write;
+        ++f.lock_depth_;
+        try {
+            f.reload_if_changed();
+        } catch (...) {
+            --f.lock_depth_;
+            f.write_locked_ = false;
+            index_unlock(f.fd_);
+            throw;
+        }
+    } else {
+        ++f.lock_depth_;
+    }
+    f.trim_cache();
+}
+
+void CdxFile::Guard::commit() {
+    committed_ = true;
+    if (!outer_ || !write_ || f_.options_.exclusive || !f_.changed_) return;
+    f_.write_dirty();
+    ++f_.counter_;
+    unsigned char h[8];
+    cdx_put32(h, f_.free_head_);
+    cdx_put32be(h + 4, f_.counter_);
+    f_.write_at(h, 8, kHdrFreeList);
+    f_.changed_ = false;
+}
+
+CdxFile::Guard::~Guard() {
+    --f_.lock_depth_;
+    if (!outer_) return;
+    if (write_ && !committed_ && !f_.options_.exclusive) {
+        // The operation failed half way: forget what it changed in memory.
+        f_.drop_cache();
+        f_.loaded_ = false;
+        f_.changed_ = false;
+    }
+    if (!f_.options_.exclusive) {
+        f_.write_locked_ = false;
+        index_unlock(f_.fd_);
+    }
+}
+
+// ------------------------------------------------------------------- file
+
+CdxFile::CdxFile(std::string path, int fd, CdxOpenOptions options)
+    : path_(std::move(path)), fd_(fd), options_(std::move(options)) {}
+
+CdxFile::~CdxFile() {
+    try {
+        close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void CdxFile::fail(CdxError::Kind kind, const std::string& tag, std::uint32_t page,
+                   const std::string& what) const {
+    throw CdxError(kind, path_, tag, page, what);
+}
+
+void CdxFile::require_open() const {
+    if (fd_ < 0) fail(CdxError::Kind::Usage, "", kNoPage, "index is closed");
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, CdxOpenOptions options) {
+    if (options.read_only) throw CdxError(CdxError::Kind::Usage, path, "", kNoPage, "cannot create read-only");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
+    std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
+    f->write_new();
+    return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create_temporary(const std::string& path) {
+    CdxOpenOptions o;
+    o.exclusive = true;
+    auto f = create(path, o);
+    f->temporary_ = true;
+    return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions options) {
+    const int fd = ::open(path.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
+    std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
+    Guard g(*f, false);
+    if (f->options_.exclusive) f->load();
+    return f;
+}
+
+void CdxFile::write_new() {
+    unsigned char buf[kHeaderSize + kPageSize] = {};
+    unsigned char* h = buf;
+    cdx_put32(h + kHdrRoot, kHeaderSize);
+    cdx_put16(h + kHdrKeyLength, kTagNameLength);
+    h[kHdrOptions] = kOptCompact | kOptCompound | kOptStructural;
+    h[kHdrSignature] = kSignature;
+    cdx_put16(h + kHdrForOffset, 1);
+    cdx_put16(h + kHdrForLength, 1);
+    cdx_put16(h + kHdrKeyOffset, 0);
+    cdx_put16(h + kHdrKeyExprLength, 1);
+    CdxNode root;
+    root.key_length = kTagNameLength;
+    root.root = true;
+    cdx_encode_node(root, buf + kHeaderSize);
+    write_at(buf, sizeof buf, 0);
+    file_end_ = sizeof buf;
+    free_head_ = 0;
+    counter_ = 0;
+    CdxTagSpec dir;
+    dir.key_length = kTagNameLength;
+    directory_.reset(new CdxTag(*this, 0, dir, kHeaderSize));
+    loaded_ = true;
+}
+
+void CdxFile::read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
+                                  static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            fail(CdxError::Kind::Io, "", static_cast<std::uint32_t>(offset), what + ": " + std::strerror(errno));
+        }
+        if (r == 0) fail(CdxError::Kind::Corrupt, "", static_cast<std::uint32_t>(offset), what + ": file too short");
+        done += static_cast<std::size_t>(r);
+    }
+}
+
+void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
+                                   static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            fail(CdxError::Kind::Io, "", static_cast<std::uint32_t>(offset), std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(r);
+    }
+}
+
+void CdxFile::reload_if_changed() {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
+    unsigned char h[8];
+    read_at(h, 8, kHdrFreeList, "index header");
+    const std::uint32_t free_head = cdx_get32(h);
+    const std::uint32_t counter = cdx_get32be(h + 4);
+    file_end_ = (static_cast<std::uint64_t>(st.st_size) + kPageSize - 1) / kPageSize * kPageSize;
+    if (loaded_ && free_head == free_head_ && counter == counter_) return;
+    drop_cache();
+    load();
+}
+
+void CdxFile::load() {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
+    file_end_ = (static_cast<std::uint64_t>(st.st_size) + kPageSize - 1) / kPageSize * kPageSize;
+    if (file_end_ < kHeaderSize + kPageSize) fail(CdxError::Kind::Corrupt, "", kNoPage, "file too short for an index");
+    unsigned char h[kHeaderSize];
+    read_at(h, sizeof h, 0, "index header");
+    free_head_ = cdx_get32(h + kHdrFreeList);
+    counter_ = cdx_get32be(h + kHdrCounter);
+    if (cdx_get16(h + kHdrKeyLength) != kTagNameLength)
+        fail(CdxError::Kind::Corrupt, "", 0, "tag directory has key length " +
+                                                 std::to_string(cdx_get16(h + kHdrKeyLength)));
+    CdxTagSpec dir;
+    dir.key_length = kTagNameLength;
+    if (!directory_) directory_.reset(new CdxTag(*this, 0, dir, 0));
+    directory_->root_ = cdx_get32(h + kHdrRoot);
+    directory_->root_dirty_ = false;
+    loaded_ = true;
+    try {
+        // Directory entries: tag name -> header offset.
+        std::vector<std::pair<std::uint32_t, std::string>> entries;
+        for (CdxTag::Position p = directory_->phys_first(); p.valid; p = directory_->phys_next(p)) {
+            CdxNode& n = directory_->node(p.leaf);
+            std::string name(n.key(p.index));
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+            entries.emplace_back(n.recnos[p.index], name);
+            if (entries.size() > file_end_ / kHeaderSize) fail(CdxError::Kind::Corrupt, "", 0, "too many tags");
+        }
+        std::sort(entries.begin(), entries.end());
+        std::vector<std::unique_ptr<CdxTag>> tags;
+        for (auto& [header, name] : entries) {
+            auto t = read_tag(header, name);
+            auto old = std::find_if(tags_.begin(), tags_.end(), [&](const auto& o) {
+                return o && o->header_ == header && o->spec_.name == t->spec_.name;
+            });
+            if (old != tags_.end()) {
+                (*old)->root_ = t->root_;
+                (*old)->root_dirty_ = false;
+                (*old)->spec_.key_expr = t->spec_.key_expr;
+                (*old)->spec_.for_expr = t->spec_.for_expr;
+                tags.push_back(std::move(*old));
+            } else {
+                tags.push_back(std::move(t));
+            }
+        }
+        for (auto& o : tags_) {
+            if (!o) continue;
+            o->dropped_ = true;
+            dropped_.push_back(std::move(o));
+        }
+        tags_ = std::move(tags);
+    } catch (...) {
+        loaded_ = false;
+        throw;
+    }
+}
+
+std::unique_ptr<CdxTag> CdxFile::read_tag(std::uint32_t header, std::string name) {
+    if (header % kPageSize != 0 || header < kHeaderSize || header + kHeaderSize > file_end_)
+        fail(CdxError::Kind::Corrupt, name, header, "tag header outside the file");
+    unsigned char h[kHeaderSize];
+    read_at(h, sizeof h, header, "tag header");
+    CdxTagSpec spec;
+    spec.name = name;
+    spec.key_length = cdx_get16(h + kHdrKeyLength);
+    if (spec.key_length == 0 || spec.key_length > kMaxKeyLength)
+        fail(CdxError::Kind::Corrupt, name, header, "bad key length " + std::to_string(spec.key_length));
+    const std::uint8_t opt = h[kHdrOptions];
+    spec.unique = (opt & kOptUnique) != 0;
+    spec.descending = cdx_get16(h + kHdrDescending) != 0;
+    auto text = [&](std::size_t off_field, std::size_t len_field) {
+        const std::size_t off = cdx_get16(h + off_field), len = cdx_get16(h + len_field);
+        if (off + len > kPoolSize) fail(CdxError::Kind::Corrupt, name, header, "expression outside the header");
+        const char* p = reinterpret_cast<const char*>(h + kHdrPool + off);
+        return std::string(p, strnlen(p, len));
+    };
+    spec.key_expr = text(kHdrKeyOffset, kHdrKeyExprLength);
+    if (opt & kOptFor) spec.for_expr = text(kHdrForOffset, kHdrForLength);
+    spec.key_type = options_.key_type_of ? options_.key_type_of(spec) : KeyType::Character;
+    const std::uint32_t root = cdx_get32(h + kHdrRoot);
+    return std::unique_ptr<CdxTag>(new CdxTag(*this, header, std::move(spec), root));
+}
+
+void CdxFile::write_tag_header(const CdxTag& tag) {
+    unsigned char h[kHeaderSize] = {};
+    const CdxTagSpec& s = tag.spec_;
+    cdx_put32(h + kHdrRoot, tag.root_);
+    cdx_put16(h + kHdrKeyLength, s.key_length);
+    h[kHdrOptions] = static_cast<unsigned char>(kOptCompact | kOptCompound | (s.unique ? kOptUnique : 0) |
+                                                (s.for_expr.empty() ? 0 : kOptFor));
+    h[kHdrSignature] = kSignature;
+    cdx_put16(h + kHdrDescending, s.descending ? 1 : 0);
+    const std::size_t klen = s.key_expr.size() + 1, flen = s.for_expr.size() + 1;
+    std::memcpy(h + kHdrPool, s.key_expr.data(), s.key_expr.size());
+    std::memcpy(h + kHdrPool + klen, s.for_expr.data(), s.for_expr.size());
+    cdx_put16(h + kHdrKeyOffset, 0);
+    cdx_put16(h + kHdrKeyExprLength, static_cast<std::uint16_t>(klen));
+    cdx_put16(h + kHdrForOffset, static_cast<std::uint16_t>(klen));
+    cdx_put16(h + kHdrForLength, static_cast<std::uint16_t>(flen));
+    write_at(h, sizeof h, tag.header_);
+}
+
+void CdxFile::check_page_offset(const CdxTag& tag, std::uint32_t offset) {
+    if (offset % kPageSize != 0 || offset < kHeaderSize || offset + std::uint64_t{kPageSize} > file_end_)
+        fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, "page pointer outside the file");
+}
+
+CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) {
+        CdxNode& n = *it->second;
+        if (n.key_length != tag.spec_.key_length || n.pad != key_pad_byte(tag.spec_.key_type))
+            fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, "page belongs to another tag");
+        return n;
+    }
+    check_page_offset(tag, offset);
+    unsigned char page[kPageSize];
+    read_at(page, sizeof page, offset, "index page");
+    auto n = std::make_unique<CdxNode>();
+    n->offset = offset;
+    try {
+        cdx_decode_node(page, tag.spec_.key_length, key_pad_byte(tag.spec_.key_type), *n);
+    } catch (const CdxPageError& e) {
+        fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, e.what());
+    }
+    CdxNode& ref = *n;
+    cache_.emplace(offset, std::move(n));
+    return ref;
+}
+
+CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
+    const std::uint32_t off = alloc_page();
+    auto n = std::make_unique<CdxNode>();
+    n->offset = off;
+    n->leaf = leaf;
+    n->key_length = tag.spec_.key_length;
+    n->pad = key_pad_byte(tag.spec_.key_type);
+    n->dirty = true;
+    CdxNode& ref = *n;
+    cache_[off] = std::move(n);
+    return ref;
+}
+
+std::uint32_t CdxFile::alloc_page() {
+    changed_ = true;
+    if (free_head_ != 0 && free_head_ != kNoPage) {
+        const std::uint32_t off = free_head_;
+        if (off % kPageSize != 0 || off < kHeaderSize || off + std::uint64_t{kPageSize} > file_end_)
+            fail(CdxError::Kind::Corrupt, "", off, "free-page chain points outside the file");
+        std::uint32_t next;
+        if (auto it = freed_.find(off); it != freed_.end()) {
+            next = it->second;
+            freed_.erase(it);
+        } else {
+            unsigned char b[4];
+            read_at(b, 4, off, "free page");
+            next = cdx_get32(b);
+        }
+        if (next == off) fail(CdxError::Kind::Corrupt, "", off, "free-page chain loops");
+        free_head_ = next;
+        header_dirty_ = true;
+        cache_.erase(off);
+        return off;
+    }
+    if (file_end_ + kPageSize > 0xFFFFFE00u) fail(CdxError::Kind::Usage, "", kNoPage, "index file full");
+    const auto off = static_cast<std::uint32_t>(file_end_);
+    file_end_ += kPageSize;
+    return off;
+}
+
+std::uint32_t CdxFile::alloc_header() {
+    changed_ = true;
+    if (file_end_ + kHeaderSize > 0xFFFFFE00u) fail(CdxError::Kind::Usage, "", kNoPage, "index file full");
+    const auto off = static_cast<std::uint32_t>(file_end_);
+    file_end_ += kHeaderSize;
+    return off;
+}
+
+void CdxFile::free_page(std::uint32_t offset) {
+    changed_ = true;
+    cache_.erase(offset);
+    freed_[offset] = free_head_;
+    free_head_ = offset;
+    header_dirty_ = true;
+}
+
+void CdxFile::drop_cache() {
+    cache_.clear();
+    freed_.clear();
+    ++generation_;
+}
+
+void CdxFile::trim_cache() {
+    if (cache_.size() <= kCacheLimit) return;
+    for (auto it = cache_.begin(); it != cache_.end();)
+        it = it->second->dirty ? std::next(it) : cache_.erase(it);
+    ++generation_;
+}
+
+void CdxFile::write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages) {
+    std::sort(pages.begin(), pages.end());
+    std::vector<unsigned char> run;
+    std::size_t i = 0;
+    while (i < pages.size()) {
+        std::size_t j = i;
+        run.clear();
+        while (j < pages.size() && pages[j].first == pages[i].first + (j - i) * kPageSize) {
+            run.insert(run.end(), pages[j].second, pages[j].second + kPageSize);
+            ++j;
+        }
+        write_at(run.data(), run.size(), pages[i].first);
+        i = j;
+    }
+}
+
+void CdxFile::write_dirty() {
+    std::vector<unsigned char> buf;
+    std::vector<std::pair<std::uint32_t, CdxNode*>> dirty;
+    for (auto& [off, n] : cache_)
+        if (n->dirty) dirty.emplace_back(off, n.get());
+    buf.resize((dirty.size() + freed_.size()) * kPageSize);
+    std::vector<std::pair<std::uint32_t, const unsigned char*>> pages;
+    std::size_t k = 0;
+    for (auto& [off, n] : dirty) {
+        unsigned char* p = buf.data() + k++ * kPageSize;
+        try {
+            cdx_encode_node(*n, p);
+        } catch (const CdxPageError& e) {
+            fail(CdxError::Kind::Usage, "", off, e.what());
+        }
+        pages.emplace_back(off, p);
+    }
+    for (auto& [off, next] : freed_) {
+        unsigned char* p = buf.data() + k++ * kPageSize;
+        std::memset(p, 0, kPageSize);
+        cdx_put32(p, next);
+        pages.emplace_back(off, p);
+    }
+    write_pages(pages);
+    for (auto& [off, n] : dirty) n->dirty = false;
+    freed_.clear();
+    auto write_root = [&](CdxTag& t) {
+        if (!t.root_dirty_) return;
+        unsigned char r[4];
+        cdx_put32(r, t.root_);
+        write_at(r, 4, t.header_ + kHdrRoot);
+        t.root_dirty_ = false;
+    };
+    write_root(*directory_);
+    for (auto& t : tags_) write_root(*t);
+    for (auto& t : dropped_) t->root_dirty_ = false;
+    if (header_dirty_) {
+        unsigned char f[4];
+        cdx_put32(f, free_head_);
+        write_at(f, 4, kHdrFreeList);
+        header_dirty_ = false;
+    }
+}
+
+void CdxFile::flush() {
+    if (fd_ < 0 || options_.read_only) return;
+    Guard g(*this, true);
+    if (options_.exclusive && changed_) {
+        write_dirty();
+        ++counter_;
+        unsigned char h[8];
+        cdx_put32(h, free_head_);
+        cdx_put32be(h + 4, counter_);
+        write_at(h, 8, kHdrFreeList);
+        changed_ = false;
+    }
+    g.commit();
+}
+
+void CdxFile::close() {
+    if (fd_ < 0) return;
+    std::exception_ptr err;
+    try {
+        flush();
+    } catch (...) {
+        err = std::current_exception();
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (temporary_) ::unlink(path_.c_str());
+    for (auto& t : tags_) t->dropped_ = true;
+    cache_.clear();
+    if (err) std::rethrow_exception(err);
+}
+
+std::vector<CdxTagSpec> CdxFile::tags() {
+    Guard g(*this, false);
+    std::vector<CdxTagSpec> out;
+    for (auto& t : tags_) out.push_back(t->spec_);
+    return out;
+}
+
+CdxTag* CdxFile::find_tag(std::string_view name) {
+    Guard g(*this, false);
+    const std::string up = upper_ascii(name);
+    for (auto& t : tags_)
+        if (t->spec_.name == up) return t.get();
+    return nullptr;
+}
+
+CdxTag& CdxFile::tag(std::string_view name) {
+    CdxTag* t = find_tag(name);
+    if (!t) fail(CdxError::Kind::Usage, std::string(name), kNoPage, "no such tag");
+    return *t;
+}
+
+CdxTag& CdxFile::add_tag(const CdxTagSpec& spec_in) {
+    Guard g(*this, true);
+    CdxTagSpec spec = spec_in;
+    spec.name = upper_ascii(spec.name);
+    if (!valid_tag_name(spec.name)) fail(CdxError::Kind::Usage, spec.name, kNoPage, "bad tag name");
+    if (spec.key_length == 0 || spec.key_length > kMaxKeyLength)
+        fail(CdxError::Kind::Usage, spec.name, kNoPage, "bad key length " + std::to_string(spec.key_length));
+    if (spec.key_expr.size() + spec.for_expr.size() + 2 > kPoolSize)
+        fail(CdxError::Kind::Usage, spec.name, kNoPage, "expressions too long");
+    if ((spec.key_type == KeyType::Numeric || spec.key_type == KeyType::Date) && spec.key_length != 8)
+        fail(CdxError::Kind::Usage, spec.name, kNoPage, "numeric and date keys are 8 bytes");
+    for (auto& t : tags_)
+        if (t->spec_.name == spec.name) fail(CdxError::Kind::Usage, spec.name, kNoPage, "tag exists");
+    const std::uint32_t header = alloc_header();
+    auto tag = std::unique_ptr<CdxTag>(new CdxTag(*this, header, spec, 0));
+    CdxNode& root = new_node(*tag, true);
+    root.root = true;
+    tag->root_ = root.offset;
+    write_tag_header(*tag);
+    directory_->insert_locked(encode_char_key(spec.name, kTagNameLength), header);
+    CdxTag& ref = *tag;
+    tags_.push_back(std::move(tag));
+    ++generation_;
+    g.commit();
+    return ref;
+}
+
+void CdxFile::drop_tag(std::string_view name) {
+    Guard g(*this, true);
+    const std::string up = upper_ascii(name);
+    auto it = std::find_if(tags_.begin(), tags_.end(), [&](const auto& t) { return t->spec_.name == up; });
+    if (it == tags_.end()) fail(CdxError::Kind::Usage, up, kNoPage, "no such tag");
+    CdxTag& t = **it;
+    directory_->remove_locked(encode_char_key(up, kTagNameLength), t.header_);
+    t.free_tree();
+    free_page(t.header_ + static_cast<std::uint32_t>(kPageSize));
+    free_page(t.header_);
+    t.dropped_ = true;
+    t.root_dirty_ = false;
+    dropped_.push_back(std::move(*it));
+    tags_.erase(it);
+    ++generation_;
+    g.commit();
+}
+
+}  // namespace torva::xbase

@@ -1,0 +1,174 @@
+// A compound index file (.cdx): a directory of tags, each a B+-tree of keys.
+//
+//     CdxOpenOptions o;
+//     o.key_type_of = [&](const CdxTagSpec& s) { return type of s.key_expr; };
+//     auto cdx = CdxFile::open("TOWARY.CDX", o);
+//     CdxTag& t = cdx->tag("NAZWA");
+//     t.insert(encode_char_key(name, t.key_length()), recno);
+//     CdxCursor c(t);
+//     for (bool ok = c.seek("MLEKO"); ok && c.key().starts_with("MLEKO"); ok = c.next()) ...
+//
+// Shared use (the default): every operation holds the index lock byte of the
+// file (shared to read, exclusive to write) for its own duration; after
+// locking it compares the header's change counter and drops its cached pages
+// when another process changed the file; a writer writes its pages and bumps
+// the counter before it unlocks. Exclusive use skips the locks, keeps pages
+// in memory and writes them at flush() or close.
+//
+// The header does not say what type a tag's keys are (numeric, date and
+// logical keys pad with 0x00, character keys with spaces); the opener tells
+// it through key_type_of, normally by evaluating the key expression on a
+// blank record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <map>
+#include <vector>
+
+#include "xbase/cdx_tag.h"
+
+namespace torva::xbase {
+
+class CdxError : public std::runtime_error {
+public:
+    enum class Kind { Corrupt, Io, Usage };
+    CdxError(Kind kind, std::string file, std::string tag, std::uint32_t page, const std::string& what);
+    Kind kind() const { return kind_; }
+    const std::string& file() const { return file_; }
+    const std::string& tag() const { return tag_; }
+    // Offset of the page concerned, or 0xFFFFFFFF.
+    std::uint32_t page() const { return page_; }
+
+private:
+    Kind kind_;
+    std::string file_, tag_;
+    std::uint32_t page_;
+};
+
+struct CdxOpenOptions {
+    bool exclusive = false;  // no locks; pages kept in memory until flush()
+    bool read_only = false;
+    // Key type of each tag read from the file; Character when not given.
+    std::function<KeyType(const CdxTagSpec&)> key_type_of;
+};
+
+struct CdxBuildOptions {
+    // Memory for sorting keys; beyond it sorted runs go to temporary files.
+    std::size_t memory_limit = std::size_t{96} << 20;
+    // Directory of the temporary runs; empty = the index file's directory.
+    std::string temp_dir;
+    // Called with the number of keys taken so far, every progress_every keys.
+    std::uint64_t progress_every = 0;
+    std::function<void(std::uint64_t)> progress;
+};
+
+class CdxTagBuilder;
+
+// Receives the keys of a reindex: one call per (tag, record) that has a key.
+class CdxReindexSink {
+public:
+    virtual ~CdxReindexSink() = default;
+    // `tag` is the position of the tag in CdxFile::tags().
+    virtual void add(std::size_t tag, std::string_view key, std::uint32_t recno) = 0;
+};
+
+class CdxFile {
+public:
+    // A new, empty file (replacing one that exists).
+    static std::unique_ptr<CdxFile> create(const std::string& path, CdxOpenOptions options = {});
+    static std::unique_ptr<CdxFile> open(const std::string& path, CdxOpenOptions options = {});
+    // A new exclusive file that is deleted on close, for one-off orders.
+    static std::unique_ptr<CdxFile> create_temporary(const std::string& path);
+    ~CdxFile();
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool exclusive() const { return options_.exclusive; }
+
+    // Tags in creation order.
+    std::vector<CdxTagSpec> tags();
+    CdxTag* find_tag(std::string_view name);
+    CdxTag& tag(std::string_view name);  // throws CdxError (Usage) when absent
+    // Adds an empty tag; fill it with CdxTagBuilder or inserts.
+    CdxTag& add_tag(const CdxTagSpec& spec);
+    void drop_tag(std::string_view name);
+    // Rebuilds every tag through the bulk path: `feed` passes every key of
+    // every tag to the sink. Each old tree stays whole until its new one is.
+    void reindex(const std::function<void(CdxReindexSink&)>& feed, const CdxBuildOptions& options = {});
+
+    // Writes every page held in memory (exclusive use).
+    void flush();
+    // Flushes and closes; a temporary file is deleted. The tags are gone.
+    void close();
+
+private:
+    friend class CdxTag;
+    friend class CdxCursor;
+    friend class CdxTagBuilder;
+    // Holds the index lock for one operation (none when exclusive). A writer
+    // calls commit() at the end: its pages reach the file and the change
+    // counter moves before the lock is released.
+    class Guard {
+    public:
+        Guard(CdxFile& file, bool write);
+        ~Guard();
+        void commit();
+
+    private:
+        CdxFile& f_;
+        bool write_;
+        bool outer_ = false;
+        bool committed_ = false;
+    };
+
+    CdxFile(std::string path, int fd, CdxOpenOptions options);
+    void write_new();
+    void load();
+    void reload_if_changed();
+    void drop_cache();
+    void trim_cache();
+    CdxNode& node(const CdxTag& tag, std::uint32_t offset);
+    CdxNode& new_node(const CdxTag& tag, bool leaf);
+    std::uint32_t alloc_page();
+    std::uint32_t alloc_header();
+    void free_page(std::uint32_t offset);
+    void write_dirty();
+    void write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages);
+    void read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what);
+    void write_at(const void* buf, std::size_t n, std::uint64_t offset);
+    void check_page_offset(const CdxTag& tag, std::uint32_t offset);
+    void write_tag_header(const CdxTag& tag);
+    std::unique_ptr<CdxTag> read_tag(std::uint32_t header, std::string name);
+    CdxTag& directory() { return *directory_; }
+    [[noreturn]] void fail(CdxError::Kind kind, const std::string& tag, std::uint32_t page,
+                           const std::string& what) const;
+    void require_open() const;
+
+    std::string path_;
+    int fd_ = -1;
+    CdxOpenOptions options_;
+    bool temporary_ = false;
+    std::uint32_t free_head_ = 0;
+    std::uint32_t counter_ = 0;
+    std::uint64_t file_end_ = 0;
+    bool loaded_ = false;
+    bool header_dirty_ = false;
+    bool changed_ = false;  // since the counter was last bumped
+    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> cache_;
+    std::map<std::uint32_t, std::uint32_t> freed_;  // free pages not yet written
+    std::unique_ptr<CdxTag> directory_;
+    std::vector<std::unique_ptr<CdxTag>> tags_;       // by header offset
+    std::vector<std::unique_ptr<CdxTag>> dropped_;    // kept for stale references
+    std::uint64_t generation_ = 1;
+    int lock_depth_ = 0;
+    bool write_locked_ = false;
+};
+
+}  // namespace torva::xbase
