@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "sys/range_lock.h"
 #include "xbase/cdx_page.h"
 
 namespace torva::xbase {
@@ -36,26 +37,14 @@ std::string describe(const std::string& file, const std::string& tag, std::uint3
     return m + ": " + what;
 }
 
-// The index lock byte, waiting for it. Open-file-description locks, so that
-// two opens in one process exclude each other like two processes do.
+// The index lock byte, waiting for it (open-file-description locks, so two
+// opens in one process exclude each other like two processes do).
 void index_lock(int fd, bool exclusive) {
-    struct flock fl {};
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(kIndexLockOffset);
-    fl.l_len = static_cast<off_t>(kIndexLockLength);
-    while (fcntl(fd, F_OFD_SETLKW, &fl) != 0)
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "index lock");
+    sys::lock_range_wait(fd, kIndexLockOffset, kIndexLockLength,
+                         exclusive ? sys::LockKind::Exclusive : sys::LockKind::Shared);
 }
 
-void index_unlock(int fd) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(kIndexLockOffset);
-    fl.l_len = static_cast<off_t>(kIndexLockLength);
-    fcntl(fd, F_OFD_SETLK, &fl);
-}
+void index_unlock(int fd) { sys::unlock_range(fd, kIndexLockOffset, kIndexLockLength); }
 
 bool valid_tag_name(std::string_view name) {
     if (name.empty() || name.size() > kTagNameLength) return false;
@@ -95,7 +84,7 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
     if (!f.options_.exclusive) {
         try {
             index_lock(f.fd_, write);
-        } catch (const std::system_error& e) {
+        } catch (const std::exception& e) {
             f.fail(CdxError::Kind::Io, "", kNoPage, e.what());
         }
         f.write_locked_ = write;
@@ -105,7 +94,10 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
         } catch (...) {
             --f.lock_depth_;
             f.write_locked_ = false;
-            index_unlock(f.fd_);
+            try {
+                index_unlock(f.fd_);
+            } catch (...) {
+            }
             throw;
         }
     } else {
@@ -137,7 +129,11 @@ CdxFile::Guard::~Guard() {
     }
     if (!f_.options_.exclusive) {
         f_.write_locked_ = false;
-        index_unlock(f_.fd_);
+        try {
+            index_unlock(f_.fd_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: unlock: %s\n", f_.path_.c_str(), e.what());
+        }
     }
 }
 
