@@ -4,12 +4,15 @@
 // every tag, seed row and structure change only names what the table has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "store/schema.h"
+#include "xbase/expr.h"
 
 namespace torva::store {
 namespace {
@@ -49,60 +52,46 @@ bool exists_for(const TableSpec& t, const Shop& shop) {
     return t.home == Home::Root || applies(t.shops, shop);
 }
 
-// Names used by an expression: fields, and functions (a name before "(").
-struct Names {
-    std::vector<std::string> fields;
-    std::vector<std::string> functions;
+// The table's fields for the expression compiler, and a blank record.
+class FieldsOf : public xbase::FieldResolver, public xbase::RecordAccess {
+public:
+    explicit FieldsOf(std::vector<Field> fields) : fields_(std::move(fields)) {}
+    std::optional<xbase::FieldRef> resolve(std::string_view alias, std::string_view name) const override {
+        if (!alias.empty()) return std::nullopt;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const Field& f = fields_[i];
+            if (f.name.size() != name.size()) continue;
+            bool same = true;
+            for (std::size_t k = 0; k < name.size(); ++k)
+                same = same && std::toupper(static_cast<unsigned char>(name[k])) == f.name[k];
+            if (!same) continue;
+            auto type = f.type == 'N'   ? xbase::ValueType::Numeric
+                        : f.type == 'D' ? xbase::ValueType::Date
+                                        : xbase::ValueType::Char;
+            return xbase::FieldRef{0, static_cast<int>(i), type, f.length, f.decimals};
+        }
+        return std::nullopt;
+    }
+    std::string_view raw_field(const xbase::FieldRef& field) const override {
+        blank_.assign(static_cast<std::size_t>(field.length), ' ');
+        return blank_;
+    }
+    std::uint32_t recno(int) const override { return 1; }
+    bool deleted(int) const override { return false; }
+
+private:
+    std::vector<Field> fields_;
+    mutable std::string blank_;
 };
 
-Names scan(std::string_view expr) {
-    Names out;
-    for (std::size_t i = 0; i < expr.size();) {
-        char c = expr[i];
-        if (c == '"' || c == '\'') {
-            std::size_t end = expr.find(c, i + 1);
-            i = end == std::string_view::npos ? expr.size() : end + 1;
-        } else if (c == '.') {  // .AND. .OR. .NOT. .T. .F.
-            std::size_t end = expr.find('.', i + 1);
-            i = end == std::string_view::npos ? expr.size() : end + 1;
-        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            std::size_t j = i;
-            while (j < expr.size() &&
-                   (std::isalnum(static_cast<unsigned char>(expr[j])) || expr[j] == '_'))
-                ++j;
-            std::string name(expr.substr(i, j - i));
-            std::size_t k = j;
-            while (k < expr.size() && expr[k] == ' ') ++k;
-            (k < expr.size() && expr[k] == '(' ? out.functions : out.fields).push_back(name);
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
-const std::set<std::string> kKnownFunctions = {"JUSTRIGHT", "BEZ_KRESEK", "USTAW_", "STR",
-                                               "DTOS",      "YEAR",       "IIF",    "EMPTY",
-                                               "CHR"};
-
-TEST(StoreSchema, ScannerTellsFieldsFromFunctionsAndSkipsLiterals) {
-    struct Case {
-        const char* expr;
-        std::vector<std::string> fields;
-        std::vector<std::string> functions;
-    } cases[] = {
-        {"NUMER + NAZWA", {"NUMER", "NAZWA"}, {}},
-        {"JUSTRIGHT(KOD)", {"KOD"}, {"JUSTRIGHT"}},
-        {"STR (CENA,8,2)", {"CENA"}, {"STR"}},
-        {"RO = \"p\" .AND. !EMPTY(KOD_K)", {"RO", "KOD_K"}, {"EMPTY"}},
-        {"IIF(A > 0 .OR. B, 'X Y', \"*\") + C", {"A", "B", "C"}, {"IIF"}},
-    };
-    for (const Case& c : cases) {
-        Names n = scan(c.expr);
-        EXPECT_EQ(n.fields, c.fields) << c.expr;
-        EXPECT_EQ(n.functions, c.functions) << c.expr;
-    }
+// Stand-ins with the arity and result of the system's key functions (their
+// own code registers the real ones): enough to compile a key and to take
+// its length on a blank record, which the real ones keep.
+void register_key_functions() {
+    auto first = [](std::span<const xbase::Value> args) { return args[0]; };
+    xbase::register_function("JUSTRIGHT", 1, 1, first);
+    xbase::register_function("BEZ_KRESEK", 1, 1, first);
+    xbase::register_function("USTAW_", 2, 2, first);
 }
 
 TEST(StoreSchema, FilesAreUniqueAndNamedIn83) {
@@ -237,31 +226,42 @@ TEST(StoreSchema, ChangesAgreeWithTheCreatedStructure) {
     }
 }
 
-TEST(StoreSchema, TagsNameOnlyTheirTablesFieldsAndKnownFunctions) {
+TEST(StoreSchema, EveryTagCompilesAgainstItsTable) {
+    register_key_functions();
     const Chain chain = big_chain();
     for (const TableSpec& t : all_tables()) {
         for (const Shop& shop : kShopKinds) {
             if (!exists_for(t, shop)) continue;
             for (Stage stage : {Stage::Create, Stage::Indexing}) {
                 const std::string at = where(t, shop, stage);
-                std::set<std::string> fields;
-                if (t.fields.empty())
-                    fields.insert(t.read_fields.begin(), t.read_fields.end());
-                else
-                    for (const Field& f : structure(t, stage, chain, shop)) fields.insert(f.name);
+                std::vector<Field> fields;
+                if (t.fields.empty()) {  // a table never made here: the fields it reads, as text
+                    for (std::string_view name : t.read_fields) fields.push_back({std::string(name), 'C', 10});
+                } else {
+                    fields = structure(t, stage, chain, shop);
+                }
+                FieldsOf table(fields);
                 std::set<std::string> names;
                 for (const Tag& tag : tags(t, stage, shop)) {
-                    EXPECT_TRUE(valid_name(tag.name, 10)) << at << ": tag '" << tag.name << "'";
-                    EXPECT_TRUE(names.insert(tag.name).second) << at << ": tag " << tag.name << " twice";
-                    EXPECT_FALSE(tag.key.empty()) << at << ": tag " << tag.name;
-                    EXPECT_LE(tag.key.size() + tag.condition.size(), 510u) << at;
-                    for (const std::string& expr : {tag.key, tag.condition}) {
-                        Names used = scan(expr);
-                        for (const std::string& f : used.fields)
-                            EXPECT_TRUE(fields.count(f)) << at << ": tag " << tag.name << " reads " << f;
-                        for (const std::string& fn : used.functions)
-                            EXPECT_TRUE(kKnownFunctions.count(fn)) << at << ": tag " << tag.name
-                                                                   << " calls " << fn;
+                    const std::string what = at + ": tag " + tag.name;
+                    EXPECT_TRUE(valid_name(tag.name, 10)) << what;
+                    EXPECT_TRUE(names.insert(tag.name).second) << what << " twice";
+                    EXPECT_LE(tag.key.size() + tag.condition.size(), 510u) << what;
+                    try {
+                        auto key = xbase::Expression::compile(tag.key, table);
+                        ASSERT_NE(key.result_type(), xbase::ValueType::Logical) << what;
+                        if (key.result_type() == xbase::ValueType::Char) {
+                            std::string blank_key;
+                            key.evaluate_text(table, blank_key);
+                            EXPECT_GE(blank_key.size(), 1u) << what;
+                            EXPECT_LE(blank_key.size(), 240u) << what;  // longest key of a 512-byte page
+                        }
+                        if (!tag.condition.empty()) {
+                            auto cond = xbase::Expression::compile(tag.condition, table);
+                            EXPECT_EQ(cond.result_type(), xbase::ValueType::Logical) << what;
+                        }
+                    } catch (const xbase::ExprError& e) {
+                        ADD_FAILURE() << what << ": " << e.what();
                     }
                 }
             }
