@@ -115,11 +115,11 @@ Token Lexer::next() {
 }
 
 std::string describe(const Token& token) {
-    switch (token.kind) {
-        case Tok::End: return "end of expression";
-        case Tok::String: return "string \"" + std::string(token.text) + "\"";
-        default: return "\"" + std::string(token.text) + "\"";
-    }
+    if (token.kind == Tok::End) return "end of expression";
+    std::string s = token.kind == Tok::String ? "string \"" : "\"";
+    s.append(token.text);
+    s.push_back('"');
+    return s;
 }
 
 }  // namespace torva::xbase::detail
