@@ -429,17 +429,30 @@ void CdxTag::verify() {
     }
 }
 
+// Frees every page of the tree. Leaves are known from their parents and not
+// read, except the first child of each interior node, which tells the level.
 void CdxTag::free_tree() {
     std::vector<std::uint32_t> stack{root_};
     std::unordered_set<std::uint32_t> seen;
     std::vector<std::uint32_t> pages;
+    auto take = [&](std::uint32_t off) {
+        if (!seen.insert(off).second) corrupt(off, "page reached twice");
+        file_->check_page_offset(*this, off);
+        pages.push_back(off);
+    };
     while (!stack.empty()) {
         const std::uint32_t off = stack.back();
         stack.pop_back();
-        if (!seen.insert(off).second) corrupt(off, "page reached twice");
+        take(off);
         CdxNode& n = node(off);
-        if (!n.leaf) stack.insert(stack.end(), n.children.begin(), n.children.end());
-        pages.push_back(off);
+        if (n.leaf || n.size() == 0) continue;
+        const bool leaves = node(n.children[0]).leaf;
+        for (auto c : n.children) {
+            if (leaves)
+                take(c);
+            else
+                stack.push_back(c);
+        }
     }
     for (auto p : pages) file_->free_page(p);
 }

@@ -1,0 +1,386 @@
+#include "xbase/cdx_tag_build.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <queue>
+#include <vector>
+
+#include "xbase/cdx_page.h"
+
+namespace torva::xbase {
+
+using namespace cdx;
+
+namespace {
+
+// A run of sorted records in an unnamed temporary file.
+struct Run {
+    int fd = -1;
+    std::uint64_t count = 0;
+};
+
+// Reads a run back in large blocks.
+class RunReader {
+public:
+    RunReader(const Run& run, std::size_t rec, std::size_t block_records)
+        : fd_(run.fd), rec_(rec), left_(run.count), buf_(rec * std::max<std::size_t>(1, block_records)) {}
+
+    const unsigned char* current() const { return buf_.data() + pos_; }
+    // Moves to the next record; false at the end of the run.
+    bool advance(const std::string& file) {
+        if (pos_ + rec_ < len_) {
+            pos_ += rec_;
+            return true;
+        }
+        if (left_ == 0) return false;
+        const std::size_t want = std::min<std::uint64_t>(left_, buf_.size() / rec_) * rec_;
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t r = ::pread(fd_, buf_.data() + done, want - done, static_cast<off_t>(offset_ + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0)
+                throw CdxError(CdxError::Kind::Io, file, "", kNoPage,
+                               std::string("reading a sort run: ") + (r < 0 ? std::strerror(errno) : "short"));
+            done += static_cast<std::size_t>(r);
+        }
+        offset_ += want;
+        left_ -= want / rec_;
+        len_ = want;
+        pos_ = 0;
+        return true;
+    }
+
+private:
+    int fd_;
+    std::size_t rec_;
+    std::uint64_t left_;
+    std::uint64_t offset_ = 0;
+    std::vector<unsigned char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+};
+
+}  // namespace
+
+struct CdxTagBuilder::Impl {
+    CdxTag& tag;
+    CdxBuildOptions opt;
+    std::size_t kl;
+    std::size_t rec;  // key + record number (big-endian): memcmp order is tag order
+    std::vector<unsigned char> buf;
+    std::size_t max_records;
+    std::uint64_t added = 0;
+    std::vector<Run> runs;
+    bool finished = false;
+
+    Impl(CdxTag& t, CdxBuildOptions o)
+        : tag(t), opt(std::move(o)), kl(t.key_length()), rec(kl + 4) {
+        max_records = std::max<std::size_t>(1024, opt.memory_limit / (rec + 16));
+        buf.reserve(std::min<std::size_t>(max_records, 1 << 16) * rec);
+    }
+    ~Impl() {
+        for (auto& r : runs)
+            if (r.fd >= 0) ::close(r.fd);
+    }
+
+    const std::string& path() const { return tag.file().path(); }
+    std::size_t count() const { return buf.size() / rec; }
+
+    // Record indices of the buffer in sorted order.
+    std::vector<std::uint32_t> sorted() const {
+        struct Item {
+            std::uint64_t prefix;
+            std::uint32_t index;
+        };
+        const std::size_t n = count();
+        std::vector<Item> items(n);
+        const unsigned char* b = buf.data();
+        const std::size_t head = std::min<std::size_t>(8, rec);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t p = 0;
+            const unsigned char* r = b + i * rec;
+            for (std::size_t j = 0; j < 8; ++j) p = (p << 8) | (j < head ? r[j] : 0);
+            items[i] = {p, static_cast<std::uint32_t>(i)};
+        }
+        const std::size_t rest = rec > 8 ? rec - 8 : 0;
+        std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+            if (x.prefix != y.prefix) return x.prefix < y.prefix;
+            return rest && std::memcmp(b + x.index * rec + 8, b + y.index * rec + 8, rest) < 0;
+        });
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = items[i].index;
+        return order;
+    }
+
+    void spill() {
+        std::string dir = opt.temp_dir;
+        if (dir.empty()) {
+            dir = std::filesystem::path(path()).parent_path().string();
+            if (dir.empty()) dir = ".";
+        }
+        std::string name = dir + "/cdxsortXXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,
+                           "temporary sort file in " + dir + ": " + std::strerror(errno));
+        ::unlink(name.c_str());
+        runs.push_back({fd, 0});
+        const auto order = sorted();
+        std::vector<unsigned char> out;
+        out.reserve(std::min<std::size_t>(order.size(), 1 << 16) * rec);
+        std::uint64_t offset = 0;
+        auto drain = [&] {
+            std::size_t done = 0;
+            while (done < out.size()) {
+                const ssize_t w = ::pwrite(fd, out.data() + done, out.size() - done,
+                                           static_cast<off_t>(offset + done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0)
+                    throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,
+                                   std::string("writing a sort run: ") + std::strerror(errno));
+                done += static_cast<std::size_t>(w);
+            }
+            offset += out.size();
+            out.clear();
+        };
+        for (auto i : order) {
+            out.insert(out.end(), buf.data() + std::size_t{i} * rec, buf.data() + (std::size_t{i} + 1) * rec);
+            if (out.size() >= (std::size_t{1} << 20)) drain();
+        }
+        drain();
+        runs.back().count = order.size();
+        buf.clear();
+    }
+};
+
+namespace {
+
+// Lays sorted records out as leaves, then interior levels, bottom-up.
+class TreeWriter {
+public:
+    TreeWriter(std::size_t kl, char pad, bool unique, std::function<std::uint32_t()> alloc)
+        : kl_(kl), pad_(pad), unique_(unique), alloc_(std::move(alloc)) {
+        cur_.key_length = static_cast<std::uint16_t>(kl);
+        cur_.pad = pad;
+    }
+
+    void add(const unsigned char* r) {
+        const std::string_view key(reinterpret_cast<const char*>(r), kl_);
+        const std::uint32_t recno = cdx_get32be(r + kl_);
+        if (have_last_) {
+            const bool same_key = key == std::string_view(last_);
+            if (same_key && (unique_ || recno == last_rec_)) return;
+        }
+        last_.assign(key);
+        last_rec_ = recno;
+        have_last_ = true;
+        if (cur_.offset == kNoPage) cur_.offset = alloc_();
+        const std::size_t n = cur_.size();
+        std::size_t bytes = cdx_leaf_new_bytes(n ? cur_.key(n - 1) : std::string_view(), key, pad_);
+        std::uint32_t max_rec = std::max(cur_.max_recno, recno);
+        if (n > 0) {
+            const auto lay = cdx_leaf_layout(kl_, max_rec);
+            if ((n + 1) * lay.entry_bytes + cur_.data_bytes + bytes > kLeafSpace) {
+                const std::uint32_t next = alloc_();
+                cur_.right = next;
+                emit(cur_, parents_);
+                const std::uint32_t prev = cur_.offset;
+                cur_.keys.clear();
+                cur_.recnos.clear();
+                cur_.data_bytes = 0;
+                cur_.max_recno = 0;
+                cur_.offset = next;
+                cur_.left = prev;
+                cur_.right = kNoPage;
+                bytes = cdx_leaf_new_bytes(std::string_view(), key, pad_);
+                max_rec = recno;
+                ++leaves_;
+            }
+        }
+        cur_.keys.append(key);
+        cur_.recnos.push_back(recno);
+        cur_.data_bytes += bytes;
+        cur_.max_recno = max_rec;
+    }
+
+    // Writes the last leaf and the levels above; returns the root.
+    std::uint32_t finish() {
+        if (cur_.offset == kNoPage) cur_.offset = alloc_();
+        cur_.root = leaves_ == 0;
+        emit(cur_, parents_);
+        Level level = std::move(parents_);
+        const std::size_t cap = kInteriorSpace / (kl_ + 8);
+        while (level.offsets.size() > 1) {
+            const std::size_t count = level.offsets.size();
+            const std::size_t nodes = (count + cap - 1) / cap;
+            const std::size_t per = (count + nodes - 1) / nodes;
+            std::vector<std::uint32_t> offs(nodes);
+            for (auto& o : offs) o = alloc_();
+            Level up;
+            for (std::size_t j = 0; j < nodes; ++j) {
+                CdxNode n;
+                n.leaf = false;
+                n.key_length = static_cast<std::uint16_t>(kl_);
+                n.pad = pad_;
+                n.offset = offs[j];
+                n.root = nodes == 1;
+                n.left = j > 0 ? offs[j - 1] : kNoPage;
+                n.right = j + 1 < nodes ? offs[j + 1] : kNoPage;
+                const std::size_t a = j * per, b = std::min(count, a + per);
+                n.keys.assign(level.keys, a * kl_, (b - a) * kl_);
+                n.recnos.assign(level.recnos.begin() + static_cast<std::ptrdiff_t>(a),
+                                level.recnos.begin() + static_cast<std::ptrdiff_t>(b));
+                n.children.assign(level.offsets.begin() + static_cast<std::ptrdiff_t>(a),
+                                  level.offsets.begin() + static_cast<std::ptrdiff_t>(b));
+                emit(n, up);
+            }
+            level = std::move(up);
+        }
+        return level.offsets.front();
+    }
+
+    std::vector<std::pair<std::uint32_t, const unsigned char*>> pages() const {
+        std::vector<std::pair<std::uint32_t, const unsigned char*>> out;
+        for (std::size_t i = 0; i < page_offsets_.size(); ++i)
+            out.emplace_back(page_offsets_[i], data_.data() + i * kPageSize);
+        return out;
+    }
+
+private:
+    struct Level {
+        std::string keys;
+        std::vector<std::uint32_t> recnos, offsets;
+    };
+
+    void emit(const CdxNode& n, Level& parent) {
+        const std::size_t at = data_.size();
+        data_.resize(at + kPageSize);
+        cdx_encode_node(n, data_.data() + at);
+        page_offsets_.push_back(n.offset);
+        if (n.size() > 0) {
+            parent.keys.append(n.key(n.size() - 1));
+            parent.recnos.push_back(n.recnos.back());
+            parent.offsets.push_back(n.offset);
+        } else {
+            parent.offsets.push_back(n.offset);  // only an empty root
+        }
+    }
+
+    std::size_t kl_;
+    char pad_;
+    bool unique_;
+    std::function<std::uint32_t()> alloc_;
+    CdxNode cur_;
+    std::size_t leaves_ = 0;
+    std::string last_;
+    std::uint32_t last_rec_ = 0;
+    bool have_last_ = false;
+    Level parents_;
+    std::vector<unsigned char> data_;
+    std::vector<std::uint32_t> page_offsets_;
+};
+
+}  // namespace
+
+CdxTagBuilder::CdxTagBuilder(CdxTag& tag, CdxBuildOptions options)
+    : impl_(std::make_unique<Impl>(tag, std::move(options))) {}
+
+CdxTagBuilder::~CdxTagBuilder() = default;
+
+std::uint64_t CdxTagBuilder::added() const { return impl_->added; }
+
+void CdxTagBuilder::add(std::string_view key, std::uint32_t recno) {
+    Impl& m = *impl_;
+    if (m.finished) m.tag.file_->fail(CdxError::Kind::Usage, m.tag.name(), kNoPage, "build already finished");
+    m.tag.check_key(key);
+    if (m.count() >= m.max_records) m.spill();
+    const std::size_t at = m.buf.size();
+    m.buf.resize(at + m.rec);
+    std::memcpy(m.buf.data() + at, key.data(), m.kl);
+    cdx_put32be(m.buf.data() + at + m.kl, recno);
+    ++m.added;
+    if (m.opt.progress && m.opt.progress_every && m.added % m.opt.progress_every == 0) m.opt.progress(m.added);
+}
+
+void CdxTagBuilder::finish() {
+    Impl& m = *impl_;
+    CdxTag& tag = m.tag;
+    CdxFile& file = *tag.file_;
+    if (m.finished) file.fail(CdxError::Kind::Usage, tag.name(), kNoPage, "build already finished");
+    m.finished = true;
+    CdxFile::Guard g(file, true);
+    if (tag.dropped_) file.fail(CdxError::Kind::Usage, tag.name(), kNoPage, "tag was dropped");
+    TreeWriter w(m.kl, key_pad_byte(tag.spec().key_type), tag.spec().unique,
+                 [&file] { return file.alloc_page(); });
+    if (m.runs.empty()) {
+        for (auto i : m.sorted()) w.add(m.buf.data() + std::size_t{i} * m.rec);
+        m.buf = {};
+    } else {
+        if (m.count() > 0) m.spill();
+        m.buf = {};
+        const std::size_t block = std::max<std::size_t>(256, (m.opt.memory_limit / m.runs.size()) / m.rec / 2);
+        std::vector<RunReader> readers;
+        readers.reserve(m.runs.size());
+        for (auto& r : m.runs) readers.emplace_back(r, m.rec, std::min<std::size_t>(block, 1 << 16));
+        const std::size_t rec = m.rec;
+        auto later = [&](std::size_t a, std::size_t b) {
+            return std::memcmp(readers[a].current(), readers[b].current(), rec) > 0;
+        };
+        std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heap(later);
+        for (std::size_t i = 0; i < readers.size(); ++i)
+            if (readers[i].advance(m.path())) heap.push(i);
+        while (!heap.empty()) {
+            const std::size_t i = heap.top();
+            heap.pop();
+            w.add(readers[i].current());
+            if (readers[i].advance(m.path())) heap.push(i);
+        }
+    }
+    const std::uint32_t root = w.finish();
+    auto pages = w.pages();
+    file.write_pages(pages);
+    // The new tree is whole on disk: switch to it and free the old one.
+    tag.free_tree();
+    tag.root_ = root;
+    tag.root_dirty_ = true;
+    file.changed_ = true;
+    ++file.generation_;
+    g.commit();
+}
+
+// ------------------------------------------------------------------ reindex
+
+void CdxFile::reindex(const std::function<void(CdxReindexSink&)>& feed, const CdxBuildOptions& options) {
+    Guard g(*this, true);
+    std::vector<std::unique_ptr<CdxTagBuilder>> builders;
+    CdxBuildOptions per = options;
+    per.progress = nullptr;
+    per.memory_limit = std::max<std::size_t>(std::size_t{1} << 20, options.memory_limit / std::max<std::size_t>(1, tags_.size()));
+    for (auto& t : tags_) builders.push_back(std::make_unique<CdxTagBuilder>(*t, per));
+
+    struct Sink : CdxReindexSink {
+        CdxFile* file;
+        std::vector<std::unique_ptr<CdxTagBuilder>>* builders;
+        const CdxBuildOptions* opt;
+        std::uint64_t keys = 0;
+        void add(std::size_t tag, std::string_view key, std::uint32_t recno) override {
+            if (tag >= builders->size())
+                file->fail(CdxError::Kind::Usage, "", kNoPage, "reindex: no tag number " + std::to_string(tag));
+            (*builders)[tag]->add(key, recno);
+            ++keys;
+            if (opt->progress && opt->progress_every && keys % opt->progress_every == 0) opt->progress(keys);
+        }
+    } sink;
+    sink.file = this;
+    sink.builders = &builders;
+    sink.opt = &options;
+    feed(sink);
+    for (auto& b : builders) b->finish();
+    g.commit();
+}
+
+}  // namespace torva::xbase
