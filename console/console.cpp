@@ -1,0 +1,156 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace torva::console {
+
+namespace {
+Console* g_current = nullptr;
+}
+
+Console& console() {
+    if (!g_current) throw std::logic_error("no console is set up");
+    return *g_current;
+}
+
+bool has_console() { return g_current != nullptr; }
+
+void make_current(Console& c) {
+    if (g_current == &c) return;
+    c.previous_ = g_current;
+    g_current = &c;
+}
+
+Console::Console(std::unique_ptr<Backend> backend, std::shared_ptr<TimeBase> time)
+    : backend_(std::move(backend)), time_(std::move(time)) {}
+
+Console::~Console() {
+    if (g_current == this) g_current = previous_;
+}
+
+void Console::refresh() {
+    if (screen_.update_depth() == 0) backend_->present(screen_);
+}
+
+void Console::sleep_ms(std::int64_t ms) {
+    refresh();
+    time_->sleep_ms(ms);
+}
+
+void Console::sound(int frequency, int duration) { backend_->sound(frequency, duration); }
+
+void Console::push_key(int key) { typeahead_.push_back(key); }
+
+void Console::set_keys(const std::vector<int>& keys) { typeahead_.assign(keys.begin(), keys.end()); }
+
+void Console::clear_keys() {
+    typeahead_.clear();
+    while (backend_->read_key(0) != 0) {
+    }
+}
+
+void Console::set_hot_key(int key, std::function<void()> routine) {
+    if (routine) hot_keys_[key] = std::move(routine);
+    else hot_keys_.erase(key);
+}
+
+void Console::set_idle_task(std::function<void()> task, std::int64_t interval_ms) {
+    idle_ = std::move(task);
+    idle_interval_ = std::max<std::int64_t>(interval_ms, 1);
+    idle_due_ = time_->now_ms() + idle_interval_;
+}
+
+void Console::start_clock(int row, int col, Attr attr) {
+    clock_on_ = true;
+    clock_row_ = row;
+    clock_col_ = col;
+    clock_attr_ = attr;
+    clock_second_ = -1;
+    paint_clock();
+}
+
+void Console::paint_clock() {
+    if (!clock_on_) return;
+    std::tm t = time_->local_time();
+    std::int64_t second = t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    if (second == clock_second_) return;
+    clock_second_ = second;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    screen_.put(clock_row_, clock_col_, buf, clock_attr_);
+}
+
+void Console::serve_idle() {
+    if (!idle_ || in_idle_) return;
+    std::int64_t now = time_->now_ms();
+    if (now < idle_due_) return;
+    idle_due_ = now + idle_interval_;
+    in_idle_ = true;
+    try {
+        auto task = idle_;  // the task may replace itself
+        task();
+    } catch (...) {
+        in_idle_ = false;
+        throw;
+    }
+    in_idle_ = false;
+}
+
+int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
+    auto deadline = [&] { return timeout_ms < 0 ? INT64_MAX : time_->now_ms() + timeout_ms; };
+    std::int64_t until = deadline();
+    while (true) {
+        int k = 0;
+        if (!typeahead_.empty()) {
+            k = typeahead_.front();
+            typeahead_.pop_front();
+        } else {
+            paint_clock();
+            refresh();
+            std::int64_t now = time_->now_ms();
+            std::int64_t slice = until == INT64_MAX ? -1 : std::max<std::int64_t>(until - now, 0);
+            if (timeout_ms != 0) {
+                auto cap = [&](std::int64_t limit) {
+                    limit = std::max<std::int64_t>(limit, 0);
+                    slice = slice < 0 ? limit : std::min(slice, limit);
+                };
+                if (idle_ && !in_idle_) cap(idle_due_ - now);
+                if (clock_on_) cap(1000 - now % 1000);
+            }
+            k = backend_->read_key(slice);
+            if (k == 0) {
+                if (timeout_ms != 0) serve_idle();
+                if (time_->now_ms() >= until) {
+                    paint_clock();
+                    refresh();
+                    return 0;
+                }
+                continue;
+            }
+        }
+        if (serve_hot_keys) {
+            auto it = hot_keys_.find(k);
+            bool running = std::find(running_hot_.begin(), running_hot_.end(), k) != running_hot_.end();
+            if (it != hot_keys_.end() && !running) {
+                last_key_ = k;
+                auto routine = it->second;  // the routine may change the hot keys
+                running_hot_.push_back(k);
+                try {
+                    routine();
+                } catch (...) {
+                    running_hot_.pop_back();
+                    throw;
+                }
+                running_hot_.pop_back();
+                until = deadline();
+                continue;
+            }
+        }
+        last_key_ = k;
+        return k;
+    }
+}
+
+}  // namespace torva::console

@@ -1,0 +1,102 @@
+// The headless back end: keys come from a script, the screen is read back as
+// text and attributes, and every wait runs at once against a settable clock.
+//
+//     HeadlessSession s;                 // a fresh current console
+//     s.script().parse("{Down}{Down}{wait 500}Zażółć{Enter}");
+//     int k = run_some_screen();
+//     EXPECT_EQ(s.row(24), "...");        // UTF-8 text of row 24
+//
+// Script syntax of parse(): plain UTF-8 text is typed key by key (Polish
+// letters arrive as their Mazovia bytes); "{Name}" is a named key ("{F10}",
+// "{Ctrl+P}", "{Alt+Ins}", "{#528}" by code); "{wait N}" lets N ms pass without
+// a key; "{{" is a literal "{".
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+
+namespace torva::console {
+
+// The script ran dry while the screen waited without a limit (or for more
+// than an hour of script time): the screen under test did not end.
+class ScriptEnded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class KeyScript {
+public:
+    KeyScript& key(int code);
+    KeyScript& keys(std::initializer_list<int> codes);
+    KeyScript& type(std::string_view utf8);
+    KeyScript& wait_ms(std::int64_t ms);
+    // Runs when the script reaches it (before the next key is read): a test
+    // looks at the screen in the middle of a routine.
+    KeyScript& then(std::function<void()> action);
+    KeyScript& parse(std::string_view script);
+    bool empty() const { return steps_.empty(); }
+
+private:
+    friend class HeadlessBackend;
+    struct Step {
+        enum Kind { Key, Wait, Action } kind;
+        int code = 0;
+        std::int64_t ms = 0;
+        std::function<void()> action;
+    };
+    std::deque<Step> steps_;
+};
+
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(std::shared_ptr<ManualTimeBase> time) : time_(std::move(time)) {}
+    void present(const Screen& screen) override;
+    int read_key(std::int64_t timeout_ms) override;
+    void sound(int frequency, int duration) override { sounds_.emplace_back(frequency, duration); }
+
+    KeyScript& script() { return script_; }
+    const Screen& shown() const { return shown_; }
+    int presents() const { return presents_; }
+    const std::vector<std::pair<int, int>>& sounds() const { return sounds_; }
+    void clear_sounds() { sounds_.clear(); }
+
+private:
+    std::shared_ptr<ManualTimeBase> time_;
+    KeyScript script_;
+    Screen shown_;
+    int presents_ = 0;
+    std::int64_t dry_ms_ = 0;
+    std::vector<std::pair<int, int>> sounds_;
+};
+
+// A current console over the headless back end, for one test.
+class HeadlessSession {
+public:
+    HeadlessSession();
+    Console& console() { return *console_; }
+    Screen& screen() { return console_->screen(); }
+    KeyScript& script() { return backend_->script(); }
+    HeadlessBackend& backend() { return *backend_; }
+    ManualTimeBase& time() { return *time_; }
+
+    // Row r of the screen as UTF-8 (all 80 columns) / a piece of it.
+    std::string row(int r) const;
+    std::string text(int r, int col, int length) const;
+    // The attribute at a cell as a colour string ("W+/R").
+    std::string colour(int r, int col) const;
+
+private:
+    std::shared_ptr<ManualTimeBase> time_;
+    HeadlessBackend* backend_;
+    std::unique_ptr<Console> console_;
+};
+
+}  // namespace torva::console

@@ -1,0 +1,262 @@
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "console/terminal.h"
+
+#include <ncursesw/curses.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+
+#include "console/keys.h"
+#include "sys/mazovia.h"
+
+namespace torva::console {
+
+namespace {
+
+// DOS colour order (black, blue, green, cyan, red, magenta, brown, white) to curses'.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+volatile std::sig_atomic_t g_terminal_active = 0;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void restore_on_signal(int sig) {
+    if (g_terminal_active) {
+        g_terminal_active = 0;
+        endwin();
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+struct TerminalBackend::Impl {
+    SCREEN* scr = nullptr;
+    std::FILE* out = nullptr;
+    std::FILE* in = nullptr;
+    bool own_terminal = false;
+    bool sixteen = false;
+    short next_pair = 1;
+    short pairs[256] = {};
+    std::map<int, int> modified;  // curses code of a modified key -> our key
+    std::deque<int> pending;      // keys read ahead while telling Esc from Alt
+};
+
+TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
+    impl_->own_terminal = true;
+    start();
+}
+
+TerminalBackend::TerminalBackend(std::FILE* out, std::FILE* in, const char* term) : impl_(std::make_unique<Impl>()) {
+    impl_->out = out;
+    impl_->in = in;
+    impl_->scr = newterm(term, out, in);
+    if (!impl_->scr) throw std::runtime_error(std::string("terminal: cannot start terminal type ") + term);
+    start();
+}
+
+void TerminalBackend::start() {
+    std::setlocale(LC_ALL, "");
+    if (impl_->own_terminal) {
+        impl_->scr = newterm(nullptr, stdout, stdin);
+        if (!impl_->scr) throw std::runtime_error("terminal: cannot start the terminal (is TERM set?)");
+        for (int sig : kFatalSignals) std::signal(sig, restore_on_signal);
+        g_terminal_active = 1;
+    }
+    set_term(impl_->scr);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(25);
+    if (has_colors()) {
+        start_color();
+        impl_->sixteen = COLORS >= 16 && COLOR_PAIRS >= 64;
+    }
+    // Keys with modifiers that xterm-like terminals report (names of the
+    // extended terminfo capabilities: 3 Alt, 5 Ctrl).
+    struct Mod {
+        const char* cap;
+        int key;
+    };
+    static const Mod mods[] = {
+        {"kUP5", key::CtrlUp},     {"kDN5", key::CtrlDown},  {"kLFT5", key::CtrlLeft}, {"kRIT5", key::CtrlRight},
+        {"kHOM5", key::CtrlHome},  {"kEND5", key::CtrlEnd},  {"kPRV5", key::CtrlPgUp}, {"kNXT5", key::CtrlPgDn},
+        {"kIC5", key::CtrlIns},    {"kDC5", key::CtrlDel},   {"kUP3", key::AltUp},     {"kDN3", key::AltDown},
+        {"kLFT3", key::AltLeft},   {"kRIT3", key::AltRight}, {"kHOM3", key::AltHome},  {"kEND3", key::AltEnd},
+        {"kPRV3", key::AltPgUp},   {"kNXT3", key::AltPgDn},  {"kIC3", key::AltIns},    {"kDC3", key::AltDel},
+    };
+    for (const auto& m : mods) {
+        char* seq = tigetstr(const_cast<char*>(m.cap));
+        if (!seq || seq == reinterpret_cast<char*>(-1)) continue;
+        int code = key_defined(seq);
+        if (code > 0) impl_->modified[code] = m.key;
+    }
+    first_ = true;
+}
+
+TerminalBackend::~TerminalBackend() {
+    if (!impl_->scr) return;
+    set_term(impl_->scr);
+    endwin();
+    if (impl_->own_terminal) {
+        g_terminal_active = 0;
+        for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+    }
+    delscreen(impl_->scr);
+}
+
+short TerminalBackend::pair_for(Attr a) {
+    if (!has_colors()) return 0;
+    int fg = fg_of(a), bg = bg_of(a);
+    if (!impl_->sixteen) {
+        fg &= 7;
+        bg &= 7;
+        a = make_attr(fg, bg);
+    }
+    if (impl_->pairs[a]) return impl_->pairs[a];
+    if (impl_->next_pair >= COLOR_PAIRS) return 0;
+    short f = static_cast<short>(kCursesColour[fg & 7] + ((fg & 8) ? 8 : 0));
+    short b = static_cast<short>(kCursesColour[bg & 7] + ((bg & 8) ? 8 : 0));
+    short p = impl_->next_pair++;
+    init_pair(p, f, b);
+    impl_->pairs[a] = p;
+    return p;
+}
+
+void TerminalBackend::present(const Screen& screen) {
+    set_term(impl_->scr);
+    int changed = 0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            Cell cell = screen.at(r, c);
+            if (!first_ && cell == shown_.at(r, c)) continue;
+            ++changed;
+            wchar_t wc[2] = {static_cast<wchar_t>(text::mazovia_glyph(cell.ch)), 0};
+            attr_t attrs = A_NORMAL;
+            if (!impl_->sixteen && (fg_of(cell.attr) & kBright)) attrs |= A_BOLD;
+            cchar_t cc;
+            setcchar(&cc, wc, attrs, pair_for(cell.attr), nullptr);
+            mvadd_wch(r, c, &cc);
+        }
+    shown_ = screen;
+    first_ = false;
+    last_changed_ = changed;
+    switch (screen.cursor_shape()) {
+        case CursorShape::Hidden: curs_set(0); break;
+        case CursorShape::Normal: curs_set(1); break;
+        default: curs_set(2); break;
+    }
+    if (screen.cursor_row() >= 0 && screen.cursor_row() < kRows && screen.cursor_col() >= 0 &&
+        screen.cursor_col() < kCols)
+        move(screen.cursor_row(), screen.cursor_col());
+    refresh();
+}
+
+int TerminalBackend::read_raw(std::int64_t timeout_ms, int& status, unsigned& ch) {
+    wtimeout(stdscr, timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
+    wint_t w = 0;
+    status = wget_wch(stdscr, &w);
+    ch = static_cast<unsigned>(w);
+    return status;
+}
+
+int TerminalBackend::read_key(std::int64_t timeout_ms) {
+    set_term(impl_->scr);
+    if (!impl_->pending.empty()) {
+        int k = impl_->pending.front();
+        impl_->pending.pop_front();
+        return k;
+    }
+    int status;
+    unsigned ch;
+    while (true) {
+        if (read_raw(timeout_ms, status, ch) == ERR) return 0;
+        if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+            clearok(stdscr, TRUE);
+            first_ = true;
+            present(shown_);
+            continue;
+        }
+        if (status == OK && ch == 27) {
+            // Esc alone, or the meta prefix of Alt+key.
+            int s2;
+            unsigned c2;
+            if (read_raw(30, s2, c2) == ERR) return key::Esc;
+            if (s2 == OK && c2 < 128) {
+                int alt = key::alt_of(static_cast<char>(c2));
+                if (alt) return alt;
+            }
+            int next = translate(s2, c2);
+            if (next) impl_->pending.push_back(next);
+            return key::Esc;
+        }
+        int k = translate(status, ch);
+        if (k) return k;
+        if (timeout_ms == 0) return 0;
+    }
+}
+
+int TerminalBackend::translate(int status, unsigned ch) {
+    if (status == KEY_CODE_YES) {
+        switch (ch) {
+            case KEY_UP: return key::Up;
+            case KEY_DOWN: return key::Down;
+            case KEY_LEFT: return key::Left;
+            case KEY_RIGHT: return key::Right;
+            case KEY_HOME: return key::Home;
+            case KEY_END: return key::End;
+            case KEY_PPAGE: return key::PgUp;
+            case KEY_NPAGE: return key::PgDn;
+            case KEY_IC: return key::Ins;
+            case KEY_DC: return key::Del;
+            case KEY_BACKSPACE: return key::Backspace;
+            case KEY_BTAB: return key::ShiftTab;
+            case KEY_ENTER: return key::Enter;
+            case KEY_A1: return key::Home;
+            case KEY_A3: return key::PgUp;
+            case KEY_C1: return key::End;
+            case KEY_C3: return key::PgDn;
+            default: break;
+        }
+        if (ch >= static_cast<unsigned>(KEY_F(1)) && ch <= static_cast<unsigned>(KEY_F(60))) {
+            int n = static_cast<int>(ch) - KEY_F(0);  // xterm: +12 Shift, +24 Ctrl, +48 Alt
+            int base = (n - 1) % 12 + 1, group = (n - 1) / 12;
+            static const int plain[13] = {0,       key::F1, key::F2, key::F3, key::F4,  key::F5, key::F6,
+                                          key::F7, key::F8, key::F9, key::F10, key::F11, key::F12};
+            int f = plain[base];
+            auto shifted = [&](int first, int eleventh) {
+                return base <= 10 ? first - (base - 1) : eleventh - (base - 11);
+            };
+            switch (group) {
+                case 0: return f;
+                case 1: return shifted(key::ShiftF1, key::ShiftF11);
+                case 2: return shifted(key::CtrlF1, key::CtrlF11);
+                case 4: return shifted(key::AltF1, key::AltF11);
+                default: return f;
+            }
+        }
+        auto it = impl_->modified.find(static_cast<int>(ch));
+        if (it != impl_->modified.end()) return it->second;
+        return 0;
+    }
+    if (ch == 13) return key::Enter;
+    if (ch == 10) return key::CtrlEnter;
+    if (ch == 9) return key::Tab;
+    if (ch == 8 || ch == 127) return key::Backspace;
+    if (ch >= 1 && ch <= 26) return key::CtrlA + static_cast<int>(ch) - 1;
+    if (ch < 32) return 0;
+    if (ch < 128) return static_cast<int>(ch);
+    int b = text::unicode_to_mazovia(static_cast<char32_t>(ch));
+    return b >= 128 ? b : 0;
+}
+
+}  // namespace torva::console

@@ -1,0 +1,51 @@
+// The terminal back end: ncurses on a UTF-8 terminal. Mazovia cells are shown
+// as their Unicode glyphs (Polish letters, box drawing, blocks, arrows); the
+// sixteen colours use the terminal's colours 8-15 for the bright ones when it
+// has 16 or more, else bright foregrounds become bold and bright backgrounds
+// their plain colour. The 80x25 screen sits at the top left of a larger window.
+// Only cells that changed since the last present reach the terminal.
+//
+// The terminal is restored when the back end is destroyed and on a fatal
+// signal (the signal then takes its default course).
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "console/console.h"
+
+namespace torva::console {
+
+class TerminalBackend final : public Backend {
+public:
+    // On the process's terminal (stdin/stdout).
+    TerminalBackend();
+    // On given streams with a terminal type (a benchmark writes to a file).
+    TerminalBackend(std::FILE* out, std::FILE* in, const char* term);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void present(const Screen& screen) override;
+    int read_key(std::int64_t timeout_ms) override;
+    void sound(int, int) override {}
+
+    // Cells written to the terminal by the last present.
+    int last_changed_cells() const { return last_changed_; }
+
+private:
+    void start();
+    int translate(int status, unsigned ch);
+    short pair_for(Attr a);
+    int read_raw(std::int64_t timeout_ms, int& status, unsigned& ch);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Screen shown_;
+    bool first_ = true;
+    int last_changed_ = 0;
+};
+
+}  // namespace torva::console

@@ -1,0 +1,16 @@
+// Frame characters per code page. Code pages 1 and 2 draw frames with the
+// double-horizontal set, 3 to 5 with the single-line set; a frame text moved
+// between the two families has each character of one set replaced by the one
+// at the same place in the other.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torva::core {
+
+// Frame characters of `text` (Mazovia bytes) for code page `to`, the text
+// being drawn for code page `from`. Other characters pass unchanged.
+std::string U_L(std::string_view text, int from = 2, int to = 3);
+
+}  // namespace torva::core
