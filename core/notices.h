@@ -1,0 +1,22 @@
+// The way the helper routines show a short message box to the operator.
+//
+// The routines of this folder call `pokaz_komunikat`; the program installs the
+// screen kit's message box as the handler at start. Without a handler the lines
+// go to the standard error stream. Tests install a handler that records them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torva::core {
+
+using NoticeHandler = std::function<void(const std::vector<std::string>& lines)>;
+
+// Installs the handler (an empty one restores the default); returns the previous one.
+NoticeHandler ustaw_komunikaty(NoticeHandler handler);
+
+// Shows a message of Mazovia lines.
+void pokaz_komunikat(const std::vector<std::string>& lines);
+
+}  // namespace torva::core

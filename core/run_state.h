@@ -1,0 +1,111 @@
+// The run state: the variables that the start-up declares and every routine
+// of the run reads and writes, under the names the business code uses.
+//
+// One instance serves the whole process; `rs()` reaches it from anywhere.
+// Tests call `RunState::reset()` for a fresh one. Later subsystems add their
+// members here, each with the value it starts with.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torva::core {
+
+// One entry of the installation's shop list.
+struct SklepListy {
+    int numer = 0;                  // 1 shop number
+    std::string nazwa;              // 2 shop name
+    bool aktywny = true;            // 3 active (cleared when the header belongs to another number)
+    std::string skrot;              // 4 short code, from the shop header
+    bool skomputeryzowany = false;  // 5 runs its own shop program and sends data packages
+    std::string miasto;             // 6 city
+    bool inny = false;              // 7 other shop
+};
+
+// One entry of the table of active shops.
+struct SklepTab {
+    std::string numer;              // 1 number as text, no blanks
+    std::string nazwa;              // 2 name
+    std::string katalog;            // 3 "S_<n>/"
+    std::string skrot;              // 4 short code
+    bool skomputeryzowany = false;  // 5
+    bool inny = false;              // 6
+};
+
+// The VAT table in force on a date.
+struct TabVatu {
+    std::array<std::string, 4> stawki{"22", "7", "3", "4"};  // labels of the four rate slots
+    bool flaga = false;
+    std::string data_zmiany = "20110101";  // "yyyymmdd"
+    std::string pole = "VAT";              // goods-card field that holds the rate to use
+};
+
+struct RunState {
+    // Work station (its own name with a leading "_", and without it).
+    std::string STACJA;
+    std::string XSTACJA;
+
+    // Code pages: of the screen and tables (2 after start), the station's
+    // printer code page from its record, the printer's Polish letters, printer mode.
+    int POLSKA_TYP = 2;
+    int SPOLSKA_TYP = 2;
+    int DRUKARKA_TYP = 1;
+    int _TRYB = 1;
+    int XDOS_WIN = 1;
+    int XSZAROSC = 1;
+    std::string XPLUS_MIN;  // vertical print offset as stored (N4.1 text)
+    bool XLASER = false;
+    std::string DO_KADR, DO_FAKTUR, DO_RAPORTU, DO_KARTY;
+    std::vector<std::string> LISTA_DYSKOW{"A:\\"};
+    std::string FORMAT_DATY = "yyyy.mm.dd";
+
+    // Installation data.
+    std::string FIRMA;
+    std::vector<SklepListy> LISTA_SKLEPOW;
+
+    // Shops.
+    std::vector<SklepTab> TAB_S;
+    std::array<std::vector<bool>, 4> CZYNNE;
+    std::vector<SklepTab> CZYNNE_ZIREZU;
+    std::vector<SklepListy> DUZE_ZIREZU;
+    int NR_SKLEPU = 0;
+
+    // The current shop, set by ZMIENNE.
+    std::string SCIEZKA, KARTOTEKA, OBROT, MAGA, WG_SKROTU, KODY, KODY_KASA, WG_GRUP, ZAKUPY,
+        MINUSY, DOSTAWCAMI, CENA, MINIM, SS, K_STOISKO, A_STOISKO;
+    int NRMAG = 0;
+    bool INNY_SKLEP = false;
+    std::string MIASTO;
+    std::string VEDUV;
+    bool ZMIANA_VAT_2019 = false;
+
+    // VAT.
+    TabVatu TAB_VATU;
+    std::string STAWKI;
+    bool ZMIANA_VAT = false;
+    int VA = 4;
+
+    // Table access.
+    bool CZEKAC = true;          // table opening waits
+    int CZAS_OCZEKIWANIA = 5;    // default lock wait in seconds
+    long XREKORDOW = 0;          // records carried over by the last structure upgrade
+    std::chrono::steady_clock::time_point ostatni_zapis{};  // last forced write of all tables
+    bool ZIREZU = true;
+
+    // Operator.
+    std::string NAZWISKO_OPERATORA;
+    int OPERATOR = 0;
+    std::string MOZLIWOSCI;
+
+    std::string SYSTEM_ = "TORVA";
+
+    static void reset();  // a fresh run state (tests)
+};
+
+// The run state of this process.
+RunState& rs();
+
+}  // namespace torva::core

@@ -1,0 +1,26 @@
+// The chain's shops in the run: the table of active shops, the flag lists of
+// the shops each kind of action offers, and the current shop's names.
+#pragma once
+
+#include <string_view>
+
+namespace torva::core {
+
+// Makes shop n current: SCIEZKA "S_<n>/", the table names MA<n>, OB<n>,
+// XX<n>, the tag names, NRMAG, INNY_SKLEP and MIASTO from the shop list,
+// ZMIANA_VAT_2019 from the shop's S_<n>/ZM_VAT.DBF. False (and nothing
+// changed) when n is not a shop number of the shop list.
+bool ZMIENNE(int n);
+bool ZMIENNE(std::string_view n);
+
+// Rebuilds TAB_S and the four CZYNNE lists from the active entries of the
+// shop list. A shop marked both computerised and other shop loses the
+// computerised mark (in the shop list too). Lists 2 and 3 (communication
+// configured) start false; `oznacz_lacznosc` sets them.
+void zbuduj_tab_s();
+
+// Shop `i` of TAB_S (from 0) has communication configured (a non-empty TEL in
+// its KONFIG table): list 3, and list 2 unless it is computerised.
+void oznacz_lacznosc(std::size_t i);
+
+}  // namespace torva::core
