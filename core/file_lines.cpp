@@ -1,8 +1,12 @@
 #include "core/file_lines.h"
 
+#include "sys/files.h"
+#include "sys/share.h"
+
+#include <optional>
+
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,13 +41,13 @@ ssize_t read_at(int fd, char* buf, std::size_t n, long pos) {
 PlikTekstowy PlikTekstowy::otworz(const std::filesystem::path& path, Tryb tryb) {
     int flags = tryb == Tryb::Odczyt ? O_RDONLY : tryb == Tryb::Zapis ? O_WRONLY : O_RDWR;
     PlikTekstowy f;
-    f.fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+    f.fd_ = ::open(sys::resolve_path(path).c_str(), flags | O_CLOEXEC);
     return f;
 }
 
 PlikTekstowy PlikTekstowy::utworz(const std::filesystem::path& path) {
     PlikTekstowy f;
-    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    f.fd_ = ::open(sys::resolve_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return f;
 }
 
@@ -146,42 +150,31 @@ std::string F_OD_EOF(PlikTekstowy& f, std::size_t bajty) {
 }
 
 bool wolny_na_wylacznosc(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool free_ = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free_;
+    std::error_code ec;
+    auto real = sys::resolve_path(path);
+    return std::filesystem::exists(real, ec) && !sys::is_held(real);
 }
 
 int FERASE_(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return 0;
-    // Hold the file exclusively while erasing, so that nobody opens it between
-    // the probe and the erase.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int r = ::unlink(path.c_str());
-    ::close(fd);
-    return r == 0 ? 0 : -1;
+    auto real = sys::resolve_path(path);
+    if (!std::filesystem::exists(real, ec)) return 0;
+    return sys::erase_if_free(real) ? 0 : -1;
 }
 
 int FRENAME_(const std::filesystem::path& stara, const std::filesystem::path& nowa) {
+    auto from = sys::resolve_path(stara);
+    auto to = sys::resolve_path(nowa);
     std::error_code ec;
-    int fd = -1;
-    if (std::filesystem::exists(nowa, ec)) {
-        fd = ::open(nowa.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (fd >= 0) ::close(fd);
-            return -1;
-        }
+    // A target that another program holds stays as it is.
+    std::optional<sys::File> guard;
+    if (std::filesystem::exists(to, ec)) {
+        auto r = sys::open_file(to, sys::Access::Read, sys::Share::Exclusive);
+        if (r.status == sys::OpenStatus::Busy) return -1;
+        if (r.status == sys::OpenStatus::Ok) guard = std::move(r.file);
     }
-    int r = ::rename(stara.c_str(), nowa.c_str());
-    if (fd >= 0) ::close(fd);
-    return r == 0 ? 0 : -1;
+    std::filesystem::rename(from, to, ec);
+    return ec ? -1 : 0;
 }
 
 }  // namespace torva::core

@@ -2,6 +2,7 @@
 
 #include "core/run_state.h"
 #include "core/text_helpers.h"
+#include "sys/files.h"
 
 #include <charconv>
 #include <filesystem>
@@ -35,7 +36,7 @@ bool ZMIENNE(int n) {
     r.INNY_SKLEP = entry->inny;
     r.MIASTO = entry->miasto;
     std::error_code ec;
-    r.ZMIANA_VAT_2019 = std::filesystem::exists(r.SCIEZKA + "ZM_VAT.DBF", ec);
+    r.ZMIANA_VAT_2019 = std::filesystem::exists(sys::resolve_path(r.SCIEZKA + "ZM_VAT.DBF"), ec);
     return true;
 }
 

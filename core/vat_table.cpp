@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/text_helpers.h"
+#include "sys/files.h"
 
 #include <fstream>
 #include <sstream>
@@ -33,7 +34,7 @@ bool write_file(const char* name, const std::string& content) {
 }  // namespace
 
 std::string data_zmiany_vat() {
-    std::ifstream f("TAB_VATU.QL", std::ios::binary);
+    std::ifstream f(sys::resolve_path("TAB_VATU.QL"), std::ios::binary);
     if (f) {
         std::stringstream ss;
         ss << f.rdbuf();

@@ -1,0 +1,73 @@
+#include "core/shops.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace torva::core {
+namespace {
+
+using Shops = testing::TempDirTest;
+
+void chain() {
+    rs().LISTA_SKLEPOW = {
+        {1, "Pierwszy", true, "S-1", false, "Radom", false},
+        {12, "Dwunasty", true, "S-12", false, "Kielce", true},
+        {3, "Nieczynny", false, "", false, "", false},
+        {7, "Duzy", true, "S-7", true, "Opole", false},
+        {8, "Oba", true, "S-8", true, "Lublin", true},
+    };
+}
+
+TEST_F(Shops, ZmienneSetsTheShopNamesForNumberOrText) {
+    chain();
+    std::filesystem::create_directories("S_12");
+    write("S_12/ZM_VAT.DBF", "x");
+    for (auto arg : {std::string("12"), std::string(" 12 "), std::string()}) {
+        RunState saved_list = rs();
+        bool ok = arg.empty() ? ZMIENNE(12) : ZMIENNE(std::string_view(arg));
+        ASSERT_TRUE(ok) << arg;
+        const RunState& r = rs();
+        EXPECT_EQ(r.SCIEZKA, "S_12/");
+        EXPECT_EQ(r.KARTOTEKA, "MA12");
+        EXPECT_EQ(r.OBROT, "OB12");
+        EXPECT_EQ(r.MAGA, "XX12");
+        EXPECT_EQ(r.WG_SKROTU + r.KODY + r.KODY_KASA + r.WG_GRUP + r.ZAKUPY + r.MINUSY + r.DOSTAWCAMI + r.CENA +
+                      r.MINIM + r.SS + r.K_STOISKO + r.A_STOISKO,
+                  "SK12KO12KK12GG12ZA12MI12WG12CE12MM12SS12KS12KA12");
+        EXPECT_EQ(r.NRMAG, 12);
+        EXPECT_TRUE(r.INNY_SKLEP);
+        EXPECT_EQ(r.MIASTO, "Kielce");
+        EXPECT_TRUE(r.ZMIANA_VAT_2019);
+        rs() = saved_list;
+    }
+    ASSERT_TRUE(ZMIENNE(1));
+    EXPECT_FALSE(rs().ZMIANA_VAT_2019);
+    EXPECT_FALSE(rs().INNY_SKLEP);
+    EXPECT_FALSE(ZMIENNE(99));
+    EXPECT_EQ(rs().NRMAG, 1);  // unchanged
+    EXPECT_FALSE(ZMIENNE(std::string_view("1x")));
+}
+
+TEST_F(Shops, TableOfActiveShopsAndItsFlagLists) {
+    chain();
+    zbuduj_tab_s();
+    const RunState& r = rs();
+    ASSERT_EQ(r.TAB_S.size(), 4u);
+    EXPECT_EQ(r.TAB_S[1].numer, "12");
+    EXPECT_EQ(r.TAB_S[1].katalog, "S_12/");
+    EXPECT_EQ(r.TAB_S[2].numer, "7");
+    EXPECT_TRUE(r.TAB_S[2].skomputeryzowany);
+    // Computerised and other at once: only other.
+    EXPECT_FALSE(r.TAB_S[3].skomputeryzowany);
+    EXPECT_TRUE(r.TAB_S[3].inny);
+    EXPECT_FALSE(r.LISTA_SKLEPOW[4].skomputeryzowany);
+    EXPECT_EQ(r.CZYNNE[0], (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(r.CZYNNE[3], (std::vector<bool>{false, false, true, false}));
+    oznacz_lacznosc(0);
+    oznacz_lacznosc(2);
+    EXPECT_EQ(r.CZYNNE[2], (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(r.CZYNNE[1], (std::vector<bool>{true, false, false, false}));
+}
+
+}  // namespace
+}  // namespace torva::core
