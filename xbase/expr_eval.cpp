@@ -93,9 +93,10 @@ const Value& eval(const Node& node, const RecordAccess& record, const Program& p
         case Op::Sub: out.number = kid(0).number - kid(1).number; break;
         case Op::Mul: out.number = kid(0).number * kid(1).number; break;
         case Op::Div: {
+            // A division by zero gives 0 throughout the system: prices, margins
+            // and shares with an empty divisor rely on it.
             double a = kid(0).number, b = kid(1).number;
-            if (b == 0.0) runtime_fault(node, program, "division by zero");
-            out.number = a / b;
+            out.number = b == 0.0 ? 0.0 : a / b;
             break;
         }
         case Op::Neg: out.number = -kid(0).number; break;

@@ -82,17 +82,11 @@ TEST(ExprEval, WrongResultKindIsAnError) {
     EXPECT_THROW(Expression::compile("NAZWA", table).evaluate_logical(table), ExprError);
 }
 
-TEST(ExprEval, DivisionByZeroNamesThePlace) {
+TEST(ExprEval, DivisionByZeroGivesZero) {
     FakeTable table;
-    Expression e = Expression::compile("CENA / ZERO > 1", table);
-    try {
-        e.evaluate(table);
-        FAIL() << "no error";
-    } catch (const ExprError& err) {
-        EXPECT_EQ(err.column(), 6);
-        EXPECT_EQ(err.problem(), "division by zero");
-        EXPECT_EQ(err.expression(), "CENA / ZERO > 1");
-    }
+    EXPECT_EQ(Expression::compile("CENA / ZERO", table).evaluate(table).number, 0.0);
+    EXPECT_FALSE(Expression::compile("CENA / ZERO > 1", table).evaluate_logical(table));
+    EXPECT_NE(Expression::compile("CENA / 2", table).evaluate(table).number, 0.0);
 }
 
 TEST(ExprEval, ExpressionsMoveAndEvaluateAgain) {
