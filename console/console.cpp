@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sys/clock.h"
+
 namespace torva::console {
 
 namespace {
@@ -23,8 +25,11 @@ void make_current(Console& c) {
     g_current = &c;
 }
 
-Console::Console(std::unique_ptr<Backend> backend, std::shared_ptr<TimeBase> time)
-    : backend_(std::move(backend)), time_(std::move(time)) {}
+namespace {
+std::int64_t now_ms() { return static_cast<std::int64_t>(sys::ticks_ms()); }
+}  // namespace
+
+Console::Console(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
 Console::~Console() {
     if (g_current == this) g_current = previous_;
@@ -36,7 +41,7 @@ void Console::refresh() {
 
 void Console::sleep_ms(std::int64_t ms) {
     refresh();
-    time_->sleep_ms(ms);
+    if (ms > 0) sys::sleep_ms(static_cast<std::uint64_t>(ms));
 }
 
 void Console::sound(int frequency, int duration) { backend_->sound(frequency, duration); }
@@ -59,7 +64,7 @@ void Console::set_hot_key(int key, std::function<void()> routine) {
 void Console::set_idle_task(std::function<void()> task, std::int64_t interval_ms) {
     idle_ = std::move(task);
     idle_interval_ = std::max<std::int64_t>(interval_ms, 1);
-    idle_due_ = time_->now_ms() + idle_interval_;
+    idle_due_ = now_ms() + idle_interval_;
 }
 
 void Console::start_clock(int row, int col, Attr attr) {
@@ -73,18 +78,16 @@ void Console::start_clock(int row, int col, Attr attr) {
 
 void Console::paint_clock() {
     if (!clock_on_) return;
-    std::tm t = time_->local_time();
-    std::int64_t second = t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    sys::DateTime t = sys::now();
+    std::int64_t second = t.hour * 3600 + t.minute * 60 + t.second;
     if (second == clock_second_) return;
     clock_second_ = second;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    screen_.put(clock_row_, clock_col_, buf, clock_attr_);
+    screen_.put(clock_row_, clock_col_, t.time_text(), clock_attr_);
 }
 
 void Console::serve_idle() {
     if (!idle_ || in_idle_) return;
-    std::int64_t now = time_->now_ms();
+    std::int64_t now = now_ms();
     if (now < idle_due_) return;
     idle_due_ = now + idle_interval_;
     in_idle_ = true;
@@ -99,7 +102,7 @@ void Console::serve_idle() {
 }
 
 int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
-    auto deadline = [&] { return timeout_ms < 0 ? INT64_MAX : time_->now_ms() + timeout_ms; };
+    auto deadline = [&] { return timeout_ms < 0 ? INT64_MAX : now_ms() + timeout_ms; };
     std::int64_t until = deadline();
     while (true) {
         int k = 0;
@@ -109,7 +112,7 @@ int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
         } else {
             paint_clock();
             refresh();
-            std::int64_t now = time_->now_ms();
+            std::int64_t now = now_ms();
             std::int64_t slice = until == INT64_MAX ? -1 : std::max<std::int64_t>(until - now, 0);
             if (timeout_ms != 0) {
                 auto cap = [&](std::int64_t limit) {
@@ -122,7 +125,7 @@ int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
             k = backend_->read_key(slice);
             if (k == 0) {
                 if (timeout_ms != 0) serve_idle();
-                if (time_->now_ms() >= until) {
+                if (now_ms() >= until) {
                     paint_clock();
                     refresh();
                     return 0;

@@ -1,5 +1,4 @@
-// The console: the screen, the keyboard and the time the screens wait
-// against, over one back end (a terminal, or the headless one of the tests).
+// The console: the screen and the keyboard over one back end (a terminal, or the headless one of the tests).
 //
 // Every key wait goes through wait_key: it shows the screen once (so the
 // terminal sees one change per key), serves the hot keys, keeps the running
@@ -19,7 +18,6 @@
 
 #include "console/colour.h"
 #include "console/screen.h"
-#include "console/timebase.h"
 
 namespace torva::console {
 
@@ -39,14 +37,15 @@ using HotKeys = std::map<int, std::function<void()>>;
 
 class Console {
 public:
-    Console(std::unique_ptr<Backend> backend, std::shared_ptr<TimeBase> time);
+    // Waits run against the system clock (sys/clock.h); a frozen clock
+    // makes them run at once.
+    explicit Console(std::unique_ptr<Backend> backend);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
     Screen& screen() { return screen_; }
     Backend& backend() { return *backend_; }
-    TimeBase& time() { return *time_; }
 
     // Shows the screen now unless an update batch is open.
     void refresh();
@@ -97,7 +96,6 @@ private:
 
     Screen screen_;
     std::unique_ptr<Backend> backend_;
-    std::shared_ptr<TimeBase> time_;
     std::deque<int> typeahead_;
     int last_key_ = 0;
     HotKeys hot_keys_;

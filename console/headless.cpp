@@ -1,6 +1,9 @@
 #include "console/headless.h"
 
+#include <algorithm>
+
 #include "console/keys.h"
+#include "sys/clock.h"
 #include "sys/mazovia.h"
 
 namespace torva::console {
@@ -78,7 +81,7 @@ int HeadlessBackend::read_key(std::int64_t timeout_ms) {
         if (steps.empty()) {
             if (remaining < 0 || dry_ms_ > kDryLimit)
                 throw ScriptEnded("key script ended while the screen waits for a key");
-            time_->advance(remaining);
+            sys::advance_clock(static_cast<std::uint64_t>(remaining));
             dry_ms_ += remaining;
             return 0;
         }
@@ -98,11 +101,11 @@ int HeadlessBackend::read_key(std::int64_t timeout_ms) {
             }
             case KeyScript::Step::Wait:
                 if (remaining >= 0 && step.ms > remaining) {
-                    time_->advance(remaining);
+                    sys::advance_clock(static_cast<std::uint64_t>(remaining));
                     step.ms -= remaining;
                     return 0;
                 }
-                time_->advance(step.ms);
+                sys::advance_clock(static_cast<std::uint64_t>(std::max<std::int64_t>(step.ms, 0)));
                 if (remaining >= 0) remaining -= step.ms;
                 steps.pop_front();
                 continue;
@@ -110,12 +113,27 @@ int HeadlessBackend::read_key(std::int64_t timeout_ms) {
     }
 }
 
-HeadlessSession::HeadlessSession() : time_(std::make_shared<ManualTimeBase>()) {
-    auto backend = std::make_unique<HeadlessBackend>(time_);
+HeadlessSession::HeadlessSession() {
+    if (!sys::clock_is_frozen()) {
+        sys::DateTime start;
+        start.date = sys::Date{2026, 12, 13};
+        start.hour = 8;
+        sys::freeze_clock(start);
+        froze_clock_ = true;
+    }
+    start_ticks_ = sys::ticks_ms();
+    auto backend = std::make_unique<HeadlessBackend>();
     backend_ = backend.get();
-    console_ = std::make_unique<Console>(std::move(backend), time_);
+    console_ = std::make_unique<Console>(std::move(backend));
     make_current(*console_);
 }
+
+HeadlessSession::~HeadlessSession() {
+    console_.reset();
+    if (froze_clock_) sys::unfreeze_clock();
+}
+
+std::int64_t HeadlessSession::elapsed_ms() const { return static_cast<std::int64_t>(sys::ticks_ms() - start_ticks_); }
 
 std::string HeadlessSession::row(int r) const { return console_->screen().row_utf8(r); }
 

@@ -10,6 +10,9 @@
 // letters arrive as their Mazovia bytes); "{Name}" is a named key ("{F10}",
 // "{Ctrl+P}", "{Alt+Ins}", "{#528}" by code); "{wait N}" lets N ms pass without
 // a key; "{{" is a literal "{".
+//
+// The session freezes the system clock at 2026-12-13 08:00:00 (unless a test
+// froze it already) and script waits move it on.
 #pragma once
 
 #include <deque>
@@ -57,7 +60,7 @@ private:
 
 class HeadlessBackend final : public Backend {
 public:
-    explicit HeadlessBackend(std::shared_ptr<ManualTimeBase> time) : time_(std::move(time)) {}
+    HeadlessBackend() = default;
     void present(const Screen& screen) override;
     int read_key(std::int64_t timeout_ms) override;
     void sound(int frequency, int duration) override { sounds_.emplace_back(frequency, duration); }
@@ -69,7 +72,6 @@ public:
     void clear_sounds() { sounds_.clear(); }
 
 private:
-    std::shared_ptr<ManualTimeBase> time_;
     KeyScript script_;
     Screen shown_;
     int presents_ = 0;
@@ -81,11 +83,15 @@ private:
 class HeadlessSession {
 public:
     HeadlessSession();
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
     Console& console() { return *console_; }
     Screen& screen() { return console_->screen(); }
     KeyScript& script() { return backend_->script(); }
     HeadlessBackend& backend() { return *backend_; }
-    ManualTimeBase& time() { return *time_; }
+    // Milliseconds of clock time since the session began.
+    std::int64_t elapsed_ms() const;
 
     // Row r of the screen as UTF-8 (all 80 columns) / a piece of it.
     std::string row(int r) const;
@@ -94,7 +100,8 @@ public:
     std::string colour(int r, int col) const;
 
 private:
-    std::shared_ptr<ManualTimeBase> time_;
+    bool froze_clock_ = false;
+    std::uint64_t start_ticks_ = 0;
     HeadlessBackend* backend_;
     std::unique_ptr<Console> console_;
 };

@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "core/frame_chars.h"
+#include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/mazovia.h"
 
@@ -52,9 +53,9 @@ void half_block_shadow(int top, int left, int bottom, int right, std::optional<A
 bool keeps_status_field() { return !g_state.unattended; }
 constexpr int kStatusRow = 23, kStatusLastCol = 17;
 
-std::string date_text(const std::tm& t) {
+std::string date_text(const sys::Date& d) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", d.year, d.month, d.day);
     return buf;
 }
 
@@ -473,7 +474,7 @@ void WSTAWIAJ() {
         std::error_code ec;
         std::filesystem::remove(file, ec);
         s.put(0, 0, "            ", a);
-        s.put(0, 0, date_text(con.time().local_time()), a);
+        s.put(0, 0, date_text(sys::today()), a);
     }
     con.refresh();
 }

@@ -46,7 +46,7 @@ TEST(KeyScript, ParsesNamedKeysTextAndWaits) {
     std::vector<int> expected{key::F10, 'Z', 'a', static_cast<unsigned char>("ż"_mz[0]), key::CtrlP, '{',
                               key::AltIns};
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(s.time().now_ms(), 250);
+    EXPECT_EQ(s.elapsed_ms(), 250);
     EXPECT_THROW(s.script().parse("{NoSuchKey}"), std::invalid_argument);
     EXPECT_THROW(s.script().parse("{F10"), std::invalid_argument);
 }
@@ -55,10 +55,10 @@ TEST(KeyWait, TimesOutAgainstTheScriptClock) {
     HeadlessSession s;
     s.script().wait_ms(3000).key('a');
     EXPECT_EQ(s.console().wait_key(1000), 0);
-    EXPECT_EQ(s.time().now_ms(), 1000);
+    EXPECT_EQ(s.elapsed_ms(), 1000);
     EXPECT_EQ(s.console().wait_key(0), 0);  // only looks
     EXPECT_EQ(s.console().wait_key(-1), 'a');
-    EXPECT_EQ(s.time().now_ms(), 3000);
+    EXPECT_EQ(s.elapsed_ms(), 3000);
     EXPECT_EQ(s.console().last_key(), 'a');
     EXPECT_THROW(s.console().wait_key(-1), ScriptEnded);
 }
@@ -93,7 +93,7 @@ TEST(KeyWait, ServesHotKeysAndRestartsTheWait) {
 TEST(KeyWait, CallsTheIdleTaskAtItsIntervalAndKeepsTheClock) {
     HeadlessSession s;
     std::vector<std::int64_t> calls;
-    s.console().set_idle_task([&] { calls.push_back(s.time().now_ms()); }, 500);
+    s.console().set_idle_task([&] { calls.push_back(s.elapsed_ms()); }, 500);
     s.console().start_clock(0, 72, parse_colour("GR+/B"));
     EXPECT_EQ(s.text(0, 72, 8), "08:00:00");
     s.script().wait_ms(1700).then([&] { EXPECT_EQ(s.text(0, 72, 8), "08:00:01"); }).wait_ms(1400).key('k');

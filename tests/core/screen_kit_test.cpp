@@ -48,7 +48,7 @@ TEST_F(ScreenKit, KomunikDrawsItsBoxAndClosesByItselfAfter18Seconds) {
     });
     int k = KOMUNIK({"Pierwszy", "Drugi", std::string("Łódź"_mz)});
     EXPECT_EQ(k, 0);
-    EXPECT_EQ(s.time().now_ms(), 18000);
+    EXPECT_EQ(s.elapsed_ms(), 18000);
     EXPECT_TRUE(s.screen() == before);
     // The tone was given.
     EXPECT_EQ(s.backend().sounds().size(), 3u);
@@ -57,7 +57,7 @@ TEST_F(ScreenKit, KomunikDrawsItsBoxAndClosesByItselfAfter18Seconds) {
 TEST_F(ScreenKit, KomunikClosesOnAKeyAndIgnoresKeysTypedBeforeIt) {
     s.script().key('x').wait_ms(2000).key(key::Enter);
     EXPECT_EQ(KOMUNIK({"Uwaga"}, "B/W"), key::Enter);
-    EXPECT_EQ(s.time().now_ms(), 2000);
+    EXPECT_EQ(s.elapsed_ms(), 2000);
 }
 
 TEST_F(ScreenKit, KomunikServesHotKeysWhileItWaits) {
@@ -239,7 +239,7 @@ TEST_F(ScreenKit, InkeyTrapForms) {
     EXPECT_EQ(INKEY_TRAP(), 'a');            // a waiting key at once (the hot key served)
     EXPECT_EQ(INKEY_TRAP(), 0);              // none waiting
     EXPECT_EQ(INKEYTRAP(2), 0);              // time-out
-    EXPECT_EQ(s.time().now_ms(), 2000);
+    EXPECT_EQ(s.elapsed_ms(), 2000);
     EXPECT_EQ(INKEY_TRAP(0), 'b');           // without limit
     EXPECT_EQ(calls, 1);
     SETLASTKEY(key::Esc);
