@@ -1,0 +1,43 @@
+// Starting other programs: always with an argument vector, never through a
+// shell, so nothing in the arguments can change what runs.
+//
+// A program named with a "/" or "\" is taken from that path (found without
+// regard to case, sys/files.h); a bare name is searched in PATH. A program
+// that cannot be found or started throws SysError (ENOENT when missing).
+// Time-outs run on the real clock: the program runs in real time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace torva::sys {
+
+struct ProcessOptions {
+    std::filesystem::path working_directory;                        // empty: the current one
+    std::vector<std::pair<std::string, std::string>> environment;   // set on top of ours
+    std::optional<std::chrono::milliseconds> timeout;              // run_program: killed after this
+    bool capture_output = false;                                   // run_program: collect stdout
+};
+
+struct ProcessResult {
+    int exit_code = -1;      // the program's exit status; -1 when a signal ended it
+    int signal = 0;          // the signal that ended it, else 0
+    bool timed_out = false;  // we ended it at the time-out (with SIGKILL)
+    std::string output;      // its standard output, when captured
+};
+
+// Runs the program (argv[0]) with the arguments and waits for its end. It
+// shares our terminal unless its output is captured.
+ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Starts the program on its own (a new session, standard streams on
+// /dev/null, not our child) and returns at once with its process id.
+pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+}  // namespace torva::sys
