@@ -237,14 +237,13 @@ void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
     }
 }
 
+// Another process that changed the file moved the counter (or the free
+// list) before unlocking; then everything held in memory is stale.
 void CdxFile::reload_if_changed() {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
     unsigned char h[8];
     read_at(h, 8, kHdrFreeList, "index header");
     const std::uint32_t free_head = cdx_get32(h);
     const std::uint32_t counter = cdx_get32be(h + 4);
-    file_end_ = (static_cast<std::uint64_t>(st.st_size) + kPageSize - 1) / kPageSize * kPageSize;
     if (loaded_ && free_head == free_head_ && counter == counter_) return;
     drop_cache();
     load();

@@ -67,11 +67,22 @@ private:
 }  // namespace
 
 struct CdxTagBuilder::Impl {
+    // Records live in fixed blocks: no copying as they grow, and no more
+    // memory touched than they need.
+    static constexpr std::size_t kBlockShift = 14;
+    static constexpr std::size_t kBlockRecords = std::size_t{1} << kBlockShift;
+
+    struct Item {
+        std::uint64_t prefix;  // 8 bytes of the record, big-endian
+        std::uint32_t index;
+    };
+
     CdxTag& tag;
     CdxBuildOptions opt;
     std::size_t kl;
     std::size_t rec;  // key + record number (big-endian): memcmp order is tag order
-    std::vector<unsigned char> buf;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::size_t n = 0;
     std::size_t max_records;
     std::uint64_t added = 0;
     std::vector<Run> runs;
@@ -79,8 +90,7 @@ struct CdxTagBuilder::Impl {
 
     Impl(CdxTag& t, CdxBuildOptions o)
         : tag(t), opt(std::move(o)), kl(t.key_length()), rec(kl + 4) {
-        max_records = std::max<std::size_t>(1024, opt.memory_limit / (rec + 16));
-        buf.reserve(std::min<std::size_t>(max_records, 1 << 16) * rec);
+        max_records = std::max<std::size_t>(1024, opt.memory_limit / (rec + sizeof(Item)));
     }
     ~Impl() {
         for (auto& r : runs)
@@ -88,32 +98,68 @@ struct CdxTagBuilder::Impl {
     }
 
     const std::string& path() const { return tag.file().path(); }
-    std::size_t count() const { return buf.size() / rec; }
+    std::size_t count() const { return n; }
+    unsigned char* record(std::size_t i) const {
+        return blocks[i >> kBlockShift].get() + (i & (kBlockRecords - 1)) * rec;
+    }
+    unsigned char* append() {
+        if ((n >> kBlockShift) == blocks.size())
+            blocks.emplace_back(new unsigned char[kBlockRecords * rec]);
+        return record(n++);
+    }
+    void clear() {
+        blocks.clear();
+        n = 0;
+    }
 
-    // Record indices of the buffer in sorted order.
-    std::vector<std::uint32_t> sorted() const {
-        struct Item {
-            std::uint64_t prefix;
-            std::uint32_t index;
-        };
-        const std::size_t n = count();
-        std::vector<Item> items(n);
-        const unsigned char* b = buf.data();
-        const std::size_t head = std::min<std::size_t>(8, rec);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint64_t p = 0;
-            const unsigned char* r = b + i * rec;
-            for (std::size_t j = 0; j < 8; ++j) p = (p << 8) | (j < head ? r[j] : 0);
-            items[i] = {p, static_cast<std::uint32_t>(i)};
+    // 8 bytes of a record from `base` + 8 * depth on (bytes before `base`
+    // are the same in every record).
+    std::size_t base = 0;
+    std::uint64_t chunk(std::uint32_t index, std::size_t depth) const {
+        const unsigned char* r = record(index);
+        std::uint64_t p = 0;
+        const std::size_t from = base + depth * 8;
+        for (std::size_t j = from; j < from + 8; ++j) p = (p << 8) | (j < rec ? r[j] : 0);
+        return p;
+    }
+
+    // Sorts by 8-byte chunks: a run of equal chunks is sorted again by the
+    // next chunk, so records are compared with plain integers throughout.
+    void sort_items(Item* a, std::size_t count_items, std::size_t depth) const {
+        std::sort(a, a + count_items, [](const Item& x, const Item& y) { return x.prefix < y.prefix; });
+        if (base + (depth + 1) * 8 >= rec) return;
+        for (std::size_t i = 0; i < count_items;) {
+            std::size_t j = i + 1;
+            while (j < count_items && a[j].prefix == a[i].prefix) ++j;
+            if (j - i > 1) {
+                for (std::size_t k = i; k < j; ++k) {
+                    if (k + 8 < j) __builtin_prefetch(record(a[k + 8].index));
+                    a[k].prefix = chunk(a[k].index, depth + 1);
+                }
+                sort_items(a + i, j - i, depth + 1);
+            }
+            i = j;
         }
-        const std::size_t rest = rec > 8 ? rec - 8 : 0;
-        std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-            if (x.prefix != y.prefix) return x.prefix < y.prefix;
-            return rest && std::memcmp(b + x.index * rec + 8, b + y.index * rec + 8, rest) < 0;
-        });
-        std::vector<std::uint32_t> order(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = items[i].index;
-        return order;
+    }
+
+    // The buffered records in sorted order.
+    std::vector<Item> sorted() {
+        base = 0;
+        if (n > 0) {
+            std::size_t common = kl;
+            const unsigned char* first = record(0);
+            for (std::size_t i = 1; i < n && common > 0; ++i) {
+                const unsigned char* r = record(i);
+                std::size_t j = 0;
+                while (j < common && r[j] == first[j]) ++j;
+                common = j;
+            }
+            base = common;
+        }
+        std::vector<Item> items(n);
+        for (std::size_t i = 0; i < n; ++i) items[i] = {chunk(static_cast<std::uint32_t>(i), 0), static_cast<std::uint32_t>(i)};
+        sort_items(items.data(), n, 0);
+        return items;
     }
 
     void spill() {
@@ -147,13 +193,15 @@ struct CdxTagBuilder::Impl {
             offset += out.size();
             out.clear();
         };
-        for (auto i : order) {
-            out.insert(out.end(), buf.data() + std::size_t{i} * rec, buf.data() + (std::size_t{i} + 1) * rec);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + 8 < order.size()) __builtin_prefetch(record(order[i + 8].index));
+            const unsigned char* r = record(order[i].index);
+            out.insert(out.end(), r, r + rec);
             if (out.size() >= (std::size_t{1} << 20)) drain();
         }
         drain();
         runs.back().count = order.size();
-        buf.clear();
+        clear();
     }
 };
 
@@ -162,8 +210,12 @@ namespace {
 // Lays sorted records out as leaves, then interior levels, bottom-up.
 class TreeWriter {
 public:
-    TreeWriter(std::size_t kl, char pad, bool unique, std::function<std::uint32_t()> alloc)
-        : kl_(kl), pad_(pad), unique_(unique), alloc_(std::move(alloc)) {
+    using Pages = std::vector<std::pair<std::uint32_t, const unsigned char*>>;
+
+    TreeWriter(std::size_t kl, char pad, bool unique, std::function<std::uint32_t()> alloc,
+               std::function<void(Pages&)> write)
+        : kl_(kl), pad_(pad), unique_(unique), alloc_(std::move(alloc)), write_(std::move(write)) {
+        data_.reserve(kBatch * kPageSize);
         cur_.key_length = static_cast<std::uint16_t>(kl);
         cur_.pad = pad;
     }
@@ -240,14 +292,18 @@ public:
             }
             level = std::move(up);
         }
+        drain();
         return level.offsets.front();
     }
 
-    std::vector<std::pair<std::uint32_t, const unsigned char*>> pages() const {
-        std::vector<std::pair<std::uint32_t, const unsigned char*>> out;
+    // Writes the pages made so far.
+    void drain() {
+        Pages pages;
         for (std::size_t i = 0; i < page_offsets_.size(); ++i)
-            out.emplace_back(page_offsets_[i], data_.data() + i * kPageSize);
-        return out;
+            pages.emplace_back(page_offsets_[i], data_.data() + i * kPageSize);
+        if (!pages.empty()) write_(pages);
+        data_.clear();
+        page_offsets_.clear();
     }
 
 private:
@@ -261,6 +317,7 @@ private:
         data_.resize(at + kPageSize);
         cdx_encode_node(n, data_.data() + at);
         page_offsets_.push_back(n.offset);
+        if (page_offsets_.size() >= kBatch) drain();
         if (n.size() > 0) {
             parent.keys.append(n.key(n.size() - 1));
             parent.recnos.push_back(n.recnos.back());
@@ -273,7 +330,10 @@ private:
     std::size_t kl_;
     char pad_;
     bool unique_;
+    static constexpr std::size_t kBatch = 256;  // pages written at a time
+
     std::function<std::uint32_t()> alloc_;
+    std::function<void(Pages&)> write_;
     CdxNode cur_;
     std::size_t leaves_ = 0;
     std::string last_;
@@ -298,10 +358,9 @@ void CdxTagBuilder::add(std::string_view key, std::uint32_t recno) {
     if (m.finished) m.tag.file_->fail(CdxError::Kind::Usage, m.tag.name(), kNoPage, "build already finished");
     m.tag.check_key(key);
     if (m.count() >= m.max_records) m.spill();
-    const std::size_t at = m.buf.size();
-    m.buf.resize(at + m.rec);
-    std::memcpy(m.buf.data() + at, key.data(), m.kl);
-    cdx_put32be(m.buf.data() + at + m.kl, recno);
+    unsigned char* r = m.append();
+    std::memcpy(r, key.data(), m.kl);
+    cdx_put32be(r + m.kl, recno);
     ++m.added;
     if (m.opt.progress && m.opt.progress_every && m.added % m.opt.progress_every == 0) m.opt.progress(m.added);
 }
@@ -315,13 +374,17 @@ void CdxTagBuilder::finish() {
     CdxFile::Guard g(file, true);
     if (tag.dropped_) file.fail(CdxError::Kind::Usage, tag.name(), kNoPage, "tag was dropped");
     TreeWriter w(m.kl, key_pad_byte(tag.spec().key_type), tag.spec().unique,
-                 [&file] { return file.alloc_page(); });
+                 [&file] { return file.alloc_page(); },
+                 [&file](TreeWriter::Pages& pages) { file.write_pages(pages); });
     if (m.runs.empty()) {
-        for (auto i : m.sorted()) w.add(m.buf.data() + std::size_t{i} * m.rec);
-        m.buf = {};
+        const auto items = m.sorted();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i + 8 < items.size()) __builtin_prefetch(m.record(items[i + 8].index));
+            w.add(m.record(items[i].index));
+        }
+        m.clear();
     } else {
         if (m.count() > 0) m.spill();
-        m.buf = {};
         const std::size_t block = std::max<std::size_t>(256, (m.opt.memory_limit / m.runs.size()) / m.rec / 2);
         std::vector<RunReader> readers;
         readers.reserve(m.runs.size());
@@ -341,8 +404,6 @@ void CdxTagBuilder::finish() {
         }
     }
     const std::uint32_t root = w.finish();
-    auto pages = w.pages();
-    file.write_pages(pages);
     // The new tree is whole on disk: switch to it and free the old one.
     tag.free_tree();
     tag.root_ = root;
