@@ -14,6 +14,11 @@
 
 namespace torva::core::testing {
 
+inline std::string pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {

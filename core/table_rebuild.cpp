@@ -1,0 +1,161 @@
+#include "core/table_rebuild.h"
+
+#include "core/field_copy.h"
+#include "core/file_lines.h"
+#include "sys/files.h"
+#include "sys/share.h"
+#include "xbase/table_error.h"
+
+namespace torva::core {
+
+namespace detail {
+// Test hook: called at each step of a rebuild (1 renamed, 2 created,
+// 3 half the records appended, 4 all on disk, the ".DB" not yet erased).
+void (*krok_przebudowy)(int krok) = nullptr;
+}  // namespace detail
+
+namespace {
+
+using xbase::Table;
+using xbase::TableError;
+
+std::string mz_upper_ascii(std::string_view s) {
+    std::string o(s);
+    for (char& c : o)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return o;
+}
+
+void step(int k) {
+    if (detail::krok_przebudowy) detail::krok_przebudowy(k);
+}
+
+std::unique_ptr<Table> open_exclusive(const std::filesystem::path& p, sys::OpenStatus* status) {
+    auto r = Table::open(p, xbase::TableOptions{.shared = false});
+    *status = r.status;
+    return std::move(r.table);
+}
+
+// Appends every record of `old` (deleted ones staying deleted) to `fresh`,
+// then puts the new table on disk.
+std::uint64_t carry_over(Table& fresh, Table& old, const Postep& postep) {
+    MapaPol map = mapa_pol(fresh, old);
+    old.set_hide_deleted(false);
+    old.set_filter({});
+    std::uint64_t total = old.record_count(), done = 0;
+    for (old.go_top(); !old.eof(); old.skip()) {
+        if (fresh.append_blank() != xbase::LockStatus::Ok)
+            throw TableError(TableError::Kind::Io, fresh.path().string(), "append refused in exclusive use");
+        kopiuj_pola(fresh, old, map);
+        if (old.deleted()) fresh.delete_record();
+        ++done;
+        if (done == total / 2) {
+            fresh.commit();
+            step(3);
+        }
+        if (postep) postep(done, total);
+    }
+    fresh.flush();
+    return done;
+}
+
+void check_fits(const std::vector<xbase::FieldSpec>& struktura, Table& old, const std::filesystem::path& dbf) {
+    // The new structure as the file would hold it, to compare widths.
+    std::vector<xbase::FieldInfo> target;
+    for (const auto& f : struktura) target.push_back({mz_upper_ascii(f.name), f.type, f.length, f.decimals, 0});
+    (void)dbf;
+    MapaPol map;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        int j = old.field_index(target[i].name);
+        if (j < 0) continue;
+        char st = old.fields()[static_cast<std::size_t>(j)].type;
+        if (st != target[i].type) continue;
+        map.push_back({static_cast<int>(i), j});
+    }
+    std::string field;
+    std::uint32_t rec = 0;
+    if (!wartosci_mieszcza_sie(target, old, map, &field, &rec))
+        throw NiePasuje(dbf.string() + ": record " + std::to_string(rec) + ": the value of " + field +
+                        " does not fit the new structure");
+}
+
+}  // namespace
+
+std::filesystem::path plik_db(const std::filesystem::path& dbf) {
+    std::filesystem::path p = dbf;
+    p.replace_extension(".DB");
+    return p;
+}
+
+std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path& dbf_in,
+                                                    const std::optional<std::vector<xbase::FieldSpec>>& struktura) {
+    auto dbf = sys::resolve_path(dbf_in);
+    auto db = sys::resolve_path(plik_db(dbf));
+    std::error_code ec;
+    if (!std::filesystem::exists(db, ec)) return std::nullopt;
+    sys::OpenStatus st;
+    auto old = open_exclusive(db, &st);
+    if (st == sys::OpenStatus::Busy) return Przebudowa::Stan::Zajeta;
+    if (!old) return std::nullopt;
+    if (std::filesystem::exists(dbf, ec) && sys::is_held(dbf)) return Przebudowa::Stan::Zajeta;
+    std::vector<xbase::FieldSpec> fields = struktura ? *struktura : old->structure();
+    if (struktura) check_fits(fields, *old, dbf);
+    auto created = Table::create(dbf, fields);
+    if (created.status != sys::OpenStatus::Ok) return Przebudowa::Stan::Zajeta;
+    carry_over(*created.table, *old, {});
+    created.table->close();
+    old->close();
+    if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the taken-in copy cannot be erased");
+    return Przebudowa::Stan::Ok;
+}
+
+Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vector<xbase::FieldSpec>& struktura,
+                            const Postep& postep) {
+    Przebudowa out;
+    auto dbf = sys::resolve_path(dbf_in);
+    auto db = sys::resolve_path(plik_db(dbf));
+    std::error_code ec;
+    if (std::filesystem::exists(db, ec)) {
+        auto r = odzyskaj_przebudowe(dbf, struktura);
+        if (r && *r == Przebudowa::Stan::Zajeta) {
+            out.stan = Przebudowa::Stan::Zajeta;
+            return out;
+        }
+        sys::OpenStatus st;
+        out.tabela = open_exclusive(dbf, &st);
+        if (!out.tabela) {
+            out.stan = Przebudowa::Stan::Zajeta;
+            return out;
+        }
+        out.rekordy = out.tabela->record_count();
+        out.odzyskano = true;
+        return out;
+    }
+
+    sys::OpenStatus st;
+    auto old = open_exclusive(dbf, &st);
+    if (!old) {
+        if (st == sys::OpenStatus::NotFound)
+            throw TableError(TableError::Kind::NotFound, dbf.string(), "no table to rebuild");
+        out.stan = Przebudowa::Stan::Zajeta;
+        return out;
+    }
+    check_fits(struktura, *old, dbf);
+    // The table stays held while its name moves to ".DB" (a rename takes the
+    // open file with it), so nobody slips in between.
+    std::filesystem::rename(dbf, db);
+    step(1);
+    auto created = Table::create(dbf, struktura);
+    if (created.status != sys::OpenStatus::Ok)
+        throw TableError(TableError::Kind::Io, dbf.string(), "cannot create the new table; the records are in " +
+                                                                 db.string());
+    step(2);
+    out.rekordy = carry_over(*created.table, *old, postep);
+    step(4);
+    old->close();
+    if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the old copy cannot be erased");
+    out.tabela = std::move(created.table);
+    return out;
+}
+
+}  // namespace torva::core
