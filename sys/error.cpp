@@ -8,8 +8,14 @@ namespace {
 
 std::string describe(const std::string& action, const std::filesystem::path& path, int error_number) {
     std::string text = action;
-    if (!path.empty()) text += " " + path.string();
-    if (error_number != 0) text += std::string(": ") + std::strerror(error_number);
+    if (!path.empty()) {
+        text += ' ';
+        text += path.native();
+    }
+    if (error_number != 0) {
+        text += ": ";
+        text += std::strerror(error_number);
+    }
     return text;
 }
 

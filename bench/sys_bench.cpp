@@ -1,0 +1,76 @@
+// Costs of the operating-system layer on the paths every table open and every
+// record lock takes: name resolution (exact and case-folded, in directories of
+// various sizes), share-mode opens and byte-range lock round trips.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "sys/files.h"
+#include "sys/range_lock.h"
+#include "sys/share.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace torva::sys;
+
+// A directory of `n` upper-case 8.3 names, removed at the end.
+struct Tree {
+    fs::path dir;
+    explicit Tree(int n) {
+        std::string pattern = (fs::temp_directory_path() / "torva-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        for (int i = 0; i < n; ++i) std::ofstream(dir / ("T" + std::to_string(1000000 + i) + ".DBF")) << "x";
+    }
+    ~Tree() { fs::remove_all(dir); }
+};
+
+void ResolveExactName(benchmark::State& state) {
+    Tree tree(static_cast<int>(state.range(0)));
+    const fs::path p = tree.dir / "T1000000.DBF";
+    for (auto _ : state) benchmark::DoNotOptimize(resolve_path(p));
+}
+BENCHMARK(ResolveExactName)->Arg(10)->Arg(2000);
+
+void ResolveOtherCase(benchmark::State& state) {
+    Tree tree(static_cast<int>(state.range(0)));
+    const fs::path p = tree.dir / "t1000000.dbf";
+    for (auto _ : state) benchmark::DoNotOptimize(resolve_path(p));
+}
+BENCHMARK(ResolveOtherCase)->Arg(10)->Arg(2000);
+
+void OpenSharedAndClose(benchmark::State& state) {
+    Tree tree(10);
+    const fs::path p = tree.dir / "T1000001.DBF";
+    for (auto _ : state) {
+        OpenResult r = open_file(p, Access::ReadWrite, Share::Shared);
+        benchmark::DoNotOptimize(r.file.fd());
+    }
+}
+BENCHMARK(OpenSharedAndClose);
+
+void ListWildcard(benchmark::State& state) {
+    Tree tree(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(list_files(tree.dir, "t1*.dbf"));
+}
+BENCHMARK(ListWildcard)->Arg(2000);
+
+void RecordLockRoundTrip(benchmark::State& state) {
+    Tree tree(1);
+    int fd = ::open((tree.dir / "T1000000.DBF").c_str(), O_RDWR);
+    std::uint64_t record = 0;
+    for (auto _ : state) {
+        const std::uint64_t at = 0x7FFFFFFE - (++record % 100000);
+        benchmark::DoNotOptimize(try_lock_range(fd, at, 1, LockKind::Exclusive));
+        unlock_range(fd, at, 1);
+    }
+    ::close(fd);
+}
+BENCHMARK(RecordLockRoundTrip);
+
+}  // namespace
