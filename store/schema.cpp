@@ -125,26 +125,40 @@ std::string cdx_path(const TableSpec& table, int shop_number) {
     return expand(table_path(table), shop_number) + ".CDX";
 }
 
+namespace {
+
+void add_missing_columns(std::vector<Field>& fields, const ShopColumns& sc, const Chain& chain) {
+    if (sc.set == ColumnSet::None) return;
+    std::vector<std::vector<std::string>> names;
+    for (const FieldSpec& f : sc.fields) names.push_back(column_names(sc, f, chain));
+    for (std::size_t i = 0; i < names.front().size(); ++i)
+        for (std::size_t k = 0; k < sc.fields.size(); ++k) {
+            const FieldSpec& f = sc.fields[k];
+            Field col{names[k][i], f.type, f.length, f.decimals};
+            if (find_field(fields, col.name) == fields.end()) fields.push_back(col);
+        }
+}
+
+}  // namespace
+
+std::vector<Field> upgraded_structure(const std::vector<Field>& current, const TableSpec& table,
+                                      Stage stage, const Chain& chain, const Shop& shop) {
+    std::vector<Field> fields = current;
+    for (const FieldChange& c : table.changes)
+        if (c.stage == stage && applies(c.shops, shop)) apply(fields, c, shop.number);
+    if (table.shop_columns.added_at == stage) add_missing_columns(fields, table.shop_columns, chain);
+    return fields;
+}
+
 std::vector<Field> structure(const TableSpec& table, Stage stage, const Chain& chain,
                              const Shop& shop) {
     std::vector<Field> fields;
     for (const FieldSpec& f : table.fields) fields.push_back(to_field(f, shop.number));
-    const ShopColumns& sc = table.shop_columns;
     // The per-shop columns stand right after the table's own fields of the
     // creator; later additions go after them.
-    auto add_columns = [&] {
-        if (sc.set == ColumnSet::None) return;
-        const std::size_t pairs = column_names(sc, sc.fields.front(), chain).size();
-        for (std::size_t i = 0; i < pairs; ++i)
-            for (const FieldSpec& f : sc.fields) {
-                Field col{column_names(sc, f, chain)[i], f.type, f.length, f.decimals};
-                if (find_field(fields, col.name) == fields.end()) fields.push_back(col);
-            }
-    };
-    if (sc.at_creation) add_columns();
-    for (const FieldChange& c : table.changes)
-        if (c.stage <= stage && applies(c.shops, shop)) apply(fields, c, shop.number);
-    if (!sc.at_creation && stage >= sc.added_at) add_columns();
+    if (table.shop_columns.at_creation) add_missing_columns(fields, table.shop_columns, chain);
+    for (Stage later : {Stage::Start, Stage::Indexing})
+        if (later <= stage) fields = upgraded_structure(fields, table, later, chain, shop);
     return fields;
 }
 

@@ -188,6 +188,13 @@ std::string cdx_path(const TableSpec& table, int shop_number = 0);
 std::vector<Field> structure(const TableSpec& table, Stage stage, const Chain& chain,
                              const Shop& shop = {});
 
+// The structure that the upgrades of `stage` (Start or Indexing) give a
+// table that has `current`: the changes of that stage applied in order, then
+// the missing per-shop columns when that stage adds them. Equal to
+// `current` when there is nothing to do.
+std::vector<Field> upgraded_structure(const std::vector<Field>& current, const TableSpec& table,
+                                      Stage stage, const Chain& chain, const Shop& shop = {});
+
 // The tags made at creation (Stage::Create) or built by the indexing
 // (Stage::Indexing) for a shop of that kind, with names resolved.
 std::vector<Tag> tags(const TableSpec& table, Stage stage, const Shop& shop = {});

@@ -421,3 +421,77 @@ TEST(StoreSchema, TagsFollowTheShopAndThePhase) {
 
 }  // namespace
 }  // namespace torva::store
+
+namespace torva::store {
+namespace {
+
+std::vector<Field> fields_of(std::initializer_list<const char*> names) {
+    std::vector<Field> v;
+    for (const char* n : names) v.push_back({n, 'C', 1, 0});
+    return v;
+}
+
+TEST(StoreSchema, UpgradesOfOlderTables) {
+    Chain chain;
+    chain.shops = {{12}, {3}};
+    chain.shop_directories = {"S_12", "S_3"};
+    struct Case {
+        const char* name;
+        Home home;
+        const char* table;
+        Stage stage;
+        std::vector<Field> current;
+        std::vector<Field> expected;
+    } cases[] = {
+        {"common goods base: switches, then the new shop's pair", Home::Root, "MA", Stage::Start,
+         {{"KOD", 'C', 5}, {"MARZA12", 'N', 7, 2}, {"CENA_D12", 'N', 9, 2}},
+         {{"KOD", 'C', 5}, {"MARZA12", 'N', 7, 2}, {"CENA_D12", 'N', 9, 2}, {"OPERA", 'C', 1},
+          {"STACJA_R", 'C', 8}, {"MARZA3", 'N', 7, 2}, {"CENA_D3", 'N', 9, 2}}},
+        {"common goods base: SKROT_2 goes after SKROT", Home::Root, "MA", Stage::Indexing,
+         {{"KOD", 'C', 5}, {"SKROT", 'C', 18}, {"STER", 'C', 1}},
+         {{"KOD", 'C', 5}, {"SKROT", 'C', 18}, {"SKROT_2", 'C', 12}, {"STER", 'C', 1}, {"PKWIU", 'C', 18},
+          {"TERMIN", 'N', 3}, {"KOD_PROD", 'C', 4}, {"GRAM", 'C', 7}}},
+        {"turnover: LP widened in place, new fields at the end", Home::Shop, "OB{n}", Stage::Indexing,
+         {{"KOD", 'C', 5}, {"LP", 'C', 2}, {"ROZNICA", 'N', 7, 2}},
+         {{"KOD", 'C', 5}, {"LP", 'C', 4}, {"ROZNICA", 'N', 7, 2}, {"STAN", 'N', 12, 3}, {"STER", 'C', 1},
+          {"KOD_K", 'C', 13}}},
+        {"shop producers narrowed", Home::Shop, "PRODUKT", Stage::Indexing,
+         {{"KOD", 'C', 7}, {"NAZWA", 'C', 20}, {"SKROT", 'C', 5}},
+         {{"KOD", 'C', 4}, {"NAZWA", 'C', 20}, {"SKROT", 'C', 5}}},
+        {"chain totals: a column for the new directory", Home::Root, "OBROTY_R", Stage::Indexing,
+         {{"DATA", 'C', 8}, {"RAZEM", 'N', 10, 2}, {"S_12", 'N', 9, 2}},
+         {{"DATA", 'C', 8}, {"RAZEM", 'N', 10, 2}, {"S_12", 'N', 9, 2}, {"S_3", 'N', 9, 2}}},
+        {"chain totals: nothing at the start", Home::Root, "OBROTY_R", Stage::Start,
+         {{"DATA", 'C', 8}, {"RAZEM", 'N', 10, 2}},
+         {{"DATA", 'C', 8}, {"RAZEM", 'N', 10, 2}}},
+    };
+    for (const Case& c : cases) {
+        const TableSpec* t = find_table(c.home, c.table);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(upgraded_structure(c.current, *t, c.stage, chain, {12}), c.expected) << c.name;
+    }
+
+    // The goods cards of a shop lose TYDZIEN and get SKROT_2 after SKROT.
+    auto cards = upgraded_structure(fields_of({"KOD", "SKROT", "TYDZIEN", "STER"}),
+                                    *find_table(Home::Shop, "MA{n}"), Stage::Indexing, chain, {12});
+    std::vector<std::string> names;
+    for (const Field& f : cards) names.push_back(f.name);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"KOD", "SKROT", "SKROT_2", "STER"}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "TYDZIEN"), 0);
+}
+
+TEST(StoreSchema, AnUpToDateTableNeedsNoUpgrade) {
+    Chain chain;
+    chain.shops = {{12}, {3, true}};
+    chain.shop_directories = {"S_12", "S_3"};
+    for (const TableSpec& t : all_tables())
+        for (const Shop& shop : {Shop{12}, Shop{3, true}, Shop{5, false, true}}) {
+            auto full = structure(t, Stage::Indexing, chain, shop);
+            for (Stage stage : {Stage::Start, Stage::Indexing})
+                EXPECT_EQ(upgraded_structure(full, t, stage, chain, shop), full) << dbf_path(t, shop.number);
+        }
+}
+
+}  // namespace
+}  // namespace torva::store
