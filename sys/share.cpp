@@ -136,7 +136,7 @@ OpenResult open_file(const std::filesystem::path& path, Access access, Share sha
 
 bool is_held(const std::filesystem::path& path) {
     std::filesystem::path actual = resolve_path(path);
-    int fd = open_descriptor(actual, O_RDONLY);
+    int fd = open_descriptor(actual, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
     if (fd < 0) {
         if (errno == ENOENT) return false;
         throw SysError("open", actual, errno);
@@ -148,7 +148,7 @@ bool is_held(const std::filesystem::path& path) {
 bool erase_if_free(const std::filesystem::path& path) {
     for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
         std::filesystem::path actual = resolve_path(path);
-        int fd = open_descriptor(actual, O_RDONLY);
+        int fd = open_descriptor(actual, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
         if (fd < 0) {
             if (errno == ENOENT) return true;
             throw SysError("open", actual, errno);

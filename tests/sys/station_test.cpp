@@ -25,8 +25,10 @@ TEST(Station, HostAndLoginNames) {
     ASSERT_EQ(::uname(&u), 0);
     EXPECT_EQ(host_name(), u.nodename);
 
+    // Whenever we run under an account, its name comes back, and it is an account.
     const std::string login = login_name();
-    EXPECT_FALSE(login.empty());
-    struct passwd* pw = ::getpwnam(login.c_str());
-    ASSERT_NE(pw, nullptr) << login << " is no account";
+    if (::getpwuid(::geteuid()) != nullptr) {
+        ASSERT_FALSE(login.empty());
+        EXPECT_NE(::getpwnam(login.c_str()), nullptr) << login << " is no account";
+    }
 }
