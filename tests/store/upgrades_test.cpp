@@ -1,0 +1,165 @@
+// Structure upgrades: every record survives, also when the program is
+// killed at any step of the rebuild and started again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "core/table_rebuild.h"
+#include "store/creator.h"
+#include "store/upgrades.h"
+#include "sys/share.h"
+#include "xbase/table.h"
+
+namespace torva::core::detail {
+extern void (*krok_przebudowy)(int krok);
+}
+
+namespace torva::store {
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        static std::atomic<int> n{0};
+        path = std::filesystem::path(::testing::TempDir()) /
+               ("store_upgrade_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::vector<xbase::FieldSpec> specs(const std::vector<Field>& fields) {
+    std::vector<xbase::FieldSpec> out;
+    for (const Field& f : fields)
+        out.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+    return out;
+}
+
+// A turnover of an older version: LP two characters wide, no STAN, STER or KOD_K.
+const std::vector<Field> kOldTurnover = {{"KOD", 'C', 5},     {"CENA_D", 'N', 9, 2}, {"VAT", 'C', 2},
+                                         {"DOWOD", 'C', 3},   {"TRESC", 'C', 5},     {"ILOSC", 'N', 9, 3},
+                                         {"DATA", 'C', 8},    {"CENA_Z", 'N', 9, 2}, {"RO", 'C', 1},
+                                         {"LP", 'C', 2},      {"ROZNICA", 'N', 7, 2}};
+constexpr int kRecords = 500;
+
+void make_old_turnover(const std::filesystem::path& dbf) {
+    auto made = xbase::Table::create(dbf, specs(kOldTurnover));
+    ASSERT_EQ(made.status, sys::OpenStatus::Ok);
+    for (int i = 1; i <= kRecords; ++i) {
+        made.table->append_blank();
+        made.table->set_text(0, std::to_string(i));
+        made.table->set_scaled(1, i * 100 + 99);  // i.99 zloty
+        made.table->set_text(9, std::to_string(i % 100));
+        if (i % 7 == 0) made.table->delete_record();
+    }
+    made.table->close();
+}
+
+// Every record of the old turnover is there with its values.
+void expect_turnover_whole(const std::filesystem::path& dbf) {
+    auto opened = xbase::Table::open(dbf, {false, true});
+    ASSERT_EQ(opened.status, sys::OpenStatus::Ok);
+    xbase::Table& t = *opened.table;
+    t.set_hide_deleted(false);
+    ASSERT_EQ(t.record_count(), static_cast<std::uint32_t>(kRecords));
+    for (int i = 1; i <= kRecords; ++i) {
+        t.go(static_cast<std::uint32_t>(i));
+        std::string kod = t.text(t.field_or_throw("KOD"));
+        ASSERT_EQ(kod.substr(0, kod.find(' ')), std::to_string(i));
+        ASSERT_EQ(t.scaled(t.field_or_throw("CENA_D")), i * 100 + 99);
+        ASSERT_EQ(t.deleted(), i % 7 == 0);
+    }
+}
+
+const Chain kChain{{{4}}, {"S_4"}};
+
+TEST(StoreUpgrades, AnOlderTableIsRebuiltWithEveryRecord) {
+    TempDir tmp;
+    const TableSpec& ob = *find_table(Home::Shop, "OB{n}");
+    make_old_turnover(tmp.path / "OB4.DBF");
+    Upgrade u = upgrade_table(tmp.path, ob, Stage::Indexing, kChain, {4});
+    EXPECT_EQ(u.outcome, UpgradeOutcome::Rebuilt);
+    EXPECT_EQ(u.records, static_cast<std::uint64_t>(kRecords));
+    EXPECT_EQ(*table_structure(tmp.path / "OB4.DBF"), structure(ob, Stage::Indexing, kChain, {4}));
+    expect_turnover_whole(tmp.path / "OB4.DBF");
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "OB4.DB"));
+
+    EXPECT_EQ(upgrade_table(tmp.path, ob, Stage::Indexing, kChain, {4}).outcome, UpgradeOutcome::UpToDate);
+    EXPECT_EQ(upgrade_table(tmp.path, *find_table(Home::Shop, "DOWODY"), Stage::Indexing, kChain, {4}).outcome,
+              UpgradeOutcome::Missing);
+}
+
+TEST(StoreUpgrades, ATableHeldElsewhereWaits) {
+    TempDir tmp;
+    make_old_turnover(tmp.path / "OB4.DBF");
+    auto other = xbase::Table::open(tmp.path / "OB4.DBF", {false, false});
+    ASSERT_EQ(other.status, sys::OpenStatus::Ok);
+    EXPECT_EQ(upgrade_table(tmp.path, *find_table(Home::Shop, "OB{n}"), Stage::Indexing, kChain, {4}).outcome,
+              UpgradeOutcome::Busy);
+    other.table->close();
+    expect_turnover_whole(tmp.path / "OB4.DBF");
+}
+
+TEST(StoreUpgrades, AKillAtAnyStepOfTheRebuildLosesNothing) {
+    const TableSpec& ob = *find_table(Home::Shop, "OB{n}");
+    // Steps of the rebuild: 1 renamed to .DB, 2 created anew, 3 half the
+    // records appended, 4 all appended, the .DB not yet erased.
+    for (int step = 1; step <= 4; ++step) {
+        TempDir tmp;
+        make_old_turnover(tmp.path / "OB4.DBF");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int kill_at;
+            kill_at = step;
+            core::detail::krok_przebudowy = [](int k) {
+                if (k == kill_at) ::_exit(0);
+            };
+            upgrade_table(tmp.path, ob, Stage::Indexing, kChain, {4});
+            ::_exit(1);  // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << step;
+        EXPECT_TRUE(std::filesystem::exists(tmp.path / "OB4.DB")) << "step " << step;
+
+        // The next start recovers before anything else looks at the shop.
+        auto recovered = recover_rebuilds(tmp.path, Home::Shop, kChain, {4});
+        ASSERT_EQ(recovered.size(), 1u) << "step " << step;
+        EXPECT_EQ(recovered[0].table, "OB4.DBF");
+        EXPECT_FALSE(std::filesystem::exists(tmp.path / "OB4.DB")) << "step " << step;
+        expect_turnover_whole(tmp.path / "OB4.DBF");
+        EXPECT_EQ(upgrade_table(tmp.path, ob, Stage::Indexing, kChain, {4}).outcome, UpgradeOutcome::UpToDate)
+            << "step " << step;
+    }
+}
+
+TEST(StoreUpgrades, AShopHeaderLeftAsDBIsTakenBackNotMadeNew) {
+    TempDir tmp;
+    const TableSpec& xx = *find_table(Home::Shop, "XX{n}");
+    ASSERT_TRUE(create_table(tmp.path, xx, kChain, {4}, "SKL04"));
+    {
+        auto t = xbase::Table::open(tmp.path / "XX4.DBF", {false, false});
+        t.table->go(1);
+        t.table->set_text(t.table->field_or_throw("SYMBOL"), "ABC");
+        t.table->set_scaled(t.table->field_or_throw("WERSJA"), 5);
+        t.table->close();
+    }
+    std::filesystem::rename(tmp.path / "XX4.DBF", tmp.path / "XX4.DB");  // an upgrade stopped here
+    auto recovered = recover_rebuilds(tmp.path, Home::Shop, kChain, {4});
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_FALSE(recovered[0].busy);
+    ASSERT_TRUE(table_exists(tmp.path, xx, 4));
+    auto t = xbase::Table::open(tmp.path / "XX4.DBF", {false, true});
+    ASSERT_EQ(t.table->record_count(), 1u);
+    t.table->go(1);
+    EXPECT_EQ(t.table->text(t.table->field_or_throw("SKROT")), "SKL04");
+    EXPECT_EQ(t.table->text(t.table->field_or_throw("SYMBOL")), "ABC  ");
+    EXPECT_EQ(t.table->scaled(t.table->field_or_throw("WERSJA")), 6);
+}
+
+}  // namespace
+}  // namespace torva::store
