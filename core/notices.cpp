@@ -1,5 +1,7 @@
 #include "core/notices.h"
 
+#include "core/screen_kit.h"
+#include "console/console.h"
 #include "sys/mazovia.h"
 
 #include <iostream>
@@ -21,6 +23,10 @@ NoticeHandler ustaw_komunikaty(NoticeHandler h) {
 void pokaz_komunikat(const std::vector<std::string>& lines) {
     if (handler()) {
         handler()(lines);
+        return;
+    }
+    if (console::has_console()) {
+        KOMUNIK(lines);
         return;
     }
     for (const auto& l : lines) std::cerr << text::mazovia_to_utf8(l) << '\n';

@@ -1,8 +1,9 @@
 // The way the helper routines show a short message box to the operator.
 //
-// The routines of this folder call `pokaz_komunikat`; the program installs the
-// screen kit's message box as the handler at start. Without a handler the lines
-// go to the standard error stream. Tests install a handler that records them.
+// The routines of this folder call `pokaz_komunikat`: without a handler of its
+// own it is the screen kit's message box (KOMUNIK) on the current console, and
+// the standard error stream when there is no console (unattended programs).
+// Tests install a handler that records the lines.
 #pragma once
 
 #include <functional>

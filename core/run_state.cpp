@@ -1,5 +1,8 @@
 #include "core/run_state.h"
 
+#include "core/presence.h"
+#include "core/table_access.h"
+
 #include <memory>
 
 namespace torva::core {
@@ -12,6 +15,10 @@ std::unique_ptr<RunState>& instance() {
 
 RunState& rs() { return *instance(); }
 
-void RunState::reset() { instance() = std::make_unique<RunState>(); }
+void RunState::reset() {
+    nowe_obszary();
+    zwolnij_obecnosc();
+    instance() = std::make_unique<RunState>();
+}
 
 }  // namespace torva::core

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ struct RunState {
     bool CZEKAC = true;          // table opening waits
     int CZAS_OCZEKIWANIA = 5;    // default lock wait in seconds
     long XREKORDOW = 0;          // records carried over by the last structure upgrade
-    std::chrono::steady_clock::time_point ostatni_zapis{};  // last forced write of all tables
+    std::optional<std::uint64_t> ostatni_zapis_ms;  // ticks of the last forced write of all tables
     bool ZIREZU = true;
 
     // Operator.
