@@ -1,0 +1,193 @@
+// The terminal back end end to end: the demo program runs in a detached tmux
+// session of fixed size; keys go in with send-keys and the pane is read back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs a program with arguments (no shell) and returns its standard output.
+// Without capture the output goes to /dev/null: a tmux server started by the
+// command keeps what it inherits open, so a pipe would never end.
+std::string run(const std::vector<std::string>& argv, int* status = nullptr, bool capture = true) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addclose(&fa, out[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    std::string text;
+    if (rc == 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int st = -1;
+    if (rc == 0) waitpid(pid, &st, 0);
+    if (status) *status = st;
+    return text;
+}
+
+bool have_tmux() {
+    int st = -1;
+    run({"tmux", "-V"}, &st);
+    return st == 0;
+}
+
+class DemoPane {
+public:
+    explicit DemoPane(const std::string& name) {
+        socket_ = "torva_e2e_" + std::to_string(getpid()) + "_" + name;
+        conf_ = std::filesystem::temp_directory_path() / (socket_ + ".conf");
+        std::ofstream(conf_) << "set -g default-terminal tmux-256color\n"
+                                "set -g escape-time 0\n"
+                                "set -g remain-on-exit on\n";
+        run({"tmux", "-L", socket_, "-f", conf_.string(), "new-session", "-d", "-x", "100", "-y", "30", "-s", "demo",
+             "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", TORVA_CONSOLE_DEMO},
+            nullptr, false);
+    }
+    ~DemoPane() {
+        run({"tmux", "-L", socket_, "kill-server"}, nullptr, false);
+        std::filesystem::remove(conf_);
+    }
+    std::string capture(bool escapes = false) {
+        std::vector<std::string> a{"tmux", "-L", socket_, "capture-pane", "-p", "-t", "demo"};
+        if (escapes) a.push_back("-e");
+        return run(a);
+    }
+    // Polls the pane until it shows `text` (the program draws asynchronously).
+    bool shows(const std::string& text, bool escapes = false) {
+        for (int i = 0; i < 200; ++i) {
+            if (capture(escapes).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ADD_FAILURE() << "pane never showed \"" << text << "\"; it shows:\n" << capture();
+        return false;
+    }
+    bool matches(const std::regex& re) {
+        for (int i = 0; i < 200; ++i) {
+            if (std::regex_search(capture(true), re)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> a{"tmux", "-L", socket_, "send-keys", "-t", "demo"};
+        a.insert(a.end(), names.begin(), names.end());
+        run(a);
+    }
+    void literal(const std::string& utf8) { run({"tmux", "-L", socket_, "send-keys", "-t", "demo", "-l", utf8}); }
+    std::string pane(const char* format) {
+        return run({"tmux", "-L", socket_, "display-message", "-p", "-t", "demo", format});
+    }
+    bool dead() {
+        for (int i = 0; i < 200; ++i) {
+            if (pane("#{pane_dead}").rfind("1", 0) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+
+private:
+    std::string socket_;
+    std::filesystem::path conf_;
+};
+
+#define NEED_TMUX() \
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed"
+
+TEST(TerminalEndToEnd, ShowsPolishLettersBoxesArrowsAndColours) {
+    NEED_TMUX();
+    DemoPane p("show");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    std::string screen = p.capture();
+    EXPECT_NE(screen.find("┌─────────────────────────────────────┐"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│ Zażółć gęślą jaźń"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ZAŻÓŁĆ GĘŚLĄ JAŹŃ"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("↑↓→← █▄▀░ ═╬╪"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("└─────────────────────────────────────┘"), std::string::npos) << screen;
+    // White on red, and a bright cyan background (colour 14).
+    EXPECT_TRUE(p.matches(std::regex("\x1b\\[[0-9;]*(41|48;5;1)[;m][^\x1b]*Zażółć")));
+    EXPECT_TRUE(p.matches(std::regex("\x1b\\[[0-9;]*(106|48;5;14)[;m][^\x1b]*ZAŻÓŁĆ")));
+}
+
+TEST(TerminalEndToEnd, TypedPolishLettersArriveAsThemselves) {
+    NEED_TMUX();
+    DemoPane p("typed");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    p.literal("zażółć ĄĘŚ");
+    EXPECT_TRUE(p.shows("Tekst:   zażółć ĄĘŚ"));
+}
+
+TEST(TerminalEndToEnd, KeysArriveWithTheirCodes) {
+    NEED_TMUX();
+    DemoPane p("keys");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    struct Case {
+        const char* send;
+        const char* shown;
+    } cases[] = {
+        {"F1", "F1 (28)"},          {"F11", "F11 (-40)"},        {"C-p", "Ctrl+P (528)"},
+        {"M-k", "Alt+K (293)"},     {"M-w", "Alt+W (273)"},      {"M-b", "Alt+B (304)"},
+        {"IC", "Ins (22)"},         {"Down", "Down (24)"},       {"PageDown", "PgDn (3)"},
+        {"C-j", "Ctrl+Enter (10)"}, {"Enter", "Enter (13)"},     {"BSpace", "Backspace (8)"},
+        {"C-F8", "Ctrl+F8 (-27)"},  {"C-F9", "Ctrl+F9 (-28)"},   {"S-F10", "Shift+F10 (-19)"},
+        {"M-IC", "Alt+Ins (418)"},  {"C-Left", "Ctrl+Left (26)"}, {"Escape", "Esc (27)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.send);
+        p.keys({c.send});
+        EXPECT_TRUE(p.shows(std::string("Klawisz: ") + c.shown));
+    }
+}
+
+TEST(TerminalEndToEnd, TheTerminalIsRestoredOnExitAndOnAFatalSignal) {
+    NEED_TMUX();
+    {
+        DemoPane p("exit");
+        ASSERT_TRUE(p.shows("GOTOWE"));
+        p.keys({"F10"});
+        ASSERT_TRUE(p.dead());
+        EXPECT_EQ(p.capture().find("Zażółć"), std::string::npos);  // the program's screen is gone
+        EXPECT_EQ(p.pane("#{alternate_on}").rfind("0", 0), 0u);
+    }
+    {
+        DemoPane p("signal");
+        ASSERT_TRUE(p.shows("GOTOWE"));
+        std::string pid = p.pane("#{pane_pid}");
+        run({"kill", "-TERM", pid.substr(0, pid.find('\n'))});
+        ASSERT_TRUE(p.dead());
+        EXPECT_EQ(p.capture().find("Zażółć"), std::string::npos);
+        EXPECT_EQ(p.pane("#{alternate_on}").rfind("0", 0), 0u);
+    }
+}
+
+}  // namespace
