@@ -248,6 +248,10 @@ DbfFile::Opened DbfFile::open(const std::filesystem::path& path, bool shared, bo
         r.file.read_at(0, head.data(), head.size());
     }
     DbfHeader h = parse_dbf_header(head, name);
+    // Another process may have appended between the size and the header
+    // read (it writes the record before the header's count): the size taken
+    // after the header covers every record the header counts.
+    size = r.file.size();
     std::uint64_t whole = (size - h.header_length) / h.record_length;
     if (h.record_count > whole)
         throw TableError(Kind::Corrupt, name,
