@@ -197,10 +197,18 @@ TEST_F(TableAccess, AppendFromTwoProcessesKeepsEveryRecord) {
             return true;
         };
     };
+    auto run = [](const std::function<bool()>& f) {
+        try {
+            ::_exit(f() ? 0 : 1);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "appender: %s\n", e.what());
+            ::_exit(2);
+        }
+    };
     pid_t a = ::fork();
-    if (a == 0) ::_exit(appender('A')() ? 0 : 1);
+    if (a == 0) run(appender('A'));
     pid_t b = ::fork();
-    if (b == 0) ::_exit(appender('B')() ? 0 : 1);
+    if (b == 0) run(appender('B'));
     int sa = 0, sb = 0;
     ::waitpid(a, &sa, 0);
     ::waitpid(b, &sb, 0);
