@@ -88,22 +88,25 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
             f.fail(CdxError::Kind::Io, "", kNoPage, e.what());
         }
         f.write_locked_ = write;
-        ++f.lock_depth_;
-        try {
-            f.reload_if_changed();
-        } catch (...) {
-            --f.lock_depth_;
+    }
+    ++f.lock_depth_;
+    try {
+        if (!f.options_.exclusive) f.reload_if_changed();
+        f.trim_cache();
+        if (!f.loaded_) f.load();
+    } catch (...) {
+        --f.lock_depth_;
+        if (!f.options_.exclusive) {
             f.write_locked_ = false;
             try {
                 index_unlock(f.fd_);
-            } catch (...) {
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: unlock: %s\n", f.path_.c_str(), e.what());
             }
-            throw;
         }
-    } else {
-        ++f.lock_depth_;
+        throw;
     }
-    f.trim_cache();
+    start_generation_ = f.generation_;
 }
 
 void CdxFile::Guard::commit() {
@@ -121,11 +124,14 @@ void CdxFile::Guard::commit() {
 CdxFile::Guard::~Guard() {
     --f_.lock_depth_;
     if (!outer_) return;
-    if (write_ && !committed_ && !f_.options_.exclusive) {
-        // The operation failed half way: forget what it changed in memory.
+    if (write_ && !committed_ && f_.generation_ != start_generation_) {
+        // The operation failed half way: forget what it changed in memory
+        // and read the file again. With exclusive use this also drops the
+        // changes not yet flushed; the tags then need a reindex.
         f_.drop_cache();
         f_.loaded_ = false;
         f_.changed_ = false;
+        f_.header_dirty_ = false;
     }
     if (!f_.options_.exclusive) {
         f_.write_locked_ = false;
@@ -181,7 +187,6 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions o
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
     Guard g(*f, false);
-    if (f->options_.exclusive) f->load();
     return f;
 }
 
@@ -279,8 +284,9 @@ void CdxFile::load() {
         }
         std::sort(entries.begin(), entries.end());
         std::vector<std::unique_ptr<CdxTag>> tags;
-        for (auto& [header, name] : entries) {
-            auto t = read_tag(header, name);
+        for (const auto& entry : entries) {
+            const std::uint32_t header = entry.first;
+            auto t = read_tag(header, entry.second);
             auto old = std::find_if(tags_.begin(), tags_.end(), [&](const auto& o) {
                 return o && o->header_ == header && o->spec_.name == t->spec_.name;
             });
@@ -394,6 +400,7 @@ CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
 
 std::uint32_t CdxFile::alloc_page() {
     changed_ = true;
+    ++generation_;
     if (free_head_ != 0 && free_head_ != kNoPage) {
         const std::uint32_t off = free_head_;
         if (off % kPageSize != 0 || off < kHeaderSize || off + std::uint64_t{kPageSize} > file_end_)
@@ -421,6 +428,7 @@ std::uint32_t CdxFile::alloc_page() {
 
 std::uint32_t CdxFile::alloc_header() {
     changed_ = true;
+    ++generation_;
     if (file_end_ + kHeaderSize > 0xFFFFFE00u) fail(CdxError::Kind::Usage, "", kNoPage, "index file full");
     const auto off = static_cast<std::uint32_t>(file_end_);
     file_end_ += kHeaderSize;
@@ -429,6 +437,7 @@ std::uint32_t CdxFile::alloc_header() {
 
 void CdxFile::free_page(std::uint32_t offset) {
     changed_ = true;
+    ++generation_;
     cache_.erase(offset);
     freed_[offset] = free_head_;
     free_head_ = offset;

@@ -103,7 +103,10 @@ public:
     // every tag to the sink. Each old tree stays whole until its new one is.
     void reindex(const std::function<void(CdxReindexSink&)>& feed, const CdxBuildOptions& options = {});
 
-    // Writes every page held in memory (exclusive use).
+    // Writes every page held in memory (exclusive use). When a change fails
+    // half way (a damaged file), what it did in memory is dropped and the
+    // file read again; with exclusive use that includes changes not yet
+    // flushed, so the tags then need a reindex.
     void flush();
     // Flushes and closes; a temporary file is deleted. The tags are gone.
     void close();
@@ -126,6 +129,7 @@ private:
         bool write_;
         bool outer_ = false;
         bool committed_ = false;
+        std::uint64_t start_generation_ = 0;
     };
 
     CdxFile(std::string path, int fd, CdxOpenOptions options);

@@ -285,10 +285,15 @@ TEST(CdxCursor, FollowsItsEntryThroughChanges) {
     EXPECT_EQ(c.recno(), 2002u);
 }
 
-TEST(CdxTag, WrongKeyLengthIsAUsageError) {
+// A refused call changes nothing, not even the changes of exclusive use
+// that wait for the flush.
+TEST(CdxTag, WrongKeyLengthIsAUsageErrorAndLosesNothing) {
     testing_util::ScratchDir dir;
-    auto file = CdxFile::create(dir.file("W.CDX"));
+    CdxOpenOptions o;
+    o.exclusive = true;
+    auto file = CdxFile::create(dir.file("W.CDX"), o);
     CdxTag& tag = file->add_tag({"K", "K", "", KeyType::Character, 4, false, false});
+    for (std::uint32_t r = 1; r <= 500; ++r) tag.insert(encode_char_key(std::to_string(r), 4), r);
     try {
         tag.insert("ABC", 1);
         FAIL() << "no error";
@@ -296,6 +301,9 @@ TEST(CdxTag, WrongKeyLengthIsAUsageError) {
         EXPECT_EQ(e.kind(), CdxError::Kind::Usage);
         EXPECT_EQ(e.tag(), "K");
     }
+    EXPECT_EQ(tag.count(), 500u);
+    file->close();
+    EXPECT_EQ(CdxFile::open(dir.file("W.CDX"))->tag("K").count(), 500u);
 }
 
 }  // namespace
