@@ -1,7 +1,9 @@
 #include "core/installation.h"
 
 #include "core/text_helpers.h"
+#include "sys/files.h"
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -50,8 +52,17 @@ DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
             }
             if (!CZESC(line, 5).empty()) fail(p, no, "too many fields (a name may not hold \":\")");
             d.sklepy.push_back(std::move(s));
+        } else if (kind == "DYSK") {
+            std::string letter = ALLTRIM(CZESC(line, 1));
+            if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
+                fail(p, no, "a drive is one letter");
+            char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+            auto first = line.find(':');
+            std::string dir = ALLTRIM(line.substr(line.find(':', first + 1) + 1));
+            if (dir.empty()) fail(p, no, "drive " + std::string(1, l) + " has no directory");
+            if (!d.dyski.emplace(l, dir).second) fail(p, no, "drive " + std::string(1, l) + " is listed twice");
         } else {
-            fail(p, no, "a line must begin with FIRMA: or SKLEP:");
+            fail(p, no, "a line must begin with FIRMA:, SKLEP: or DYSK:");
         }
     }
     return d;
@@ -66,6 +77,7 @@ void zapisz_instalacje(const DaneInstalacji& d, const std::filesystem::path& p) 
         out << "SKLEP:" << s.numer << ':' << s.nazwa << ':' << s.miasto << ':' << (s.skomputeryzowany ? "K" : "")
             << (s.inny ? "I" : "") << "\r\n";
     }
+    for (const auto& [letter, dir] : d.dyski) out << "DYSK:" << letter << ':' << dir << "\r\n";
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << out.str();
     f.close();
@@ -76,6 +88,25 @@ void wczytaj_instalacje(const std::filesystem::path& p) {
     DaneInstalacji d = czytaj_instalacje(p);
     rs().FIRMA = d.firma;
     rs().LISTA_SKLEPOW = std::move(d.sklepy);
+    rs().DYSKI = std::move(d.dyski);
+}
+
+std::optional<std::filesystem::path> sciezka_dysku(std::string_view w) {
+    char letter = 0;
+    std::string_view rest;
+    if (w.size() >= 2 && w[1] == ':' && std::isalpha(static_cast<unsigned char>(w[0]))) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+        rest = w.substr(2);
+    } else if (!w.empty() && (w[0] == '\\' || w[0] == '/')) {
+        letter = 'C';
+        rest = w;
+    } else {
+        return sys::normalize_path(w);
+    }
+    auto it = rs().DYSKI.find(letter);
+    if (it == rs().DYSKI.end()) return std::nullopt;
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+    return std::filesystem::path(it->second) / sys::normalize_path(rest);
 }
 
 }  // namespace torva::core

@@ -3,15 +3,20 @@
 //
 //     FIRMA:<firm name>
 //     SKLEP:<number>:<name>:<city>:<flags>
+//     DYSK:<letter>:<directory>
 //
 // one SKLEP line per shop in list order; flags hold "K" for a computerised
 // shop and "I" for another shop (none, one or both). Blank lines and lines
-// beginning with "#" are skipped. Names may not hold ":".
+// beginning with "#" are skipped. Names may not hold ":". A DYSK line says
+// which directory a drive letter of Windows paths in the settings stands for
+// ("DYSK:C:/srv/torva/c"); paths that begin with "\" are on drive C.
 #pragma once
 
 #include "core/run_state.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@ inline constexpr const char* kPlikInstalacji = "INSTALACJA.TXT";
 struct DaneInstalacji {
     std::string firma;
     std::vector<SklepListy> sklepy;
+    std::map<char, std::string> dyski;  // upper-case letter -> directory
 };
 
 // A file that cannot be read or a line that is not understood; what() names
@@ -35,7 +41,13 @@ public:
 DaneInstalacji czytaj_instalacje(const std::filesystem::path& plik = kPlikInstalacji);
 void zapisz_instalacje(const DaneInstalacji& dane, const std::filesystem::path& plik = kPlikInstalacji);
 
-// Reads the file into FIRMA and LISTA_SKLEPOW of the run state.
+// Reads the file into FIRMA, LISTA_SKLEPOW and DYSKI of the run state.
 void wczytaj_instalacje(const std::filesystem::path& plik = kPlikInstalacji);
+
+// The path here of a Windows path of the settings ("C:\FONTY\WYDRUK.EXE",
+// "\FONTY\START.EXE" on drive C) through the run state's DYSKI; a path
+// without a drive letter or "\" is relative to the working directory as it
+// stands. Nothing when its drive letter has no directory.
+std::optional<std::filesystem::path> sciezka_dysku(std::string_view windows_path);
 
 }  // namespace torva::core

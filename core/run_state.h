@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +58,13 @@ struct RunState {
     int _TRYB = 1;
     int XDOS_WIN = 1;
     int XSZAROSC = 1;
-    std::string XPLUS_MIN;  // vertical print offset as stored (N4.1 text)
+    int XPLUS_MIN = 0;      // vertical print offset in tenths
     bool XLASER = false;
     std::string DO_KADR, DO_FAKTUR, DO_RAPORTU, DO_KARTY;
     std::vector<std::string> LISTA_DYSKOW{"A:\\"};
+    // Drive letters of Windows paths in settings and the directories they
+    // stand for here (installation data, lines "DYSK:<letter>:<directory>").
+    std::map<char, std::string> DYSKI;
     std::string FORMAT_DATY = "yyyy.mm.dd";
 
     // Installation data.

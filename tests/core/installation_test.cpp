@@ -29,9 +29,12 @@ TEST_F(Installation, ReadsFirmAndShopsInListOrder) {
 }
 
 TEST_F(Installation, WrittenDataReadsBack) {
-    DaneInstalacji d{std::string("Firma Łąka"_mz), {{1, "A", true, "", true, "X", false}, {2, "B", true, "", false, "", true}}};
+    DaneInstalacji d{std::string("Firma Łąka"_mz),
+                     {{1, "A", true, "", true, "X", false}, {2, "B", true, "", false, "", true}},
+                     {{'C', "/srv/c"}}};
     zapisz_instalacje(d);
     DaneInstalacji back = czytaj_instalacje();
+    EXPECT_EQ(back.dyski, d.dyski);
     EXPECT_EQ(back.firma, d.firma);
     ASSERT_EQ(back.sklepy.size(), 2u);
     EXPECT_EQ(back.sklepy[1].numer, 2);
