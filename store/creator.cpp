@@ -46,7 +46,9 @@ std::string seed_text(std::string_view value, int shop_number, std::string_view 
     return v;
 }
 
-void write_seeds(xbase::Table& t, const TableSpec& spec, int shop_number, std::string_view short_code) {
+}  // namespace
+
+void write_seed_rows(xbase::Table& t, const TableSpec& spec, int shop_number, std::string_view short_code) {
     for (const SeedRow& row : spec.seeds) {
         t.append_blank();
         for (const SeedValue& sv : row) {
@@ -61,8 +63,6 @@ void write_seeds(xbase::Table& t, const TableSpec& spec, int shop_number, std::s
     }
     t.commit();
 }
-
-}  // namespace
 
 std::filesystem::path table_file(const std::filesystem::path& home, const TableSpec& table,
                                  int shop_number) {
@@ -106,7 +106,7 @@ bool create_table(const std::filesystem::path& home, const TableSpec& table, con
         auto made = xbase::Table::create(scratch, fields);
         if (made.status != sys::OpenStatus::Ok)
             throw xbase::TableError(xbase::TableError::Kind::Io, scratch.string(), "cannot be created");
-        write_seeds(*made.table, table, shop.number, short_code);
+        write_seed_rows(*made.table, table, shop.number, short_code);
         made.table->flush();
         made.table->close();
         if (!sys::rename_no_replace(scratch, target)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/schema.h"
+#include "xbase/table.h"
 
 namespace torva::store {
 
@@ -30,5 +31,10 @@ std::vector<std::string> shop_directories(const std::filesystem::path& root);
 // `short_code` is the shop's short code for the header's seed row.
 bool create_table(const std::filesystem::path& home, const TableSpec& table, const Chain& chain,
                   const Shop& shop = {}, std::string_view short_code = {});
+
+// Appends the table's seed rows to an open table ("{n}" the shop number,
+// "{short}" the short code).
+void write_seed_rows(xbase::Table& table, const TableSpec& spec, int shop_number = 0,
+                     std::string_view short_code = {});
 
 }  // namespace torva::store
