@@ -297,6 +297,15 @@ void DbfFile::read(std::uint32_t recno, char* buf) const {
         throw TableError(Kind::Corrupt, name_, "record cut short by the end of the file", recno, at + got);
 }
 
+void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
+    std::uint64_t at = record_offset(first);
+    std::size_t want = std::size_t(n) * header_.record_length;
+    std::size_t got = file_.read_at(at, buf, want);
+    if (got != want)
+        throw TableError(Kind::Corrupt, name_, "records cut short by the end of the file",
+                         first + std::uint32_t(got / header_.record_length), at + got);
+}
+
 void DbfFile::write(std::uint32_t recno, const char* buf) {
     file_.write_at(record_offset(recno), buf, header_.record_length);
     header_dirty_ = true;

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "sys/range_lock.h"
+#include "xbase/cdx_file.h"
 #include "xbase/dbf_format.h"
 #include "xbase/field_codec.h"
 #include "xbase/table_error.h"
+#include "xbase/table_keys.h"
 
 namespace torva::xbase {
 
@@ -102,7 +104,10 @@ bool format_scaled(std::int64_t value, unsigned width, unsigned decimals, char* 
 void Table::set_hide_deleted_default(bool hide) { g_hide_deleted.store(hide); }
 
 Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
-    : dbf_(std::move(dbf)), options_(options), hide_deleted_(g_hide_deleted.load()) {
+    : dbf_(std::move(dbf)),
+      options_(options),
+      hide_deleted_(g_hide_deleted.load()),
+      keys_(std::make_unique<TableKeys>(*this)) {
     record_.assign(dbf_->header().record_length, ' ');
     on_file_ = record_;
 }
@@ -111,6 +116,7 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
     auto r = DbfFile::open(path, options.shared, options.read_only);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
+    if (options.open_index) t->open_production(false);
     t->go_top();
     return {sys::OpenStatus::Ok, std::move(t)};
 }
@@ -136,6 +142,12 @@ Table::~Table() {
 void Table::close() {
     if (!dbf_) return;
     write_back();
+    cursor_.reset();
+    orders_.clear();
+    if (temporary_) temporary_->close();
+    temporary_.reset();
+    if (production_) production_->close();
+    production_.reset();
     dbf_->flush_header();
     // Closing the file releases its byte-range locks with it.
     locks_.clear();
@@ -198,6 +210,7 @@ void Table::go_phantom() {
     eof_ = true;
     dirty_ = false;
     appended_ = false;
+    cursor_synced_ = false;
 }
 
 bool Table::visible() const {
@@ -208,6 +221,8 @@ bool Table::visible() const {
 
 void Table::go(std::uint32_t n) {
     write_back();
+    found_ = false;
+    cursor_synced_ = false;
     if (n >= 1 && n > dbf_->count()) dbf_->refresh_count();
     if (n >= 1 && n <= dbf_->count())
         load(n);
@@ -240,7 +255,13 @@ void Table::settle(int direction) {
 
 void Table::go_top() {
     write_back();
+    found_ = false;
     dbf_->refresh_count();
+    if (order_) {
+        ordered_edge(true);
+        bof_ = eof_;
+        return;
+    }
     if (dbf_->count() == 0) {
         go_phantom();
     } else {
@@ -252,7 +273,13 @@ void Table::go_top() {
 
 void Table::go_bottom() {
     write_back();
+    found_ = false;
     dbf_->refresh_count();
+    if (order_) {
+        ordered_edge(false);
+        bof_ = eof_;
+        return;
+    }
     if (dbf_->count() == 0) {
         go_phantom();
     } else {
@@ -269,6 +296,14 @@ void Table::skip(std::int64_t n) {
         return;
     }
     bof_ = false;
+    found_ = false;
+    if (order_) {
+        for (; n > 0; --n)
+            if (!ordered_step(+1)) return;
+        for (; n < 0; ++n)
+            if (!ordered_step(-1)) return;
+        return;
+    }
     for (; n > 0; --n) {
         if (eof_) return;
         std::uint32_t next = recno_ + 1;
@@ -408,7 +443,10 @@ void Table::recall() {
 
 void Table::write_back() {
     if (eof_ || (!dirty_ && !appended_)) return;
+    // The record first, then its keys: both before any lock is let go.
     if (dirty_) dbf_->write(recno_, record_.data());
+    update_tags();
+    cursor_synced_ = false;
     on_file_ = record_;
     dirty_ = false;
     appended_ = false;
@@ -417,6 +455,8 @@ void Table::write_back() {
 void Table::commit() {
     write_back();
     dbf_->flush_header();
+    if (production_) production_->flush();
+    if (temporary_) temporary_->flush();
 }
 
 void Table::flush() {
@@ -463,6 +503,8 @@ LockStatus Table::append_blank() {
     eof_ = bof_ = false;
     dirty_ = false;
     appended_ = true;
+    cursor_synced_ = false;
+    found_ = false;
     return LockStatus::Ok;
 }
 
@@ -547,6 +589,7 @@ void Table::zap() {
         throw TableError(Kind::Usage, dbf_->name(), "ZAP needs the table opened exclusive");
     write_back();
     dbf_->truncate(0);
+    rebuild_orders();
     go_top();
 }
 
@@ -563,6 +606,7 @@ void Table::pack() {
         if (kept != i) dbf_->write(kept, buf.data());
     }
     dbf_->truncate(kept);
+    rebuild_orders();
     go_top();
 }
 

@@ -32,7 +32,36 @@ namespace torva::xbase {
 struct TableOptions {
     bool shared = true;
     bool read_only = false;
+    // Opens the production index (same base name, ".CDX") with the table;
+    // its tags are kept right on every write. The order stays natural.
+    bool open_index = false;
 };
+
+// How a new tag is built.
+struct TagOptions {
+    std::string condition;  // FOR expression; empty = every record
+    bool unique = false;
+    bool descending = false;
+    // Called with the number of records read, every progress_every records.
+    std::uint64_t progress_every = 0;
+    std::function<void(std::uint64_t)> progress;
+};
+
+// An order of the table, as listed by orders().
+struct OrderInfo {
+    std::string name;
+    std::string key;
+    std::string condition;
+    bool unique = false;
+    bool descending = false;
+    bool temporary = false;
+};
+
+struct Value;
+class CdxFile;
+class CdxCursor;
+struct TableOrder;
+class TableKeys;
 
 enum class LockStatus { Ok, Busy };
 
@@ -153,12 +182,69 @@ class Table {
     bool record_locked(std::uint32_t n) const;
     std::vector<std::uint32_t> locked_records() const;
 
+    // --- orders -----------------------------------------------------------
+    // The tags of the open index files in their order (production first,
+    // then the temporary order); order numbers count from 1.
+    std::vector<OrderInfo> orders() const;
+    int order() const { return order_; }  // 0 = natural order
+    std::string order_name() const;
+    // Sets the controlling order (0 = natural); a number out of range throws
+    // TableError(Usage). The record stays where it is.
+    void set_order(int n);
+    // By tag name, any letter case; false (order unchanged) when none.
+    bool set_order(std::string_view name);
+    bool has_production_index() const { return production_ != nullptr; }
+
+    // Creates (or replaces) a tag in the production index, which is made
+    // when missing (the header then says the table has one), builds it from
+    // the records and makes it the controlling order. An empty name is the
+    // table's own name (a table with a single unnamed order). Exclusive use.
+    void create_tag(std::string_view name, std::string_view key, const TagOptions& options = {});
+    // Rebuilds every tag of the production index from the records.
+    void reindex(const TagOptions& progress_only = {});
+    // Builds a one-off order in a temporary index file beside the table
+    // (erased when the table closes or the order is dropped) and makes it
+    // the controlling order.
+    void create_temporary_order(std::string_view key, const TagOptions& options = {});
+    void drop_temporary_order();
+
+    // SEEK in the controlling order. A character value shorter than the key
+    // matches as a prefix unless exact is set (then it is padded with
+    // blanks); numbers and dates are compared as values. On a miss, soft
+    // leaves the table on the record that follows in the order (eof at the
+    // end), otherwise at eof. Returns found().
+    bool seek(const Value& value, bool soft = false, bool exact = false);
+    bool seek(std::string_view text, bool soft = false, bool exact = false);
+    bool found() const { return found_; }
+
+    // Scopes of the controlling order: the first and the last key (each a
+    // prefix for character keys) that navigation may reach. Cleared by a
+    // change of order.
+    void set_scope(const std::optional<Value>& top, const std::optional<Value>& bottom);
+    void clear_scope();
+
+    // The key of the current record in the controlling order (bytes as the
+    // index stores them); empty in natural order.
+    std::string current_key() const;
+
     // --- whole-table work (exclusive use) ---------------------------------
     void zap();
     // Drops deleted records; the tags are rebuilt.
     void pack();
 
  private:
+    friend class TableKeys;
+    void open_production(bool create);
+    void update_tags();
+    void build_tags(CdxFile& bag, const std::vector<std::size_t>& which, const TagOptions& progress);
+    bool ordered_step(int direction);
+    bool ordered_edge(bool top);
+    bool land_on_cursor(int direction);
+    bool in_scope(std::string_view key) const;
+    bool sync_cursor();
+    std::string key_for(const Value& value, bool exact) const;
+    void rebuild_orders();
+    void set_tag_flag(bool on);
     Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options);
     void load(std::uint32_t n);
     void go_phantom();
@@ -184,7 +270,16 @@ class Table {
     Filter filter_;
     std::set<std::uint32_t> locks_;
     bool file_locked_ = false;
-    bool append_locked_ = false;
+
+    std::unique_ptr<TableKeys> keys_;
+    std::unique_ptr<CdxFile> production_;
+    std::unique_ptr<CdxFile> temporary_;
+    std::vector<std::unique_ptr<TableOrder>> orders_;
+    int order_ = 0;
+    std::unique_ptr<CdxCursor> cursor_;
+    std::optional<std::string> scope_top_, scope_bottom_;
+    bool found_ = false;
+    bool cursor_synced_ = false;  // the cursor stands on the current record
 };
 
 }  // namespace torva::xbase

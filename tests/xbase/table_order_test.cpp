@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <cstring>
+
+#include "tests/xbase/temp_dir.h"
+#include "xbase/cdx_file.h"
+#include "xbase/expr.h"
+#include "xbase/field_codec.h"
+#include "xbase/index_key.h"
+#include "xbase/table.h"
+#include "xbase/table_error.h"
+
+namespace torva::xbase {
+namespace {
+
+using testing::TempDir;
+
+const std::vector<FieldSpec> kFields = {
+    {"CODE", 'C', 10, 0}, {"NAME", 'C', 12, 0}, {"QTY", 'N', 8, 2}, {"DT", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};
+enum { CODE, NAME, QTY, DT, FLAG };
+
+// A tag and what its entries must be: which records it holds and the key
+// of each, computed here from the field values.
+struct TagCase {
+    const char* name;
+    const char* key;
+    TagOptions options;
+    std::function<std::string(const Table&)> expected_key;
+    std::function<bool(const Table&)> included;
+};
+
+std::string pad(std::string_view s, std::size_t n) { return encode_char_key(s, n); }
+
+const std::vector<TagCase>& tag_cases() {
+    static const std::vector<TagCase> cases = {
+        {"CODE", "CODE", {}, [](const Table& t) { return std::string(t.raw(CODE)); }, nullptr},
+        {"QTY", "QTY", {}, [](const Table& t) { return encode_numeric_key(t.number(QTY)); }, nullptr},
+        {"DT", "DT", {}, [](const Table& t) { return encode_date_key(t.date(DT)); }, nullptr},
+        {"FLAG", "FLAG", {}, [](const Table& t) { return encode_logical_key(t.logical(FLAG)); }, nullptr},
+        {"MIX", "DTOS(DT)+STR(QTY,8,2)", {},
+         [](const Table& t) { return std::string(t.raw(DT)) + std::string(t.raw(QTY)); }, nullptr},
+        {"BIG", "NAME", {.condition = "QTY > 50"}, [](const Table& t) { return std::string(t.raw(NAME)); },
+         [](const Table& t) { return t.number(QTY) > 50; }},
+        {"LIVE", "CODE", {.condition = ".NOT. DELETED()"}, [](const Table& t) { return std::string(t.raw(CODE)); },
+         [](const Table& t) { return !t.deleted(); }},
+        {"NAMEDESC", "UPPER(NAME)", {.descending = true},
+         [](const Table& t) {
+             std::string s(t.raw(NAME));
+             for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+             return s;
+         },
+         nullptr},
+        {"PREFIX", "LEFT(CODE,2)", {.unique = true}, [](const Table& t) { return pad(t.raw(CODE).substr(0, 2), 2); },
+         nullptr},
+    };
+    return cases;
+}
+
+// The records of the order, walked with the table's own navigation.
+std::vector<std::uint32_t> walk(Table& t) {
+    std::vector<std::uint32_t> out;
+    for (t.go_top(); !t.eof(); t.skip()) out.push_back(t.recno());
+    return out;
+}
+
+std::vector<std::uint32_t> walk_back(Table& t) {
+    std::vector<std::uint32_t> out;
+    for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) out.push_back(t.recno());
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Checks every tag against a brute-force sort of the records.
+void check_tags(Table& t, bool after_rebuild) {
+    const bool hide = t.hide_deleted();
+    std::uint32_t count = t.record_count();
+    for (std::size_t i = 0; i < tag_cases().size(); ++i) {
+        const TagCase& c = tag_cases()[i];
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::uint32_t>> want;
+        t.set_order(0);
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            t.go(r);
+            if (c.included && !c.included(t)) continue;
+            want.emplace_back(c.expected_key(t), r);
+        }
+        std::sort(want.begin(), want.end());
+        ASSERT_TRUE(t.set_order(c.name));
+        if (c.options.unique) {
+            // Each key once, held by a record that has it; right after a
+            // build, by the first such record.
+            std::vector<std::uint32_t> got = walk(t);
+            std::map<std::string, std::uint32_t> first;
+            for (auto& [k, r] : want) first.emplace(k, r);
+            std::set<std::string> seen;
+            for (std::uint32_t r : got) {
+                t.go(r);
+                std::string k = c.expected_key(t);
+                EXPECT_TRUE(seen.insert(k).second) << "key twice: " << k;
+                if (after_rebuild) EXPECT_EQ(first[k], r);
+            }
+            if (after_rebuild && !hide) EXPECT_EQ(seen.size(), first.size());
+            continue;
+        }
+        std::vector<std::uint32_t> expected;
+        for (auto& [k, r] : want) {
+            t.set_order(0);
+            t.go(r);
+            if (hide && t.deleted()) continue;
+            expected.push_back(r);
+        }
+        ASSERT_TRUE(t.set_order(c.name));
+        if (c.options.descending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(walk(t), expected);
+        EXPECT_EQ(walk_back(t), expected);
+    }
+    t.set_order(0);
+}
+
+std::string random_text(std::mt19937& rng, std::size_t max) {
+    static const char letters[] = "ABCPRScprs :0129";
+    std::string s(rng() % (max + 1), ' ');
+    for (char& c : s) c = letters[rng() % (sizeof letters - 1)];
+    return s;
+}
+
+void fill_random(Table& t, std::mt19937& rng) {
+    t.set_text(CODE, random_text(rng, 4));
+    t.set_text(NAME, random_text(rng, 6));
+    t.set_scaled(QTY, std::int64_t(rng() % 20000) - 5000);
+    t.set_date(DT, rng() % 5 == 0 ? kEmptyDate : date_from_ymd(2020 + int(rng() % 6), 1 + int(rng() % 12), 1 + int(rng() % 28)));
+    t.set_logical(FLAG, rng() % 2);
+}
+
+void create_tags(Table& t) {
+    for (const TagCase& c : tag_cases()) t.create_tag(c.name, c.key, c.options);
+}
+
+TEST(TableOrders, EveryKindOfTagAgainstBruteForce) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        TempDir dir;
+        auto p = dir / "GOODS.DBF";
+        std::mt19937 rng(shared ? 7 : 11);
+        {
+            auto t = Table::create(p, kFields).table;
+            for (int i = 0; i < 60; ++i) {
+                t->append_blank();
+                fill_random(*t, rng);
+            }
+            create_tags(*t);
+            check_tags(*t, true);
+        }
+        auto t = Table::open(p, {.shared = shared, .open_index = true}).table;
+        ASSERT_EQ(t->orders().size(), tag_cases().size());
+        for (int op = 0; op < 400; ++op) {
+            int what = int(rng() % 10);
+            if (what < 3) {
+                ASSERT_EQ(t->append_blank(), LockStatus::Ok);
+                if (rng() % 4) fill_random(*t, rng);
+            } else {
+                t->go(1 + rng() % t->record_count());
+                ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+                if (what < 7) fill_random(*t, rng);
+                else if (what < 9) t->delete_record();
+                else t->recall();
+            }
+            // Move through an order between writes, as a browser would.
+            if (op % 50 == 0) {
+                t->set_order(int(1 + rng() % t->orders().size()));
+                t->skip();
+                t->set_order(0);
+            }
+            t->unlock_all();
+        }
+        check_tags(*t, false);
+        t->set_hide_deleted(true);
+        check_tags(*t, false);
+        t->set_hide_deleted(false);
+        t->close();
+        // What is on disk is right too, and a rebuild agrees with it.
+        auto x = Table::open(p, {.shared = false, .open_index = true}).table;
+        check_tags(*x, false);
+        x->reindex();
+        check_tags(*x, true);
+        x->pack();
+        check_tags(*x, true);
+    }
+}
+
+TEST(TableOrders, ProductionIndexFlagAndUnnamedOrder) {
+    TempDir dir;
+    auto p = dir / "KODY.DBF";
+    auto t = Table::create(p, kFields).table;
+    EXPECT_FALSE(t->header().flags & 1);
+    t->create_tag("", "CODE");
+    EXPECT_TRUE(t->header().flags & 1);
+    EXPECT_EQ(t->order_name(), "KODY");
+    EXPECT_TRUE(std::filesystem::exists(dir / "KODY.CDX"));
+    EXPECT_THROW(t->create_tag("BAD", "NAME + QTY"), ExprError);
+    EXPECT_THROW(t->create_tag("EMPTY", "TRIM(NAME)"), TableError);  // no length on a blank record
+    EXPECT_THROW(t->set_order(5), TableError);
+    EXPECT_FALSE(t->set_order("NOPE"));
+    t->close();
+    auto again = Table::open(p, {.shared = true, .open_index = true}).table;
+    EXPECT_EQ(again->orders().size(), 1u);
+    EXPECT_EQ(again->order(), 0);  // natural until asked
+    EXPECT_TRUE(again->set_order("kody"));
+    EXPECT_THROW(again->create_tag("X", "CODE"), TableError);  // shared
+    EXPECT_EQ(Table::open(dir / "NOCDX.DBF", {.open_index = true}).status, sys::OpenStatus::NotFound);
+    Table::create(dir / "NOCDX.DBF", kFields).table->close();
+    EXPECT_THROW(Table::open(dir / "NOCDX.DBF", {.open_index = true}), TableError);
+}
+
+// Byte order of character keys, seeks exact, partial and soft, and scopes.
+TEST(TableOrders, SeekAndScopes) {
+    TempDir dir;
+    auto t = Table::create(dir / "S.DBF", kFields).table;
+    const char* codes[] = {"s", "P", "c", "R", "p", "S", "r", "PA", "PB", "RA"};
+    for (const char* c : codes) {
+        t->append_blank();
+        t->set_text(CODE, c);
+        t->set_scaled(QTY, std::int64_t(std::strlen(c)) * 100);
+    }
+    t->create_tag("CODE", "CODE");
+    auto order = [&] {
+        std::string s;
+        for (std::uint32_t r : walk(*t)) {
+            t->go(r);
+            std::string c(t->raw(CODE));
+            s += c.substr(0, c.find(' ')) + " ";
+        }
+        return s;
+    };
+    EXPECT_EQ(order(), "P PA PB R RA S c p r s ");
+
+    struct Case {
+        const char* value;
+        bool soft, exact;
+        bool found;
+        const char* lands;  // code of the record it stands on, "" = eof
+    };
+    const Case cases[] = {
+        {"P", false, false, true, "P"},     {"PB", false, false, true, "PB"}, {"Q", false, false, false, ""},
+        {"Q", true, false, false, "R"},     {"R", false, true, true, "R"},    {"PC", true, false, false, "R"},
+        {"t", true, false, false, ""},      {":", true, false, false, "P"},   {"P ", false, false, true, "P"},
+        {"PA", false, true, true, "PA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.soft ? " soft" : "") + (c.exact ? " exact" : ""));
+        EXPECT_EQ(t->seek(c.value, c.soft, c.exact), c.found);
+        EXPECT_EQ(t->found(), c.found);
+        if (*c.lands) {
+            ASSERT_FALSE(t->eof());
+            EXPECT_EQ(t->text(CODE).substr(0, std::strlen(c.lands) + 1), std::string(c.lands) + " ");
+        } else {
+            EXPECT_TRUE(t->eof());
+        }
+    }
+    // Soft seek past everything, then one step back: the last key.
+    t->seek("z", true);
+    t->skip(-1);
+    EXPECT_EQ(t->text(CODE), "s         ");
+
+    t->set_scope(Value::of_text("P"), Value::of_text("R"));
+    EXPECT_EQ(order(), "P PA PB R RA ");
+    t->go_bottom();
+    EXPECT_EQ(t->text(CODE), "RA        ");
+    t->skip();
+    EXPECT_TRUE(t->eof());
+    t->set_scope(Value::of_text("PB"), std::nullopt);
+    EXPECT_EQ(order(), "PB R RA S c p r s ");
+    t->clear_scope();
+
+    // A numeric order with a descending twin.
+    t->create_tag("QTY", "QTY", {.descending = true});
+    EXPECT_TRUE(t->seek(Value::of_number(2)));
+    EXPECT_EQ(t->text(CODE).substr(0, 2), "RA");  // equal keys run backwards too
+    EXPECT_FALSE(t->seek(Value::of_number(1.5)));
+    EXPECT_TRUE(t->eof());
+    EXPECT_FALSE(t->seek(Value::of_number(1.5), true));  // next in descending order: 1
+    EXPECT_EQ(t->number(QTY), 1.0);
+    t->set_scope(Value::of_number(2), Value::of_number(2));
+    EXPECT_EQ(walk(*t).size(), 3u);
+    EXPECT_THROW(t->seek("x"), TableError);  // text for a numeric key
+    t->set_order(0);
+    EXPECT_THROW(t->seek("x"), TableError);  // no order
+}
+
+TEST(TableOrders, TemporaryOrderAndDeletedHidden) {
+    TempDir dir;
+    auto p = dir / "T.DBF";
+    auto t = Table::create(p, kFields).table;
+    for (int i = 5; i >= 1; --i) {
+        t->append_blank();
+        t->set_scaled(QTY, i);
+        if (i == 3) t->delete_record();
+    }
+    t->create_temporary_order("QTY", {.condition = "QTY <> 400"});
+    auto files = [&] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            n += e.path().extension() == ".CDX";
+        return n;
+    };
+    EXPECT_EQ(files(), 1);
+    EXPECT_TRUE(t->orders().back().temporary);
+    auto qty = [&] {
+        std::string s;
+        for (t->go_top(); !t->eof(); t->skip()) s += std::to_string(t->scaled(QTY)) + " ";
+        return s;
+    };
+    EXPECT_EQ(qty(), "1 2 3 4 5 ");
+    t->set_hide_deleted(true);
+    EXPECT_EQ(qty(), "1 2 4 5 ");
+    EXPECT_FALSE(t->seek(Value::of_number(0.03)));  // deleted: not found
+    EXPECT_TRUE(t->seek(Value::of_number(0.03), true) == false && t->scaled(QTY) == 4);
+    // Writes keep the temporary order right too.
+    t->set_scaled(QTY, 0);
+    EXPECT_EQ(qty(), "0 1 2 5 ");
+    t->drop_temporary_order();
+    EXPECT_EQ(files(), 0);
+    EXPECT_EQ(t->order(), 0);
+    t->create_temporary_order("QTY");
+    t->close();
+    EXPECT_EQ(files(), 0);
+}
+
+TEST(TableOrders, ZapEmptiesTags) {
+    TempDir dir;
+    auto p = dir / "Z.DBF";
+    auto t = Table::create(p, kFields).table;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 30; ++i) {
+        t->append_blank();
+        fill_random(*t, rng);
+    }
+    create_tags(*t);
+    t->zap();
+    for (std::size_t i = 1; i <= t->orders().size(); ++i) {
+        t->set_order(int(i));
+        t->go_top();
+        EXPECT_TRUE(t->eof());
+    }
+    t->append_blank();
+    fill_random(*t, rng);
+    check_tags(*t, true);
+}
+
+}  // namespace
+}  // namespace torva::xbase

@@ -1,0 +1,47 @@
+// Inside the table: the tags it keeps and how their keys are made from a
+// record's bytes. Not for callers of the table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xbase/cdx_file.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+namespace torva::xbase {
+
+struct TableOrder {
+    CdxFile* bag = nullptr;
+    CdxTag* tag = nullptr;
+    Expression key;
+    std::optional<Expression> condition;
+    bool temporary = false;
+    std::string scratch;
+};
+
+// Compiles key and condition expressions over a table's own fields (plain,
+// or with the table's name as alias) and evaluates them on record bytes.
+class TableKeys {
+ public:
+    explicit TableKeys(const Table& table);
+    ~TableKeys();
+
+    Expression compile(std::string_view text) const;
+    // The key of the record bytes for the order, as the index stores it.
+    void key(TableOrder& order, std::string_view record, std::uint32_t recno, std::string& out) const;
+    // True when the record belongs in the order (its FOR condition holds).
+    bool included(TableOrder& order, std::string_view record, std::uint32_t recno) const;
+    // The key type and length a key expression gives on a blank record.
+    void key_shape(const Expression& key, KeyType& type, std::uint16_t& length) const;
+
+ private:
+    class Resolver;
+    class Access;
+    const Table& table_;
+    std::unique_ptr<Resolver> resolver_;
+    std::unique_ptr<Access> access_;
+};
+
+}  // namespace torva::xbase

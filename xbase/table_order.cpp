@@ -1,0 +1,567 @@
+// The table's orders: the production index opened with it, a temporary
+// order, the tags kept right on every write, navigation and SEEK in an
+// order, and scopes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+
+#include "sys/files.h"
+#include "xbase/cdx_file.h"
+#include "xbase/dbf_format.h"
+#include "xbase/expr.h"
+#include "xbase/index_key.h"
+#include "xbase/table.h"
+#include "xbase/table_error.h"
+#include "xbase/table_keys.h"
+
+namespace torva::xbase {
+
+namespace {
+
+using Kind = TableError::Kind;
+
+constexpr std::size_t kMaxKeyLength = 240;
+constexpr std::size_t kTagNameLength = 10;
+constexpr std::uint32_t kReadChunk = 1 << 20;  // bytes per read while building
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+KeyType key_type_of(ValueType t) {
+    switch (t) {
+        case ValueType::Numeric: return KeyType::Numeric;
+        case ValueType::Date: return KeyType::Date;
+        case ValueType::Logical: return KeyType::Logical;
+        case ValueType::Char: break;
+    }
+    return KeyType::Character;
+}
+
+ValueType value_type_of(char field_type) {
+    switch (field_type) {
+        case 'N':
+        case 'F': return ValueType::Numeric;
+        case 'D': return ValueType::Date;
+        case 'L': return ValueType::Logical;
+        default: return ValueType::Char;
+    }
+}
+
+}  // namespace
+
+// --- keys ------------------------------------------------------------------
+
+class TableKeys::Resolver : public FieldResolver {
+ public:
+    explicit Resolver(const Table& t) : table_(t) {}
+    std::optional<FieldRef> resolve(std::string_view alias, std::string_view name) const override {
+        if (!alias.empty() && upper(alias) != upper(table_.path().stem().string())) return std::nullopt;
+        int i = table_.field_index(name);
+        if (i < 0) return std::nullopt;
+        const FieldInfo& f = table_.fields()[i];
+        return FieldRef{0, i, value_type_of(f.type), int(f.length), int(f.decimals)};
+    }
+
+ private:
+    const Table& table_;
+};
+
+class TableKeys::Access : public RecordAccess {
+ public:
+    explicit Access(const Table& t) : table_(t) {}
+    std::string_view raw_field(const FieldRef& f) const override {
+        const FieldInfo& info = table_.fields()[f.index];
+        return record.substr(info.offset, info.length);
+    }
+    std::uint32_t recno(int) const override { return number; }
+    bool deleted(int) const override { return !record.empty() && record[0] == dbf::kDeleted; }
+
+    std::string_view record;
+    std::uint32_t number = 0;
+
+ private:
+    const Table& table_;
+};
+
+TableKeys::TableKeys(const Table& table)
+    : table_(table), resolver_(std::make_unique<Resolver>(table)), access_(std::make_unique<Access>(table)) {}
+
+TableKeys::~TableKeys() = default;
+
+Expression TableKeys::compile(std::string_view text) const { return Expression::compile(text, *resolver_); }
+
+void TableKeys::key(TableOrder& o, std::string_view record, std::uint32_t recno, std::string& out) const {
+    access_->record = record;
+    access_->number = recno;
+    const CdxTagSpec& spec = o.tag->spec();
+    switch (spec.key_type) {
+        case KeyType::Character:
+            o.key.evaluate_text(*access_, o.scratch);
+            out = encode_char_key(o.scratch, spec.key_length);
+            return;
+        case KeyType::Numeric: out = encode_numeric_key(o.key.evaluate(*access_).number); return;
+        case KeyType::Date: out = encode_date_key(o.key.evaluate(*access_).date); return;
+        case KeyType::Logical: out = encode_logical_key(o.key.evaluate(*access_).logical); return;
+    }
+}
+
+bool TableKeys::included(TableOrder& o, std::string_view record, std::uint32_t recno) const {
+    if (!o.condition) return true;
+    access_->record = record;
+    access_->number = recno;
+    return o.condition->evaluate_logical(*access_);
+}
+
+void TableKeys::key_shape(const Expression& key, KeyType& type, std::uint16_t& length) const {
+    type = key_type_of(key.result_type());
+    std::string blank(table_.header().record_length, ' ');
+    access_->record = blank;
+    access_->number = 0;
+    switch (type) {
+        case KeyType::Character: {
+            std::string s;
+            key.evaluate_text(*access_, s);
+            if (s.empty() || s.size() > kMaxKeyLength)
+                throw TableError(Kind::Usage, table_.path().string(),
+                                 "key \"" + key.text() + "\" is " + std::to_string(s.size()) +
+                                     " bytes long on a blank record (1 to 240 allowed)");
+            length = std::uint16_t(s.size());
+            return;
+        }
+        case KeyType::Numeric:
+        case KeyType::Date: length = 8; return;
+        case KeyType::Logical: length = 1; return;
+    }
+}
+
+// --- opening -----------------------------------------------------------------
+
+void Table::open_production(bool create) {
+    if (production_) return;
+    std::filesystem::path dbf = dbf_->path();
+    std::string ext = dbf.extension().string();
+    bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
+    std::filesystem::path cdx = sys::resolve_path(std::filesystem::path(dbf).replace_extension(lower ? ".cdx" : ".CDX"));
+    CdxOpenOptions o;
+    o.exclusive = !dbf_->shared();
+    o.read_only = dbf_->read_only();
+    o.key_type_of = [this](const CdxTagSpec& spec) { return key_type_of(keys_->compile(spec.key_expr).result_type()); };
+    if (!sys::file_exists(cdx)) {
+        if (!create) throw TableError(Kind::NotFound, cdx.string(), "no production index");
+        production_ = CdxFile::create(cdx.string(), o);
+    } else {
+        production_ = CdxFile::open(cdx.string(), o);
+    }
+    std::vector<std::unique_ptr<TableOrder>> tags;
+    for (const CdxTagSpec& spec : production_->tags()) {
+        auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &production_->tag(spec.name),
+                                                             keys_->compile(spec.key_expr), std::nullopt, false, {}});
+        if (!spec.for_expr.empty()) order->condition = keys_->compile(spec.for_expr);
+        tags.push_back(std::move(order));
+    }
+    // Production tags come before a temporary order.
+    orders_.insert(orders_.begin(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+}
+
+void Table::set_tag_flag(bool on) {
+    std::uint8_t flags = dbf_->header().flags;
+    std::uint8_t want = on ? flags | dbf::kFlagProductionIndex : flags & ~dbf::kFlagProductionIndex;
+    if (want != flags) dbf_->set_flags(want);
+}
+
+// --- listing and choosing ----------------------------------------------------
+
+std::vector<OrderInfo> Table::orders() const {
+    std::vector<OrderInfo> out;
+    for (const auto& o : orders_) {
+        const CdxTagSpec& s = o->tag->spec();
+        out.push_back({s.name, s.key_expr, s.for_expr, s.unique, s.descending, o->temporary});
+    }
+    return out;
+}
+
+std::string Table::order_name() const { return order_ ? orders_[order_ - 1]->tag->name() : std::string(); }
+
+void Table::set_order(int n) {
+    if (n < 0 || std::size_t(n) > orders_.size())
+        throw TableError(Kind::Usage, dbf_->name(), "no order number " + std::to_string(n));
+    write_back();
+    order_ = n;
+    scope_top_.reset();
+    scope_bottom_.reset();
+    cursor_ = n ? std::make_unique<CdxCursor>(*orders_[n - 1]->tag) : nullptr;
+    cursor_synced_ = false;
+}
+
+bool Table::set_order(std::string_view name) {
+    std::string want = upper(name);
+    for (std::size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->tag->name() == want) {
+            set_order(int(i + 1));
+            return true;
+        }
+    return false;
+}
+
+// --- building ------------------------------------------------------------------
+
+namespace {
+
+// Feeds every key of the chosen orders to a reindex, reading the table in
+// large pieces.
+class KeyFeed {
+ public:
+    KeyFeed(DbfFile& dbf, const TableKeys& keys, std::vector<TableOrder*> orders, std::vector<std::size_t> positions,
+            const TagOptions& progress)
+        : dbf_(dbf), keys_(keys), orders_(std::move(orders)), positions_(std::move(positions)), progress_(progress) {}
+
+    void operator()(CdxReindexSink& sink) {
+        const std::uint32_t reclen = dbf_.header().record_length;
+        const std::uint32_t count = dbf_.count();
+        const std::uint32_t per_chunk = std::max<std::uint32_t>(1, kReadChunk / reclen);
+        std::string buf;
+        std::string key;
+        for (std::uint32_t first = 1; first <= count; first += per_chunk) {
+            std::uint32_t n = std::min(per_chunk, count - first + 1);
+            buf.resize(std::size_t(n) * reclen);
+            dbf_.read_many(first, n, buf.data());
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::string_view rec(buf.data() + std::size_t(i) * reclen, reclen);
+                std::uint32_t recno = first + i;
+                for (std::size_t k = 0; k < orders_.size(); ++k) {
+                    if (!keys_.included(*orders_[k], rec, recno)) continue;
+                    keys_.key(*orders_[k], rec, recno, key);
+                    sink.add(positions_[k], key, recno);
+                }
+                if (progress_.progress && progress_.progress_every && recno % progress_.progress_every == 0)
+                    progress_.progress(recno);
+            }
+        }
+        if (progress_.progress) progress_.progress(count);
+    }
+
+ private:
+    DbfFile& dbf_;
+    const TableKeys& keys_;
+    std::vector<TableOrder*> orders_;
+    std::vector<std::size_t> positions_;
+    const TagOptions& progress_;
+};
+
+}  // namespace
+
+void Table::build_tags(CdxFile& bag, const std::vector<std::size_t>&, const TagOptions& progress) {
+    // Every tag of the bag is emptied and gets its keys again.
+    std::vector<TableOrder*> orders;
+    std::vector<std::size_t> positions;
+    for (auto& o : orders_) {
+        if (o->bag != &bag) continue;
+        if (o->tag->count() > 0) {
+            CdxTagSpec spec = o->tag->spec();
+            bag.drop_tag(spec.name);
+            o->tag = &bag.add_tag(spec);
+        }
+        positions.push_back(orders.size());
+        orders.push_back(o.get());
+    }
+    if (order_) cursor_ = std::make_unique<CdxCursor>(*orders_[order_ - 1]->tag);
+    dbf_->refresh_count();
+    struct Inserter : CdxReindexSink {
+        std::vector<TableOrder*>* orders;
+        void add(std::size_t tag, std::string_view key, std::uint32_t recno) override {
+            (*orders)[tag]->tag->insert(key, recno);
+        }
+    } sink;
+    sink.orders = &orders;
+    KeyFeed feed(*dbf_, *keys_, orders, std::move(positions), progress);
+    feed(sink);
+    cursor_synced_ = false;
+}
+
+void Table::create_tag(std::string_view name, std::string_view key, const TagOptions& options) {
+    if (dbf_->shared() || dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "creating a tag needs the table opened exclusive");
+    write_back();
+    std::string tag = upper(name.empty() ? dbf_->path().stem().string() : name);
+    if (tag.size() > kTagNameLength) tag.resize(kTagNameLength);
+    Expression k = keys_->compile(key);
+    CdxTagSpec spec;
+    spec.name = tag;
+    spec.key_expr = std::string(key);
+    spec.for_expr = options.condition;
+    spec.unique = options.unique;
+    spec.descending = options.descending;
+    keys_->key_shape(k, spec.key_type, spec.key_length);
+    std::optional<Expression> cond;
+    if (!options.condition.empty()) {
+        cond = keys_->compile(options.condition);
+        if (cond->result_type() != ValueType::Logical)
+            throw ExprError(options.condition, 0, "the FOR condition is not a logical expression");
+    }
+    open_production(true);
+    // Replace a tag of that name.
+    for (auto it = orders_.begin(); it != orders_.end(); ++it)
+        if ((*it)->bag == production_.get() && (*it)->tag->name() == tag) {
+            set_order(0);
+            orders_.erase(it);
+            production_->drop_tag(tag);
+            break;
+        }
+    CdxTag& t = production_->add_tag(spec);
+    auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &t, std::move(k), std::move(cond), false, {}});
+    // After the production tags, before a temporary order.
+    auto pos = std::find_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->temporary; });
+    pos = orders_.insert(pos, std::move(order));
+    int number = int(pos - orders_.begin()) + 1;
+    build_tags(*production_, {}, options);
+    production_->flush();
+    set_tag_flag(true);
+    set_order(number);
+    go_top();
+}
+
+void Table::reindex(const TagOptions& progress) {
+    if (dbf_->shared() || dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "reindexing needs the table opened exclusive");
+    write_back();
+    if (production_) build_tags(*production_, {}, progress);
+    if (temporary_) build_tags(*temporary_, {}, progress);
+    if (order_) go_top();
+}
+
+void Table::create_temporary_order(std::string_view key, const TagOptions& options) {
+    write_back();
+    drop_temporary_order();
+    static std::atomic<int> counter{0};
+    std::filesystem::path p = dbf_->path().parent_path() /
+                              ("TMP" + std::to_string(::getpid() % 100000) + "_" + std::to_string(counter++) + ".CDX");
+    Expression k = keys_->compile(key);
+    CdxTagSpec spec;
+    spec.name = "TEMP";
+    spec.key_expr = std::string(key);
+    spec.for_expr = options.condition;
+    spec.unique = options.unique;
+    spec.descending = options.descending;
+    keys_->key_shape(k, spec.key_type, spec.key_length);
+    std::optional<Expression> cond;
+    if (!options.condition.empty()) cond = keys_->compile(options.condition);
+    temporary_ = CdxFile::create_temporary(p.string());
+    CdxTag& t = temporary_->add_tag(spec);
+    orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}}));
+    build_tags(*temporary_, {}, options);
+    set_order(int(orders_.size()));
+    go_top();
+}
+
+void Table::drop_temporary_order() {
+    if (!temporary_) return;
+    write_back();
+    if (order_ && orders_[order_ - 1]->temporary) set_order(0);
+    orders_.erase(std::remove_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->temporary; }),
+                  orders_.end());
+    temporary_->close();
+    temporary_.reset();
+}
+
+void Table::rebuild_orders() {
+    if (production_) build_tags(*production_, {}, {});
+    if (temporary_) build_tags(*temporary_, {}, {});
+}
+
+// --- keeping the tags right ------------------------------------------------------
+
+void Table::update_tags() {
+    if (orders_.empty()) return;
+    std::string old_key, new_key;
+    for (auto& o : orders_) {
+        bool was = !appended_ && keys_->included(*o, on_file_, recno_);
+        bool is = keys_->included(*o, record_, recno_);
+        if (was) keys_->key(*o, on_file_, recno_, old_key);
+        if (is) keys_->key(*o, record_, recno_, new_key);
+        if (was && is) {
+            if (old_key != new_key) o->tag->replace(old_key, new_key, recno_);
+        } else if (was) {
+            o->tag->remove(old_key, recno_);
+        } else if (is) {
+            o->tag->insert(new_key, recno_);
+        }
+    }
+}
+
+std::string Table::current_key() const {
+    if (!order_) return {};
+    std::string k;
+    keys_->key(*orders_[order_ - 1], record_, recno_, k);
+    return k;
+}
+
+// --- navigation in an order ------------------------------------------------------
+
+bool Table::in_scope(std::string_view key) const {
+    if (!scope_top_ && !scope_bottom_) return true;
+    bool desc = orders_[order_ - 1]->tag->spec().descending;
+    const std::optional<std::string>& lo = desc ? scope_bottom_ : scope_top_;
+    const std::optional<std::string>& hi = desc ? scope_top_ : scope_bottom_;
+    if (lo && key.substr(0, lo->size()) < *lo) return false;
+    if (hi && key.substr(0, hi->size()) > *hi) return false;
+    return true;
+}
+
+// From where the cursor stands, the first record in the direction given that
+// is in scope and visible; the end (eof) when there is none.
+bool Table::land_on_cursor(int direction) {
+    while (cursor_->positioned()) {
+        if (!in_scope(cursor_->key())) break;
+        std::uint32_t n = cursor_->recno();
+        if (n > dbf_->count()) dbf_->refresh_count();
+        if (n > dbf_->count())
+            throw TableError(Kind::Corrupt, orders_[order_ - 1]->bag->path(),
+                             "tag " + orders_[order_ - 1]->tag->name() + " points past the last record", n);
+        load(n);
+        cursor_synced_ = true;
+        if (visible()) return true;
+        if (direction > 0 ? !cursor_->next() : !cursor_->prev()) break;
+    }
+    go_phantom();
+    cursor_synced_ = false;
+    return false;
+}
+
+bool Table::ordered_edge(bool top) {
+    const CdxTagSpec& spec = orders_[order_ - 1]->tag->spec();
+    bool desc = spec.descending;
+    // In the order's direction: the start is the top scope, the end the bottom one.
+    const std::optional<std::string>& bound = top ? scope_top_ : scope_bottom_;
+    if (!bound) {
+        top ? cursor_->first() : cursor_->last();
+    } else {
+        // Start of an ascending walk, or end of a descending one: the first key
+        // at or above the bound; otherwise the last key at or below it.
+        bool low_side = top != desc;
+        std::string padded = *bound;
+        padded.resize(spec.key_length, low_side ? '\0' : '\xFF');
+        if (top) {
+            if (!desc) cursor_->seek(*bound, true);
+            else if (!cursor_->seek(padded, true) && cursor_->eof()) cursor_->first();
+        } else {
+            bool on = cursor_->seek(padded, true);
+            if (!on) {
+                if (cursor_->positioned()) cursor_->prev();
+                else cursor_->last();
+            }
+        }
+    }
+    return land_on_cursor(top ? +1 : -1);
+}
+
+// Puts the cursor on the current record; false when the record has no entry
+// in the order (the cursor then stands on the entry that follows it).
+bool Table::sync_cursor() {
+    if (cursor_synced_ && cursor_->positioned() && cursor_->recno() == recno_) return true;
+    std::string key = current_key();
+    if (cursor_->go_to(key, recno_)) {
+        cursor_synced_ = true;
+        return true;
+    }
+    cursor_->seek(key, true);
+    cursor_synced_ = false;
+    return false;
+}
+
+bool Table::ordered_step(int direction) {
+    std::uint32_t here = recno_;
+    if (direction > 0) {
+        if (eof_) return false;
+        if (sync_cursor() && !cursor_->next()) {
+            go_phantom();
+            return false;
+        }
+        return land_on_cursor(+1);
+    }
+    if (eof_) {
+        if (!ordered_edge(false)) {
+            bof_ = true;
+            return false;
+        }
+        return true;
+    }
+    if (sync_cursor()) {
+        if (cursor_->prev() && land_on_cursor(-1)) return true;
+    } else {
+        if (!cursor_->positioned()) cursor_->last();
+        else cursor_->prev();
+        if (cursor_->positioned() && land_on_cursor(-1)) return true;
+    }
+    // Nothing before: stay on the record, at BOF.
+    load(here);
+    cursor_synced_ = false;
+    bof_ = true;
+    return false;
+}
+
+// --- seek and scopes ------------------------------------------------------
+
+std::string Table::key_for(const Value& v, bool exact) const {
+    if (!order_) throw TableError(Kind::Usage, dbf_->name(), "SEEK needs an order");
+    const CdxTagSpec& spec = orders_[order_ - 1]->tag->spec();
+    auto mismatch = [&] {
+        return TableError(Kind::Usage, dbf_->name(),
+                          "value of type " + std::string(1, type_letter(v.type)) + " for the key of tag " + spec.name);
+    };
+    switch (spec.key_type) {
+        case KeyType::Character: {
+            if (v.type != ValueType::Char) throw mismatch();
+            if (exact || v.text.size() > spec.key_length) return encode_char_key(v.text, spec.key_length);
+            return v.text;
+        }
+        case KeyType::Numeric:
+            if (v.type != ValueType::Numeric) throw mismatch();
+            return encode_numeric_key(v.number);
+        case KeyType::Date:
+            if (v.type != ValueType::Date) throw mismatch();
+            return encode_date_key(v.date);
+        case KeyType::Logical:
+            if (v.type != ValueType::Logical) throw mismatch();
+            return encode_logical_key(v.logical);
+    }
+    return {};
+}
+
+bool Table::seek(const Value& value, bool soft, bool exact) {
+    write_back();
+    std::string key = key_for(value, exact);
+    bof_ = false;
+    bool hit = cursor_->seek(key, soft);
+    if (!hit && !soft) {
+        go_phantom();
+        found_ = false;
+        return false;
+    }
+    bool landed = land_on_cursor(+1);
+    found_ = landed && cursor_->key().compare(0, key.size(), key) == 0;
+    if (!found_ && !soft) go_phantom();
+    return found_;
+}
+
+bool Table::seek(std::string_view text, bool soft, bool exact) { return seek(Value::of_text(text), soft, exact); }
+
+void Table::set_scope(const std::optional<Value>& top, const std::optional<Value>& bottom) {
+    if (!order_) throw TableError(Kind::Usage, dbf_->name(), "a scope needs an order");
+    scope_top_.reset();
+    scope_bottom_.reset();
+    if (top) scope_top_ = key_for(*top, false);
+    if (bottom) scope_bottom_ = key_for(*bottom, false);
+}
+
+void Table::clear_scope() {
+    scope_top_.reset();
+    scope_bottom_.reset();
+}
+
+}  // namespace torva::xbase
