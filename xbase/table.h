@@ -39,12 +39,12 @@ struct TableOptions {
 
 // How a new tag is built.
 struct TagOptions {
-    std::string condition;  // FOR expression; empty = every record
+    std::string condition{};  // FOR expression; empty = every record
     bool unique = false;
     bool descending = false;
     // Called with the number of records read, every progress_every records.
     std::uint64_t progress_every = 0;
-    std::function<void(std::uint64_t)> progress;
+    std::function<void(std::uint64_t)> progress{};
 };
 
 // An order of the table, as listed by orders().

@@ -101,9 +101,13 @@ void check_tags(Table& t, bool after_rebuild) {
                 t.go(r);
                 std::string k = c.expected_key(t);
                 EXPECT_TRUE(seen.insert(k).second) << "key twice: " << k;
-                if (after_rebuild) EXPECT_EQ(first[k], r);
+                if (after_rebuild) {
+                    EXPECT_EQ(first[k], r);
+                }
             }
-            if (after_rebuild && !hide) EXPECT_EQ(seen.size(), first.size());
+            if (after_rebuild && !hide) {
+                EXPECT_EQ(seen.size(), first.size());
+            }
             continue;
         }
         std::vector<std::uint32_t> expected;
