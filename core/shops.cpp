@@ -1,6 +1,7 @@
 #include "core/shops.h"
 
 #include "core/run_state.h"
+#include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "sys/files.h"
 
@@ -69,6 +70,31 @@ void oznacz_lacznosc(std::size_t i) {
     if (i >= r.TAB_S.size()) return;
     r.CZYNNE[2][i] = true;
     if (!r.TAB_S[i].skomputeryzowany) r.CZYNNE[1][i] = true;
+}
+
+void wczytaj_lacznosc() {
+    RunState& r = rs();
+    r.DUZE_ZIREZU.clear();
+    for (const auto& s : r.LISTA_SKLEPOW)
+        if (s.aktywny && s.skomputeryzowany && !s.inny) r.DUZE_ZIREZU.push_back(s);
+    int area = obszary().selected();
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
+        std::string path = r.TAB_S[i].katalog + "KONFIG";
+        if (!sys::file_exists(sys::resolve_path(path + ".DBF"))) continue;
+        obszary().select(0);
+        OpcjeOtwarcia o;
+        o.cicho = true;
+        if (!OTWORZ_DBF(path, true, 5, o)) continue;
+        xbase::Table* t = obszary().table();
+        int tel = t->field_index("TEL");
+        bool configured = tel >= 0 && t->record_count() > 0 && !ALLTRIM(t->raw(tel)).empty();
+        obszary().close();
+        if (configured) oznacz_lacznosc(i);
+    }
+    obszary().select(area);
+    r.CZYNNE_ZIREZU.clear();
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
+        if (r.CZYNNE[2][i]) r.CZYNNE_ZIREZU.push_back(r.TAB_S[i]);
 }
 
 }  // namespace torva::core

@@ -23,4 +23,10 @@ void zbuduj_tab_s();
 // its KONFIG table): list 3, and list 2 unless it is computerised.
 void oznacz_lacznosc(std::size_t i);
 
+// Marks the shops of TAB_S whose S_<n>/KONFIG.DBF opens shared within 5 s
+// and holds a non-empty TEL; a table missing or held elsewhere leaves its
+// shop unmarked. Also fills DUZE_ZIREZU with the computerised shops and
+// CZYNNE_ZIREZU with the shops marked in list 3.
+void wczytaj_lacznosc();
+
 }  // namespace torva::core

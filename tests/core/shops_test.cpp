@@ -1,4 +1,6 @@
 #include "core/shops.h"
+#include "core/table_access.h"
+#include "xbase/table.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,38 @@ TEST_F(Shops, TableOfActiveShopsAndItsFlagLists) {
     oznacz_lacznosc(2);
     EXPECT_EQ(r.CZYNNE[2], (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(r.CZYNNE[1], (std::vector<bool>{true, false, false, false}));
+}
+
+}  // namespace
+}  // namespace torva::core
+
+namespace torva::core {
+namespace {
+
+TEST_F(Shops, CommunicationConfiguredFromTheShopsSettings) {
+    chain();
+    zbuduj_tab_s();
+    auto make = [](const char* dir, const char* tel) {
+        auto t = xbase::Table::create(std::string(dir) + "/KONFIG.DBF", {{"TEL", 'C', 12, 0}, {"K_1", 'C', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, tel);
+        t.table->close();
+    };
+    std::filesystem::create_directories("S_1");
+    std::filesystem::create_directories("S_12");
+    std::filesystem::create_directories("S_7");
+    make("S_1", "0221234567");
+    make("S_12", "   ");
+    make("S_7", "192.168.1.7");
+    wczytaj_lacznosc();
+    const RunState& r = rs();
+    EXPECT_EQ(r.CZYNNE[2], (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(r.CZYNNE[1], (std::vector<bool>{true, false, false, false}));  // 7 is computerised
+    ASSERT_EQ(r.CZYNNE_ZIREZU.size(), 2u);
+    EXPECT_EQ(r.CZYNNE_ZIREZU[1].numer, "7");
+    ASSERT_EQ(r.DUZE_ZIREZU.size(), 1u);
+    EXPECT_EQ(r.DUZE_ZIREZU[0].numer, 7);
+    EXPECT_EQ(obszary().table(), nullptr);
 }
 
 }  // namespace
