@@ -38,7 +38,8 @@ std::unique_ptr<Table> open_exclusive(const std::filesystem::path& p, sys::OpenS
 
 // Appends every record of `old` (deleted ones staying deleted) to `fresh`,
 // then puts the new table on disk.
-std::uint64_t carry_over(Table& fresh, Table& old, const Postep& postep) {
+std::uint64_t carry_over(Table& fresh, Table& old, const OpcjePrzebudowy& o) {
+    const Postep& postep = o.postep;
     MapaPol map = mapa_pol(fresh, old);
     old.set_hide_deleted(false);
     old.set_filter({});
@@ -48,6 +49,7 @@ std::uint64_t carry_over(Table& fresh, Table& old, const Postep& postep) {
             throw TableError(TableError::Kind::Io, fresh.path().string(), "append refused in exclusive use");
         kopiuj_pola(fresh, old, map);
         if (old.deleted()) fresh.delete_record();
+        if (o.przeksztalc) o.przeksztalc(fresh, old);
         ++done;
         if (done == total / 2) {
             fresh.commit();
@@ -56,6 +58,7 @@ std::uint64_t carry_over(Table& fresh, Table& old, const Postep& postep) {
         if (postep) postep(done, total);
     }
     fresh.flush();
+    if (o.gotowe) o.gotowe();
     return done;
 }
 
@@ -88,7 +91,8 @@ std::filesystem::path plik_db(const std::filesystem::path& dbf) {
 }
 
 std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path& dbf_in,
-                                                    const std::optional<std::vector<xbase::FieldSpec>>& struktura) {
+                                                    const std::optional<std::vector<xbase::FieldSpec>>& struktura,
+                                                    const OpcjePrzebudowy& opcje) {
     auto dbf = sys::resolve_path(dbf_in);
     auto db = sys::resolve_path(plik_db(dbf));
     std::error_code ec;
@@ -102,21 +106,28 @@ std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path&
     if (struktura) check_fits(fields, *old, dbf);
     auto created = Table::create(dbf, fields);
     if (created.status != sys::OpenStatus::Ok) return Przebudowa::Stan::Zajeta;
-    carry_over(*created.table, *old, {});
+    carry_over(*created.table, *old, opcje);
     created.table->close();
     old->close();
     if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the taken-in copy cannot be erased");
     return Przebudowa::Stan::Ok;
 }
 
-Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vector<xbase::FieldSpec>& struktura,
+Przebudowa przebuduj_tabele(const std::filesystem::path& dbf, const std::vector<xbase::FieldSpec>& struktura,
                             const Postep& postep) {
+    OpcjePrzebudowy o;
+    o.postep = postep;
+    return przebuduj_tabele(dbf, struktura, o);
+}
+
+Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vector<xbase::FieldSpec>& struktura,
+                            const OpcjePrzebudowy& opcje) {
     Przebudowa out;
     auto dbf = sys::resolve_path(dbf_in);
     auto db = sys::resolve_path(plik_db(dbf));
     std::error_code ec;
     if (std::filesystem::exists(db, ec)) {
-        auto r = odzyskaj_przebudowe(dbf, struktura);
+        auto r = odzyskaj_przebudowe(dbf, struktura, opcje);
         if (r && *r == Przebudowa::Stan::Zajeta) {
             out.stan = Przebudowa::Stan::Zajeta;
             return out;
@@ -150,7 +161,7 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
         throw TableError(TableError::Kind::Io, dbf.string(), "cannot create the new table; the records are in " +
                                                                  db.string());
     step(2);
-    out.rekordy = carry_over(*created.table, *old, postep);
+    out.rekordy = carry_over(*created.table, *old, opcje);
     step(4);
     old->close();
     if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the old copy cannot be erased");

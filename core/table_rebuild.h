@@ -41,6 +41,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a rebuild does besides carrying the records over.
+struct OpcjePrzebudowy {
+    Postep postep;
+    // Called for each new record after its fields were copied from the old
+    // one (a conversion of values); the new record is current.
+    std::function<void(xbase::Table& nowy, const xbase::Table& stary)> przeksztalc;
+    // Called once the new table is whole on disk, just before the ".DB" is
+    // erased (a caller notes the table as done here).
+    std::function<void()> gotowe;
+};
+
 // The ".DB" path beside a table file.
 std::filesystem::path plik_db(const std::filesystem::path& dbf);
 
@@ -51,12 +62,16 @@ std::filesystem::path plik_db(const std::filesystem::path& dbf);
 // I/O failures throw (xbase::TableError, sys::SysError) with the ".DB" kept.
 Przebudowa przebuduj_tabele(const std::filesystem::path& dbf, const std::vector<xbase::FieldSpec>& struktura,
                             const Postep& postep = {});
+// The same with a conversion of the records (also when a ".DB" is taken in).
+Przebudowa przebuduj_tabele(const std::filesystem::path& dbf, const std::vector<xbase::FieldSpec>& struktura,
+                            const OpcjePrzebudowy& opcje);
 
 // Takes in a ".DB" left beside `dbf`, if there is one: the table is created
 // with `struktura` (or, when not given, the ".DB"'s own) and the ".DB"'s
 // records appended. Returns nothing when there was no ".DB"; else the outcome
 // (the table is closed again).
 std::optional<Przebudowa::Stan> odzyskaj_przebudowe(
-    const std::filesystem::path& dbf, const std::optional<std::vector<xbase::FieldSpec>>& struktura = std::nullopt);
+    const std::filesystem::path& dbf, const std::optional<std::vector<xbase::FieldSpec>>& struktura = std::nullopt,
+    const OpcjePrzebudowy& opcje = {});
 
 }  // namespace torva::core
