@@ -1,5 +1,6 @@
 #include "core/frame_chars.h"
 
+#include "core/run_state.h"
 #include "sys/mazovia.h"
 
 namespace torva::core {
@@ -14,7 +15,8 @@ constexpr std::string_view kSingleSet = "┌─┐┘└┴┬┼├┤"_mz;
 bool double_family(int cp) { return cp == 1 || cp == 2; }
 }  // namespace
 
-std::string U_L(std::string_view text, int from, int to) {
+std::string U_L(std::string_view text, std::optional<int> from_page, int to) {
+    int from = from_page ? *from_page : rs().POLSKA_TYP;
     std::string out(text);
     if (double_family(from) == double_family(to)) return out;
     std::string_view src = double_family(from) ? kDoubleSet : kSingleSet;

@@ -4,13 +4,15 @@
 // at the same place in the other.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace torva::core {
 
 // Frame characters of `text` (Mazovia bytes) for code page `to`, the text
-// being drawn for code page `from`. Other characters pass unchanged.
-std::string U_L(std::string_view text, int from = 2, int to = 3);
+// being drawn for code page `from` (the run's POLSKA_TYP when not given).
+// Other characters pass unchanged.
+std::string U_L(std::string_view text, std::optional<int> from = std::nullopt, int to = 3);
 
 }  // namespace torva::core

@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "core/frame_chars.h"
+#include "core/run_state.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/mazovia.h"
@@ -414,8 +415,9 @@ bool PELNE(double value, std::string_view line1, std::string_view line2) {
 
 bool BARCODE(std::string_view) {
     auto& con = console::console();
-    if (g_state.CZAS_OCZEKIWANIA == 0) return false;
-    int k = con.wait_key(std::int64_t{g_state.CZAS_OCZEKIWANIA} * 10);
+    int wait = rs().CZAS_OCZEKIWANIA;
+    if (wait == 0) return false;
+    int k = con.wait_key(std::int64_t{wait} * 10);
     if (k == 0) return false;
     con.sleep_ms(100);
     con.clear_keys();
@@ -453,7 +455,7 @@ std::string XCHR(int code) {
 void WSTAWIAJ() {
     auto& con = console::console();
     auto& s = con.screen();
-    auto file = g_state.work_dir / (g_state.STACJA + ".ATR");
+    auto file = g_state.work_dir / (rs().STACJA + ".ATR");
     if (!con.insert_mode()) {
         con.set_insert_mode(true);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << console::colour_name(s.at(0, 0).attr);

@@ -29,7 +29,8 @@ struct AchoiceDane {
     bool keys = false;
 };
 
-// The kit's own state for a run.
+// The kit's own state for a run (the station's name and the wait setting
+// come from the run state).
 struct ScreenKitState {
     // Hint-line colours: key, text, spare.
     std::array<std::string, 3> KOLOR_PODPO{"GR+/N", "B/W*", ""};
@@ -38,10 +39,7 @@ struct ScreenKitState {
     AchoiceDane ACHOICE_DANE;
     // The unattended programs restore saved areas whole (no status field).
     bool unattended = false;
-    // Wait setting of the scanner guard (hundredths of a second per key).
-    int CZAS_OCZEKIWANIA = 5;
-    // The work station's name and the directory of its insert-mode file.
-    std::string STACJA = "_333";
+    // The directory of the station's insert-mode file (<STACJA>.ATR).
     std::filesystem::path work_dir = ".";
     // Row 24 kept by MSG_OKNA(1).
     std::optional<SavedArea> msg_okna_row;

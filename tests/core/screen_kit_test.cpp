@@ -8,6 +8,7 @@
 #include "console/headless.h"
 #include "console/keys.h"
 #include "core/frame_chars.h"
+#include "core/run_state.h"
 #include "sys/mazovia.h"
 
 namespace torva::core {
@@ -21,6 +22,7 @@ class ScreenKit : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_screen_kit();
+        RunState::reset();
         s.screen().fill(console::Region{}, '.', console::parse_colour("W/B"));
     }
     // Row r, columns from..to, as UTF-8.
@@ -204,6 +206,10 @@ TEST_F(ScreenKit, FrameCharactersFollowTheCodePage) {
     EXPECT_EQ(U_L("┌─┐x"_mz, 3, 1), "╒═╕x"_mz);
     EXPECT_EQ(U_L("┌─┐"_mz, 3, 5), "┌─┐"_mz);
     EXPECT_EQ(U_L("╒═╕"_mz, 1, 2), "╒═╕"_mz);
+    rs().POLSKA_TYP = 3;  // the run's code page when none is given
+    EXPECT_EQ(U_L("┌─┐"_mz), "┌─┐"_mz);
+    rs().POLSKA_TYP = 2;
+    EXPECT_EQ(U_L("╒═╕"_mz), "┌─┐"_mz);
 }
 
 TEST_F(ScreenKit, TitlesAndTheStandardForm) {
@@ -301,7 +307,7 @@ TEST_F(ScreenKit, BarcodeTellsAScannerFromATypingPerson) {
         SCOPED_TRACE(c.name);
         HeadlessSession t;
         reset_screen_kit();
-        screen_kit().CZAS_OCZEKIWANIA = c.wait_setting;
+        rs().CZAS_OCZEKIWANIA = c.wait_setting;
         bool shown = false;
         t.script().wait_ms(c.gap_ms).key('5').key('9').key('0');
         if (c.scanner)
@@ -348,7 +354,7 @@ TEST_F(ScreenKit, InsertSwitchShowsTheMarkAndGivesTheCellBack) {
                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     screen_kit().work_dir = dir;
-    screen_kit().STACJA = "_KASA1";
+    rs().STACJA = "_KASA1";
     s.screen().put(0, 0, "2026.12.13", console::parse_colour("GR+/B"));
     WSTAWIAJ();
     EXPECT_TRUE(s.console().insert_mode());
