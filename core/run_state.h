@@ -107,6 +107,24 @@ struct RunState {
 
     std::string SYSTEM_ = "TORVA";
 
+    // Printing. The unattended programs have no printer language of their
+    // own (TRYB_ZNANY false): their styles are those of language 3.
+    bool TRYB_ZNANY = true;
+    bool TLO = false;                     // the printout goes to the shop's background file
+    std::string TLO_NAZWA;                // the archived printout file of the current job, or ""
+    std::array<int, 2> II_WW{72, 92};     // printable lines per page, Windows printing
+    std::array<int, 2> I_WIERSZY{60, 60}; // printable lines per page now
+    // The station's printer port: a device file ("/dev/usb/lp0") or a CUPS
+    // queue taking raw bytes ("lp:QUEUE"); empty when the station has none.
+    std::string DRUKARKA_PORT;
+    // The directory of the outside print and chart programs (WYDRUK.EXE,
+    // ZELK_PDF.EXE, ZELK_XLS.EXE, WYKRESY.EXE); empty when the station has
+    // none, and the hand-over files then stay where they are.
+    std::string KATALOG_FONTY;
+    // Header lines of printouts: the shop's name line and the sign line.
+    std::string ZAKLAD;
+    std::string SZYLD1;
+
     static void reset();  // a fresh run state (tests)
 };
 
