@@ -289,7 +289,7 @@ bool DRUKARKA(std::optional<std::string> opis) {
         }
         if (!ekran_pokazany) {
             ekran_nie_gotowa();
-            TON();
+            SOUND(1000, 1);
             ekran_pokazany = true;
         }
         con.wait_key(210);
@@ -432,7 +432,7 @@ bool C_DRUK(bool zostaw_bazy) {
     std::string_view t2 = "F2 - KONTYNUACJA WYDRUKU,  F10 - REZYGNACJA I POWRÓT DO MENU"_mz;
     con.screen().put(10, (80 - static_cast<int>(t1.size())) / 2, t1, a);
     con.screen().put(12, (80 - static_cast<int>(t2.size())) / 2, t2, a);
-    TON();
+    SOUND(1000, 1);
     int k = 0;
     do k = con.wait_key(-1);
     while (k != key::F2 && k != key::F10);
@@ -580,7 +580,7 @@ void EKRAN_DR() {
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
         druk_at(start + i + 1, 0, POL(rtrim(rows[i]), 2, s.DRUKARKA_TYP));
     druk_margines(0);
-    druk_at(d.prow + 1, 0, "");
+    druk_at(d.prow + 2, 0, "");
     druk_kod(EMUL("PICA"));
     if (d.prow > 50) druk_eject();
     prow_ekranu() = d.prow;
