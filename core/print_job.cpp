@@ -1,8 +1,6 @@
 #include "core/print_job.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <cctype>
 #include <cerrno>
 
@@ -23,9 +20,8 @@
 #include "core/screen_kit.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "sys/process.h"
 #include "sys/share.h"
-
-extern char** environ;
 
 namespace torva::core {
 
@@ -91,24 +87,37 @@ void na_port(const fs::path& plik) {
     const std::string& port = rs().DRUKARKA_PORT;
     std::string q = kolejka(port);
     if (!q.empty()) {
-        uruchom({"lp", "-d", q, "-o", "raw", plik.string()}, true);
+        if (uruchom({"lp", "-d", q, "-o", "raw", plik.string()}, true) != 0)
+            throw std::runtime_error("lp");
         return;
     }
     if (port.empty()) return;
     std::ofstream o(port, std::ios::binary | std::ios::app);
     std::string data = read_all(plik);
     o.write(data.data(), static_cast<std::streamsize>(data.size()));
+    o.flush();
+    if (!o) throw std::runtime_error(port);
+}
+
+// Sends a finished file to the printer and erases it; when the printer
+// refuses it, the file stays and a message says where.
+void wyslij_i_usun(const fs::path& plik) {
+    try {
+        na_port(plik);
+    } catch (const std::exception&) {
+        KOMUNIK({"Drukarka " + rs().DRUKARKA_PORT, std::string("nie przyjęła wydruku"_mz),
+                 std::string("Wydruk czeka w pliku"_mz), fs::absolute(plik).string()});
+        return;
+    }
+    std::error_code ec;
+    fs::remove(plik, ec);
 }
 
 // Closes the job's file; output to a CUPS queue is submitted and its job file erased.
 void zamknij() {
     auto& d = dev();
     d.out.close();
-    if (d.cel == CelDruku::Port && !kolejka(rs().DRUKARKA_PORT).empty()) {
-        na_port(d.plik);
-        std::error_code ec;
-        fs::remove(d.plik, ec);
-    }
+    if (d.cel == CelDruku::Port && !kolejka(rs().DRUKARKA_PORT).empty()) wyslij_i_usun(d.plik);
     d.cel = CelDruku::Brak;
     d.plik.clear();
     d.na_drukarke = false;
@@ -142,25 +151,15 @@ fs::path program_w_fonty(std::string_view nazwa) {
 
 int domyslne_uruchom(const std::vector<std::string>& argv, bool czekaj) {
     if (argv.empty()) return -1;
-    std::vector<char*> a;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
-    if (!czekaj) {
-        // The launcher returns at once; a thread reaps the child when it ends.
-        std::thread([pid] {
-            int st = 0;
-            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-        return 0;
+    try {
+        if (!czekaj) {
+            sys::start_detached(argv);
+            return 0;
+        }
+        return sys::run_program(argv).exit_code;
+    } catch (const std::exception&) {
+        return -1;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ekran_nie_gotowa() {
@@ -318,11 +317,7 @@ void KDRUK(std::optional<bool> menu, int tryb, std::optional<int> wiersze) {
         TEKST_NA_EKRAN(s.TLO_NAZWA);
         zamknij_bazy();
     } else if (cel == CelDruku::Tlo) {
-        if (drukarka_gotowa()) {
-            na_port(plik);
-            std::error_code ec;
-            fs::remove(plik, ec);
-        }
+        if (drukarka_gotowa()) wyslij_i_usun(plik);
     }
     con.clear_keys();
 }
@@ -587,11 +582,7 @@ void EKRAN_DR() {
     d.out.close();
     d.cel = CelDruku::Brak;
     d.na_drukarke = false;
-    if (cel == CelDruku::Port) {
-        na_port(plik);
-        std::error_code ec;
-        fs::remove(plik, ec);
-    }
+    if (cel == CelDruku::Port) wyslij_i_usun(plik);
     con.clear_keys();
 }
 

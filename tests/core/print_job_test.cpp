@@ -34,7 +34,7 @@ protected:
             started.push_back(argv);
             waited.push_back(czekaj);
             if (argv[0] == "lp") lp_content = read(argv.back());
-            return 0;
+            return argv[0] == "lp" ? lp_exit : 0;
         });
     }
     void TearDown() override {
@@ -57,6 +57,7 @@ protected:
     std::vector<std::vector<std::string>> started;
     std::vector<bool> waited;
     std::string lp_content;
+    int lp_exit = 0;
 };
 
 const std::string kEsc(1, 27);
@@ -131,6 +132,17 @@ TEST_F(PrintJob, CupsQueueGetsTheJobRawAtTheEnd) {
     EXPECT_TRUE(waited[0]);
     EXPECT_EQ(lp_content.substr(4, 5), "Linia");
     EXPECT_FALSE(sys::file_exists("_T.LPR"));
+
+    // A queue that refuses the job: the file stays and a message says where.
+    lp_exit = 1;
+    s.console().set_last_key(key::Enter);
+    ASSERT_TRUE(DRUKARKA());
+    druk_at(0, 0, "Druga");
+    bool said = false;
+    s.script().then([&] { said = screen_has("nie przyjęła wydruku") && screen_has("_T.LPR"); }).wait_ms(1).key(key::Enter);
+    KDRUK();
+    EXPECT_TRUE(said);
+    EXPECT_NE(read("_T.LPR").find("Druga"), std::string::npos);
 }
 
 TEST_F(PrintJob, BackgroundFileGoesToThePrinterAtTheEnd) {
