@@ -454,6 +454,9 @@ void Table::write_back() {
 
 void Table::commit() {
     write_back();
+    // Shared use writes through (appends rewrite the header themselves);
+    // exclusive use writes what it held back.
+    if (dbf_->shared()) return;
     dbf_->flush_header();
     if (production_) production_->flush();
     if (temporary_) temporary_->flush();
@@ -461,6 +464,7 @@ void Table::commit() {
 
 void Table::flush() {
     commit();
+    dbf_->flush_header();
     dbf_->sync();
 }
 

@@ -236,7 +236,7 @@ class Table {
     friend class TableKeys;
     void open_production(bool create);
     void update_tags();
-    void build_tags(CdxFile& bag, const std::vector<std::size_t>& which, const TagOptions& progress);
+    void build_tags(CdxFile& bag, const std::vector<TableOrder*>& which, const TagOptions& progress);
     bool ordered_step(int direction);
     bool ordered_edge(bool top);
     bool land_on_cursor(int direction);

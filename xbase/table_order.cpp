@@ -10,6 +10,7 @@
 
 #include "sys/files.h"
 #include "xbase/cdx_file.h"
+#include "xbase/cdx_tag_build.h"
 #include "xbase/dbf_format.h"
 #include "xbase/expr.h"
 #include "xbase/index_key.h"
@@ -256,31 +257,31 @@ class KeyFeed {
 
 }  // namespace
 
-void Table::build_tags(CdxFile& bag, const std::vector<std::size_t>&, const TagOptions& progress) {
-    // Every tag of the bag is emptied and gets its keys again.
+void Table::build_tags(CdxFile& bag, const std::vector<TableOrder*>& which, const TagOptions& progress) {
+    // The chosen tags of the bag (all of them when none is named) are
+    // rebuilt through the bulk path; each old tree stays whole until its new
+    // one is written.
     std::vector<TableOrder*> orders;
+    for (auto& o : orders_)
+        if (o->bag == &bag && (which.empty() || std::find(which.begin(), which.end(), o.get()) != which.end()))
+            orders.push_back(o.get());
+    std::vector<std::unique_ptr<CdxTagBuilder>> builders;
     std::vector<std::size_t> positions;
-    for (auto& o : orders_) {
-        if (o->bag != &bag) continue;
-        if (o->tag->count() > 0) {
-            CdxTagSpec spec = o->tag->spec();
-            bag.drop_tag(spec.name);
-            o->tag = &bag.add_tag(spec);
-        }
-        positions.push_back(orders.size());
-        orders.push_back(o.get());
+    for (TableOrder* o : orders) {
+        positions.push_back(builders.size());
+        builders.push_back(std::make_unique<CdxTagBuilder>(*o->tag));
     }
-    if (order_) cursor_ = std::make_unique<CdxCursor>(*orders_[order_ - 1]->tag);
-    dbf_->refresh_count();
-    struct Inserter : CdxReindexSink {
-        std::vector<TableOrder*>* orders;
+    struct Sink : CdxReindexSink {
+        std::vector<std::unique_ptr<CdxTagBuilder>>* builders;
         void add(std::size_t tag, std::string_view key, std::uint32_t recno) override {
-            (*orders)[tag]->tag->insert(key, recno);
+            (*builders)[tag]->add(key, recno);
         }
     } sink;
-    sink.orders = &orders;
+    sink.builders = &builders;
+    dbf_->refresh_count();
     KeyFeed feed(*dbf_, *keys_, orders, std::move(positions), progress);
     feed(sink);
+    for (auto& b : builders) b->finish();
     cursor_synced_ = false;
 }
 
@@ -319,7 +320,7 @@ void Table::create_tag(std::string_view name, std::string_view key, const TagOpt
     auto pos = std::find_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->temporary; });
     pos = orders_.insert(pos, std::move(order));
     int number = int(pos - orders_.begin()) + 1;
-    build_tags(*production_, {}, options);
+    build_tags(*production_, {pos->get()}, options);
     production_->flush();
     set_tag_flag(true);
     set_order(number);

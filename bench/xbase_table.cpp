@@ -1,0 +1,246 @@
+// The table engine at the scale of the chain's largest tables: 1,000,000
+// records of {CODE C20 unique in scrambled order, NAME C30, QTY N12.2, DT D,
+// FLAG L} with the tags CODE, NAME and DTOS(DT)+STR(QTY,12,2).
+//
+// Each benchmark runs its operation once over the whole table and reports
+// the time per operation (us_per_op). TORVA_BENCH_RECORDS sets the number of
+// records (default 1,000,000); shared appends take a tenth of it.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "xbase/expr_value.h"
+#include "xbase/field_codec.h"
+#include "xbase/table.h"
+
+namespace {
+
+using namespace torva::xbase;
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t records() {
+    const char* e = std::getenv("TORVA_BENCH_RECORDS");
+    return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : 1000000u;
+}
+
+const std::filesystem::path& dir() {
+    static std::filesystem::path d = [] {
+        auto p = std::filesystem::temp_directory_path() / ("torva_bench_table_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return d;
+}
+
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir(), ec);
+    }
+} cleanup;
+
+const std::vector<FieldSpec> kFields = {
+    {"CODE", 'C', 20, 0}, {"NAME", 'C', 30, 0}, {"QTY", 'N', 12, 2}, {"DT", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};
+
+// A bijection of 32-bit numbers: unique codes in scrambled order.
+std::uint32_t scramble(std::uint32_t i) { return i * 2654435761u ^ 0x5bd1e995u; }
+
+std::string code_of(std::uint32_t i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "K%019u", scramble(i));
+    return b;
+}
+
+void fill(Table& t, std::uint32_t i) {
+    std::uint32_t s = scramble(i);
+    t.set_text(0, code_of(i));
+    char name[40];
+    std::snprintf(name, sizeof name, "NAME %06u %u", s % 1000000, i);
+    t.set_text(1, name);
+    t.set_scaled(2, std::int64_t(s % 100000000));
+    t.set_date(3, date_from_ymd(2020, 1, 1) + std::int32_t(s % 2000));
+    t.set_logical(4, s & 1);
+}
+
+void add_tags(Table& t) {
+    t.create_tag("CODE", "CODE");
+    t.create_tag("NAME", "NAME");
+    t.create_tag("DTQTY", "DTOS(DT)+STR(QTY,12,2)");
+    t.set_order(0);
+}
+
+void report(benchmark::State& state, double seconds, std::uint64_t ops) {
+    state.SetIterationTime(seconds);
+    state.counters["ops"] = double(ops);
+    state.counters["us_per_op"] = seconds * 1e6 / double(ops);
+}
+
+// The table of 1,000,000 records that the later benchmarks read; made by
+// the exclusive append benchmark, or here when that one was filtered out.
+const std::filesystem::path& base_table() {
+    static std::filesystem::path p = dir() / "BASE.DBF";
+    return p;
+}
+
+double append_all(const std::filesystem::path& p, std::uint32_t n) {
+    {
+        auto t = Table::create(p, kFields).table;
+        add_tags(*t);
+    }
+    auto t = Table::open(p, {.shared = false, .open_index = true}).table;
+    auto start = Clock::now();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        t->append_blank();
+        fill(*t, i);
+    }
+    t->close();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void ensure_base() {
+    if (!std::filesystem::exists(base_table())) append_all(base_table(), records());
+}
+
+void BM_AppendExclusive3Tags(benchmark::State& state) {
+    for (auto _ : state) {
+        std::filesystem::remove(base_table());
+        std::filesystem::remove(std::filesystem::path(base_table()).replace_extension(".CDX"));
+        report(state, append_all(base_table(), records()), records());
+    }
+}
+
+void BM_AppendShared3TagsLockPerRecord(benchmark::State& state) {
+    for (auto _ : state) {
+        auto p = dir() / "SHARED.DBF";
+        {
+            auto t = Table::create(p, kFields).table;
+            add_tags(*t);
+        }
+        auto t = Table::open(p, {.shared = true, .open_index = true}).table;
+        std::uint32_t n = records() / 10;
+        auto start = Clock::now();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (t->append_blank() != LockStatus::Ok) state.SkipWithError("append lock refused");
+            fill(*t, i);
+            t->unlock_all();
+        }
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        t->close();
+        report(state, s, n);
+        std::filesystem::remove(p);
+    }
+}
+
+// Builds the 20-character CODE tag in a child process, whose peak memory
+// the parent then reads.
+void BM_BuildCodeTag(benchmark::State& state) {
+    ensure_base();
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) state.SkipWithError("pipe");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            double s = -1;
+            try {
+                auto t = Table::open(base_table(), {.shared = false, .open_index = true}).table;
+                auto start = Clock::now();
+                t->create_tag("CODE2", "CODE");
+                s = std::chrono::duration<double>(Clock::now() - start).count();
+            } catch (...) {
+            }
+            ssize_t w = ::write(fds[1], &s, sizeof s);
+            ::_exit(w == sizeof s && s >= 0 ? 0 : 1);
+        }
+        ::close(fds[1]);
+        double s = -1;
+        if (::read(fds[0], &s, sizeof s) != sizeof s) s = -1;
+        ::close(fds[0]);
+        int status = 0;
+        struct rusage ru {};
+        ::wait4(pid, &status, 0, &ru);
+        if (s < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("build failed");
+            break;
+        }
+        report(state, s, records());
+        state.counters["seconds"] = s;
+        state.counters["peak_MB"] = double(ru.ru_maxrss) / 1024.0;
+    }
+}
+
+void seek_all(benchmark::State& state, bool shared) {
+    ensure_base();
+    for (auto _ : state) {
+        auto t = Table::open(base_table(), {.shared = shared, .open_index = true}).table;
+        t->set_order("CODE");
+        std::mt19937 rng(42);
+        std::uint32_t n = records();
+        std::vector<std::string> keys(n);
+        for (auto& k : keys) k = code_of(rng() % n);
+        std::uint32_t hits = 0;
+        auto start = Clock::now();
+        for (const auto& k : keys) hits += t->seek(k);
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        if (hits != n) state.SkipWithError("a seek missed");
+        report(state, s, n);
+    }
+}
+
+void BM_SeekExclusive(benchmark::State& state) { seek_all(state, false); }
+void BM_SeekShared(benchmark::State& state) { seek_all(state, true); }
+
+void BM_UpdateEveryRecordChangingAKey(benchmark::State& state) {
+    ensure_base();
+    for (auto _ : state) {
+        auto t = Table::open(base_table(), {.shared = false, .open_index = true}).table;
+        std::uint32_t n = t->record_count();
+        auto start = Clock::now();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            t->go(i);
+            t->set_scaled(2, t->scaled(2) + 1);
+        }
+        t->close();
+        report(state, std::chrono::duration<double>(Clock::now() - start).count(), n);
+    }
+}
+
+void read_all(benchmark::State& state, const char* order) {
+    ensure_base();
+    for (auto _ : state) {
+        auto t = Table::open(base_table(), {.shared = false, .open_index = true}).table;
+        if (*order) t->set_order(order);
+        std::uint64_t n = 0, sum = 0;
+        auto start = Clock::now();
+        for (t->go_top(); !t->eof(); t->skip()) {
+            sum += std::uint8_t(t->raw(1)[5]);
+            ++n;
+        }
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(sum);
+        if (n != records()) state.SkipWithError("wrong number of records");
+        report(state, s, n);
+    }
+}
+
+void BM_ReadNaturalOrder(benchmark::State& state) { read_all(state, ""); }
+void BM_ReadNameOrder(benchmark::State& state) { read_all(state, "NAME"); }
+
+}  // namespace
+
+BENCHMARK(BM_AppendExclusive3Tags)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AppendShared3TagsLockPerRecord)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BuildCodeTag)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SeekExclusive)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SeekShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateEveryRecordChangingAKey)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadNaturalOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadNameOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
