@@ -40,8 +40,15 @@ public:
         clamp();
         return at_ - before;
     }
-    std::string row() override { return rows_.empty() ? std::string() : rows_[at_]; }
-    std::int64_t position() override { return rows_.empty() ? 0 : at_ + 1; }
+    // The array may shrink under the browser (a user function deletes a row).
+    std::string row() override {
+        clamp();
+        return rows_.empty() ? std::string() : rows_[at_];
+    }
+    std::int64_t position() override {
+        clamp();
+        return rows_.empty() ? 0 : at_ + 1;
+    }
     std::int64_t count() override { return static_cast<std::int64_t>(rows_.size()); }
     bool go_to(std::int64_t p) override {
         if (p < 1 || p > count()) return false;

@@ -143,6 +143,38 @@ TEST_F(Choosers, XchoiceUserFunctionSeesThePositionAndCanFinish) {
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
+TEST_F(Choosers, XchoiceHeadsScrollTheColumnsAndMarksShowMoreRows) {
+    auto rows = goods();
+    s.screen().fill(console::Region{}, '.', 0x07);
+    XchoiceOptions o;
+    o.heads = XchoiceHeads{{"Nazwa", mz("Ilość"), "Data"}, {}, 1, "W+/B"};
+    o.counter = true;
+    o.enter_selects = true;
+    s.script()
+        .then([&] {
+            EXPECT_EQ(s.text(4, 10, 22), "Nazwa │Iloś│Data      ");  // cut to the column
+            EXPECT_EQ(s.colour(4, 10), "W+/B");
+            EXPECT_EQ(row(5), "Chleb │  12│03.01.2025");
+            EXPECT_EQ(s.text(5, 32, 1), ".");   // nothing above
+            EXPECT_EQ(s.text(7, 32, 1), "↓");   // more below
+            EXPECT_EQ(s.text(8, 28, 3), "1/5");
+        })
+        .key(key::Right)
+        .then([&] {
+            // The first column stays, the others move left by one.
+            EXPECT_EQ(s.text(4, 10, 17), "Nazwa │Data      ");
+            EXPECT_EQ(s.text(5, 10, 17), "Chleb │03.01.2025");
+        })
+        .parse("{Left}{End}")
+        .then([&] {
+            EXPECT_EQ(s.text(5, 32, 1), "↑");
+            EXPECT_EQ(s.text(7, 32, 1), ".");
+            EXPECT_EQ(s.text(8, 28, 3), "5/5");
+        })
+        .key(key::Enter);
+    EXPECT_EQ(XCHOICE(4, 10, 7, 31, rows, o), 5);
+}
+
 TEST_F(Choosers, AchoiceTabTellsNumberColumnsFromTextAndDates) {
     std::vector<std::string> rows{mz("Zeszyt  │  1.50│2025.01.03│B-12"), mz("Atrament│ 12.00│2024.12.31│A-7 "),
                                   mz("Ołówek  │  0.80│2025.02.11│C-1 ")};
