@@ -143,6 +143,17 @@ std::string HeadlessSession::text(int r, int col, int length) const {
     return out;
 }
 
+std::string HeadlessSession::dump() const {
+    std::string out;
+    for (int r = 0; r < kRows; ++r) {
+        std::string line = row(r);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 std::string HeadlessSession::colour(int r, int col) const { return colour_name(console_->screen().at(r, col).attr); }
 
 }  // namespace torva::console

@@ -96,6 +96,9 @@ public:
     // Row r of the screen as UTF-8 (all 80 columns) / a piece of it.
     std::string row(int r) const;
     std::string text(int r, int col, int length) const;
+    // The whole screen as UTF-8, one line per row, trailing blanks cut (for
+    // failure messages).
+    std::string dump() const;
     // The attribute at a cell as a colour string ("W+/R").
     std::string colour(int r, int col) const;
 

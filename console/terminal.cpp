@@ -6,6 +6,7 @@
 #include <ncursesw/curses.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <cwchar>
@@ -68,6 +69,16 @@ void TerminalBackend::start() {
         impl_->scr = newterm(nullptr, stdout, stdin);
         if (!impl_->scr) throw std::runtime_error("terminal: cannot start the terminal (is TERM set?)");
         for (int sig : kFatalSignals) std::signal(sig, restore_on_signal);
+        static bool at_exit_registered = false;
+        if (!at_exit_registered) {
+            at_exit_registered = true;
+            std::atexit([] {  // a program that ends through exit() without closing the console
+                if (g_terminal_active) {
+                    g_terminal_active = 0;
+                    endwin();
+                }
+            });
+        }
         g_terminal_active = 1;
     }
     set_term(impl_->scr);

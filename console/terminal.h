@@ -5,8 +5,13 @@
 // their plain colour. The 80x25 screen sits at the top left of a larger window.
 // Only cells that changed since the last present reach the terminal.
 //
-// The terminal is restored when the back end is destroyed and on a fatal
-// signal (the signal then takes its default course).
+// The terminal is restored when the back end is destroyed, when the program
+// ends through exit(), and on a fatal signal (the signal then takes its
+// default course).
+//
+// A program starts its console with
+//     console::Console con(std::make_unique<console::TerminalBackend>());
+//     console::make_current(con);
 #pragma once
 
 #include <cstdio>

@@ -118,6 +118,7 @@ TEST(KeyWait, ShowsTheScreenOncePerKeyAndNotInsideABatch) {
     s.console().wait_key(-1);
     EXPECT_EQ(s.backend().presents(), 1);
     EXPECT_EQ(s.backend().shown().row_text(19).substr(0, 7), "changed");
+    EXPECT_EQ(s.dump().substr(0, 16), "changed\nchanged\n");
     s.console().wait_key(-1);  // nothing changed: nothing shown again
     EXPECT_EQ(s.backend().presents(), 1);
 }
