@@ -11,6 +11,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "xbase/cdx_file.h"
 #include "xbase/table_error.h"
 
 #include <functional>
@@ -128,11 +129,22 @@ bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const Opcj
     std::string alias = o.alias.empty() ? base_name(given) : base_name(sys::normalize_path(o.alias));
     alias = mz_upper(alias);
     auto attempt = [&] {
-        return obszary().use(real, xbase::TableOptions{.shared = wspolnie}, alias) == sys::OpenStatus::Ok;
+        xbase::TableOptions to;
+        to.shared = wspolnie;
+        to.open_index = o.indeks;
+        return obszary().use(real, to, alias) == sys::OpenStatus::Ok;
     };
     bool quiet = o.cicho || !o.interaktywnie;
-    if (!retry(sekundy, quiet, 1, plik, attempt)) return false;
+    try {
+        if (!retry(sekundy, quiet, 1, plik, attempt)) return false;
+    } catch (const xbase::CdxError& e) {
+        std::string name = mz_upper(std::string(plik));
+        if (with_extension) name = name.substr(0, name.rfind('.'));
+        pokaz_komunikat({"Uszkodzony plik " + name + ".CDX", "Konieczne indeksowanie."});
+        return false;
+    }
     Table* t = current();
+    if (o.indeks && !t->orders().empty()) t->set_order(1);
     t->go_top();
     if (o.dotknij && t->record_count() > 0) {
         t->go(1);
@@ -325,6 +337,50 @@ bool FIELDNOW(const std::vector<ZmianaPola>& zmiany) {
     r.tabela->flush();
     rs().XREKORDOW = static_cast<long>(r.rekordy);
     obszary().adopt(std::move(r.tabela), alias);
+    return true;
+}
+
+bool INDEKSY(const std::vector<std::string>& pliki, bool zamknij) {
+    Table* t = current();
+    auto refuse = [&](std::vector<std::string> lines) {
+        if (zamknij) obszary().close_all();
+        pokaz_komunikat(lines);
+        return false;
+    };
+    std::vector<std::filesystem::path> found;
+    for (const auto& name : pliki) {
+        std::string upper = mz_upper(ALLTRIM(name));
+        auto path = sys::resolve_path(sys::normalize_path(ALLTRIM(name) + ".CDX"));
+        auto info = sys::file_info(path);
+        if (!info) {
+            if (pliki.size() == 1) return refuse({"Brak pliku \"" + upper + ".CDX\"", "Konieczne indeksowanie"});
+            return refuse({"Brak pliku " + upper + ".CDX", "Konieczne indeksowanie!"});
+        }
+        if (pliki.size() > 1 && info->size == 0) return refuse({"Uszkodzony plik " + upper + ".CDX"});
+        found.push_back(path);
+    }
+    if (!t) return false;
+    // The engine keeps a table's own compound index: a file of another name
+    // cannot be attached to it.
+    std::filesystem::path own = t->path();
+    own.replace_extension(".CDX");
+    for (const auto& f : found)
+        if (!sys::same_name(sys::resolve_path(own).string(), f.string()))
+            return refuse({"Plik " + mz_upper(f.string()), "nie jest indeksem tabeli " + obszary().alias()});
+    if (!t->has_production_index()) {
+        // Open the table again with its index, in the same mode and area.
+        std::string alias = obszary().alias();
+        std::filesystem::path path = t->path();
+        xbase::TableOptions to;
+        to.shared = t->shared();
+        to.read_only = t->read_only();
+        to.open_index = true;
+        obszary().close();
+        if (obszary().use(path, to, alias) != sys::OpenStatus::Ok) return false;
+        t = current();
+    }
+    if (!t->orders().empty()) t->set_order(1);
+    t->go_top();
     return true;
 }
 

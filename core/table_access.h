@@ -70,6 +70,13 @@ struct ZmianaPola {
 // table is open shared. The records carried over are left in XREKORDOW.
 bool FIELDNOW(const std::vector<ZmianaPola>& zmiany);
 
+// Attaches index files (names without ".CDX") to the table of the selected
+// area and selects order 1 on the first record. A missing file (or, of
+// several, an empty one) is refused with its message, all tables closed first
+// when `zamknij`. The engine keeps one compound index per table, its own
+// (same name, ".CDX"); other names are refused.
+bool INDEKSY(const std::vector<std::string>& pliki, bool zamknij = true);
+
 // Copies the fields of the same name from the source alias's current record
 // into the target alias's current record; `mapa` is built on the first call
 // (empty) and reused afterwards.

@@ -30,10 +30,65 @@ void step(int k) {
     if (detail::krok_przebudowy) detail::krok_przebudowy(k);
 }
 
+std::filesystem::path index_beside(const std::filesystem::path& p) {
+    return sys::resolve_path(std::filesystem::path(p).replace_extension(".CDX"));
+}
+
 std::unique_ptr<Table> open_exclusive(const std::filesystem::path& p, sys::OpenStatus* status) {
-    auto r = Table::open(p, xbase::TableOptions{.shared = false});
+    xbase::TableOptions o;
+    o.shared = false;
+    auto r = Table::open(p, o);
     *status = r.status;
     return std::move(r.table);
+}
+
+// The tags of the table's compound index, read with the table opened
+// exclusive; none when there is no index or it cannot be read.
+struct TagSpec {
+    std::string name, key;
+    xbase::TagOptions options;
+};
+
+std::unique_ptr<Table> open_with_tags(const std::filesystem::path& p, sys::OpenStatus* status,
+                                      std::vector<TagSpec>* tags) {
+    if (sys::file_exists(index_beside(p))) {
+        try {
+            xbase::TableOptions o;
+            o.shared = false;
+            o.open_index = true;
+            auto r = Table::open(p, o);
+            *status = r.status;
+            if (r.table)
+                for (const auto& order : r.table->orders()) {
+                    if (order.temporary) continue;
+                    xbase::TagOptions t;
+                    t.condition = order.condition;
+                    t.unique = order.unique;
+                    t.descending = order.descending;
+                    tags->push_back({order.name, order.key, t});
+                }
+            return std::move(r.table);
+        } catch (const std::exception&) {
+            tags->clear();  // an index that cannot be read is built again by the indexing
+        }
+    }
+    return open_exclusive(p, status);
+}
+
+// The new table gets the old tags built from its records; a tag whose key
+// or condition no longer compiles (its field went) is left out.
+void rebuild_tags(Table& fresh, const std::vector<TagSpec>& tags) {
+    auto cdx = index_beside(fresh.path());
+    if (sys::file_exists(cdx) && FERASE_(cdx) != 0)
+        throw TableError(TableError::Kind::Io, cdx.string(), "the old index is held by another program");
+    for (const auto& t : tags) {
+        try {
+            fresh.create_tag(t.name, t.key, t.options);
+        } catch (const std::exception&) {
+        }
+    }
+    if (fresh.order() != 0) fresh.set_order(0);
+    fresh.go_top();
 }
 
 // Appends every record of `old` (deleted ones staying deleted) to `fresh`,
@@ -58,7 +113,6 @@ std::uint64_t carry_over(Table& fresh, Table& old, const OpcjePrzebudowy& o) {
         if (postep) postep(done, total);
     }
     fresh.flush();
-    if (o.gotowe) o.gotowe();
     return done;
 }
 
@@ -98,7 +152,8 @@ std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path&
     std::error_code ec;
     if (!std::filesystem::exists(db, ec)) return std::nullopt;
     sys::OpenStatus st;
-    auto old = open_exclusive(db, &st);
+    std::vector<TagSpec> tags;
+    auto old = open_with_tags(db, &st, &tags);
     if (st == sys::OpenStatus::Busy) return Przebudowa::Stan::Zajeta;
     if (!old) return std::nullopt;
     if (std::filesystem::exists(dbf, ec) && sys::is_held(dbf)) return Przebudowa::Stan::Zajeta;
@@ -107,8 +162,11 @@ std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path&
     auto created = Table::create(dbf, fields);
     if (created.status != sys::OpenStatus::Ok) return Przebudowa::Stan::Zajeta;
     carry_over(*created.table, *old, opcje);
-    created.table->close();
     old->close();
+    rebuild_tags(*created.table, tags);
+    created.table->flush();
+    if (opcje.gotowe) opcje.gotowe();
+    created.table->close();
     if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the taken-in copy cannot be erased");
     return Przebudowa::Stan::Ok;
 }
@@ -144,7 +202,8 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
     }
 
     sys::OpenStatus st;
-    auto old = open_exclusive(dbf, &st);
+    std::vector<TagSpec> tags;
+    auto old = open_with_tags(dbf, &st, &tags);
     if (!old) {
         if (st == sys::OpenStatus::NotFound)
             throw TableError(TableError::Kind::NotFound, dbf.string(), "no table to rebuild");
@@ -162,8 +221,11 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
                                                                  db.string());
     step(2);
     out.rekordy = carry_over(*created.table, *old, opcje);
-    step(4);
     old->close();
+    rebuild_tags(*created.table, tags);
+    created.table->flush();
+    if (opcje.gotowe) opcje.gotowe();
+    step(4);
     if (FERASE_(db) != 0) throw TableError(TableError::Kind::Io, db.string(), "the old copy cannot be erased");
     out.tabela = std::move(created.table);
     return out;

@@ -129,20 +129,53 @@ TEST_F(TableAccess, AnswerNGivesUpAtOnce) {
 }
 
 TEST_F(TableAccess, MissingTableAndIndexFiles) {
-    struct C { std::optional<std::size_t> cdx_size; bool want; } cases[] = {
-        {std::nullopt, false}, {999, false}, {1000, true}, {0, false},
+    using Lines = std::vector<std::string>;
+    struct C { std::optional<std::size_t> cdx_size; Lines want; } cases[] = {
+        {std::nullopt, {"Brak pliku TOWARY.CDX", "Konieczne indeksowanie."}},
+        {0, {"Brak pliku TOWARY.CDX", "Konieczne indeksowanie."}},
+        {999, {"Brak pliku TOWARY.CDX", "Konieczne indeksowanie."}},
+        // 1000 bytes pass the size rule; these are no index, which is said as well.
+        {1000, {"Uszkodzony plik TOWARY.CDX", "Konieczne indeksowanie."}},
     };
     for (auto& c : cases) {
         std::filesystem::remove("TOWARY.CDX");
         if (c.cdx_size) write("TOWARY.CDX", std::string(*c.cdx_size, '\0'));
         notices.clear();
         nowe_obszary();
-        EXPECT_EQ(OTWORZ_DBF("TOWARY", true, 1, z_indeksem()), c.want);
-        if (!c.want) {
-            ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0], (std::vector<std::string>{"Brak pliku TOWARY.CDX", "Konieczne indeksowanie."}));
-        }
+        EXPECT_FALSE(OTWORZ_DBF("TOWARY", true, 1, z_indeksem()));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], c.want) << (c.cdx_size ? *c.cdx_size : 0);
     }
+    // A real index is opened with the table, order 1 current.
+    std::filesystem::remove("TOWARY.CDX");
+    {
+        xbase::TableOptions o;
+        o.shared = false;
+        auto t = Table::open("TOWARY.DBF", o);
+        t.table->create_tag("NAZWA", "NAZWA");
+        t.table->create_tag("KOD", "KOD");
+    }
+    ASSERT_GE(std::filesystem::file_size("TOWARY.CDX"), 1000u);
+    nowe_obszary();
+    ASSERT_TRUE(OTWORZ_DBF("TOWARY", true, 1, z_indeksem()));
+    EXPECT_EQ(obszary().table()->order(), 1);
+    ASSERT_TRUE(obszary().table()->set_order("NAZWA"));
+    EXPECT_TRUE(obszary().table()->seek("Towar 2"));
+    obszary().table()->set_order(0);
+    ASSERT_TRUE(INDEKSY({"TOWARY"}));
+    EXPECT_EQ(obszary().table()->order(), 1);
+    notices.clear();
+    EXPECT_FALSE(INDEKSY({"TOWARY", "INNY"}));
+    EXPECT_EQ(notices[0], (Lines{"Brak pliku INNY.CDX", "Konieczne indeksowanie!"}));
+    EXPECT_EQ(obszary().table(), nullptr);  // every table closed with it
+
+    // Opened without its index, the table gets it attached by INDEKSY.
+    ASSERT_TRUE(OTWORZ_DBF("TOWARY", false, 1));
+    EXPECT_FALSE(obszary().table()->has_production_index());
+    ASSERT_TRUE(INDEKSY({"towary"}));
+    EXPECT_TRUE(obszary().table()->has_production_index());
+    EXPECT_EQ(obszary().alias(), "TOWARY");
+    EXPECT_FALSE(obszary().table()->shared());
     notices.clear();
     EXPECT_FALSE(OTWORZ_DBF("s_1/ma1", true, 1));
     ASSERT_EQ(notices.size(), 1u);

@@ -173,3 +173,33 @@ TEST_F(Rebuild, RecoveryWithoutAStructureKeepsTheCopysOwn) {
 
 }  // namespace
 }  // namespace torva::core
+
+namespace torva::core {
+namespace {
+
+TEST_F(Rebuild, IndexTagsAreBuiltAgainForTheNewTable) {
+    make_old();
+    {
+        xbase::TableOptions o;
+        o.shared = false;
+        auto t = Table::open("TOWARY.DBF", o);
+        t.table->create_tag("KOD", "KOD");
+        t.table->create_tag("STARE", "STARE");  // its field goes with the rebuild
+    }
+    auto r = przebuduj_tabele("TOWARY.DBF", kNew);
+    ASSERT_EQ(r.stan, Przebudowa::Stan::Ok);
+    r.tabela->close();
+    xbase::TableOptions o;
+    o.open_index = true;
+    auto t = Table::open("TOWARY.DBF", o);
+    ASSERT_EQ(t.status, sys::OpenStatus::Ok);
+    auto orders = t.table->orders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].name, "KOD");
+    t.table->set_order(1);
+    ASSERT_TRUE(t.table->seek("17"));
+    EXPECT_EQ(t.table->recno(), 17u);
+}
+
+}  // namespace
+}  // namespace torva::core
