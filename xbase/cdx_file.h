@@ -103,6 +103,12 @@ public:
     // every tag to the sink. Each old tree stays whole until its new one is.
     void reindex(const std::function<void(CdxReindexSink&)>& feed, const CdxBuildOptions& options = {});
 
+    // Holds the write lock across several tag changes (a record's keys in
+    // every tag), which then share one lock, one look at the change counter
+    // and one write of the pages. Without commit() the changes made under it
+    // are dropped from memory, as for a failed single change.
+    class WriteBatch;
+
     // Writes every page held in memory (exclusive use). When a change fails
     // half way (a damaged file), what it did in memory is dropped and the
     // file read again; with exclusive use that includes changes not yet
@@ -132,6 +138,17 @@ private:
         std::uint64_t start_generation_ = 0;
     };
 
+public:
+    class WriteBatch {
+    public:
+        explicit WriteBatch(CdxFile& file) : guard_(file, true) {}
+        void commit() { guard_.commit(); }
+
+    private:
+        Guard guard_;
+    };
+
+private:
     CdxFile(std::string path, int fd, CdxOpenOptions options);
     void write_new();
     void load();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/mman.h>
+
 #include "xbase/dbf_format.h"
 #include "xbase/table_error.h"
 
@@ -227,6 +229,7 @@ DbfFile::DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, b
       read_only_(read_only) {}
 
 DbfFile::~DbfFile() {
+    unmap();
     try {
         if (!read_only_) flush_header();
     } catch (...) {
@@ -290,8 +293,41 @@ std::uint32_t DbfFile::refresh_count() {
     return header_.record_count;
 }
 
+// Room mapped beyond the end of the file, so that appends do not remap at
+// every record. Only bytes inside the file are ever touched.
+constexpr std::uint64_t kMapSlack = std::uint64_t(256) << 20;
+
+const char* DbfFile::mapped(std::uint64_t end) const {
+    if (end <= map_length_) return map_;
+    std::uint64_t size = file_.size();
+    if (end > size) return nullptr;
+    if (map_ && size <= map_length_ + kMapSlack) {
+        // The file grew inside the mapped room.
+        map_slack_ = map_length_ + kMapSlack - size;
+        map_length_ = size;
+        return map_;
+    }
+    unmap();
+    void* p = ::mmap(nullptr, size + kMapSlack, PROT_READ, MAP_SHARED, file_.fd(), 0);
+    if (p == MAP_FAILED) return nullptr;
+    map_ = static_cast<const char*>(p);
+    map_length_ = size;
+    map_slack_ = kMapSlack;
+    return map_;
+}
+
+void DbfFile::unmap() const {
+    if (map_) ::munmap(const_cast<char*>(map_), map_length_ + map_slack_);
+    map_ = nullptr;
+    map_length_ = 0;
+}
+
 void DbfFile::read(std::uint32_t recno, char* buf) const {
     std::uint64_t at = record_offset(recno);
+    if (const char* m = mapped(at + header_.record_length)) {
+        std::memcpy(buf, m + at, header_.record_length);
+        return;
+    }
     std::size_t got = file_.read_at(at, buf, header_.record_length);
     if (got != header_.record_length)
         throw TableError(Kind::Corrupt, name_, "record cut short by the end of the file", recno, at + got);
@@ -300,6 +336,10 @@ void DbfFile::read(std::uint32_t recno, char* buf) const {
 void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
     std::uint64_t at = record_offset(first);
     std::size_t want = std::size_t(n) * header_.record_length;
+    if (const char* m = mapped(at + want)) {
+        std::memcpy(buf, m + at, want);
+        return;
+    }
     std::size_t got = file_.read_at(at, buf, want);
     if (got != want)
         throw TableError(Kind::Corrupt, name_, "records cut short by the end of the file",
@@ -307,20 +347,35 @@ void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
 }
 
 void DbfFile::write(std::uint32_t recno, const char* buf) {
-    file_.write_at(record_offset(recno), buf, header_.record_length);
+    if (recno == header_.record_count && !shared_) {
+        // The last record carries the EOF byte with it.
+        scratch_.assign(buf, header_.record_length);
+        scratch_.push_back(char(dbf::kEofByte));
+        file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());
+    } else {
+        file_.write_at(record_offset(recno), buf, header_.record_length);
+    }
     header_dirty_ = true;
 }
 
 std::uint32_t DbfFile::append(const char* buf) {
-    std::uint32_t recno = refresh_count() + 1;
+    std::uint32_t recno = header_.record_count + 1;
     // The record and the EOF byte after it in one write.
-    std::string bytes(buf, header_.record_length);
-    bytes.push_back(char(dbf::kEofByte));
-    file_.write_at(record_offset(recno), bytes.data(), bytes.size());
+    scratch_.assign(buf, header_.record_length);
+    scratch_.push_back(char(dbf::kEofByte));
+    file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());
     header_.record_count = recno;
-    header_dirty_ = true;
-    if (shared_) flush_header();
+    if (shared_) {
+        write_count_and_date();
+    } else {
+        header_dirty_ = true;
+    }
     return recno;
+}
+
+std::uint32_t DbfFile::reserve() {
+    header_dirty_ = true;
+    return ++header_.record_count;
 }
 
 void DbfFile::write_count_and_date() {
@@ -358,6 +413,7 @@ void DbfFile::set_flags(std::uint8_t flags) {
 }
 
 void DbfFile::truncate(std::uint32_t n) {
+    unmap();
     file_.truncate(record_offset(n + 1));
     header_.record_count = n;
     header_dirty_ = true;

@@ -94,8 +94,12 @@ class DbfFile {
     void read_many(std::uint32_t first, std::uint32_t n, char* buf) const;
     void write(std::uint32_t recno, const char* buf);
     // Writes buf as the record after the last one and returns its number.
-    // In shared use the caller holds the append lock.
+    // In shared use the caller holds the append lock and has just taken the
+    // count from the file (refresh_count); the header is rewritten at once.
     std::uint32_t append(const char* buf);
+    // Exclusive use: counts one more record without writing it yet; the
+    // caller writes it (write) before anything else reads or flushes.
+    std::uint32_t reserve();
 
     // Rewrites the header's count and date (and the EOF byte after the last
     // record) when something changed since the last time.
@@ -109,6 +113,8 @@ class DbfFile {
     DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, bool shared, bool read_only);
     std::uint64_t record_offset(std::uint32_t recno) const;
     void write_count_and_date();
+    const char* mapped(std::uint64_t end) const;
+    void unmap() const;
 
     sys::File file_;
     std::filesystem::path path_;
@@ -117,6 +123,11 @@ class DbfFile {
     bool shared_;
     bool read_only_;
     bool header_dirty_ = false;
+    std::string scratch_;
+    // Reads go through a read-only mapping of the file where they can.
+    mutable const char* map_ = nullptr;
+    mutable std::uint64_t map_length_ = 0;  // bytes of the file that are mapped
+    mutable std::uint64_t map_slack_ = 0;   // mapped room after them
 };
 
 }  // namespace torva::xbase

@@ -474,11 +474,12 @@ LockStatus Table::append_blank() {
         throw TableError(Kind::Usage, dbf_->name(), "append: table opened read-only");
     std::string blank(dbf_->header().record_length, ' ');
     std::uint32_t n;
+    bool dirty_after_append = false;
     if (dbf_->shared() && !file_locked_) {
         TableLockLayout l = layout();
         LockRange a = l.append();
         sys::lock_range_wait(dbf_->fd(), a.offset, a.length, sys::LockKind::Exclusive);
-        std::uint32_t next = dbf_->refresh_count() + 1;
+        std::uint32_t next = dbf_->refresh_count() + 1;  // the count append() goes on from
         LockRange r = l.record(next);
         if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) {
             sys::unlock_range(dbf_->fd(), a.offset, a.length);
@@ -499,13 +500,15 @@ LockStatus Table::append_blank() {
         sys::unlock_range(dbf_->fd(), a.offset, a.length);
         locks_.insert(n);
     } else {
-        n = dbf_->append(blank.data());
+        // Exclusive: the record reaches the file with its values at write-back.
+        n = dbf_->reserve();
+        dirty_after_append = true;
     }
     record_ = blank;
     on_file_ = blank;
     recno_ = n;
     eof_ = bof_ = false;
-    dirty_ = false;
+    dirty_ = dirty_after_append;
     appended_ = true;
     cursor_synced_ = false;
     found_ = false;

@@ -379,6 +379,9 @@ void Table::rebuild_orders() {
 
 void Table::update_tags() {
     if (orders_.empty()) return;
+    // One lock and one write of the pages for all the tags of the shared index.
+    std::optional<CdxFile::WriteBatch> batch;
+    if (production_ && !production_->exclusive()) batch.emplace(*production_);
     std::string old_key, new_key;
     for (auto& o : orders_) {
         bool was = !appended_ && keys_->included(*o, on_file_, recno_);
@@ -393,6 +396,7 @@ void Table::update_tags() {
             o->tag->insert(new_key, recno_);
         }
     }
+    if (batch) batch->commit();
 }
 
 std::string Table::current_key() const {
