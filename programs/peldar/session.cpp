@@ -1,0 +1,93 @@
+#include "programs/peldar/session.h"
+
+#include "sys/mazovia.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace torva::peldar {
+
+using namespace torva::text::literals;
+
+StepLog::~StepLog() { close(); }
+
+bool StepLog::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "ab");
+    return file_ != nullptr;
+}
+
+void StepLog::close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+void StepLog::line(std::string_view text) {
+    if (file_ == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fwrite("\r\n", 1, 2, file_);
+    std::fflush(file_);
+}
+
+void TerminalScreen::message(std::string_view text) {
+    std::cout << text::mazovia_to_utf8(text) << std::endl;
+}
+
+void TerminalScreen::at(int column, int row, std::string_view text, bool red) {
+    if (!::isatty(STDOUT_FILENO)) return;
+    std::cout << "\x1b[" << row + 1 << ';' << column + 1 << 'H';
+    if (red) std::cout << "\x1b[31m";
+    std::cout << text::mazovia_to_utf8(text);
+    if (red) std::cout << "\x1b[0m";
+    std::cout << std::flush;
+}
+
+std::string data_directory(std::string_view argument) {
+    if (argument.find("SYSTEM_") != std::string_view::npos) return "";
+    std::string dir(argument);
+    for (char& c : dir)
+        if (c == '\\') c = '/';
+    return dir;
+}
+
+std::string tree_path(std::string_view name) {
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string Session::source_path() const {
+    return tree_path(files.data_dir + (files.task == 1 ? "PELDAR.TXT" : "BAZA.TXT"));
+}
+
+std::string Session::data_file_path(std::string_view name) const {
+    return tree_path(files.data_dir + std::string(name));
+}
+
+void Session::erase_failure_note() const {
+    std::error_code ec;
+    std::filesystem::remove(tree_path("INFO\\BLAD.KOL"), ec);
+}
+
+void Session::write_failure_note() const {
+    const std::string path = tree_path("INFO\\BLAD.KOL");
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        log.line("Nie utworzono pliku INFO\\BLAD.KOL"_mz);
+        return;
+    }
+    std::string_view text = files.task == 1 ? "NIE PRZESŁANO KOMISJI"_mz : "NIE PRZESŁANO BAZY TOWAROWEJ"_mz;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::string number_text(long n) { return std::to_string(n); }
+
+}  // namespace torva::peldar
