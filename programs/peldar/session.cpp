@@ -1,5 +1,6 @@
 #include "programs/peldar/session.h"
 
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -55,10 +56,7 @@ std::string data_directory(std::string_view argument) {
 }
 
 std::string tree_path(std::string_view name) {
-    std::string path(name);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    return sys::resolve_path(sys::normalize_path(name)).string();
 }
 
 std::string Session::source_path() const {

@@ -1,0 +1,13 @@
+// The common entry of both programs: the real screen, clock and process
+// starts around a task run. The exit code is always 0: callers judge the run
+// by the files it leaves.
+#pragma once
+
+#include "programs/peldar/task.h"
+
+namespace torva::peldar {
+
+int program_entry(int argc, char** argv,
+                  void (*task)(const std::vector<std::string>&, Surroundings&));
+
+}  // namespace torva::peldar

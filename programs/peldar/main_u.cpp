@@ -1,0 +1,7 @@
+// PELDAR_U: file transfer with the PT630 stocktaking terminal.
+#include "programs/peldar/entry.h"
+#include "programs/peldar/task.h"
+
+int main(int argc, char** argv) {
+    return torva::peldar::program_entry(argc, argv, torva::peldar::ZADANIE_KOLEKTORA_U);
+}
