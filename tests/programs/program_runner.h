@@ -1,0 +1,94 @@
+// Starts a built program in the working directory with extra environment
+// settings, its output into a file, and waits for it with a time limit.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace torva::peldar::testing {
+
+inline std::string built(const std::string& relative) { return std::string(TORVA_BINARY_DIR) + "/" + relative; }
+
+class RunningProgram {
+public:
+    RunningProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& settings, const std::string& output_file = "output.txt") {
+        std::vector<std::string> env_strings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            if (settings.count(name) == 0) env_strings.push_back(entry);
+        }
+        for (const auto& [k, v] : settings) env_strings.push_back(k + "=" + v);
+        std::vector<std::string> argv_strings = {binary};
+        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+
+        // Everything the child needs is built before the fork: a simulator
+        // thread may hold the allocator's lock at that moment.
+        std::vector<char*> argv, envp;
+        for (auto& a : argv_strings) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env_strings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~RunningProgram() {
+        if (pid_ > 0 && !finished_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits for the end; the exit code, or -1 when the limit passed (the
+    // program is then killed).
+    int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                finished_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool finished_ = false;
+};
+
+// Waits (bounded) until `ready` holds; true when it did.
+template <typename F>
+bool eventually(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ready();
+}
+
+}  // namespace torva::peldar::testing
