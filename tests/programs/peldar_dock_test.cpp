@@ -72,6 +72,8 @@ TEST_F(DockRun, SendTasksDeliverTheFileAtEitherDockSpeed) {
         write_file(c.source, kSource);
         write_file("INFO/BLAD.KOL", "old failure");
         EXPECT_EQ(run({c.task, "2", c.dir_argument}), 0);
+        // "OVER" is not answered: the dock may still be reading it.
+        EXPECT_TRUE(eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10)));
         auto files = dock->received_files();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0], kSent);
@@ -117,6 +119,8 @@ TEST_F(DockRun, SendNoiseIsAbsorbedOrLeavesTheFailureNote) {
         auto l = log();
         EXPECT_TRUE(contains_line(l, c.expected_log));
         if (c.delivered) {
+            // "OVER" is not answered: the dock may still be reading it.
+            EXPECT_TRUE(eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10)));
             auto files = dock->received_files();
             ASSERT_EQ(files.size(), 1u);
             EXPECT_EQ(files[0], kSent);
