@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace torva::console {
 
@@ -59,8 +60,14 @@ std::vector<Attr> parse_colour_list(std::string_view colours) {
 }
 
 Attr parse_colour(std::string_view colour) {
+    // Screens give the same few strings over and over: each is parsed once.
+    static std::unordered_map<std::string, Attr> parsed;
+    std::string key(colour);
+    if (auto it = parsed.find(key); it != parsed.end()) return it->second;
     auto comma = colour.find(',');
-    return parse_pair(colour.substr(0, comma), colour);
+    Attr a = parse_pair(colour.substr(0, comma), colour);
+    if (parsed.size() < 4096) parsed.emplace(std::move(key), a);
+    return a;
 }
 
 Attr colour_pair(std::string_view colours, int index, Attr fallback) {
