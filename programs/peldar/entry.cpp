@@ -1,56 +1,82 @@
 #include "programs/peldar/entry.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include "console/console.h"
+#include "console/terminal.h"
+#include "sys/clock.h"
+#include "sys/error.h"
+#include "sys/process.h"
 
-extern char** environ;
+#include <memory>
+#include <unistd.h>
 
 namespace torva::peldar {
 
 namespace {
 
-// Starts argv[0] (looked up in the PATH when it has no "/"); returns the pid
-// or -1 with an error text.
-pid_t spawn(const std::vector<std::string>& argv, std::string& error) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int err = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (err != 0) {
-        error = "Nie uruchomiono programu " + argv[0] + ": " + std::strerror(err);
-        return -1;
+// The programs' few outputs on the console screen: messages from the top
+// row down, positioned texts where they belong.
+class ConsoleScreen : public Screen {
+public:
+    explicit ConsoleScreen(console::Console& con) : con_(con) {}
+    void message(std::string_view text) override {
+        con_.screen().put(row_, 0, text, console::kDefaultAttr);
+        row_ = row_ < console::kRows - 1 ? row_ + 1 : row_;
+        con_.refresh();
     }
-    return pid;
+    void at(int column, int row, std::string_view text, bool red) override {
+        con_.screen().put(row, column, text, red ? console::make_attr(console::Red, console::Black) : console::kDefaultAttr);
+        con_.refresh();
+    }
+
+private:
+    console::Console& con_;
+    int row_ = 0;
+};
+
+std::string failure_text(const std::vector<std::string>& argv, const std::exception& e) {
+    return "Nie uruchomiono programu " + argv[0] + ": " + e.what();
 }
 
 }  // namespace
 
 int program_entry(int argc, char** argv, void (*task)(const std::vector<std::string>&, Surroundings&)) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    TerminalScreen screen;
+
+    // On a terminal the console shows the outputs; otherwise (a log, a
+    // test) they go out as plain lines.
+    std::unique_ptr<console::Console> con;
+    std::unique_ptr<Screen> screen;
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        con = std::make_unique<console::Console>(std::make_unique<console::TerminalBackend>());
+        console::make_current(*con);
+        screen = std::make_unique<ConsoleScreen>(*con);
+    } else {
+        screen = std::make_unique<TerminalScreen>();
+    }
+
     Surroundings env{
-        screen,
-        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-        [](const std::vector<std::string>& a) {
-            std::string error;
-            pid_t pid = spawn(a, error);
-            if (pid > 0) {
-                int status = 0;
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-            }
-            return error;
+        *screen,
+        [&](int ms) {
+            if (con)
+                con->sleep_ms(ms);
+            else
+                sys::sleep_ms(static_cast<std::uint64_t>(ms));
         },
-        [](const std::vector<std::string>& a) {
-            std::string error;
-            spawn(a, error);
-            return error;
+        [](const std::vector<std::string>& a) -> std::string {
+            try {
+                sys::run_program(a);
+            } catch (const std::exception& e) {
+                return failure_text(a, e);
+            }
+            return {};
+        },
+        [](const std::vector<std::string>& a) -> std::string {
+            try {
+                sys::start_detached(a);
+            } catch (const std::exception& e) {
+                return failure_text(a, e);
+            }
+            return {};
         },
     };
     task(args, env);

@@ -40,8 +40,9 @@ public:
     virtual void at(int column, int row, std::string_view text, bool red = false) = 0;
 };
 
-// Plain terminal output: messages as lines; positioned texts only when the
-// output is a terminal.
+// Plain output when the program runs without a terminal (started with its
+// output into a file): messages as lines; positioned texts only when the
+// output is a terminal after all. On a terminal the entry uses the console.
 class TerminalScreen : public Screen {
 public:
     void message(std::string_view text) override;

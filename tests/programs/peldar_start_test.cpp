@@ -14,37 +14,44 @@ namespace {
 using namespace torva::text::literals;
 using namespace testing;
 
-TEST(PeldarStart, RefusalsBeforeAnyTransfer) {
+// The start run in-process, with the waits and program starts recorded.
+TEST(PeldarStart, RefusalsAndPortOpening) {
     struct Case {
         const char* name;
-        const char* program;
+        Collector kind;
         std::optional<std::string> cfg;  // KOLEKTOR.CFG content, none = missing
         std::vector<std::string> args;
         bool use_simulator;              // else COM3 is a device that does not exist
-        std::string output;              // expected in the output (UTF-8), "" = none
+        std::vector<std::string> messages;
+        std::vector<int> pauses;
         std::vector<std::string> log;    // expected log lines, empty = no log file
-        std::string recorded;            // expected recorder lines (after the directory)
+        std::vector<std::vector<std::string>> runs;
     };
     const std::string dashes(46, '-');
+    const std::vector<std::string> instructions = {"rux", "222", "2"};
     const Case cases[] = {
-        {"no argument", "peldar_u", "3", {}, true, "Złe parametry wejściowe", {}, ""},
-        {"task 4", "peldar_u", "3", {"4", "2", "SYSTEM_SKLEP"}, true, "Błędny numer zadania", {}, ""},
-        {"task 10 is for dock collectors only", "peldar_u", "3", {"10"}, true, "Błędny numer zadania", {}, ""},
-        {"no port setting", "peldar", std::nullopt, {"5", "2", "SYSTEM_SKLEP"}, true,
-         "BRAK PLIKU KONFIGURACJI !!!", {dashes, "Brak pliku KOLEKTOR.CFG"}, ""},
-        {"port 0", "peldar_u", "0", {"5", "2", "SYSTEM_SKLEP"}, true,
-         "NIEPOPRAWNY NUMER PORTU COM KOLEKTORA !!!", {dashes, "NIEPOPRWANY NUMER PORTU COM KOLEKTORA"}, ""},
-        {"3COM is port 3", "peldar_u", "3COM", {"5", "2", "SYSTEM_SKLEP"}, true, "",
+        {"no argument", Collector::Pt630, "3", {}, true, {"Złe parametry wejściowe"}, {2000}, {}, {}},
+        {"task 4", Collector::Dock, "3", {"4", "2", "SYSTEM_SKLEP"}, true, {"Błędny numer zadania"}, {2000}, {}, {}},
+        {"task 10 is for dock collectors only", Collector::Pt630, "3", {"10"}, true, {"Błędny numer zadania"},
+         {2000}, {}, {}},
+        {"no port setting", Collector::Dock, std::nullopt, {"5", "2", "SYSTEM_SKLEP"}, true,
+         {"BRAK PLIKU KONFIGURACJI !!!"}, {5000}, {dashes, "Brak pliku KOLEKTOR.CFG"}, {}},
+        {"port 0", Collector::Pt630, "0", {"5", "2", "SYSTEM_SKLEP"}, true,
+         {"NIEPOPRAWNY NUMER PORTU COM KOLEKTORA !!!"}, {5000}, {dashes, "NIEPOPRWANY NUMER PORTU COM KOLEKTORA"},
+         {}},
+        {"3COM is port 3", Collector::Pt630, "3COM", {"5", "2", "SYSTEM_SKLEP"}, true, {}, {},
          {dashes, "Parametry OK", "Port COM3 otwarty", "Status odczytany", "Port zastał skonfigurowany poprawnie.",
           "Timeoty odczytane", "Timeoty zostały zapisane", "Port został zamknięty"},
-         ""},
-        {"port that cannot be opened", "peldar", "3", {"5", "2", "SYSTEM_SKLEP"}, false, "",
-         {dashes, "Parametry OK", "Błąd otwierania połączenia 2"}, ""},
-        {"collection with seven arguments shows only the instructions", "peldar_u", "3",
-         {"2", "2", "SYSTEM_SKLEP", "1", "10", "20261213", "1"}, true, "", {}, "\t222\t2\n"},
-        {"stop marker outside INFO", "peldar", "3",
+         {}},
+        {"port that cannot be opened", Collector::Dock, "3", {"5", "2", "SYSTEM_SKLEP"}, false, {}, {},
+         {dashes, "Parametry OK", "Błąd otwierania połączenia 2"}, {}},
+        {"collection with seven arguments shows only the instructions", Collector::Pt630, "3",
+         {"2", "2", "SYSTEM_SKLEP", "1", "10", "20261213", "1"}, true, {}, {2000}, {}, {instructions}},
+        {"stop marker outside INFO", Collector::Dock, "3",
          {"2", "2", "SYSTEM_SKLEP", "1", "10", "20261213", "1", "TORVA", "../KONIEC"}, true,
-         "Błędna nazwa pliku zakończenia: ../KONIEC", {}, "\t222\t2\n"},
+         {"Błędna nazwa pliku zakończenia: ../KONIEC"}, {2000}, {}, {instructions}},
+        {"download program", Collector::Dock, "7", {"10"}, true, {}, {2000}, {dashes, "Parametry OK"},
+         {{"./DLOOKUP.EXE", "BAZA.TXT,7,1,2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,23 +59,46 @@ TEST(PeldarStart, RefusalsBeforeAnyTransfer) {
         sim::Pt630Simulator terminal;
         terminal.start();
         if (c.cfg) write_file("KOLEKTOR.CFG", *c.cfg);
-        std::map<std::string, std::string> settings = {
-            {"TORVA_COM3", c.use_simulator ? terminal.device_path() : "/nonexistent/tty"},
-            {"TORVA_RUX", built("sim/torva_recorder")},
-            {"TORVA_RECORDER_FILE", (dir.path() / "recorder.txt").string()}};
-        RunningProgram p(built("programs/peldar/" + std::string(c.program)), c.args, settings);
-        EXPECT_EQ(p.wait(), 0);
-        const std::string output = read_file("output.txt");
-        if (!c.output.empty()) {
-            EXPECT_NE(output.find(c.output), std::string::npos) << output;
-        }
-        std::vector<std::string> expected_log;
+        ::setenv("TORVA_COM3", c.use_simulator ? terminal.device_path().c_str() : "/nonexistent/tty", 1);
+        ::setenv("TORVA_RUX", "rux", 1);
+        ::unsetenv("TORVA_DLOOKUP");
+        RecordingScreen screen;
+        std::vector<int> pauses;
+        std::vector<std::vector<std::string>> runs;
+        Surroundings env{screen, [&](int ms) { pauses.push_back(ms); },
+                         [&](const std::vector<std::string>& a) {
+                             runs.push_back(a);
+                             return std::string();
+                         },
+                         [&](const std::vector<std::string>& a) {
+                             runs.push_back(a);
+                             return std::string();
+                         }};
+        if (c.kind == Collector::Pt630)
+            ZADANIE_KOLEKTORA_U(c.args, env);
+        else
+            ZADANIE_KOLEKTORA(c.args, env);
+
+        std::vector<std::string> expected_messages, expected_log;
+        for (const std::string& m : c.messages) expected_messages.push_back(text::utf8_to_mazovia(m));
         for (const std::string& l : c.log) expected_log.push_back(text::utf8_to_mazovia(l));
+        EXPECT_EQ(screen.messages, expected_messages);
+        EXPECT_EQ(pauses, c.pauses);
         EXPECT_EQ(lines_of(read_file("peldar.log")), expected_log);
         EXPECT_EQ(std::filesystem::exists("peldar.log"), !c.log.empty());
-        const std::string recorded = c.recorded.empty() ? "" : dir.path().string() + c.recorded;
-        EXPECT_EQ(read_file("recorder.txt"), recorded);
+        EXPECT_EQ(runs, c.runs);
     }
+    ::unsetenv("TORVA_COM3");
+    ::unsetenv("TORVA_RUX");
+}
+
+// The built program: a refusal is shown and the exit code is still 0.
+TEST(PeldarStart, BuiltProgramShowsARefusalAndEndsWithZero) {
+    ScratchDir dir;
+    RunningProgram p(built("programs/peldar/peldar"), {"4"}, {});
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_NE(read_file("output.txt").find("Błędny numer zadania"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("peldar.log"));
 }
 
 TEST(PeldarStart, StopMarkerNamesArePlainFileNames) {
