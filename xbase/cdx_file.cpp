@@ -1,5 +1,7 @@
 #include "xbase/cdx_file.h"
 
+#include "xbase/lock_scheme.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,14 +39,20 @@ std::string describe(const std::string& file, const std::string& tag, std::uint3
     return m + ": " + what;
 }
 
-// The index lock byte, waiting for it (open-file-description locks, so two
-// opens in one process exclude each other like two processes do).
+// The index lock byte of the run's lock scheme, waiting for it
+// (open-file-description locks, so two opens in one process exclude each
+// other like two processes do). Under COMIX a reader takes one byte of a
+// pool, chosen per process, and a writer the whole pool.
 void index_lock(int fd, bool exclusive) {
-    sys::lock_range_wait(fd, kIndexLockOffset, kIndexLockLength,
-                         exclusive ? sys::LockKind::Exclusive : sys::LockKind::Shared);
+    LockRange r = lock_range_of_index(lock_scheme(), exclusive, std::uint32_t(::getpid()));
+    sys::lock_range_wait(fd, r.offset, r.length, exclusive ? sys::LockKind::Exclusive : sys::LockKind::Shared);
 }
 
-void index_unlock(int fd) { sys::unlock_range(fd, kIndexLockOffset, kIndexLockLength); }
+// Releases whatever the descriptor holds where this scheme's index locks go.
+void index_unlock(int fd) {
+    LockRange r = lock_range_of_index(lock_scheme(), true);
+    sys::unlock_range(fd, r.offset, r.length);
+}
 
 bool valid_tag_name(std::string_view name) {
     if (name.empty() || name.size() > kTagNameLength) return false;

@@ -46,7 +46,7 @@ LockRange TableLockLayout::append() const {
     return {kClipperBase, 1};
 }
 
-LockRange index_lock(LockScheme scheme, bool writer, std::uint32_t reader_slot) {
+LockRange lock_range_of_index(LockScheme scheme, bool writer, std::uint32_t reader_slot) {
     switch (scheme) {
         case LockScheme::Vfp: return {kVfpIndexedBase, 1};
         case LockScheme::Clipper: return {kClipperBase, 1};

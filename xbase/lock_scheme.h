@@ -37,6 +37,6 @@ struct TableLockLayout {
 // The lock byte of an index file: writers lock it exclusively, readers
 // shared. Under the COMIX scheme readers take one byte of a pool (slot in
 // 0..65535) and writers the whole pool.
-LockRange index_lock(LockScheme scheme, bool writer, std::uint32_t reader_slot = 0);
+LockRange lock_range_of_index(LockScheme scheme, bool writer, std::uint32_t reader_slot = 0);
 
 }  // namespace torva::xbase

@@ -334,6 +334,26 @@ TEST(TableOrders, TemporaryOrderAndDeletedHidden) {
     EXPECT_EQ(files(), 0);
 }
 
+// The indexing draws its bar from the build's progress calls.
+TEST(TableOrders, BuildReportsProgress) {
+    TempDir dir;
+    auto t = Table::create(dir / "P.DBF", kFields).table;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 25; ++i) {
+        t->append_blank();
+        fill_random(*t, rng);
+    }
+    std::vector<std::uint64_t> calls;
+    TagOptions o;
+    o.progress_every = 10;
+    o.progress = [&](std::uint64_t n) { calls.push_back(n); };
+    t->create_tag("CODE", "CODE", o);
+    EXPECT_EQ(calls, (std::vector<std::uint64_t>{10, 20, 25}));
+    calls.clear();
+    t->reindex(o);
+    EXPECT_EQ(calls, (std::vector<std::uint64_t>{10, 20, 25}));
+}
+
 TEST(TableOrders, ZapEmptiesTags) {
     TempDir dir;
     auto p = dir / "Z.DBF";

@@ -294,8 +294,8 @@ TEST(LockScheme, Offsets) {
         EXPECT_EQ(l.append().offset, c.append.offset);
         EXPECT_EQ(l.append().length, c.append.length);
     }
-    EXPECT_EQ(index_lock(LockScheme::Vfp, true).offset, 0x7FFFFFFEu);
-    EXPECT_EQ(index_lock(LockScheme::Comix, true).length, 0x10001u);
+    EXPECT_EQ(lock_range_of_index(LockScheme::Vfp, true).offset, 0x7FFFFFFEu);
+    EXPECT_EQ(lock_range_of_index(LockScheme::Comix, true).length, 0x10001u);
 }
 
 // The record lock is a real byte-range lock at the scheme's offset, seen by
