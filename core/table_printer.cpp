@@ -595,7 +595,9 @@ WierszRysunku na_komorki(std::string_view raw, const std::vector<int>& widths) {
         std::string cell = start < clean.size() ? clean.substr(start, len) : std::string();
         std::size_t end = start + len;
         cell = dla_windows(rtrim(cell));
-        if (std::find(marks.begin(), marks.end(), end) != marks.end()) cell += kMark;
+        // a mark right after the cell's text (before the next column line)
+        if (std::any_of(marks.begin(), marks.end(), [&](std::size_t p) { return p > start && p <= end; }))
+            cell += kMark;
         if (k == 0 && !pre.empty()) cell = std::string(pre) + cell;
         w.komorki.push_back({cell});
         start = end + 1;
