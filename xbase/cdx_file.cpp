@@ -23,7 +23,7 @@ namespace {
 
 // Clean pages kept in memory before the cache is emptied at the start of an
 // operation.
-constexpr std::size_t kCacheLimit = 1u << 17;
+constexpr std::size_t kCacheLimit = 1u << 15;
 
 std::string hex_offset(std::uint32_t off) {
     char buf[16];

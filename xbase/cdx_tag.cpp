@@ -48,6 +48,10 @@ void CdxTag::corrupt(std::uint32_t page, const std::string& what) const {
     file_->fail(CdxError::Kind::Corrupt, spec_.name, page, what);
 }
 
+void CdxTag::check_live() const {
+    if (dropped_) file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage, "tag was dropped or its file closed");
+}
+
 void CdxTag::check_key(std::string_view key) const {
     if (key.size() != spec_.key_length)
         file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage,
@@ -169,7 +173,7 @@ CdxTag::Position CdxTag::phys_prev(Position p) {
 bool CdxTag::insert(std::string_view key, std::uint32_t recno) {
     CdxFile::Guard g(*file_, true);
     check_key(key);
-    if (dropped_) file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage, "tag was dropped");
+    check_live();
     const bool done = insert_locked(key, recno);
     g.commit();
     return done;
@@ -178,7 +182,7 @@ bool CdxTag::insert(std::string_view key, std::uint32_t recno) {
 bool CdxTag::remove(std::string_view key, std::uint32_t recno) {
     CdxFile::Guard g(*file_, true);
     check_key(key);
-    if (dropped_) file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage, "tag was dropped");
+    check_live();
     const bool done = remove_locked(key, recno);
     g.commit();
     return done;
@@ -188,7 +192,7 @@ void CdxTag::replace(std::string_view old_key, std::string_view new_key, std::ui
     CdxFile::Guard g(*file_, true);
     check_key(old_key);
     check_key(new_key);
-    if (dropped_) file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage, "tag was dropped");
+    check_live();
     if (old_key != new_key) {
         remove_locked(old_key, recno);
         insert_locked(new_key, recno);
@@ -356,7 +360,7 @@ void CdxTag::unlink_empty(Path& path, std::size_t level) {
 
 std::uint64_t CdxTag::count() {
     CdxFile::Guard g(*file_, false);
-    if (dropped_) file_->fail(CdxError::Kind::Usage, spec_.name, kNoPage, "tag was dropped");
+    check_live();
     std::uint32_t off = root_;
     for (std::size_t depth = 0;; ++depth) {
         if (depth > kMaxDepth) corrupt(off, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -379,6 +383,7 @@ std::uint64_t CdxTag::count() {
 
 void CdxTag::verify() {
     CdxFile::Guard g(*file_, false);
+    check_live();
     std::unordered_set<std::uint32_t> seen;
     std::vector<std::uint32_t> level_pages{root_};
     std::string prev_key;
@@ -493,11 +498,13 @@ CdxCursor::Position CdxCursor::current(bool& exact) {
 
 bool CdxCursor::first() {
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     return land(tag_->spec_.descending ? tag_->phys_last() : tag_->phys_first(), State::Eof);
 }
 
 bool CdxCursor::last() {
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     return land(tag_->spec_.descending ? tag_->phys_first() : tag_->phys_last(), State::Eof);
 }
 
@@ -505,6 +512,7 @@ bool CdxCursor::next() {
     if (state_ == State::Eof) return false;
     if (state_ == State::Bof) return first();
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     bool exact;
     Position p = current(exact);
     if (!tag_->spec_.descending) {
@@ -519,6 +527,7 @@ bool CdxCursor::prev() {
     if (state_ == State::Bof) return false;
     if (state_ == State::Eof) return last();
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     bool exact;
     Position p = current(exact);
     if (!tag_->spec_.descending) {
@@ -531,6 +540,7 @@ bool CdxCursor::prev() {
 
 bool CdxCursor::seek(std::string_view value, bool soft) {
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     const std::size_t kl = tag_->spec_.key_length;
     // A value longer than the key matches nothing; it sorts after the keys
     // that start with its first key-length bytes.
@@ -553,6 +563,7 @@ bool CdxCursor::seek(std::string_view value, bool soft) {
 
 bool CdxCursor::go_to(std::string_view key, std::uint32_t recno) {
     CdxFile::Guard g(*tag_->file_, false);
+    tag_->check_live();
     tag_->check_key(key);
     Position p = tag_->lower_bound({key, recno, true}, false);
     if (p.valid) {

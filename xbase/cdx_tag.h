@@ -70,6 +70,7 @@ private:
 
     CdxNode& node(std::uint32_t offset);
     void check_key(std::string_view key) const;
+    void check_live() const;
     // First entry at or after (upper: after) the target, in stored order.
     Position lower_bound(const Target& t, bool upper, Path* path = nullptr);
     static int compare(std::string_view key, std::uint32_t recno, const Target& t);
@@ -96,7 +97,8 @@ private:
 };
 
 // A position in a tag that the table layer can hold across index changes:
-// it remembers (key, recno) and finds it again when the index moved.
+// it remembers (key, recno) and finds it again when the index moved. It must
+// not outlive its CdxFile; on a dropped tag every move throws CdxError.
 class CdxCursor {
 public:
     explicit CdxCursor(CdxTag& tag) : tag_(&tag) {}

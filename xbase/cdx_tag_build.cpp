@@ -372,7 +372,7 @@ void CdxTagBuilder::finish() {
     if (m.finished) file.fail(CdxError::Kind::Usage, tag.name(), kNoPage, "build already finished");
     m.finished = true;
     CdxFile::Guard g(file, true);
-    if (tag.dropped_) file.fail(CdxError::Kind::Usage, tag.name(), kNoPage, "tag was dropped");
+    tag.check_live();
     TreeWriter w(m.kl, key_pad_byte(tag.spec().key_type), tag.spec().unique,
                  [&file] { return file.alloc_page(); },
                  [&file](TreeWriter::Pages& pages) { file.write_pages(pages); });

@@ -179,3 +179,74 @@ TEST(CdxPage, DamagedPagesAreRejected) {
 
 }  // namespace
 }  // namespace torva::xbase
+
+#include <fstream>
+
+#include "tests/xbase/cdx_test_util.h"
+#include "xbase/cdx_file.h"
+
+namespace torva::xbase {
+namespace {
+
+// A whole small file, byte by byte where the layout fixes the bytes.
+TEST(CdxFileLayout, SmallFileHasTheExpectedBytes) {
+    testing_util::ScratchDir dir;
+    const std::string path = dir.file("SMALL.CDX");
+    {
+        auto f = CdxFile::create(path);
+        CdxTag& name = f->add_tag({"NAME", "UPPER(NAME)", "", KeyType::Character, 10, false, false});
+        f->add_tag({"QTY", "QTY", "QTY>0", KeyType::Numeric, 8, true, true});
+        name.insert(encode_char_key("BETA", 10), 2);
+        name.insert(encode_char_key("ALFA", 10), 1);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+    // Directory header, directory root, NAME header + root, QTY header + root.
+    ASSERT_EQ(b.size(), 0x1200u);
+    const unsigned char* h = b.data();
+    EXPECT_EQ(cdx_get32(h + 0), 0x400u);       // directory root
+    EXPECT_EQ(cdx_get32(h + 4), 0u);           // no free page
+    EXPECT_EQ(cdx_get16(h + 12), 10);          // tag names
+    EXPECT_EQ(h[14], 0xE0);                    // compact, compound, structural
+    EXPECT_EQ(h[15], 0x01);
+    EXPECT_EQ(cdx_get32be(h + 8), 4u);         // change counter: 2 tags added, 2 keys
+    // Directory leaf: NAME -> 0x600, QTY -> 0xC00, sorted by name.
+    CdxNode dirleaf;
+    cdx_decode_node(h + 0x400, 10, ' ', dirleaf);
+    ASSERT_EQ(dirleaf.size(), 2u);
+    EXPECT_TRUE(dirleaf.root);
+    EXPECT_EQ(dirleaf.key(0), "NAME      ");
+    EXPECT_EQ(dirleaf.recnos[0], 0x600u);
+    EXPECT_EQ(dirleaf.key(1), "QTY       ");
+    EXPECT_EQ(dirleaf.recnos[1], 0xC00u);
+    // NAME header: root leaf at 0xA00, options 0x60, expressions in the pool.
+    const unsigned char* t = h + 0x600;
+    EXPECT_EQ(cdx_get32(t + 0), 0xA00u);
+    EXPECT_EQ(cdx_get16(t + 12), 10);
+    EXPECT_EQ(t[14], 0x60);
+    EXPECT_EQ(cdx_get16(t + 502), 0);
+    EXPECT_EQ(cdx_get16(t + 508), 0);   // key expression at the pool start
+    EXPECT_EQ(cdx_get16(t + 510), 12);  // "UPPER(NAME)" + NUL
+    EXPECT_EQ(cdx_get16(t + 504), 12);  // FOR right after it
+    EXPECT_EQ(cdx_get16(t + 506), 1);   // empty FOR: a lone NUL
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 512)), "UPPER(NAME)");
+    // QTY header: unique + FOR = 0x69, descending.
+    const unsigned char* q = h + 0xC00;
+    EXPECT_EQ(q[14], 0x69);
+    EXPECT_EQ(cdx_get16(q + 502), 1);
+    EXPECT_EQ(cdx_get16(q + 504), 4);
+    EXPECT_EQ(cdx_get16(q + 506), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(q + 512 + 4)), "QTY>0");
+    // NAME's root leaf: ALFA(1), BETA(2).
+    const unsigned char* l = h + 0xA00;
+    const unsigned char leaf[] = {0x03, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xDA, 0x01,         // 474 free = 488 - 2 * 3 - 8
+                                  0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 16, 4, 4, 3,
+                                  0x01, 0x00, 0x60,   // record 1, dup 0, trail 6
+                                  0x02, 0x00, 0x60};  // record 2, dup 0, trail 6
+    for (std::size_t i = 0; i < sizeof leaf; ++i) EXPECT_EQ(l[i], leaf[i]) << "leaf byte " << i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l + 504), 8), "BETAALFA");
+}
+
+}  // namespace
+}  // namespace torva::xbase

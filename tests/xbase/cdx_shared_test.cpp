@@ -53,6 +53,7 @@ TEST(CdxShared, ReaderSeesWritersChangeThroughTheCounter) {
     writer->drop_tag("K");
     EXPECT_EQ(reader->tags().size(), 1u);
     EXPECT_THROW(rt.count(), CdxError);
+    EXPECT_THROW(rc.next(), CdxError);
     // No operation leaves the index lock held.
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
