@@ -295,16 +295,21 @@ void CdxFile::load() {
         for (const auto& entry : entries) {
             const std::uint32_t header = entry.first;
             auto t = read_tag(header, entry.second);
+            // The same tag as before keeps its object (callers hold it) and
+            // its key type; anything else is a new tag.
             auto old = std::find_if(tags_.begin(), tags_.end(), [&](const auto& o) {
-                return o && o->header_ == header && o->spec_.name == t->spec_.name;
+                if (!o || o->header_ != header) return false;
+                const CdxTagSpec& a = o->spec_;
+                const CdxTagSpec& b = t->spec_;
+                return a.name == b.name && a.key_expr == b.key_expr && a.for_expr == b.for_expr &&
+                       a.key_length == b.key_length && a.unique == b.unique && a.descending == b.descending;
             });
             if (old != tags_.end()) {
                 (*old)->root_ = t->root_;
                 (*old)->root_dirty_ = false;
-                (*old)->spec_.key_expr = t->spec_.key_expr;
-                (*old)->spec_.for_expr = t->spec_.for_expr;
                 tags.push_back(std::move(*old));
             } else {
+                if (options_.key_type_of) t->spec_.key_type = options_.key_type_of(t->spec_);
                 tags.push_back(std::move(t));
             }
         }
@@ -341,7 +346,7 @@ std::unique_ptr<CdxTag> CdxFile::read_tag(std::uint32_t header, std::string name
     };
     spec.key_expr = text(kHdrKeyOffset, kHdrKeyExprLength);
     if (opt & kOptFor) spec.for_expr = text(kHdrForOffset, kHdrForLength);
-    spec.key_type = options_.key_type_of ? options_.key_type_of(spec) : KeyType::Character;
+    spec.key_type = KeyType::Character;  // the opener's key_type_of decides (load)
     const std::uint32_t root = cdx_get32(h + kHdrRoot);
     return std::unique_ptr<CdxTag>(new CdxTag(*this, header, std::move(spec), root));
 }
