@@ -335,11 +335,9 @@ void DbfFile::read(std::uint32_t recno, char* buf) const {
 
 void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
     std::uint64_t at = record_offset(first);
+    // Plain reads: a pass over the whole table (an index build) should not
+    // leave the file's pages counted against the process.
     std::size_t want = std::size_t(n) * header_.record_length;
-    if (const char* m = mapped(at + want)) {
-        std::memcpy(buf, m + at, want);
-        return;
-    }
     std::size_t got = file_.read_at(at, buf, want);
     if (got != want)
         throw TableError(Kind::Corrupt, name_, "records cut short by the end of the file",

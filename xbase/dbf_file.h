@@ -90,7 +90,8 @@ class DbfFile {
 
     // Reads record recno (1-based) into buf (record_length bytes).
     void read(std::uint32_t recno, char* buf) const;
-    // Reads n records from first on into buf (n * record_length bytes).
+    // Reads n records from first on into buf (n * record_length bytes), with
+    // plain reads rather than through the mapping.
     void read_many(std::uint32_t first, std::uint32_t n, char* buf) const;
     void write(std::uint32_t recno, const char* buf);
     // Writes buf as the record after the last one and returns its number.
