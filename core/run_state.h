@@ -66,6 +66,8 @@ struct RunState {
     // stand for here (installation data, lines "DYSK:<letter>:<directory>").
     std::map<char, std::string> DYSKI;
     std::string FORMAT_DATY = "yyyy.mm.dd";
+    // The date of the date entry that "+" and "-" change.
+    std::chrono::year_month_day XDATA{std::chrono::year{2000}, std::chrono::month{1}, std::chrono::day{1}};
 
     // Installation data.
     std::string FIRMA;
