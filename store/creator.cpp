@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "store/tag_build.h"
 #include "sys/files.h"
 #include "xbase/table.h"
 #include "xbase/table_error.h"
@@ -112,6 +113,15 @@ bool create_table(const std::filesystem::path& home, const TableSpec& table, con
         if (!sys::rename_no_replace(scratch, target)) {
             std::filesystem::remove(scratch);
             return false;
+        }
+        // The tags made at creation, on the table under its own name.
+        const std::vector<Tag> wanted = tags(table, Stage::Create, shop);
+        if (!wanted.empty()) {
+            auto opened = xbase::Table::open(target, {false, false});
+            if (opened.status == sys::OpenStatus::Ok) {
+                build_tags(*opened.table, wanted);
+                opened.table->close();
+            }
         }
     } catch (...) {
         std::error_code ignored;

@@ -1,5 +1,5 @@
-// Making missing tables from their description: the structure at creation
-// and the seed rows. An existing table is never replaced or emptied, whoever
+// Making missing tables from their description: the structure at creation,
+// the seed rows and the tags made at creation. An existing table is never replaced or emptied, whoever
 // made it in the meantime.
 #pragma once
 

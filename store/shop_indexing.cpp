@@ -9,6 +9,7 @@
 #include "store/readout_trim.h"
 #include "store/shop_files.h"
 #include "store/table_purge.h"
+#include "store/tag_build.h"
 #include "store/upgrades.h"
 #include "sys/files.h"
 #include "sys/share.h"
@@ -191,7 +192,13 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         }
 
         journal.table(expand(spec->file, shop.number), t->record_count());
-        if (options.build_tags) options.build_tags(*t, tags(*spec, Stage::Indexing, shop));
+        const std::vector<Tag> wanted = tags(*spec, Stage::Indexing, shop);
+        if (!wanted.empty()) {
+            if (options.build_tags)
+                options.build_tags(*t, wanted);
+            else
+                build_tags(*t, wanted);
+        }
 
         if (name == "OB{n}" && purge) {
             const std::string oldest = min_date(*t);

@@ -24,7 +24,7 @@ struct ShopIndexingOptions {
     sys::Date today;
     std::string station;         // the work station: names its scratch tables
     bool purchase_recount = false;  // the purchase values of every day, as asked by the operator
-    TagBuilder build_tags;
+    TagBuilder build_tags;  // empty: built on the table engine
     // Called before each table's step with the table's file (progress).
     std::function<void(const std::string& file)> on_table;
     // The readout import's view of the receipt history, for the readout

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_functions.h"
 #include "store/schema.h"
 #include "xbase/expr.h"
 
@@ -83,16 +84,6 @@ private:
     std::vector<Field> fields_;
     mutable std::string blank_;
 };
-
-// Stand-ins with the arity and result of the system's key functions (their
-// own code registers the real ones): enough to compile a key and to take
-// its length on a blank record, which the real ones keep.
-void register_key_functions() {
-    auto first = [](std::span<const xbase::Value> args) { return args[0]; };
-    xbase::register_function("JUSTRIGHT", 1, 1, first);
-    xbase::register_function("BEZ_KRESEK", 1, 1, first);
-    xbase::register_function("USTAW_", 2, 2, first);
-}
 
 TEST(StoreSchema, FilesAreUniqueAndNamedIn83) {
     std::set<std::pair<int, std::string>> seen;
@@ -227,7 +218,7 @@ TEST(StoreSchema, ChangesAgreeWithTheCreatedStructure) {
 }
 
 TEST(StoreSchema, EveryTagCompilesAgainstItsTable) {
-    register_key_functions();
+    core::zarejestruj_funkcje_kluczy();
     const Chain chain = big_chain();
     for (const TableSpec& t : all_tables()) {
         for (const Shop& shop : kShopKinds) {

@@ -1,0 +1,26 @@
+#include "store/tag_build.h"
+
+#include "core/key_functions.h"
+
+namespace torva::store {
+
+void build_tags(xbase::Table& table, const std::vector<Tag>& tags, std::uint64_t every,
+                const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+    static const bool functions_known = (core::zarejestruj_funkcje_kluczy(), true);
+    (void)functions_known;
+    const std::uint64_t total = table.record_count();
+    for (const Tag& tag : tags) {
+        xbase::TagOptions options;
+        options.condition = tag.condition;
+        options.unique = tag.unique;
+        options.descending = tag.descending;
+        if (progress && every > 0) {
+            options.progress_every = every;
+            options.progress = [&](std::uint64_t done) { progress(done, total); };
+        }
+        table.create_tag(tag.name, tag.key, options);
+    }
+    table.set_order(0);
+}
+
+}  // namespace torva::store
