@@ -60,7 +60,7 @@ struct CdxOpenOptions {
 
 struct CdxBuildOptions {
     // Memory for sorting keys; beyond it sorted runs go to temporary files.
-    std::size_t memory_limit = std::size_t{96} << 20;
+    std::size_t memory_limit = std::size_t{32} << 20;
     // Directory of the temporary runs; empty = the index file's directory.
     std::string temp_dir;
     // Called with the number of keys taken so far, every progress_every keys.
