@@ -18,6 +18,7 @@
 #include "core/printout_viewer.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/table_access.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/process.h"
@@ -132,8 +133,8 @@ bool otworz_port() {
 }
 
 void zamknij_bazy() {
-    // The run's tables are closed by the table-access layer when it holds
-    // them; printing keeps none open itself.
+    obszary().close_all();
+    obszary().select(1);
 }
 
 SavedArea zapisz_ekran() { return SAVE_EK(0, 0, 24, 79); }
