@@ -127,6 +127,16 @@ struct RunState {
     std::string ZAKLAD;
     std::string SZYLD1;
 
+    // The start of the run and the chain switches (ZIREZU's start-up).
+    std::string XXDATA;   // start date "yyyymmdd"
+    std::string XCZAS;    // start time "hh:mm:ss"
+    std::string XEXE = "20231208";        // build date "yyyymmdd"
+    std::string WERSJA_TORVAU = "2024";   // version year
+    std::string AUTOR;                    // "OPERATOR - " + name
+    std::string TYMCZASOWY;               // "T_" + operator number, stem of scratch tables
+    std::vector<std::string> KATALOGI;    // shop directories on disk, by number
+    bool PRODUCENT = false, BEZ_CEN = false, WG_ROTACJI = false, UKRYJ_ZAKUP = false;
+
     static void reset();  // a fresh run state (tests)
 };
 

@@ -1,0 +1,36 @@
+#include "programs/zirezu/dispatch.h"
+
+#include "programs/zirezu/peers.h"
+#include "programs/zirezu/small_screens.h"
+
+#include <map>
+
+namespace torva::zirezu {
+
+namespace {
+std::map<std::string, Akcja, std::less<>>& tabela() {
+    static std::map<std::string, Akcja, std::less<>> t;
+    return t;
+}
+}  // namespace
+
+void zarejestruj_akcje(std::string_view nazwa, Akcja akcja) { tabela()[std::string(nazwa)] = std::move(akcja); }
+void wyrejestruj_akcje(std::string_view nazwa) {
+    auto it = tabela().find(nazwa);
+    if (it != tabela().end()) tabela().erase(it);
+}
+const Akcja* znajdz_akcje(std::string_view nazwa) {
+    auto it = tabela().find(nazwa);
+    return it == tabela().end() ? nullptr : &it->second;
+}
+
+// The routines of the program. Each subsystem adds its entries here, under
+// the name that the menus give the item.
+void zarejestruj_akcje_programu() {
+    zarejestruj_akcje("JAKA_MARZA", [](std::string_view) { JAKA_MARZA(); });
+    zarejestruj_akcje("WYLECIAL", [](std::string_view) { WYLECIAL(); });
+    zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });
+    zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { POKAZ_ZMIANY_OPERATOROW(); });
+}
+
+}  // namespace torva::zirezu

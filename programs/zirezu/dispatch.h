@@ -1,0 +1,24 @@
+// The one dispatch table of the menus: every menu item names the routine that
+// does its work, and the subsystems put their entries here by that name.
+// An item whose routine is not in the table tells the operator that the
+// function is not available in this version.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace torva::zirezu {
+
+// A menu action. `arg` is the item's argument as the menu gives it ("A" for
+// ASORT_SP("A"), "" for none); the chosen shop is already current (ZMIENNE).
+using Akcja = std::function<void(std::string_view arg)>;
+
+void zarejestruj_akcje(std::string_view nazwa, Akcja akcja);
+void wyrejestruj_akcje(std::string_view nazwa);
+const Akcja* znajdz_akcje(std::string_view nazwa);
+
+// Fills the table with the routines that are part of the program (called once at start).
+void zarejestruj_akcje_programu();
+
+}  // namespace torva::zirezu

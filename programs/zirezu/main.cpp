@@ -1,0 +1,20 @@
+// ZIREZU, the head-office program of the operators. It takes no arguments
+// and works in the current directory, the root of the tree.
+#include "console/console.h"
+#include "console/terminal.h"
+#include "programs/zirezu/startup.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main() {
+    try {
+        torva::console::Console con(std::make_unique<torva::console::TerminalBackend>());
+        torva::console::make_current(con);
+        return torva::zirezu::uruchom_program();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zirezu: %s\n", e.what());
+        return 1;
+    }
+}

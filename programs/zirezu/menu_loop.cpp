@@ -1,0 +1,434 @@
+#include "console/chooser.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/shop_chooser.h"
+#include "core/shops.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "core/vat_table.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/menus.h"
+#include "programs/zirezu/peers.h"
+#include "programs/zirezu/screens.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace torva::zirezu {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+namespace ch = console::chooser;
+using core::rs;
+
+namespace {
+
+constexpr int kSzerokosc = 36;
+
+console::Screen& ekran() { return console::console().screen(); }
+
+bool jest_akcja(std::string_view nazwa) { return !nazwa.empty() && znajdz_akcje(nazwa) != nullptr; }
+
+void wywolaj(std::string_view nazwa, std::string_view arg) {
+    if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
+    else niedostepna();
+}
+
+// The shop of the chooser made current; 0 when the operator left, 100 for all shops.
+int wybierz_sklep(int maska, bool wszystkie) {
+    core::RunState& r = rs();
+    int start = (r.NR_SKLEPU >= 1 && r.NR_SKLEPU <= static_cast<int>(r.TAB_S.size())) ? r.NR_SKLEPU : 1;
+    int n = core::WYBIERZ_SKLEP(false, wszystkie, maska, start);
+    if (n == 0 || n == core::kWszystkieSklepy) return n;
+    r.NR_SKLEPU = n;
+    core::ZMIENNE(r.TAB_S[n - 1].numer);
+    r.VEDUV = r.TAB_S[n - 1].nazwa;
+    return n;
+}
+
+void uruchom(const Pozycja& p) {
+    if (!jest_akcja(p.akcja) && !(p.wszystkie && jest_akcja(p.akcja_wszystkie))) {
+        niedostepna();
+        return;
+    }
+    if (p.maska == 0) {
+        wywolaj(p.akcja, p.arg);
+        return;
+    }
+    int n = wybierz_sklep(p.maska, p.wszystkie);
+    if (n == 0) return;
+    if (n == core::kWszystkieSklepy) {
+        rs().NR_SKLEPU = core::kWszystkieSklepy;
+        wywolaj(p.akcja_wszystkie.empty() ? p.akcja : p.akcja_wszystkie, p.arg);
+        return;
+    }
+    wywolaj(p.akcja, p.arg);
+}
+
+// The shop's record of LACZA.DBF held locked while this station talks to the shop.
+struct Lacze {
+    bool ok = false;
+    std::string zajete_przez;  // the station that holds it, when not ok
+};
+
+Lacze zablokuj_lacze(const std::string& numer) {
+    Lacze l;
+    auto& wa = core::obszary();
+    wa.select(0);
+    if (!core::OTWORZ_DBF("LACZA", true, 5)) return l;
+    xbase::Table* t = wa.table();
+    int f_v = t->field_index("VEDUV"), f_s = t->field_index("STACJA");
+    for (t->go_top(); !t->eof(); t->skip()) {
+        if (f_v < 0 || core::ALLTRIM(t->text(f_v)) != numer) continue;
+        if (t->lock_record() != xbase::LockStatus::Ok) {
+            t->reread();
+            l.zajete_przez = f_s >= 0 ? core::ALLTRIM(t->text(f_s)) : std::string();
+            wa.close();
+            return l;
+        }
+        if (f_s >= 0) {
+            t->set_text(f_s, rs().XSTACJA);
+            t->commit();
+        }
+        l.ok = true;
+        return l;
+    }
+    wa.close();
+    return l;
+}
+
+void zwolnij_lacze() {
+    auto& wa = core::obszary();
+    if (wa.select("LACZA")) wa.close();
+}
+
+std::string duze(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 128) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void lacze_kasy(const Pozycja&) {
+    if (!jest_akcja("START_POL")) {
+        niedostepna();
+        return;
+    }
+    int n = wybierz_sklep(2, false);
+    if (n == 0 || n == core::kWszystkieSklepy) return;
+    core::RunState& r = rs();
+    Lacze l = zablokuj_lacze(r.TAB_S[n - 1].numer);
+    if (!l.ok) {
+        if (!l.zajete_przez.empty() || sys::file_exists("LACZA.DBF"))
+            core::KOMUNIK({std::string("Sklep połączony ze stacją "_mz) + duze(l.zajete_przez)});
+        return;
+    }
+    wywolaj("START_POL", "");
+    PODMENU(5);
+    zwolnij_lacze();
+    if (jest_akcja("KONIEC_POL")) wywolaj("KONIEC_POL", "");
+}
+
+void sklepy_skomputeryzowane(const Pozycja&) {
+    if (!jest_akcja("KOPIUJ_ZIREZU")) {
+        niedostepna();
+        return;
+    }
+    int n = wybierz_sklep(4, true);
+    if (n == 0) return;
+    core::RunState& r = rs();
+    if (n != core::kWszystkieSklepy) {
+        Lacze l = zablokuj_lacze(r.TAB_S[n - 1].numer);
+        if (!l.ok) {
+            core::KOMUNIK({std::string("Trwa połączenie."_mz), "Stacja " + duze(l.zajete_przez)});
+            return;
+        }
+        wywolaj("KOPIUJ_ZIREZU", "TT");
+        core::obszary().close_all();
+        return;
+    }
+    std::vector<std::string> co{std::string(" Bieżące dane   "_mz), " Wysyłka danych "};
+    int wybor = maly_wybor(std::string("  CO DOŁĄCZYĆ? "_mz), co);
+    if (wybor == 0) return;
+    bool pierwszy = true;
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
+        if (!r.TAB_S[i].skomputeryzowany) continue;
+        core::ZMIENNE(r.TAB_S[i].numer);
+        Lacze l = zablokuj_lacze(r.TAB_S[i].numer);
+        if (!l.ok) continue;
+        wywolaj("KOPIUJ_ZIREZU", std::string(wybor == 2 ? "T" : "F") + (pierwszy ? "T" : "F"));
+        pierwszy = false;
+        core::obszary().close_all();
+    }
+}
+
+void dostawca(const Pozycja&) {
+    std::vector<std::string> co{" WYZNACZONEGO TOWARU  ", " DOPUSZCZONE TOWARY   "};
+    while (true) {
+        int w = maly_wybor("       DOSTAWCA", co);
+        if (w == 0) return;
+        wywolaj(w == 1 ? "KTO_DOSTARCZA" : "DOPUSZCZONE_TOWARY", "");
+    }
+}
+
+void petla_sklepow(const Pozycja& p) {
+    if (!jest_akcja(p.akcja) && !(p.wszystkie && p.arg == "1" && jest_akcja("LACZNIE_ZIREZU"))) {
+        niedostepna();
+        return;
+    }
+    core::RunState& r = rs();
+    while (true) {
+        int n = wybierz_sklep(p.maska, p.wszystkie);
+        if (n == 0) return;
+        if (n == core::kWszystkieSklepy && p.arg == "1") {
+            wywolaj("LACZNIE_ZIREZU", "F");
+            std::error_code ec;
+            std::filesystem::remove(sys::resolve_path(r.STACJA + ".AKT"), ec);
+            continue;
+        }
+        std::vector<int> sklepy;
+        if (n == core::kWszystkieSklepy) {
+            for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
+                if (r.CZYNNE[p.maska - 1][i]) sklepy.push_back(static_cast<int>(i) + 1);
+        } else {
+            sklepy.push_back(n);
+        }
+        bool pierwszy = true;
+        for (int s : sklepy) {
+            core::ZMIENNE(r.TAB_S[s - 1].numer);
+            wywolaj(p.akcja, p.arg + (pierwszy ? ",T" : ",F"));
+            pierwszy = false;
+            if (console::console().last_key() == key::Esc) break;
+        }
+        if (sklepy.size() <= 1) return;
+    }
+}
+
+void inwentaryzacja(const Pozycja& p) {
+    if (!jest_akcja(p.akcja)) {
+        niedostepna();
+        return;
+    }
+    int n = wybierz_sklep(3, false);
+    if (n == 0 || n == core::kWszystkieSklepy) return;
+    core::RunState& r = rs();
+    std::filesystem::path sklep = sys::resolve_path(r.SCIEZKA);
+    sys::make_directories(sklep / "REMANENT");
+    for (const auto& f : sys::list_files(sklep, "*.REM")) {
+        std::error_code ec;
+        std::filesystem::rename(sklep / f.name, sklep / "REMANENT" / f.name, ec);
+    }
+    wywolaj(p.akcja, p.arg);
+    for (const std::filesystem::path& d : {std::filesystem::path("."), sklep}) {
+        std::ofstream o(sys::resolve_path(d) / "PASEK.QZT", std::ios::binary | std::ios::trunc);
+        o << "111";
+    }
+}
+
+// The submenu frame: the main menu dimmed to the left, the box with the title.
+std::vector<std::string> teksty(const Menu& m) {
+    std::vector<std::string> t;
+    for (const auto& p : m.pozycje) t.push_back(p.tekst);
+    return t;
+}
+
+void ramka_podmenu(const Menu& m, const std::string& tytul) {
+    auto& s = ekran();
+    s.begin_update();
+    console::Attr ciemny = console::parse_colour("N+/N");
+    for (int w = 6; w <= 21; ++w)
+        for (int c = 0; c < 44; ++c) {
+            console::Cell cell = s.at(w, 18 + c);
+            cell.attr = ciemny;
+            s.set(w, 1 + c, cell);
+        }
+    s.fill({6, 45, 21, 61}, ' ', console::parse_colour("N/W*"));
+    int n = static_cast<int>(m.pozycje.size());
+    int gora = n <= 3 ? 10 : 9;
+    int pierwszy = n <= 3 ? 14 : 13;
+    int dol = std::min(24, pierwszy + std::min(n, 10));
+    core::RamkaOptions o;
+    o.colour = "W/N";
+    o.shadow = true;
+    core::RAMKA(gora, 18, dol, 61, o);
+    s.fill({gora + 1, 19, dol - 1, 60}, ' ', console::parse_colour("W/N"));
+    std::string t = tytul.size() > 42 ? tytul.substr(0, 42) : tytul;
+    bool kasy = m.numer == 5;
+    s.put(gora + 1, 18 + static_cast<int>((44 - t.size()) / 2), t, console::parse_colour(kasy ? "RB/N" : "GR+/N"));
+    s.end_update();
+}
+
+}  // namespace
+
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start) {
+    auto& s = ekran();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    int szer = static_cast<int>(tytul.size());
+    for (const auto& p : pozycje) szer = std::max(szer, static_cast<int>(p.size()));
+    int lewa = (80 - szer - 2) / 2, gora = 9;
+    int dol = gora + 2 + static_cast<int>(pozycje.size()) + 1;
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(gora, lewa, dol, lewa + szer + 1, o);
+    s.fill({gora + 1, lewa + 1, dol - 1, lewa + szer}, ' ', console::parse_colour("W+/B"));
+    s.put(gora + 1, lewa + 1, tytul, console::parse_colour("GR+/B"));
+    console::ListChooserOptions lo;
+    lo.colours = "W+/B,N/W";
+    lo.start = start;
+    int w = console::list_chooser({gora + 3, lewa + 1, gora + 2 + static_cast<int>(pozycje.size()), lewa + szer},
+                                  pozycje, lo);
+    core::REST_EK(zapis);
+    return w;
+}
+
+void wykonaj(const Menu& m, int nr) {
+    if (nr < 1 || nr > static_cast<int>(m.pozycje.size())) return;
+    if (!m.dostepne[nr - 1]) return;
+    const Pozycja& p = m.pozycje[nr - 1];
+    if (p.prawo && !DOPUSCIC(std::string(1, p.prawo))) return;
+    switch (p.rodzaj) {
+    case Rodzaj::Akcja: uruchom(p); break;
+    case Rodzaj::Podmenu: PODMENU(p.podmenu); break;
+    case Rodzaj::Koniec: KONIEC_PRACY(); break;
+    case Rodzaj::LaczeKasy: lacze_kasy(p); break;
+    case Rodzaj::Skomputeryzowane: sklepy_skomputeryzowane(p); break;
+    case Rodzaj::Odtworzenie: wywolaj("ODTWORZ_KOPIE", ""); break;
+    case Rodzaj::Dostawca: dostawca(p); break;
+    case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
+    case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
+    case Rodzaj::Nic: break;
+    }
+}
+
+void PODMENU(int numer) {
+    KursorMenu& k = kursor();
+    k.P_KURSOR_1 = 1;
+    k.P_KURSOR_2 = 0;
+    std::string tytul = menu_glowne().pozycje[numer - 1].tekst;
+    if (numer == 5) {
+        bool modem = false;
+        tytul = " " + core::ALLTRIM(rs().VEDUV) + (modem ? " - KOMUNIKACJA MODEMOWA " : " - KOMUNIKACJA Z KASAMI ");
+    }
+    auto& con = console::console();
+    while (true) {
+        core::obszary().close_all();
+        Menu m = podmenu(numer);
+        core::SavedArea zapis = core::SAVE_EK(1, 0, 24, 79);
+        ramka_podmenu(m, core::ALLTRIM(tytul));
+        int n = static_cast<int>(m.pozycje.size());
+        int pierwszy = n <= 3 ? 14 : 13;
+        int widoczne = std::min(n, 10);
+        console::ListChooserOptions lo;
+        lo.colours = "W/N,N/GR*,,,N+/N";
+        lo.selectable = m.dostepne;
+        lo.start = k.P_KURSOR_1;
+        lo.window_row = k.P_KURSOR_2;
+        lo.handler_fn = [&](int tryb, int poz, int wiersz) {
+            k.P_KURSOR_1 = poz;
+            k.P_KURSOR_2 = wiersz;
+            if (tryb == ch::HitTop || tryb == ch::HitBottom) {
+                core::TON();
+                return static_cast<int>(ch::GoOn);
+            }
+            if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
+            int kl = con.last_key();
+            if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
+            if (kl == key::Enter) return static_cast<int>(ch::Select);
+            if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
+            return static_cast<int>(ch::GoOn);
+        };
+        int wybor = console::list_chooser({pierwszy, 22, pierwszy + widoczne - 1, 22 + kSzerokosc + 1},
+                                          teksty(m), lo);
+        if (wybor == 0) {
+            core::REST_EK(zapis);
+            return;
+        }
+        wykonaj(m, wybor);
+        if (numer == 5 || numer == 9) ekran().fill({0, 20, 0, 58}, ' ', console::parse_colour("W/B"));
+        core::REST_EK(zapis);
+    }
+}
+
+// One pass after another: all tables closed, the menu shown, the item done.
+void PETLA_GLOWNA() {
+    auto& con = console::console();
+    core::RunState& r = rs();
+    KursorMenu& k = kursor();
+    while (true) {
+        r.TAB_VATU = core::U_TAB_VATU();
+        r.CZYNNE_ZIREZU.clear();
+        for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
+            if (i < r.CZYNNE[2].size() && r.CZYNNE[2][i]) r.CZYNNE_ZIREZU.push_back(r.TAB_S[i]);
+        data_w_wierszu_0();
+        ekran().fill({0, 10, 0, 69}, ' ', console::parse_colour("W/B"));
+        core::obszary().close_all();
+        for (const char* ext : {".DBF", ".CDX"}) {
+            std::error_code ec;
+            std::filesystem::remove(sys::resolve_path(r.STACJA + ext), ec);
+        }
+        Menu m = menu_glowne();
+        console::ListChooserOptions lo;
+        lo.colours = "N/W,GR+/N";
+        lo.start = k.POZ;
+        lo.window_row = k.OKNO;
+        lo.handler_fn = [&](int tryb, int poz, int wiersz) {
+            k.POZ = poz;
+            k.OKNO = wiersz;
+            if (tryb == ch::HitTop || tryb == ch::HitBottom) {
+                core::TON();
+                return static_cast<int>(ch::GoOn);
+            }
+            if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
+            int kl = con.last_key();
+            if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
+            if (kl == key::Enter) return static_cast<int>(ch::Select);
+            if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
+            if (kl == key::AltU) KTO_PRACUJE();
+            if (kl == key::F8) HASLO_SYSTEMOWE();
+            return static_cast<int>(ch::GoOn);
+        };
+        int wybor = console::list_chooser({10, 22, 19, 22 + kSzerokosc - 1}, teksty(m), lo);
+        if (wybor == 0) wybor = 25;
+        core::SavedArea zapis = core::SAVE_EK(1, 0, 24, 79);
+        wykonaj(m, wybor);
+        core::REST_EK(zapis);
+    }
+}
+
+void KONIEC_PRACY() {
+    auto& con = console::console();
+    auto& s = ekran();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::WZOR();
+    core::PODPO("F2:Powrót do dalszej pracy systemu     :F10:Rezygnacja z kopiowania i koniec pracy"_mz);
+    core::SROD(10, " KONIEC PRACY SYSTEMU \"TORVA\" ", core::SrodStyle::Shadowed);
+    core::SROD(15, " TWORZYSZ KOPIE ZAPASOWE (t/n)? ", core::SrodStyle::Shadowed);
+    int kl = 0;
+    while (true) {
+        kl = con.wait_key(-1);
+        if (kl == 't' || kl == 'T' || kl == 'n' || kl == 'N' || kl == key::F2 || kl == key::F10 || kl == key::Esc)
+            break;
+    }
+    if (kl == key::F2) {
+        core::REST_EK(zapis);
+        return;
+    }
+    if (kl == 't' || kl == 'T') {
+        s.fill({24, 0, 24, 79}, ' ', console::parse_colour("W/N"));
+        wywolaj("KOPIUJ_NA_DYSK", "");
+    }
+    for (const char* ext : {".0", ".1", ".2"}) {
+        std::error_code ec;
+        std::filesystem::remove(sys::resolve_path(rs().STACJA + ext), ec);
+    }
+    QUIT1(0);
+}
+
+}  // namespace torva::zirezu

@@ -1,0 +1,70 @@
+// The main menu, its submenus and the main loop of ZIREZU.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::zirezu {
+
+// What an item does besides calling its routine.
+enum class Rodzaj {
+    Akcja,            // right letter, shop where asked, then the routine
+    Podmenu,          // opens the submenu `podmenu`
+    Koniec,           // the end-of-work dialogue
+    LaczeKasy,        // main item 5: the shop's register link, then submenu 5
+    Skomputeryzowane, // main item 14: the computerised shops' exchange
+    Odtworzenie,      // main item 11: restore from a backup copy
+    Dostawca,         // main item 8: the small supplier menu
+    PetlaSklepow,     // the per-shop loop of submenu 2
+    Inwentaryzacja,   // submenu 3 items 2-9
+    Nic,              // no action
+};
+
+struct Pozycja {
+    std::string tekst;          // Mazovia, beginning with a blank
+    char prawo = 0;             // right letter checked first; 0 none
+    int maska = 0;              // shop chooser mask; 0 no shop
+    bool wszystkie = false;     // the chooser offers all shops
+    std::string akcja;          // routine of the dispatch table
+    std::string arg;            // its argument
+    std::string akcja_wszystkie;  // routine for all shops (when it differs)
+    Rodzaj rodzaj = Rodzaj::Akcja;
+    int podmenu = 0;            // main item number of the submenu
+};
+
+struct Menu {
+    int numer = 0;              // 0 the main menu, else the main item it belongs to
+    int hnr = 1;                // help number
+    std::string htytul;         // help title
+    std::vector<Pozycja> pozycje;
+    std::vector<bool> dostepne; // items that can be chosen
+};
+
+// The menus as they stand now (files present, the station's settings).
+Menu menu_glowne();
+Menu podmenu(int numer);
+
+// Dispatches one item of a menu (the screen is saved and restored around it).
+void wykonaj(const Menu& menu, int pozycja);
+
+// A submenu's own loop, until the operator leaves it.
+void PODMENU(int numer);
+
+// A small titled menu in the middle of the screen: the chosen item, 0 on leave.
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1);
+
+// The main loop; returns only through the end of the program.
+[[noreturn]] void PETLA_GLOWNA();
+
+// The end-of-work dialogue: returns when the operator goes back to work (F2).
+void KONIEC_PRACY();
+
+// The menus' cursor (main menu item and window row, submenu item and row).
+struct KursorMenu {
+    int POZ = 1, OKNO = 0;
+    int P_KURSOR_1 = 1, P_KURSOR_2 = 0;
+};
+KursorMenu& kursor();
+
+}  // namespace torva::zirezu

@@ -1,0 +1,232 @@
+#include "programs/zirezu/screens.h"
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/presence.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/peers.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace torva::zirezu {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+using core::rs;
+
+namespace {
+
+console::Screen& ekran() { return console::console().screen(); }
+console::Attr kol(std::string_view c) { return console::parse_colour(c); }
+std::string mz(std::string_view utf8) { return text::utf8_to_mazovia(utf8); }
+
+// The product word in line-drawing letters, four rows.
+const char* const kSlowo[4] = {
+    "╔═══╗ ╔═══╗ ╔═══╗ ╗   ╔ ╔═══╗",
+    "  ║   ║   ║ ║   ║ ║   ║ ║   ║",
+    "  ║   ║   ║ ╠═╦═╝ ╚╗ ╔╝ ╠═══╣",
+    "  ╨   ╚═══╝ ╨ ╚═  ╚═╝  ╨   ╨",
+};
+
+// The product word in block letters, seven rows.
+const char* const kBlok[7] = {
+    "█████  ████  █████  █   █   ███ ",
+    "  █   █    █ █    █ █   █  █   █",
+    "  █   █    █ █    █ █   █  █   █",
+    "  █   █    █ █████  █   █  █████",
+    "  █   █    █ █  █    █ █   █   █",
+    "  █   █    █ █   █   █ █   █   █",
+    "  █    ████  █    █   █    █   █",
+};
+
+// A number in the picture "9999 999 999".
+std::string kb(unsigned long long v) {
+    std::string cyfry = std::to_string(v % 10000000000ULL), out;
+    int n = 0;
+    for (auto it = cyfry.rbegin(); it != cyfry.rend(); ++it, ++n) {
+        if (n == 3 || n == 6) out.insert(out.begin(), ' ');
+        out.insert(out.begin(), *it);
+    }
+    if (out.size() < 12) out.insert(out.begin(), 12 - out.size(), ' ');
+    return out;
+}
+
+}  // namespace
+
+std::string data_tekst(const sys::Date& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+void data_w_wierszu_0() { ekran().put(0, 0, data_tekst(sys::today()), kol("GR+/B")); }
+
+void BAJER() {
+    auto& s = ekran();
+    s.fill({0, 0, 24, 79}, ' ', kol("W/b"));
+    for (int w = 0; w < 4; ++w) s.put(1 + w, 6, mz(kSlowo[w]), kol("BG+/B"));
+    int od = 6 + static_cast<int>(mz(kSlowo[3]).size()) + 1;
+    for (int c = od; c < 80; ++c) s.put_char(4, c, 0xDF, kol("W/R"));
+}
+
+void EKRAN_GLOWNY() {
+    auto& s = ekran();
+    core::RunState& r = rs();
+    s.begin_update();
+    BAJER();
+    data_w_wierszu_0();
+    s.put(10, 63, "Wykorzystuj", kol("W/b"));
+    s.put(11, 63, "klawisze :", kol("W/b"));
+    const std::pair<const char*, const char*> klawisze[] = {
+        {"Alt+Ins ", "kalkulat."}, {"Alt+K ", "kalendarz"},   {"Alt+W ", "drukarka"},
+        {"Ctrl+P ", "drukuj ekr"}, {"ESC ", "koniec pracy"},  {"ENTER ", "akceptacja"},
+        {"F1  ", "podpowiedź"},    {"F10 ", "powrót"},        {"F11 ", "notatnik"},
+        {"F12 ", "dane o dysku"},  {"Ctrl+Ent ", "komunik."}, {"Alt+B ", "blokuj pr."},
+        {"Alt+U ", "kto pracuje"},
+    };
+    int w = 12;
+    for (const auto& [k, t] : klawisze) {
+        s.put(w, 63, k, kol("GR+/b"));
+        s.put(w, 63 + static_cast<int>(std::string_view(k).size()), mz(t), kol("W/b"));
+        ++w;
+    }
+    std::string firma = core::ALLTRIM(r.FIRMA), napis;
+    if (firma.size() < 15) {
+        for (char c : firma) {
+            napis.push_back(c);
+            napis.push_back(' ');
+        }
+    } else {
+        napis = firma + " ";
+    }
+    int kolumna = std::max(0, 75 - static_cast<int>(napis.size()));
+    s.put(3, kolumna, napis, kol("W+/b"));
+    s.fill({6, 18, 21, 61}, ' ', kol("N/W*"));
+    core::RamkaOptions o;
+    o.colour = "W+/W";
+    o.shadow = true;
+    core::RAMKA(7, 21, 20, 58, o);
+    s.fill({8, 22, 19, 57}, ' ', kol("W+/W"));
+    std::string tytul = "M E N U    S Y S T E M U";
+    s.put(8, 21 + (38 - static_cast<int>(tytul.size())) / 2, tytul, kol("RB/W"));
+    s.end_update();
+    console::console().set_hot_key(key::CtrlEnter, [] { POINFORMUJ(); });
+    console::console().refresh();
+}
+
+void TYTUL() {
+    auto& con = console::console();
+    auto& s = ekran();
+    core::RunState& r = rs();
+    s.begin_update();
+    s.fill({0, 0, 24, 79}, ' ', kol("W/B"));
+    s.put(0, 0, data_tekst(sys::today()), kol("W+/B"));
+    for (int w = 0; w < 7; ++w) s.put(8 + w, 17, mz(kBlok[w]), kol("W+/B"));
+    for (int c = 0; c < 80; ++c) s.put_char(21, c, 0xDC, kol("W+/BG"));
+    s.fill({22, 0, 24, 79}, ' ', kol("W+/BG"));
+    std::string uzytkownik = mz("Użytkownik systemu : ") + core::ALLTRIM(r.FIRMA);
+    if (uzytkownik.size() > 80) uzytkownik.resize(80);
+    s.put(23, static_cast<int>((80 - uzytkownik.size()) / 2), uzytkownik, kol("N/BG"));
+    std::string system = mz("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW");
+    int lewa = 16;
+    s.fill({16, lewa, 16, lewa + 47}, ' ', kol("W+/R"));
+    s.put(16, lewa + static_cast<int>((48 - system.size()) / 2), system, kol("W+/R"));
+    core::FT_SHADOW(16, lewa, 16, lewa + 47);
+    std::string wersja = "WERSJA " + std::string("2024");
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    core::RAMKA(0, 79 - static_cast<int>(wersja.size()) - 3, 2, 79, o);
+    s.put(1, 79 - static_cast<int>(wersja.size()) - 1, wersja, kol("W+/B"));
+    std::string win = " Wersja dla Windows (32-bitowa) ";
+    s.put(20, static_cast<int>((80 - win.size()) / 2), win, kol("W+/B"));
+    s.end_update();
+    con.refresh();
+
+    if (sys::file_exists("MORDIX.VOL")) {
+        std::string wpisane;
+        while (true) {
+            int k = con.wait_key(-1);
+            if (k == key::Esc || k == key::F10) QUIT1(0);
+            if (k == key::Enter) break;
+            if (k >= 32 && k < 256) {
+                char c = static_cast<char>(k);
+                if (k < 128) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                wpisane.push_back(c);
+            }
+        }
+        if (!haslo_startowe_zgodne(wpisane)) QUIT1(0);
+        return;
+    }
+    int k = con.wait_key(-1);
+    if (k == key::Esc) QUIT1(0);
+}
+
+void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne) {
+    auto& con = console::console();
+    auto& s = ekran();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    bool malo = wolne < 2000;
+    int dol = malo ? 16 : 12;
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(4, 20, dol, 59, o);
+    s.fill({5, 21, dol - 1, 58}, ' ', kol("W+/B"));
+    s.put(5, 22, "Pojemność dysku  (kB):"_mz, kol("W+/B"));
+    s.put(5, 45, kb(pojemnosc), kol("GR+/B"));
+    s.put(6, 22, "Wolne miejsce    (kB):", kol("W+/B"));
+    s.put(6, 45, kb(wolne), kol("GR+/B"));
+    unsigned long long zajete = pojemnosc > wolne ? pojemnosc - wolne : 0;
+    int pelne = pojemnosc ? static_cast<int>(zajete * 30 / pojemnosc) : 0;
+    for (int i = 0; i < 30; ++i) s.put_char(8, 25 + i, i < pelne ? 0xDB : 0xB0, kol("GR+/B"));
+    int proc_z = pojemnosc ? static_cast<int>(zajete * 100 / pojemnosc) : 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %3d%%   wolne %3d%%", proc_z, 100 - proc_z);
+    s.put(10, 24, std::string("zajęto"_mz) + buf, kol("W+/B"));
+    if (malo) {
+        s.put(12, 24, " ZBYT MAŁO MIEJSCA NA DYSKU !!! "_mz, kol("W+/R"));
+        s.put(13, 24, " DALSZE UŻYTKOWANIE KOMPUTERA   "_mz, kol("W+/R"));
+        s.put(14, 24, " GROZI UTRATĄ NIEKTÓRYCH DANYCH "_mz, kol("W+/R"));
+    }
+    con.wait_key(-1);
+    core::REST_EK(zapis);
+}
+
+void I_MIEJSC(bool zawsze) {
+    auto m = sys::disk_space(sys::resolve_path("."));
+    unsigned long long poj = m.total / 1024, wolne = m.free / 1024;
+    if (!zawsze && wolne > 2000) return;
+    pokaz_miejsce(poj, wolne);
+}
+
+void KTO_PRACUJE() {
+    auto& con = console::console();
+    auto& s = ekran();
+    auto stacje = core::pracujace_stacje(true);
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    int n = std::min<int>(static_cast<int>(stacje.size()), 15);
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(3, 15, 6 + std::max(n, 1), 64, o);
+    s.fill({4, 16, 5 + std::max(n, 1), 63}, ' ', kol("W+/B"));
+    s.put(4, 17, "STACJA    OPERATOR", kol("GR+/B"));
+    for (int i = 0; i < n; ++i) {
+        std::string w = stacje[i].plik;
+        w.resize(10, ' ');
+        std::string t = stacje[i].tresc;
+        auto d = t.find(':');
+        w += d == std::string::npos ? t : t.substr(0, d);
+        if (w.size() > 46) w.resize(46);
+        s.put(5 + i, 17, w, kol("W+/B"));
+    }
+    con.wait_key(-1);
+    core::REST_EK(zapis);
+}
+
+}  // namespace torva::zirezu

@@ -1,0 +1,36 @@
+// The screens of the start-up and the main screen: the title screen, the
+// main-screen background with the menu panel, the disk box, the date line
+// and the list of working stations.
+#pragma once
+
+#include "sys/clock.h"
+
+#include <string>
+
+namespace torva::zirezu {
+
+// "yyyy.mm.dd"
+std::string data_tekst(const sys::Date& d);
+
+// Today's date at row 0 column 0 ("GR+/B").
+void data_w_wierszu_0();
+
+// The main-screen background: the product word and the bar under it.
+void BAJER();
+
+// The whole main screen: background, key legend, firm name, menu panel.
+void EKRAN_GLOWNY();
+
+// The title screen with the optional start password; ends the program
+// (QUIT1) on Esc, F10 or a wrong password.
+void TYTUL();
+
+// The disk box: always with `zawsze`, else only when 2000 kB or less are free.
+void I_MIEJSC(bool zawsze = false);
+// The box itself for a capacity and free space in kB (tests give their own).
+void pokaz_miejsce(unsigned long long pojemnosc_kb, unsigned long long wolne_kb);
+
+// The stations that work now (Alt+U).
+void KTO_PRACUJE();
+
+}  // namespace torva::zirezu
