@@ -1,0 +1,80 @@
+// A fresh root for one ZIREZU test: a unique temp directory made current, a
+// fresh run state, a headless console, the station named TEST1.
+#pragma once
+
+#include "console/headless.h"
+#include "core/installation.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/menus.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace torva::zirezu::testing {
+
+class ZirezuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "torva_zirezu_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+        ::setenv("STACJA", "TEST1", 1);
+        core::RunState::reset();
+        core::reset_screen_kit();
+        kursor() = {};
+        session_ = std::make_unique<console::HeadlessSession>();
+    }
+    void TearDown() override {
+        session_.reset();
+        core::RunState::reset();
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // INSTALACJA.TXT with the shops given as {number, name}.
+    void instalacja(std::initializer_list<std::pair<int, const char*>> sklepy) {
+        core::DaneInstalacji d;
+        d.firma = "FIRMA TESTOWA";
+        for (auto& [n, nazwa] : sklepy) d.sklepy.push_back({n, nazwa, true, "", false, "RADOM", false});
+        core::zapisz_instalacje(d);
+    }
+
+    // OPERATOR.DBF with one operator offered at login.
+    void operator_(const char* nazwisko = "JAN KOWALSKI") {
+        auto t = xbase::Table::create(dir_ / "OPERATOR.DBF",
+                                      {{"NAZWISKO", 'C', 26, 0}, {"HASLO", 'C', 10, 0}, {"XYZ", 'C', 65, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, nazwisko);
+        t.table->set_text(2, "1");
+        t.table->close();
+    }
+
+    // The screen as UTF-8 text, all rows.
+    std::string ekran() const {
+        std::string s;
+        for (int r = 0; r < 25; ++r) s += session_->row(r) + "\n";
+        return s;
+    }
+    bool widac(std::string_view tekst) const { return ekran().find(tekst) != std::string::npos; }
+
+    console::KeyScript& klawisze() { return session_->script(); }
+
+    std::filesystem::path dir_, old_;
+    std::unique_ptr<console::HeadlessSession> session_;
+};
+
+}  // namespace torva::zirezu::testing

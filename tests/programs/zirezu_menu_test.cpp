@@ -1,0 +1,270 @@
+// The menus: right letters, the shop chooser before an action, the dispatch
+// table, the "not available" message, the shop link lock.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/shop_chooser.h"
+#include "core/shops.h"
+#include "programs/zirezu/peers.h"
+
+#include <map>
+#include <vector>
+
+namespace torva::zirezu::testing {
+namespace {
+
+class ZirezuMenu : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        auto& r = core::rs();
+        r.STACJA = "_TEST1";
+        r.XSTACJA = "TEST1";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false},
+                           {2, "DWA", true, "", true, "", false},
+                           {3, "TRZY", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        core::oznacz_lacznosc(0);  // shops 1 and 2 reachable, 2 computerised, 3 without a link
+        core::oznacz_lacznosc(1);
+    }
+    void TearDown() override {
+        for (const auto& n : zarejestrowane_) wyrejestruj_akcje(n);
+        ZirezuTest::TearDown();
+    }
+    // A stand-in routine that records its calls: "<arg>@<current shop>".
+    std::vector<std::string>& zapisuj(const std::string& nazwa) {
+        zarejestrowane_.push_back(nazwa);
+        auto& w = wywolania_[nazwa];
+        zarejestruj_akcje(nazwa, [&w](std::string_view arg) {
+            w.push_back(std::string(arg) + "@" + std::to_string(core::rs().NRMAG));
+        });
+        return w;
+    }
+    std::vector<std::string> zarejestrowane_;
+    std::map<std::string, std::vector<std::string>> wywolania_;
+};
+
+struct Prawo {
+    int menu;          // 0 main menu, else the submenu
+    int pozycja;
+    const char* akcja;
+    const char* litery;  // the operator's letters
+    bool wolno;
+};
+
+TEST_F(ZirezuMenu, RightLettersGateTheItems) {
+    const Prawo przypadki[] = {
+        {0, 4, "STATYS_ZMIAN", "G", false},
+        {0, 4, "STATYS_ZMIAN", "L", true},
+        {0, 7, "DOLACZ_TOWARY", "ABCDEFGHIJKLMNP", false},
+        {0, 7, "DOLACZ_TOWARY", "O", true},
+        {0, 13, "WYLECIAL_T", "", false},
+        {2, 14, "LACZNIE_ZIREZU", "G", false},
+        {2, 22, "SPRZED_STATYS", "G", false},
+        {2, 22, "SPRZED_STATYS", "AL", true},
+        {6, 1, "ZBIORCZA_SPRZEDAZ", "G", false},
+        {6, 1, "ZBIORCZA_SPRZEDAZ", "F", true},
+        {9, 9, "JAKA_MARZA_T", "F", false},
+        {18, 1, "BLEDNE_KODY", "O", false},
+        {18, 1, "BLEDNE_KODY", "P", true},
+        {18, 1, "BLEDNE_KODY", "\xA0", true},  // the letter that allows everything
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::to_string(p.menu) + "/" + std::to_string(p.pozycja) + " " + p.litery);
+        auto& w = zapisuj(p.akcja);
+        w.clear();
+        core::rs().MOZLIWOSCI = p.litery;
+        bool komunikat = false;
+        klawisze().then([&] { komunikat = widac("Nie posiadasz uprawnień"); }).parse("{Enter}");
+        Menu m = p.menu == 0 ? menu_glowne() : podmenu(p.menu);
+        m.pozycje[p.pozycja - 1].akcja = p.akcja;
+        wykonaj(m, p.pozycja);
+        EXPECT_EQ(w.size(), p.wolno ? 1u : 0u);
+        EXPECT_EQ(komunikat, !p.wolno);
+        klawisze() = console::KeyScript{};
+    }
+}
+
+TEST_F(ZirezuMenu, AnItemWithoutItsRoutineSaysItIsNotAvailable) {
+    core::rs().MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+    bool komunikat = false;
+    klawisze().then([&] { komunikat = widac("Funkcja niedostępna") && widac("w tej wersji programu"); }).parse("{Enter}");
+    wykonaj(podmenu(6), 4);  // ASORT_SP: no shop is asked for first
+    EXPECT_TRUE(komunikat);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+TEST_F(ZirezuMenu, AShopItemAsksForTheShopAndMakesItCurrent) {
+    core::rs().MOZLIWOSCI = "F";
+    auto& w = zapisuj("ASORT_SP");
+    auto& wsz = zapisuj("SP_W_GODZINACH");
+    auto& jeden = zapisuj("STATYS_GODZINY");
+    // Mask 3 admits shops 1 and 2; shop 3 is greyed and skipped by the cursor.
+    klawisze().parse("{Down}{Enter}");
+    wykonaj(podmenu(6), 4);
+    EXPECT_EQ(w, std::vector<std::string>{"A@2"});
+    EXPECT_EQ(core::rs().NR_SKLEPU, 2);
+    // "All shops" where the item allows it, and its own routine.
+    klawisze().parse("{Ctrl+F2}");
+    wykonaj(podmenu(6), 2);
+    EXPECT_EQ(wsz.size(), 1u);
+    EXPECT_TRUE(jeden.empty());
+    // Esc in the chooser: nothing done.
+    klawisze().parse("{Esc}");
+    wykonaj(podmenu(6), 2);
+    EXPECT_EQ(wsz.size(), 1u);
+    EXPECT_TRUE(jeden.empty());
+}
+
+TEST_F(ZirezuMenu, ItemsThatCannotBeChosen) {
+    // Submenu 9 item 3 does nothing; item 20 needs Windows printing or WYDR_WIN.QL.
+    EXPECT_TRUE(podmenu(9).dostepne[2]);
+    EXPECT_FALSE(podmenu(9).dostepne[19]);
+    std::ofstream("WYDR_WIN.QL");
+    EXPECT_TRUE(podmenu(9).dostepne[19]);
+    EXPECT_FALSE(podmenu(3).dostepne[3]);
+    std::ofstream("SPIS.QZT");
+    EXPECT_TRUE(podmenu(3).dostepne[3]);
+    EXPECT_EQ(podmenu(6).pozycje.size(), 23u);
+    std::ofstream("KOLBAN_X.EXE");
+    EXPECT_EQ(podmenu(6).pozycje.size(), 24u);
+    EXPECT_EQ(menu_glowne().pozycje.size(), 25u);
+    EXPECT_EQ(podmenu(1).pozycje.size(), 35u);
+    EXPECT_EQ(podmenu(2).pozycje.size(), 27u);
+    EXPECT_EQ(podmenu(5).pozycje.size(), 18u);
+    EXPECT_EQ(podmenu(9).pozycje.size(), 27u);
+    EXPECT_EQ(podmenu(18).pozycje.size(), 16u);
+    for (int m : {0, 1, 2, 3, 5, 6, 9, 16, 18})
+        for (const auto& p : (m ? podmenu(m) : menu_glowne()).pozycje) EXPECT_EQ(p.tekst[0], ' ');
+}
+
+class ZirezuLacze : public ZirezuMenu {
+protected:
+    void SetUp() override {
+        ZirezuMenu::SetUp();
+        auto t = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0},
+                                                           {"NAZWA", 'C', 20, 0},
+                                                           {"STACJA", 'C', 8, 0},
+                                                           {"KOD", 'C', 5, 0},
+                                                           {"DOLADUJ", 'C', 5, 0},
+                                                           {"AUTOMAT", 'C', 1, 0},
+                                                           {"STER", 'C', 1, 0}});
+        for (const char* n : {"1", "2", "3"}) {
+            t.table->append_blank();
+            t.table->set_text(0, n);
+        }
+        t.table->close();
+        core::rs().MOZLIWOSCI = "L";
+    }
+};
+
+TEST_F(ZirezuLacze, TheRegisterLinkTakesTheShopsRecordOrNamesTheStationThatHasIt) {
+    auto& start = zapisuj("START_POL");
+    auto& koniec = zapisuj("KONIEC_POL");
+    // Another station talks to shop 1: it holds the record and wrote its name.
+    auto inna = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+    inna.table->go(1);
+    ASSERT_EQ(inna.table->lock_record(), xbase::LockStatus::Ok);
+    inna.table->set_text(2, "kasa2");
+    inna.table->commit();
+    bool komunikat = false;
+    // Shop 1 is the only one of mask 2, where the chooser starts.
+    klawisze().parse("{Enter}").then([&] { komunikat = widac("Sklep połączony ze stacją KASA2"); }).parse("{Enter}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(komunikat) << ekran();
+    EXPECT_TRUE(start.empty());
+
+    // Free again: the record gets this station's name, the link opens, the submenu runs.
+    inna.table->close();
+    bool podmenu_widac = false;
+    klawisze().parse("{Enter}").then([&] { podmenu_widac = widac("JEDEN - KOMUNIKACJA Z KASAMI"); }).parse("{F10}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(podmenu_widac) << ekran();
+    EXPECT_EQ(start.size(), 1u);
+    EXPECT_EQ(koniec.size(), 1u);
+    auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
+    t.table->go(1);
+    EXPECT_EQ(t.table->text(2), "TEST1   ");
+}
+
+struct Wybor {
+    const char* nazwa;
+    bool ograniczaj, wszystkie;
+    int maska;
+    const char* klawisze;
+    int wynik;
+};
+
+TEST_F(ZirezuMenu, TheShopChooser) {
+    const Wybor przypadki[] = {
+        {"enter on the first", false, false, 1, "{Enter}", 1},
+        {"down to the second", false, false, 1, "{Down}{Enter}", 2},
+        {"greyed shop skipped", false, false, 3, "{Down}{Down}{Enter}", 2},
+        {"ctrl+f2 without all does nothing", false, false, 1, "{Ctrl+F2}{Enter}", 1},
+        {"ctrl+f2 with all", false, true, 1, "{Ctrl+F2}", core::kWszystkieSklepy},
+        {"f10 leaves", false, false, 1, "{F10}", 0},
+        {"esc leaves", false, true, 1, "{Esc}", 0},
+        {"restricted to one admitted shop", true, false, 2, "", 1},
+        {"restricted to the computerised shop", true, false, 4, "", 2},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        klawisze().parse(p.klawisze);
+        EXPECT_EQ(core::WYBIERZ_SKLEP(p.ograniczaj, p.wszystkie, p.maska, 1), p.wynik);
+        EXPECT_TRUE(klawisze().empty());
+        klawisze() = console::KeyScript{};
+    }
+    klawisze().parse("{Down}{Enter}");
+    core::WYBIERZ_SKLEP();
+    EXPECT_NE(session_->row(0).find(" DWA "), std::string::npos) << "the chosen shop's name on row 0";
+}
+
+TEST_F(ZirezuMenu, AChainOfOneShop) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW.resize(1);
+    core::zbuduj_tab_s();
+    EXPECT_EQ(core::WYBIERZ_SKLEP(), 1);
+    EXPECT_EQ(core::WYBIERZ_SKLEP(true, false, 3), 0) << "the mask does not admit it";
+    r.LISTA_SKLEPOW.clear();
+    core::zbuduj_tab_s();
+    EXPECT_EQ(core::WYBIERZ_SKLEP(), 0);
+}
+
+struct Dostawy {
+    const char* nazwa;
+    const char* zapisane;  // OP_ZIREZU of the operator's record; nullptr: no record
+    const char* sklep;
+    bool wolno;
+};
+
+TEST_F(ZirezuMenu, TheOperatorsShopsDecideWhoRegistersDeliveries) {
+    EXPECT_TRUE(core::DOBRY_SKLEP_OPERATORA("1")) << "no table: everyone";
+    ASSERT_TRUE(core::utworz_op_skl());
+    const Dostawy przypadki[] = {
+        {"no record", nullptr, "1", true},
+        {"listed", ":1:3:", "3", true},
+        {"number between colons only", ":11:12:", "1", false},
+        {"empty list", "", "1", false},
+    };
+    core::rs().OPERATOR = 7;
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        {
+            auto t = xbase::Table::open(dir_ / "OP_SKL.DBF", {.shared = false});
+            t.table->zap();
+            if (p.zapisane) {
+                t.table->append_blank();
+                t.table->set_text(0, "    7");
+                t.table->set_text(1, p.zapisane);
+            }
+            t.table->close();
+        }
+        bool komunikat = false;
+        if (!p.wolno) klawisze().then([&] { komunikat = widac("PRZYCHODY TEGO SKLEPU"); }).parse("{Enter}");
+        EXPECT_EQ(core::DOBRY_SKLEP_OPERATORA(p.sklep), p.wolno);
+        EXPECT_EQ(komunikat, !p.wolno);
+        klawisze() = console::KeyScript{};
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing

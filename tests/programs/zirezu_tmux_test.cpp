@@ -1,0 +1,101 @@
+// ZIREZU end to end: the real program under tmux on the demo tree, read
+// from the pane: title, login, the main menu, one submenu, and out with F10.
+#include "sys/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+torva::sys::ProcessResult run_program(const std::vector<std::string>& argv) {
+    torva::sys::ProcessOptions o;
+    o.capture_output = true;
+    return torva::sys::run_program(argv, o);
+}
+
+class ZirezuTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (run_program({"tmux", "-V"}).exit_code != 0) GTEST_SKIP() << "no tmux";
+        std::string tmpl = (fs::temp_directory_path() / "torva_e2e_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        gniazdo_ = "torva_e2e_" + std::to_string(::getpid());
+        auto demo = run_program({std::string(TORVA_BINARY_DIR) + "/tools/torva_demo", (dir_ / "demo").string()});
+        ASSERT_EQ(demo.exit_code, 0);
+    }
+    void TearDown() override {
+        if (!gniazdo_.empty()) tmux({"kill-server"});
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    std::string tmux(std::vector<std::string> args) {
+        std::vector<std::string> argv{"tmux", "-L", gniazdo_, "-f", "/dev/null"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program(argv).output;
+    }
+    std::string pane() { return tmux({"capture-pane", "-p", "-t", "z"}); }
+    // Waits until the pane shows the text (or gives up after 20 s).
+    bool czekaj(const std::string& tekst) {
+        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < koniec) {
+            if (pane().find(tekst) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // The program's exit status, written by the pane's wrapper when it ends.
+    bool skonczyl(std::string& status) {
+        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < koniec) {
+            std::ifstream f(dir_ / "status");
+            if (f && std::getline(f, status) && !status.empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void klawisz(const std::string& k) { tmux({"send-keys", "-t", "z", k}); }
+
+    fs::path dir_;
+    std::string gniazdo_;
+};
+
+TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
+    tmux({"new-session", "-d", "-s", "z", "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
+          "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"",
+          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", (dir_ / "status").string(), ";",
+          "set-option", "-t", "z", "remain-on-exit", "on"});
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    EXPECT_NE(pane().find("Użytkownik systemu : Sieć Sklepów \"Demo\""), std::string::npos);
+    klawisz("Space");
+    ASSERT_TRUE(czekaj("DEMO OPERATOR")) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Hasło kontrolne")) << pane();
+    klawisz("zep71");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    EXPECT_NE(pane().find("PRZYCHODY, ROZCHODY, CENY, STANY"), std::string::npos);
+    EXPECT_NE(pane().find("Sieć Sklepów \"Demo\""), std::string::npos);
+    for (int i = 0; i < 5; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("ASORTYMENT SPRZEDAŻY")) << pane();
+    EXPECT_NE(pane().find("ZESTAWIENIA STATYSTYCZNE"), std::string::npos);
+    klawisz("F10");
+    klawisz("F10");
+    ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
+    klawisz("F10");
+    std::string status;
+    ASSERT_TRUE(skonczyl(status)) << pane();
+    EXPECT_EQ(status, "0");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The demo tree: what ZIREZU needs to start, and goods, prices, barcodes,
+// groups, suppliers and sales that hold together.
+#include "tools/demo_tree.h"
+
+#include "core/barcodes.h"
+#include "core/installation.h"
+#include "core/run_state.h"
+#include "core/text_helpers.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+namespace torva::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "torva_demo_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = fs::path(tmpl) / "demo";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_.parent_path(), ec);
+    }
+    std::unique_ptr<xbase::Table> otworz(const fs::path& p) {
+        auto o = xbase::Table::open(dir_ / p, {.shared = true, .read_only = true});
+        EXPECT_TRUE(o.table) << p;
+        return std::move(o.table);
+    }
+    fs::path dir_;
+};
+
+TEST_F(DemoTree, HoldsThreeShopsWithGoodsPricesBarcodesAndSales) {
+    zrob_demo(dir_, {.towary = 120, .dni = 3});
+    auto dane = core::czytaj_instalacje(dir_ / "INSTALACJA.TXT");
+    ASSERT_EQ(dane.sklepy.size(), 3u);
+    EXPECT_FALSE(dane.firma.empty());
+
+    std::set<std::string> dostawcy, grupy;
+    for (auto t = otworz("DOSTAWCA.DBF"); !t->eof(); t->skip()) dostawcy.insert(t->text(t->field_index("SKROT")));
+    for (auto t = otworz("GRUPY.DBF"); !t->eof(); t->skip()) grupy.insert(t->text(t->field_index("GRUPA")));
+
+    for (const auto& s : dane.sklepy) {
+        SCOPED_TRACE(s.numer);
+        std::string n = std::to_string(s.numer);
+        auto naglowek = otworz("S_" + n + "/XX" + n + ".DBF");
+        EXPECT_EQ(naglowek->number(naglowek->field_index("MAGAZYN")), s.numer) << "the header belongs to the shop";
+        auto ma = otworz("S_" + n + "/MA" + n + ".DBF");
+        EXPECT_EQ(ma->record_count(), 120u);
+        std::set<std::string> kody;
+        for (ma->go_top(); !ma->eof(); ma->skip()) {
+            std::string kod = ma->text(ma->field_index("KOD_KASA"));
+            EXPECT_TRUE(core::ean_ok(kod)) << kod;
+            kody.insert(core::ALLTRIM(ma->text(ma->field_index("KOD"))));
+            EXPECT_GT(ma->scaled(ma->field_index("CENA_D")), ma->scaled(ma->field_index("CENA_Z")));
+            EXPECT_TRUE(dostawcy.count(ma->text(ma->field_index("DOSTAWCA"))));
+            EXPECT_TRUE(grupy.count(ma->text(ma->field_index("GRUPA"))));
+        }
+        auto h = otworz("S_" + n + "/HISTORIA.DBF");
+        EXPECT_GT(h->record_count(), 50u);
+        std::set<std::string> dni;
+        for (h->go_top(); !h->eof(); h->skip()) {
+            dni.insert(h->text(h->field_index("DATA")));
+            EXPECT_TRUE(kody.count(core::ALLTRIM(h->text(h->field_index("KOD"))))) << "sold goods have cards";
+            EXPECT_EQ(h->scaled(h->field_index("WARTOSC")),
+                      h->scaled(h->field_index("CENA")) * h->scaled(h->field_index("ILOSC")) / 1000);
+        }
+        EXPECT_EQ(dni.size(), 3u);
+    }
+    auto op = otworz("OPERATOR.DBF");
+    EXPECT_EQ(op->text(op->field_index("NAZWISKO")).substr(0, 13), kDemoOperator);
+}
+
+TEST_F(DemoTree, RefusesARootThatHoldsATree) {
+    zrob_demo(dir_, {.towary = 5, .dni = 1});
+    EXPECT_THROW(zrob_demo(dir_, {.towary = 5, .dni = 1}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace torva::tools
