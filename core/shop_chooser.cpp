@@ -156,4 +156,165 @@ bool DOBRY_SKLEP_OPERATORA(std::string_view numer) {
     return wynik;
 }
 
+namespace {
+
+struct OperatorOp {
+    std::string nazwisko;
+    std::uint32_t rekord = 0;
+};
+
+// The operator's record of OP_SKL (open in its own area), appended with all
+// the shops admitted when he has none yet.
+std::string sklepy_operatora(xbase::Table& op_skl, std::uint32_t rekord, const std::string& wszystkie) {
+    std::string oper = prawo(std::to_string(rekord), 5);
+    int f_o = op_skl.field_index("OPER"), f_s = op_skl.field_index("OP_ZIREZU");
+    for (op_skl.go_top(); !op_skl.eof(); op_skl.skip())
+        if (op_skl.text(f_o) == oper) return ALLTRIM(op_skl.text(f_s));
+    op_skl.append_blank();
+    op_skl.set_text(f_o, oper);
+    op_skl.set_text(f_s, wszystkie);
+    op_skl.commit();
+    return wszystkie;
+}
+
+void zapisz_sklepy_operatora(xbase::Table& op_skl, std::uint32_t rekord, const std::string& lista) {
+    std::string oper = prawo(std::to_string(rekord), 5);
+    int f_o = op_skl.field_index("OPER"), f_s = op_skl.field_index("OP_ZIREZU");
+    for (op_skl.go_top(); !op_skl.eof(); op_skl.skip())
+        if (op_skl.text(f_o) == oper) {
+            op_skl.set_text(f_s, lista);
+            op_skl.commit();
+            return;
+        }
+}
+
+}  // namespace
+
+void ZIREZU_OPERATORA() {
+    RunState& r = rs();
+    auto& con = console::console();
+    auto& s = con.screen();
+    std::vector<const SklepTab*> sklepy;
+    std::string wszystkie = ":";
+    for (const auto& t : r.TAB_S)
+        if (!t.skomputeryzowany) {
+            sklepy.push_back(&t);
+            wszystkie += t.numer + ":";
+        }
+    if (sklepy.empty()) {
+        KOMUNIK({std::string("DLA SKLEPÓW SKOMPUTERYZOWANYCH"_mz), std::string("FUNKCJA JEST NIEDOSTĘPNA !!!"_mz)},
+                "GR+/R");
+        return;
+    }
+    if (!utworz_op_skl()) return;
+    auto& wa = obszary();
+    wa.select(0);
+    if (!OTWORZ_DBF("OP_SKL", false, 5)) return;
+    xbase::Table* op_skl = wa.table();
+    std::vector<OperatorOp> operatorzy;
+    wa.select(0);
+    if (OTWORZ_DBF("OPERATOR", true, 5)) {
+        xbase::Table* t = wa.table();
+        int f_n = t->field_index("NAZWISKO"), f_x = t->field_index("XYZ");
+        for (t->go_top(); !t->eof(); t->skip())
+            if (f_n >= 0 && f_x >= 0 && !ALLTRIM(t->text(f_x)).empty())
+                operatorzy.push_back({t->text(f_n), t->recno()});
+        wa.close();
+    }
+    if (operatorzy.empty()) {
+        KOMUNIK({std::string("Brak aktywnych operatorów"_mz)});
+        wa.close_all();
+        return;
+    }
+    std::stable_sort(operatorzy.begin(), operatorzy.end(),
+                     [](const OperatorOp& a, const OperatorOp& b) { return a.nazwisko < b.nazwisko; });
+
+    SavedArea zapis = SAVE_EK(0, 0, 24, 79);
+    RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    RAMKA(3, 2, 20, 31, o);
+    s.fill({4, 3, 19, 30}, ' ', console::parse_colour("W+/B"));
+    s.put(4, 3, "OPERATOR", console::parse_colour("GR+/B"));
+    RAMKA(3, 40, 19, 60, o);
+    s.fill({4, 41, 18, 59}, ' ', console::parse_colour("W+/B"));
+    s.put(4, 41, "VEDUV", console::parse_colour("GR+/B"));
+    s.put(4, 58, "?", console::parse_colour("GR+/B"));
+    const int widoczne = std::min<int>(static_cast<int>(sklepy.size()), 12);
+    auto wiersze_sklepow = [&](const std::string& lista) {
+        std::vector<std::string> w;
+        for (const SklepTab* t : sklepy) {
+            std::string n = t->nazwa;
+            n.resize(15, ' ');
+            bool jest = lista.find(":" + t->numer + ":") != std::string::npos;
+            w.push_back(n + std::string("│"_mz) + " " + (jest ? "*" : " "));
+        }
+        return w;
+    };
+    auto pokaz_sklepy = [&](const std::string& lista) {
+        auto w = wiersze_sklepow(lista);
+        for (int i = 0; i < widoczne; ++i) s.put(6 + i, 41, w[i], console::parse_colour("W+/B"));
+    };
+    std::vector<std::string> nazwiska;
+    for (const auto& op : operatorzy) nazwiska.push_back(" " + op.nazwisko);
+    int poz = 1;
+    while (true) {
+        PODPO("ENTER:Przejście na listę sklepów          :F10:Koniec i powrót do MENU"_mz);
+        console::ListChooserOptions lo;
+        lo.colours = "W+/B,N/W";
+        lo.start = poz;
+        lo.handler_fn = [&](int tryb, int item, int) {
+            if (tryb == console::chooser::Idle)
+                pokaz_sklepy(sklepy_operatora(*op_skl, operatorzy[item - 1].rekord, wszystkie));
+            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
+            int k = con.last_key();
+            if (k == key::Enter) return static_cast<int>(console::chooser::Select);
+            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
+            return static_cast<int>(console::chooser::GoOn);
+        };
+        poz = console::list_chooser({6, 3, 19, 30}, nazwiska, lo);
+        if (poz == 0) break;
+        std::uint32_t rekord = operatorzy[poz - 1].rekord;
+        std::string lista = sklepy_operatora(*op_skl, rekord, wszystkie);
+        int sklep = 1;
+        while (true) {
+            bool jest = lista.find(":" + sklepy[sklep - 1]->numer + ":") != std::string::npos;
+            PODPO(jest ? "ENTER:Wyłączenie sklepu z przyjęć tego operatora  :F10:Powrót do listy operatorów"_mz
+                       : "ENTER:Włączenie sklepu do przyjęć tego operatora  :F10:Powrót do listy operatorów"_mz);
+            console::ListChooserOptions ls;
+            ls.colours = "W+/B,N/W";
+            ls.start = sklep;
+            int wybrany = 0;
+            ls.handler_fn = [&](int tryb, int item, int) {
+                if (item != sklep) {
+                    sklep = item;
+                    return static_cast<int>(console::chooser::Leave);  // the hint follows the cursor
+                }
+                if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
+                int k = con.last_key();
+                if (k == key::Enter) wybrany = item;
+                if (k == key::Enter || k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
+                return static_cast<int>(console::chooser::GoOn);
+            };
+            int kl_przed = con.last_key();
+            console::list_chooser({6, 41, 5 + widoczne, 59}, wiersze_sklepow(lista), ls);
+            (void)kl_przed;
+            if (wybrany) {
+                std::string nr = ":" + sklepy[wybrany - 1]->numer + ":";
+                auto p = lista.find(nr);
+                if (p != std::string::npos) lista.erase(p, nr.size() - 1);
+                else lista = (lista.empty() ? std::string(":") : lista) + sklepy[wybrany - 1]->numer + ":";
+                if (lista == ":") lista.clear();
+                continue;
+            }
+            int k = con.last_key();
+            if (k == key::Esc || k == key::F10) break;
+        }
+        zapisz_sklepy_operatora(*op_skl, rekord, lista);
+        pokaz_sklepy(lista);
+    }
+    REST_EK(zapis);
+    wa.close_all();
+}
+
 }  // namespace torva::core

@@ -22,6 +22,10 @@ int WYBIERZ_SKLEP(bool ograniczaj = false, bool wszystkie = false, int maska = 1
 // (number as text); shows why not.
 bool DOBRY_SKLEP_OPERATORA(std::string_view numer);
 
+// The editor of the operators' shops: for each active operator the shops
+// (not computerised) whose deliveries he may register.
+void ZIREZU_OPERATORA();
+
 // The table of the operators' shops, made when missing; false when it cannot be made.
 bool utworz_op_skl();
 

@@ -1,5 +1,6 @@
 #include "programs/zirezu/dispatch.h"
 
+#include "core/shop_chooser.h"
 #include "programs/zirezu/peers.h"
 #include "programs/zirezu/small_screens.h"
 
@@ -28,6 +29,7 @@ const Akcja* znajdz_akcje(std::string_view nazwa) {
 // the name that the menus give the item.
 void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAKA_MARZA", [](std::string_view) { JAKA_MARZA(); });
+    zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { POKAZ_ZMIANY_OPERATOROW(); });

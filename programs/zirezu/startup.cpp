@@ -5,10 +5,12 @@
 #include "console/keys.h"
 #include "core/installation.h"
 #include "core/presence.h"
+#include "core/print_job.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/station.h"
+#include "core/table_access.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
@@ -177,21 +179,62 @@ bool ustaw_sklepy() {
     return nowy;
 }
 
+// The columns a shop's KONFIG.DBF gains at start: what is missing of them.
+std::vector<core::ZmianaPola> braki_konfigu(const xbase::Table& t, const std::string& stacja, bool& lundirex) {
+    using Z = core::ZmianaPola;
+    std::vector<Z> z;
+    if (t.field_index("SMTP") < 0)
+        for (const char* p : {"SMTP", "POP3", "KONTO", "HASLO_I"}) z.push_back(Z::dodaj(p, 'C', 20));
+    if (t.field_index(stacja) < 0) z.push_back(Z::dodaj(stacja, 'C', 12));
+    if (t.field_index("IP_1") < 0) {
+        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("IP_" + std::to_string(i), 'C', 15));
+        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("PORT_" + std::to_string(i), 'C', 4));
+        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("SIGMA_" + std::to_string(i), 'C', 1));
+    }
+    if (t.field_index("LUNDIREX") < 0) {
+        z.push_back(Z::dodaj("LUNDIREX", 'C', 1));
+        lundirex = true;
+    }
+    int tel = t.field_index("TEL");
+    if (tel >= 0 && t.fields()[tel].length != 12) z.push_back(Z::dodaj("TEL", 'C', 12));
+    return z;
+}
+
+// KONFIG.DBF completed through the rebuild helper; the station's new column
+// starts as a copy of TEL. Skipped (for a later start) when another holds it.
+void uzupelnij_konfig(const core::SklepTab& s, bool& lundirex) {
+    auto& wa = core::obszary();
+    std::string stacja = core::pole_stacji(rs().XSTACJA);
+    wa.select(0);
+    if (!core::OTWORZ_DBF(s.katalog + "KONFIG", false, 5, cicha())) return;
+    bool nowa_kolumna = wa.table()->field_index(stacja) < 0;
+    auto zmiany = braki_konfigu(*wa.table(), stacja, lundirex);
+    if (!zmiany.empty() && core::FIELDNOW(zmiany) && nowa_kolumna) {
+        xbase::Table* t = wa.table();
+        int f_tel = t->field_index("TEL"), f_st = t->field_index(stacja);
+        for (t->go_top(); !t->eof(); t->skip()) t->set_text(f_st, t->text(f_tel));
+        t->commit();
+    }
+    wa.close();
+}
+
 // Shops with their communication configured: a non-empty TEL in KONFIG.
 void lacznosc_sklepow() {
     core::RunState& r = rs();
     auto& wa = core::obszary();
+    bool lundirex = false;
     for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
         const auto& s = r.TAB_S[i];
         fs::path konfig = fs::path(s.katalog) / "KONFIG.DBF";
         if (!sys::file_exists(konfig)) continue;
         wa.select(0);
-        if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, bez_dialogu())) continue;
+        if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, cicha())) continue;
         xbase::Table* t = wa.table();
         int f_tel = t->field_index("TEL");
         t->go_top();
         if (f_tel >= 0 && !t->eof() && !core::ALLTRIM(t->text(f_tel)).empty()) core::oznacz_lacznosc(i);
         wa.close();
+        uzupelnij_konfig(s, lundirex);
     }
     for (const auto& s : r.LISTA_SKLEPOW)
         if (s.aktywny && s.skomputeryzowany) r.DUZE_ZIREZU.push_back(s);
@@ -313,6 +356,7 @@ void klawisze_goraca() {
     auto& con = console::console();
     con.set_hot_key(key::Ins, [] { core::WSTAWIAJ(); });
     con.set_hot_key(key::AltB, [] { BLOKUJ_PROGRAM(); });
+    con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
 }
 
 }  // namespace
@@ -381,8 +425,8 @@ void start_up() {
     r.XCZAS = sys::time_text();
     r.STACJA = core::NAZWA_ST();
     r.XSTACJA = r.STACJA.substr(1);
-    core::screen_kit().STACJA = r.STACJA;
     r.POLSKA_TYP = 2;
+    r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
     zapisz_start();
     for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) sys::make_directories(korzen() / d);
 

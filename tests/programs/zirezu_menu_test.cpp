@@ -4,6 +4,7 @@
 
 #include "core/shop_chooser.h"
 #include "core/shops.h"
+#include "core/text_helpers.h"
 #include "programs/zirezu/peers.h"
 
 #include <map>
@@ -264,6 +265,32 @@ TEST_F(ZirezuMenu, TheOperatorsShopsDecideWhoRegistersDeliveries) {
         EXPECT_EQ(komunikat, !p.wolno);
         klawisze() = console::KeyScript{};
     }
+}
+
+TEST_F(ZirezuMenu, TheOperatorsShopsEditorStoresTheMarkedShops) {
+    {
+        auto t = xbase::Table::create(dir_ / "OPERATOR.DBF",
+                                      {{"NAZWISKO", 'C', 26, 0}, {"HASLO", 'C', 10, 0}, {"XYZ", 'C', 65, 0}});
+        for (const char* n : {"ZENON", "ADAM", "BEZ PRAW"}) {
+            t.table->append_blank();
+            t.table->set_text(0, n);
+            t.table->set_text(2, std::string_view(n) == "BEZ PRAW" ? " " : "1");
+        }
+        t.table->close();
+    }
+    bool lista = false;
+    // ADAM comes first (by name); his shop 1 goes out, then shop 3 out and in again.
+    klawisze()
+        .then([&] { lista = widac("ADAM") && widac("ZENON") && !widac("BEZ PRAW") && !widac("DWA"); })
+        .parse("{Enter}{Enter}{Down}{Enter}{Enter}{F10}{F10}");
+    core::ZIREZU_OPERATORA();
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+    auto t = xbase::Table::open(dir_ / "OP_SKL.DBF", {.shared = true, .read_only = true});
+    ASSERT_EQ(t.table->record_count(), 1u) << "only the operator who was highlighted";
+    t.table->go(1);
+    EXPECT_EQ(t.table->text(0), "    2");
+    EXPECT_EQ(core::ALLTRIM(t.table->text(1)), ":3:");
 }
 
 }  // namespace

@@ -77,6 +77,35 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_EQ(pole("PARAMETR.DBF", "VAT_2010"), "*");
 }
 
+TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}{Enter}");
+    ASSERT_EQ(start(), 0);
+    operator_();
+    {
+        auto t = xbase::Table::create(dir_ / "S_1/KONFIG.DBF", {{"TEL", 'C', 8, 0}, {"K_1", 'C', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "COM2");
+        t.table->close();
+    }
+    core::RunState::reset();
+    bool pozycja_aktywna = false;
+    klawisze()
+        .parse("{Enter}{Enter}zep71{Enter}")
+        .then([&] { pozycja_aktywna = core::rs().CZYNNE[1].at(0) && core::rs().CZYNNE[2].at(0); })
+        .parse("{Esc}{F10}");
+    ASSERT_EQ(start(), 0);
+    EXPECT_TRUE(pozycja_aktywna) << "a TEL makes the shop reachable";
+    auto o = xbase::Table::open(dir_ / "S_1/KONFIG.DBF", {.shared = true, .read_only = true});
+    auto& t = *o.table;
+    for (const char* p : {"SMTP", "POP3", "KONTO", "HASLO_I", "IP_5", "PORT_5", "SIGMA_5", "LUNDIREX", "K_1"})
+        EXPECT_GE(t.field_index(p), 0) << p;
+    EXPECT_EQ(t.fields()[t.field_index("TEL")].length, 12u);
+    t.go(1);
+    EXPECT_EQ(t.text(t.field_index("TEST1")), "COM2        ") << "the station's column starts as TEL";
+    EXPECT_EQ(t.text(t.field_index("TEL")), "COM2        ");
+}
+
 TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
     instalacja({{1, "SKLEP PIERWSZY"}});
     klawisze().parse("{Enter}{Enter}");
