@@ -428,6 +428,8 @@ std::uint32_t CdxFile::alloc_page() {
             next = cdx_get32(b);
         }
         if (next == off) fail(CdxError::Kind::Corrupt, "", off, "free-page chain loops");
+        // A page held in memory belongs to a tree (freed ones leave the cache).
+        if (cache_.count(off)) fail(CdxError::Kind::Corrupt, "", off, "free-page chain points at a page in use");
         free_head_ = next;
         header_dirty_ = true;
         cache_.erase(off);

@@ -115,26 +115,30 @@ TEST(CdxDamage, DamagedFilesGiveClearErrors) {
 }
 
 TEST(CdxDamage, BadFreeChainIsCaughtWhenAPageIsNeeded) {
-    testing_util::ScratchDir dir;
-    const std::string path = dir.file("F.CDX");
-    Bytes b = healthy_file(path);
-    cdx_put32(b.data() + 4, 0x7FFF0000);
-    write_all(path, b);
-    auto f = CdxFile::open(path);
-    CdxTag& t = f->tag("NAME");
-    std::uint32_t done = 0;
-    try {
-        for (std::uint32_t r = 1000; r < 3000; ++r, ++done) t.insert(encode_char_key(std::to_string(r), 40), r);
-        FAIL() << "no error";
-    } catch (const CdxError& e) {
-        EXPECT_EQ(e.kind(), CdxError::Kind::Corrupt) << e.what();
-        EXPECT_EQ(e.page(), 0x7FFF0000u);
+    for (bool into_tree : {false, true}) {
+        testing_util::ScratchDir dir;
+        const std::string path = dir.file("F.CDX");
+        Bytes b = healthy_file(path);
+        // Outside the file, or at the tag's own root, which every insert reads.
+        const std::uint32_t bad = into_tree ? root(b) : 0x7FFF0000;
+        cdx_put32(b.data() + 4, bad);
+        write_all(path, b);
+        auto f = CdxFile::open(path);
+        CdxTag& t = f->tag("NAME");
+        std::uint32_t done = 0;
+        try {
+            for (std::uint32_t r = 1000; r < 3000; ++r, ++done) t.insert(encode_char_key(std::to_string(r), 40), r);
+            FAIL() << "no error";
+        } catch (const CdxError& e) {
+            EXPECT_EQ(e.kind(), CdxError::Kind::Corrupt) << e.what();
+            EXPECT_EQ(e.page(), bad);
+        }
+        // The inserts before the failing one are there, the failing one left
+        // nothing half done.
+        auto again = CdxFile::open(path);
+        EXPECT_NO_THROW(again->tag("NAME").verify());
+        EXPECT_EQ(again->tag("NAME").count(), 400u + done);
     }
-    // The inserts before the failing one are there, the failing one left
-    // nothing half done.
-    auto again = CdxFile::open(path);
-    EXPECT_NO_THROW(again->tag("NAME").verify());
-    EXPECT_EQ(again->tag("NAME").count(), 400u + done);
 }
 
 }  // namespace
