@@ -1,0 +1,216 @@
+#include "store/indexing_screens.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/presence.h"
+#include "core/screen_kit.h"
+#include "store/index_journal.h"
+#include "store/root_indexing.h"
+#include "store/shop_indexing.h"
+#include "store/tag_build.h"
+#include "sys/mazovia.h"
+
+namespace torva::store {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace torva::text::literals;
+
+constexpr int kBarRow = 4, kBarCol = 5, kBarWidth = 28;
+
+std::string bar_area() {
+    std::string s;
+    for (int i = 0; i < kBarWidth; ++i) s += "░"_mz;
+    return s;
+}
+
+console::Screen& scr() { return console::console().screen(); }
+
+void put(int row, int col, std::string_view text, std::string_view colour) {
+    scr().put(row, col, text, console::parse_colour(colour));
+}
+
+// The frame's question line; true for "T"/"t" (and the key with code 10
+// when `ctrl_enter` is wanted, reported through it), false for "N"/"n",
+// Esc and F10.
+bool ask(std::string_view question, bool* ctrl_enter = nullptr) {
+    put(2, 2, question, "W+/B");
+    for (;;) {
+        int k = console::console().wait_key(-1);
+        if (k == 'T' || k == 't') return true;
+        if (ctrl_enter && k == console::key::CtrlEnter) {
+            *ctrl_enter = true;
+            return true;
+        }
+        if (k == 'N' || k == 'n' || k == console::key::Esc || k == console::key::F10) return false;
+    }
+}
+
+// Tags built with the progress bar in the frame and a heartbeat after each.
+TagBuilder bar_builder() {
+    return [](xbase::Table& table, const std::vector<Tag>& tags) {
+        const std::uint64_t records = table.record_count();
+        const std::uint64_t every = std::max<std::uint64_t>(1, records / kBarWidth);
+        for (const Tag& tag : tags) {
+            scr().put(kBarRow, kBarCol, bar_area(), console::parse_colour("W/B"));
+            build_tags(table, {tag}, every, [](std::uint64_t done, std::uint64_t total) {
+                scr().set_cursor(kBarRow, kBarCol);
+                LINIA_INDE(done, total, kBarWidth);
+            });
+            ZNAK();
+        }
+    };
+}
+
+void show_table(const std::string& file) {
+    std::string line = file;
+    line.resize(28, ' ');
+    put(2, 5, line, "W+/B");
+}
+
+bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journal) {
+    ramka_indeksowania();
+    if (!no_question && !ask(std::string("Kontynuować (T/N)?"_mz))) return false;
+    RootIndexingOptions options;
+    options.station = place.station;
+    options.build_tags = bar_builder();
+    options.on_table = show_table;
+    RootIndexing r = index_root(place.root, place.chain, journal, options);
+    if (!r.ok()) {
+        core::KOMUNIK({std::string("Nie można otworzyć tabeli"_mz), r.busy_table});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ZNAK() {
+    auto& s = scr();
+    int row = s.cursor_row(), col = s.cursor_col();
+    s.put(23, 0, " ", console::parse_colour("W+/B"));
+    s.set_cursor(row, col);
+}
+
+bool LINIA_INDE(std::uint64_t done, std::uint64_t total, int width, bool percent, bool tick_only,
+                std::string_view colour) {
+    if (!tick_only && total > 0) {
+        auto& s = scr();
+        int row = s.cursor_row(), col = s.cursor_col();
+        std::string c(colour.empty() ? (percent ? "N/G" : "W/N") : colour);
+        int cells = static_cast<int>(std::min(done, total) * static_cast<std::uint64_t>(width) / total);
+        s.put(row, col, std::string(static_cast<std::size_t>(cells), ' '), console::parse_colour(c));
+        if (percent) {
+            // Two decimals of done/total in whole arithmetic.
+            std::uint64_t hundredths = std::min(done, total) * 10000 / total;
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "%3llu.%02llu%%", static_cast<unsigned long long>(hundredths / 100),
+                          static_cast<unsigned long long>(hundredths % 100));
+            s.put(row + 1, col, buf, console::parse_colour("RB/W*"));
+        }
+        s.set_cursor(row, col);
+    }
+    ZNAK();
+    return true;
+}
+
+void ramka_indeksowania() {
+    core::RamkaOptions frame;
+    frame.colour = "W+/B";
+    core::RAMKA(0, 0, 7, 37, frame);
+    put(0, 6, " INDEKSOWANIE BAZ DANYCH ", "W+/B");
+    scr().put(kBarRow, kBarCol, bar_area(), console::parse_colour("W/B"));
+}
+
+bool INDE(const IndexingPlace& place, bool no_question) {
+    auto area = scr().save({0, 0, 23, 79});
+    IndexJournal journal = IndexJournal::start(place.root, "");
+    bool ok = run_root(place, no_question, journal);
+    journal.end();
+    scr().restore({0, 0, 23, 79}, area);
+    return ok;
+}
+
+IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool current_shop) {
+    IndeS result;
+    const console::Region whole{0, 0, 23, 79};
+    auto area = scr().save(whole);
+    ramka_indeksowania();
+    bool purchase_recount = false;
+    if (!ask_first && !current_shop) {
+        if (!ask(std::string("Kontynuować (T/N)?"_mz), &purchase_recount)) {
+            result.left = true;
+            scr().restore(whole, area);
+            return result;
+        }
+    }
+    std::error_code ec;
+    if (!place.current_shop_dir.empty()) fs::remove(place.current_shop_dir / "TYDZIEN.DBF", ec);
+
+    if (!current_shop) {
+        // The root: every table free, then the lock held for the whole run.
+        HeldTables held = hold_root_tables(place.root);
+        if (!held.busy.empty()) {
+            held.tables.clear();
+            result.root_busy = held.busy;
+            core::KOMUNIK({std::string("Pracują na innych"_mz), "stanowiskach - indeksowanie", std::string("nie jest możliwe."_mz), held.busy});
+            ramka_indeksowania();
+        } else {
+            held.tables.clear();
+            auto lock = core::zablokuj_indeksowanie(place.station);
+            if (!lock) {
+                result.root_busy = "BLOKUJ.ABC";
+            } else {
+                IndexJournal journal = IndexJournal::start(place.root, "");
+                result.root_indexed = run_root(place, ask_first, journal);
+                journal.end();
+                lock->zwolnij();
+                ramka_indeksowania();
+            }
+        }
+    }
+
+    // The shops.
+    struct Pass {
+        Shop shop;
+        fs::path dir;
+        std::string name;
+    };
+    std::vector<Pass> passes;
+    if (loop_shops && !current_shop) {
+        for (std::size_t i = 0; i < place.chain.shops.size(); ++i) {
+            const Shop& s = place.chain.shops[i];
+            passes.push_back({s, place.root / ("S_" + std::to_string(s.number)),
+                              i < place.shop_names.size() ? place.shop_names[i] : std::string()});
+        }
+    } else {
+        passes.push_back({place.current_shop, place.current_shop_dir, {}});
+    }
+    for (const Pass& p : passes) {
+        if (!p.name.empty()) put(0, 1, p.name, "W+/B");
+        std::string dir = p.dir.filename().string() + "/";
+        IndexJournal journal = IndexJournal::start(place.root, dir);
+        ShopIndexingOptions options;
+        options.today = place.today;
+        options.station = place.station;
+        options.purchase_recount = purchase_recount;
+        options.build_tags = bar_builder();
+        options.on_table = show_table;
+        ShopIndexing r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
+        journal.end();
+        if (!r.ok()) {
+            result.busy_table = r.busy_table;
+            break;
+        }
+        result.shops_done.push_back(p.shop.number);
+    }
+    scr().restore(whole, area);
+    return result;
+}
+
+}  // namespace torva::store

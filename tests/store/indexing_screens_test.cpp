@@ -1,0 +1,223 @@
+// The indexing routines on a headless screen: the progress bar and the
+// heartbeat, the question that leaves before anything changes, the root
+// skipped with its message while a table or the lock is held elsewhere,
+// the lock held only during the root's run, and the journal's records.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "console/headless.h"
+#include "core/presence.h"
+#include "core/run_state.h"
+#include "store/creators.h"
+#include "store/indexing_screens.h"
+#include "xbase/table.h"
+
+namespace torva::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IndexingScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> n{0};
+        root = fs::path(::testing::TempDir()) /
+               ("store_idxscr_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::remove_all(root);
+        old = fs::current_path();
+        place.root = root;
+        place.chain.shops = {{4}};
+        place.chain.shop_directories = {"S_4"};
+        place.station = "KASA1";
+        place.today = sys::Date{2026, 12, 13};
+        place.current_shop = {4};
+        place.current_shop_dir = root / "S_4";
+        place.shop_names = {"Sklep przy rynku"};
+        create_common_tables(root, place.chain);
+        create_shop_tables(root, place.current_shop_dir, place.chain, place.current_shop, "SKL04");
+        fs::current_path(root);
+        core::RunState::reset();
+        core::rs().STACJA = "KASA1";
+        std::ofstream(place.current_shop_dir / "TYDZIEN.DBF") << "x";
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(root);
+    }
+    // SCIEZKA of every journal record, in order.
+    std::vector<std::string> journal_runs() {
+        std::vector<std::string> runs;
+        auto t = xbase::Table::open(root / "I_K.DBF", {true, true});
+        if (!t.table) return runs;
+        auto f = t.table->field_or_throw("SCIEZKA");
+        for (std::uint32_t r = 1; r <= t.table->record_count(); ++r) {
+            t.table->go(r);
+            std::string s = t.table->text(f);
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            runs.push_back(s);
+        }
+        return runs;
+    }
+    fs::path root, old;
+    IndexingPlace place;
+    console::HeadlessSession session;
+};
+
+TEST_F(IndexingScreens, BarAndPercentFollowTheRecordsRead) {
+    struct Case {
+        std::uint64_t done, total;
+        int width;
+        bool percent;
+        std::string colour;
+        int cells;
+        std::string shown;  // the percentage row, "" when none
+        std::string cell_colour;
+    };
+    const std::vector<Case> cases = {
+        {0, 10, 28, false, "", 0, "", ""},
+        {5, 10, 28, false, "", 14, "", "W/N"},
+        {1, 3, 20, true, "", 6, " 33.33%", "N/G"},
+        {3, 3, 20, true, "", 20, "100.00%", "N/G"},
+        {7, 5, 10, false, "GR/B", 10, "", "GR/B"},  // a count that grew meanwhile stays in the bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.done) + "/" + std::to_string(c.total));
+        session.screen().fill({0, 0, 24, 79}, 'x', console::parse_colour("W/N"));
+        session.screen().set_cursor(10, 3);
+        EXPECT_TRUE(LINIA_INDE(c.done, c.total, c.width, c.percent, false, c.colour));
+        EXPECT_EQ(session.text(10, 3, c.cells), std::string(c.cells, ' '));
+        EXPECT_EQ(session.text(10, 3 + c.cells, 1), "x");  // the bar ends there
+        if (c.cells > 0) {
+            EXPECT_EQ(session.colour(10, 3), c.cell_colour);
+        }
+        if (!c.shown.empty()) {
+            EXPECT_EQ(session.text(11, 3, static_cast<int>(c.shown.size())), c.shown);
+            EXPECT_EQ(session.colour(11, 3), "RB/W*");
+        } else {
+            EXPECT_EQ(session.text(11, 3, 1), "x");
+        }
+        // The heartbeat, the cursor back where it was.
+        EXPECT_EQ(session.text(23, 0, 1), " ");
+        EXPECT_EQ(session.colour(23, 0), "W+/B");
+        EXPECT_EQ(session.screen().cursor_row(), 10);
+        EXPECT_EQ(session.screen().cursor_col(), 3);
+    }
+    // Tick only: the heartbeat alone.
+    session.screen().fill({0, 0, 24, 79}, 'x', console::parse_colour("W/N"));
+    session.screen().set_cursor(10, 3);
+    LINIA_INDE(5, 10, 28, true, true);
+    EXPECT_EQ(session.text(10, 3, 1), "x");
+    EXPECT_EQ(session.text(23, 0, 1), " ");
+}
+
+TEST_F(IndexingScreens, TheFrame) {
+    ramka_indeksowania();
+    EXPECT_EQ(session.text(0, 0, 1), "┌");
+    EXPECT_EQ(session.text(7, 37, 1), "┘");
+    EXPECT_NE(session.row(0).find(" INDEKSOWANIE BAZ DANYCH "), std::string::npos);
+    std::string area;
+    for (int i = 0; i < 28; ++i) area += "░";
+    EXPECT_EQ(session.text(4, 5, 28), area);
+}
+
+TEST_F(IndexingScreens, LeavingAtTheQuestionChangesNothing) {
+    for (const char* keys : {"N", "n", "{Esc}", "{F10}", "x{Esc}"}) {
+        SCOPED_TRACE(keys);
+        session.script().then([this] {
+            EXPECT_NE(session.row(2).find("Kontynuować (T/N)?"), std::string::npos) << session.dump();
+        });
+        session.script().parse(keys);
+        IndeS r = INDE_S(place, false, true);
+        EXPECT_TRUE(r.left);
+        EXPECT_FALSE(r.root_indexed);
+        EXPECT_TRUE(r.shops_done.empty());
+        EXPECT_TRUE(fs::exists(place.current_shop_dir / "TYDZIEN.DBF"));
+        EXPECT_TRUE(journal_runs().empty());
+        EXPECT_EQ(session.row(0).find("INDEKSOWANIE"), std::string::npos);  // the screen restored
+    }
+}
+
+TEST_F(IndexingScreens, AnsweredYesIndexesTheRootUnderTheLockThenEveryShop) {
+    // The menu's call asks once for the run and once more for the root.
+    session.script().parse("t");
+    session.script().then([this] {
+        EXPECT_NE(session.row(2).find("Kontynuować (T/N)?"), std::string::npos) << session.dump();
+        // The root's run holds the lock with this station's name.
+        std::ifstream lock(root / "BLOKUJ.ABC");
+        std::string who((std::istreambuf_iterator<char>(lock)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(who, "KASA1");
+    });
+    session.script().parse("T");
+    IndeS r = INDE_S(place, false, true);
+    EXPECT_FALSE(r.left);
+    EXPECT_TRUE(r.root_indexed) << r.root_busy;
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});
+    EXPECT_TRUE(r.busy_table.empty());
+    EXPECT_FALSE(fs::exists(place.current_shop_dir / "TYDZIEN.DBF"));
+    EXPECT_FALSE(fs::exists(root / "BLOKUJ.ABC"));  // released and erased
+    EXPECT_TRUE(fs::exists(root / "MA.CDX"));
+    EXPECT_EQ(journal_runs(), (std::vector<std::string>{"", "S_4/"}));
+    EXPECT_EQ(session.text(23, 0, 1), " ");  // the heartbeat beat
+}
+
+TEST_F(IndexingScreens, CreatorsCallIndexesWithoutAQuestion) {
+    // The shop-table creator's call: no question, the current shop and the root.
+    IndeS r = INDE_S(place, true, false);
+    EXPECT_TRUE(r.root_indexed);
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});
+    EXPECT_EQ(journal_runs(), (std::vector<std::string>{"", "S_4/"}));
+}
+
+TEST_F(IndexingScreens, CurrentShopOnlyLeavesTheRootAlone) {
+    IndeS r = INDE_S(place, false, true, true);
+    EXPECT_FALSE(r.root_indexed);
+    EXPECT_TRUE(r.root_busy.empty());
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});
+    EXPECT_FALSE(fs::exists(place.current_shop_dir / "TYDZIEN.DBF"));
+    EXPECT_EQ(journal_runs(), (std::vector<std::string>{"S_4/"}));
+}
+
+TEST_F(IndexingScreens, ARootTableInUseSkipsTheRootWithItsMessage) {
+    auto other = xbase::Table::open(root / "ZAKRES.DBF", {true, true});
+    ASSERT_EQ(other.status, sys::OpenStatus::Ok);
+    std::string shown;
+    session.script().then([&] { shown = session.dump(); });
+    session.script().parse("{Enter}");
+    IndeS r = INDE_S(place, true, false);
+    EXPECT_FALSE(r.root_indexed);
+    EXPECT_EQ(r.root_busy, "ZAKRES.DBF");
+    EXPECT_NE(shown.find("Pracują na innych"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("stanowiskach - indeksowanie"), std::string::npos);
+    EXPECT_NE(shown.find("nie jest możliwe."), std::string::npos);
+    EXPECT_NE(shown.find("ZAKRES.DBF"), std::string::npos);
+    EXPECT_TRUE(fs::exists(root / "MA.CDX"));
+    EXPECT_FALSE(fs::exists(root / "BLOKUJ.ABC"));
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});  // the shop still indexed
+    EXPECT_EQ(journal_runs(), (std::vector<std::string>{"S_4/"}));
+}
+
+TEST_F(IndexingScreens, TheLockHeldByAnotherStationSkipsTheRoot) {
+    auto lock = core::zablokuj_indeksowanie("KASA2");
+    ASSERT_TRUE(lock);
+    IndeS r = INDE_S(place, true, false);
+    EXPECT_FALSE(r.root_indexed);
+    EXPECT_EQ(r.root_busy, "BLOKUJ.ABC");
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});
+    lock->zwolnij();
+}
+
+TEST_F(IndexingScreens, IndeAsksUnlessToldNotTo) {
+    session.script().parse("N");
+    EXPECT_FALSE(INDE(place, false));
+    EXPECT_TRUE(journal_runs().size() == 1u);
+    session.script().parse("T");
+    EXPECT_TRUE(INDE(place, false));
+    EXPECT_TRUE(INDE(place, true));
+    EXPECT_EQ(journal_runs().size(), 3u);
+}
+
+}  // namespace
+}  // namespace torva::store
