@@ -1,5 +1,7 @@
 #include "programs/zirezu/dispatch.h"
 
+#include "core/printer_settings.h"
+#include "core/run_state.h"
 #include "core/shop_chooser.h"
 #include "programs/zirezu/peers.h"
 #include "programs/zirezu/small_screens.h"
@@ -29,6 +31,12 @@ const Akcja* znajdz_akcje(std::string_view nazwa) {
 // the name that the menus give the item.
 void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAKA_MARZA", [](std::string_view) { JAKA_MARZA(); });
+    zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });
+    zarejestruj_akcje("ZMIEN_TR", [](std::string_view) {
+        core::ZMIEN_TR(802);
+        auto& r = core::rs();
+        r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
+    });
     zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });

@@ -6,6 +6,7 @@
 #include "core/installation.h"
 #include "core/presence.h"
 #include "core/print_job.h"
+#include "core/printer_settings.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -154,11 +155,11 @@ bool ustaw_sklepy() {
         fs::path katalog = korzen() / ("S_" + n);
         if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
             nowy = true;
-            utworz_tabele_wspolne(korzen());
+            if (!utworz_tabele_wspolne(korzen())) QUIT1(1);
             sys::make_directories(katalog / "GRAFIKA");
             std::string skrot = zapytaj_skrot(s);
             r.TAB_S = {core::SklepTab{n, s.nazwa, "S_" + n + "/", skrot, s.skomputeryzowany, s.inny}};
-            utworz_tabele_sklepu(korzen(), katalog, s, skrot);
+            if (!utworz_tabele_sklepu(korzen(), katalog, s, skrot)) QUIT1(1);
             zapisz(katalog / "VESTRAN.QL", skrot);
             s.skrot = skrot;
         } else {
@@ -357,6 +358,7 @@ void klawisze_goraca() {
     con.set_hot_key(key::Ins, [] { core::WSTAWIAJ(); });
     con.set_hot_key(key::AltB, [] { BLOKUJ_PROGRAM(); });
     con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
+    con.set_hot_key(key::AltW, [] { core::ZMIEN_DRUKARKE(); });
 }
 
 }  // namespace
@@ -426,6 +428,7 @@ void start_up() {
     r.STACJA = core::NAZWA_ST();
     r.XSTACJA = r.STACJA.substr(1);
     r.POLSKA_TYP = 2;
+    core::wczytaj_ustawienia_druku();
     r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
     zapisz_start();
     for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) sys::make_directories(korzen() / d);
@@ -449,7 +452,7 @@ void start_up() {
     });
     tabela_laczy();
     core::obszary().close_all();
-    utworz_tabele_wspolne(korzen());
+    if (!utworz_tabele_wspolne(korzen())) QUIT1(1);
     r.VEDUV.clear();
     r.MIASTO.clear();
 
