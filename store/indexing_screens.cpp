@@ -7,6 +7,8 @@
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/routines.h"
+#include "core/choosers.h"
 #include "core/presence.h"
 #include "core/screen_kit.h"
 #include "store/index_journal.h"
@@ -88,6 +90,50 @@ bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journa
     return true;
 }
 
+enum class Scope { None, One, WithoutComputer, Computerised, All };
+
+// The shop chooser: the shop list at rows 5-15, columns 1-18, with its
+// legend. Sets `picked` (0-based) for one shop; the key with code 10 picks
+// one and asks for the purchase recount.
+Scope choose_shops(const IndexingPlace& place, std::size_t& picked, bool& purchase_recount) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < place.chain.shops.size(); ++i) {
+        std::string name = i < place.shop_names.size() ? place.shop_names[i]
+                                                        : std::to_string(place.chain.shops[i].number);
+        name.resize(18, ' ');
+        rows.push_back(name);
+    }
+    if (rows.empty()) return Scope::None;
+    const std::vector<std::pair<std::string, std::string>> legend = {
+        {"ENTER", "Ten sklep"}, {"F2", "Zirezu bez komp."}, {"F3", "Zirezu komputer."}, {"F4", "Wszystkie zirezu"}};
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+        put(17 + static_cast<int>(i), 1, legend[i].first, "GR+/B");
+        put(17 + static_cast<int>(i), 7, legend[i].second, "W+/B");
+    }
+    Scope scope = Scope::None;
+    console::register_routine<std::optional<int>(core::XchoiceState&)>(
+        "INDE_S_SKLEPY", [&](core::XchoiceState& st) -> std::optional<int> {
+            int k = console::console().wait_key(-1);
+            switch (k) {
+                case console::key::CtrlEnter: purchase_recount = true; [[fallthrough]];
+                case console::key::Enter: scope = Scope::One; break;
+                case console::key::F2: scope = Scope::WithoutComputer; break;
+                case console::key::F3: scope = Scope::Computerised; break;
+                case console::key::F4: scope = Scope::All; break;
+                case console::key::Esc: case console::key::F10: scope = Scope::None; break;
+                default: return k;
+            }
+            st.finish = true;
+            return std::nullopt;
+        });
+    core::XchoiceOptions options;
+    options.user_function = "INDE_S_SKLEPY";
+    std::int64_t at = core::XCHOICE(5, 1, 15, 18, rows, options);
+    console::unregister_routine<std::optional<int>(core::XchoiceState&)>("INDE_S_SKLEPY");
+    if (scope == Scope::One) picked = static_cast<std::size_t>(std::max<std::int64_t>(at, 1) - 1);
+    return scope;
+}
+
 }  // namespace
 
 void ZNAK() {
@@ -152,7 +198,35 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
     std::error_code ec;
     if (!place.current_shop_dir.empty()) fs::remove(place.current_shop_dir / "TYDZIEN.DBF", ec);
 
-    if (!current_shop) {
+    Scope scope = Scope::All;
+    std::size_t picked = 0;
+    bool with_root = !current_shop;
+    if (ask_first && !current_shop) scope = choose_shops(place, picked, purchase_recount);
+    if (!current_shop && loop_shops) {
+        if (scope == Scope::None) {
+            result.left = true;
+            scr().restore(whole, area);
+            return result;
+        }
+        if (scope == Scope::One) {
+            put(2, 2, std::string("Indeksować bazę główną  (T/N)?"_mz), "W+/B");
+            for (;;) {
+                int k = console::console().wait_key(-1);
+                if (k == console::key::Esc || k == console::key::F10) {
+                    result.left = true;
+                    scr().restore(whole, area);
+                    return result;
+                }
+                if (k == 'T' || k == 't') break;
+                if (k == 'N' || k == 'n') {
+                    with_root = false;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (with_root) {
         // The root: every table free, then the lock held for the whole run.
         HeldTables held = hold_root_tables(place.root);
         if (!held.busy.empty()) {
@@ -185,6 +259,9 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
     if (loop_shops && !current_shop) {
         for (std::size_t i = 0; i < place.chain.shops.size(); ++i) {
             const Shop& s = place.chain.shops[i];
+            if (scope == Scope::One && i != picked) continue;
+            if (scope == Scope::WithoutComputer && s.computerised) continue;
+            if (scope == Scope::Computerised && !s.computerised) continue;
             passes.push_back({s, place.root / ("S_" + std::to_string(s.number)),
                               i < place.shop_names.size() ? place.shop_names[i] : std::string()});
         }

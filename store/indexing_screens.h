@@ -60,8 +60,9 @@ struct IndeS {
 
 // Indexes shops and, by the dialogue, the root. See the callers: the
 // start-up and the menu (ask, loop), the repairs (current shop only), the
-// shop-table creator (ask, no loop). With `ask` and the shop loop the shop
-// chooser is not offered here: every shop of the list is indexed.
+// shop-table creator (ask, no loop). With `ask` the shop chooser is shown
+// (Enter one shop, F2 those without a computer, F3 the computerised ones,
+// F4 all); without the shop loop only the current shop is indexed.
 IndeS INDE_S(const IndexingPlace& place, bool ask = true, bool loop_shops = false, bool current_shop = false);
 
 }  // namespace torva::store

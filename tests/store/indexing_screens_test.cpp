@@ -164,7 +164,9 @@ TEST_F(IndexingScreens, AnsweredYesIndexesTheRootUnderTheLockThenEveryShop) {
 }
 
 TEST_F(IndexingScreens, CreatorsCallIndexesWithoutAQuestion) {
-    // The shop-table creator's call: no question, the current shop and the root.
+    // The shop-table creator's call: Esc at the chooser does not cancel it,
+    // the current shop and the root are indexed.
+    session.script().parse("{Esc}");
     IndeS r = INDE_S(place, true, false);
     EXPECT_TRUE(r.root_indexed);
     EXPECT_EQ(r.shops_done, std::vector<int>{4});
@@ -184,6 +186,7 @@ TEST_F(IndexingScreens, ARootTableInUseSkipsTheRootWithItsMessage) {
     auto other = xbase::Table::open(root / "ZAKRES.DBF", {true, true});
     ASSERT_EQ(other.status, sys::OpenStatus::Ok);
     std::string shown;
+    session.script().parse("{Esc}");
     session.script().then([&] { shown = session.dump(); });
     session.script().parse("{Enter}");
     IndeS r = INDE_S(place, true, false);
@@ -202,11 +205,46 @@ TEST_F(IndexingScreens, ARootTableInUseSkipsTheRootWithItsMessage) {
 TEST_F(IndexingScreens, TheLockHeldByAnotherStationSkipsTheRoot) {
     auto lock = core::zablokuj_indeksowanie("KASA2");
     ASSERT_TRUE(lock);
+    session.script().parse("{Esc}");
     IndeS r = INDE_S(place, true, false);
     EXPECT_FALSE(r.root_indexed);
     EXPECT_EQ(r.root_busy, "BLOKUJ.ABC");
     EXPECT_EQ(r.shops_done, std::vector<int>{4});
     lock->zwolnij();
+}
+
+TEST_F(IndexingScreens, TheShopChooserSetsTheShopsAndTheRoot) {
+    struct Case {
+        const char* keys;
+        bool computerised;
+        bool left, root;
+        std::vector<int> shops;
+    };
+    const std::vector<Case> cases = {
+        {"{F2}", true, false, true, {}},      // no shop without a computer: the root alone
+        {"{F2}", false, false, true, {4}},
+        {"{F3}", true, false, true, {4}},
+        {"{F3}", false, false, true, {}},
+        {"{F4}", true, false, true, {4}},
+        {"{Enter}N", true, false, false, {4}},  // the picked shop alone
+        {"{Enter}T", true, false, true, {4}},
+        {"{Enter}{Esc}", true, true, false, {}},
+        {"{Esc}", true, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        place.chain.shops = {{4, c.computerised}};
+        session.script().then([this] {
+            EXPECT_NE(session.row(5).find("Sklep przy rynku"), std::string::npos) << session.dump();
+            EXPECT_NE(session.dump().find("Zirezu bez komp."), std::string::npos);
+        });
+        session.script().parse(c.keys);
+        IndeS r = INDE_S(place, true, true);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.root_indexed, c.root);
+        EXPECT_EQ(r.shops_done, c.shops);
+        EXPECT_TRUE(session.script().empty());
+    }
 }
 
 TEST_F(IndexingScreens, IndeAsksUnlessToldNotTo) {

@@ -51,7 +51,9 @@ protected:
 
 TEST_F(TableSetup, ANewShopEndsIndexedAndASecondStartIndexesNothing) {
     ASSERT_TRUE(DBF_Y(root, place.chain));
+    session.script().parse("{Esc}");  // the shop chooser of the indexing
     ASSERT_TRUE(DBF_Y_S(place, true, "SKL05"));
+    EXPECT_TRUE(session.script().empty());
     EXPECT_TRUE(fs::exists(place.current_shop_dir / "XX5.DBF"));
     EXPECT_TRUE(fs::exists(place.current_shop_dir / "MA5.CDX"));
     EXPECT_EQ(journal_records(), 2u);  // the root's run and the shop's
