@@ -4,6 +4,10 @@
 #include "core/run_state.h"
 #include "core/shop_chooser.h"
 #include "programs/zirezu/peers.h"
+#include "programs/zirezu/table_setup.h"
+#include "store/indexing_screens.h"
+#include "sys/clock.h"
+#include "sys/files.h"
 #include "programs/zirezu/small_screens.h"
 
 #include <map>
@@ -31,6 +35,21 @@ const Akcja* znajdz_akcje(std::string_view nazwa) {
 // the name that the menus give the item.
 void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAKA_MARZA", [](std::string_view) { JAKA_MARZA(); });
+    zarejestruj_akcje("INDE_S", [](std::string_view) {
+        auto& r = core::rs();
+        store::IndexingPlace miejsce;
+        miejsce.root = sys::resolve_path(".");
+        miejsce.chain = lancuch(miejsce.root);
+        miejsce.station = r.STACJA;
+        miejsce.today = sys::today();
+        for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
+        if (r.NRMAG > 0) {
+            for (const auto& s : r.LISTA_SKLEPOW)
+                if (s.numer == r.NRMAG) miejsce.current_shop = {s.numer, s.skomputeryzowany, s.inny};
+            miejsce.current_shop_dir = miejsce.root / ("S_" + std::to_string(r.NRMAG));
+        }
+        store::INDE_S(miejsce, true, true);
+    });
     zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });
     zarejestruj_akcje("ZMIEN_TR", [](std::string_view) {
         core::ZMIEN_TR(802);
