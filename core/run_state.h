@@ -62,6 +62,8 @@ struct RunState {
     bool XLASER = false;
     std::string DO_KADR, DO_FAKTUR, DO_RAPORTU, DO_KARTY;
     std::vector<std::string> LISTA_DYSKOW{"A:\\"};
+    // The diskette drive the operator picked for copying ("A", "B" or "").
+    std::string DROGA;
     // Drive letters of Windows paths in settings and the directories they
     // stand for here (installation data, lines "DYSK:<letter>:<directory>").
     std::map<char, std::string> DYSKI;
@@ -94,6 +96,10 @@ struct RunState {
     std::string STAWKI;
     bool ZMIANA_VAT = false;
     int VA = 4;
+
+    // Chain switch: the goods card's minimum and maximum are days of sales
+    // (set) or quantities.
+    bool WG_ROTACJI = false;
 
     // Table access.
     bool CZEKAC = true;          // table opening waits
