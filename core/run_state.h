@@ -97,10 +97,6 @@ struct RunState {
     bool ZMIANA_VAT = false;
     int VA = 4;
 
-    // Chain switch: the goods card's minimum and maximum are days of sales
-    // (set) or quantities.
-    bool WG_ROTACJI = false;
-
     // Table access.
     bool CZEKAC = true;          // table opening waits
     int CZAS_OCZEKIWANIA = 5;    // default lock wait in seconds
