@@ -11,6 +11,7 @@
 #include "core/choosers.h"
 #include "core/presence.h"
 #include "core/screen_kit.h"
+#include "core/table_access.h"
 #include "store/index_journal.h"
 #include "store/root_indexing.h"
 #include "store/shop_indexing.h"
@@ -82,12 +83,10 @@ bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journa
     options.station = place.station;
     options.build_tags = bar_builder();
     options.on_table = show_table;
+    // A table held elsewhere: the lock dialogue; waiting runs the pass again.
     RootIndexing r = index_root(place.root, place.chain, journal, options);
-    if (!r.ok()) {
-        core::KOMUNIK({std::string("Nie można otworzyć tabeli"_mz), r.busy_table});
-        return false;
-    }
-    return true;
+    while (!r.ok() && core::KOMUNIKAT(1, r.busy_table)) r = index_root(place.root, place.chain, journal, options);
+    return r.ok();
 }
 
 enum class Scope { None, One, WithoutComputer, Computerised, All };
@@ -279,6 +278,8 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         options.build_tags = bar_builder();
         options.on_table = show_table;
         ShopIndexing r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
+        while (!r.ok() && core::KOMUNIKAT(1, r.busy_table))
+            r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
         journal.end();
         if (!r.ok()) {
             result.busy_table = r.busy_table;

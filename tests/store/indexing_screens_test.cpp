@@ -202,6 +202,27 @@ TEST_F(IndexingScreens, ARootTableInUseSkipsTheRootWithItsMessage) {
     EXPECT_EQ(journal_runs(), (std::vector<std::string>{"S_4/"}));
 }
 
+TEST_F(IndexingScreens, AShopTableInUseAsksToWaitAndEndsTheRunOnNo) {
+    // The answer comes after the dialogue's beep, which drops keys typed ahead.
+    auto other = std::make_unique<xbase::Table::Opened>(
+        xbase::Table::open(place.current_shop_dir / "KASA.DBF", {true, true}));
+    ASSERT_EQ(other->status, sys::OpenStatus::Ok);
+    session.script().then([this] {
+        EXPECT_NE(session.dump().find("KASA.DBF - ZBIOR ZABLOKOWANY"), std::string::npos) << session.dump();
+    });
+    session.script().parse("{wait 100}N");  // after the dialogue's beep
+    IndeS r = INDE_S(place, false, true, true);
+    EXPECT_EQ(r.busy_table, "KASA.DBF");
+    EXPECT_TRUE(r.shops_done.empty());
+    EXPECT_TRUE(session.script().empty());
+    // Let go and wait: the pass runs again and ends.
+    session.script().then([&] { other.reset(); });
+    session.script().parse("{wait 100}T");
+    r = INDE_S(place, false, true, true);
+    EXPECT_TRUE(r.busy_table.empty()) << r.busy_table;
+    EXPECT_EQ(r.shops_done, std::vector<int>{4});
+}
+
 TEST_F(IndexingScreens, TheLockHeldByAnotherStationSkipsTheRoot) {
     auto lock = core::zablokuj_indeksowanie("KASA2");
     ASSERT_TRUE(lock);
