@@ -498,7 +498,7 @@ std::string ZAPISZ_WYDRUK(std::string_view opis) {
     }
     for (;;) {
         ++n;
-        char num[16];
+        char num[24];
         std::snprintf(num, sizeof num, "%07ld", n);
         std::string nazwa = std::string("W") + num + ".PRN";
         if (auto f = sys::create_new(dir / nazwa)) {

@@ -1,5 +1,6 @@
 #include "programs/zirezu/dispatch.h"
 
+#include "core/chain_switches.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
 #include "core/shop_chooser.h"
@@ -56,6 +57,7 @@ void zarejestruj_akcje_programu() {
         auto& r = core::rs();
         r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
     });
+    zarejestruj_akcje("JAK_ZAMAWIAC", [](std::string_view) { core::JAK_ZAMAWIAC(); });
     zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });
