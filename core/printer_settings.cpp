@@ -57,11 +57,6 @@ struct RekordStacji {
     void zapisz(const char* pole, double v) { t->set_number(t->field_or_throw(pole), v); }
 };
 
-bool jest_wydruk_exe() {
-    const std::string& k = rs().KATALOG_FONTY;
-    return !k.empty() && sys::file_exists(std::filesystem::path(k) / "WYDRUK.EXE");
-}
-
 int wybierz_rodzaj(int start) {
     WyborDruku w;
     w.top = 8;
@@ -86,6 +81,11 @@ void ustawienia_windows(const RekordStacji& r) {
 void wczytaj_ustawienia_druku() {
     if (const char* p = std::getenv("TORVA_DRUKARKA")) rs().DRUKARKA_PORT = p;
     if (const char* f = std::getenv("TORVA_FONTY")) rs().KATALOG_FONTY = f;
+}
+
+bool jest_wydruk_exe() {
+    const std::string& k = rs().KATALOG_FONTY;
+    return !k.empty() && sys::file_exists(std::filesystem::path(k) / "WYDRUK.EXE");
 }
 
 void ZMIEN_DRUKARKE() {

@@ -21,4 +21,8 @@ void ZMIEN_PO(int pomoc);
 // TORVA_FONTY (the directory of the outside print and chart programs).
 void wczytaj_ustawienia_druku();
 
+// Whether the outside print program WYDRUK.EXE is in the print-program
+// directory (KATALOG_FONTY) that printing starts it from.
+bool jest_wydruk_exe();
+
 }  // namespace torva::core

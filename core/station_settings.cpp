@@ -2,6 +2,7 @@
 
 #include "core/installation.h"
 #include "core/notices.h"
+#include "core/printer_settings.h"
 #include "core/run_state.h"
 #include "core/table_access.h"
 #include "core/table_rebuild.h"
@@ -28,11 +29,6 @@ int number_or(const Table& t, const char* field, int fallback) {
 std::string text_of(const Table& t, const char* field) {
     int i = t.field_index(field);
     return i < 0 ? std::string() : ALLTRIM(t.raw(i));
-}
-
-bool exists_windows(std::string_view path) {
-    auto p = sciezka_dysku(path);
-    return p && sys::file_exists(*p);
 }
 
 }  // namespace
@@ -130,8 +126,9 @@ bool POL_T(std::string_view /*pierwsza*/) {
         r.LISTA_DYSKOW.clear();
         for (char c : drives) r.LISTA_DYSKOW.push_back(std::string(1, c) + ":\\");
     }
+    wczytaj_ustawienia_druku();
     if (r.XDOS_WIN == 2) {
-        if (!exists_windows("C:\\FONTY\\WYDRUK.EXE") && !exists_windows("\\FONTY\\WYDRUK.EXE")) {
+        if (!jest_wydruk_exe()) {
             pokaz_komunikat({std::string("Wskazano drukarkę windowsową!"_mz), "", "Wydruk na takiej drukarce",
                              std::string("nie jest możliwy"_mz), "Brak pliku \"WYDRUK.EXE\""});
             r.XDOS_WIN = 1;

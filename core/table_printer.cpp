@@ -12,9 +12,13 @@
 #include "core/printer_styles.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/table_access.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/mazovia.h"
+#include "xbase/table.h"
+#include "xbase/table_error.h"
+#include "xbase/work_area.h"
 
 namespace torva::core {
 
@@ -680,6 +684,21 @@ void DRUKUJ_TAB(TabelaDoDruku t) {
     if (rs().XDOS_WIN == 2) drukuj_rysunkiem(t, width);
     else drukuj_tekstem(t, width);
     SETLASTKEY(key::Tab);
+}
+
+void DRUKUJ_TAB(TabelaDoDruku t, const std::function<std::string()>& wiersz) {
+    xbase::Table* tab = obszary().table();
+    if (!tab) throw xbase::TableError(xbase::TableError::Kind::Usage, "", "no table in the selected work area to print");
+    std::uint32_t at = tab->recno();
+    try {
+        t.wiersze.clear();
+        for (tab->go_top(); !tab->eof(); tab->skip()) t.wiersze.push_back(wiersz());
+        DRUKUJ_TAB(std::move(t));
+    } catch (...) {
+        tab->go(at);
+        throw;
+    }
+    tab->go(at);
 }
 
 }  // namespace torva::core

@@ -16,6 +16,7 @@
 // right-aligned text gives its right end with three decimals in 8.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct TabelaDoDruku {
 // Prints the table through the station's print route. The last key reads
 // as Tab afterwards.
 void DRUKUJ_TAB(TabelaDoDruku t);
+// The same over the selected work area: `wiersz` gives the current record's
+// row, for every record in the area's order, filter and scope (the rows of
+// `t` are replaced). The record pointer is put back afterwards.
+void DRUKUJ_TAB(TabelaDoDruku t, const std::function<std::string()>& wiersz);
 
 // --- pieces, usable alone --------------------------------------------------
 

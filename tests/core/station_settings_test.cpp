@@ -112,14 +112,23 @@ TEST_F(StationSettings, DrivesDateFormatAndWindowsPrinting) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0][4], "Brak pliku \"WYDRUK.EXE\"");
 
-    // Drive C stands for a directory here; the program is found through it.
+    // The program on drive C is not the one printing starts: still refused.
     rs().DYSKI['C'] = (dir_ / "c").string();
     write("c/FONTY/WYDRUK.EXE", "");
+    rs().KATALOG_FONTY = (dir_ / "fonty").string();
+    notices.clear();
+    ASSERT_TRUE(POL_T());
+    EXPECT_EQ(rs().XDOS_WIN, 1);
+    EXPECT_EQ(notices.size(), 1u);
+
+    // Found in the print-program directory: Windows printing.
+    write("fonty/WYDRUK.EXE", "");
     notices.clear();
     ASSERT_TRUE(POL_T());
     EXPECT_EQ(rs().XDOS_WIN, 2);
     EXPECT_EQ(rs()._TRYB, 1);
     EXPECT_TRUE(notices.empty());
+    rs().KATALOG_FONTY.clear();
 }
 
 TEST_F(StationSettings, WindowsPathsThroughTheDriveSetting) {

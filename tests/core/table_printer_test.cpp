@@ -9,10 +9,13 @@
 #include "console/keys.h"
 #include "core/print_job.h"
 #include "core/run_state.h"
+#include "core/table_access.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "temp_dir.h"
+#include "xbase/table.h"
+#include "xbase/work_area.h"
 
 namespace torva::core {
 namespace {
@@ -204,6 +207,49 @@ TEST_F(TablePrinter, TextTableOfTwoPages) {
     EXPECT_NE(out.find("2026.03.14"), std::string::npos);
     EXPECT_NE(out.find("\xbd\xa2\x88ta papryka"), std::string::npos);  // "Żółta" in code page 852
     golden("text_table_two_pages.prn", out);
+}
+
+// The current table printed record by record: in its index order, without
+// the records its filter leaves out, and the record pointer put back.
+TEST_F(TablePrinter, CurrentTableInItsOrderAndFilter) {
+    sys::FrozenClock clock({{2026, 3, 14}, 10, 0, 0, 0});
+    rs().DRUKARKA_PORT = "LPT.OUT";
+    write("LPT.OUT", "");
+    {
+        auto c = xbase::Table::create("TOWARY.DBF", {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 14, 0}, {"ILOSC", 'N', 6, 0}});
+        const char* names[] = {"Mleko", "Chleb", "Ser", "Jaja", "Dżem"};
+        for (int i = 0; i < 5; ++i) {
+            c.table->append_blank();
+            c.table->set_text(0, "0000" + std::to_string(i + 1));
+            c.table->set_text(1, i == 4 ? std::string("Dżem"_mz) : std::string(names[i]));
+            c.table->set_scaled(2, (i + 1) * 10);
+        }
+        c.table->create_tag("NAZWA", "NAZWA");
+        nowe_obszary();
+        obszary().select(1);
+        obszary().adopt(std::move(c.table), "TOWARY");
+    }
+    xbase::Table& tab = *obszary().table();
+    ASSERT_TRUE(tab.set_order("NAZWA"));
+    obszary().set_filter("ILOSC <> 30");
+    tab.go(4);
+    TabelaDoDruku t;
+    t.tytul = "TOWARY WEDLUG NAZW";
+    t.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {"ILOSC"}};
+    t.wiersze = {"not printed"};
+    s.console().set_last_key(key::Enter);
+    DRUKUJ_TAB(t, [&] { return tab.text(0) + kBar + tab.text(1) + kBar + tab.text(2); });
+    EXPECT_EQ(tab.recno(), 4u);
+    EXPECT_EQ(s.console().last_key(), key::Tab);
+    std::string out = read("LPT.OUT");
+    EXPECT_EQ(out.find("not printed"), std::string::npos);
+    EXPECT_EQ(out.find("Ser"), std::string::npos);
+    std::size_t chleb = out.find("Chleb"), jaja = out.find("Jaja"), mleko = out.find("Mleko");
+    ASSERT_NE(chleb, std::string::npos);
+    EXPECT_LT(chleb, jaja);
+    EXPECT_LT(jaja, mleko);
+    golden("text_table_current_table.prn", out);
+    obszary().close_all();
 }
 
 TEST_F(TablePrinter, DrawingCommandFilePortrait) {
