@@ -351,6 +351,14 @@ Wspolrzedne WSPOLRZEDNE(Rysunek& r, int wierszy_tu, std::string& out) {
     double margin_top = 20, margin_bottom = 17;
     w.pas_naglowka = 6;
     w.pas_zamykajacy = r.wiersz_zamykajacy ? 6 : 0;
+    bool shaded = false;
+    if (r.ramka) {
+        margin_top = r.ramka->gora;
+        margin_bottom = r.ramka->dol.value_or(15);
+        w.pas_naglowka = r.ramka->pas_naglowka;
+        if (r.ramka->pas_zamykajacy) w.pas_zamykajacy = *r.ramka->pas_zamykajacy;
+        shaded = r.ramka->wypelnienie;
+    }
     int n = static_cast<int>(r.szerokosci.size());
     double chars = n;
     for (int x : r.szerokosci) chars += x + r.odstep;
@@ -403,7 +411,8 @@ Wspolrzedne WSPOLRZEDNE(Rysunek& r, int wierszy_tu, std::string& out) {
     linia(out, w.gora, w.lewa, w.dol, w.lewa, t);
     tekst(out, "SYSTEM \"" + rs().SYSTEM_ + "\" - Vestran", w.dol - 1.6, w.lewa, "5");
     double body_top = w.gora + w.pas_naglowka, body_bottom = w.dol - w.pas_zamykajacy;
-    linia(out, body_top, w.lewa, body_top, w.prawa, t);
+    if (shaded) ramka(out, w.gora, w.lewa, w.pas_naglowka, w.szer, t, true);
+    else linia(out, body_top, w.lewa, body_top, w.prawa, t);
     if (w.pas_zamykajacy > 0) linia(out, body_bottom, w.lewa, body_bottom, w.prawa, t);
     for (int k = 1; k < n; ++k) linia(out, body_top, w.lewe_kolumn[k], body_bottom, w.lewe_kolumn[k], t);
     for (int k = 0; k < n && k < static_cast<int>(r.tytuly_kolumn.size()); ++k) {
@@ -413,7 +422,26 @@ Wspolrzedne WSPOLRZEDNE(Rysunek& r, int wierszy_tu, std::string& out) {
             std::string tt = trim(lines[i]);
             if (tt.empty()) continue;
             double l = w.lewe_kolumn[k] + (w.szer_kolumn[k] - static_cast<double>(tt.size()) * w.cw) / 2;
-            tekst(out, tt, USTAL_POCZATEK(w.gora, w.pas_naglowka, h, 0, i, nl), l, size);
+            tekst(out, tt, USTAL_POCZATEK(w.gora, w.pas_naglowka, h, 0, i, nl), l, size,
+                  shaded ? std::optional<bool>(true) : std::nullopt);
+        }
+    }
+    auto edge = [&](int k) { return k >= 0 && k < n ? w.lewe_kolumn[k] : w.prawa; };
+    for (const auto& g : r.grupy) {
+        double y1 = w.gora + g.od_czesc * w.pas_naglowka, y2 = w.gora + g.do_czesc * w.pas_naglowka;
+        if (g.linie.empty()) {
+            bool vertical = g.od_kolumny == g.do_kolumny;
+            linia(out, y1, edge(g.od_kolumny), y2, edge(g.do_kolumny), vertical ? t : 0);
+            continue;
+        }
+        double l = edge(g.od_kolumny), rr = edge(g.do_kolumny + 1);
+        int nl = static_cast<int>(g.linie.size());
+        for (int i = 0; i < nl; ++i) {
+            std::string tt = trim(g.linie[i]);
+            if (tt.empty()) continue;
+            double x = l + (rr - l - static_cast<double>(tt.size()) * w.cw) / 2;
+            tekst(out, tt, USTAL_POCZATEK(y1, y2 - y1, h, 0, i, nl), x, size,
+                  shaded ? std::optional<bool>(true) : std::nullopt);
         }
     }
     double half = w.cw * (r.odstep + 1) / 2;

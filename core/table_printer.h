@@ -124,6 +124,30 @@ struct Rysunek {
     std::vector<std::string> naglowek;
     int licznik_stron = 0;      // incremented for each page written
     std::vector<std::string> sumy;  // texts of the closing band, per column
+    // Titles over a span of columns in the heading band: the lines are
+    // centred over columns od_kolumny..do_kolumny (0-based, inclusive) and,
+    // downwards, between the fractions od_czesc and do_czesc of the band.
+    // An entry without lines is a line instead, between the points
+    // (od_czesc, left edge of od_kolumny) and (do_czesc, left edge of
+    // do_kolumny), a column number past the last being the right edge: thin
+    // unless vertical.
+    struct Grupa {
+        double od_czesc = 0;
+        int od_kolumny = 0;
+        double do_czesc = 1;
+        int do_kolumny = 0;
+        std::vector<std::string> linie;
+    };
+    std::vector<Grupa> grupy;
+    // The page frame when given: margins, bands and a shaded heading band.
+    struct Ramka {
+        double gora = 20;
+        std::optional<double> dol;             // 15 when not given
+        double pas_naglowka = 6;
+        std::optional<double> pas_zamykajacy;  // by `wiersz_zamykajacy` when not given
+        bool wypelnienie = false;
+    };
+    std::optional<Ramka> ramka;
 };
 
 // Writes one page into `out` (drawing-command lines): its frame, header,

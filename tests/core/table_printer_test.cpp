@@ -252,6 +252,45 @@ TEST_F(TablePrinter, CurrentTableInItsOrderAndFilter) {
     obszary().close_all();
 }
 
+// A heading band of its own height, shaded, with a title over the last two
+// columns, a rule under it and a vertical line between them.
+TEST_F(TablePrinter, GroupedTitlesOnAShadedHeadingBand) {
+    Rysunek r;
+    r.wierszy_na_stronie = 4;
+    r.szerokosci = {5, 10, 8, 8};
+    r.rozmiar = 9;
+    r.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {"", "PLAN"}, {"", "WYKON"}};
+    r.naglowek = {"FIRMA", "", "TYTUL"};
+    Rysunek::Ramka f;
+    f.pas_naglowka = 10;
+    f.wypelnienie = true;
+    r.ramka = f;
+    r.grupy = {{0, 2, 0.5, 3, {"SPRZEDAZ"}}, {0.5, 2, 0.5, 4, {}}, {0.5, 3, 1, 3, {}}};
+    std::vector<WierszRysunku> rows(2);
+    rows[0].komorki = {{"00001"}, {"Mleko"}, {"10"}, {"12"}};
+    rows[1].komorki = {{"00002"}, {"Chleb"}, {"20"}, {"18"}};
+    std::string out;
+    Z_WZORCA(r, rows, out);
+    // 15 mm bottom margin with a frame: row height (294 - 15 - 20 - 10) / 4.
+    Wspolrzedne w;
+    {
+        Rysunek copy = r;
+        std::string scratch;
+        w = WSPOLRZEDNE(copy, 2, scratch);
+    }
+    EXPECT_DOUBLE_EQ(w.wys_wiersza, 62.25);
+    EXPECT_DOUBLE_EQ(w.pas_naglowka, 10);
+    // The band is one shaded box instead of the line under it.
+    char left[16];
+    std::snprintf(left, sizeof left, "%7.2f", w.lewa);
+    EXPECT_NE(out.find("RAMKA.INF:  20.00:" + std::string(left) + ":  10.00:"), std::string::npos);
+    EXPECT_EQ(out.find("LINIA.INF:  30.00:" + std::string(left) + ":  30.00:"), std::string::npos);
+    // Titles on the band carry the fill flag.
+    EXPECT_NE(out.find("SPRZEDAZ:"), std::string::npos);
+    EXPECT_NE(out.find(":0:9:1:\r\n"), std::string::npos);
+    golden("drawing_grouped_titles.txt", out);
+}
+
 TEST_F(TablePrinter, DrawingCommandFilePortrait) {
     sys::FrozenClock clock({{2026, 3, 14}, 10, 0, 0, 0});
     rs().XDOS_WIN = 2;
