@@ -104,12 +104,35 @@ struct RunState {
     std::optional<std::uint64_t> ostatni_zapis_ms;  // ticks of the last forced write of all tables
     bool ZIREZU = true;
 
-    // Operator.
+    // Operator, set by the login. MOZLIWOSCI stays empty (no value) in the
+    // unattended programs: every right is then granted.
+    std::string AUTOR;
+    std::string OPERA;
     std::string NAZWISKO_OPERATORA;
     int OPERATOR = 0;
-    std::string MOZLIWOSCI;
+    std::optional<std::string> MOZLIWOSCI;
+    // The master code accepted at every operator's password prompt, and the
+    // service access code of the rights editor ("" = the default for the firm).
+    std::string KOD_GLOWNY = "ZEP71";
+    std::string KOD_SERWISOWY;
+
+    // Run: its start (ticks of the system clock, and the start journal's
+    // date and time texts) and the error level the program ends with.
+    std::uint64_t NSTART = 0;
+    std::string START_DATA, START_CZAS;
+    int POZIOM_BLEDU = 0;
+
+    // Background job whose result the tick collects: kind 3 = the goods
+    // read-back of register `kasa` into `katalog`; kind 0 = none.
+    struct ZadanieKorvel {
+        int rodzaj = 0;
+        std::string kasa = "0";
+        std::string katalog;
+    };
+    ZadanieKorvel ZADANIA_KORVEL;
 
     std::string SYSTEM_ = "TORVA";
+    std::string XEXE;  // the build date shown in the error journal ("" = not set)
 
     // Printing. The unattended programs have no printer language of their
     // own (TRYB_ZNANY false): their styles are those of language 3.

@@ -1,0 +1,99 @@
+// The run-time error handler: what an error carries, the error journal
+// VESTRAN.ERR shared by all stations, the diagnostic log error.log, and the
+// registry of the routines being run, which stands in for a call stack in
+// the journal ("Called from <routine>(<line>)").
+//
+// Neither the journal nor the log ever holds a password: an error's
+// arguments are written by type only when they are marked secret.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::core {
+
+// --- the routines being run ---------------------------------------------------
+
+struct Wywolanie {
+    std::string procedura;
+    int linia = 0;
+};
+
+// Marks a routine as running for its scope:
+//     Wykonywana w("OPERA", __LINE__);
+class Wykonywana {
+public:
+    Wykonywana(std::string_view procedura, int linia);
+    ~Wykonywana();
+    Wykonywana(const Wykonywana&) = delete;
+    Wykonywana& operator=(const Wykonywana&) = delete;
+    void linia(int l);  // the line reached now
+};
+// The running routines, the innermost first.
+std::vector<Wywolanie> stos_wywolan();
+
+// --- an error -------------------------------------------------------------------
+
+struct Argument {
+    std::string typ;                     // "C", "N", "L", "D", "U", ...
+    std::optional<std::string> wartosc;  // nothing: the argument has no value
+    bool tajny = false;                  // a password or another secret: never written
+};
+
+struct Blad {
+    enum class Rodzaj {
+        Inny,
+        DzieleniePrzezZero,
+        Blokada,        // a lock that may be retried
+        Otwarcie,       // an open (os_kod 32: sharing violation)
+        BlokadaDopisu,  // the append lock
+    };
+    Rodzaj rodzaj = Rodzaj::Inny;
+    int waga = 2;                    // above 1: "Error", else "Warning"
+    std::string podsystem;           // "" -> "???"
+    std::optional<int> podkod;       // nothing -> "???"
+    std::string opis;
+    std::string plik;
+    std::string operacja;
+    std::optional<int> os_kod;       // the operating system's code
+    std::vector<Argument> argumenty;
+    bool mozna_ponowic = false;
+    bool mozna_domyslnie = false;
+    std::vector<Wywolanie> stos;     // taken when the error is made
+};
+
+// An error of the run from a caught exception (table engine, system layer or
+// any other), with the routines running now.
+Blad blad_z_wyjatku(std::exception_ptr e);
+
+std::string ERRORMESSAGE(const Blad& b);
+std::string ARGUMENTS(const Blad& b);
+
+// The journal record of an error: the lines, each ended with CR LF.
+std::string rekord_bledu(const Blad& b);
+// Appends the record to VESTRAN.ERR in the working directory with one write
+// (created when missing). A failure here is ignored.
+void zapisz_blad(const Blad& b);
+// Writes the diagnostic log error.log (replaced on every crash).
+void LOGERROR(const Blad& b);
+
+// The handler's answer.
+enum class Odpowiedz {
+    Zero,       // a division by zero: the result is 0, the program goes on
+    Ponow,      // retry
+    Domyslnie,  // soft failure
+    Koniec,     // the program ends with error level 1 (after the exit procedure)
+};
+// The network-error flag: set when a sharing conflict failed softly.
+bool& BLAD_SIECI();
+
+// Handles a run-time error: zero division, retryable locks and sharing
+// conflicts are absorbed; anything else is journaled and shown in an alert
+// ("Quit", "Retry", "Default"); "Quit" writes the log, sets error level 1
+// and answers Koniec.
+Odpowiedz DEFERROR(const Blad& b);
+
+}  // namespace torva::core

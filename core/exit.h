@@ -1,0 +1,63 @@
+// How ZIREZU ends: in order through QUIT1, or after a crash; the exit
+// procedure VESTRAN_ runs last in both cases. Also the station's scratch
+// files, the run log BLEDY/START.TXT, the crash dumps in BLEDY and their
+// list, and the F10 hot-key handler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::core {
+
+// Thrown by QUIT1 and by a refusal during start-up: the program's entry
+// catches it, runs VESTRAN_ and returns `poziom` as its exit status.
+struct KoniecProgramu {
+    int poziom = 0;
+};
+
+// The ordinary end: the clock and the background tick stopped, the screen
+// scrolled away, the cursor on row 1; then throws KoniecProgramu{0}.
+[[noreturn]] void QUIT1();
+
+// The F10 hot-key handler: Esc into the keyboard buffer.
+void KONC();
+
+// Erases every "*.TMP" and the station's <STACJA>.DBF and .CDX in the
+// working directory.
+void U_ZBEDNE();
+
+// The run log: the start line "<date>   <time>   <STACJA padded to 8>"
+// (32 characters) of this run, written when the program starts (there is no
+// launcher to do it), and its completion at the end with "   <end time>" and,
+// after a crash, "   <dump name>". A log without this run's line is
+// rewritten unchanged. The start date and time are kept in the run state.
+std::string linia_startu();
+void zapisz_start();
+void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut);
+
+// The crash dumps "B0000001" ... in BLEDY: the next name, and room for it
+// (with 20 or more dumps the oldest are erased so that 19 remain).
+std::string nastepny_zrzut();
+void przytnij_zrzuty();
+// Writes the screen as text (25 rows, CR LF) to a new dump; its name.
+std::string zapisz_zrzut();
+
+// "hh:mm:ss" of a run time in seconds.
+std::string czas_pracy(std::int64_t sekundy);
+
+// The exit procedure: scratch files, the server's stop file, tables closed,
+// the run log completed; after a crash (POZIOM_BLEDU not 0) the screen dump,
+// the crash box and, when KONTAKT.QL exists, the mail program.
+void VESTRAN_();
+
+// The crash dumps for the crash list, sorted by date and time.
+struct Zrzut {
+    std::string nazwa;
+    std::string data;   // "yyyy.mm.dd"
+    std::string godzina;  // "hh:mm:ss"
+};
+std::vector<Zrzut> lista_zrzutow();
+
+}  // namespace torva::core
