@@ -79,6 +79,13 @@ bool nadaj_prawa(std::uint32_t rekord, std::string_view litery);
 // does not, every operator gets all sixteen letters and OPERATOR.QL "GOTOWE".
 void START_UPRAWNIEN();
 
+// The login list at start-up (root as the working directory): operators
+// pick their line and type the password, add themselves on the empty last
+// line, change the password with F8. True with the run state of the login
+// set; false when the program is to end (Esc, F10, a wrong password, a table
+// that cannot be had, or an operator table without rights renamed).
+bool OPERA();
+
 // The run state of an accepted login: AUTOR, OPERA, NAZWISKO_OPERATORA,
 // OPERATOR, MOZLIWOSCI.
 void zaloguj(std::uint32_t rekord);

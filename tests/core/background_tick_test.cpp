@@ -1,0 +1,155 @@
+#include "core/background_tick.h"
+
+#include "console/headless.h"
+#include "core/run_state.h"
+#include "sys/files.h"
+#include "sys/share.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace torva::core {
+namespace {
+
+using testing::TempDirTest;
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Tick : public TempDirTest {
+protected:
+    void TearDown() override {
+        FT_ONTICK();
+        ustaw_odbior_odczytu(nullptr);
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_F(Tick, InstallKeepsTheFirstTaskAndStopRemovesIt) {
+    console::HeadlessSession s;
+    int a = 0, b = 0;
+    FT_ONTICK([&] { return ++a > 0; }, 9);
+    EXPECT_EQ(s.console().idle_interval(), 500);
+    FT_ONTICK([&] { return ++b > 0; }, 18);  // only re-activates the first
+    EXPECT_EQ(s.console().idle_interval(), 500);
+    s.script().wait_ms(1200).key(13);
+    s.console().wait_key(-1);
+    EXPECT_GE(a, 2);
+    EXPECT_EQ(b, 0);
+    FT_ONTICK();
+    EXPECT_FALSE(tick_dziala());
+    EXPECT_FALSE(s.console().has_idle_task());
+    FT_ONTICK(BLOKUJ_PRACE, 18);
+    EXPECT_EQ(s.console().idle_interval(), 1000);
+}
+
+TEST_F(Tick, ProgressLineOfTheBackgroundJob) {
+    console::HeadlessSession s;
+    fs::create_directories("INFO");
+    struct Case {
+        const char* content;
+        const char* field;
+    };
+    const Case cases[] = {{"KASA 3: 45%", "   KASA 3: 45%   "}, {"12345", "                 "}};
+    for (const auto& c : cases) {
+        s.screen().put(23, 0, "xxxxxxxxxxxxxxxxx", console::parse_colour("W/N"));
+        std::ofstream("INFO/ODCZYT.KAS", std::ios::binary) << c.content;
+        BLOKUJ_PRACE();
+        if (std::string(c.content).size() > 5) {
+            EXPECT_EQ(s.text(23, 0, 17), c.field);
+            EXPECT_EQ(s.colour(23, 0), "W+/R");
+        } else {
+            EXPECT_EQ(s.text(23, 0, 17), "xxxxxxxxxxxxxxxxx");  // too short: not shown
+        }
+    }
+    fs::remove("INFO/ODCZYT.KAS");
+    BLOKUJ_PRACE();
+    EXPECT_EQ(s.text(23, 0, 17), std::string(17, ' '));
+    EXPECT_EQ(s.colour(23, 0), "W+/B");
+}
+
+TEST_F(Tick, FinishedReadBackIsCollectedOnce) {
+    console::HeadlessSession s;
+    std::vector<std::string> collected;
+    ustaw_odbior_odczytu([&](const RunState::ZadanieKorvel& z) { collected.push_back(z.kasa + "@" + z.katalog); });
+    FT_ONTICK(BLOKUJ_PRACE);
+    rs().ZADANIA_KORVEL = {3, "2", "S_1/"};
+    fs::create_directories("INFO");
+    std::ofstream("INFO/ODCZYT.KAS") << "ODCZYT KASY 2";
+    BLOKUJ_PRACE();
+    EXPECT_TRUE(collected.empty());  // still running
+    fs::remove("INFO/ODCZYT.KAS");
+    BLOKUJ_PRACE();
+    BLOKUJ_PRACE();
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0], "2@S_1/");
+    EXPECT_EQ(rs().ZADANIA_KORVEL.rodzaj, 0);
+    EXPECT_EQ(s.console().idle_interval(), 1000);
+}
+
+TEST(Messages, FileTextAndWhoShowsIt) {
+    auto t = tresc_przekazu("JAN", "  obiad  ", {"_ST2", "ST3"});
+    EXPECT_EQ(t, "JAN:obiad:ST2:ST3:");
+    EXPECT_FALSE(do_pokazania(t, "ST2"));
+    EXPECT_FALSE(do_pokazania(t, "ST3"));
+    EXPECT_TRUE(do_pokazania(t, "ST1"));
+    EXPECT_TRUE(do_pokazania(t, "ST"));  // a prefix of another name is another station
+    EXPECT_FALSE(do_pokazania("", "ST1"));
+    auto p = czytaj_przekaz(t);
+    EXPECT_EQ(p.nadawca, "JAN");
+    EXPECT_EQ(p.tekst, "obiad");
+}
+
+TEST_F(Tick, MessageIsShownOnceAndMarked) {
+    console::HeadlessSession s;
+    rs().STACJA = "_ST1";
+    std::ofstream("PRZEKAZ.INF", std::ios::binary) << "JAN:Zebranie o 12:ST2:";
+    FT_ONTICK(BLOKUJ_PRACE);
+    bool seen = false;
+    s.script().then([&] {
+        auto d = s.dump();
+        seen = d.find("U W A G A") != std::string::npos && d.find("JAN PRZEKAZUJE") != std::string::npos &&
+               d.find("Zebranie o 12") != std::string::npos;
+    }).key(13);
+    BLOKUJ_PRACE();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(contents("PRZEKAZ.INF"), "JAN:Zebranie o 12:ST2:ST1:");
+    EXPECT_EQ(s.dump().find("U W A G A"), std::string::npos);  // box removed
+    EXPECT_EQ(s.console().idle_interval(), 1000);
+    BLOKUJ_PRACE();  // its own mark: not again (no key is waiting, a second box would block)
+    EXPECT_EQ(contents("PRZEKAZ.INF"), "JAN:Zebranie o 12:ST2:ST1:");
+}
+
+TEST_F(Tick, IndexingLockOfThisStationHoldsNothing) {
+    console::HeadlessSession s;
+    rs().STACJA = "_ST1";
+    std::ofstream("BLOKUJ.ABC") << "_ST1";
+    std::ofstream("PRZEKAZ.INF", std::ios::binary) << "JAN:x:";
+    BLOKUJ_PRACE();
+    EXPECT_TRUE(sys::file_exists("BLOKUJ.ABC"));
+    EXPECT_EQ(contents("PRZEKAZ.INF"), "JAN:x:");  // the message waits for a later run
+}
+
+TEST_F(Tick, IndexingByAnotherStationWaitsUntilReleased) {
+    console::HeadlessSession s;
+    rs().STACJA = "_ST1";
+    std::ofstream("BLOKUJ.ABC") << "_ST2";
+    // The other station releases its lock: the file is free, so the wait ends
+    // and the stale lock is erased; keys typed meanwhile are dropped.
+    s.console().push_key('x');
+    FT_ONTICK(BLOKUJ_PRACE);
+    BLOKUJ_PRACE();
+    EXPECT_FALSE(sys::file_exists("BLOKUJ.ABC"));
+    EXPECT_FALSE(s.console().key_waiting());
+    EXPECT_EQ(s.console().idle_interval(), 500);
+    EXPECT_FALSE(s.backend().sounds().empty());
+}
+
+}  // namespace
+}  // namespace torva::core

@@ -1,0 +1,206 @@
+#include "core/exit.h"
+
+#include "console/headless.h"
+#include "core/error_handler.h"
+#include "core/run_state.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace torva::core {
+namespace {
+
+using testing::TempDirTest;
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Exit : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        sys::freeze_clock({{2026, 3, 14}, 9, 5, 7});
+    }
+    void TearDown() override {
+        sys::unfreeze_clock();
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_F(Exit, ErrorJournalRecordLayout) {
+    rs().SYSTEM_ = "TORVA";
+    rs().XEXE = "2026.03.01";
+    rs().STACJA = "_KASA1";
+    Blad b;
+    b.podsystem = "DBFCDX";
+    b.podkod = 1010;
+    b.opis = "Read error";
+    b.plik = "S_1/MA1.DBF";
+    b.os_kod = 5;
+    b.argumenty = {{"C", "ABC"}, {"N", std::nullopt}, {"C", "tajne", true}};
+    {
+        Wykonywana a("MAIN", 10);
+        Wykonywana c("OPERA", 77);
+        b.stos = stos_wywolan();
+    }
+    EXPECT_TRUE(stos_wywolan().empty());
+    EXPECT_EQ(rekord_bledu(b),
+              "2026.03.14  09:05:07  system: TORVA(W32)  wersja z dnia 2026.03.01, stacja robocza: _KASA1\r\n"
+              "     Error DBFCDX/1010  Read error: S_1/MA1.DBF Arguments: ( [1] = Type: C Val: ABC [2] = Type: N"
+              " [3] = Type: C Val: ***)\r\n"
+              "     (DOS Error 5)\r\n"
+              "          Called from OPERA(77)\r\n"
+              "          Called from MAIN(10)\r\n");
+
+    Blad w;
+    w.waga = 1;
+    w.opis = "Something";
+    w.operacja = "SEEK";
+    rs().XEXE.clear();
+    rs().STACJA.clear();
+    EXPECT_EQ(rekord_bledu(w), "2026.03.14  09:05:07  system: TORVA(W32)\r\n     Warning ??" "?/??" "?  Something: SEEK\r\n");
+
+    zapisz_blad(w);
+    zapisz_blad(b);
+    auto j = contents("VESTRAN.ERR");
+    EXPECT_EQ(j, rekord_bledu(w) + rekord_bledu(b));
+    EXPECT_EQ(j.find("tajne"), std::string::npos);
+}
+
+TEST_F(Exit, HandlerAbsorbsZeroDivisionLocksAndSharingConflicts) {
+    using R = Blad::Rodzaj;
+    struct Case {
+        R rodzaj;
+        std::optional<int> os;
+        bool ponow, domyslnie;
+        Odpowiedz odp;
+        bool siec;
+    };
+    const Case cases[] = {
+        {R::DzieleniePrzezZero, {}, false, false, Odpowiedz::Zero, false},
+        {R::Blokada, {}, true, false, Odpowiedz::Ponow, false},
+        {R::Otwarcie, 32, false, true, Odpowiedz::Domyslnie, true},
+        {R::BlokadaDopisu, {}, false, true, Odpowiedz::Domyslnie, true},
+        {R::Otwarcie, 2, false, true, Odpowiedz::Koniec, false},
+    };
+    for (const auto& c : cases) {
+        RunState::reset();
+        BLAD_SIECI() = false;
+        Blad b;
+        b.rodzaj = c.rodzaj;
+        b.os_kod = c.os;
+        b.mozna_ponowic = c.ponow;
+        b.mozna_domyslnie = c.domyslnie;
+        b.opis = "Open error";
+        EXPECT_EQ(DEFERROR(b), c.odp);
+        EXPECT_EQ(BLAD_SIECI(), c.siec);
+        EXPECT_EQ(rs().POZIOM_BLEDU, c.odp == Odpowiedz::Koniec ? 1 : 0);
+    }
+    EXPECT_TRUE(sys::file_exists("error.log"));
+}
+
+TEST_F(Exit, HandlerWithScreenJournalsAndAsks) {
+    console::HeadlessSession s;
+    Blad b;
+    b.opis = "Open error";
+    b.mozna_ponowic = true;
+    b.mozna_domyslnie = true;
+    s.script().key('R');
+    EXPECT_EQ(DEFERROR(b), Odpowiedz::Ponow);
+    s.script().key('D');
+    EXPECT_EQ(DEFERROR(b), Odpowiedz::Domyslnie);
+    s.script().key('Q');
+    EXPECT_EQ(DEFERROR(b), Odpowiedz::Koniec);
+    EXPECT_EQ(rs().POZIOM_BLEDU, 1);
+    auto j = contents("VESTRAN.ERR");
+    std::size_t n = 0;
+    for (std::size_t p = 0; (p = j.find("Open error", p)) != std::string::npos; ++p) ++n;
+    EXPECT_EQ(n, 3u);
+}
+
+TEST_F(Exit, CrashWithTwentyFiveDumpsKeepsNineteenAndTheNew) {
+    fs::create_directories("BLEDY");
+    for (int i = 1; i <= 25; ++i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "B%07d", i);
+        std::ofstream(fs::path("BLEDY") / n) << "x\r\n";
+    }
+    std::ofstream("BLEDY/START.TXT") << "";
+    console::HeadlessSession s;
+    s.screen().put(3, 5, "ZAWARTOSC EKRANU", console::parse_colour("W/N"));
+    rs().STACJA = "_ST1";
+    zapisz_start();
+    rs().POZIOM_BLEDU = 1;
+    s.script().key(13);
+    VESTRAN_();
+    auto dumps = lista_zrzutow();
+    ASSERT_EQ(dumps.size(), 20u);
+    EXPECT_EQ(dumps.front().nazwa, "B0000007");
+    EXPECT_EQ(dumps.back().nazwa, "B0000026");
+    auto d = contents("BLEDY/B0000026");
+    EXPECT_NE(d.find("ZAWARTOSC EKRANU"), std::string::npos);
+    EXPECT_EQ(contents("BLEDY/START.TXT"), "2026.03.14   09:05:07   _ST1       09:05:07   B0000026\r\n");
+}
+
+TEST_F(Exit, FirstDumpName) {
+    EXPECT_EQ(nastepny_zrzut(), "B0000001");
+    fs::create_directories("BLEDY");
+    std::ofstream("BLEDY/B0000041") << "";
+    std::ofstream("BLEDY/START.TXT") << "";
+    EXPECT_EQ(nastepny_zrzut(), "B0000042");
+}
+
+TEST_F(Exit, RunLogGetsTheEndTimeOnlyOnThisRunsLine) {
+    fs::create_directories("BLEDY");
+    const std::string other = "2026.03.13   08:00:00   _ST2    \r\n2026.03.14   09:05:07   _ST2       10:00:00\r\n";
+    std::ofstream("BLEDY/START.TXT", std::ios::binary) << other << "\r\nafter the empty line\r\n";
+    rs().STACJA = "_ST1";
+    rs().START_DATA = "2026.03.14";
+    rs().START_CZAS = "09:05:07";
+    zakoncz_dziennik_startu("11:00:00", "");
+    EXPECT_EQ(contents("BLEDY/START.TXT"), other);  // no line of this run: rewritten unchanged
+
+    zapisz_start();
+    sys::advance_clock(7510 * 1000);
+    VESTRAN_();
+    EXPECT_EQ(contents("BLEDY/START.TXT"), other + "2026.03.14   09:05:07   _ST1       11:10:17\r\n");
+    EXPECT_EQ(czas_pracy(7510), "02:05:10");
+    EXPECT_EQ(czas_pracy(0), "00:00:00");
+}
+
+TEST_F(Exit, ScratchFilesAndTheServersStopFile) {
+    rs().STACJA = "_ST1";
+    for (const char* f : {"A.TMP", "b.tmp", "_ST1.DBF", "_ST1.CDX", "_ST2.DBF", "KEEP.DBF"}) std::ofstream(f) << "";
+    fs::create_directories("INFO");
+    std::ofstream("INFO/SERVER.QL") << "_ST1";
+    std::ofstream("INFO/OBSLUGA.QL") << "";
+    VESTRAN_();
+    for (const char* f : {"A.TMP", "b.tmp", "_ST1.DBF", "_ST1.CDX"}) EXPECT_FALSE(sys::file_exists(f)) << f;
+    for (const char* f : {"_ST2.DBF", "KEEP.DBF"}) EXPECT_TRUE(sys::file_exists(f)) << f;
+    EXPECT_EQ(contents("KONIEC.QL"), "KONIEC");
+}
+
+TEST_F(Exit, Quit1StopsTheTickAndEnds) {
+    console::HeadlessSession s;
+    s.screen().put(24, 0, "LAST ROW", console::parse_colour("W/N"));
+    try {
+        QUIT1();
+        FAIL() << "QUIT1 returned";
+    } catch (const KoniecProgramu& k) {
+        EXPECT_EQ(k.poziom, 0);
+    }
+    EXPECT_EQ(s.dump().find("LAST ROW"), std::string::npos);
+    EXPECT_EQ(s.screen().cursor_row(), 1);
+    EXPECT_FALSE(s.console().has_idle_task());
+}
+
+}  // namespace
+}  // namespace torva::core
