@@ -106,7 +106,6 @@ struct RunState {
 
     // Operator, set by the login. MOZLIWOSCI stays empty (no value) in the
     // unattended programs: every right is then granted.
-    std::string AUTOR;
     std::string OPERA;
     std::string NAZWISKO_OPERATORA;
     int OPERATOR = 0;
@@ -132,7 +131,6 @@ struct RunState {
     ZadanieKorvel ZADANIA_KORVEL;
 
     std::string SYSTEM_ = "TORVA";
-    std::string XEXE;  // the build date shown in the error journal ("" = not set)
 
     // Printing. The unattended programs have no printer language of their
     // own (TRYB_ZNANY false): their styles are those of language 3.

@@ -59,7 +59,7 @@ void niedostepna() {
 }
 
 bool DOPUSCIC(std::string_view litery, bool cicho) {
-    const std::string& m = rs().MOZLIWOSCI;
+    const std::string m = rs().MOZLIWOSCI.value_or("");
     std::string pytane(litery);
     pytane.push_back(static_cast<char>(160));
     for (char c : pytane)

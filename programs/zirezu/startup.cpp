@@ -467,7 +467,7 @@ void start_up() {
     con.start_clock(0, 72, kol("GR+/B"));
 
     r.OPERATOR = 0;
-    r.MOZLIWOSCI.clear();
+    r.MOZLIWOSCI = std::string();
     r.NAZWISKO_OPERATORA.clear();
     r.SCIEZKA.clear();
     przelaczniki();
