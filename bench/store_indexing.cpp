@@ -52,22 +52,23 @@ store::Chain chain() {
     return c;
 }
 
-const fs::path& base_dir() {
-    static fs::path d = [] {
-        auto p = fs::temp_directory_path() / ("torva_bench_shopidx_" + std::to_string(::getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    return d;
-}
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(base_dir(), ec);
+// The bench's scratch directory, erased at exit.
+struct ScratchDir {
+    fs::path path = fs::temp_directory_path() / ("torva_bench_shopidx_" + std::to_string(::getpid()));
+    ScratchDir() {
+        fs::remove_all(path);
+        fs::create_directories(path);
     }
-} cleanup;
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+const fs::path& base_dir() {
+    static ScratchDir d;
+    return d.path;
+}
 
 // A bijection of 32-bit numbers: values spread without repeating.
 std::uint32_t scramble(std::uint32_t i) { return i * 2654435761u ^ 0x5bd1e995u; }
