@@ -6,6 +6,7 @@
 #include "store/creator.h"
 #include "store/derived_values.h"
 #include "store/shop_files.h"
+#include "store/table_fields.h"
 #include "store/table_purge.h"
 #include "store/tag_build.h"
 #include "store/upgrades.h"
@@ -29,24 +30,6 @@ constexpr Step kSteps[] = {
     {"DOSTAWCA"}, {"OBROTY_R"}, {"ODBIORCA"}, {"ZAMOW", true}, {"GRUPY"},   {"OD_KOGO"}, {"KTO"},
     {"LOG_DOST"}, {"DOSTAWY"}, {"ETATY", true}, {"PUNKTY"},  {"P_KODY"},  {"KONF_PKT"},
 };
-
-std::vector<Field> fields_of(const Table& t) {
-    std::vector<Field> out;
-    for (const xbase::FieldInfo& f : t.fields())
-        out.push_back({f.name, f.type, static_cast<int>(f.length), static_cast<int>(f.decimals)});
-    return out;
-}
-
-bool has(const std::vector<Field>& fields, std::string_view name) {
-    for (const Field& f : fields)
-        if (f.name == name) return true;
-    return false;
-}
-
-std::unique_ptr<Table> open_exclusive(const std::filesystem::path& dbf) {
-    auto opened = Table::open(dbf, {false, false});
-    return opened.status == sys::OpenStatus::Ok ? std::move(opened.table) : nullptr;
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -123,7 +106,7 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
             }
         }
         const std::vector<Field> after = fields_of(*t);
-        auto added = [&](std::string_view f) { return !has(before, f) && has(after, f); };
+        auto added = [&](std::string_view f) { return !has_field(before, f) && has_field(after, f); };
 
         if (name == "BLEDY") purge_code_errors(t, scratch);
         if (name == "DOSTAWCA") fill_if_empty(*t, *spec);

@@ -8,6 +8,7 @@
 #include "store/derived_values.h"
 #include "store/readout_trim.h"
 #include "store/shop_files.h"
+#include "store/table_fields.h"
 #include "store/table_purge.h"
 #include "store/tag_build.h"
 #include "store/upgrades.h"
@@ -39,24 +40,6 @@ constexpr Step kSteps[] = {
     {"OB{n}"},          {"DOSTAWCA", true, Home::Root},        {"DOSTAWCA"},            {"KODY_ZW"},
     {"KASOWY", true},   {"FIRMA"},
 };
-
-std::vector<Field> fields_of(const Table& t) {
-    std::vector<Field> out;
-    for (const xbase::FieldInfo& f : t.fields())
-        out.push_back({f.name, f.type, static_cast<int>(f.length), static_cast<int>(f.decimals)});
-    return out;
-}
-
-bool has(const std::vector<Field>& fields, std::string_view name) {
-    for (const Field& f : fields)
-        if (f.name == name) return true;
-    return false;
-}
-
-std::unique_ptr<Table> open_exclusive(const std::filesystem::path& dbf) {
-    auto opened = Table::open(dbf, {false, false});
-    return opened.status == sys::OpenStatus::Ok ? std::move(opened.table) : nullptr;
-}
 
 std::string min_date(Table& t) {
     const int data = t.field_or_throw("DATA");
@@ -171,7 +154,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
             if (!t) return stop();
         }
         const std::vector<Field> after = fields_of(*t);
-        auto added = [&](std::string_view f) { return !has(before, f) && has(after, f); };
+        auto added = [&](std::string_view f) { return !has_field(before, f) && has_field(after, f); };
 
         // Purges and the values of new fields.
         if (name == "BRAKI_T") purge_out_of_stock(t, options.today.plus_days(-14), scratch);

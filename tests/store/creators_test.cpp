@@ -13,21 +13,10 @@
 #include "store/upgrades.h"
 #include "sys/clock.h"
 #include "xbase/table.h"
+#include "tests/store/temp_dir.h"
 
 namespace torva::store {
 namespace {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::path(::testing::TempDir()) /
-               ("store_creators_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;

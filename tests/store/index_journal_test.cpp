@@ -10,21 +10,10 @@
 #include "sys/clock.h"
 #include "sys/share.h"
 #include "xbase/table.h"
+#include "tests/store/temp_dir.h"
 
 namespace torva::store {
 namespace {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::path(::testing::TempDir()) /
-               ("store_journal_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 struct JournalRow {
     std::string data, godzina, plik, sciezka;

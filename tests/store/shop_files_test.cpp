@@ -10,21 +10,10 @@
 #include "store/shop_files.h"
 #include "sys/files.h"
 #include "sys/share.h"
+#include "tests/store/temp_dir.h"
 
 namespace torva::store {
 namespace {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::path(::testing::TempDir()) /
-               ("store_files_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 const sys::Date kToday{2026, 12, 13};
 

@@ -8,21 +8,10 @@
 #include <vector>
 
 #include "store/table_purge.h"
+#include "tests/store/temp_dir.h"
 
 namespace torva::store {
 namespace {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::path(::testing::TempDir()) /
-               ("store_purge_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 // A row: the field values in order; a leading "*" marks it deleted.
 using Row = std::vector<std::string>;

@@ -11,6 +11,7 @@
 #include "store/upgrades.h"
 #include "sys/share.h"
 #include "xbase/table.h"
+#include "tests/store/temp_dir.h"
 
 namespace torva::core::detail {
 extern void (*krok_przebudowy)(int krok);
@@ -18,18 +19,6 @@ extern void (*krok_przebudowy)(int krok);
 
 namespace torva::store {
 namespace {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> n{0};
-        path = std::filesystem::path(::testing::TempDir()) /
-               ("store_upgrade_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 std::vector<xbase::FieldSpec> specs(const std::vector<Field>& fields) {
     std::vector<xbase::FieldSpec> out;

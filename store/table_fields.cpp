@@ -1,0 +1,23 @@
+#include "store/table_fields.h"
+
+namespace torva::store {
+
+std::vector<Field> fields_of(const xbase::Table& t) {
+    std::vector<Field> out;
+    for (const xbase::FieldInfo& f : t.fields())
+        out.push_back({f.name, f.type, static_cast<int>(f.length), static_cast<int>(f.decimals)});
+    return out;
+}
+
+bool has_field(const std::vector<Field>& fields, std::string_view name) {
+    for (const Field& f : fields)
+        if (f.name == name) return true;
+    return false;
+}
+
+std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf) {
+    auto opened = xbase::Table::open(dbf, {false, false});
+    return opened.status == sys::OpenStatus::Ok ? std::move(opened.table) : nullptr;
+}
+
+}  // namespace torva::store
