@@ -253,41 +253,28 @@ void Table::settle(int direction) {
     }
 }
 
-void Table::go_top() {
+// Moves to the first (top) or last visible record, in the active order if there is one.
+void Table::go_edge(bool top) {
     write_back();
     found_ = false;
     dbf_->refresh_count();
     if (order_) {
-        ordered_edge(true);
+        ordered_edge(top);
         bof_ = eof_;
         return;
     }
     if (dbf_->count() == 0) {
         go_phantom();
     } else {
-        load(1);
-        settle(+1);
+        load(top ? 1 : dbf_->count());
+        settle(top ? +1 : -1);
     }
     bof_ = eof_;
 }
 
-void Table::go_bottom() {
-    write_back();
-    found_ = false;
-    dbf_->refresh_count();
-    if (order_) {
-        ordered_edge(false);
-        bof_ = eof_;
-        return;
-    }
-    if (dbf_->count() == 0) {
-        go_phantom();
-    } else {
-        load(dbf_->count());
-        settle(-1);
-    }
-    bof_ = eof_;
-}
+void Table::go_top() { go_edge(true); }
+
+void Table::go_bottom() { go_edge(false); }
 
 void Table::skip(std::int64_t n) {
     write_back();

@@ -239,6 +239,7 @@ class Table {
     void build_tags(CdxFile& bag, const std::vector<TableOrder*>& which, const TagOptions& progress);
     bool ordered_step(int direction);
     bool ordered_edge(bool top);
+    void go_edge(bool top);
     bool land_on_cursor(int direction);
     bool in_scope(std::string_view key) const;
     bool sync_cursor();

@@ -1,6 +1,7 @@
 #include "programs/peldar/dock.h"
 
 #include "programs/peldar/source_file.h"
+#include "programs/peldar/text_join.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::string_view kAck = "ACK\r";
 constexpr std::string_view kNak = "NAK\r";
-
-std::string cat(std::string_view a, std::string_view b) {
-    std::string s(a);
-    s += b;
-    return s;
-}
 
 char sum_byte(unsigned value) {
     unsigned char b = static_cast<unsigned char>(value & 0xFF);

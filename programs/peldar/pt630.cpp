@@ -1,6 +1,7 @@
 #include "programs/peldar/pt630.h"
 
 #include "programs/peldar/source_file.h"
+#include "programs/peldar/text_join.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -10,12 +11,6 @@ namespace torva::peldar {
 using namespace torva::text::literals;
 
 namespace {
-
-std::string cat(std::string_view a, std::string_view b) {
-    std::string s(a);
-    s += b;
-    return s;
-}
 
 // Writes `frame` and reads one byte, up to 15 times until the byte is 0x06.
 bool send_acknowledged(Session& s, const std::string& frame) {

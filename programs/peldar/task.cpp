@@ -3,6 +3,7 @@
 #include "programs/peldar/dock.h"
 #include "programs/peldar/pt630.h"
 #include "programs/peldar/settings.h"
+#include "programs/peldar/text_join.h"
 #include "sys/mazovia.h"
 #include "sys/serial.h"
 
@@ -14,12 +15,6 @@ namespace torva::peldar {
 using namespace torva::text::literals;
 
 namespace {
-
-std::string cat(std::string_view a, std::string_view b) {
-    std::string s(a);
-    s += b;
-    return s;
-}
 
 // The number at the start of a text (as the command line's task), 0 if none.
 int leading_number(std::string_view text) {

@@ -4,6 +4,7 @@
 #include "core/run_state.h"
 #include "sys/files.h"
 #include "sys/share.h"
+#include "file_contents.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,9 @@
 namespace torva::core {
 namespace {
 
+using testing::contents;
 using testing::TempDirTest;
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 class Tick : public TempDirTest {
 protected:

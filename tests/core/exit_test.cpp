@@ -5,6 +5,7 @@
 #include "core/run_state.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "file_contents.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,9 @@
 namespace torva::core {
 namespace {
 
+using testing::contents;
 using testing::TempDirTest;
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 class Exit : public TempDirTest {
 protected:
