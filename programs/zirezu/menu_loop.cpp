@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -264,6 +265,22 @@ void ramka_podmenu(const Menu& m, const std::string& tytul) {
     s.end_update();
 }
 
+// The keys that every menu of the program answers: a beep at either end of
+// the list, Esc and F10 leave, Enter selects, F12 and Shift+F10 show the disk
+// box; any other key goes to `inne`, the menu's own keys.
+int klawisz_menu(int tryb, int kl, const std::function<void(int)>& inne) {
+    if (tryb == ch::HitTop || tryb == ch::HitBottom) {
+        core::TON();
+        return static_cast<int>(ch::GoOn);
+    }
+    if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
+    if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
+    if (kl == key::Enter) return static_cast<int>(ch::Select);
+    if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
+    inne(kl);
+    return static_cast<int>(ch::GoOn);
+}
+
 }  // namespace
 
 int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start) {
@@ -333,16 +350,7 @@ void PODMENU(int numer) {
         lo.handler_fn = [&](int tryb, int poz, int wiersz) {
             k.P_KURSOR_1 = poz;
             k.P_KURSOR_2 = wiersz;
-            if (tryb == ch::HitTop || tryb == ch::HitBottom) {
-                core::TON();
-                return static_cast<int>(ch::GoOn);
-            }
-            if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
-            int kl = con.last_key();
-            if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
-            if (kl == key::Enter) return static_cast<int>(ch::Select);
-            if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
-            return static_cast<int>(ch::GoOn);
+            return klawisz_menu(tryb, con.last_key(), [](int) {});
         };
         int wybor = console::list_chooser({pierwszy, 22, pierwszy + widoczne - 1, 22 + kSzerokosc + 1},
                                           teksty(m), lo);
@@ -381,18 +389,10 @@ void PETLA_GLOWNA() {
         lo.handler_fn = [&](int tryb, int poz, int wiersz) {
             k.POZ = poz;
             k.OKNO = wiersz;
-            if (tryb == ch::HitTop || tryb == ch::HitBottom) {
-                core::TON();
-                return static_cast<int>(ch::GoOn);
-            }
-            if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
-            int kl = con.last_key();
-            if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
-            if (kl == key::Enter) return static_cast<int>(ch::Select);
-            if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
-            if (kl == key::AltU) KTO_PRACUJE();
-            if (kl == key::F8) HASLO_SYSTEMOWE();
-            return static_cast<int>(ch::GoOn);
+            return klawisz_menu(tryb, con.last_key(), [](int kl) {
+                if (kl == key::AltU) KTO_PRACUJE();
+                if (kl == key::F8) HASLO_SYSTEMOWE();
+            });
         };
         int wybor = console::list_chooser({10, 22, 19, 22 + kSzerokosc - 1}, teksty(m), lo);
         if (wybor == 0) wybor = 25;
