@@ -1,6 +1,7 @@
 #include "programs/zirezu/dispatch.h"
 
 #include "core/chain_switches.h"
+#include "core/crash_list.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
 #include "core/shop_chooser.h"
@@ -59,7 +60,7 @@ void zarejestruj_akcje_programu() {
     });
     zarejestruj_akcje("JAK_ZAMAWIAC", [](std::string_view) { core::JAK_ZAMAWIAC(); });
     zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
-    zarejestruj_akcje("WYLECIAL", [](std::string_view) { WYLECIAL(); });
+    zarejestruj_akcje("WYLECIAL", [](std::string_view) { core::WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { POKAZ_ZMIANY_OPERATOROW(); });
 }

@@ -124,8 +124,6 @@ void KTO_UPRAWNIONY() { niedostepna(); }
 void POKAZ_ZMIANY_OPERATOROW() { niedostepna(); }
 void HASLO_SYSTEMOWE() { niedostepna(); }
 void BLOKUJ_PROGRAM() { niedostepna(); }
-void POINFORMUJ() { niedostepna(); }
-void WYLECIAL() { niedostepna(); }
 
 bool haslo_startowe_zgodne(std::string_view) { return false; }
 

@@ -38,11 +38,8 @@ void BLOKUJ_PROGRAM();
 // The start password of MORDIX.VOL: true when `wpisane` (upper case) matches.
 bool haslo_startowe_zgodne(std::string_view wpisane);
 
-// The background tick on the console's idle task, the message to the other
-// stations, the crash records view, and the run log line of this start.
+// The background tick on the console's idle task and the run log line of this start.
 void uruchom_tick();
-void POINFORMUJ();
-void WYLECIAL();
 void zapisz_start();
 
 // "Not available in this version" for an action whose routine has not joined.

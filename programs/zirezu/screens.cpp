@@ -5,6 +5,7 @@
 #include "core/presence.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/station_message.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/peers.h"
 #include "sys/files.h"
@@ -115,7 +116,7 @@ void EKRAN_GLOWNY() {
     std::string tytul = "M E N U    S Y S T E M U";
     s.put(8, 21 + (38 - static_cast<int>(tytul.size())) / 2, tytul, kol("RB/W"));
     s.end_update();
-    console::console().set_hot_key(key::CtrlEnter, [] { POINFORMUJ(); });
+    console::console().set_hot_key(key::CtrlEnter, [] { core::POINFORMUJ(); });
     console::console().refresh();
 }
 
