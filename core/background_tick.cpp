@@ -84,8 +84,12 @@ void czekaj_na_indeksowanie(const std::string& stacja) {
     wiersz(13, "Czekaj cierpliwie !"_mz);
     c.sound(700, 3);
     c.refresh();
-    // The indexing station holds BLOKUJ.ABC open; it is erased once it is free.
-    while (!sys::erase_if_free("BLOKUJ.ABC")) sys::sleep_ms(200);
+    // The indexing station holds BLOKUJ.ABC open; it is erased once it is
+    // free. Keys typed meanwhile are dropped.
+    while (!sys::erase_if_free("BLOKUJ.ABC")) {
+        c.clear_keys();
+        c.sleep_ms(200);
+    }
     FT_ONTICK(BLOKUJ_PRACE, 9);
     REST_EK(box);
     c.clear_keys();

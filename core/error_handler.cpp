@@ -39,10 +39,28 @@ void dopisz(const char* plik, const std::string& tekst, bool od_nowa) {
 
 }  // namespace
 
-Wykonywana::Wykonywana(std::string_view procedura, int linia) {
+// The routines running where the exception now in flight (or just caught)
+// was raised, outermost first; taken by the innermost marked routine that it
+// left. A routine that begins or ends normally outside any unwinding drops
+// it: the exception was handled below.
+std::vector<Wywolanie>& przerwane() {
+    static thread_local std::vector<Wywolanie> p;
+    return p;
+}
+
+Wykonywana::Wykonywana(std::string_view procedura, int linia) : wyjatki_(std::uncaught_exceptions()) {
+    if (wyjatki_ == 0) przerwane().clear();
     rejestr().push_back({std::string(procedura), linia});
 }
-Wykonywana::~Wykonywana() { rejestr().pop_back(); }
+Wykonywana::~Wykonywana() {
+    int teraz = std::uncaught_exceptions();
+    if (teraz > wyjatki_) {
+        if (przerwane().empty()) przerwane() = rejestr();
+    } else if (teraz == 0) {
+        przerwane().clear();
+    }
+    rejestr().pop_back();
+}
 void Wykonywana::linia(int l) {
     if (!rejestr().empty()) rejestr().back().linia = l;
 }
@@ -51,7 +69,8 @@ std::vector<Wywolanie> stos_wywolan() { return {rejestr().rbegin(), rejestr().re
 
 Blad blad_z_wyjatku(std::exception_ptr e) {
     Blad b;
-    b.stos = stos_wywolan();
+    b.stos = przerwane().empty() ? stos_wywolan() : std::vector<Wywolanie>(przerwane().rbegin(), przerwane().rend());
+    przerwane().clear();
     try {
         if (e) std::rethrow_exception(e);
         b.opis = "Unknown error";

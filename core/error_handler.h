@@ -24,6 +24,9 @@ struct Wywolanie {
 
 // Marks a routine as running for its scope:
 //     Wykonywana w("OPERA", __LINE__);
+// When an exception leaves the scope, the routines running where it was
+// raised are kept for the error made from it (blad_z_wyjatku), since the
+// handler catches it only after the scopes have ended.
 class Wykonywana {
 public:
     Wykonywana(std::string_view procedura, int linia);
@@ -31,6 +34,8 @@ public:
     Wykonywana(const Wykonywana&) = delete;
     Wykonywana& operator=(const Wykonywana&) = delete;
     void linia(int l);  // the line reached now
+private:
+    int wyjatki_;  // exceptions in flight when the routine began
 };
 // The running routines, the innermost first.
 std::vector<Wywolanie> stos_wywolan();
@@ -66,7 +71,8 @@ struct Blad {
 };
 
 // An error of the run from a caught exception (table engine, system layer or
-// any other), with the routines running now.
+// any other), with the routines that were running where it was raised (the
+// running ones now, when it left no marked routine).
 Blad blad_z_wyjatku(std::exception_ptr e);
 
 std::string ERRORMESSAGE(const Blad& b);

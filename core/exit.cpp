@@ -43,6 +43,16 @@ bool czytaj(const fs::path& p, std::string& out) {
     return true;
 }
 
+// The date of the running program's file, "yyyy.mm.dd"; the build date
+// when the file cannot be read.
+std::string data_programu() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        if (auto info = sys::file_info(exe)) return data_kropkami(sys::local_time(info->modified).date);
+    return rs().XEXE;
+}
+
 // The dumps in BLEDY, by name.
 std::vector<std::string> zrzuty() {
     std::vector<std::string> out;
@@ -57,7 +67,7 @@ std::vector<std::string> zrzuty() {
 
 }  // namespace
 
-void QUIT1() {
+void QUIT1(int poziom) {
     FT_ONTICK();
     if (console::has_console()) {
         auto& c = console::console();
@@ -73,7 +83,7 @@ void QUIT1() {
         c.screen().set_cursor(1, 0);
         c.refresh();
     }
-    throw KoniecProgramu{0};
+    throw KoniecProgramu{poziom};
 }
 
 void KONC() {
@@ -151,9 +161,13 @@ std::string zapisz_zrzut() {
     sys::make_directories("BLEDY");
     std::string nazwa = nastepny_zrzut();
     przytnij_zrzuty();
-    std::string tekst;
+    const auto& r = rs();
+    auto teraz = sys::now();
+    std::string tekst = "WERSJA SYSTEMU : " + data_programu() + "         OPERATOR : " + r.NAZWISKO_OPERATORA + "\r\n";
+    tekst += "Dnia " + data_kropkami(teraz.date) + " o godzinie : " + teraz.time_text() +
+             "  stacja robocza : " + r.STACJA + "\r\n";
     if (console::has_console())
-        for (int r = 0; r < 25; ++r) tekst += console::console().screen().row_text(r) + "\r\n";
+        for (int w = 0; w < 25; ++w) tekst += console::console().screen().row_text(w) + "\r\n";
     std::ofstream f(fs::path("BLEDY") / nazwa, std::ios::binary | std::ios::trunc);
     f << tekst;
     return nazwa;

@@ -11,15 +11,17 @@
 
 namespace torva::core {
 
-// Thrown by QUIT1 and by a refusal during start-up: the program's entry
-// catches it, runs VESTRAN_ and returns `poziom` as its exit status.
+// Thrown by QUIT1: the program's entry catches it, runs VESTRAN_ and
+// returns `poziom` as its exit status.
 struct KoniecProgramu {
     int poziom = 0;
 };
 
 // The ordinary end: the clock and the background tick stopped, the screen
-// scrolled away, the cursor on row 1; then throws KoniecProgramu{0}.
-[[noreturn]] void QUIT1();
+// scrolled away, the cursor on row 1; then throws KoniecProgramu{poziom}.
+// A refusal during start-up ends with `poziom` 1, the end of work with 0;
+// neither is a crash (POZIOM_BLEDU stays as it is).
+[[noreturn]] void QUIT1(int poziom = 0);
 
 // The F10 hot-key handler: Esc into the keyboard buffer.
 void KONC();

@@ -1,6 +1,8 @@
 #include "tools/demo_tree.h"
 
 #include "core/installation.h"
+#include "core/operators.h"
+#include "core/rights.h"
 #include "core/run_state.h"
 #include "programs/zirezu/table_setup.h"
 #include "sys/clock.h"
@@ -210,11 +212,12 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         }
     }
 
-    // The demo operator.
-    xbase::Table::create(root / "OPERATOR.DBF",
-                         {{"NAZWISKO", 'C', 26, 0}, {"HASLO", 'C', 10, 0}, {"XYZ", 'C', 65, 0}})
-        .table->close();
-    Zapis(root / "OPERATOR.DBF").nowy().tekst("NAZWISKO", kDemoOperator).tekst("XYZ", "1");
+    // The demo operator, registered as the login registers one, with every right.
+    if (core::przygotuj_operatorow() != core::StanOperatorow::Ok)
+        throw std::runtime_error("the operator tables cannot be made");
+    std::uint32_t nr = core::dodaj_operatora(kDemoOperator, kDemoHaslo);
+    if (nr == 0 || !core::nadaj_prawa(nr, core::WSZYSTKIE_PRAWA))
+        throw std::runtime_error("the demo operator cannot be registered");
 }
 
 }  // namespace torva::tools

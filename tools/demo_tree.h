@@ -8,8 +8,9 @@
 
 namespace torva::tools {
 
-// The demo operator's name as the login list shows it.
+// The demo operator's name as the login list shows it, and his password.
 inline constexpr const char* kDemoOperator = "DEMO OPERATOR";
+inline constexpr const char* kDemoHaslo = "ZEP71";
 
 struct DemoOpcje {
     int towary = 300;  // goods in the common base, each on every shop's cards

@@ -4,17 +4,21 @@
 #include "core/crash_list.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "core/shop_chooser.h"
 #include "programs/zirezu/peers.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
 #include "programs/zirezu/small_screens.h"
 
 #include <map>
 
 namespace torva::zirezu {
+
+using namespace torva::text::literals;
 
 namespace {
 std::map<std::string, Akcja, std::less<>>& tabela() {
@@ -28,6 +32,10 @@ void wyrejestruj_akcje(std::string_view nazwa) {
     auto it = tabela().find(nazwa);
     if (it != tabela().end()) tabela().erase(it);
 }
+void niedostepna() {
+    core::KOMUNIK({std::string("Funkcja niedostępna"_mz), std::string("w tej wersji programu"), ""}, "W+/R");
+}
+
 const Akcja* znajdz_akcje(std::string_view nazwa) {
     auto it = tabela().find(nazwa);
     return it == tabela().end() ? nullptr : &it->second;

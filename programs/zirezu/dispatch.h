@@ -21,4 +21,7 @@ const Akcja* znajdz_akcje(std::string_view nazwa);
 // Fills the table with the routines that are part of the program (called once at start).
 void zarejestruj_akcje_programu();
 
+// "Not available in this version" for an action whose routine has not joined.
+void niedostepna();
+
 }  // namespace torva::zirezu

@@ -1,6 +1,9 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/error_handler.h"
+#include "core/exit.h"
+#include "core/rights.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
@@ -38,6 +41,7 @@ console::Screen& ekran() { return console::console().screen(); }
 bool jest_akcja(std::string_view nazwa) { return !nazwa.empty() && znajdz_akcje(nazwa) != nullptr; }
 
 void wywolaj(std::string_view nazwa, std::string_view arg) {
+    core::Wykonywana w(nazwa, __LINE__);
     if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
     else niedostepna();
 }
@@ -309,7 +313,7 @@ void wykonaj(const Menu& m, int nr) {
     if (nr < 1 || nr > static_cast<int>(m.pozycje.size())) return;
     if (!m.dostepne[nr - 1]) return;
     const Pozycja& p = m.pozycje[nr - 1];
-    if (p.prawo && !DOPUSCIC(std::string(1, p.prawo))) return;
+    if (p.prawo && !core::DOPUSCIC(std::string(1, p.prawo))) return;
     switch (p.rodzaj) {
     case Rodzaj::Akcja: uruchom(p); break;
     case Rodzaj::Podmenu: PODMENU(p.podmenu); break;
@@ -325,6 +329,7 @@ void wykonaj(const Menu& m, int nr) {
 }
 
 void PODMENU(int numer) {
+    core::Wykonywana w("PODMENU", __LINE__);
     KursorMenu& k = kursor();
     k.P_KURSOR_1 = 1;
     k.P_KURSOR_2 = 0;
@@ -366,6 +371,7 @@ void PODMENU(int numer) {
 
 // One pass after another: all tables closed, the menu shown, the item done.
 void PETLA_GLOWNA() {
+    core::Wykonywana w("PETLA_GLOWNA", __LINE__);
     auto& con = console::console();
     core::RunState& r = rs();
     KursorMenu& k = kursor();
@@ -403,6 +409,7 @@ void PETLA_GLOWNA() {
 }
 
 void KONIEC_PRACY() {
+    core::Wykonywana w("KONIEC_PRACY", __LINE__);
     auto& con = console::console();
     auto& s = ekran();
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
@@ -428,7 +435,7 @@ void KONIEC_PRACY() {
         std::error_code ec;
         std::filesystem::remove(sys::resolve_path(rs().STACJA + ext), ec);
     }
-    QUIT1(0);
+    core::QUIT1(0);
 }
 
 }  // namespace torva::zirezu

@@ -12,7 +12,6 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/zirezu/dispatch.h"
-#include "programs/zirezu/peers.h"
 #include "programs/zirezu/screens.h"
 #include "programs/zirezu/small_screens.h"
 #include "sys/clock.h"

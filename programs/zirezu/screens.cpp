@@ -2,7 +2,9 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/exit.h"
 #include "core/presence.h"
+#include "core/rights.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/station_message.h"
@@ -148,11 +150,11 @@ void TYTUL() {
     s.end_update();
     con.refresh();
 
-    if (sys::file_exists("MORDIX.VOL")) {
+    if (core::jest_haslo_startowe()) {
         std::string wpisane;
         while (true) {
             int k = con.wait_key(-1);
-            if (k == key::Esc || k == key::F10) QUIT1(0);
+            if (k == key::Esc || k == key::F10) core::QUIT1(0);
             if (k == key::Enter) break;
             if (k >= 32 && k < 256) {
                 char c = static_cast<char>(k);
@@ -160,11 +162,11 @@ void TYTUL() {
                 wpisane.push_back(c);
             }
         }
-        if (!haslo_startowe_zgodne(wpisane)) QUIT1(0);
+        if (!core::sprawdz_haslo_startowe(wpisane)) core::QUIT1(0);
         return;
     }
     int k = con.wait_key(-1);
-    if (k == key::Esc) QUIT1(0);
+    if (k == key::Esc) core::QUIT1(0);
 }
 
 void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne) {

@@ -3,7 +3,11 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/background_tick.h"
+#include "core/error_handler.h"
+#include "core/exit.h"
 #include "core/installation.h"
+#include "core/operators.h"
 #include "core/presence.h"
 #include "core/print_job.h"
 #include "core/printer_settings.h"
@@ -11,7 +15,6 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/station.h"
-#include "core/table_access.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
@@ -147,6 +150,7 @@ std::string zapytaj_skrot(const core::SklepListy& s) {
 
 // Every shop of the list set up; true when a shop was created.
 bool ustaw_sklepy() {
+    core::Wykonywana w("USTAW_SKLEPY", __LINE__);
     core::RunState& r = rs();
     bool nowy = false;
     for (auto& s : r.LISTA_SKLEPOW) {
@@ -155,11 +159,11 @@ bool ustaw_sklepy() {
         fs::path katalog = korzen() / ("S_" + n);
         if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
             nowy = true;
-            if (!utworz_tabele_wspolne(korzen())) QUIT1(1);
+            if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
             sys::make_directories(katalog / "GRAFIKA");
             std::string skrot = zapytaj_skrot(s);
             r.TAB_S = {core::SklepTab{n, s.nazwa, "S_" + n + "/", skrot, s.skomputeryzowany, s.inny}};
-            if (!utworz_tabele_sklepu(korzen(), katalog, s, skrot)) QUIT1(1);
+            if (!utworz_tabele_sklepu(korzen(), katalog, s, skrot)) core::QUIT1(1);
             zapisz(katalog / "VESTRAN.QL", skrot);
             s.skrot = skrot;
         } else {
@@ -221,6 +225,7 @@ void uzupelnij_konfig(const core::SklepTab& s, bool& lundirex) {
 
 // Shops with their communication configured: a non-empty TEL in KONFIG.
 void lacznosc_sklepow() {
+    core::Wykonywana w("LACZNOSC_SKLEPOW", __LINE__);
     core::RunState& r = rs();
     auto& wa = core::obszary();
     bool lundirex = false;
@@ -243,6 +248,7 @@ void lacznosc_sklepow() {
 
 // LACZA.DBF: one record per active shop, filled only when held exclusively.
 void tabela_laczy() {
+    core::Wykonywana w("TABELA_LACZY", __LINE__);
     core::RunState& r = rs();
     fs::path p = korzen() / "LACZA.DBF";
     if (!sys::file_exists("LACZA.DBF")) {
@@ -283,10 +289,11 @@ void tabela_laczy() {
 
 // The chain switches of PARAMETR.DBF, with its missing fields added.
 void przelaczniki() {
+    core::Wykonywana w("PRZELACZNIKI", __LINE__);
     core::RunState& r = rs();
     auto& wa = core::obszary();
     wa.select(0);
-    if (!core::OTWORZ_DBF("PARAMETR", true, 5)) QUIT1(1);
+    if (!core::OTWORZ_DBF("PARAMETR", true, 5)) core::QUIT1(1);
     xbase::Table* t = wa.table();
     bool brak_rot = t->field_index("WG_ROTACJI") < 0, brak_vat = t->field_index("VAT_2010") < 0;
     if (brak_rot || brak_vat) {
@@ -305,7 +312,7 @@ void przelaczniki() {
             }
         }
         wa.close();
-        if (!core::OTWORZ_DBF("PARAMETR", true, 5)) QUIT1(1);
+        if (!core::OTWORZ_DBF("PARAMETR", true, 5)) core::QUIT1(1);
         t = wa.table();
     }
     t->go_top();
@@ -355,6 +362,7 @@ void pokaz_brakujace(const std::vector<std::string>& braki, bool ostrzezenie) {
 
 void klawisze_goraca() {
     auto& con = console::console();
+    con.set_hot_key(key::F10, [] { core::KONC(); });
     con.set_hot_key(key::Ins, [] { core::WSTAWIAJ(); });
     con.set_hot_key(key::AltB, [] { BLOKUJ_PROGRAM(); });
     con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
@@ -412,6 +420,7 @@ void SPRAWDZ_EXEKI() { pokaz_brakujace(brakujace(narzedzia_kas()), true); }
 void POPRAWNOSC_INSTALACJI() { pokaz_brakujace(brakujace(pliki_instalacji()), false); }
 
 void start_up() {
+    core::Wykonywana w("START_UP", __LINE__);
     auto& con = console::console();
     core::RunState& r = rs();
     // Console: cursor off, bright backgrounds, arrows replaced on hint lines.
@@ -430,19 +439,19 @@ void start_up() {
     r.POLSKA_TYP = 2;
     core::wczytaj_ustawienia_druku();
     r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
-    zapisz_start();
+    core::zapisz_start();
     for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) sys::make_directories(korzen() / d);
 
     try {
         core::wczytaj_instalacje();
     } catch (const core::BladInstalacji& e) {
         core::KOMUNIK({"Dane instalacji:", std::string(e.what()).substr(0, 38)});
-        QUIT1(1);
+        core::QUIT1(1);
     }
-    if (core::ALLTRIM(r.FIRMA).empty()) QUIT1(1);
+    if (core::ALLTRIM(r.FIRMA).empty()) core::QUIT1(1);
 
     TYTUL();
-    if (ustaw_sklepy()) QUIT1(0);
+    if (ustaw_sklepy()) core::QUIT1(0);
 
     core::zbuduj_tab_s();
     lacznosc_sklepow();
@@ -452,7 +461,7 @@ void start_up() {
     });
     tabela_laczy();
     core::obszary().close_all();
-    if (!utworz_tabele_wspolne(korzen())) QUIT1(1);
+    if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
     r.VEDUV.clear();
     r.MIASTO.clear();
 
@@ -461,7 +470,7 @@ void start_up() {
 
     if (auto kto = core::kto_indeksuje()) {
         core::KOMUNIK({" Stacja \"" + core::mz_upper(*kto) + "\"", "wykonuje indeksowanie danych"});
-        if (core::kto_indeksuje()) QUIT1(1);
+        if (core::kto_indeksuje()) core::QUIT1(1);
     }
     data_w_wierszu_0();
     con.start_clock(0, 72, kol("GR+/B"));
@@ -473,19 +482,21 @@ void start_up() {
     przelaczniki();
     core::ustaw_stawki_vat();
     SPRAWDZ_EXEKI();
-    START_UPRAWNIEN();
-    if (!OPERA()) QUIT1(1);
-    r.AUTOR = "OPERATOR - " + r.NAZWISKO_OPERATORA;
+    core::START_UPRAWNIEN();
+    if (!core::OPERA()) core::QUIT1(1);
     POPRAWNOSC_INSTALACJI();
     r.TYMCZASOWY = "T_" + std::to_string(r.OPERATOR);
-    if (!core::PRACUJE(r.NAZWISKO_OPERATORA)) QUIT1(1);
-    uruchom_tick();
+    if (!core::PRACUJE(r.NAZWISKO_OPERATORA)) core::QUIT1(1);
+    core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
     EKRAN_GLOWNY();
 }
 
 void MAIN() {
+    core::Wykonywana w("MAIN", __LINE__);
     zarejestruj_akcje_programu();
+    w.linia(__LINE__);
     start_up();
+    w.linia(__LINE__);
     PETLA_GLOWNA();
 }
 
@@ -493,9 +504,16 @@ int uruchom_program() {
     int kod = 0;
     try {
         MAIN();
-    } catch (const KoniecProgramu& k) {
-        kod = k.kod();
+    } catch (const core::KoniecProgramu& k) {
+        kod = k.poziom;
+    } catch (...) {
+        // An error that no routine absorbed: journaled, logged and shown by
+        // the handler, whose only choice for it is to quit.
+        core::DEFERROR(core::blad_z_wyjatku(std::current_exception()));
+        core::rs().POZIOM_BLEDU = 1;
+        kod = 1;
     }
+    core::VESTRAN_();
     core::obszary().close_all();
     core::zwolnij_obecnosc();
     return kod;

@@ -4,6 +4,8 @@
 
 #include "core/barcodes.h"
 #include "core/installation.h"
+#include "core/operators.h"
+#include "core/rights.h"
 #include "core/run_state.h"
 #include "core/text_helpers.h"
 #include "xbase/table.h"
@@ -77,6 +79,17 @@ TEST_F(DemoTree, HoldsThreeShopsWithGoodsPricesBarcodesAndSales) {
     }
     auto op = otworz("OPERATOR.DBF");
     EXPECT_EQ(op->text(op->field_index("NAZWISKO")).substr(0, 13), kDemoOperator);
+    EXPECT_EQ(op->fields()[op->field_index("HASLO")].length, core::kSzerokoscHasla);
+    EXPECT_EQ(op->text(op->field_index("HASLO")).find(kDemoHaslo), std::string::npos) << "kept as a hash";
+
+    // His own password (not the master code) lets him in, with every right.
+    fs::path stary = fs::current_path();
+    fs::current_path(dir_);
+    core::rs().KOD_GLOWNY.clear();
+    EXPECT_TRUE(core::haslo_przyjete(1, kDemoHaslo));
+    EXPECT_FALSE(core::haslo_przyjete(1, "ZEP72"));
+    EXPECT_EQ(core::CO_MOZE(1), core::WSZYSTKIE_PRAWA);
+    fs::current_path(stary);
 }
 
 TEST_F(DemoTree, RefusesARootThatHoldsATree) {
