@@ -5,6 +5,7 @@
 #include "sys/files.h"
 #include "sys/share.h"
 #include "file_contents.h"
+#include "holder.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,39 @@ TEST_F(Tick, IndexingByAnotherStationWaitsUntilReleased) {
     EXPECT_FALSE(s.console().key_waiting());
     EXPECT_EQ(s.console().idle_interval(), 500);
     EXPECT_FALSE(s.backend().sounds().empty());
+}
+
+TEST_F(Tick, IndexingHeldByAnotherProcessHoldsTheStationUntilItEnds) {
+    std::ofstream("BLOKUJ.ABC") << "_ST2";
+    // The indexing station: another process holding BLOKUJ.ABC open.
+    testing::Holder indeksujaca([] {
+        static sys::File f;
+        f = sys::open_file("BLOKUJ.ABC", sys::Access::ReadWrite, sys::Share::Shared).file;
+        return f.is_open();
+    });
+    ASSERT_TRUE(indeksujaca.holds());
+    console::HeadlessSession s;
+    rs().STACJA = "_ST1";
+    bool pudelko = false, czeka = false;
+    s.script()
+        .key('x')  // typed while the box is up
+        .then([&] {
+            pudelko = s.dump().find("Na stacji \"_ST2\"") != std::string::npos &&
+                      s.dump().find("Czekaj cierpliwie !") != std::string::npos;
+            czeka = sys::file_exists("BLOKUJ.ABC") && !tick_dziala();
+            indeksujaca.let_go();  // the indexing ends: its process is gone
+        })
+        .key('y');
+    FT_ONTICK(BLOKUJ_PRACE);
+    BLOKUJ_PRACE();
+    EXPECT_TRUE(pudelko) << s.dump();
+    EXPECT_TRUE(czeka) << "the lock stays while the other process holds it, the tick stopped";
+    EXPECT_FALSE(sys::file_exists("BLOKUJ.ABC"));
+    EXPECT_EQ(s.dump().find("Czekaj cierpliwie"), std::string::npos) << "box removed";
+    EXPECT_FALSE(s.console().key_waiting());
+    EXPECT_TRUE(s.script().empty()) << "both keys were read and dropped";
+    EXPECT_TRUE(tick_dziala());
+    EXPECT_EQ(s.console().idle_interval(), 500);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <fstream>
 
 namespace torva::core {
@@ -70,6 +72,56 @@ TEST_F(Exit, ErrorJournalRecordLayout) {
     auto j = contents("VESTRAN.ERR");
     EXPECT_EQ(j, rekord_bledu(w) + rekord_bledu(b));
     EXPECT_EQ(j.find("tajne"), std::string::npos);
+}
+
+// The handler catches an error only after the routines it left have ended;
+// the error still names the routines that were running where it was raised.
+TEST_F(Exit, AnErrorNamesTheRoutinesRunningWhereItWasRaised) {
+    auto nazwy = [](const Blad& b) {
+        std::string s;
+        for (const auto& w : b.stos) s += w.procedura + "(" + std::to_string(w.linia) + ") ";
+        return s;
+    };
+    auto zlap = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (...) {
+            return blad_z_wyjatku(std::current_exception());
+        }
+        return Blad{};
+    };
+
+    // Raised two routines down, caught above both.
+    Blad b = zlap([] {
+        Wykonywana a("MAIN", 1);
+        Wykonywana p("PRZELACZNIKI", 2);
+        p.linia(5);
+        throw std::runtime_error("damaged");
+    });
+    EXPECT_EQ(nazwy(b), "PRZELACZNIKI(5) MAIN(1) ");
+    EXPECT_EQ(b.opis, "damaged");
+
+    // Caught inside a routine, which goes on: a later error raised outside
+    // it names only what runs then.
+    {
+        Wykonywana a("MAIN", 1);
+        EXPECT_NO_THROW({
+            try {
+                Wykonywana o("OPERA", 3);
+                throw std::runtime_error("handled");
+            } catch (const std::runtime_error&) {
+            }
+        });
+        b = zlap([] {
+            Wykonywana m("PETLA_GLOWNA", 4);
+            throw std::runtime_error("later");
+        });
+        EXPECT_EQ(nazwy(b), "PETLA_GLOWNA(4) MAIN(1) ");
+        // An error that left no marked routine: the ones running now.
+        b = zlap([] { throw std::runtime_error("here"); });
+        EXPECT_EQ(nazwy(b), "MAIN(1) ");
+    }
+    EXPECT_TRUE(stos_wywolan().empty());
 }
 
 TEST_F(Exit, HandlerAbsorbsZeroDivisionLocksAndSharingConflicts) {
@@ -134,6 +186,7 @@ TEST_F(Exit, CrashWithTwentyFiveDumpsKeepsNineteenAndTheNew) {
     console::HeadlessSession s;
     s.screen().put(3, 5, "ZAWARTOSC EKRANU", console::parse_colour("W/N"));
     rs().STACJA = "_ST1";
+    rs().NAZWISKO_OPERATORA = "JAN NOWAK";
     zapisz_start();
     rs().POZIOM_BLEDU = 1;
     s.script().key(13);
@@ -142,8 +195,17 @@ TEST_F(Exit, CrashWithTwentyFiveDumpsKeepsNineteenAndTheNew) {
     ASSERT_EQ(dumps.size(), 20u);
     EXPECT_EQ(dumps.front().nazwa, "B0000007");
     EXPECT_EQ(dumps.back().nazwa, "B0000026");
+    // The dump: the program's date and the operator, the day, time and
+    // station, then the 25 rows of the screen.
     auto d = contents("BLEDY/B0000026");
-    EXPECT_NE(d.find("ZAWARTOSC EKRANU"), std::string::npos);
+    auto w1 = d.find("\r\n"), w2 = d.find("\r\n", w1 + 2);
+    EXPECT_EQ(d.substr(0, 17), "WERSJA SYSTEMU : ");
+    EXPECT_EQ(d.substr(27, w1 - 27), "         OPERATOR : JAN NOWAK");
+    EXPECT_EQ(d.substr(w1 + 2, w2 - w1 - 2), "Dnia 2026.03.14 o godzinie : 09:05:07  stacja robocza : _ST1");
+    std::size_t wiersze = 0;
+    for (std::size_t p = w2 + 2; (p = d.find("\r\n", p)) != std::string::npos; p += 2) ++wiersze;
+    EXPECT_EQ(wiersze, 25u);
+    EXPECT_NE(d.find("\r\n     ZAWARTOSC EKRANU"), std::string::npos);
     EXPECT_EQ(contents("BLEDY/START.TXT"), "2026.03.14   09:05:07   _ST1       09:05:07   B0000026\r\n");
 }
 

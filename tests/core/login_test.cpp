@@ -2,7 +2,9 @@
 #include "console/keys.h"
 #include "core/operators.h"
 #include "core/run_state.h"
+#include "core/text_helpers.h"
 #include "temp_dir.h"
+#include "xbase/table.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,37 @@ TEST_F(Login, RefusalsEndTheProgram) {
         EXPECT_EQ(OPERA(), c.logged_in) << c.name;
         EXPECT_EQ(rs().OPERATOR, c.logged_in ? 1 : 0) << c.name;
     }
+}
+
+TEST_F(Login, F8ChangesThePasswordFromTheListAndJournalsIt) {
+    ASSERT_EQ(przygotuj_operatorow(), StanOperatorow::Ok);
+    dodaj_operatora("ANNA", "abc");
+    rs().KOD_GLOWNY.clear();  // only her own passwords count here
+    console::HeadlessSession s;
+    bool zmienione = false;
+    s.script()
+        .key(key::F8)
+        .type("abc").key(key::Enter)      // old
+        .type("nowe1").key(key::Enter)    // new
+        .type("nowe1").key(key::Enter)    // repeated
+        .then([&] { zmienione = s.dump().find("Hasło operatora zostało zmienione.") != std::string::npos; })
+        .wait_ms(100).key(key::Enter)     // the message (its tone drops typed keys) closes
+        .key(key::Enter)                  // her line
+        .type("nowe1").key(key::Enter);
+    ASSERT_TRUE(OPERA()) << s.dump();
+    EXPECT_TRUE(zmienione);
+    EXPECT_EQ(rs().NAZWISKO_OPERATORA, "ANNA");
+    EXPECT_FALSE(haslo_przyjete(1, "abc"));
+
+    auto o = xbase::Table::open("ZMIANY_OP.DBF", {.shared = true, .read_only = true});
+    ASSERT_TRUE(o.table);
+    auto& t = *o.table;
+    ASSERT_EQ(t.record_count(), 2u);  // "1" added, "3" changed
+    t.go(2);
+    EXPECT_EQ(t.text(t.field_index("OPERACJA")), "3");
+    EXPECT_EQ(t.text(t.field_index("NAZWISKO")).substr(0, 4), "ANNA");
+    EXPECT_EQ(t.text(t.field_index("REKORD")), "  1");
+    EXPECT_EQ(ALLTRIM(t.text(t.field_index("HASLO"))), "") << "the journal keeps no password";
 }
 
 TEST_F(Login, EscOnTheFirstNameOfANewInstallationEnds) {
