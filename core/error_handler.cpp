@@ -175,7 +175,25 @@ Odpowiedz DEFERROR(const Blad& b) {
         for (std::size_t i = 1; i < b.stos.size(); ++i)
             tekst += "Called from : " + b.stos[i].procedura + "(" + std::to_string(b.stos[i].linia) + ")\n";
     }
-    std::fputs(tekst.c_str(), stderr);
+    if (console::has_console()) {
+        // Written to the console as lines of output: the screen scrolls up
+        // one row per line, so the screen dump of the exit keeps them.
+        auto& s = console::console().screen();
+        auto a = console::parse_colour("W/N");
+        std::size_t p = 0;
+        while (p < tekst.size()) {
+            auto e = tekst.find('\n', p);
+            std::string linia = tekst.substr(p, e - p);
+            p = e + 1;
+            for (int r = 0; r < 24; ++r)
+                for (int k = 0; k < 80; ++k) s.set(r, k, s.at(r + 1, k));
+            s.fill({24, 0, 24, 79}, ' ', a);
+            s.put(24, 0, linia.substr(0, 80), a);
+        }
+        console::console().refresh();
+    } else {
+        std::fputs(tekst.c_str(), stderr);
+    }
     LOGERROR(b);
     rs().POZIOM_BLEDU = 1;
     return Odpowiedz::Koniec;

@@ -434,6 +434,9 @@ void start_up() {
     sprzatanie();
     r.XXDATA = sys::today().text();
     r.XCZAS = sys::time_text();
+    // The master code and the service access code are settings of the station.
+    if (const char* k = std::getenv("TORVA_KOD_GLOWNY")) r.KOD_GLOWNY = k;
+    if (const char* k = std::getenv("TORVA_KOD_SERWISOWY")) r.KOD_SERWISOWY = k;
     r.STACJA = core::NAZWA_ST();
     r.XSTACJA = r.STACJA.substr(1);
     r.POLSKA_TYP = 2;

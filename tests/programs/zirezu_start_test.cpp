@@ -3,9 +3,9 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/presence.h"
-#include "programs/zirezu/peers.h"
 #include "programs/zirezu/startup.h"
 #include "sys/share.h"
+#include "tests/core/holder.h"
 
 namespace torva::zirezu::testing {
 namespace {
@@ -56,22 +56,30 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     instalacja({{1, "SKLEP PIERWSZY"}});
     klawisze().parse("{Enter}{Enter}");
     ASSERT_EQ(start(), 0);
-    operator_();
     core::RunState::reset();
-    bool lista = false, menu = false, koniec = false;
+    core::rs().KOD_GLOWNY.clear();  // his own password, not the master code
+    bool pusta = false, lista = false, menu = false, koniec = false;
     klawisze()
-        .parse("{Enter}")
-        .then([&] { lista = widac("IMIĘ I NAZWISKO OPERATORA") && widac("JAN KOWALSKI"); })
-        .parse("{Enter}zep71{Enter}")
+        .parse("{Enter}")  // the title
+        .then([&] { pusta = widac("IMIĘ I NAZWISKO OPERATORA") && !widac("KOWALSKI"); })
+        .parse("{Enter}jan kowalski{Enter}tajne{Enter}")  // the first operator registers
+        .then([&] { lista = widac("JAN KOWALSKI"); })
+        .parse("{Enter}tajne{Enter}")
         .then([&] { menu = widac("M E N U    S Y S T E M U") && widac("PRZYCHODY, ROZCHODY, CENY, STANY"); })
         .parse("{Esc}")
         .then([&] { koniec = widac("KONIEC PRACY SYSTEMU \"TORVA\"") && widac("TWORZYSZ KOPIE ZAPASOWE (t/n)?"); })
         .parse("{F10}");
     EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(pusta) << "a new installation offers only the empty line";
     EXPECT_TRUE(lista);
     EXPECT_TRUE(menu);
     EXPECT_TRUE(koniec);
     EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN KOWALSKI");
+    EXPECT_EQ(pole("ZMIANY_OP.DBF", "OPERACJA"), "1") << "the registration is journaled";
+    // The run log: this start's line, completed with the end time.
+    auto log = czytaj("BLEDY/START.TXT");
+    EXPECT_EQ(log.size(), 2 * (32 + 11 + 2)) << log;  // two runs: "<date>   <time>   <station>   <end>"
+    EXPECT_NE(log.find("_TEST1  "), std::string::npos);
     EXPECT_EQ(core::rs().TYMCZASOWY, "T_1");
     EXPECT_EQ(pole("LACZA.DBF", "VEDUV"), "1    ") << "the link table holds a record per shop";
     EXPECT_EQ(pole("PARAMETR.DBF", "VAT_2010"), "*");
@@ -128,21 +136,15 @@ TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
 
 struct Odmowa {
     const char* nazwa;
-    std::function<sys::File()> trzymaj;  // what another process holds during the start
+    const char* plik;  // what another process holds open during the start
+    const char* tresc;
     const char* komunikat;
 };
 
 TEST_F(ZirezuStart, RefusalsEndTheProgram) {
     const Odmowa przypadki[] = {
-        {"same station running", [] {
-             return sys::open_file("_TEST1.VVV", sys::Access::ReadWrite, sys::Share::Shared, true).file;
-         },
-         "Skorzystaj z poprzedniego uruchomienia"},
-        {"indexing lock held", [] {
-             std::ofstream("BLOKUJ.ABC") << "kasa2";
-             return sys::open_file("BLOKUJ.ABC", sys::Access::ReadWrite, sys::Share::Shared).file;
-         },
-         "Stacja \"KASA2\""},
+        {"same station running", "_TEST1.VVV", "", "Skorzystaj z poprzedniego uruchomienia"},
+        {"indexing lock held", "BLOKUJ.ABC", "kasa2", "Stacja \"KASA2\""},
     };
     instalacja({{1, "SKLEP PIERWSZY"}});
     klawisze().parse("{Enter}{Enter}");
@@ -151,8 +153,13 @@ TEST_F(ZirezuStart, RefusalsEndTheProgram) {
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         core::RunState::reset();
-        sys::File trzymany = p.trzymaj();
-        ASSERT_TRUE(trzymany.is_open());
+        std::ofstream(p.plik) << p.tresc;
+        core::testing::Holder inny([&] {
+            static sys::File f;
+            f = sys::open_file(p.plik, sys::Access::ReadWrite, sys::Share::Shared).file;
+            return f.is_open();
+        });
+        ASSERT_TRUE(inny.holds());
         bool widziany = false;
         klawisze()
             .parse("{Enter}{Enter}zep71{Enter}")
@@ -164,6 +171,59 @@ TEST_F(ZirezuStart, RefusalsEndTheProgram) {
         EXPECT_TRUE(widziany) << ekran();
         klawisze() = console::KeyScript{};
     }
+}
+
+// A damaged table that the start reads: the error escapes every routine,
+// the handler journals it and the program ends as after a crash.
+TEST_F(ZirezuStart, ADamagedTableReadAtStartEndsInACrashRecord) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}{Enter}");
+    ASSERT_EQ(start(), 0);
+    operator_();
+    for (int i = 1; i <= 25; ++i) {  // dumps of earlier crashes
+        char n[32];
+        std::snprintf(n, sizeof n, "BLEDY/B%07d", i);
+        std::ofstream(n) << "x\r\n";
+    }
+    std::ofstream("PARAMETR.DBF", std::ios::trunc) << "not a table, the header was overwritten";
+    core::RunState::reset();
+    bool alert = false, pudelko = false;
+    klawisze()
+        .parse("{Enter}")  // the title; the chain switches are read next
+        .then([&] { alert = widac("PARAMETR") && widac("Quit"); })
+        .parse("Q")
+        .then([&] { pudelko = widac("System przerwał pracę bo") && widac("SYSTEM pracował 00:00:00"); })
+        .parse("{Enter}");
+    EXPECT_EQ(start(), 1);
+    EXPECT_TRUE(alert);
+    EXPECT_TRUE(pudelko);
+
+    // The journal names the table and the routines running where it failed.
+    auto j = czytaj("VESTRAN.ERR");
+    EXPECT_NE(j.find("system: TORVA(W32)  wersja z dnia 20231208, stacja robocza: _TEST1\r\n"), std::string::npos) << j;
+    EXPECT_NE(j.find("PARAMETR"), std::string::npos) << j;
+    auto przel = j.find("          Called from PRZELACZNIKI("), start_up = j.find("          Called from START_UP("),
+         main = j.find("          Called from MAIN(");
+    EXPECT_NE(przel, std::string::npos) << j;
+    EXPECT_LT(przel, start_up);
+    EXPECT_LT(start_up, main);
+    EXPECT_NE(main, std::string::npos);
+    EXPECT_FALSE(czytaj("error.log").empty());
+
+    // 19 of the 25 old dumps are kept, and the new one holds the screen.
+    std::vector<std::string> zrzuty;
+    for (const auto& e : std::filesystem::directory_iterator("BLEDY"))
+        if (e.path().filename().string()[0] == 'B') zrzuty.push_back(e.path().filename().string());
+    std::sort(zrzuty.begin(), zrzuty.end());
+    ASSERT_EQ(zrzuty.size(), 20u);
+    EXPECT_EQ(zrzuty.front(), "B0000007");
+    EXPECT_EQ(zrzuty.back(), "B0000026");
+    auto zrzut = czytaj("BLEDY/B0000026");
+    EXPECT_EQ(zrzut.rfind("WERSJA SYSTEMU : ", 0), 0u);
+    EXPECT_NE(zrzut.find("FIRMA TESTOWA"), std::string::npos) << "the title screen it broke on";
+    EXPECT_NE(zrzut.find("Error at PRZELACZNIKI("), std::string::npos) << "and the handler's lines under it";
+    auto log = czytaj("BLEDY/START.TXT");
+    EXPECT_NE(log.find("   B0000026\r\n"), std::string::npos) << log;
 }
 
 TEST_F(ZirezuStart, AWrongPasswordAtLoginEndsTheProgram) {
