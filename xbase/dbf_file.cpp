@@ -65,7 +65,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-DbfHeader parse_dbf_header(std::string_view b, const std::string& file) {
+DbfHeader parse_dbf_header(std::string_view b, const std::string& file, bool repeated_names) {
     auto corrupt = [&](const std::string& what, std::uint64_t pos = 0) {
         return TableError(Kind::Corrupt, file, what, 0, pos);
     };
@@ -129,9 +129,10 @@ DbfHeader parse_dbf_header(std::string_view b, const std::string& file) {
         throw corrupt("record length " + std::to_string(h.record_length) + " differs from its fields (" +
                           std::to_string(offset) + ")",
                       dbf::kRecordLength);
-    for (std::size_t i = 0; i < h.fields.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (h.fields[i].name == h.fields[j].name) throw corrupt("field " + h.fields[i].name + " twice");
+    if (!repeated_names)
+        for (std::size_t i = 0; i < h.fields.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (h.fields[i].name == h.fields[j].name) throw corrupt("field " + h.fields[i].name + " twice");
     return h;
 }
 
@@ -237,7 +238,8 @@ DbfFile::~DbfFile() {
     }
 }
 
-DbfFile::Opened DbfFile::open(const std::filesystem::path& path, bool shared, bool read_only) {
+DbfFile::Opened DbfFile::open(const std::filesystem::path& path, bool shared, bool read_only,
+                              bool repeated_names) {
     auto r = sys::open_file(path, read_only ? sys::Access::Read : sys::Access::ReadWrite,
                             shared ? sys::Share::Shared : sys::Share::Exclusive, false);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
@@ -250,7 +252,7 @@ DbfFile::Opened DbfFile::open(const std::filesystem::path& path, bool shared, bo
         head.resize(std::min<std::uint64_t>(size, std::max<std::uint32_t>(hl, dbf::kHeaderSize)));
         r.file.read_at(0, head.data(), head.size());
     }
-    DbfHeader h = parse_dbf_header(head, name);
+    DbfHeader h = parse_dbf_header(head, name, repeated_names);
     // Another process may have appended between the size and the header
     // read (it writes the record before the header's count): the size taken
     // after the header covers every record the header counts.

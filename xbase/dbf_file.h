@@ -46,8 +46,10 @@ struct DbfHeader {
 
 // Reads a header from the first bytes of a file (at least header_length of
 // them, or the whole file when shorter). Throws TableError(Corrupt) naming
-// the file when the bytes cannot be a table header.
-DbfHeader parse_dbf_header(std::string_view bytes, const std::string& file);
+// the file when the bytes cannot be a table header, or when its field list
+// names a field twice, unless `repeated_names` lets such a header through
+// (a repair of that table: see TableOptions::repeated_field_names).
+DbfHeader parse_dbf_header(std::string_view bytes, const std::string& file, bool repeated_names = false);
 
 // The structure of a new table: checked names, types and lengths.
 // Throws TableError(Usage) for a structure that cannot be written.
@@ -67,8 +69,10 @@ class DbfFile {
     };
 
     // Opens shared (others may open it too, shared) or exclusive. Busy when
-    // another holder denies it; throws TableError(Corrupt) for a bad header.
-    static Opened open(const std::filesystem::path& path, bool shared, bool read_only = false);
+    // another holder denies it; throws TableError(Corrupt) for a bad header
+    // (a repeated field name too, unless `repeated_names`).
+    static Opened open(const std::filesystem::path& path, bool shared, bool read_only = false,
+                       bool repeated_names = false);
     // Creates (or replaces) a table and keeps it open exclusive.
     static Opened create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
 

@@ -113,7 +113,7 @@ Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
 }
 
 Table::Opened Table::open(const std::filesystem::path& path, const TableOptions& options) {
-    auto r = DbfFile::open(path, options.shared, options.read_only);
+    auto r = DbfFile::open(path, options.shared, options.read_only, options.repeated_field_names);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
     if (options.open_index) t->open_production(false);

@@ -35,6 +35,11 @@ struct TableOptions {
     // Opens the production index (same base name, ".CDX") with the table;
     // its tags are kept right on every write. The order stays natural.
     bool open_index = false;
+    // The repair of a table whose field list names a field twice: it opens
+    // (every field is there by its number; a name finds the first field of
+    // that name) so that its records can be copied into a sound structure.
+    // Every other open refuses such a table as damaged.
+    bool repeated_field_names = false;
 };
 
 // How a new tag is built.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "tests/xbase/temp_dir.h"
+#include "xbase/copy.h"
 #include "xbase/table.h"
 #include "xbase/table_error.h"
 
@@ -172,6 +173,71 @@ TEST(DbfHeader, DamagedFilesAreNamedErrors) {
             EXPECT_NE(std::string(e.what()).find("BAD.DBF"), std::string::npos) << e.what();
         }
     }
+}
+
+// A table whose field list names KOD_USUN twice (as an old upgrade left the
+// shop's barcode table): field 2 is the first KOD_USUN, field 3 the repeat.
+std::filesystem::path repeated_name_table(const TempDir& dir) {
+    auto p = dir / "KODY.DBF";
+    {
+        auto t = make(p, {{"KOD_Z", 'C', 5, 0}, {"KOD_USUN", 'C', 13, 0}, {"KOD_USUX", 'C', 13, 0}});
+        for (const char* kod : {"00001", "00002"}) {
+            t->append_blank();
+            t->set_text(0, kod);
+            t->set_text(1, std::string("first") + kod);
+            t->set_text(2, std::string("later") + kod);
+        }
+        t->close();
+    }
+    std::string bytes = read_file(p);
+    const std::size_t third = 32 + 2 * 32;  // the third field descriptor
+    bytes.replace(third, 8, "KOD_USUN");
+    write_file(p, bytes);
+    return p;
+}
+
+TEST(DbfHeader, ARepeatedFieldNameOpensOnlyForItsRepair) {
+    TempDir dir;
+    auto p = repeated_name_table(dir);
+    // Every ordinary open refuses it, naming the file and the field.
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared);
+        try {
+            Table::open(p, {.shared = shared});
+            ADD_FAILURE() << "opened";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.kind(), TableError::Kind::Corrupt);
+            const std::string what = e.what();
+            EXPECT_NE(what.find("KODY.DBF"), std::string::npos) << what;
+            EXPECT_NE(what.find("KOD_USUN twice"), std::string::npos) << what;
+        }
+    }
+
+    // The repair open: both fields are listed and read by number; the name
+    // finds the first; copying by name takes the first's values.
+    auto r = Table::open(p, {.shared = false, .repeated_field_names = true});
+    ASSERT_EQ(r.status, sys::OpenStatus::Ok);
+    Table& t = *r.table;
+    ASSERT_EQ(t.field_count(), 3);
+    EXPECT_EQ(t.fields()[1].name, "KOD_USUN");
+    EXPECT_EQ(t.fields()[2].name, "KOD_USUN");
+    EXPECT_EQ(t.field_index("KOD_USUN"), 1);
+    EXPECT_EQ(t.record_count(), 2u);
+    t.go(2);
+    EXPECT_EQ(t.text(1), "first00002   ");
+    EXPECT_EQ(t.text(2), "later00002   ");
+
+    EXPECT_EQ(copy_to(t, dir / "FIXED.DBF", {"KOD_Z", "KOD_USUN"}), 2u);
+    auto fixed = open(dir / "FIXED.DBF");
+    ASSERT_EQ(fixed->field_count(), 2);
+    fixed->go(1);
+    EXPECT_EQ(fixed->text(0), "00001");
+    EXPECT_EQ(fixed->text(1), "first00001   ");
+    // Its structure as it stands cannot make a table.
+    EXPECT_THROW(copy_to(t, dir / "SAME.DBF"), TableError);
+    t.close();
+    // The repair open changed nothing: the file is still refused.
+    EXPECT_THROW(Table::open(p, {.shared = false}), TableError);
 }
 
 TEST(DbfHeader, MissingFileAndBadStructures) {
