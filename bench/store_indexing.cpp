@@ -223,9 +223,9 @@ void BM_ShopIndexing(benchmark::State& state) {
         store::ShopIndexingOptions options;
         options.today = {2026, 12, 13};
         options.station = "KASA1";
-        options.build_tags = [&](xbase::Table& t, const std::vector<store::Tag>& tags) {
+        options.build_tags = [&](xbase::Table& t, const std::vector<store::Tag>& tags, std::uint64_t every) {
             const auto start = Clock::now();
-            store::build_tags(t, tags);
+            store::build_tags(t, tags, every, [](std::uint64_t, std::uint64_t) {});
             tags_this_run += std::chrono::duration<double>(Clock::now() - start).count();
         };
         store::IndexJournal journal = store::IndexJournal::start(work, "S_4/");

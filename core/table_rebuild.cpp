@@ -34,9 +34,11 @@ std::filesystem::path index_beside(const std::filesystem::path& p) {
     return sys::resolve_path(std::filesystem::path(p).replace_extension(".CDX"));
 }
 
-std::unique_ptr<Table> open_exclusive(const std::filesystem::path& p, sys::OpenStatus* status) {
+std::unique_ptr<Table> open_exclusive(const std::filesystem::path& p, sys::OpenStatus* status,
+                                      bool repeated_names = false) {
     xbase::TableOptions o;
     o.shared = false;
+    o.repeated_field_names = repeated_names;
     auto r = Table::open(p, o);
     *status = r.status;
     return std::move(r.table);
@@ -50,12 +52,13 @@ struct TagSpec {
 };
 
 std::unique_ptr<Table> open_with_tags(const std::filesystem::path& p, sys::OpenStatus* status,
-                                      std::vector<TagSpec>* tags) {
+                                      std::vector<TagSpec>* tags, bool repeated_names) {
     if (sys::file_exists(index_beside(p))) {
         try {
             xbase::TableOptions o;
             o.shared = false;
             o.open_index = true;
+            o.repeated_field_names = repeated_names;
             auto r = Table::open(p, o);
             *status = r.status;
             if (r.table)
@@ -72,7 +75,7 @@ std::unique_ptr<Table> open_with_tags(const std::filesystem::path& p, sys::OpenS
             tags->clear();  // an index that cannot be read is built again by the indexing
         }
     }
-    return open_exclusive(p, status);
+    return open_exclusive(p, status, repeated_names);
 }
 
 // The new table gets the old tags built from its records; a tag whose key
@@ -153,7 +156,7 @@ std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path&
     if (!std::filesystem::exists(db, ec)) return std::nullopt;
     sys::OpenStatus st;
     std::vector<TagSpec> tags;
-    auto old = open_with_tags(db, &st, &tags);
+    auto old = open_with_tags(db, &st, &tags, opcje.powtorzone_nazwy);
     if (st == sys::OpenStatus::Busy) return Przebudowa::Stan::Zajeta;
     if (!old) return std::nullopt;
     if (std::filesystem::exists(dbf, ec) && sys::is_held(dbf)) return Przebudowa::Stan::Zajeta;
@@ -203,7 +206,7 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
 
     sys::OpenStatus st;
     std::vector<TagSpec> tags;
-    auto old = open_with_tags(dbf, &st, &tags);
+    auto old = open_with_tags(dbf, &st, &tags, opcje.powtorzone_nazwy);
     if (!old) {
         if (st == sys::OpenStatus::NotFound)
             throw TableError(TableError::Kind::NotFound, dbf.string(), "no table to rebuild");

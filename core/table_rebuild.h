@@ -50,6 +50,10 @@ struct OpcjePrzebudowy {
     // Called once the new table is whole on disk, just before the ".DB" is
     // erased (a caller notes the table as done here).
     std::function<void()> gotowe;
+    // The old table (or its ".DB") may name a field twice: it is opened for
+    // its repair and each field of the new structure takes the first field
+    // of its name.
+    bool powtorzone_nazwy = false;
 };
 
 // The ".DB" path beside a table file.

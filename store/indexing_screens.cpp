@@ -56,9 +56,7 @@ bool ask(std::string_view question, bool* ctrl_enter = nullptr) {
 
 // Tags built with the progress bar in the frame and a heartbeat after each.
 TagBuilder bar_builder() {
-    return [](xbase::Table& table, const std::vector<Tag>& tags) {
-        const std::uint64_t records = table.record_count();
-        const std::uint64_t every = std::max<std::uint64_t>(1, records / kBarWidth);
+    return [](xbase::Table& table, const std::vector<Tag>& tags, std::uint64_t every) {
         for (const Tag& tag : tags) {
             scr().put(kBarRow, kBarCol, bar_area(), console::parse_colour("W/B"));
             build_tags(table, {tag}, every, [](std::uint64_t done, std::uint64_t total) {

@@ -117,7 +117,7 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
         const std::vector<Tag> wanted = tags(*spec, Stage::Indexing);
         if (!wanted.empty()) {
             if (options.build_tags)
-                options.build_tags(*t, wanted);
+                options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
             else
                 build_tags(*t, wanted);
         }

@@ -71,6 +71,11 @@ void apply(std::vector<Field>& fields, const FieldChange& c, int shop_number) {
         case ChangeKind::Resize:
             if (at != fields.end()) *at = f;
             break;
+        case ChangeKind::RemoveRepeats:
+            if (at != fields.end())
+                fields.erase(std::remove_if(at + 1, fields.end(), [&](const Field& g) { return g.name == f.name; }),
+                             fields.end());
+            break;
     }
 }
 
@@ -160,6 +165,18 @@ std::vector<Field> structure(const TableSpec& table, Stage stage, const Chain& c
     for (Stage later : {Stage::Start, Stage::Indexing})
         if (later <= stage) fields = upgraded_structure(fields, table, later, chain, shop);
     return fields;
+}
+
+bool repairs_repeated_fields(const TableSpec& table) {
+    return std::any_of(table.changes.begin(), table.changes.end(),
+                       [](const FieldChange& c) { return c.kind == ChangeKind::RemoveRepeats; });
+}
+
+bool repeats_a_name(const std::vector<Field>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (fields[i].name == fields[j].name) return true;
+    return false;
 }
 
 std::vector<Tag> tags(const TableSpec& table, Stage stage, const Shop& shop) {

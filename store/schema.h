@@ -65,6 +65,8 @@ enum class ChangeKind : std::uint8_t {
     InsertAfter,  // insert the field after `after` when the table lacks it
     Remove,       // drop the field when present (only the name counts)
     Resize,       // give the present field this type, length and decimals
+    RemoveRepeats,  // a field list naming the field more than once keeps the
+                    // first entry and drops the later ones (and their values)
 };
 
 struct FieldChange {
@@ -194,6 +196,14 @@ std::vector<Field> structure(const TableSpec& table, Stage stage, const Chain& c
 // `current` when there is nothing to do.
 std::vector<Field> upgraded_structure(const std::vector<Field>& current, const TableSpec& table,
                                       Stage stage, const Chain& chain, const Shop& shop = {});
+
+// True when the table's upgrades repair a field list that names a field
+// more than once: such a table is opened for that repair only
+// (xbase::TableOptions::repeated_field_names).
+bool repairs_repeated_fields(const TableSpec& table);
+
+// True when `fields` names a field more than once.
+bool repeats_a_name(const std::vector<Field>& fields);
 
 // The tags made at creation (Stage::Create) or built by the indexing
 // (Stage::Indexing) for a shop of that kind, with names resolved.

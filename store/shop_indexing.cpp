@@ -85,7 +85,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         if (!spec || s.home == Home::Root) continue;
         const std::filesystem::path dbf = table_file(shop_dir, *spec, shop.number);
         if (!sys::file_exists(dbf) || held.count(dbf_path(*spec, shop.number))) continue;
-        auto t = open_exclusive(dbf);
+        auto t = open_exclusive(dbf, repairs_repeated_fields(*spec));
         if (!t) {
             out.busy_table = dbf_path(*spec, shop.number);
             return out;  // the held ones close; nothing was erased
@@ -126,7 +126,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
             t = std::move(h->second);
             held.erase(h);
         } else {
-            t = open_exclusive(dbf);
+            t = open_exclusive(dbf, repairs_repeated_fields(*spec));
         }
         auto stop = [&] {
             out.busy_table = file;
@@ -178,7 +178,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         const std::vector<Tag> wanted = tags(*spec, Stage::Indexing, shop);
         if (!wanted.empty()) {
             if (options.build_tags)
-                options.build_tags(*t, wanted);
+                options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
             else
                 build_tags(*t, wanted);
         }

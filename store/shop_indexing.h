@@ -4,6 +4,7 @@
 // purged, new fields filled and the tags built again.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,8 +18,10 @@
 
 namespace torva::store {
 
-// Builds a table's tags (the table is open exclusive, its old index gone).
-using TagBuilder = std::function<void(xbase::Table& table, const std::vector<Tag>& tags)>;
+// Builds a table's tags (the table is open exclusive, its old index gone),
+// with a progress call every `every` records of each build
+// (progress_interval).
+using TagBuilder = std::function<void(xbase::Table& table, const std::vector<Tag>& tags, std::uint64_t every)>;
 
 struct ShopIndexingOptions {
     sys::Date today;

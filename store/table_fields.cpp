@@ -15,8 +15,11 @@ bool has_field(const std::vector<Field>& fields, std::string_view name) {
     return false;
 }
 
-std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf) {
-    auto opened = xbase::Table::open(dbf, {false, false});
+std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf, bool repeated_names) {
+    xbase::TableOptions options;
+    options.shared = false;
+    options.repeated_field_names = repeated_names;
+    auto opened = xbase::Table::open(dbf, options);
     return opened.status == sys::OpenStatus::Ok ? std::move(opened.table) : nullptr;
 }
 

@@ -20,7 +20,8 @@ std::vector<Field> fields_of(const xbase::Table& t);
 bool has_field(const std::vector<Field>& fields, std::string_view name);
 
 // The table opened exclusively, or null when anyone else holds it (or it
-// cannot be opened at all).
-std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf);
+// cannot be opened at all). `repeated_names` opens a table whose field list
+// names a field twice, for its repair.
+std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf, bool repeated_names = false);
 
 }  // namespace torva::store

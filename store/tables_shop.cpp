@@ -139,7 +139,10 @@ constexpr TagSpec kDowodyTags[] = {
 // ---- KODY (shop): additional barcodes of the shop's cards ----
 constexpr FieldSpec kKodyShop[] = {
     {"KOD_Z", 'C', 5}, {"KOD_K", 'C', 13}, {"KOD_USUN", 'C', 13}, {"W_KASIE", 'C', 1}};
-constexpr FieldChange kKodyShopChanges[] = {{S::Indexing, K::Add, {"KOD_USUN", 'C', 13}}};
+constexpr FieldChange kKodyShopChanges[] = {
+    {S::Indexing, K::Add, {"KOD_USUN", 'C', 13}},
+    {S::Indexing, K::RemoveRepeats, {"KOD_USUN", 'C', 13}},  // an old upgrade could append it twice
+};
 constexpr TagSpec kKodyShopTags[] = {
     {"KOD_Z", "KOD_Z"},
     {"KOD_K", "KOD_K"},

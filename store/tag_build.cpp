@@ -1,8 +1,20 @@
 #include "store/tag_build.h"
 
+#include <algorithm>
+
 #include "core/key_functions.h"
 
 namespace torva::store {
+
+std::uint64_t progress_interval(const TableSpec& table, std::uint64_t records) {
+    const bool main_goods = table.file == "MA{n}" || (table.home == Home::Root && table.file == "MA");
+    if (main_goods) return std::max<std::uint64_t>(1, records / 3);
+    constexpr std::uint64_t kBarCells = 28;
+    std::uint64_t every = 2;
+    for (std::uint64_t step : {10, 20, 30, 100, 500, 1000})
+        if (step * kBarCells <= records) every = step;
+    return every;
+}
 
 void build_tags(xbase::Table& table, const std::vector<Tag>& tags, std::uint64_t every,
                 const std::function<void(std::uint64_t, std::uint64_t)>& progress) {

@@ -25,12 +25,17 @@ struct Upgrade {
 };
 
 // The structure of a table file as {name, type, length, decimals}; nothing
-// while another program holds it exclusively. A missing file throws.
-std::optional<std::vector<Field>> table_structure(const std::filesystem::path& dbf);
+// while another program holds it exclusively. A missing file throws, and so
+// does a field list that names a field twice unless `repeated_names`.
+std::optional<std::vector<Field>> table_structure(const std::filesystem::path& dbf, bool repeated_names = false);
 
 // Brings the table to the structure that the upgrades of `stage` give it
 // (upgraded_structure). A ".DB" left beside it by a stopped rebuild is
-// taken in first.
+// taken in first. A field list that names a field twice (a table whose
+// upgrades repair that) goes through the structure-extended table CLIP.DBF
+// of the home, where the later entries are deleted; the table is then
+// rebuilt from what is left, each field keeping the values of the first
+// entry of its name. CLIP.DBF is erased afterwards.
 Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table, Stage stage,
                       const Chain& chain, const Shop& shop = {});
 

@@ -41,7 +41,7 @@ TEST(StoreGoldenTree, TheWholeTreeMatchesTheDescription) {
     for (const Shop& shop : chain.shops)
         create_shop_tables(root, root / ("S_" + std::to_string(shop.number)), chain, shop, "SKL0" + std::to_string(shop.number));
 
-    auto builder = [](xbase::Table& t, const std::vector<Tag>& tags) { build_tags(t, tags); };
+    auto builder = [](xbase::Table& t, const std::vector<Tag>& tags, std::uint64_t) { build_tags(t, tags); };
     {
         IndexJournal journal = IndexJournal::start(root, "");
         RootIndexing r = index_root(root, chain, journal, {"KASA1", builder, {}});

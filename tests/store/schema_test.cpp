@@ -206,6 +206,13 @@ TEST(StoreSchema, ChangesAgreeWithTheCreatedStructure) {
                     case ChangeKind::Remove:
                         EXPECT_EQ(after, nullptr) << at;
                         break;
+                    case ChangeKind::RemoveRepeats:
+                        ASSERT_NE(after, nullptr) << at;
+                        EXPECT_EQ(std::count_if(final.begin(), final.end(),
+                                                [&](const Field& f) { return f.name == c.field.name; }),
+                                  1)
+                            << at;
+                        break;
                     case ChangeKind::Resize:
                         EXPECT_NE(now, nullptr) << at << ": nothing to resize";
                         ASSERT_NE(after, nullptr) << at;

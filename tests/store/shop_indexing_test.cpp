@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 
 #include "core/seals.h"
 #include "store/creator.h"
 #include "store/creators.h"
 #include "store/shop_indexing.h"
+#include "store/tag_build.h"
 #include "store/upgrades.h"
+#include "tests/store/barcode_fixture.h"
 
 namespace torva::store {
 namespace {
@@ -40,13 +43,18 @@ struct Tree {
 };
 
 struct Recorder {
-    std::vector<std::pair<std::string, std::vector<Tag>>> calls;
+    struct Call {
+        std::string file;
+        std::vector<Tag> tags;
+        std::uint64_t every;  // records between two progress calls
+    };
+    std::vector<Call> calls;
     ShopIndexingOptions options() {
         ShopIndexingOptions o;
         o.today = {2026, 12, 13};
         o.station = "KASA1";
-        o.build_tags = [this](xbase::Table& t, const std::vector<Tag>& tags) {
-            calls.push_back({t.path().filename().string(), tags});
+        o.build_tags = [this](xbase::Table& t, const std::vector<Tag>& tags, std::uint64_t every) {
+            calls.push_back({t.path().filename().string(), tags, every});
         };
         return o;
     }
@@ -76,7 +84,7 @@ TEST(StoreShopIndexing, EveryTableInOrderWithItsTags) {
     EXPECT_LT(pos("MA4.DBF"), pos("OB4.DBF"));
     EXPECT_EQ(r.tables_done.back(), "FIRMA.DBF");
     EXPECT_EQ(pos("TOWARY.DBF"), -1);  // an ordinary shop has no goods-per-supplier table
-    for (const auto& [file, tags_asked] : rec.calls) {
+    for (const auto& [file, tags_asked, every] : rec.calls) {
         if (file != "MA4.DBF") continue;
         EXPECT_EQ(tags_asked, tags(*find_table(Home::Shop, "MA{n}"), Stage::Indexing, tree.shop));
     }
@@ -138,6 +146,100 @@ TEST(StoreShopIndexing, ChangedDocumentsAreKeptAndTheTurnoverPurgedAtTheSecondRu
     auto ob = tree.open("OB{n}");
     EXPECT_EQ(ob->record_count(), 2u);  // the count of the purge date and the later line
     EXPECT_FALSE(std::filesystem::exists(tree.shop_dir / "WYWAL.TXT"));
+}
+
+TEST(StoreShopIndexing, BarcodesNamingKodUsunTwiceComeOutWithOneEveryValueAndTheirTags) {
+    // The rows the purge keeps, then one it deletes (a blank barcode
+    // waiting to be sent).
+    const std::vector<BarcodeRow> kept = {
+        {"00012", "5901234123457", "", "", "5901234123457"},
+        {"00012", "5909990000017", "", "d", ""},
+        {"00340", "2900001000004", "5900000000001", "*", "5999999999999"},
+    };
+    std::vector<BarcodeRow> rows = kept;
+    rows.push_back({"00077", "", "", "d", "5900000000002"});
+    for (bool repeat : {true, false}) {
+        SCOPED_TRACE(repeat ? "KOD_USUN twice" : "sound");
+        Tree tree;
+        make_barcodes(tree.shop_dir / "KODY.DBF", rows, repeat);
+        IndexJournal journal = IndexJournal::start(tree.root, "S_4/");
+        ShopIndexingOptions o;
+        o.today = {2026, 12, 13};
+        o.station = "KASA1";
+        ShopIndexing r = index_shop(tree.root, tree.shop_dir, tree.chain, tree.shop, journal, o);
+        ASSERT_TRUE(r.ok()) << r.busy_table;
+        journal.end();
+        expect_barcodes(tree.shop_dir / "KODY.DBF", kept);
+        for (const char* gone : {"CLIP.DBF", "KODY.DB"})
+            EXPECT_FALSE(std::filesystem::exists(tree.shop_dir / gone)) << gone;
+
+        auto t = xbase::Table::open(tree.shop_dir / "KODY.DBF", {.shared = false, .open_index = true});
+        ASSERT_EQ(t.status, sys::OpenStatus::Ok);
+        auto count = [&](const char* tag) {
+            EXPECT_TRUE(t.table->set_order(tag)) << tag;
+            int n = 0;
+            for (t.table->go_top(); !t.table->eof(); t.table->skip()) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("KOD_Z"), 3);
+        EXPECT_EQ(count("KOD_K"), 3);
+        EXPECT_EQ(count("KOD_D"), 1);  // the barcode waiting to be sent
+        t.table->set_order("KOD_K");
+        EXPECT_TRUE(t.table->seek("5909990000017"));
+    }
+}
+
+TEST(StoreShopIndexing, ProgressComesInThirdsOfTheGoodsCardsAndInFixedStepsElsewhere) {
+    Tree tree;
+    auto fill = [&](const char* name, int records) {
+        auto t = tree.open(name);
+        const int kod = t->field_or_throw(name == std::string("KODY") ? "KOD_K" : "KOD");
+        for (int i = 1; i <= records; ++i) {
+            t->append_blank();
+            t->set_text(kod, std::to_string(10000 + i));
+        }
+        t->close();
+    };
+    fill("MA{n}", 10);
+    fill("KODY", 600);
+    Recorder rec;
+    IndexJournal journal = IndexJournal::start(tree.root, "S_4/");
+    ASSERT_TRUE(index_shop(tree.root, tree.shop_dir, tree.chain, tree.shop, journal, rec.options()).ok());
+    std::map<std::string, std::uint64_t> every;
+    for (const auto& c : rec.calls) every[c.file] = c.every;
+    EXPECT_EQ(every["MA4.DBF"], 3u);   // a third of 10 cards
+    EXPECT_EQ(every["KODY.DBF"], 20u);  // 600 barcodes: 20 still gives each of the 28 cells its call
+    EXPECT_EQ(every["OB4.DBF"], 2u);   // empty
+
+    // The interval reaches the builds: every third card, and the end.
+    auto ma = tree.open("MA{n}");
+    std::vector<std::uint64_t> calls;
+    build_tags(*ma, {{"KOD", "KOD", "", false, false}}, every["MA4.DBF"],
+               [&](std::uint64_t done, std::uint64_t total) {
+                   EXPECT_EQ(total, 10u);
+                   calls.push_back(done);
+               });
+    EXPECT_EQ(calls, (std::vector<std::uint64_t>{3, 6, 9, 10}));
+}
+
+TEST(StoreShopIndexing, ProgressIntervalOfEachKindOfTable) {
+    const TableSpec& goods_base = *find_table(Home::Root, "MA");
+    const TableSpec& cards = *find_table(Home::Shop, "MA{n}");
+    const TableSpec& goods_list = *find_table(Home::Shop, "TOWARY/MA");
+    const TableSpec& history = *find_table(Home::Shop, "HISTORIA");
+    struct Case {
+        const TableSpec* table;
+        std::uint64_t records, every;
+    };
+    const Case cases[] = {
+        {&goods_base, 0, 1},     {&goods_base, 2, 1},     {&goods_base, 200000, 66666},
+        {&cards, 3, 1},          {&cards, 100, 33},       {&goods_list, 100, 2},
+        {&history, 0, 2},        {&history, 279, 2},      {&history, 280, 10},
+        {&history, 839, 20},     {&history, 840, 30},     {&history, 2800, 100},
+        {&history, 14000, 500},  {&history, 28000, 1000}, {&history, 100001, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progress_interval(*c.table, c.records), c.every) << c.table->file << " " << c.records;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "store/upgrades.h"
 #include "sys/share.h"
 #include "xbase/table.h"
+#include "tests/store/barcode_fixture.h"
 #include "tests/store/temp_dir.h"
+#include "xbase/table_error.h"
 
 namespace torva::core::detail {
 extern void (*krok_przebudowy)(int krok);
@@ -124,6 +126,68 @@ TEST(StoreUpgrades, AKillAtAnyStepOfTheRebuildLosesNothing) {
         EXPECT_EQ(upgrade_table(tmp.path, ob, Stage::Indexing, kChain, {4}).outcome, UpgradeOutcome::UpToDate)
             << "step " << step;
     }
+}
+
+const std::vector<BarcodeRow> kBarcodeRows = {
+    {"00012", "5901234123457", "", "", "5901234123457"},
+    {"00012", "5909990000017", "", "d", ""},
+    {"", "", "5900000000001", "k", "5999999999999"},
+    {"00340", "2900001000004", "", "*", "junk"},
+};
+
+TEST(StoreUpgrades, ABarcodeTableNamingKodUsunTwiceIsRepairedEvenWhenKilledOnTheWay) {
+    const TableSpec& kody = *find_table(Home::Shop, "KODY");
+    // 0: runs through; 1-4: killed at that step of the rebuild (renamed,
+    // created, half appended, all appended), then started again.
+    for (int step = 0; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        TempDir tmp;
+        make_barcodes(tmp.path / "KODY.DBF", kBarcodeRows, true);
+        if (step == 0) {
+            Upgrade u = upgrade_table(tmp.path, kody, Stage::Indexing, kChain, {4});
+            EXPECT_EQ(u.outcome, UpgradeOutcome::Rebuilt);
+            EXPECT_EQ(u.records, kBarcodeRows.size());
+            EXPECT_FALSE(std::filesystem::exists(tmp.path / "CLIP.DBF"));
+        } else {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                static int kill_at;
+                kill_at = step;
+                core::detail::krok_przebudowy = [](int k) {
+                    if (k == kill_at) ::_exit(0);
+                };
+                try {
+                    upgrade_table(tmp.path, kody, Stage::Indexing, kChain, {4});
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(std::filesystem::exists(tmp.path / "KODY.DB"));
+            auto recovered = recover_rebuilds(tmp.path, Home::Shop, kChain, {4});
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_FALSE(recovered[0].busy);
+        }
+        EXPECT_FALSE(std::filesystem::exists(tmp.path / "KODY.DB"));
+        expect_barcodes(tmp.path / "KODY.DBF", kBarcodeRows);
+        EXPECT_EQ(upgrade_table(tmp.path, kody, Stage::Indexing, kChain, {4}).outcome, UpgradeOutcome::UpToDate);
+    }
+}
+
+TEST(StoreUpgrades, ARepeatedNameOutsideTheBarcodeRepairIsRefusedAndLeftAsItIs) {
+    TempDir tmp;
+    // The goods list's barcodes are not repaired: the file stays refused,
+    // nothing is renamed.
+    const TableSpec& kody_d = *find_table(Home::Shop, "TOWARY/KODY_D");
+    std::filesystem::create_directories(tmp.path / "TOWARY");
+    make_barcodes(tmp.path / "TOWARY" / "KODY_D.DBF", kBarcodeRows, true);
+    EXPECT_THROW(upgrade_table(tmp.path, kody_d, Stage::Indexing, kChain, {4}), xbase::TableError);
+    EXPECT_TRUE(std::filesystem::exists(tmp.path / "TOWARY" / "KODY_D.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "TOWARY" / "KODY_D.DB"));
 }
 
 TEST(StoreUpgrades, AShopHeaderLeftAsDBIsTakenBackNotMadeNew) {
