@@ -1,6 +1,7 @@
 #include "store/index_journal.h"
 
 #include "store/creator.h"
+#include "store/upgrades.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/share.h"
@@ -61,6 +62,9 @@ bool repair(const std::filesystem::path& dbf) {
 IndexJournal IndexJournal::start(const std::filesystem::path& root, std::string_view dir) {
     const TableSpec* spec = find_table(Home::Root, "I_K");
     create_table(root, *spec, {});
+    // A journal of an older version gets SCIEZKA, every record kept; held by
+    // another station's run at this moment, it gets it at a later start.
+    upgrade_table(root, *spec, Stage::Indexing, {});
     const std::filesystem::path file = sys::resolve_path(table_file(root, *spec));
     auto journal = open_journal(file);
 

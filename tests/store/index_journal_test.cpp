@@ -125,6 +125,29 @@ TEST(StoreIndexJournal, TheNextRunRepairsTheTableADeadRunWasIndexing) {
     EXPECT_EQ(t.table->text(0), "20261203");
 }
 
+TEST(StoreIndexJournal, AnOlderJournalGetsItsDirectoryColumnWithEveryRecord) {
+    TempDir tmp;
+    {
+        auto old = xbase::Table::create(tmp.path / "I_K.DBF",
+                                        {{"DATA", 'C', 8, 0}, {"GODZINA", 'C', 5, 0}, {"PLIK", 'C', 8, 0},
+                                         {"REKORD", 'N', 8, 0}});
+        ASSERT_EQ(old.status, sys::OpenStatus::Ok);
+        for (const char* data : {"20261101", "20261102"}) {
+            old.table->append_blank();
+            old.table->set_text(0, data);
+            old.table->set_text(1, "07:15");
+        }
+        old.table->close();
+    }
+    sys::FrozenClock clock(kNow);
+    IndexJournal run = IndexJournal::start(tmp.path, "S_4/");
+    run.table("KODY", 12);
+    EXPECT_EQ(rows(tmp.path), (std::vector<JournalRow>{{"20261101", "07:15", "", "", 0},
+                                                       {"20261102", "07:15", "", "", 0},
+                                                       {"20261213", "09:41", "KODY", "S_4/", 12}}));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "I_K.DB"));
+}
+
 TEST(StoreIndexJournal, ATableInUseElsewhereIsNotTouched) {
     TempDir tmp;
     const auto dbf = tmp.path / "S_4" / "HISTORIA.DBF";
