@@ -45,6 +45,10 @@ const Akcja* znajdz_akcje(std::string_view nazwa) {
 // the name that the menus give the item.
 void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAKA_MARZA", [](std::string_view) { JAKA_MARZA(); });
+    zarejestruj_akcje("LOKALIZUJ", [](std::string_view) { LOKALIZUJ(); });
+    zarejestruj_akcje("JAKIE_SKROTY", [](std::string_view) { JAKIE_SKROTY(); });
+    zarejestruj_akcje("DATY_INWENTARYZACJI", [](std::string_view) { DATY_INWENTARYZACJI(); });
+    zarejestruj_akcje("PROCES_I", [](std::string_view) { PROCES_I(); });
     zarejestruj_akcje("INDE_S", [](std::string_view) {
         auto& r = core::rs();
         store::IndexingPlace miejsce;
