@@ -131,7 +131,29 @@ MemoResult memo_edit(Region win, std::string_view text, const MemoOptions& o) {
     }
 }
 
-int alert(const std::vector<std::string>& lines, const std::vector<std::string>& choices, std::string_view colour) {
+namespace {
+
+// The message lines broken at blanks so that none is wider than `width`
+// (a word longer than that is cut into pieces).
+std::vector<std::string> wrapped(const std::vector<std::string>& lines, std::size_t width) {
+    std::vector<std::string> out;
+    for (std::string rest : lines) {
+        while (rest.size() > width) {
+            std::size_t cut = rest.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = width;
+            out.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        }
+        out.push_back(rest);
+    }
+    return out;
+}
+
+}  // namespace
+
+int alert(const std::vector<std::string>& given, const std::vector<std::string>& choices, std::string_view colour) {
+    const std::vector<std::string> lines = wrapped(given, kCols - 6);
     auto& con = console();
     auto& scr = con.screen();
     Attr a = parse_colour(colour);

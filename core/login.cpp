@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/date_dialog.h"
 #include "core/error_handler.h"
 #include "core/operators.h"
 #include "core/rights.h"
@@ -93,7 +94,9 @@ bool OPERA() {
         linie.push_back("");
         auto& s = c.screen();
         s.fill({0, 0, 24, 79}, ' ', kol("W/B"));
-        s.put(0, 0, sys::today().text(), kol("W+/B"));
+        auto d = sys::today();
+        s.put(0, 0, data_tekst(Date{std::chrono::year{d.year}, std::chrono::month(d.month), std::chrono::day(d.day)}),
+              kol("W+/B"));
         RamkaOptions ramka;
         ramka.colour = "B/W";
         ramka.shadow = true;

@@ -75,5 +75,30 @@ TEST(AlertBox, PicksAChoice) {
     }
 }
 
+TEST(AlertBox, ALongMessageIsBrokenAtBlanksInsideTheBox) {
+    HeadlessSession s;
+    const std::string tekst =
+        "Error DBFCDX/???  PARAMETR.DBF: header length 27746 beyond the end of the file (byte 8): PARAMETR.DBF";
+    std::vector<std::string> wiersze;
+    s.script().then([&] {
+        for (int r = 0; r < kRows; ++r)
+            if (s.row(r).find("│") != std::string::npos) wiersze.push_back(s.row(r));
+    }).parse("{Enter}");
+    EXPECT_EQ(alert({tekst}, {"Quit"}), 1);
+    ASSERT_GE(wiersze.size(), 3u);
+    std::string razem;
+    for (const auto& w : wiersze) {
+        // Each row is framed: the text stays between the box's sides.
+        auto l = w.find("│"), r = w.rfind("│");
+        ASSERT_NE(l, r) << w;
+        std::string srodek = w.substr(l + 3, r - l - 3);
+        while (!srodek.empty() && srodek.front() == ' ') srodek.erase(0, 1);
+        while (!srodek.empty() && srodek.back() == ' ') srodek.pop_back();
+        if (!srodek.empty() && srodek != "Quit") razem += (razem.empty() ? "" : " ") + srodek;
+    }
+    EXPECT_EQ(razem, "Error DBFCDX/???  PARAMETR.DBF: header length 27746 beyond the end of the file (byte 8): "
+                     "PARAMETR.DBF");
+}
+
 }  // namespace
 }  // namespace torva::console

@@ -20,7 +20,10 @@ TEST_F(Login, FirstOperatorRegistersThenLogsIn) {
     console::HeadlessSession s;
     bool list_shown = false;
     s.script()
-        .then([&] { list_shown = s.dump().find("IMIĘ I NAZWISKO OPERATORA") != std::string::npos; })
+        .then([&] {
+            list_shown = s.dump().find("IMIĘ I NAZWISKO OPERATORA") != std::string::npos &&
+                         s.text(0, 0, 10) == "2026.12.13";  // the date as the station shows dates
+        })
         .key(key::Enter)  // the empty line: a new operator
         .type("jan nowak").key(key::Enter)
         .type("abc").key(key::Enter)
