@@ -2,6 +2,7 @@
 // and the refusals.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/background_tick.h"
 #include "core/presence.h"
 #include "programs/zirezu/startup.h"
 #include "sys/share.h"
@@ -58,14 +59,17 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     ASSERT_EQ(start(), 0);
     core::RunState::reset();
     core::rs().KOD_GLOWNY.clear();  // his own password, not the master code
-    bool pusta = false, lista = false, menu = false, koniec = false;
+    bool pusta = false, lista = false, menu = false, tick = false, koniec = false;
     klawisze()
         .parse("{Enter}")  // the title
         .then([&] { pusta = widac("IMIĘ I NAZWISKO OPERATORA") && !widac("KOWALSKI"); })
         .parse("{Enter}jan kowalski{Enter}tajne{Enter}")  // the first operator registers
         .then([&] { lista = widac("JAN KOWALSKI"); })
         .parse("{Enter}tajne{Enter}")
-        .then([&] { menu = widac("M E N U    S Y S T E M U") && widac("PRZYCHODY, ROZCHODY, CENY, STANY"); })
+        .then([&] {
+            menu = widac("M E N U    S Y S T E M U") && widac("PRZYCHODY, ROZCHODY, CENY, STANY");
+            tick = core::tick_dziala() && session_->console().idle_interval() == 500;
+        })
         .parse("{Esc}")
         .then([&] { koniec = widac("KONIEC PRACY SYSTEMU \"TORVA\"") && widac("TWORZYSZ KOPIE ZAPASOWE (t/n)?"); })
         .parse("{F10}");
@@ -73,7 +77,9 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_TRUE(pusta) << "a new installation offers only the empty line";
     EXPECT_TRUE(lista);
     EXPECT_TRUE(menu);
+    EXPECT_TRUE(tick) << "the background tick runs every 500 ms from the main screen on";
     EXPECT_TRUE(koniec);
+    EXPECT_FALSE(core::tick_dziala()) << "and stops with the program";
     EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN KOWALSKI");
     EXPECT_EQ(pole("ZMIANY_OP.DBF", "OPERACJA"), "1") << "the registration is journaled";
     // The run log: this start's line, completed with the end time.
