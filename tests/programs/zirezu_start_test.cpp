@@ -179,57 +179,84 @@ TEST_F(ZirezuStart, RefusalsEndTheProgram) {
     }
 }
 
-// A damaged table that the start reads: the error escapes every routine,
-// the handler journals it and the program ends as after a crash.
-TEST_F(ZirezuStart, ADamagedTableReadAtStartEndsInACrashRecord) {
+// A damaged table that a routine reads: the error escapes every routine, the
+// handler journals it and the program ends as after a crash.
+struct Awaria {
+    const char* nazwa;
+    const char* tabela;      // the table found damaged
+    const char* klawisze;    // up to the routine that reads it
+    const char* wywolania;   // the routines the journal names, innermost first
+    const char* na_ekranie;  // what the dump shows of the screen it broke on
+};
+
+TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
+    const Awaria przypadki[] = {
+        {"the chain switches read at start", "PARAMETR.DBF", "{Enter}", "PRZELACZNIKI START_UP MAIN", "FIRMA TESTOWA"},
+        {"the operators' shops of the settings menu", "OP_SKL.DBF",
+         "{Enter}{Enter}zep71{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{End}{Up}{Enter}",
+         "ZIREZU_OPERATORA PODMENU PETLA_GLOWNA MAIN",
+         "PARAMETRY PRACY SYSTEMU"},
+    };
     instalacja({{1, "SKLEP PIERWSZY"}});
     klawisze().parse("{Enter}{Enter}");
     ASSERT_EQ(start(), 0);
     operator_();
-    for (int i = 1; i <= 25; ++i) {  // dumps of earlier crashes
-        char n[32];
-        std::snprintf(n, sizeof n, "BLEDY/B%07d", i);
-        std::ofstream(n) << "x\r\n";
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::filesystem::remove_all("BLEDY");
+        std::filesystem::create_directory("BLEDY");
+        for (int i = 1; i <= 25; ++i) {  // dumps of earlier crashes
+            char n[32];
+            std::snprintf(n, sizeof n, "BLEDY/B%07d", i);
+            std::ofstream(n) << "x\r\n";
+        }
+        std::filesystem::remove("VESTRAN.ERR");
+        std::string zdrowa = czytaj(p.tabela);  // kept to put back
+        std::ofstream(p.tabela, std::ios::trunc) << "not a table, the header was overwritten";
+        core::RunState::reset();
+        bool alert = false, pudelko = false;
+        klawisze()
+            .parse(p.klawisze)
+            .then([&] { alert = widac(p.tabela) && widac("Quit"); })
+            .parse("Q")
+            .then([&] { pudelko = widac("System przerwał pracę bo") && widac("SYSTEM pracował 00:00:"); })
+            .parse("{Enter}");
+        EXPECT_EQ(start(), 1);
+        EXPECT_TRUE(alert) << ekran();
+        EXPECT_TRUE(pudelko);
+        if (zdrowa.empty()) std::filesystem::remove(p.tabela);
+        else std::ofstream(p.tabela, std::ios::binary | std::ios::trunc) << zdrowa;
+
+        // The journal names the table and the routines running where it failed.
+        auto j = czytaj("VESTRAN.ERR");
+        EXPECT_EQ(j.rfind("2026.12.13  ", 0), 0u) << j;
+        EXPECT_NE(j.find("  system: TORVA(W32)  wersja z dnia 20231208, stacja robocza: _TEST1\r\n     Error DBFCDX/"),
+                  std::string::npos) << j;
+        EXPECT_NE(j.find(p.tabela), std::string::npos) << j;
+        std::string wywolania;
+        for (auto w = j.find("          Called from "); w != std::string::npos; w = j.find("          Called from ", w + 1))
+            wywolania += (wywolania.empty() ? "" : " ") + j.substr(w + 22, j.find('(', w) - w - 22);
+        EXPECT_EQ(wywolania, p.wywolania);
+        EXPECT_FALSE(czytaj("error.log").empty());
+
+        // 19 of the 25 old dumps are kept, and the new one holds the screen
+        // with the handler's lines under it.
+        std::vector<std::string> zrzuty;
+        for (const auto& e : std::filesystem::directory_iterator("BLEDY"))
+            if (e.path().filename().string()[0] == 'B') zrzuty.push_back(e.path().filename().string());
+        std::sort(zrzuty.begin(), zrzuty.end());
+        ASSERT_EQ(zrzuty.size(), 20u);
+        EXPECT_EQ(zrzuty.front(), "B0000007");
+        EXPECT_EQ(zrzuty.back(), "B0000026");
+        auto zrzut = czytaj("BLEDY/B0000026");
+        EXPECT_EQ(zrzut.rfind("WERSJA SYSTEMU : ", 0), 0u);
+        EXPECT_NE(zrzut.find(p.na_ekranie), std::string::npos) << zrzut;
+        EXPECT_NE(zrzut.find("Error at " + std::string(p.wywolania).substr(0, std::string(p.wywolania).find(' ')) + "("),
+                  std::string::npos) << zrzut;
+        EXPECT_NE(czytaj("BLEDY/START.TXT").find("   B0000026\r\n"), std::string::npos);
+        EXPECT_FALSE(sys::is_held("_TEST1.VVV")) << "the station's marker is let go";
+        klawisze() = console::KeyScript{};
     }
-    std::ofstream("PARAMETR.DBF", std::ios::trunc) << "not a table, the header was overwritten";
-    core::RunState::reset();
-    bool alert = false, pudelko = false;
-    klawisze()
-        .parse("{Enter}")  // the title; the chain switches are read next
-        .then([&] { alert = widac("PARAMETR") && widac("Quit"); })
-        .parse("Q")
-        .then([&] { pudelko = widac("System przerwał pracę bo") && widac("SYSTEM pracował 00:00:00"); })
-        .parse("{Enter}");
-    EXPECT_EQ(start(), 1);
-    EXPECT_TRUE(alert);
-    EXPECT_TRUE(pudelko);
-
-    // The journal names the table and the routines running where it failed.
-    auto j = czytaj("VESTRAN.ERR");
-    EXPECT_NE(j.find("system: TORVA(W32)  wersja z dnia 20231208, stacja robocza: _TEST1\r\n"), std::string::npos) << j;
-    EXPECT_NE(j.find("PARAMETR"), std::string::npos) << j;
-    auto przel = j.find("          Called from PRZELACZNIKI("), start_up = j.find("          Called from START_UP("),
-         main = j.find("          Called from MAIN(");
-    EXPECT_NE(przel, std::string::npos) << j;
-    EXPECT_LT(przel, start_up);
-    EXPECT_LT(start_up, main);
-    EXPECT_NE(main, std::string::npos);
-    EXPECT_FALSE(czytaj("error.log").empty());
-
-    // 19 of the 25 old dumps are kept, and the new one holds the screen.
-    std::vector<std::string> zrzuty;
-    for (const auto& e : std::filesystem::directory_iterator("BLEDY"))
-        if (e.path().filename().string()[0] == 'B') zrzuty.push_back(e.path().filename().string());
-    std::sort(zrzuty.begin(), zrzuty.end());
-    ASSERT_EQ(zrzuty.size(), 20u);
-    EXPECT_EQ(zrzuty.front(), "B0000007");
-    EXPECT_EQ(zrzuty.back(), "B0000026");
-    auto zrzut = czytaj("BLEDY/B0000026");
-    EXPECT_EQ(zrzut.rfind("WERSJA SYSTEMU : ", 0), 0u);
-    EXPECT_NE(zrzut.find("FIRMA TESTOWA"), std::string::npos) << "the title screen it broke on";
-    EXPECT_NE(zrzut.find("Error at PRZELACZNIKI("), std::string::npos) << "and the handler's lines under it";
-    auto log = czytaj("BLEDY/START.TXT");
-    EXPECT_NE(log.find("   B0000026\r\n"), std::string::npos) << log;
 }
 
 TEST_F(ZirezuStart, AWrongPasswordAtLoginEndsTheProgram) {
