@@ -27,10 +27,10 @@ std::vector<Field> to_fields(const std::vector<xbase::FieldSpec>& specs) {
     return out;
 }
 
-// The field list of a table that names a field twice, through the
-// structure-extended table `clip`: the list is written there, the later rows
-// of each name that the table's upgrades keep once are deleted and packed
-// out, and what is left is read back and upgraded as any structure.
+// A table's field list passed through the structure-extended table `clip`:
+// the list is written there, the later rows of each name that the table's
+// upgrades keep once are deleted and packed out, and what is left is read
+// back and upgraded as any structure.
 std::vector<Field> structure_through_clip(const std::filesystem::path& clip, const std::vector<Field>& current,
                                           const TableSpec& table, Stage stage, const Chain& chain,
                                           const Shop& shop) {
@@ -93,7 +93,7 @@ Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table,
         if (!current) return {UpgradeOutcome::Busy, 0};
         target = upgraded_structure(*current, table, stage, chain, shop);
         if (target == *current) return {UpgradeOutcome::UpToDate, 0};
-        if (repeats_a_name(*current)) {
+        if (options.powtorzone_nazwy) {
             clip = home / "CLIP.DBF";
             target = structure_through_clip(sys::resolve_path(clip), *current, table, stage, chain, shop);
         }

@@ -31,11 +31,11 @@ std::optional<std::vector<Field>> table_structure(const std::filesystem::path& d
 
 // Brings the table to the structure that the upgrades of `stage` give it
 // (upgraded_structure). A ".DB" left beside it by a stopped rebuild is
-// taken in first. A field list that names a field twice (a table whose
-// upgrades repair that) goes through the structure-extended table CLIP.DBF
-// of the home, where the later entries are deleted; the table is then
-// rebuilt from what is left, each field keeping the values of the first
-// entry of its name. CLIP.DBF is erased afterwards.
+// taken in first. A table whose upgrades repair a field list naming a field
+// twice has its structure changed through the structure-extended table
+// CLIP.DBF of the home, where the later entries of such a name are deleted;
+// the table is then rebuilt from what is left, each field keeping the values
+// of the first entry of its name. CLIP.DBF is erased afterwards.
 Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table, Stage stage,
                       const Chain& chain, const Shop& shop = {});
 

@@ -178,6 +178,31 @@ TEST(StoreUpgrades, ABarcodeTableNamingKodUsunTwiceIsRepairedEvenWhenKilledOnThe
     }
 }
 
+TEST(StoreUpgrades, ABarcodeTableWithoutKodUsunGetsItAtTheEnd) {
+    TempDir tmp;
+    {
+        auto old = xbase::Table::create(tmp.path / "KODY.DBF",
+                                        {{"KOD_Z", 'C', 5, 0}, {"KOD_K", 'C', 13, 0}, {"W_KASIE", 'C', 1, 0}});
+        ASSERT_EQ(old.status, sys::OpenStatus::Ok);
+        old.table->append_blank();
+        old.table->set_text(0, "00012");
+        old.table->set_text(1, "5901234123457");
+        old.table->set_text(2, "d");
+        old.table->close();
+    }
+    const TableSpec& kody = *find_table(Home::Shop, "KODY");
+    EXPECT_EQ(upgrade_table(tmp.path, kody, Stage::Indexing, kChain, {4}).outcome, UpgradeOutcome::Rebuilt);
+    EXPECT_EQ(*table_structure(tmp.path / "KODY.DBF"),
+              (std::vector<Field>{{"KOD_Z", 'C', 5}, {"KOD_K", 'C', 13}, {"W_KASIE", 'C', 1}, {"KOD_USUN", 'C', 13}}));
+    auto t = xbase::Table::open(tmp.path / "KODY.DBF", {false, true});
+    ASSERT_EQ(t.table->record_count(), 1u);
+    t.table->go(1);
+    EXPECT_EQ(t.table->text(1), "5901234123457");
+    EXPECT_EQ(t.table->text(2), "d");
+    EXPECT_EQ(t.table->text(3), std::string(13, ' '));
+    for (const char* gone : {"CLIP.DBF", "KODY.DB"}) EXPECT_FALSE(std::filesystem::exists(tmp.path / gone)) << gone;
+}
+
 TEST(StoreUpgrades, ARepeatedNameOutsideTheBarcodeRepairIsRefusedAndLeftAsItIs) {
     TempDir tmp;
     // The goods list's barcodes are not repaired: the file stays refused,
