@@ -511,7 +511,9 @@ int uruchom_program() {
         kod = k.poziom;
     } catch (...) {
         // An error that no routine absorbed: journaled, logged and shown by
-        // the handler, whose only choice for it is to quit.
+        // the handler, whose only choice for it is to quit. The tick stops
+        // first: nothing of the run goes on under the crash's boxes.
+        core::FT_ONTICK();
         core::DEFERROR(core::blad_z_wyjatku(std::current_exception()));
         core::rs().POZIOM_BLEDU = 1;
         kod = 1;

@@ -222,6 +222,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
             .then([&] { pudelko = widac("System przerwał pracę bo") && widac("SYSTEM pracował 00:00:"); })
             .parse("{Enter}");
         EXPECT_EQ(start(), 1);
+        EXPECT_FALSE(core::tick_dziala());
         EXPECT_TRUE(alert) << ekran();
         EXPECT_TRUE(pudelko);
         if (zdrowa.empty()) std::filesystem::remove(p.tabela);
