@@ -232,12 +232,15 @@ void START_UPRAWNIEN() {
     std::ofstream("OPERATOR.QL", std::ios::binary | std::ios::trunc) << "GOTOWE";
 }
 
+std::string nazwisko_operatora(std::uint32_t rekord) {
+    auto t = otworz(kOperator);
+    if (!t || rekord == 0 || rekord > t->record_count()) return {};
+    t->go(rekord);
+    return trim(t->raw(t->field_or_throw("NAZWISKO")));
+}
+
 void zaloguj(std::uint32_t rekord) {
-    std::string nazwisko;
-    if (auto t = otworz(kOperator); t && rekord >= 1 && rekord <= t->record_count()) {
-        t->go(rekord);
-        nazwisko = trim(t->raw(t->field_or_throw("NAZWISKO")));
-    }
+    std::string nazwisko = nazwisko_operatora(rekord);
     char opera[8];
     std::snprintf(opera, sizeof opera, "%2u", rekord);
     auto& s = rs();

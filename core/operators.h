@@ -44,6 +44,9 @@ std::string linia_operatora(const Operator& o);
 // when the append lock was not had.
 std::uint32_t dodaj_operatora(std::string_view nazwisko, std::string_view haslo);
 
+// The operator's name as stored, trimmed ("" without such a record).
+std::string nazwisko_operatora(std::uint32_t rekord);
+
 // True when `wpisane` is the master code or, padded to 10, the operator's
 // password.
 bool haslo_przyjete(std::uint32_t rekord, std::string_view wpisane);

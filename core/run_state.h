@@ -115,6 +115,10 @@ struct RunState {
     std::string KOD_GLOWNY = "ZEP71";
     std::string KOD_SERWISOWY;
 
+    // The help page of the screen in front: its number and title.
+    int POMOC_NR = 0;
+    std::string POMOC_TYTUL;
+
     // Run: its start (ticks of the system clock, and the start journal's
     // date and time texts) and the error level the program ends with.
     std::uint64_t NSTART = 0;
@@ -165,5 +169,24 @@ struct RunState {
 
 // The run state of this process.
 RunState& rs();
+
+// Sets the help page for a screen's lifetime and puts the previous one back.
+class Pomoc {
+public:
+    Pomoc(int nr, std::string tytul) : nr_(rs().POMOC_NR), tytul_(std::move(rs().POMOC_TYTUL)) {
+        rs().POMOC_NR = nr;
+        rs().POMOC_TYTUL = std::move(tytul);
+    }
+    ~Pomoc() {
+        rs().POMOC_NR = nr_;
+        rs().POMOC_TYTUL = std::move(tytul_);
+    }
+    Pomoc(const Pomoc&) = delete;
+    Pomoc& operator=(const Pomoc&) = delete;
+
+private:
+    int nr_;
+    std::string tytul_;
+};
 
 }  // namespace torva::core
