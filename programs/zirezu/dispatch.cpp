@@ -2,11 +2,12 @@
 
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
+#include "core/password_journal.h"
 #include "core/printer_settings.h"
+#include "core/rights_editor.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
-#include "programs/zirezu/peers.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
@@ -73,8 +74,8 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAK_ZAMAWIAC", [](std::string_view) { core::JAK_ZAMAWIAC(); });
     zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { core::WYLECIAL(); });
-    zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { KTO_UPRAWNIONY(); });
-    zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { POKAZ_ZMIANY_OPERATOROW(); });
+    zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { core::KTO_UPRAWNIONY(); });
+    zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { core::POKAZ_ZMIANY_OPERATOROW(); });
 }
 
 }  // namespace torva::zirezu

@@ -8,12 +8,12 @@
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
 #include "core/shops.h"
+#include "core/start_password.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
-#include "programs/zirezu/peers.h"
 #include "programs/zirezu/screens.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -397,7 +397,7 @@ void PETLA_GLOWNA() {
             k.OKNO = wiersz;
             return klawisz_menu(tryb, con.last_key(), [](int kl) {
                 if (kl == key::AltU) KTO_PRACUJE();
-                if (kl == key::F8) HASLO_SYSTEMOWE();
+                if (kl == key::F8) core::HASLO_SYSTEMOWE();
             });
         };
         int wybor = console::list_chooser({10, 22, 19, 22 + kSzerokosc - 1}, teksty(m), lo);

@@ -9,7 +9,6 @@
 #include "core/screen_kit.h"
 #include "core/station_message.h"
 #include "core/text_helpers.h"
-#include "programs/zirezu/peers.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 

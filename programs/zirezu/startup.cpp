@@ -12,6 +12,7 @@
 #include "core/print_job.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
+#include "core/screen_lock.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/station.h"
@@ -20,7 +21,6 @@
 #include "core/vat_table.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
-#include "programs/zirezu/peers.h"
 #include "programs/zirezu/screens.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/creator.h"
@@ -364,7 +364,7 @@ void klawisze_goraca() {
     auto& con = console::console();
     con.set_hot_key(key::F10, [] { core::KONC(); });
     con.set_hot_key(key::Ins, [] { core::WSTAWIAJ(); });
-    con.set_hot_key(key::AltB, [] { BLOKUJ_PROGRAM(); });
+    con.set_hot_key(key::AltB, [] { core::BLOKUJ_PROGRAM(); });
     con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
     con.set_hot_key(key::AltW, [] { core::ZMIEN_DRUKARKE(); });
 }

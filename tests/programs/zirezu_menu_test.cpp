@@ -5,7 +5,6 @@
 #include "core/shop_chooser.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
-#include "programs/zirezu/peers.h"
 
 #include <map>
 #include <vector>
@@ -92,6 +91,30 @@ TEST_F(ZirezuMenu, AnItemWithoutItsRoutineSaysItIsNotAvailable) {
     wykonaj(podmenu(6), 4);  // ASORT_SP: no shop is asked for first
     EXPECT_TRUE(komunikat);
     EXPECT_TRUE(klawisze().empty());
+}
+
+// The operators' items of the main and the service menu open their screens.
+TEST_F(ZirezuMenu, OperatorsItemsOpenTheirScreens) {
+    zarejestruj_akcje_programu();
+    core::rs().MOZLIWOSCI = "P";
+    struct Przypadek {
+        int menu;
+        int pozycja;
+        const char* tekst;
+        const char* klawisze;
+    };
+    const Przypadek przypadki[] = {
+        {0, 24, "WPISZ HASŁO I NACIŚNIJ ENTER", "{Esc}"},
+        {18, 14, "BRAK OPERACJI DLA OPERATORÓW", "{Enter}"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::to_string(p.menu) + "/" + std::to_string(p.pozycja));
+        bool pokazany = false;
+        klawisze().then([&] { pokazany = widac(p.tekst); }).parse(p.klawisze);
+        wykonaj(p.menu == 0 ? menu_glowne() : podmenu(p.menu), p.pozycja);
+        EXPECT_TRUE(pokazany) << ekran();
+        EXPECT_TRUE(klawisze().empty());
+    }
 }
 
 TEST_F(ZirezuMenu, AShopItemAsksForTheShopAndMakesItCurrent) {
