@@ -105,6 +105,20 @@ void TerminalBackend::start() {
         {"kLFT3", key::AltLeft},   {"kRIT3", key::AltRight}, {"kHOM3", key::AltHome},  {"kEND3", key::AltEnd},
         {"kPRV3", key::AltPgUp},   {"kNXT3", key::AltPgDn},  {"kIC3", key::AltIns},    {"kDC3", key::AltDel},
     };
+    // Home, End, Ins, Del and the page keys as the other common terminals send
+    // them, for a TERM that does not match the terminal really in use (a
+    // program started inside tmux or screen with the outer terminal's TERM).
+    struct Alt {
+        const char* seq;
+        int code;
+    };
+    static const Alt alternatives[] = {
+        {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
+        {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
+        {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    };
+    for (const auto& a : alternatives)
+        if (key_defined(a.seq) == 0) define_key(a.seq, a.code);
     for (const auto& m : mods) {
         char* seq = tigetstr(const_cast<char*>(m.cap));
         if (!seq || seq == reinterpret_cast<char*>(-1)) continue;

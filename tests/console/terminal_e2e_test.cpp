@@ -64,14 +64,15 @@ bool have_tmux() {
 
 class DemoPane {
 public:
-    explicit DemoPane(const std::string& name) {
+    // `term` is the TERM the program is given; tmux itself always speaks tmux-256color.
+    explicit DemoPane(const std::string& name, const std::string& term = "tmux-256color") {
         socket_ = "torva_e2e_" + std::to_string(getpid()) + "_" + name;
         conf_ = std::filesystem::temp_directory_path() / (socket_ + ".conf");
         std::ofstream(conf_) << "set -g default-terminal tmux-256color\n"
                                 "set -g escape-time 0\n"
                                 "set -g remain-on-exit on\n";
         run({"tmux", "-L", socket_, "-f", conf_.string(), "new-session", "-d", "-x", "100", "-y", "30", "-s", "demo",
-             "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", TORVA_CONSOLE_DEMO},
+             "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=" + term, TORVA_CONSOLE_DEMO},
             nullptr, false);
     }
     ~DemoPane() {
@@ -161,6 +162,26 @@ TEST(TerminalEndToEnd, KeysArriveWithTheirCodes) {
         {"C-j", "Ctrl+Enter (10)"}, {"Enter", "Enter (13)"},     {"BSpace", "Backspace (8)"},
         {"C-F8", "Ctrl+F8 (-27)"},  {"C-F9", "Ctrl+F9 (-28)"},   {"S-F10", "Shift+F10 (-19)"},
         {"M-IC", "Alt+Ins (418)"},  {"C-Left", "Ctrl+Left (26)"}, {"Escape", "Esc (27)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.send);
+        p.keys({c.send});
+        EXPECT_TRUE(p.shows(std::string("Klawisz: ") + c.shown));
+    }
+}
+
+// Started inside tmux with the outer terminal's TERM, the program still takes
+// the editing keys tmux sends for what they are, never as Esc and garbage.
+TEST(TerminalEndToEnd, EditingKeysArriveUnderAMismatchedTerm) {
+    NEED_TMUX();
+    DemoPane p("mismatch", "xterm-256color");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    struct Case {
+        const char* send;
+        const char* shown;
+    } cases[] = {
+        {"Home", "Home (1)"}, {"End", "End (6)"}, {"IC", "Ins (22)"}, {"DC", "Del (7)"},
+        {"PageUp", "PgUp (18)"}, {"PageDown", "PgDn (3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.send);
