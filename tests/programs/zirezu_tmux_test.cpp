@@ -85,6 +85,16 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
     EXPECT_NE(pane().find("PRZYCHODY, ROZCHODY, CENY, STANY"), std::string::npos);
     EXPECT_NE(pane().find("Sieć Sklepów \"Demo\""), std::string::npos);
+    // Alt+B locks the screen; the operator's password gives the menu back.
+    klawisz("M-b");
+    ASSERT_TRUE(czekaj("PROGRAM ZABLOKOWANY !!!")) << pane();
+    EXPECT_NE(pane().find("Operator: DEMO OPERATOR"), std::string::npos) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Hasło kontrolne operatora")) << pane();
+    klawisz("ZEP71");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    EXPECT_EQ(pane().find("PROGRAM ZABLOKOWANY"), std::string::npos) << pane();
     for (int i = 0; i < 5; ++i) klawisz("Down");
     klawisz("Enter");
     ASSERT_TRUE(czekaj("ASORTYMENT SPRZEDAŻY")) << pane();
