@@ -14,6 +14,7 @@
 #include "core/vat_table.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
+#include "programs/zirezu/small_screens.h"
 #include "programs/zirezu/screens.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -204,8 +205,12 @@ void petla_sklepow(const Pozycja& p) {
         } else {
             sklepy.push_back(n);
         }
+        std::vector<std::string> nazwy;
+        for (int s : sklepy) nazwy.push_back(r.TAB_S[s - 1].nazwa);
         bool pierwszy = true;
-        for (int s : sklepy) {
+        for (std::size_t k = 0; k < sklepy.size(); ++k) {
+            const int s = sklepy[k];
+            if (sklepy.size() > 1) RYSUJ_ZIREZU(static_cast<int>(k) + 1, nazwy);
             core::ZMIENNE(r.TAB_S[s - 1].numer);
             wywolaj(p.akcja, p.arg + (pierwszy ? ",T" : ",F"));
             pierwszy = false;

@@ -369,5 +369,27 @@ TEST_F(ZirezuSmall, ProgressBoxOverSeveralShops) {
     EXPECT_EQ(ekran(), przed);
 }
 
+TEST_F(ZirezuSmall, TheProgressBoxShowsOnlyWhenTheLoopGoesOverSeveralShops) {
+    sklepy({{1, "JEDEN", false}, {2, "DWA", true}, {3, "TRZY", false}});
+    core::oznacz_lacznosc(0);
+    core::oznacz_lacznosc(2);
+    std::vector<std::string> widziane;
+    zarejestruj_akcje("SKLEP_", [&](std::string_view) {
+        widziane.push_back(core::ALLTRIM(session_->text(8, 28, 24)) + "/" + session_->text(10, 29, 1) +
+                           session_->text(10, 50, 1));
+    });
+    // All shops of the item's mask, then Esc in the chooser shown again.
+    klawisze().parse("{Ctrl+F2}{Esc}");
+    wykonaj(podmenu(2), 11);
+    EXPECT_EQ(widziane, (std::vector<std::string>{"JEDEN/█░", "TRZY/██"}));
+    // One shop: no box.
+    widziane.clear();
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(2), 11);
+    ASSERT_EQ(widziane.size(), 1u);
+    EXPECT_EQ(widziane[0].find("JEDEN"), std::string::npos) << widziane[0];
+    wyrejestruj_akcje("SKLEP_");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
