@@ -31,6 +31,8 @@ public:
     virtual int read_key(std::int64_t timeout_ms) = 0;
     // A tone: the system makes no sound, so back ends only note it.
     virtual void sound(int frequency, int duration) { (void)frequency; (void)duration; }
+    // The title of the window the console runs in (Mazovia text).
+    virtual void set_title(const std::string& title) { (void)title; }
 };
 
 using HotKeys = std::map<int, std::function<void()>>;
@@ -52,6 +54,8 @@ public:
     // Waits without reading keys (the screen is shown first).
     void sleep_ms(std::int64_t ms);
     void sound(int frequency, int duration);
+    // The window's title (Mazovia text); a back end without a window ignores it.
+    void set_title(const std::string& title) { backend_->set_title(title); }
 
     // The type-ahead buffer: keys pushed here come before the keyboard's.
     void push_key(int key);

@@ -64,15 +64,18 @@ public:
     void present(const Screen& screen) override;
     int read_key(std::int64_t timeout_ms) override;
     void sound(int frequency, int duration) override { sounds_.emplace_back(frequency, duration); }
+    void set_title(const std::string& title) override { title_ = title; }
 
     KeyScript& script() { return script_; }
     const Screen& shown() const { return shown_; }
     int presents() const { return presents_; }
     const std::vector<std::pair<int, int>>& sounds() const { return sounds_; }
     void clear_sounds() { sounds_.clear(); }
+    const std::string& title() const { return title_; }
 
 private:
     KeyScript script_;
+    std::string title_;
     Screen shown_;
     int presents_ = 0;
     std::int64_t dry_ms_ = 0;

@@ -194,6 +194,15 @@ int TerminalBackend::read_raw(std::int64_t timeout_ms, int& status, unsigned& ch
     return status;
 }
 
+void TerminalBackend::set_title(const std::string& title) {
+    std::string utf8;
+    for (char c : text::mazovia_to_utf8(title))
+        if (static_cast<unsigned char>(c) >= 32 && c != 127) utf8.push_back(c);
+    std::FILE* out = impl_->out ? impl_->out : stdout;
+    std::fprintf(out, "\033]0;%s\007", utf8.c_str());
+    std::fflush(out);
+}
+
 int TerminalBackend::read_key(std::int64_t timeout_ms) {
     set_term(impl_->scr);
     if (!impl_->pending.empty()) {

@@ -36,6 +36,8 @@ public:
     void present(const Screen& screen) override;
     int read_key(std::int64_t timeout_ms) override;
     void sound(int, int) override {}
+    // The xterm title sequence, the text in UTF-8 without control characters.
+    void set_title(const std::string& title) override;
 
     // Cells written to the terminal by the last present.
     int last_changed_cells() const { return last_changed_; }

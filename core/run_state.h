@@ -87,6 +87,15 @@ struct RunState {
         MINUSY, DOSTAWCAMI, CENA, MINIM, SS, K_STOISKO, A_STOISKO;
     int NRMAG = 0;
     bool INNY_SKLEP = false;
+    // The current shop's registers for its sales routine: one entry per
+    // register configured in its KONFIG (K_1..K_5) or holding a readout file
+    // ODCZYTY/Z_KASY.<n>, sorted by the register digit.
+    struct Kasa {
+        std::string plik;   // file name (filled by the routine that reads it)
+        std::string kasa;   // the register digit as text
+        bool flaga = false;
+    };
+    std::vector<Kasa> KASA_PLIKI, KASA_PORT;
     std::string MIASTO;
     std::string VEDUV;
     bool ZMIANA_VAT_2019 = false;

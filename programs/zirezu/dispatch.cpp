@@ -13,6 +13,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "programs/zirezu/sibling_data.h"
 #include "programs/zirezu/small_screens.h"
 
 #include <map>
@@ -50,6 +51,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("JAKIE_SKROTY", [](std::string_view) { JAKIE_SKROTY(); });
     zarejestruj_akcje("DATY_INWENTARYZACJI", [](std::string_view) { DATY_INWENTARYZACJI(); });
     zarejestruj_akcje("PROCES_I", [](std::string_view) { PROCES_I(); });
+    zarejestruj_akcje("KOLBAN_X", [](std::string_view) { KOLBAN_X(); });
     zarejestruj_akcje("INDE_S", [](std::string_view) {
         auto& r = core::rs();
         store::IndexingPlace miejsce;

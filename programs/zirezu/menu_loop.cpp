@@ -14,8 +14,8 @@
 #include "core/vat_table.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
-#include "programs/zirezu/small_screens.h"
 #include "programs/zirezu/screens.h"
+#include "programs/zirezu/shop_loop.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -39,6 +39,8 @@ constexpr int kSzerokosc = 36;
 
 console::Screen& ekran() { return console::console().screen(); }
 
+}  // namespace
+
 bool jest_akcja(std::string_view nazwa) { return !nazwa.empty() && znajdz_akcje(nazwa) != nullptr; }
 
 void wywolaj(std::string_view nazwa, std::string_view arg) {
@@ -58,6 +60,15 @@ int wybierz_sklep(int maska, bool wszystkie) {
     r.VEDUV = r.TAB_S[n - 1].nazwa;
     return n;
 }
+
+void sklepy_z_lacznoscia() {
+    core::RunState& r = rs();
+    r.CZYNNE_ZIREZU.clear();
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
+        if (i < r.CZYNNE[2].size() && r.CZYNNE[2][i]) r.CZYNNE_ZIREZU.push_back(r.TAB_S[i]);
+}
+
+namespace {
 
 void uruchom(const Pozycja& p) {
     if (!jest_akcja(p.akcja) && !(p.wszystkie && jest_akcja(p.akcja_wszystkie))) {
@@ -126,6 +137,7 @@ void lacze_kasy(const Pozycja&) {
         niedostepna();
         return;
     }
+    if (!MOZNA_LACZYC()) return;
     int n = wybierz_sklep(2, false);
     if (n == 0 || n == core::kWszystkieSklepy) return;
     core::RunState& r = rs();
@@ -180,43 +192,6 @@ void dostawca(const Pozycja&) {
         int w = maly_wybor("       DOSTAWCA", co);
         if (w == 0) return;
         wywolaj(w == 1 ? "KTO_DOSTARCZA" : "DOPUSZCZONE_TOWARY", "");
-    }
-}
-
-void petla_sklepow(const Pozycja& p) {
-    if (!jest_akcja(p.akcja) && !(p.wszystkie && p.arg == "1" && jest_akcja("LACZNIE_ZIREZU"))) {
-        niedostepna();
-        return;
-    }
-    core::RunState& r = rs();
-    while (true) {
-        int n = wybierz_sklep(p.maska, p.wszystkie);
-        if (n == 0) return;
-        if (n == core::kWszystkieSklepy && p.arg == "1") {
-            wywolaj("LACZNIE_ZIREZU", "F");
-            std::error_code ec;
-            std::filesystem::remove(sys::resolve_path(r.STACJA + ".AKT"), ec);
-            continue;
-        }
-        std::vector<int> sklepy;
-        if (n == core::kWszystkieSklepy) {
-            for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
-                if (r.CZYNNE[p.maska - 1][i]) sklepy.push_back(static_cast<int>(i) + 1);
-        } else {
-            sklepy.push_back(n);
-        }
-        std::vector<std::string> nazwy;
-        for (int s : sklepy) nazwy.push_back(r.TAB_S[s - 1].nazwa);
-        bool pierwszy = true;
-        for (std::size_t k = 0; k < sklepy.size(); ++k) {
-            const int s = sklepy[k];
-            if (sklepy.size() > 1) RYSUJ_ZIREZU(static_cast<int>(k) + 1, nazwy);
-            core::ZMIENNE(r.TAB_S[s - 1].numer);
-            wywolaj(p.akcja, p.arg + (pierwszy ? ",T" : ",F"));
-            pierwszy = false;
-            if (console::console().last_key() == key::Esc) break;
-        }
-        if (sklepy.size() <= 1) return;
     }
 }
 
@@ -328,6 +303,7 @@ void wykonaj(const Menu& m, int nr) {
     case Rodzaj::Odtworzenie: wywolaj("ODTWORZ_KOPIE", ""); break;
     case Rodzaj::Dostawca: dostawca(p); break;
     case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
+    case Rodzaj::OdczytSklepow: odczyt_sklepow(p); break;
     case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
     case Rodzaj::Nic: break;
     }
@@ -346,6 +322,7 @@ void PODMENU(int numer) {
     auto& con = console::console();
     while (true) {
         core::obszary().close_all();
+        if (numer == 2) sklepy_z_lacznoscia();
         Menu m = podmenu(numer);
         core::SavedArea zapis = core::SAVE_EK(1, 0, 24, 79);
         ramka_podmenu(m, core::ALLTRIM(tytul));
@@ -382,9 +359,7 @@ void PETLA_GLOWNA() {
     KursorMenu& k = kursor();
     while (true) {
         r.TAB_VATU = core::U_TAB_VATU();
-        r.CZYNNE_ZIREZU.clear();
-        for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
-            if (i < r.CZYNNE[2].size() && r.CZYNNE[2][i]) r.CZYNNE_ZIREZU.push_back(r.TAB_S[i]);
+        sklepy_z_lacznoscia();
         data_w_wierszu_0();
         ekran().fill({0, 10, 0, 69}, ' ', console::parse_colour("W/B"));
         core::obszary().close_all();

@@ -144,9 +144,14 @@ Menu podmenu(int numer) {
             p.rodzaj = Rodzaj::PetlaSklepow;
             return p;
         };
+        auto odczyt = [](std::string_view t, std::string_view akcja, std::string_view arg) {
+            Pozycja p = A(t, 'L', akcja, 0, false, arg);
+            p.rodzaj = Rodzaj::OdczytSklepow;
+            return p;
+        };
         m.pozycje = {
             petla(" SZCZEGÓŁY SPRZEDAŻY", 'G', 3, true, 1),
-            A(" ODCZYT SPRZEDAŻY ZE SKLEPÓW", 'L', "ODCZYT_SKLEPOW"),
+            odczyt(" ODCZYT SPRZEDAŻY ZE SKLEPÓW", "ODCZYT_SKLEPOW", ""),
             petla(" PRZEGLĄD PARAGONÓW", 'G', 3, false, 3),
             petla(" DOPISANIE PARAGONU", 'I', 2, false, 4),
             petla(" TOWAR NA PARAGONIE", 'G', 3, false, 5),
@@ -154,11 +159,11 @@ Menu podmenu(int numer) {
             petla(" SPRZEDAŻ NA \"KARTY KLIENTA\"", 'G', 3, false, 7),
             A(" BRAKUJĄCE PARAGONY", 'J', "SPRAWDZ_BRAKI"),
             A(" ZWROTY REKLAMACJE", 'D', "PRZEG_ZWROTOW"),
-            A(" FAKTURY VAT / REKLAMACJE", 'D', "SKLEP_", 2, false, "10"),
+            petla(" FAKTURY VAT / REKLAMACJE", 'D', 2, false, 10),
             petla(" DZIENNY WYDR. ZESTAWIENIA SPRZEDAŻY", 'I', 2, true, 11),
             A(" ZGODNOŚĆ PARAGONÓW Z ROZCHODAMI", 'J', "ZGODNE_ROZCHODY"),
             A(" SPRZEDAŻ DO OKREŚLONEJ GODZINY", 'G', "DO_GODZINY"),
-            A(" STAŁY ODCZYT SPRZEDAŻY", 'L', "LACZNIE_ZIREZU", 0, false, "T"),
+            odczyt(" STAŁY ODCZYT SPRZEDAŻY", "LACZNIE_ZIREZU", "T"),
             A(" ZAKUPY NA KARTY PRZEZ PRACOWNIKÓW", 'G', "KTO_CO_NA_KARTY", 0, false, "P"),
             A(" ZAKUPY NA KARTY CZŁONKÓW", 'G', "KTO_CO_NA_KARTY", 0, false, "C"),
             A(" ZGROMADZONE PUNKTY KLIENTÓW", 'G', "JAKIE_PUNKTY"),

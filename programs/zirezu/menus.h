@@ -17,6 +17,7 @@ enum class Rodzaj {
     Odtworzenie,      // main item 11: restore from a backup copy
     Dostawca,         // main item 8: the small supplier menu
     PetlaSklepow,     // the per-shop loop of submenu 2
+    OdczytSklepow,    // submenu 2 items 2 and 14: only without a background register job
     Inwentaryzacja,   // submenu 3 items 2-9
     Nic,              // no action
 };
@@ -50,6 +51,16 @@ void wykonaj(const Menu& menu, int pozycja);
 
 // A submenu's own loop, until the operator leaves it.
 void PODMENU(int numer);
+
+// The menus' helpers: whether the dispatch table holds a routine, calling
+// one ("not available" when it does not), and the shop chooser of an item
+// (the chosen shop made current; 0 when the operator left, 100 for all).
+bool jest_akcja(std::string_view nazwa);
+void wywolaj(std::string_view nazwa, std::string_view arg);
+int wybierz_sklep(int maska, bool wszystkie);
+
+// CZYNNE_ZIREZU rebuilt: the shops of TAB_S with their communication configured.
+void sklepy_z_lacznoscia();
 
 // A small titled menu in the middle of the screen: the chosen item, 0 on leave.
 int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1);

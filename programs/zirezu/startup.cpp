@@ -19,9 +19,12 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
+#include "core/station_settings.h"
 #include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/lundirex.h"
 #include "programs/zirezu/menus.h"
 #include "programs/zirezu/screens.h"
+#include "programs/zirezu/start_steps.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/creator.h"
 #include "sys/clock.h"
@@ -224,7 +227,8 @@ void uzupelnij_konfig(const core::SklepTab& s, bool& lundirex) {
 }
 
 // Shops with their communication configured: a non-empty TEL in KONFIG.
-void lacznosc_sklepow() {
+// True when a shop's KONFIG gained the LUNDIREX column.
+bool lacznosc_sklepow() {
     core::Wykonywana w("LACZNOSC_SKLEPOW", __LINE__);
     core::RunState& r = rs();
     auto& wa = core::obszary();
@@ -244,6 +248,7 @@ void lacznosc_sklepow() {
     }
     for (const auto& s : r.LISTA_SKLEPOW)
         if (s.aktywny && s.skomputeryzowany) r.DUZE_ZIREZU.push_back(s);
+    return lundirex;
 }
 
 // LACZA.DBF: one record per active shop, filled only when held exclusively.
@@ -439,8 +444,11 @@ void start_up() {
     if (const char* k = std::getenv("TORVA_KOD_SERWISOWY")) r.KOD_SERWISOWY = k;
     r.STACJA = core::NAZWA_ST();
     r.XSTACJA = r.STACJA.substr(1);
+    if (!core::POL_T("MA.DBF")) core::QUIT1(1);
+    r.SPOLSKA_TYP = r.POLSKA_TYP;
     r.POLSKA_TYP = 2;
-    core::wczytaj_ustawienia_druku();
+    TYTUL_OKNA();
+    program_kart();
     r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
     core::zapisz_start();
     for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) sys::make_directories(korzen() / d);
@@ -457,11 +465,12 @@ void start_up() {
     if (ustaw_sklepy()) core::QUIT1(0);
 
     core::zbuduj_tab_s();
-    lacznosc_sklepow();
+    bool lundirex = lacznosc_sklepow();
     r.KATALOGI = store::shop_directories(korzen());
     std::sort(r.KATALOGI.begin(), r.KATALOGI.end(), [](const std::string& a, const std::string& b) {
         return std::atoi(a.c_str() + 2) < std::atoi(b.c_str() + 2);
     });
+    if (lundirex) CZY_LUNDIREX();
     tabela_laczy();
     core::obszary().close_all();
     if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
@@ -469,6 +478,7 @@ void start_up() {
     r.MIASTO.clear();
 
     I_MIEJSC();
+    terminarz_dnia();
     klawisze_goraca();
 
     if (auto kto = core::kto_indeksuje()) {
@@ -477,6 +487,7 @@ void start_up() {
     }
     data_w_wierszu_0();
     con.start_clock(0, 72, kol("GR+/B"));
+    konwersja_nazw();
 
     r.OPERATOR = 0;
     r.MOZLIWOSCI = std::string();

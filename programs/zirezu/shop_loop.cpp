@@ -1,0 +1,174 @@
+#include "programs/zirezu/shop_loop.h"
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/shop_chooser.h"
+#include "core/shops.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/peers.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+namespace torva::zirezu {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+namespace fs = std::filesystem;
+using core::rs;
+
+namespace {
+
+// The goods read-back of a register running in the background.
+constexpr int kOdczytTowarow = 3;
+
+core::OpcjeOtwarcia cicha() {
+    core::OpcjeOtwarcia o;
+    o.interaktywnie = false;
+    o.cicho = true;
+    return o;
+}
+
+fs::path katalog_sklepu() { return sys::resolve_path(rs().SCIEZKA); }
+
+}  // namespace
+
+bool listy_kas() {
+    core::RunState& r = rs();
+    r.KASA_PLIKI.clear();
+    r.KASA_PORT.clear();
+    auto& wa = core::obszary();
+    int obszar = wa.selected();
+    wa.select(0);
+    if (!core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha())) {
+        wa.select(obszar);
+        return false;
+    }
+    std::vector<char> cyfry;
+    xbase::Table* t = wa.table();
+    t->go_top();
+    for (char c = '1'; c <= '5'; ++c) {
+        int f = t->field_index(std::string("K_") + c);
+        if (f >= 0 && !t->eof() && !core::ALLTRIM(t->text(f)).empty()) cyfry.push_back(c);
+    }
+    wa.close();
+    wa.select(obszar);
+    fs::path odczyty = katalog_sklepu() / "ODCZYTY";
+    if (sys::file_exists(odczyty))
+        for (const auto& e : sys::list_files(odczyty, "Z_KASY.*")) {
+            char c = e.name.back();
+            if (std::isdigit(static_cast<unsigned char>(c)) && std::find(cyfry.begin(), cyfry.end(), c) == cyfry.end())
+                cyfry.push_back(c);
+        }
+    std::sort(cyfry.begin(), cyfry.end());
+    for (char c : cyfry) r.KASA_PORT.push_back({"", std::string(1, c), false});
+    r.KASA_PLIKI = r.KASA_PORT;
+    return true;
+}
+
+bool MOZNA_LACZYC() {
+    int rodzaj = rs().ZADANIA_KORVEL.rodzaj;
+    if (rodzaj == kOdczytTowarow)
+        core::KOMUNIK({std::string("TRWA ODCZYT LISTY TOWARÓW Z KASY"_mz), std::string("POŁĄCZENIE NIE MOŻE BYĆ WYKONANE"_mz)},
+                      "GR+/R");
+    return rodzaj == 0;
+}
+
+void pokaz_niewykonane(const std::vector<std::string>& nazwy) {
+    auto& con = console::console();
+    auto& s = con.screen();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    int widoczne = std::min<int>(static_cast<int>(nazwy.size()), 15);
+    int gora = 4, lewa = 29, dol = gora + 1 + widoczne;
+    core::RamkaOptions o;
+    o.colour = "W+/R";
+    o.shadow = true;
+    core::RAMKA(gora, lewa, dol, lewa + 21, o);
+    console::Attr a = console::parse_colour("W+/R");
+    s.fill({gora + 1, lewa + 1, dol - 1, lewa + 20}, ' ', a);
+    std::string tytul = "NIE WYKONANO";
+    std::size_t lewe = (20 - tytul.size()) / 2, prawe = 20 - tytul.size() - lewe;
+    std::string kreska("─"_mz);
+    std::string linia;
+    for (std::size_t i = 0; i < lewe; ++i) linia += kreska;
+    linia += tytul;
+    for (std::size_t i = 0; i < prawe; ++i) linia += kreska;
+    s.put(gora, lewa + 1, linia, a);
+    for (int i = 0; i < widoczne; ++i) {
+        std::string n = core::ALLTRIM(nazwy[i]);
+        if (n.size() > 20) n.resize(20);
+        s.put(gora + 1 + i, lewa + 1, n, a);
+    }
+    con.wait_key(-1);
+    core::REST_EK(zapis);
+}
+
+void odczyt_sklepow(const Pozycja& p) {
+    if (!jest_akcja(p.akcja)) {
+        niedostepna();
+        return;
+    }
+    if (!MOZNA_LACZYC()) return;
+    wywolaj(p.akcja, p.arg);
+    if (p.akcja == "LACZNIE_ZIREZU") {
+        std::error_code ec;
+        fs::remove(sys::resolve_path(rs().STACJA + ".AKT"), ec);
+    }
+}
+
+void petla_sklepow(const Pozycja& p) {
+    const bool dzienny = p.arg == "11";
+    const bool faktury = p.arg == "10";
+    const bool lacznie = p.arg == "1";
+    if (!jest_akcja(p.akcja) && !(p.wszystkie && lacznie && jest_akcja("LACZNIE_ZIREZU"))) {
+        niedostepna();
+        return;
+    }
+    core::RunState& r = rs();
+    auto& con = console::console();
+    while (true) {
+        int n = wybierz_sklep(p.maska, p.wszystkie);
+        if (n == 0) return;
+        if (n == core::kWszystkieSklepy && lacznie) {
+            wywolaj("LACZNIE_ZIREZU", "F");
+            std::error_code ec;
+            fs::remove(sys::resolve_path(r.STACJA + ".AKT"), ec);
+            continue;
+        }
+        std::vector<int> sklepy;
+        if (n == core::kWszystkieSklepy) {
+            for (std::size_t i = 0; i < r.TAB_S.size(); ++i)
+                if (i < r.CZYNNE[p.maska - 1].size() && r.CZYNNE[p.maska - 1][i]) sklepy.push_back(static_cast<int>(i) + 1);
+        } else {
+            sklepy.push_back(n);
+        }
+        std::vector<std::string> niewykonane;
+        bool pierwszy = !faktury;
+        for (int s : sklepy) {
+            const core::SklepTab& sklep = r.TAB_S[s - 1];
+            core::ZMIENNE(sklep.numer);
+            r.VEDUV = sklep.nazwa;
+            if (!listy_kas()) continue;
+            fs::path koniec = katalog_sklepu() / "KONIEC.NIE";
+            if (dzienny) std::ofstream(koniec, std::ios::binary | std::ios::trunc) << sys::today().text();
+            wywolaj(p.akcja, p.arg + (pierwszy ? ",T" : ",F"));
+            pierwszy = false;
+            core::obszary().close_all();
+            if (dzienny && sys::file_exists(koniec)) niewykonane.push_back(sklep.nazwa);
+            if (con.last_key() == key::Esc) break;
+        }
+        if (dzienny && !niewykonane.empty()) pokaz_niewykonane(niewykonane);
+        if (sklepy.size() <= 1 || faktury) return;
+    }
+}
+
+}  // namespace torva::zirezu

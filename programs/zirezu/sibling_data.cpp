@@ -1,0 +1,29 @@
+#include "programs/zirezu/sibling_data.h"
+
+#include "console/console.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/process.h"
+
+#include <fstream>
+
+namespace torva::zirezu {
+
+void KOLBAN_X() {
+    std::ofstream(sys::resolve_path("CHWILA."), std::ios::binary | std::ios::trunc)
+        << kKodPartneraKolban << core::rs().WERSJA_TORVAU;
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    sys::ProcessOptions o;
+    o.capture_output = true;
+    try {
+        sys::run_program({sys::resolve_path("KOLBAN_X.EXE").string(), kArgumentKolban}, o);
+    } catch (const std::exception& e) {
+        core::KOMUNIK({"KOLBAN_X.EXE", std::string(e.what()).substr(0, 38)});
+    }
+    sys::sleep_ms(200);
+    core::REST_EK(zapis);
+}
+
+}  // namespace torva::zirezu

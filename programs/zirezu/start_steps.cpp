@@ -1,0 +1,90 @@
+#include "programs/zirezu/start_steps.h"
+
+#include "console/console.h"
+#include "core/installation.h"
+#include "core/name_conversion.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/dispatch.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/process.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace torva::zirezu {
+
+namespace fs = std::filesystem;
+using core::rs;
+
+namespace {
+
+std::string czytaj(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A directory of the station's settings as a path here.
+std::optional<fs::path> katalog_ustawien(const std::string& k) {
+    std::string t = core::ALLTRIM(k);
+    if (t.empty()) return std::nullopt;
+    return core::sciezka_dysku(t);
+}
+
+}  // namespace
+
+void TYTUL_OKNA() {
+    const core::RunState& r = rs();
+    if (r.SYSTEM_.empty() || r.XEXE.size() != 8 || !console::has_console()) return;
+    std::string data = r.XEXE.substr(0, 4) + "." + r.XEXE.substr(4, 2) + "." + r.XEXE.substr(6, 2);
+    console::console().set_title("System " + r.SYSTEM_ + " - Wersja dla Windows (32-bitowa) z dnia " + data);
+}
+
+std::optional<std::vector<std::string>> program_kart_do_startu() {
+    const core::RunState& r = rs();
+    auto karta = katalog_ustawien(r.DO_KARTY);
+    if (!karta) return std::nullopt;
+    fs::path kontrola = *karta / "KONTROLA.IND";
+    if (!sys::file_exists(kontrola)) return std::nullopt;
+    std::string tresc = czytaj(sys::resolve_path(kontrola));
+    while (!tresc.empty() && (tresc.back() == '\n' || tresc.back() == '\r' || tresc.back() == ' '))
+        tresc.pop_back();
+    std::string ostatnia = tresc.size() > 8 ? tresc.substr(tresc.size() - 8) : tresc;
+    if (!(sys::today().text() > ostatnia)) return std::nullopt;
+    if (r.KATALOG_FONTY.empty()) return std::nullopt;
+    fs::path start = fs::path(r.KATALOG_FONTY) / "START.EXE";
+    if (!sys::file_exists(start)) return std::nullopt;
+    return std::vector<std::string>{sys::resolve_path(start).string(), "/M", (*karta / "KARTA.EXE").string(),
+                                    karta->string()};
+}
+
+void program_kart() {
+    auto argv = program_kart_do_startu();
+    if (!argv) return;
+    try {
+        sys::start_detached(*argv);
+    } catch (const std::exception& e) {
+        core::KOMUNIK({"Program karty klienta", std::string(e.what()).substr(0, 38)});
+    }
+    sys::sleep_ms(200);
+    TYTUL_OKNA();
+}
+
+void terminarz_dnia() {
+    const Akcja* terminy = znajdz_akcje("TERMINY");
+    if (!terminy) return;
+    std::string dzis = sys::today().text();
+    fs::path plik = sys::resolve_path("CONSULTS.TER");
+    if (sys::file_exists(plik) && core::ALLTRIM(czytaj(plik)) == dzis) return;
+    core::TON();
+    (*terminy)("");
+    std::ofstream(plik, std::ios::binary | std::ios::trunc) << dzis;
+}
+
+void konwersja_nazw() {
+    if (sys::file_exists("NAZWA_P.DBF")) core::ZNAKI_MAZOWII();
+}
+
+}  // namespace torva::zirezu
