@@ -68,10 +68,13 @@ TagBuilder bar_builder() {
     };
 }
 
+// The indexing reads no keys while it works, so each step of its progress
+// is shown at once.
 void show_table(const std::string& file) {
     std::string line = file;
     line.resize(28, ' ');
     put(2, 5, line, "W+/B");
+    console::console().refresh();
 }
 
 bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journal) {
@@ -138,6 +141,7 @@ void ZNAK() {
     int row = s.cursor_row(), col = s.cursor_col();
     s.put(23, 0, " ", console::parse_colour("W+/B"));
     s.set_cursor(row, col);
+    console::console().refresh();
 }
 
 bool LINIA_INDE(std::uint64_t done, std::uint64_t total, int width, bool percent, bool tick_only,
@@ -168,6 +172,7 @@ void ramka_indeksowania() {
     core::RAMKA(0, 0, 7, 37, frame);
     put(0, 6, " INDEKSOWANIE BAZ DANYCH ", "W+/B");
     scr().put(kBarRow, kBarCol, bar_area(), console::parse_colour("W/B"));
+    console::console().refresh();
 }
 
 bool INDE(const IndexingPlace& place, bool no_question) {

@@ -49,7 +49,8 @@ bool listy_kas() {
     auto& wa = core::obszary();
     int obszar = wa.selected();
     wa.select(0);
-    if (!core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha())) {
+    if (!sys::file_exists(katalog_sklepu() / "KONFIG.DBF") ||
+        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha())) {
         wa.select(obszar);
         return false;
     }

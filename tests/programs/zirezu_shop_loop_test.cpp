@@ -1,0 +1,172 @@
+// Submenu 2's shop loop: the shops chosen, each one's register lists, the
+// shop sales routine per shop, the shops whose day summary was not done, and
+// the reading items that wait for no background register job.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/keys.h"
+#include "core/shops.h"
+#include "programs/zirezu/shop_loop.h"
+#include "sys/clock.h"
+
+#include <map>
+#include <vector>
+
+namespace torva::zirezu::testing {
+namespace {
+
+class ZirezuPetla : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        auto& r = core::rs();
+        r.STACJA = "_TEST1";
+        r.XSTACJA = "TEST1";
+        r.MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false},
+                           {2, "DWA", true, "", false, "", false},
+                           {3, "TRZY", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        for (std::size_t i = 0; i < 3; ++i) core::oznacz_lacznosc(i);
+        // Shop 1: registers 1 and 3 configured, readout files of 1 and 7.
+        konfig("S_1", {{"K_1", "1"}, {"K_3", "3"}});
+        std::filesystem::create_directories("S_1/ODCZYTY");
+        std::ofstream("S_1/ODCZYTY/Z_KASY.7");
+        std::ofstream("S_1/ODCZYTY/Z_KASY.1");
+        // Shop 2: register 2; shop 3 has no KONFIG.DBF.
+        konfig("S_2", {{"K_2", "2"}});
+        std::filesystem::create_directories("S_3");
+        for (const char* n : {"SKLEP_", "LACZNIE_ZIREZU", "ODCZYT_SKLEPOW"}) zapisuj(n);
+    }
+    void TearDown() override {
+        for (const char* n : {"SKLEP_", "LACZNIE_ZIREZU", "ODCZYT_SKLEPOW"}) wyrejestruj_akcje(n);
+        ZirezuTest::TearDown();
+    }
+    void konfig(const char* katalog, std::vector<std::pair<const char*, const char*>> kasy) {
+        std::filesystem::create_directories(katalog);
+        std::vector<xbase::FieldSpec> pola{{"TEL", 'C', 12, 0}};
+        for (const char* k : {"K_1", "K_2", "K_3", "K_4", "K_5"}) pola.push_back({k, 'C', 1, 0});
+        auto t = xbase::Table::create(dir_ / katalog / "KONFIG.DBF", pola);
+        t.table->append_blank();
+        t.table->set_text(0, "COM1");
+        for (auto& [pole, wartosc] : kasy) t.table->set_text(t.table->field_index(pole), wartosc);
+        t.table->close();
+    }
+    // A stand-in that records "<routine>(<arg>)@<shop>:<register digits>"
+    // and does what the test asks of it.
+    void zapisuj(const std::string& nazwa) {
+        zarejestruj_akcje(nazwa, [this, nazwa](std::string_view arg) {
+            std::string kasy;
+            for (const auto& k : core::rs().KASA_PORT) kasy += k.kasa;
+            wywolania_.push_back(nazwa + "(" + std::string(arg) + ")@" + std::to_string(core::rs().NRMAG) + ":" +
+                                 kasy);
+            if (po_wywolaniu_) po_wywolaniu_();
+        });
+    }
+    std::vector<std::string> wywolania_;
+    std::function<void()> po_wywolaniu_;
+};
+
+struct Przebieg {
+    const char* nazwa;
+    int pozycja;
+    const char* klawisze;
+    bool esc_w_sklepie;  // the shop's routine ends with Esc
+    std::vector<std::string> wywolania;
+};
+
+TEST_F(ZirezuPetla, TheShopLoopRunsTheShopsRoutineWithItsRegisters) {
+    const Przebieg przypadki[] = {
+        {"one shop: registers of KONFIG and of the readout files, then the submenu", 3, "{Enter}", false,
+         {"SKLEP_(3,T)@1:137"}},
+        {"a shop whose KONFIG does not open is skipped", 3, "{Down}{Down}{Enter}", false, {}},
+        {"all shops of the mask, the first flagged, then the chooser again", 11, "{Ctrl+F2}{Enter}{Esc}", false,
+         {"SKLEP_(11,T)@1:137", "SKLEP_(11,F)@2:2"}},
+        {"Esc as the last key of a shop stops the loop", 11, "{Ctrl+F2}{Esc}", true,
+         {"SKLEP_(11,T)@1:137"}},
+        {"invoices take one shop and pass F", 10, "{Down}{Enter}", false, {"SKLEP_(10,F)@2:2"}},
+        {"all shops of item 1: the chain's monitor, then the chooser again", 1, "{Ctrl+F2}{Esc}", false,
+         {"LACZNIE_ZIREZU(F)@0:"}},
+        {"Esc in the chooser", 5, "{Esc}", false, {}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        wywolania_.clear();
+        core::rs().NR_SKLEPU = 0;
+        core::rs().NRMAG = 0;
+        core::rs().KASA_PORT.clear();
+        std::ofstream("_TEST1.AKT");
+        po_wywolaniu_ = [&] {
+            if (p.esc_w_sklepie) console::console().set_last_key(console::key::Esc);
+            std::filesystem::remove("S_1/KONIEC.NIE");  // shop 1's summary always done
+        };
+        klawisze().parse(p.klawisze);
+        wykonaj(podmenu(2), p.pozycja);
+        EXPECT_EQ(wywolania_, p.wywolania);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        if (p.pozycja == 1) {
+            EXPECT_FALSE(std::filesystem::exists("_TEST1.AKT"));
+        }
+        klawisze() = console::KeyScript{};
+    }
+}
+
+TEST_F(ZirezuPetla, TheDaySummaryListsTheShopsWhoseMarkSurvived) {
+    // Shop 1's routine finishes its summary (erases the mark); shop 2's does not.
+    po_wywolaniu_ = [&] { std::filesystem::remove("S_1/KONIEC.NIE"); };
+    bool lista = false;
+    klawisze()
+        .parse("{Ctrl+F2}")
+        .then([&] { lista = widac("NIE WYKONANO") && widac("DWA") && !widac("JEDEN"); })
+        .parse("{Enter}{Esc}");
+    wykonaj(podmenu(2), 11);
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_EQ(wywolania_.size(), 2u);
+    std::ifstream f("S_2/KONIEC.NIE");
+    std::string znacznik;
+    std::getline(f, znacznik);
+    EXPECT_EQ(znacznik, sys::today().text());
+
+    // Every summary done: no list, straight back to the chooser.
+    po_wywolaniu_ = [&] {
+        std::filesystem::remove("S_1/KONIEC.NIE");
+        std::filesystem::remove("S_2/KONIEC.NIE");
+    };
+    lista = true;
+    klawisze().parse("{Ctrl+F2}").then([&] { lista = widac("NIE WYKONANO"); }).parse("{Esc}");
+    wykonaj(podmenu(2), 11);
+    EXPECT_FALSE(lista);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+struct Zadanie {
+    const char* nazwa;
+    int rodzaj;         // the background register job running
+    int pozycja;
+    bool wywolane;
+    const char* komunikat;  // nullptr: none
+};
+
+TEST_F(ZirezuPetla, TheShopsAreReadOnlyWithoutABackgroundRegisterJob) {
+    const Zadanie przypadki[] = {
+        {"no job: the reading runs", 0, 2, true, nullptr},
+        {"no job: the continuous reading runs and its marker goes", 0, 14, true, nullptr},
+        {"the goods read-back runs: told so", 3, 2, false, "TRWA ODCZYT LISTY TOWARÓW Z KASY"},
+        {"another job runs: nothing", 1, 14, false, nullptr},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        wywolania_.clear();
+        core::rs().ZADANIA_KORVEL.rodzaj = p.rodzaj;
+        std::ofstream("_TEST1.AKT");
+        bool komunikat = false;
+        if (p.komunikat) klawisze().then([&] { komunikat = widac(p.komunikat); }).parse("{Enter}");
+        wykonaj(podmenu(2), p.pozycja);
+        EXPECT_EQ(wywolania_.size(), p.wywolane ? 1u : 0u);
+        EXPECT_EQ(komunikat, p.komunikat != nullptr);
+        EXPECT_EQ(std::filesystem::exists("_TEST1.AKT"), !(p.wywolane && p.pozycja == 14));
+        EXPECT_TRUE(klawisze().empty());
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
