@@ -18,7 +18,7 @@ void KOLBAN_X() {
     sys::ProcessOptions o;
     o.capture_output = true;
     try {
-        sys::run_program({sys::resolve_path("KOLBAN_X.EXE").string(), kArgumentKolban}, o);
+        sys::run_program({std::filesystem::absolute(sys::resolve_path("KOLBAN_X.EXE")).string(), kArgumentKolban}, o);
     } catch (const std::exception& e) {
         core::KOMUNIK({"KOLBAN_X.EXE", std::string(e.what()).substr(0, 38)});
     }

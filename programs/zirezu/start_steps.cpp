@@ -56,8 +56,10 @@ std::optional<std::vector<std::string>> program_kart_do_startu() {
     if (r.KATALOG_FONTY.empty()) return std::nullopt;
     fs::path start = fs::path(r.KATALOG_FONTY) / "START.EXE";
     if (!sys::file_exists(start)) return std::nullopt;
-    return std::vector<std::string>{sys::resolve_path(start).string(), "/M", (*karta / "KARTA.EXE").string(),
-                                    karta->string()};
+    // Whole paths: the launcher and the card program need not start here.
+    fs::path k = fs::absolute(sys::resolve_path(*karta));
+    return std::vector<std::string>{fs::absolute(sys::resolve_path(start)).string(), "/M",
+                                    (k / "KARTA.EXE").string(), k.string()};
 }
 
 void program_kart() {

@@ -1,0 +1,221 @@
+// Steps of ZIREZU's start: the station's record and the window title, the
+// name conversion of an older installation, the customer-card program, the
+// diary once a day, and the LUNDIREX question when the column is new.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/installation.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/start_steps.h"
+#include "programs/zirezu/startup.h"
+#include "sys/clock.h"
+#include "sys/codepage.h"
+
+#include <chrono>
+#include <thread>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace torva::text::literals;
+
+std::string czytaj(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class ZirezuKroki : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        std::ofstream("NARZEDZIA_KAS.QL");
+        std::ofstream("PLIKI_INSTALACJI.QL");
+    }
+    // The first start: the shops set up (each takes the proposed code), then
+    // the operator who logs in from the second start on.
+    void pierwszy_start(int sklepow) {
+        std::string k = "{Enter}";
+        for (int i = 0; i < sklepow; ++i) k += "{Enter}";
+        klawisze().parse(k);
+        ASSERT_EQ(uruchom_program(), 0);
+        operator_();
+        core::RunState::reset();
+    }
+    // A start that logs in, leaves the main menu at once and ends.
+    int start_do_menu(const std::string& przed_loginem = "") {
+        klawisze().parse("{Enter}" + przed_loginem + "{Enter}zep71{Enter}{Esc}{F10}");
+        return uruchom_program();
+    }
+};
+
+TEST_F(ZirezuKroki, TheStationsRecordIsLoadedAndAnOlderInstallationsNamesConverted) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    pierwszy_start(1);
+    {
+        // The station prints in code page 852 and works day-first; its card
+        // system lives in KARTA.
+        auto o = xbase::Table::open(dir_ / "POLSKA.DBF", {.shared = true});
+        auto& t = *o.table;
+        ASSERT_EQ(t.record_count(), 1u) << "the first start appended the station's record";
+        t.go(1);
+        ASSERT_EQ(t.lock_record(), xbase::LockStatus::Ok);
+        t.set_scaled(t.field_index("POLSKA_TYP"), 3);
+        t.set_scaled(t.field_index("DATA"), 2);
+        t.set_text(t.field_index("KADRY"), "KARTA");
+        t.set_text(t.field_index("FAKTURY"), "FAKT");
+        t.commit();
+    }
+    // A name stored by the older installation in code page 852.
+    std::string nazwa852 = text::convert_letters("Łódź żółta"_mz, text::CodePage::Mazovia, text::CodePage::Cp852);
+    {
+        auto o = xbase::Table::open(dir_ / "OD_KOGO.DBF", {.shared = true});
+        o.table->append_blank();
+        o.table->set_text(o.table->field_index("NAZWA"), nazwa852);
+        o.table->commit();
+    }
+    xbase::Table::create(dir_ / "NAZWA_P.DBF", {{"A", 'C', 1, 0}}).table->close();
+
+    ASSERT_EQ(start_do_menu(), 0);
+    const auto& r = core::rs();
+    EXPECT_EQ(r.SPOLSKA_TYP, 3);
+    EXPECT_EQ(r.POLSKA_TYP, 2) << "the screen and tables stay in Mazovia";
+    EXPECT_EQ(r.DO_KARTY, "KARTA");
+    EXPECT_EQ(r.DO_FAKTUR, "FAKT");
+    EXPECT_EQ(r.FORMAT_DATY, "dd.mm.yyyy");
+    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Windows (32-bitowa) z dnia 2023.12.08");
+    EXPECT_FALSE(fs::exists("NAZWA_P.DBF"));
+    auto o = xbase::Table::open(dir_ / "OD_KOGO.DBF", {.shared = true, .read_only = true});
+    o.table->go(1);
+    EXPECT_EQ(core::ALLTRIM(o.table->text(o.table->field_index("NAZWA"))), std::string("Łódź żółta"_mz));
+}
+
+struct Karta {
+    const char* nazwa;
+    const char* katalog;    // DO_KARTY
+    std::optional<std::string> kontrola;  // KARTA/KONTROLA.IND; nothing: missing
+    bool launcher;          // FONTY/START.EXE exists
+    bool startuje;
+};
+
+TEST_F(ZirezuKroki, TheCardProgramStartsThroughTheLauncherWhenItsDayHasCome) {
+    std::string dzis = sys::today().text();
+    std::string wczoraj = sys::today().plus_days(-1).text();
+    const Karta przypadki[] = {
+        {"a later day", "KARTA", "20200101", true, true},
+        {"the last 8 characters count", "KARTA", "x" + wczoraj + "\r\n", true, true},
+        {"already today", "KARTA", dzis, true, false},
+        {"no control file", "KARTA", std::nullopt, true, false},
+        {"no card system", "", "20000101", true, false},
+        {"no launcher", "KARTA", "20000101", false, false},
+    };
+    fs::create_directories("FONTY");
+    fs::create_directories("KARTA");
+    core::rs().KATALOG_FONTY = (dir_ / "FONTY").string();
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        core::rs().DO_KARTY = p.katalog;
+        fs::remove("KARTA/KONTROLA.IND");
+        if (p.kontrola) std::ofstream("KARTA/KONTROLA.IND", std::ios::binary) << *p.kontrola;
+        fs::remove("FONTY/START.EXE");
+        if (p.launcher) std::ofstream("FONTY/START.EXE");
+        auto argv = program_kart_do_startu();
+        ASSERT_EQ(argv.has_value(), p.startuje);
+        if (argv) {
+            EXPECT_EQ(*argv, (std::vector<std::string>{(dir_ / "FONTY/START.EXE").string(), "/M",
+                                                       (dir_ / "KARTA/KARTA.EXE").string(),
+                                                       (dir_ / "KARTA").string()}));
+        }
+    }
+
+    // The launcher really started, its arguments as given (no shell between).
+    std::ofstream("FONTY/START.EXE", std::ios::trunc)
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/ARGS.tmp\"\nmv \"$(dirname \"$0\")/ARGS.tmp\" "
+           "\"$(dirname \"$0\")/ARGS\"\n";
+    fs::permissions("FONTY/START.EXE", fs::perms::owner_all);
+    fs::create_directories("KARTA; rm -rf x");
+    std::ofstream("KARTA; rm -rf x/KONTROLA.IND") << "20000101";
+    core::rs().DO_KARTY = "KARTA; rm -rf x";
+    program_kart();
+    auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists("FONTY/ARGS") && std::chrono::steady_clock::now() < koniec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(czytaj("FONTY/ARGS"), "/M\n" + (dir_ / "KARTA; rm -rf x/KARTA.EXE").string() + "\n" +
+                                         (dir_ / "KARTA; rm -rf x").string() + "\n");
+}
+
+struct Terminarz {
+    const char* nazwa;
+    const char* consults;  // CONSULTS.TER; nullptr: missing
+    bool jest_terminarz;   // the diary routine has joined
+    bool pokazany;
+};
+
+TEST_F(ZirezuKroki, TheDiaryComesOnceADay) {
+    std::string dzis = sys::today().text();
+    const Terminarz przypadki[] = {
+        {"first time", nullptr, true, true},
+        {"another day", "20000101", true, true},
+        {"already today", dzis.c_str(), true, false},
+        {"the diary not joined yet: the day is not taken", nullptr, false, false},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        fs::remove("CONSULTS.TER");
+        if (p.consults) std::ofstream("CONSULTS.TER") << p.consults;
+        int pokazy = 0;
+        if (p.jest_terminarz) zarejestruj_akcje("TERMINY", [&](std::string_view) { ++pokazy; });
+        session_->backend().clear_sounds();
+        terminarz_dnia();
+        wyrejestruj_akcje("TERMINY");
+        EXPECT_EQ(pokazy, p.pokazany ? 1 : 0);
+        EXPECT_EQ(session_->backend().sounds().empty(), !p.pokazany);
+        if (p.jest_terminarz) {
+            EXPECT_EQ(czytaj("CONSULTS.TER"), dzis);
+        } else {
+            EXPECT_FALSE(fs::exists("CONSULTS.TER"));
+        }
+    }
+}
+
+TEST_F(ZirezuKroki, TheLundirexColumnNewAtStartAsksWhichComputerisedShopsUseIt) {
+    core::DaneInstalacji d;
+    d.firma = "FIRMA TESTOWA";
+    d.sklepy = {{1, "SKLEP KOMP", true, "", true, "RADOM", false},
+                {2, "SKLEP DRUGI", true, "", true, "RADOM", false},
+                {3, "SKLEP ZWYKLY", true, "", false, "RADOM", false}};
+    core::zapisz_instalacje(d);
+    pierwszy_start(3);
+    for (const char* k : {"S_1", "S_2", "S_3"}) {
+        auto t = xbase::Table::create(dir_ / k / "KONFIG.DBF", {{"TEL", 'C', 12, 0}});
+        t.table->append_blank();
+        t.table->close();
+    }
+    bool lista = false;
+    klawisze()
+        .parse("{Enter}")
+        .then([&] {
+            lista = widac("pomocą systemu LUNDIREX") && widac("SKLEP KOMP") && widac("SKLEP DRUGI") &&
+                    !widac("SKLEP ZWYKLY");
+        })
+        .parse("{Down}{F5}{F5}{F5}{F10}{Enter}zep71{Enter}{Esc}{F10}");
+    ASSERT_EQ(uruchom_program(), 0);
+    EXPECT_TRUE(lista);
+    auto lundirex = [&](const char* k) {
+        auto o = xbase::Table::open(dir_ / k / "KONFIG.DBF", {.shared = true, .read_only = true});
+        o.table->go(1);
+        return o.table->text(o.table->field_index("LUNDIREX"));
+    };
+    EXPECT_EQ(lundirex("S_1"), " ");
+    EXPECT_EQ(lundirex("S_2"), "T");
+
+    // The column is there now: the next start does not ask.
+    core::RunState::reset();
+    bool pytanie = true;
+    klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { pytanie = widac("LUNDIREX"); }).parse("{Esc}{F10}");
+    ASSERT_EQ(uruchom_program(), 0);
+    EXPECT_FALSE(pytanie);
+    EXPECT_EQ(lundirex("S_2"), "T");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
