@@ -8,7 +8,8 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
-#include "programs/zirezu/peers.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/small_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -152,10 +153,13 @@ void petla_sklepow(const Pozycja& p) {
         } else {
             sklepy.push_back(n);
         }
-        std::vector<std::string> niewykonane;
+        std::vector<std::string> niewykonane, nazwy;
+        for (int s : sklepy) nazwy.push_back(r.TAB_S[s - 1].nazwa);
+        core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
         bool pierwszy = !faktury;
-        for (int s : sklepy) {
-            const core::SklepTab& sklep = r.TAB_S[s - 1];
+        for (std::size_t i = 0; i < sklepy.size(); ++i) {
+            if (sklepy.size() > 1) RYSUJ_ZIREZU(static_cast<int>(i) + 1, nazwy);
+            const core::SklepTab& sklep = r.TAB_S[sklepy[i] - 1];
             core::ZMIENNE(sklep.numer);
             r.VEDUV = sklep.nazwa;
             if (!listy_kas()) continue;
@@ -167,6 +171,7 @@ void petla_sklepow(const Pozycja& p) {
             if (dzienny && sys::file_exists(koniec)) niewykonane.push_back(sklep.nazwa);
             if (con.last_key() == key::Esc) break;
         }
+        core::REST_EK(zapis);
         if (dzienny && !niewykonane.empty()) pokaz_niewykonane(niewykonane);
         if (sklepy.size() <= 1 || faktury) return;
     }

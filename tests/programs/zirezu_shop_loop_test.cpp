@@ -111,8 +111,15 @@ TEST_F(ZirezuPetla, TheShopLoopRunsTheShopsRoutineWithItsRegisters) {
 }
 
 TEST_F(ZirezuPetla, TheDaySummaryListsTheShopsWhoseMarkSurvived) {
-    // Shop 1's routine finishes its summary (erases the mark); shop 2's does not.
-    po_wywolaniu_ = [&] { std::filesystem::remove("S_1/KONIEC.NIE"); };
+    // Shop 1's routine finishes its summary (erases the mark); shop 2's does
+    // not. Each routine runs under the progress box with its shop's name.
+    std::vector<std::string> postep;
+    po_wywolaniu_ = [&] {
+        std::filesystem::remove("S_1/KONIEC.NIE");
+        std::string pole;
+        for (int w = 7; w <= 11; ++w) pole += session_->row(w);
+        postep.push_back(pole.find(core::rs().NRMAG == 1 ? "JEDEN" : "DWA") != std::string::npos ? "jest" : "brak");
+    };
     bool lista = false;
     klawisze()
         .parse("{Ctrl+F2}")
@@ -121,6 +128,7 @@ TEST_F(ZirezuPetla, TheDaySummaryListsTheShopsWhoseMarkSurvived) {
     wykonaj(podmenu(2), 11);
     EXPECT_TRUE(lista) << ekran();
     EXPECT_EQ(wywolania_.size(), 2u);
+    EXPECT_EQ(postep, (std::vector<std::string>{"jest", "jest"}));
     std::ifstream f("S_2/KONIEC.NIE");
     std::string znacznik;
     std::getline(f, znacznik);
