@@ -373,10 +373,13 @@ TEST_F(ZirezuSmall, TheProgressBoxShowsOnlyWhenTheLoopGoesOverSeveralShops) {
     sklepy({{1, "JEDEN", false}, {2, "DWA", true}, {3, "TRZY", false}});
     core::oznacz_lacznosc(0);
     core::oznacz_lacznosc(2);
+    // The loop takes the shops whose link settings open.
+    for (const char* k : {"S_1", "S_3"}) tabela(fs::path(k) / "KONFIG.DBF", {{"TEL", 'C', 12, 0}}, {{"COM1"}});
     std::vector<std::string> widziane;
     zarejestruj_akcje("SKLEP_", [&](std::string_view) {
         widziane.push_back(core::ALLTRIM(session_->text(8, 28, 24)) + "/" + session_->text(10, 29, 1) +
                            session_->text(10, 50, 1));
+        fs::remove(fs::path(core::rs().SCIEZKA) / "KONIEC.NIE");  // the day's summary done
     });
     // All shops of the item's mask, then Esc in the chooser shown again.
     klawisze().parse("{Ctrl+F2}{Esc}");
