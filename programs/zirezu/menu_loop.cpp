@@ -304,6 +304,7 @@ void wykonaj(const Menu& m, int nr) {
     case Rodzaj::Dostawca: dostawca(p); break;
     case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
     case Rodzaj::OdczytSklepow: odczyt_sklepow(p); break;
+    case Rodzaj::Punkty: punkty(p); break;
     case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
     case Rodzaj::Nic: break;
     }

@@ -144,6 +144,11 @@ Menu podmenu(int numer) {
             p.rodzaj = Rodzaj::PetlaSklepow;
             return p;
         };
+        auto punkty = [](std::string_view t, char prawo, std::string_view akcja) {
+            Pozycja p = A(t, prawo, akcja);
+            p.rodzaj = Rodzaj::Punkty;
+            return p;
+        };
         auto odczyt = [](std::string_view t, std::string_view akcja, std::string_view arg) {
             Pozycja p = A(t, 'L', akcja, 0, false, arg);
             p.rodzaj = Rodzaj::OdczytSklepow;
@@ -166,9 +171,9 @@ Menu podmenu(int numer) {
             odczyt(" STAŁY ODCZYT SPRZEDAŻY", "LACZNIE_ZIREZU", "T"),
             A(" ZAKUPY NA KARTY PRZEZ PRACOWNIKÓW", 'G', "KTO_CO_NA_KARTY", 0, false, "P"),
             A(" ZAKUPY NA KARTY CZŁONKÓW", 'G', "KTO_CO_NA_KARTY", 0, false, "C"),
-            A(" ZGROMADZONE PUNKTY KLIENTÓW", 'G', "JAKIE_PUNKTY"),
-            A(" ZGROMADZONE PUNKTY NA SKLEPACH", 'G', "PUNKTY_S"),
-            A(" KONTROLA ZGODNOŚCI PUNKTÓW", 'J', "POLICZ_PUNKTY"),
+            punkty(" ZGROMADZONE PUNKTY KLIENTÓW", 'G', "JAKIE_PUNKTY"),
+            punkty(" ZGROMADZONE PUNKTY NA SKLEPACH", 'G', "PUNKTY_S"),
+            punkty(" KONTROLA ZGODNOŚCI PUNKTÓW", 'J', "POLICZ_PUNKTY"),
             A(" WERYFIKACJA Z SYSTEMEM \"KARTA\"", 'J', "KARTY_WERYFIKUJ"),
             A(" WERYFIKACJA PARAGONÓW", 'J', "WER_PARAGONY"),
             A(" SKRÓCONY ODCZYT SPRZEDAŻY", 'L', "SPRZED_STATYS", 0, false, "1"),

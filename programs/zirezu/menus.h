@@ -18,6 +18,7 @@ enum class Rodzaj {
     Dostawca,         // main item 8: the small supplier menu
     PetlaSklepow,     // the per-shop loop of submenu 2
     OdczytSklepow,    // submenu 2 items 2 and 14: only without a background register job
+    Punkty,           // submenu 2 items 17-19: only where the loyalty points are on
     Inwentaryzacja,   // submenu 3 items 2-9
     Nic,              // no action
 };

@@ -139,7 +139,13 @@ void TYTUL() {
     s.fill({16, lewa, 16, lewa + 47}, ' ', kol("W+/R"));
     s.put(16, lewa + static_cast<int>((48 - system.size()) / 2), system, kol("W+/R"));
     core::FT_SHADOW(16, lewa, 16, lewa + 47);
-    std::string wersja = "WERSJA " + std::string("2024");
+    // The build date in its box; a build dated after today does not run.
+    std::string zbudowany = " z dnia " + r.XEXE.substr(0, 4) + "." + r.XEXE.substr(4, 2) + "." + r.XEXE.substr(6, 2) + " ";
+    core::RamkaOptions d;
+    d.colour = "R/BG*";
+    core::RAMKA(2, 0, 4, static_cast<int>(zbudowany.size()) + 1, d);
+    s.put(3, 1, zbudowany, kol("R/BG*"));
+    std::string wersja = "WERSJA " + r.WERSJA_TORVAU;
     core::RamkaOptions o;
     o.colour = "W+/B";
     core::RAMKA(0, 79 - static_cast<int>(wersja.size()) - 3, 2, 79, o);
@@ -148,6 +154,7 @@ void TYTUL() {
     s.put(20, static_cast<int>((80 - win.size()) / 2), win, kol("W+/B"));
     s.end_update();
     con.refresh();
+    if (r.XEXE > sys::today().text()) core::QUIT1(1);
 
     if (core::jest_haslo_startowe()) {
         std::string wpisane;

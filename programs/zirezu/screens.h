@@ -21,8 +21,9 @@ void BAJER();
 // The whole main screen: background, key legend, firm name, menu panel.
 void EKRAN_GLOWNY();
 
-// The title screen with the optional start password; ends the program
-// (QUIT1) on Esc, F10 or a wrong password.
+// The title screen with the build date and the optional start password;
+// ends the program (QUIT1) on Esc, F10 or a wrong password, and when the
+// build is dated after today.
 void TYTUL();
 
 // The disk box: always with `zawsze`, else only when 2000 kB or less are free.

@@ -127,6 +127,14 @@ void odczyt_sklepow(const Pozycja& p) {
     }
 }
 
+void punkty(const Pozycja& p) {
+    if (!sys::file_exists("KONF_PKT.DBF")) {
+        core::KOMUNIK({"BRAK SYSTEMU PUNKTOWEGO"});
+        return;
+    }
+    wywolaj(p.akcja, p.arg);
+}
+
 void petla_sklepow(const Pozycja& p) {
     const bool dzienny = p.arg == "11";
     const bool faktury = p.arg == "10";

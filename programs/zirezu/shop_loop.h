@@ -35,6 +35,10 @@ void petla_sklepow(const Pozycja& p);
 // reading's marker <STACJA>.AKT is erased when it ends.
 void odczyt_sklepow(const Pozycja& p);
 
+// Items 17-19 (customers' loyalty points): the routine only while the
+// points are switched on (KONF_PKT.DBF), else "BRAK SYSTEMU PUNKTOWEGO".
+void punkty(const Pozycja& p);
+
 // The red box "NIE WYKONANO" with the shops' names; waits for a key.
 void pokaz_niewykonane(const std::vector<std::string>& nazwy);
 

@@ -146,6 +146,41 @@ TEST_F(ZirezuPetla, TheDaySummaryListsTheShopsWhoseMarkSurvived) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+struct Punkty {
+    const char* nazwa;
+    bool wlaczone;        // KONF_PKT.DBF exists
+    bool jest_procedura;  // the item's routine has joined
+    const char* komunikat;
+};
+
+TEST_F(ZirezuPetla, ThePointsItemsNeedTheLoyaltySystem) {
+    const Punkty przypadki[] = {
+        {"points on", true, true, nullptr},
+        {"points off", false, true, "BRAK SYSTEMU PUNKTOWEGO"},
+        {"points off, routine not joined", false, false, "BRAK SYSTEMU PUNKTOWEGO"},
+        {"points on, routine not joined", true, false, "Funkcja niedostępna"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::filesystem::remove("KONF_PKT.DBF");
+        if (p.wlaczone) std::ofstream("KONF_PKT.DBF");
+        if (p.jest_procedura) zapisuj("PUNKTY_S");
+        // (Item 17 is chosen only where the card system is; the rule is the same.)
+        for (int pozycja : {18, 19}) {
+            wywolania_.clear();
+            bool komunikat = false;
+            if (p.komunikat) klawisze().then([&] { komunikat = widac(p.komunikat); }).parse("{Enter}");
+            wykonaj(podmenu(2), pozycja);
+            EXPECT_EQ(komunikat, p.komunikat != nullptr) << pozycja;
+            EXPECT_TRUE(klawisze().empty());
+            if (pozycja == 18) {
+                EXPECT_EQ(wywolania_.size(), (p.wlaczone && p.jest_procedura) ? 1u : 0u);
+            }
+        }
+        wyrejestruj_akcje("PUNKTY_S");
+    }
+}
+
 struct Zadanie {
     const char* nazwa;
     int rodzaj;         // the background register job running

@@ -89,6 +89,22 @@ TEST_F(ZirezuKroki, TheStationsRecordIsLoadedAndAnOlderInstallationsNamesConvert
     EXPECT_EQ(core::ALLTRIM(o.table->text(o.table->field_index("NAZWA"))), std::string("Łódź żółta"_mz));
 }
 
+TEST_F(ZirezuKroki, TheTitleShowsTheBuildDateAndABuildOfALaterDayDoesNotRun) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    std::string dzis = sys::today().text();
+    std::string kropki = dzis.substr(0, 4) + "." + dzis.substr(4, 2) + "." + dzis.substr(6, 2);
+    core::rs().XEXE = dzis;
+    bool data = false;
+    klawisze().then([&] { data = widac("z dnia " + kropki) && widac("WERSJA 2024"); }).parse("{Esc}");
+    EXPECT_EQ(uruchom_program(), 0) << "built today: the title waits for its key";
+    EXPECT_TRUE(data) << ekran();
+
+    core::RunState::reset();
+    core::rs().XEXE = sys::today().plus_days(1).text();
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_FALSE(fs::exists("S_1")) << "nothing set up";
+}
+
 struct Karta {
     const char* nazwa;
     const char* katalog;    // DO_KARTY
