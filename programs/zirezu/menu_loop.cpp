@@ -158,6 +158,7 @@ void sklepy_skomputeryzowane(const Pozycja&) {
         niedostepna();
         return;
     }
+    if (!MOZNA_LACZYC()) return;
     int n = wybierz_sklep(4, true);
     if (n == 0) return;
     core::RunState& r = rs();
@@ -180,8 +181,10 @@ void sklepy_skomputeryzowane(const Pozycja&) {
         core::ZMIENNE(r.TAB_S[i].numer);
         Lacze l = zablokuj_lacze(r.TAB_S[i].numer);
         if (!l.ok) continue;
-        wywolaj("KOPIUJ_ZIREZU", std::string(wybor == 2 ? "T" : "F") + (pierwszy ? "T" : "F"));
-        pierwszy = false;
+        if (sklep_osiagalny()) {
+            wywolaj("KOPIUJ_ZIREZU", std::string(wybor == 2 ? "T" : "F") + (pierwszy ? "T" : "F"));
+            pierwszy = false;
+        }
         core::obszary().close_all();
     }
 }

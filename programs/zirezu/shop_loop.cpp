@@ -3,9 +3,11 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/run_state.h"
+#include "core/installation.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
 #include "core/shops.h"
+#include "core/station.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/dispatch.h"
@@ -83,6 +85,46 @@ bool MOZNA_LACZYC() {
         core::KOMUNIK({std::string("TRWA ODCZYT LISTY TOWARÓW Z KASY"_mz), std::string("POŁĄCZENIE NIE MOŻE BYĆ WYKONANE"_mz)},
                       "GR+/R");
     return rodzaj == 0;
+}
+
+bool sklep_osiagalny() {
+    core::RunState& r = rs();
+    auto& wa = core::obszary();
+    int obszar = wa.selected();
+    auto wroc = [&](bool w) {
+        wa.select(obszar);
+        return w;
+    };
+    int dzwonki = -1;
+    std::string kolumna;
+    wa.select(0);
+    if (!sys::file_exists(katalog_sklepu() / "KONFIG.DBF") ||
+        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha()))
+        return wroc(false);
+    xbase::Table* t = wa.table();
+    t->go_top();
+    int f_d = t->field_index("DZWONKI"), f_s = t->field_index(core::pole_stacji(r.XSTACJA));
+    if (!t->eof() && f_d >= 0) dzwonki = static_cast<int>(t->number(f_d));
+    if (!t->eof() && f_s >= 0) kolumna = core::ALLTRIM(t->text(f_s));
+    wa.close();
+    if (dzwonki == 1) return wroc(!kolumna.empty());
+    if (dzwonki != 0 || core::mz_upper(kolumna).find("SIE") == std::string::npos) return wroc(false);
+    wa.select(0);
+    if (!sys::file_exists(katalog_sklepu() / "LOKALIZ.DBF") ||
+        !core::OTWORZ_DBF(r.SCIEZKA + "LOKALIZ", true, 5, cicha()))
+        return wroc(false);
+    t = wa.table();
+    int f_st = t->field_index("STACJA"), f_l = t->field_index("LOKAL");
+    std::string lokal;
+    for (t->go_top(); !t->eof() && f_st >= 0 && f_l >= 0; t->skip())
+        if (core::mz_upper(core::ALLTRIM(t->text(f_st))) == core::mz_upper(r.XSTACJA)) {
+            lokal = core::ALLTRIM(t->text(f_l));
+            break;
+        }
+    wa.close();
+    if (lokal.empty()) return wroc(false);
+    auto katalog = core::sciezka_dysku(lokal);
+    return wroc(katalog && sys::file_exists(*katalog / "_SKLEP.DBF"));
 }
 
 void pokaz_niewykonane(const std::vector<std::string>& nazwy) {

@@ -39,6 +39,13 @@ void odczyt_sklepow(const Pozycja& p);
 // points are switched on (KONF_PKT.DBF), else "BRAK SYSTEMU PUNKTOWEGO".
 void punkty(const Pozycja& p);
 
+// Whether the current computerised shop is served in the pass over all
+// computerised shops (main item 14): an automatic modem link (DZWONKI 1)
+// with the station's column of its KONFIG.DBF set, or a network link
+// (DZWONKI 0, the station's column holding "SIE") whose location for this
+// station in the shop's LOKALIZ.DBF holds _SKLEP.DBF.
+bool sklep_osiagalny();
+
 // The red box "NIE WYKONANO" with the shops' names; waits for a key.
 void pokaz_niewykonane(const std::vector<std::string>& nazwy);
 

@@ -5,14 +5,19 @@
 
 #include "console/keys.h"
 #include "core/shops.h"
+#include "core/text_helpers.h"
 #include "programs/zirezu/shop_loop.h"
 #include "sys/clock.h"
+
+#include "sys/mazovia.h"
 
 #include <map>
 #include <vector>
 
 namespace torva::zirezu::testing {
 namespace {
+
+using namespace torva::text::literals;
 
 class ZirezuPetla : public ZirezuTest {
 protected:
@@ -209,6 +214,90 @@ TEST_F(ZirezuPetla, TheShopsAreReadOnlyWithoutABackgroundRegisterJob) {
         EXPECT_EQ(std::filesystem::exists("_TEST1.AKT"), !(p.wywolane && p.pozycja == 14));
         EXPECT_TRUE(klawisze().empty());
     }
+}
+
+// Main item 14 over every computerised shop: which shops this station reaches.
+class ZirezuSkomputeryzowane : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        auto& r = core::rs();
+        r.STACJA = "_TEST1";
+        r.XSTACJA = "TEST1";
+        r.MOZLIWOSCI = "L";
+        r.LISTA_SKLEPOW.clear();
+        for (int n = 1; n <= 5; ++n)
+            r.LISTA_SKLEPOW.push_back({n, "SKLEP " + std::to_string(n), true, "", n != 5, "", false});
+        core::zbuduj_tab_s();
+        auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"NAZWA", 'C', 20, 0},
+                                                           {"STACJA", 'C', 8, 0}});
+        for (int n = 1; n <= 5; ++n) {
+            l.table->append_blank();
+            l.table->set_text(0, std::to_string(n));
+        }
+        l.table->close();
+        // 1: automatic modem link set for this station; 2: automatic, not set;
+        // 3: network, its location holds the shop program's table; 4: network,
+        // the location lacks it.
+        konfig(1, 1, "0123456");
+        konfig(2, 1, "");
+        konfig(3, 0, std::string("SIEĆ"_mz));
+        konfig(4, 0, std::string("SIEĆ"_mz));
+        lokaliz(3, "LOK3");
+        lokaliz(4, "LOK4");
+        std::filesystem::create_directories("LOK3");
+        std::filesystem::create_directories("LOK4");
+        std::ofstream("LOK3/_SKLEP.DBF");
+    }
+    void TearDown() override {
+        wyrejestruj_akcje("KOPIUJ_ZIREZU");
+        ZirezuTest::TearDown();
+    }
+    void konfig(int n, int dzwonki, const std::string& kolumna) {
+        std::filesystem::path k = "S_" + std::to_string(n);
+        std::filesystem::create_directories(k);
+        auto t = xbase::Table::create(dir_ / k / "KONFIG.DBF",
+                                      {{"TEL", 'C', 12, 0}, {"DZWONKI", 'N', 1, 0}, {"TEST1", 'C', 12, 0}});
+        t.table->append_blank();
+        t.table->set_scaled(1, dzwonki);
+        t.table->set_text(2, kolumna);
+        t.table->close();
+    }
+    void lokaliz(int n, const char* lokal) {
+        auto t = xbase::Table::create(dir_ / ("S_" + std::to_string(n)) / "LOKALIZ.DBF",
+                                      {{"STACJA", 'C', 8, 0}, {"LOKAL", 'C', 40, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "INNA");
+        t.table->set_text(1, "BRAK");
+        t.table->append_blank();
+        t.table->set_text(0, "test1");
+        t.table->set_text(1, lokal);
+        t.table->close();
+    }
+};
+
+TEST_F(ZirezuSkomputeryzowane, AllShopsServeTheShopsThisStationReaches) {
+    std::vector<std::string> wywolania;
+    zarejestruj_akcje("KOPIUJ_ZIREZU", [&](std::string_view arg) {
+        wywolania.push_back(std::string(arg) + "@" + std::to_string(core::rs().NRMAG));
+    });
+    // All shops, then " Wysyłka danych ".
+    klawisze().parse("{Ctrl+F2}{Down}{Enter}");
+    wykonaj(menu_glowne(), 14);
+    EXPECT_EQ(wywolania, (std::vector<std::string>{"TT@1", "TF@3"}));
+    EXPECT_TRUE(klawisze().empty());
+    auto l = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
+    l.table->go(3);
+    EXPECT_EQ(core::ALLTRIM(l.table->text(2)), "TEST1") << "the link record names the station that served it";
+
+    // While the goods read-back runs in the background nothing is offered.
+    wywolania.clear();
+    core::rs().ZADANIA_KORVEL.rodzaj = 3;
+    bool komunikat = false;
+    klawisze().then([&] { komunikat = widac("POŁĄCZENIE NIE MOŻE BYĆ WYKONANE"); }).parse("{Enter}");
+    wykonaj(menu_glowne(), 14);
+    EXPECT_TRUE(komunikat);
+    EXPECT_TRUE(wywolania.empty());
 }
 
 }  // namespace
