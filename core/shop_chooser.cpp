@@ -51,6 +51,7 @@ int WYBIERZ_SKLEP(bool ograniczaj, bool wszystkie, int maska, int start) {
         if (ile <= 1) return pierwszy;
     }
 
+    Pomoc pomoc(999, std::string(" (999) WYBÓR PLACÓWKI  "_mz));
     auto& con = console::console();
     auto& s = con.screen();
     const int widoczne = std::min(n, wszystkie ? 14 : 15);

@@ -328,6 +328,7 @@ void PODMENU(int numer) {
         core::obszary().close_all();
         if (numer == 2) sklepy_z_lacznoscia();
         Menu m = podmenu(numer);
+        core::Pomoc pomoc(m.hnr, m.htytul);
         core::SavedArea zapis = core::SAVE_EK(1, 0, 24, 79);
         ramka_podmenu(m, core::ALLTRIM(tytul));
         int n = static_cast<int>(m.pozycje.size());
@@ -372,6 +373,8 @@ void PETLA_GLOWNA() {
             std::filesystem::remove(sys::resolve_path(r.STACJA + ext), ec);
         }
         Menu m = menu_glowne();
+        r.POMOC_NR = m.hnr;
+        r.POMOC_TYTUL = m.htytul;
         console::ListChooserOptions lo;
         lo.colours = "N/W,GR+/N";
         lo.start = k.POZ;

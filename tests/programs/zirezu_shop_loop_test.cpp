@@ -151,6 +151,20 @@ TEST_F(ZirezuPetla, TheDaySummaryListsTheShopsWhoseMarkSurvived) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+TEST_F(ZirezuPetla, TheHelpPageFollowsTheScreenInFront) {
+    int w_wyborze = 0, w_akcji = 0;
+    po_wywolaniu_ = [&] { w_akcji = core::rs().POMOC_NR; };
+    klawisze()
+        .parse("{Down}{Down}{Enter}")
+        .then([&] { w_wyborze = core::rs().POMOC_NR; })
+        .parse("{Enter}{Esc}");
+    PODMENU(2);
+    EXPECT_EQ(w_wyborze, 999) << "the shop chooser's page";
+    EXPECT_EQ(w_akcji, 20) << "the submenu's page once the shop is chosen";
+    EXPECT_EQ(core::rs().POMOC_NR, 0) << "the page before the submenu comes back";
+    EXPECT_EQ(wywolania_, std::vector<std::string>{"SKLEP_(3,T)@1:137"});
+}
+
 struct Punkty {
     const char* nazwa;
     bool wlaczone;        // KONF_PKT.DBF exists
