@@ -69,8 +69,10 @@ KeyScript& KeyScript::parse(std::string_view s) {
 }
 
 void HeadlessBackend::present(const Screen& screen) {
-    if (!(screen == shown_)) ++presents_;
+    bool changed = !(screen == shown_);
+    if (changed) ++presents_;
     shown_ = screen;
+    if (changed && on_present_) on_present_(shown_);
 }
 
 int HeadlessBackend::read_key(std::int64_t timeout_ms) {

@@ -72,10 +72,14 @@ public:
     const std::vector<std::pair<int, int>>& sounds() const { return sounds_; }
     void clear_sounds() { sounds_.clear(); }
     const std::string& title() const { return title_; }
+    // Called with every screen that reaches the back end changed: a test sees
+    // what a routine showed while it worked without reading keys.
+    void on_present(std::function<void(const Screen&)> f) { on_present_ = std::move(f); }
 
 private:
     KeyScript script_;
     std::string title_;
+    std::function<void(const Screen&)> on_present_;
     Screen shown_;
     int presents_ = 0;
     std::int64_t dry_ms_ = 0;

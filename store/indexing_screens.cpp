@@ -270,8 +270,15 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
     } else {
         passes.push_back({place.current_shop, place.current_shop_dir, {}});
     }
+    // Each shop's name over the one before it, however long that was.
+    std::size_t name_width = 0;
+    for (const Pass& p : passes) name_width = std::max(name_width, p.name.size());
     for (const Pass& p : passes) {
-        if (!p.name.empty()) put(0, 1, p.name, "W+/B");
+        if (!p.name.empty()) {
+            std::string name = p.name;
+            name.resize(name_width, ' ');
+            put(0, 1, name, "W+/B");
+        }
         std::string dir = p.dir.filename().string() + "/";
         IndexJournal journal = IndexJournal::start(place.root, dir);
         ShopIndexingOptions options;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "core/run_state.h"
 #include "store/creators.h"
 #include "store/indexing_screens.h"
+#include "sys/mazovia.h"
 #include "xbase/table.h"
 
 namespace torva::store {
@@ -266,6 +268,32 @@ TEST_F(IndexingScreens, TheShopChooserSetsTheShopsAndTheRoot) {
         EXPECT_EQ(r.shops_done, c.shops);
         EXPECT_TRUE(session.script().empty());
     }
+}
+
+TEST_F(IndexingScreens, TheShopLoopShowsEachShopsNameAndItsProgressAsItWorks) {
+    // A second shop with a shorter name: its name replaces the longer one whole.
+    place.chain.shops = {{4}, {5}};
+    place.chain.shop_directories = {"S_4", "S_5"};
+    place.shop_names = {"Sklep przy rynku", "Hurt"};
+    create_shop_tables(root, root / "S_5", place.chain, {5}, "HURT ");
+    std::vector<std::string> row0, tables;
+    session.backend().on_present([&](const console::Screen& s) {
+        row0.push_back(text::mazovia_to_utf8(s.text_at(0, 1, 16)));
+        tables.push_back(s.row_utf8(2));
+    });
+    session.script().parse("{F4}");
+    IndeS r = INDE_S(place, true, true);
+    session.backend().on_present(nullptr);
+    EXPECT_EQ(r.shops_done, (std::vector<int>{4, 5}));
+    EXPECT_NE(std::find(row0.begin(), row0.end(), "Sklep przy rynku"), row0.end());
+    EXPECT_NE(std::find(row0.begin(), row0.end(), "Hurt            "), row0.end());
+    EXPECT_EQ(std::find(row0.begin(), row0.end(), "Hurtprzy rynku  "), row0.end());
+    // The tables went by on the screen one after another while nothing read a key.
+    auto shown = [&](const char* t) {
+        return std::any_of(tables.begin(), tables.end(), [&](const std::string& w) { return w.find(t) != std::string::npos; });
+    };
+    EXPECT_TRUE(shown("MA4.DBF"));
+    EXPECT_TRUE(shown("MA5.DBF"));
 }
 
 TEST_F(IndexingScreens, IndeAsksUnlessToldNotTo) {
