@@ -252,6 +252,21 @@ void ramka_podmenu(const Menu& m, const std::string& tytul) {
     s.end_update();
 }
 
+// The disk box of F12; where the current shop directory holds ZEGAR.QL the
+// running clock on row 0 gives way to it and starts again afterwards.
+void miejsce_na_dysku() {
+    auto& con = console::console();
+    const std::string& sciezka = rs().SCIEZKA;
+    bool zegar = !sciezka.empty() && con.clock_running() &&
+                 sys::file_exists(std::filesystem::path(sciezka) / "ZEGAR.QL");
+    if (zegar) {
+        con.stop_clock();
+        ekran().fill({0, 72, 0, 79}, ' ', console::parse_colour("GR+/B"));
+    }
+    I_MIEJSC(true);
+    if (zegar) con.start_clock(0, 72, console::parse_colour("GR+/B"));
+}
+
 // The keys that every menu of the program answers: a beep at either end of
 // the list, Esc and F10 leave, Enter selects, F12 and Shift+F10 show the disk
 // box; any other key goes to `inne`, the menu's own keys.
@@ -263,7 +278,7 @@ int klawisz_menu(int tryb, int kl, const std::function<void(int)>& inne) {
     if (tryb != ch::Exception) return static_cast<int>(ch::GoOn);
     if (kl == key::Esc || kl == key::F10) return static_cast<int>(ch::Leave);
     if (kl == key::Enter) return static_cast<int>(ch::Select);
-    if (kl == key::F12 || kl == key::ShiftF10) I_MIEJSC(true);
+    if (kl == key::F12 || kl == key::ShiftF10) miejsce_na_dysku();
     inne(kl);
     return static_cast<int>(ch::GoOn);
 }
@@ -308,6 +323,7 @@ void wykonaj(const Menu& m, int nr) {
     case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
     case Rodzaj::OdczytSklepow: odczyt_sklepow(p); break;
     case Rodzaj::Punkty: punkty(p); break;
+    case Rodzaj::BledyTransmisji: bledy_transmisji(p); break;
     case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
     case Rodzaj::Nic: break;
     }

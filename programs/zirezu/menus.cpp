@@ -317,6 +317,10 @@ Menu podmenu(int numer) {
     case 18: {
         m.hnr = 170;
         m.htytul = mz(" ( 170 ) FUNKCJE SERWISOWE  ");
+        auto bledy = [](Pozycja p) {
+            p.rodzaj = Rodzaj::BledyTransmisji;
+            return p;
+        };
         m.pozycje = {
             A(" SPRAWDZ. POPRAWNOŚCI KODÓW", 'P', "BLEDNE_KODY"),
             A(" ODTWORZENIE WOLNYCH KODÓW", 'P', "NAPRAW_KODY_ZWOLNIONE", 2),
@@ -325,8 +329,8 @@ Menu podmenu(int numer) {
             A(" POPRAWNOŚĆ MARŻY ZREALIZOWANEJ", 'P', "MARZA_ZREALIZOWANA", 1, true),
             A(" WERSJE PROGRAMÓW NA SKLEPACH", 'P', "WERSJE_NA_SKLEPIE"),
             A(" PODGLĄD RAPORTÓW KASOWYCH", 'P', "R_KASOWY", 2),
-            A(" RAPORT BŁĘDÓW KOMUNIKACJI Z KASAMI", 'P', "BLEDY_TRANSMISJI", 3, true, "",
-              "LACZNIE_BLEDY_TRANSMISJI"),
+            bledy(A(" RAPORT BŁĘDÓW KOMUNIKACJI Z KASAMI", 'P', "BLEDY_TRANSMISJI", 3, true, "",
+                    "LACZNIE_BLEDY_TRANSMISJI")),
             A(" HISTORIA KOPIOWANIA DANYCH", 'P', "P_KOPIE"),
             A(" ZAJĘTOŚĆ PAMIĘCI FISKALNEJ KAS", 'P', "INFO_O_KASACH", 1, true, "", "ZBIORCZE_INFO_O_KASACH"),
             A(" ZESTAWIENIE KARTOTEK DO LIKWIDACJI", 'P', "CZYSC_MA"),

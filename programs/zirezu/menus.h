@@ -19,6 +19,7 @@ enum class Rodzaj {
     PetlaSklepow,     // the per-shop loop of submenu 2
     OdczytSklepow,    // submenu 2 items 2 and 14: only without a background register job
     Punkty,           // submenu 2 items 17-19: only where the loyalty points are on
+    BledyTransmisji,  // submenu 18 item 8: one shop after another until all or leave
     Inwentaryzacja,   // submenu 3 items 2-9
     Nic,              // no action
 };

@@ -177,6 +177,23 @@ void punkty(const Pozycja& p) {
     wywolaj(p.akcja, p.arg);
 }
 
+void bledy_transmisji(const Pozycja& p) {
+    if (!jest_akcja(p.akcja) && !jest_akcja(p.akcja_wszystkie)) {
+        niedostepna();
+        return;
+    }
+    while (true) {
+        int n = wybierz_sklep(p.maska, true);
+        if (n == 0) return;
+        if (n == core::kWszystkieSklepy) {
+            wywolaj(p.akcja_wszystkie, "");
+            return;
+        }
+        wywolaj(p.akcja, "");
+        core::obszary().close_all();
+    }
+}
+
 void petla_sklepow(const Pozycja& p) {
     const bool dzienny = p.arg == "11";
     const bool faktury = p.arg == "10";

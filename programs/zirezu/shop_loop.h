@@ -46,6 +46,11 @@ void punkty(const Pozycja& p);
 // station in the shop's LOKALIZ.DBF holds _SKLEP.DBF.
 bool sklep_osiagalny();
 
+// The report of register link errors (service submenu item 8): the shop
+// chooser again after each shop's report; all shops give the chain's report
+// and back to the submenu.
+void bledy_transmisji(const Pozycja& p);
+
 // The red box "NIE WYKONANO" with the shops' names; waits for a key.
 void pokaz_niewykonane(const std::vector<std::string>& nazwy);
 

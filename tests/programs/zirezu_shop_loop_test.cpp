@@ -165,6 +165,51 @@ TEST_F(ZirezuPetla, TheHelpPageFollowsTheScreenInFront) {
     EXPECT_EQ(wywolania_, std::vector<std::string>{"SKLEP_(3,T)@1:137"});
 }
 
+TEST_F(ZirezuPetla, TheLinkErrorReportGoesShopAfterShopUntilAllOrLeave) {
+    for (const char* n : {"BLEDY_TRANSMISJI", "LACZNIE_BLEDY_TRANSMISJI"}) zapisuj(n);
+    const std::pair<const char*, std::vector<std::string>> przypadki[] = {
+        {"{Enter}{Down}{Enter}{Ctrl+F2}",
+         {"BLEDY_TRANSMISJI()@1:", "BLEDY_TRANSMISJI()@2:", "LACZNIE_BLEDY_TRANSMISJI()@2:"}},
+        {"{Enter}{Esc}", {"BLEDY_TRANSMISJI()@2:"}},
+    };
+    for (const auto& [k, oczekiwane] : przypadki) {
+        SCOPED_TRACE(k);
+        wywolania_.clear();
+        klawisze().parse(k);
+        wykonaj(podmenu(18), 8);
+        EXPECT_EQ(wywolania_, oczekiwane);
+        EXPECT_TRUE(klawisze().empty());
+    }
+    for (const char* n : {"BLEDY_TRANSMISJI", "LACZNIE_BLEDY_TRANSMISJI"}) wyrejestruj_akcje(n);
+}
+
+TEST_F(ZirezuPetla, TheDiskBoxStopsTheClockWhereTheShopAsksForIt) {
+    auto& con = console::console();
+    for (bool zegar_ql : {true, false}) {
+        SCOPED_TRACE(zegar_ql ? "ZEGAR.QL" : "no ZEGAR.QL");
+        std::filesystem::remove("S_1/ZEGAR.QL");
+        if (zegar_ql) std::ofstream("S_1/ZEGAR.QL");
+        core::ZMIENNE(1);
+        con.start_clock(0, 72, console::parse_colour("GR+/B"));
+        bool w_okienku = !zegar_ql, pusto = false, potem = false;
+        klawisze()
+            .parse("{F12}")
+            .then([&] {
+                w_okienku = con.clock_running();
+                pusto = session_->text(0, 72, 8) == "        ";
+                EXPECT_TRUE(widac("Wolne miejsce"));
+            })
+            .parse("{Enter}")
+            .then([&] { potem = con.clock_running(); })
+            .parse("{Esc}");
+        PODMENU(16);
+        EXPECT_EQ(w_okienku, !zegar_ql);
+        EXPECT_EQ(pusto, zegar_ql);
+        EXPECT_TRUE(potem);
+        con.stop_clock();
+    }
+}
+
 struct Punkty {
     const char* nazwa;
     bool wlaczone;        // KONF_PKT.DBF exists
