@@ -8,7 +8,12 @@
 #include <exception>
 #include <memory>
 
-int main() {
+int main(int, char** argv) {
+    // A copy of the program under another name does not start.
+    if (!torva::zirezu::nazwa_programu_dobra(argv[0])) {
+        std::fprintf(stderr, "zirezu: the program file is not named ZIREZU\n");
+        return 1;
+    }
     try {
         torva::console::Console con(std::make_unique<torva::console::TerminalBackend>());
         torva::console::make_current(con);

@@ -7,10 +7,12 @@
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/startup.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/process.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -34,6 +36,12 @@ std::optional<fs::path> katalog_ustawien(const std::string& k) {
 }
 
 }  // namespace
+
+bool nazwa_programu_dobra(std::string_view sciezka) {
+    std::string n = fs::path(std::string(sciezka)).stem().string();
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n == "ZIREZU";
+}
 
 void TYTUL_OKNA() {
     const core::RunState& r = rs();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torva::zirezu {
@@ -13,6 +14,9 @@ namespace torva::zirezu {
 // Runs MAIN on the current console in the current directory and returns
 // the program's exit code when it ends; releases what the run holds.
 int uruchom_program();
+
+// The program's file is named ZIREZU (any letter case, any extension).
+bool nazwa_programu_dobra(std::string_view sciezka);
 
 // The steps of the start-up, in order, up to the main screen.
 void start_up();

@@ -9,6 +9,7 @@
 #include "programs/zirezu/startup.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
+#include "sys/process.h"
 
 #include <chrono>
 #include <thread>
@@ -103,6 +104,20 @@ TEST_F(ZirezuKroki, TheTitleShowsTheBuildDateAndABuildOfALaterDayDoesNotRun) {
     core::rs().XEXE = sys::today().plus_days(1).text();
     EXPECT_EQ(uruchom_program(), 1);
     EXPECT_FALSE(fs::exists("S_1")) << "nothing set up";
+}
+
+TEST_F(ZirezuKroki, TheProgramRunsOnlyUnderItsOwnName) {
+    const std::pair<const char*, bool> przypadki[] = {
+        {"/opt/torva/zirezu", true}, {"ZIREZU.EXE", true}, {"./Zirezu", true},
+        {"./zirezu2", false},        {"/tmp/inny", false}, {"zirezu.old/x", false},
+    };
+    for (const auto& [n, dobra] : przypadki) EXPECT_EQ(nazwa_programu_dobra(n), dobra) << n;
+    // The real program copied under another name ends at once.
+    fs::copy_file(std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", "inny");
+    sys::ProcessOptions o;
+    o.capture_output = true;
+    EXPECT_EQ(sys::run_program({(dir_ / "inny").string()}, o).exit_code, 1);
+    EXPECT_FALSE(fs::exists("POLSKA.DBF")) << "nothing of the start ran";
 }
 
 struct Karta {
