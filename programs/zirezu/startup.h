@@ -23,7 +23,7 @@ void start_up();
 
 // Files a complete installation holds, and the register maker's tools; both
 // lists are settings: the defaults below, or one name a line in
-// ZIREZU_PLIKI.QL and ZIREZU_NARZEDZIA.QL of the root.
+// PLIKI_INSTALACJI.QL and NARZEDZIA_KAS.QL of the root ("#" lines skipped).
 std::vector<std::string> pliki_instalacji();
 std::vector<std::string> narzedzia_kas();
 // The names of a list that are missing under the root.
