@@ -90,7 +90,7 @@ void CZY_LUNDIREX() {
     auto& s = con.screen();
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     int widoczne = std::min<int>(static_cast<int>(l.size()), 12);
-    int gora = 3, dol = gora + 5 + widoczne;
+    int gora = 3, dol = gora + 8 + widoczne;
     core::RamkaOptions o;
     o.colour = "W+/B";
     o.shadow = true;
@@ -100,10 +100,10 @@ void CZY_LUNDIREX() {
     s.put(gora + 1, 22, "Wskaż, czy łączność ze "_mz, a);
     s.put(gora + 2, 22, "sklepami odbywa się za "_mz, a);
     s.put(gora + 3, 22, "pomocą systemu LUNDIREX"_mz, a);
-    s.put(dol + 1, 20, " F5 ", console::parse_colour("N/W"));
-    s.put(dol + 1, 24, " ZMIANA USTAWIENIA", console::parse_colour("W+/N"));
-    s.put(dol + 2, 20, " F10 ", console::parse_colour("N/W"));
-    s.put(dol + 2, 25, " KONTYNUACJA PRACY", console::parse_colour("W+/N"));
+    s.put(dol - 2, 22, " F5 ", console::parse_colour("N/W"));
+    s.put(dol - 2, 27, "ZMIANA USTAWIENIA", a);
+    s.put(dol - 1, 22, " F10 ", console::parse_colour("N/W"));
+    s.put(dol - 1, 27, "KONTYNUACJA PRACY", a);
     int poz = 1, rzad = 0;
     while (true) {
         std::vector<std::string> wiersze;
