@@ -31,21 +31,23 @@ std::uint32_t records() {
     return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : 1000000u;
 }
 
-const std::filesystem::path& dir() {
-    static std::filesystem::path d = [] {
-        auto p = std::filesystem::temp_directory_path() / ("torva_bench_table_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return d;
-}
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir(), ec);
+// The scratch directory, made on first use and removed at exit. One static
+// object owns both, so the path is still alive when the removal runs.
+struct Scratch {
+    std::filesystem::path path;
+    Scratch() : path(std::filesystem::temp_directory_path() / ("torva_bench_table_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path);
     }
-} cleanup;
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& dir() {
+    static Scratch s;
+    return s.path;
+}
 
 const std::vector<FieldSpec> kFields = {
     {"CODE", 'C', 20, 0}, {"NAME", 'C', 30, 0}, {"QTY", 'N', 12, 2}, {"DT", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};

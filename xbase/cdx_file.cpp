@@ -376,9 +376,8 @@ void CdxFile::check_page_offset(const CdxTag& tag, std::uint32_t offset) {
 }
 
 CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
-    auto it = cache_.find(offset);
-    if (it != cache_.end()) {
-        CdxNode& n = *it->second;
+    if (CdxNode* found = cache_.find(offset)) {
+        CdxNode& n = *found;
         if (n.key_length != tag.spec_.key_length || n.pad != key_pad_byte(tag.spec_.key_type))
             fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, "page belongs to another tag");
         return n;
@@ -393,9 +392,7 @@ CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
     } catch (const CdxPageError& e) {
         fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, e.what());
     }
-    CdxNode& ref = *n;
-    cache_.emplace(offset, std::move(n));
-    return ref;
+    return cache_.put(std::move(n));
 }
 
 CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
@@ -405,9 +402,8 @@ CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
     n->leaf = leaf;
     n->key_length = tag.spec_.key_length;
     n->pad = key_pad_byte(tag.spec_.key_type);
-    n->dirty = true;
-    CdxNode& ref = *n;
-    cache_[off] = std::move(n);
+    CdxNode& ref = cache_.put(std::move(n));
+    mark_dirty(ref);
     return ref;
 }
 
@@ -429,7 +425,7 @@ std::uint32_t CdxFile::alloc_page() {
         }
         if (next == off) fail(CdxError::Kind::Corrupt, "", off, "free-page chain loops");
         // A page held in memory belongs to a tree (freed ones leave the cache).
-        if (cache_.count(off)) fail(CdxError::Kind::Corrupt, "", off, "free-page chain points at a page in use");
+        if (cache_.find(off)) fail(CdxError::Kind::Corrupt, "", off, "free-page chain points at a page in use");
         free_head_ = next;
         header_dirty_ = true;
         cache_.erase(off);
@@ -461,14 +457,15 @@ void CdxFile::free_page(std::uint32_t offset) {
 
 void CdxFile::drop_cache() {
     cache_.clear();
+    dirty_.clear();
     freed_.clear();
     ++generation_;
 }
 
 void CdxFile::trim_cache() {
-    if (cache_.size() <= kCacheLimit) return;
-    for (auto it = cache_.begin(); it != cache_.end();)
-        it = it->second->dirty ? std::next(it) : cache_.erase(it);
+    // Changed pages stay until they are written; only clean ones count.
+    if (cache_.size() <= kCacheLimit + dirty_.size()) return;
+    cache_.drop_clean();
     ++generation_;
 }
 
@@ -491,8 +488,12 @@ void CdxFile::write_pages(std::vector<std::pair<std::uint32_t, const unsigned ch
 void CdxFile::write_dirty() {
     std::vector<unsigned char> buf;
     std::vector<std::pair<std::uint32_t, CdxNode*>> dirty;
-    for (auto& [off, n] : cache_)
-        if (n->dirty) dirty.emplace_back(off, n.get());
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    for (std::uint32_t off : dirty_) {
+        CdxNode* n = cache_.find(off);
+        if (n && n->dirty) dirty.emplace_back(off, n);
+    }
     buf.resize((dirty.size() + freed_.size()) * kPageSize);
     std::vector<std::pair<std::uint32_t, const unsigned char*>> pages;
     std::size_t k = 0;
@@ -513,6 +514,7 @@ void CdxFile::write_dirty() {
     }
     write_pages(pages);
     for (auto& [off, n] : dirty) n->dirty = false;
+    dirty_.clear();
     freed_.clear();
     auto write_root = [&](CdxTag& t) {
         if (!t.root_dirty_) return;
@@ -560,6 +562,7 @@ void CdxFile::close() {
     if (temporary_) ::unlink(path_.c_str());
     for (auto& t : tags_) t->dropped_ = true;
     cache_.clear();
+    dirty_.clear();
     if (err) std::rethrow_exception(err);
 }
 

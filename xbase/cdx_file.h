@@ -31,6 +31,7 @@
 #include <map>
 #include <vector>
 
+#include "xbase/cdx_page.h"
 #include "xbase/cdx_tag.h"
 
 namespace torva::xbase {
@@ -157,6 +158,12 @@ private:
     void trim_cache();
     CdxNode& node(const CdxTag& tag, std::uint32_t offset);
     CdxNode& new_node(const CdxTag& tag, bool leaf);
+    // Marks a page changed: it is written at the next commit or flush.
+    void mark_dirty(CdxNode& n) {
+        if (n.dirty) return;
+        n.dirty = true;
+        dirty_.push_back(n.offset);
+    }
     std::uint32_t alloc_page();
     std::uint32_t alloc_header();
     void free_page(std::uint32_t offset);
@@ -182,7 +189,10 @@ private:
     bool loaded_ = false;
     bool header_dirty_ = false;
     bool changed_ = false;  // since the counter was last bumped
-    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> cache_;
+    CdxPageCache cache_;
+    // Offsets of the changed pages (a page freed meanwhile may still be
+    // listed, or listed twice after it was taken again).
+    std::vector<std::uint32_t> dirty_;
     std::map<std::uint32_t, std::uint32_t> freed_;  // free pages not yet written
     std::unique_ptr<CdxTag> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;       // by header offset

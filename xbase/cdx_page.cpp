@@ -104,6 +104,47 @@ void CdxNode::split_off(std::size_t from, CdxNode& out) {
     out.recount();
 }
 
+CdxNode& CdxPageCache::put(std::unique_ptr<CdxNode> node) {
+    const std::size_t i = node->offset / kPageSize;
+    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2));
+    if (!slots_[i]) ++size_;
+    slots_[i] = std::move(node);
+    resident_.push_back(static_cast<std::uint32_t>(i));
+    if (resident_.size() > 2 * size_ + 1024) compact();
+    return *slots_[i];
+}
+
+void CdxPageCache::erase(std::uint32_t offset) {
+    const std::size_t i = offset / kPageSize;
+    if (i < slots_.size() && slots_[i]) {
+        slots_[i].reset();
+        --size_;
+    }
+}
+
+void CdxPageCache::clear() {
+    for (std::uint32_t i : resident_) slots_[i].reset();
+    resident_.clear();
+    size_ = 0;
+}
+
+void CdxPageCache::drop_clean() {
+    for (std::uint32_t i : resident_)
+        if (slots_[i] && !slots_[i]->dirty) {
+            slots_[i].reset();
+            --size_;
+        }
+    compact();
+}
+
+// The resident list without repeats and without slots emptied since.
+void CdxPageCache::compact() {
+    std::sort(resident_.begin(), resident_.end());
+    resident_.erase(std::unique(resident_.begin(), resident_.end()), resident_.end());
+    resident_.erase(std::remove_if(resident_.begin(), resident_.end(), [&](std::uint32_t i) { return !slots_[i]; }),
+                    resident_.end());
+}
+
 void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char pad, CdxNode& node) {
     const std::uint16_t attr = cdx_get16(page + kNodeAttr);
     if (attr > 3) throw CdxPageError("bad node attribute " + std::to_string(attr));

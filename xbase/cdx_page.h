@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,6 +67,30 @@ struct CdxNode {
     void recount();
     // Moves entries [from, size()) into `out` (which must be empty), recounting both.
     void split_off(std::size_t from, CdxNode& out);
+};
+
+// The nodes of one file held in memory, found by page offset through a
+// table indexed by page number.
+class CdxPageCache {
+public:
+    CdxNode* find(std::uint32_t offset) const {
+        const std::size_t i = offset / cdx::kPageSize;
+        return i < slots_.size() ? slots_[i].get() : nullptr;
+    }
+    // Holds `node` at its offset, replacing what was there.
+    CdxNode& put(std::unique_ptr<CdxNode> node);
+    void erase(std::uint32_t offset);
+    void clear();
+    // Drops the nodes that are not dirty.
+    void drop_clean();
+    std::size_t size() const { return size_; }
+
+private:
+    void compact();
+
+    std::vector<std::unique_ptr<CdxNode>> slots_;
+    std::vector<std::uint32_t> resident_;  // slots put since the last compact
+    std::size_t size_ = 0;
 };
 
 // Bytes of key i in a leaf page given the previous key (empty for the first).

@@ -64,6 +64,9 @@ CdxTag::Position CdxTag::lower_bound(const Target& t, bool upper, Path* path) {
     for (std::size_t depth = 0;; ++depth) {
         if (depth > kMaxDepth) corrupt(off, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
         CdxNode& n = node(off);
+        // The search jumps around the node's keys: ask for all of them at
+        // once rather than wait for each line in turn.
+        for (std::size_t b = 0; b < n.keys.size(); b += 64) __builtin_prefetch(n.keys.data() + b);
         std::size_t lo = 0, hi = n.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -214,7 +217,7 @@ bool CdxTag::insert_locked(std::string_view key, std::uint32_t recno) {
     const auto& step = path.steps.back();
     CdxNode& leaf = node(step.offset);
     leaf.leaf_insert(step.index, key, recno);
-    leaf.dirty = true;
+    file_->mark_dirty(leaf);
     file_->changed_ = true;
     ++file_->generation_;
     fix_up(path, path.steps.size() - 1);
@@ -223,7 +226,7 @@ bool CdxTag::insert_locked(std::string_view key, std::uint32_t recno) {
 
 void CdxTag::fix_up(Path& path, std::size_t level) {
     CdxNode& n = node(path.steps[level].offset);
-    n.dirty = true;
+    file_->mark_dirty(n);
     if (n.fits()) {
         update_high_key(path, level);
         return;
@@ -253,10 +256,10 @@ void CdxTag::fix_up(Path& path, std::size_t level) {
     if (n.right != kNoPage) {
         CdxNode& rr = node(n.right);
         rr.left = right.offset;
-        rr.dirty = true;
+        file_->mark_dirty(rr);
     }
     n.right = right.offset;
-    right.dirty = true;
+    file_->mark_dirty(right);
     if (level == 0) {
         CdxNode& r = file_->new_node(*this, false);
         r.root = true;
@@ -285,7 +288,7 @@ void CdxTag::update_high_key(Path& path, std::size_t level) {
         const std::uint32_t hr = n.recnos.back();
         if (p.key(i) == hk && p.recnos[i] == hr) return;
         p.set_entry_key(i, hk, hr);
-        p.dirty = true;
+        file_->mark_dirty(p);
         if (i + 1 != p.size()) return;
     }
 }
@@ -298,7 +301,7 @@ bool CdxTag::remove_locked(std::string_view key, std::uint32_t recno) {
     if (step.index >= leaf.size() || leaf.key(step.index) != key || leaf.recnos[step.index] != recno)
         return false;
     leaf.leaf_erase(step.index);
-    leaf.dirty = true;
+    file_->mark_dirty(leaf);
     file_->changed_ = true;
     ++file_->generation_;
     const std::size_t level = path.steps.size() - 1;
@@ -314,7 +317,7 @@ bool CdxTag::remove_locked(std::string_view key, std::uint32_t recno) {
         const std::uint32_t old = root_;
         CdxNode& c = node(child);
         c.root = true;
-        c.dirty = true;
+        file_->mark_dirty(c);
         root_ = child;
         root_dirty_ = true;
         file_->free_page(old);
@@ -328,17 +331,17 @@ void CdxTag::unlink_empty(Path& path, std::size_t level) {
     if (left != kNoPage) {
         CdxNode& l = node(left);
         l.right = right;
-        l.dirty = true;
+        file_->mark_dirty(l);
     }
     if (right != kNoPage) {
         CdxNode& r = node(right);
         r.left = left;
-        r.dirty = true;
+        file_->mark_dirty(r);
     }
     CdxNode& p = node(path.steps[level - 1].offset);
     const std::size_t i = path.steps[level - 1].index;
     p.interior_erase(i);
-    p.dirty = true;
+    file_->mark_dirty(p);
     file_->free_page(off);
     if (p.size() == 0) {
         if (level - 1 == 0) {

@@ -227,7 +227,8 @@ DbfFile::DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, b
       name_(path_.string()),
       header_(std::move(header)),
       shared_(shared),
-      read_only_(read_only) {}
+      read_only_(read_only),
+      on_disk_(header_.record_count) {}
 
 DbfFile::~DbfFile() {
     unmap();
@@ -325,6 +326,13 @@ void DbfFile::unmap() const {
 }
 
 void DbfFile::read(std::uint32_t recno, char* buf) const {
+    if (recno > on_disk_ && !tail_.empty()) {
+        std::size_t from = std::size_t(recno - on_disk_ - 1) * header_.record_length;
+        if (from < tail_.size()) {
+            std::memcpy(buf, tail_.data() + from, header_.record_length);
+            return;
+        }
+    }
     std::uint64_t at = record_offset(recno);
     if (const char* m = mapped(at + header_.record_length)) {
         std::memcpy(buf, m + at, header_.record_length);
@@ -335,7 +343,8 @@ void DbfFile::read(std::uint32_t recno, char* buf) const {
         throw TableError(Kind::Corrupt, name_, "record cut short by the end of the file", recno, at + got);
 }
 
-void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
+void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) {
+    write_tail();
     std::uint64_t at = record_offset(first);
     // Plain reads: a pass over the whole table (an index build) should not
     // leave the file's pages counted against the process.
@@ -346,7 +355,23 @@ void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) const {
                          first + std::uint32_t(got / header_.record_length), at + got);
 }
 
+// Records in exclusive use gathered before one write.
+constexpr std::size_t kTailBytes = std::size_t(1) << 20;
+
 void DbfFile::write(std::uint32_t recno, const char* buf) {
+    header_dirty_ = true;
+    if (!shared_ && recno > on_disk_ && recno <= header_.record_count) {
+        std::size_t from = std::size_t(recno - on_disk_ - 1) * header_.record_length;
+        if (from <= tail_.size()) {
+            if (from == tail_.size())
+                tail_.append(buf, header_.record_length);
+            else
+                std::memcpy(tail_.data() + from, buf, header_.record_length);
+            if (tail_.size() >= kTailBytes) write_tail();
+            return;
+        }
+        write_tail();
+    }
     if (recno == header_.record_count && !shared_) {
         // The last record carries the EOF byte with it.
         scratch_.assign(buf, header_.record_length);
@@ -355,16 +380,26 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
     } else {
         file_.write_at(record_offset(recno), buf, header_.record_length);
     }
-    header_dirty_ = true;
+}
+
+void DbfFile::write_tail() {
+    if (tail_.empty()) return;
+    std::uint32_t n = std::uint32_t(tail_.size() / header_.record_length);
+    if (on_disk_ + n == header_.record_count) tail_.push_back(char(dbf::kEofByte));
+    file_.write_at(record_offset(on_disk_ + 1), tail_.data(), tail_.size());
+    on_disk_ += n;
+    tail_.clear();
 }
 
 std::uint32_t DbfFile::append(const char* buf) {
+    write_tail();
     std::uint32_t recno = header_.record_count + 1;
     // The record and the EOF byte after it in one write.
     scratch_.assign(buf, header_.record_length);
     scratch_.push_back(char(dbf::kEofByte));
     file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());
     header_.record_count = recno;
+    on_disk_ = recno;
     if (shared_) {
         write_count_and_date();
     } else {
@@ -393,6 +428,7 @@ void DbfFile::write_count_and_date() {
 
 void DbfFile::flush_header() {
     if (!header_dirty_ || read_only_) return;
+    write_tail();
     header_dirty_ = false;
     if (shared_) {
         // Another process may have appended since our count: never lower it.
@@ -413,9 +449,11 @@ void DbfFile::set_flags(std::uint8_t flags) {
 }
 
 void DbfFile::truncate(std::uint32_t n) {
+    write_tail();
     unmap();
     file_.truncate(record_offset(n + 1));
     header_.record_count = n;
+    on_disk_ = n;
     header_dirty_ = true;
     const char eof = char(dbf::kEofByte);
     file_.write_at(record_offset(n + 1), &eof, 1);

@@ -96,7 +96,7 @@ class DbfFile {
     void read(std::uint32_t recno, char* buf) const;
     // Reads n records from first on into buf (n * record_length bytes), with
     // plain reads rather than through the mapping.
-    void read_many(std::uint32_t first, std::uint32_t n, char* buf) const;
+    void read_many(std::uint32_t first, std::uint32_t n, char* buf);
     void write(std::uint32_t recno, const char* buf);
     // Writes buf as the record after the last one and returns its number.
     // In shared use the caller holds the append lock and has just taken the
@@ -104,6 +104,8 @@ class DbfFile {
     std::uint32_t append(const char* buf);
     // Exclusive use: counts one more record without writing it yet; the
     // caller writes it (write) before anything else reads or flushes.
+    // New records at the end are gathered and reach the file together (at
+    // the latest on flush_header, sync, truncate or close).
     std::uint32_t reserve();
 
     // Rewrites the header's count and date (and the EOF byte after the last
@@ -118,6 +120,7 @@ class DbfFile {
     DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, bool shared, bool read_only);
     std::uint64_t record_offset(std::uint32_t recno) const;
     void write_count_and_date();
+    void write_tail();
     const char* mapped(std::uint64_t end) const;
     void unmap() const;
 
@@ -129,6 +132,9 @@ class DbfFile {
     bool read_only_;
     bool header_dirty_ = false;
     std::string scratch_;
+    // Exclusive use: records after the first on_disk_ ones, not yet written.
+    std::string tail_;
+    std::uint32_t on_disk_ = 0;
     // Reads go through a read-only mapping of the file where they can.
     mutable const char* map_ = nullptr;
     mutable std::uint64_t map_length_ = 0;  // bytes of the file that are mapped

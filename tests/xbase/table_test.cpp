@@ -199,6 +199,54 @@ TEST(TableWholeTable, PackAndZap) {
     EXPECT_THROW(shared->pack(), TableError);
 }
 
+// Exclusive appends are gathered before they reach the file: records still
+// held back must read back and take changes, a build must see them, and
+// the file must end up exactly as if each had been written at once.
+TEST(TableWholeTable, ExclusiveAppendsReadBackAndReachTheFile) {
+    TempDir dir;
+    auto p = dir / "G.DBF";
+    const std::uint32_t n = 12000;  // well beyond one gathered batch
+    {
+        auto t = make(p, {{"N", 'N', 8, 0}, {"T", 'C', 200, 0}});
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            t->append_blank();
+            t->set_number(0, i);
+            if (i % 1000 == 0) {
+                for (std::uint32_t back : {i, i - 1, i - 700}) {
+                    t->go(back);
+                    ASSERT_EQ(t->number(0), double(back)) << back;
+                    t->set_text(1, "changed " + std::to_string(back));
+                }
+                t->go_bottom();
+                ASSERT_EQ(t->recno(), i);
+            }
+            if (i == n / 2) {
+                t->create_tag("N", "STR(N,8)");
+                ASSERT_TRUE(t->seek(std::string(5, ' ') + "300"));
+                EXPECT_EQ(t->recno(), 300u);
+                t->set_order(0);
+            }
+        }
+        t->close();
+    }
+    const std::uint32_t header = 32 + 2 * 32 + 2, reclen = 1 + 8 + 200;
+    ASSERT_EQ(std::filesystem::file_size(p), header + std::uint64_t(n) * reclen + 1);
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.back(), '\x1A');
+    auto t = Table::open(p, {.shared = false, .open_index = true}).table;
+    ASSERT_EQ(t->record_count(), n);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        t->go(i);
+        ASSERT_EQ(t->number(0), double(i));
+        bool changed = i % 1000 == 0 || i % 1000 == 999 || i % 1000 == 300;
+        ASSERT_EQ(t->text(1).substr(0, 8) == "changed ", changed) << i;
+    }
+    t->set_order("N");
+    ASSERT_TRUE(t->seek(std::string(3, ' ') + std::to_string(n - 1)));
+    EXPECT_EQ(t->recno(), n - 1);
+}
+
 TEST(TableShared, CountFollowsOtherAppendsAndOpenModes) {
     TempDir dir;
     auto p = dir / "S.DBF";
