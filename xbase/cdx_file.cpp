@@ -3,6 +3,7 @@
 #include "xbase/lock_scheme.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ namespace {
 // operation.
 constexpr std::size_t kCacheLimit = 1u << 15;
 
+// Room mapped beyond the end of the file, so that a growing file is not
+// mapped again at every new page. Only bytes inside the file are read.
+constexpr std::uint64_t kMapSlack = std::uint64_t{64} << 20;
+
 std::string hex_offset(std::uint32_t off) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", off);
@@ -44,7 +49,9 @@ std::string describe(const std::string& file, const std::string& tag, std::uint3
 // other like two processes do). Under COMIX a reader takes one byte of a
 // pool, chosen per process, and a writer the whole pool.
 void index_lock(int fd, bool exclusive) {
-    LockRange r = lock_range_of_index(lock_scheme(), exclusive, std::uint32_t(::getpid()));
+    const LockScheme scheme = lock_scheme();
+    const std::uint32_t slot = scheme == LockScheme::Comix && !exclusive ? std::uint32_t(::getpid()) : 0;
+    LockRange r = lock_range_of_index(scheme, exclusive, slot);
     sys::lock_range_wait(fd, r.offset, r.length, exclusive ? sys::LockKind::Exclusive : sys::LockKind::Shared);
 }
 
@@ -223,7 +230,32 @@ void CdxFile::write_new() {
     loaded_ = true;
 }
 
+// Bytes [offset, offset + n) of the file through its mapping, or null when
+// they are not inside the file as last seen (or the file cannot be mapped).
+const unsigned char* CdxFile::mapped(std::uint64_t offset, std::size_t n) {
+    const std::uint64_t end = offset + n;
+    if (end > disk_size_) return nullptr;
+    if (end > map_length_) {
+        unmap();
+        void* p = ::mmap(nullptr, disk_size_ + kMapSlack, PROT_READ, MAP_SHARED, fd_, 0);
+        if (p == MAP_FAILED) return nullptr;
+        map_ = static_cast<const unsigned char*>(p);
+        map_length_ = disk_size_ + kMapSlack;
+    }
+    return map_ + offset;
+}
+
+void CdxFile::unmap() {
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), map_length_);
+    map_ = nullptr;
+    map_length_ = 0;
+}
+
 void CdxFile::read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what) {
+    if (const unsigned char* m = mapped(offset, n)) {
+        std::memcpy(buf, m, n);
+        return;
+    }
     std::size_t done = 0;
     while (done < n) {
         const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
@@ -248,12 +280,15 @@ void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
         }
         done += static_cast<std::size_t>(r);
     }
+    disk_size_ = std::max(disk_size_, offset + n);
 }
 
 // Another process that changed the file moved the counter (or the free
 // list) before unlocking; then everything held in memory is stale.
 void CdxFile::reload_if_changed() {
     unsigned char h[8];
+    // Through the mapping this costs no system call: the common case of a
+    // file nobody else changed stays cheap.
     read_at(h, 8, kHdrFreeList, "index header");
     const std::uint32_t free_head = cdx_get32(h);
     const std::uint32_t counter = cdx_get32be(h + 4);
@@ -265,6 +300,7 @@ void CdxFile::reload_if_changed() {
 void CdxFile::load() {
     struct stat st {};
     if (fstat(fd_, &st) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
+    disk_size_ = static_cast<std::uint64_t>(st.st_size);
     file_end_ = (static_cast<std::uint64_t>(st.st_size) + kPageSize - 1) / kPageSize * kPageSize;
     if (file_end_ < kHeaderSize + kPageSize) fail(CdxError::Kind::Corrupt, "", kNoPage, "file too short for an index");
     unsigned char h[kHeaderSize];
@@ -383,8 +419,12 @@ CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
         return n;
     }
     check_page_offset(tag, offset);
-    unsigned char page[kPageSize];
-    read_at(page, sizeof page, offset, "index page");
+    unsigned char copy[kPageSize];
+    const unsigned char* page = mapped(offset, kPageSize);
+    if (!page) {
+        read_at(copy, sizeof copy, offset, "index page");
+        page = copy;
+    }
     auto n = std::make_unique<CdxNode>();
     n->offset = offset;
     try {
@@ -557,6 +597,7 @@ void CdxFile::close() {
     } catch (...) {
         err = std::current_exception();
     }
+    unmap();
     ::close(fd_);
     fd_ = -1;
     if (temporary_) ::unlink(path_.c_str());

@@ -170,6 +170,8 @@ private:
     void write_dirty();
     void write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages);
     void read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what);
+    const unsigned char* mapped(std::uint64_t offset, std::size_t n);
+    void unmap();
     void write_at(const void* buf, std::size_t n, std::uint64_t offset);
     void check_page_offset(const CdxTag& tag, std::uint32_t offset);
     void write_tag_header(const CdxTag& tag);
@@ -186,6 +188,10 @@ private:
     std::uint32_t free_head_ = 0;
     std::uint32_t counter_ = 0;
     std::uint64_t file_end_ = 0;
+    std::uint64_t disk_size_ = 0;  // bytes in the file as last seen or written
+    // Reads go through a read-only mapping of the file where they can.
+    const unsigned char* map_ = nullptr;
+    std::uint64_t map_length_ = 0;
     bool loaded_ = false;
     bool header_dirty_ = false;
     bool changed_ = false;  // since the counter was last bumped
