@@ -3,16 +3,17 @@
 // FLAG L} with the tags CODE, NAME and DTOS(DT)+STR(QTY,12,2).
 //
 // Each benchmark runs its operation once over the whole table and reports
-// the time per operation (us_per_op). TORVA_BENCH_RECORDS sets the number of
+// the time per operation (us_per_op); the build also reports its seconds and
+// the peak memory of the process that did it (peak_MB). TORVA_BENCH_RECORDS sets the number of
 // records (default 1,000,000); shared appends take a tenth of it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -141,8 +142,32 @@ void BM_AppendShared3TagsLockPerRecord(benchmark::State& state) {
     }
 }
 
-// Builds the 20-character CODE tag in a child process, whose peak memory
-// the parent then reads.
+// The build of the 20-character CODE tag, run in a fresh process (this
+// program started again with --build-child) so that its peak memory is the
+// build's own and not what the appends before it left behind. The child
+// prints the seconds the build took.
+int build_child(const char* table) {
+    double s = -1;
+    try {
+        auto t = Table::open(table, {.shared = false, .open_index = true}).table;
+        auto start = Clock::now();
+        t->create_tag("CODE2", "CODE");
+        s = std::chrono::duration<double>(Clock::now() - start).count();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "build: %s\n", e.what());
+        return 1;
+    }
+    // The high-water mark of this process's own memory (exec started it afresh).
+    double peak_kb = -1;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) peak_kb = std::strtod(line + 6, nullptr);
+    if (f) std::fclose(f);
+    std::printf("%.9f %.0f\n", s, peak_kb);
+    return 0;
+}
+
 void BM_BuildCodeTag(benchmark::State& state) {
     ensure_base();
     for (auto _ : state) {
@@ -150,32 +175,28 @@ void BM_BuildCodeTag(benchmark::State& state) {
         if (::pipe(fds) != 0) state.SkipWithError("pipe");
         pid_t pid = ::fork();
         if (pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
-            double s = -1;
-            try {
-                auto t = Table::open(base_table(), {.shared = false, .open_index = true}).table;
-                auto start = Clock::now();
-                t->create_tag("CODE2", "CODE");
-                s = std::chrono::duration<double>(Clock::now() - start).count();
-            } catch (...) {
-            }
-            ssize_t w = ::write(fds[1], &s, sizeof s);
-            ::_exit(w == sizeof s && s >= 0 ? 0 : 1);
+            ::close(fds[1]);
+            ::execl("/proc/self/exe", "bench_xbase_table", "--build-child", base_table().c_str(), (char*)nullptr);
+            ::_exit(127);
         }
         ::close(fds[1]);
-        double s = -1;
-        if (::read(fds[0], &s, sizeof s) != sizeof s) s = -1;
+        char out[64] = {};
+        ssize_t got = ::read(fds[0], out, sizeof out - 1);
         ::close(fds[0]);
         int status = 0;
-        struct rusage ru {};
-        ::wait4(pid, &status, 0, &ru);
-        if (s < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::waitpid(pid, &status, 0);
+        char* rest = out;
+        double s = got > 0 ? std::strtod(out, &rest) : -1;
+        double peak_kb = got > 0 ? std::strtod(rest, nullptr) : -1;
+        if (s <= 0 || peak_kb <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("build failed");
             break;
         }
         report(state, s, records());
         state.counters["seconds"] = s;
-        state.counters["peak_MB"] = double(ru.ru_maxrss) / 1024.0;
+        state.counters["peak_MB"] = peak_kb / 1024.0;
     }
 }
 
@@ -246,3 +267,12 @@ BENCHMARK(BM_SeekShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecon
 BENCHMARK(BM_UpdateEveryRecordChangingAKey)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNaturalOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNameOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--build-child") return build_child(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
