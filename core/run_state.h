@@ -127,6 +127,9 @@ struct RunState {
     // The help page of the screen in front: its number and title.
     int POMOC_NR = 0;
     std::string POMOC_TYTUL;
+    // Rows 1-5 of the main screen as the start-up painted them (a saved
+    // screen area), for the screens that write over the top to put back.
+    std::string EKRAN_GORA;
 
     // Run: its start (ticks of the system clock, and the start journal's
     // date and time texts) and the error level the program ends with.

@@ -213,8 +213,16 @@ void inwentaryzacja(const Pozycja& p) {
         std::filesystem::rename(sklep / f.name, sklep / "REMANENT" / f.name, ec);
     }
     wywolaj(p.akcja, p.arg);
-    for (const std::filesystem::path& d : {std::filesystem::path("."), sklep}) {
-        std::ofstream o(sys::resolve_path(d) / "PASEK.QZT", std::ios::binary | std::ios::trunc);
+}
+
+// Every choice of the stocktaking menu leaves "111" in PASEK.QZT in the
+// working directory and in the current shop's directory.
+void zapisz_pasek() {
+    const std::string& sciezka = rs().SCIEZKA;
+    std::vector<std::filesystem::path> katalogi{"."};
+    if (!sciezka.empty()) katalogi.push_back(sys::resolve_path(sciezka));
+    for (const auto& d : katalogi) {
+        std::ofstream o(d / "PASEK.QZT", std::ios::binary | std::ios::trunc);
         o << "111";
     }
 }
@@ -311,6 +319,12 @@ void wykonaj(const Menu& m, int nr) {
     if (nr < 1 || nr > static_cast<int>(m.pozycje.size())) return;
     if (!m.dostepne[nr - 1]) return;
     const Pozycja& p = m.pozycje[nr - 1];
+    struct Pasek {
+        bool inwentaryzacja;
+        ~Pasek() {
+            if (inwentaryzacja) zapisz_pasek();
+        }
+    } pasek{m.numer == 3};
     if (p.prawo && !core::DOPUSCIC(std::string(1, p.prawo))) return;
     switch (p.rodzaj) {
     case Rodzaj::Akcja: uruchom(p); break;

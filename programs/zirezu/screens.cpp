@@ -116,6 +116,7 @@ void EKRAN_GLOWNY() {
     s.fill({8, 22, 19, 57}, ' ', kol("W+/W"));
     std::string tytul = "M E N U    S Y S T E M U";
     s.put(8, 21 + (38 - static_cast<int>(tytul.size())) / 2, tytul, kol("RB/W"));
+    r.EKRAN_GORA = core::SAVE_EK(1, 0, 5, 79);
     s.end_update();
     console::console().set_hot_key(key::CtrlEnter, [] { core::POINFORMUJ(); });
     console::console().refresh();

@@ -5,6 +5,8 @@
 #include "core/shop_chooser.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
+#include "programs/zirezu/screens.h"
+#include "tests/core/file_contents.h"
 
 #include <map>
 #include <vector>
@@ -137,6 +139,53 @@ TEST_F(ZirezuMenu, AShopItemAsksForTheShopAndMakesItCurrent) {
     wykonaj(podmenu(6), 2);
     EXPECT_EQ(wsz.size(), 1u);
     EXPECT_TRUE(jeden.empty());
+}
+
+// Items 2-9 take a shop and move its *.REM files aside first; every choice of
+// the menu, refused or not, leaves "111" in PASEK.QZT here and in the current
+// shop's directory.
+TEST_F(ZirezuMenu, TheStocktakingMenu) {
+    namespace fs = std::filesystem;
+    using torva::core::testing::contents;
+    auto& bilans = zapisuj("BILANS");
+    auto& daty = zapisuj("DATY_INWENTARYZACJI");
+    fs::create_directories("S_2");
+    std::ofstream("S_2/A.REM") << "arkusz";
+    auto paski = [] {
+        bool oba = contents("PASEK.QZT") == "111" && contents("S_2/PASEK.QZT") == "111";
+        fs::remove("PASEK.QZT");
+        fs::remove("S_2/PASEK.QZT");
+        return oba;
+    };
+
+    core::rs().MOZLIWOSCI = "EG";
+    klawisze().parse("{Down}{Enter}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_EQ(bilans, std::vector<std::string>{"0@2"});
+    EXPECT_EQ(contents("S_2/REMANENT/A.REM"), "arkusz");
+    EXPECT_FALSE(fs::exists("S_2/A.REM"));
+    EXPECT_TRUE(paski());
+
+    wykonaj(podmenu(3), 10);  // no shop asked: the current one keeps its place
+    EXPECT_EQ(daty.size(), 1u);
+    EXPECT_TRUE(paski());
+
+    core::rs().MOZLIWOSCI = "G";
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(3), 3);  // refused for the missing letter, still a choice
+    EXPECT_EQ(bilans.size(), 1u);
+    EXPECT_TRUE(paski());
+}
+
+// The main screen keeps its top rows for the screens that write over them.
+TEST_F(ZirezuMenu, TheMainScreenKeepsItsTopRows) {
+    core::rs().FIRMA = "HURTOWNIA POLNA";
+    EKRAN_GLOWNY();
+    ASSERT_TRUE(widac("HURTOWNIA POLNA"));
+    console::console().screen().fill({1, 0, 5, 79}, 'x', console::parse_colour("W/N"));
+    ASSERT_FALSE(widac("HURTOWNIA POLNA"));
+    core::REST_EK(core::rs().EKRAN_GORA);
+    EXPECT_TRUE(widac("HURTOWNIA POLNA"));
 }
 
 TEST_F(ZirezuMenu, ItemsThatCannotBeChosen) {
