@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,22 @@ void index_lock(int fd, bool exclusive) {
 void index_unlock(int fd) {
     LockRange r = lock_range_of_index(lock_scheme(), true);
     sys::unlock_range(fd, r.offset, r.length);
+}
+
+// Local filesystems that overwrite a file's pages in place: a store into a
+// mapped page there needs no new space and cannot fail after the fact.
+// Elsewhere (network, copy-on-write) pages are written with pwrite.
+bool overwrites_in_place(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53:      // ext2/3/4
+        case 0x58465342:  // xfs
+        case 0x01021994:  // tmpfs
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool valid_tag_name(std::string_view name) {
@@ -161,7 +178,9 @@ CdxFile::Guard::~Guard() {
 // ------------------------------------------------------------------- file
 
 CdxFile::CdxFile(std::string path, int fd, CdxOpenOptions options)
-    : path_(std::move(path)), fd_(fd), options_(std::move(options)) {}
+    : path_(std::move(path)), fd_(fd), options_(std::move(options)) {
+    map_writes_ = !options_.exclusive && !options_.read_only && overwrites_in_place(fd_);
+}
 
 CdxFile::~CdxFile() {
     try {
@@ -232,21 +251,22 @@ void CdxFile::write_new() {
 
 // Bytes [offset, offset + n) of the file through its mapping, or null when
 // they are not inside the file as last seen (or the file cannot be mapped).
-const unsigned char* CdxFile::mapped(std::uint64_t offset, std::size_t n) {
+unsigned char* CdxFile::mapped(std::uint64_t offset, std::size_t n) {
     const std::uint64_t end = offset + n;
     if (end > disk_size_) return nullptr;
     if (end > map_length_) {
         unmap();
-        void* p = ::mmap(nullptr, disk_size_ + kMapSlack, PROT_READ, MAP_SHARED, fd_, 0);
+        const int prot = map_writes_ ? PROT_READ | PROT_WRITE : PROT_READ;
+        void* p = ::mmap(nullptr, disk_size_ + kMapSlack, prot, MAP_SHARED, fd_, 0);
         if (p == MAP_FAILED) return nullptr;
-        map_ = static_cast<const unsigned char*>(p);
+        map_ = static_cast<unsigned char*>(p);
         map_length_ = disk_size_ + kMapSlack;
     }
     return map_ + offset;
 }
 
 void CdxFile::unmap() {
-    if (map_) ::munmap(const_cast<unsigned char*>(map_), map_length_);
+    if (map_) ::munmap(map_, map_length_);
     map_ = nullptr;
     map_length_ = 0;
 }
@@ -270,6 +290,16 @@ void CdxFile::read_at(void* buf, std::size_t n, std::uint64_t offset, const std:
 }
 
 void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
+    // A shared commit changes a few scattered pages and the counter: stores
+    // into the mapping save a system call each. They are in the file (the
+    // page cache other processes read) as soon as they are made, before the
+    // lock is released. New pages extend the file with pwrite.
+    if (map_writes_) {
+        if (unsigned char* m = mapped(offset, n)) {
+            std::memcpy(m, buf, n);
+            return;
+        }
+    }
     std::size_t done = 0;
     while (done < n) {
         const ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,

@@ -170,7 +170,7 @@ private:
     void write_dirty();
     void write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages);
     void read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what);
-    const unsigned char* mapped(std::uint64_t offset, std::size_t n);
+    unsigned char* mapped(std::uint64_t offset, std::size_t n);
     void unmap();
     void write_at(const void* buf, std::size_t n, std::uint64_t offset);
     void check_page_offset(const CdxTag& tag, std::uint32_t offset);
@@ -189,9 +189,11 @@ private:
     std::uint32_t counter_ = 0;
     std::uint64_t file_end_ = 0;
     std::uint64_t disk_size_ = 0;  // bytes in the file as last seen or written
-    // Reads go through a read-only mapping of the file where they can.
-    const unsigned char* map_ = nullptr;
+    // Reads go through a mapping of the file where they can; in shared use
+    // on a local filesystem so do writes inside the file (write_at).
+    unsigned char* map_ = nullptr;
     std::uint64_t map_length_ = 0;
+    bool map_writes_ = false;
     bool loaded_ = false;
     bool header_dirty_ = false;
     bool changed_ = false;  // since the counter was last bumped

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "sys/range_lock.h"
@@ -60,6 +61,44 @@ TEST(CdxShared, ReaderSeesWritersChangeThroughTheCounter) {
     EXPECT_FALSE(sys::range_is_locked_by_other(fd, cdx::kIndexLockOffset, cdx::kIndexLockLength,
                                                sys::LockKind::Exclusive));
     ::close(fd);
+}
+
+// What a shared writer commits is in the file for anyone who reads it with
+// plain reads (another engine) as soon as the operation returns: a byte copy
+// taken then holds every key, and the change counter moved once per commit.
+TEST(CdxShared, CommitsAreInTheFileForPlainReaders) {
+    testing_util::ScratchDir dir;
+    const std::string path = dir.file("C.CDX");
+    {
+        auto f = CdxFile::create(path);
+        CdxTag& t = f->add_tag({"K", "K", "", KeyType::Character, 12, false, false});
+        for (int i = 0; i < 2000; ++i) t.insert(key(i), static_cast<std::uint32_t>(i + 1));
+    }
+    auto counter = [&] {
+        std::ifstream in(path, std::ios::binary);
+        unsigned char b[12] = {};
+        in.read(reinterpret_cast<char*>(b), sizeof b);
+        return (std::uint32_t{b[8]} << 24) | (b[9] << 16) | (b[10] << 8) | b[11];
+    };
+    auto f = CdxFile::open(path);
+    CdxTag& t = f->tag("K");
+    const std::uint32_t before = counter();
+    // Changes to pages already in the file and to new ones (splits).
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(t.insert(key(5000 + i), static_cast<std::uint32_t>(3000 + i)));
+    ASSERT_TRUE(t.remove(key(7), 8));
+    EXPECT_EQ(counter(), before + 301);
+    const std::string copy = dir.file("COPY.CDX");
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    auto c = CdxFile::open(copy);
+    CdxTag& ct = c->tag("K");
+    EXPECT_NO_THROW(ct.verify());
+    EXPECT_EQ(ct.count(), 2299u);
+    EXPECT_TRUE(CdxCursor(ct).seek(key(5299)));
+    EXPECT_FALSE(CdxCursor(ct).go_to(key(7), 8));
 }
 
 // A separate process adds keys one by one while this one reads: every walk
