@@ -24,12 +24,21 @@ struct CdxTag::Target {
     bool has_recno = false;
 };
 
+// The nodes from the root down to a leaf. A tree is never deeper than
+// kMaxDepth, so the steps fit a fixed array (no allocation per change).
 struct CdxTag::Path {
     struct Step {
         std::uint32_t offset;
         std::size_t index;
     };
-    std::vector<Step> steps;
+    struct Steps {
+        Step items[kMaxDepth + 1];
+        std::size_t count = 0;
+        void push_back(Step s) { items[count++] = s; }
+        Step& back() { return items[count - 1]; }
+        std::size_t size() const { return count; }
+        Step& operator[](std::size_t i) { return items[i]; }
+    } steps;
 };
 
 int CdxTag::compare(std::string_view key, std::uint32_t recno, const CdxTag::Target& t) {

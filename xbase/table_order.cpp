@@ -104,7 +104,9 @@ void TableKeys::key(TableOrder& o, std::string_view record, std::uint32_t recno,
     switch (spec.key_type) {
         case KeyType::Character:
             o.key.evaluate_text(*access_, o.scratch);
-            out = encode_char_key(o.scratch, spec.key_length);
+            // encode_char_key in place, keeping out's buffer from key to key.
+            out.assign(o.scratch, 0, std::min<std::size_t>(o.scratch.size(), spec.key_length));
+            out.resize(spec.key_length, ' ');
             return;
         case KeyType::Numeric: out = encode_numeric_key(o.key.evaluate(*access_).number); return;
         case KeyType::Date: out = encode_date_key(o.key.evaluate(*access_).date); return;
