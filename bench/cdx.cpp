@@ -17,10 +17,18 @@ namespace {
 
 using namespace torva::xbase;
 
+// A file in the run's scratch directory, which is removed at exit.
 std::string scratch(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / ("torva_bench_cdx_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static struct Dir {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("torva_bench_cdx_" + std::to_string(getpid()));
+        Dir() { std::filesystem::create_directories(path); }
+        ~Dir() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } dir;
+    return (dir.path / name).string();
 }
 
 // Keys that look like goods codes and names: 20 bytes, random order.
