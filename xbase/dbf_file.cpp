@@ -385,8 +385,16 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
 void DbfFile::write_tail() {
     if (tail_.empty()) return;
     std::uint32_t n = std::uint32_t(tail_.size() / header_.record_length);
-    if (on_disk_ + n == header_.record_count) tail_.push_back(char(dbf::kEofByte));
-    file_.write_at(record_offset(on_disk_ + 1), tail_.data(), tail_.size());
+    // The EOF byte rides along when these are the last records; a failed
+    // write keeps the gathered records whole for another try.
+    bool last = on_disk_ + n == header_.record_count;
+    if (last) tail_.push_back(char(dbf::kEofByte));
+    try {
+        file_.write_at(record_offset(on_disk_ + 1), tail_.data(), tail_.size());
+    } catch (...) {
+        if (last) tail_.pop_back();
+        throw;
+    }
     on_disk_ += n;
     tail_.clear();
 }

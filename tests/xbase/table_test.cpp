@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +246,60 @@ TEST(TableWholeTable, ExclusiveAppendsReadBackAndReachTheFile) {
     t->set_order("N");
     ASSERT_TRUE(t->seek(std::string(3, ' ') + std::to_string(n - 1)));
     EXPECT_EQ(t->recno(), n - 1);
+}
+
+// A gathered write that fails (the file may not grow: a full disk) leaves
+// the records held back whole: more appends and a later commit put every
+// record in the file. In a child process, whose file-size limit can fall.
+TEST(TableWholeTable, FailedGatheredWriteIsRetried) {
+    TempDir dir;
+    auto p = dir / "F.DBF";
+    make(p, {{"N", 'N', 8, 0}})->close();
+    const std::uint64_t empty = std::filesystem::file_size(p);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 0;
+        try {
+            ::signal(SIGXFSZ, SIG_IGN);
+            auto t = Table::open(p, {.shared = false}).table;
+            for (int i = 1; i <= 10; ++i) {
+                t->append_blank();
+                t->set_number(0, i);
+            }
+            struct rlimit was {};
+            ::getrlimit(RLIMIT_FSIZE, &was);
+            struct rlimit low = was;
+            low.rlim_cur = empty + 20;
+            ::setrlimit(RLIMIT_FSIZE, &low);
+            bool failed = false;
+            try {
+                t->commit();
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            if (!failed) code = 2;
+            for (int i = 11; i <= 15; ++i) {
+                t->append_blank();
+                t->set_number(0, i);
+            }
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            t->close();
+        } catch (...) {
+            code = 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::filesystem::file_size(p), empty + 15 * 9);
+    auto t = open(p, false);
+    ASSERT_EQ(t->record_count(), 15u);
+    for (std::uint32_t i = 1; i <= 15; ++i) {
+        t->go(i);
+        EXPECT_EQ(t->number(0), double(i));
+    }
 }
 
 TEST(TableShared, CountFollowsOtherAppendsAndOpenModes) {
