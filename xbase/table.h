@@ -5,7 +5,9 @@
 // A changed record goes to the file, and every open tag is brought up to
 // date, when the table leaves the record (a move, an append), on commit(),
 // when a lock is released and on close: the write is on disk before the
-// lock that guards it is released.
+// lock that guards it is released. In exclusive use the index pages, and
+// new records at the end of the table, are held in memory and reach the
+// files together on commit(), flush() and close.
 //
 // In shared use every write needs a lock: the record's own (lock_record),
 // the whole table's (lock_file), or the lock that append_blank() leaves on
