@@ -28,6 +28,13 @@ struct OpcjeOtwarcia {
     bool dotknij = false;       // rewrite field 1 of record 1 with its own value after opening
     bool cicho = false;         // no dialogue when the wait runs out (a quiet background open)
 };
+// The quiet background open: neither the dialogue nor a message when the wait runs out.
+inline OpcjeOtwarcia otwarcie_w_tle() {
+    OpcjeOtwarcia o;
+    o.interaktywnie = false;
+    o.cicho = true;
+    return o;
+}
 
 // Opens the table in the selected work area, shared or exclusive, waiting up
 // to `sekundy`. The file is given with its directory and without extension

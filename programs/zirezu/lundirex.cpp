@@ -21,19 +21,12 @@ using core::rs;
 
 namespace {
 
-core::OpcjeOtwarcia cicha() {
-    core::OpcjeOtwarcia o;
-    o.interaktywnie = false;
-    o.cicho = true;
-    return o;
-}
-
 // The shop's KONFIG.DBF open shared in area 0 on its first record; false
 // when it does not open or has no LUNDIREX column.
 bool otworz_konfig(std::size_t i) {
     auto& wa = core::obszary();
     wa.select(0);
-    if (!core::OTWORZ_DBF(rs().TAB_S[i].katalog + "KONFIG", true, 5, cicha())) return false;
+    if (!core::OTWORZ_DBF(rs().TAB_S[i].katalog + "KONFIG", true, 5, core::otwarcie_w_tle())) return false;
     xbase::Table* t = wa.table();
     if (t->field_index("LUNDIREX") < 0) {
         wa.close();

@@ -34,13 +34,6 @@ namespace {
 // The goods read-back of a register running in the background.
 constexpr int kOdczytTowarow = 3;
 
-core::OpcjeOtwarcia cicha() {
-    core::OpcjeOtwarcia o;
-    o.interaktywnie = false;
-    o.cicho = true;
-    return o;
-}
-
 fs::path katalog_sklepu() { return sys::resolve_path(rs().SCIEZKA); }
 
 }  // namespace
@@ -53,7 +46,7 @@ bool listy_kas() {
     int obszar = wa.selected();
     wa.select(0);
     if (!sys::file_exists(katalog_sklepu() / "KONFIG.DBF") ||
-        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha())) {
+        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, core::otwarcie_w_tle())) {
         wa.select(obszar);
         return false;
     }
@@ -99,7 +92,7 @@ bool sklep_osiagalny() {
     std::string kolumna;
     wa.select(0);
     if (!sys::file_exists(katalog_sklepu() / "KONFIG.DBF") ||
-        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, cicha()))
+        !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5, core::otwarcie_w_tle()))
         return wroc(false);
     xbase::Table* t = wa.table();
     t->go_top();
@@ -111,7 +104,7 @@ bool sklep_osiagalny() {
     if (dzwonki != 0 || core::mz_upper(kolumna).find("SIE") == std::string::npos) return wroc(false);
     wa.select(0);
     if (!sys::file_exists(katalog_sklepu() / "LOKALIZ.DBF") ||
-        !core::OTWORZ_DBF(r.SCIEZKA + "LOKALIZ", true, 5, cicha()))
+        !core::OTWORZ_DBF(r.SCIEZKA + "LOKALIZ", true, 5, core::otwarcie_w_tle()))
         return wroc(false);
     t = wa.table();
     int f_st = t->field_index("STACJA"), f_l = t->field_index("LOKAL");

@@ -57,12 +57,6 @@ core::OpcjeOtwarcia bez_dialogu() {
     o.interaktywnie = false;
     return o;
 }
-core::OpcjeOtwarcia cicha() {
-    core::OpcjeOtwarcia o = bez_dialogu();
-    o.cicho = true;
-    return o;
-}
-
 std::string czytaj(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -214,7 +208,7 @@ void uzupelnij_konfig(const core::SklepTab& s, bool& lundirex) {
     auto& wa = core::obszary();
     std::string stacja = core::pole_stacji(rs().XSTACJA);
     wa.select(0);
-    if (!core::OTWORZ_DBF(s.katalog + "KONFIG", false, 5, cicha())) return;
+    if (!core::OTWORZ_DBF(s.katalog + "KONFIG", false, 5, core::otwarcie_w_tle())) return;
     bool nowa_kolumna = wa.table()->field_index(stacja) < 0;
     auto zmiany = braki_konfigu(*wa.table(), stacja, lundirex);
     if (!zmiany.empty() && core::FIELDNOW(zmiany) && nowa_kolumna) {
@@ -238,7 +232,7 @@ bool lacznosc_sklepow() {
         fs::path konfig = fs::path(s.katalog) / "KONFIG.DBF";
         if (!sys::file_exists(konfig)) continue;
         wa.select(0);
-        if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, cicha())) continue;
+        if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, core::otwarcie_w_tle())) continue;
         xbase::Table* t = wa.table();
         int f_tel = t->field_index("TEL");
         t->go_top();
@@ -271,7 +265,7 @@ void tabela_laczy() {
     }
     auto& wa = core::obszary();
     wa.select(0);
-    if (!core::OTWORZ_DBF("LACZA", false, 0, cicha())) {
+    if (!core::OTWORZ_DBF("LACZA", false, 0, core::otwarcie_w_tle())) {
         wa.close_all();
         return;
     }
