@@ -45,6 +45,13 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
+    // This station is "_TEST1"; its operator holds the right letters `litery`.
+    static void stanowisko(const char* litery) {
+        auto& r = core::rs();
+        r.STACJA = "_TEST1";
+        r.XSTACJA = "TEST1";
+        r.MOZLIWOSCI = litery;
+    }
     // INSTALACJA.TXT with the shops given as {number, name}.
     void instalacja(std::initializer_list<std::pair<int, const char*>> sklepy) {
         core::DaneInstalacji d;

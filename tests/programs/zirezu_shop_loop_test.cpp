@@ -24,9 +24,7 @@ protected:
     void SetUp() override {
         ZirezuTest::SetUp();
         auto& r = core::rs();
-        r.STACJA = "_TEST1";
-        r.XSTACJA = "TEST1";
-        r.MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+        stanowisko("ABCDEFGHIJKLMNOP");
         r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false},
                            {2, "DWA", true, "", false, "", false},
                            {3, "TRZY", true, "", false, "", false}};
@@ -281,9 +279,7 @@ protected:
     void SetUp() override {
         ZirezuTest::SetUp();
         auto& r = core::rs();
-        r.STACJA = "_TEST1";
-        r.XSTACJA = "TEST1";
-        r.MOZLIWOSCI = "L";
+        stanowisko("L");
         r.LISTA_SKLEPOW.clear();
         for (int n = 1; n <= 5; ++n)
             r.LISTA_SKLEPOW.push_back({n, "SKLEP " + std::to_string(n), true, "", n != 5, "", false});

@@ -22,10 +22,7 @@ class ZirezuSmall : public ZirezuTest {
 protected:
     void SetUp() override {
         ZirezuTest::SetUp();
-        auto& r = core::rs();
-        r.STACJA = "_TEST1";
-        r.XSTACJA = "TEST1";
-        r.MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+        stanowisko("ABCDEFGHIJKLMNOP");
     }
     void TearDown() override {
         core::obszary().close_all();
