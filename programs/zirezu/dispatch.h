@@ -4,15 +4,14 @@
 // function is not available in this version.
 #pragma once
 
-#include <functional>
+#include "core/menu_actions.h"
+
 #include <string>
 #include <string_view>
 
 namespace torva::zirezu {
 
-// A menu action. `arg` is the item's argument as the menu gives it ("A" for
-// ASORT_SP("A"), "" for none); the chosen shop is already current (ZMIENNE).
-using Akcja = std::function<void(std::string_view arg)>;
+using Akcja = core::AkcjaMenu;
 
 void zarejestruj_akcje(std::string_view nazwa, Akcja akcja);
 void wyrejestruj_akcje(std::string_view nazwa);

@@ -1,0 +1,87 @@
+#include "core/decimal.h"
+
+#include "tests/core/temp_dir.h"
+#include "xbase/table.h"
+#include "xbase/table_error.h"
+
+#include <gtest/gtest.h>
+
+namespace torva::core {
+namespace {
+
+Decimal d(std::string_view t) { return *Decimal::parse(t); }
+
+TEST(Decimal, ParsesTheSystemsNumberTexts) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::int64_t, int>> want;
+    } cases[] = {
+        {"15.99", {{1599, 2}}}, {"  -3 ", {{-3, 0}}}, {".5", {{5, 1}}}, {"", {{0, 0}}},
+        {"   ", {{0, 0}}},      {"+7.250", {{7250, 3}}}, {"1.2.3", std::nullopt}, {"12a", std::nullopt},
+        {"-", std::nullopt},    {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = Decimal::parse(c.text);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(got->units(), c.want->first) << c.text;
+            EXPECT_EQ(got->scale(), c.want->second) << c.text;
+        }
+    }
+}
+
+TEST(Decimal, RoundsByTheNamedMode) {
+    struct Case {
+        const char* value;
+        int scale;
+        Zaokraglenie mode;
+        const char* want;
+    } cases[] = {
+        {"2.345", 2, Zaokraglenie::PolowaOdZera, "2.35"}, {"-2.345", 2, Zaokraglenie::PolowaOdZera, "-2.35"},
+        {"2.344", 2, Zaokraglenie::PolowaOdZera, "2.34"}, {"2.349", 2, Zaokraglenie::WDol, "2.34"},
+        {"-2.349", 2, Zaokraglenie::WDol, "-2.34"},       {"2.341", 2, Zaokraglenie::WGore, "2.35"},
+        {"15.5", 0, Zaokraglenie::PolowaOdZera, "16"},    {"3", 2, Zaokraglenie::PolowaOdZera, "3.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(d(c.value).rounded(c.scale, c.mode).text(), c.want) << c.value;
+}
+
+TEST(Decimal, ArithmeticIsExact) {
+    EXPECT_EQ((d("0.1") + d("0.2")).text(), "0.3");
+    EXPECT_EQ((d("10") - d("0.01")).text(), "9.99");
+    EXPECT_EQ((d("12.99") * d("1.23")).text(), "15.9777");
+    EXPECT_EQ((d("12.99") * d("1.23")).rounded(2).text(), "15.98");
+    EXPECT_EQ(Decimal::divide(d("10"), d("3"), 2).text(), "3.33");
+    EXPECT_EQ(Decimal::divide(d("20"), d("3"), 2).text(), "6.67");
+    EXPECT_EQ(Decimal::divide(d("-20"), d("3"), 2).text(), "-6.67");
+    EXPECT_EQ(Decimal::divide(d("5"), d("-0.5"), 0).text(), "-10");
+    EXPECT_EQ(Decimal::divide(d("5"), d("0"), 2).text(), "0.00");  // a zero divisor gives 0
+    EXPECT_TRUE(d("1.50") == d("1.5"));
+    EXPECT_TRUE(d("-0.01") < d("0"));
+}
+
+TEST(Decimal, StrLikeTheSystemsStr) {
+    EXPECT_EQ(d("15.985").str(9, 2), "    15.99");
+    EXPECT_EQ(d("-0.001").str(6, 2), "  0.00");
+    EXPECT_EQ(d("123456").str(4, 0), "****");
+    EXPECT_EQ(d("-1.5").str(5, 0), "   -2");
+}
+
+using DecimalFields = testing::TempDirTest;
+
+TEST_F(DecimalFields, ReadsAndWritesNumericFieldsExactly) {
+    auto opened = xbase::Table::create("KWOTY.DBF", {{"CENA", 'N', 9, 2}, {"ILOSC", 'N', 10, 3}});
+    ASSERT_TRUE(opened.table);
+    auto& t = *opened.table;
+    t.append_blank();
+    d("19.494").to_field(t, 0);
+    d("2.0005").to_field(t, 1);
+    EXPECT_EQ(Decimal::from_field(t, 0).text(), "19.49");
+    EXPECT_EQ(Decimal::from_field(t, 1).text(), "2.001");
+    d("19.499").to_field(t, 0, Zaokraglenie::WDol);
+    EXPECT_EQ(Decimal::from_field(t, 0).text(), "19.49");
+    EXPECT_THROW(d("123456789").to_field(t, 0), xbase::TableError);
+    EXPECT_EQ(Decimal::from_field(t, 0).text(), "19.49");
+}
+
+}  // namespace
+}  // namespace torva::core
