@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/text_helpers.h"
 #include "store/creator.h"
 
 namespace torva::store {
@@ -128,9 +129,7 @@ void fill_buyer_search_text(xbase::Table& t) {
     each_record(t, [&] {
         std::string text(t.raw(nazwa));
         text += t.raw(adres);
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        t.set_text(poszukaj, text);
+        t.set_text(poszukaj, core::mz_upper(text));
     });
 }
 

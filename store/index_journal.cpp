@@ -88,24 +88,29 @@ IndexJournal IndexJournal::start(const std::filesystem::path& root, std::string_
     journal->unlock_all();
     journal->close();
 
-    IndexJournal j(file, record);
+    IndexJournal j(file, record, std::string(dir));
     j.repaired_ = std::move(repaired);
     return j;
 }
 
-void IndexJournal::write(std::string_view plik, std::uint32_t rekord) {
+void IndexJournal::write(std::string_view sciezka, std::string_view plik, std::uint32_t rekord) {
     auto journal = open_journal(file_);
     journal->set_hide_deleted(false);
     journal->go(record_);
     wait_for([&] { return journal->lock_record(); }, file_, "the indexing journal's record is locked");
     journal->set_text(journal->field_or_throw("PLIK"), plik);
     journal->set_scaled(journal->field_or_throw("REKORD"), rekord);
+    if (int f = journal->field_index("SCIEZKA"); f >= 0) journal->set_text(f, sciezka);
     journal->unlock_all();
     journal->close();
 }
 
-void IndexJournal::table(std::string_view alias, std::uint32_t records) { write(alias, records); }
+void IndexJournal::table(std::string_view alias, std::uint32_t records) { write(dir_, alias, records); }
 
-void IndexJournal::end() { write("", 0); }
+void IndexJournal::table(std::string_view dir, std::string_view alias, std::uint32_t records) {
+    write(dir, alias, records);
+}
+
+void IndexJournal::end() { write(dir_, "", 0); }
 
 }  // namespace torva::store

@@ -24,20 +24,30 @@ class IndexJournal {
     // run's own record, whatever other stations' runs append meanwhile.
     static IndexJournal start(const std::filesystem::path& root, std::string_view dir);
 
-    // Mode 1: the table (its alias) whose tags are built now and its record count.
+    // Mode 1: the table (its alias) whose tags are built now and its record
+    // count, in this run's directory.
     void table(std::string_view alias, std::uint32_t records);
+    // Mode 1 for a table elsewhere: `dir` is the table's own directory as
+    // SCIEZKA names it ("" the root, "S_4/GRAFIKA/"), so that the repair of
+    // a dead run finds the file (PLIK holds 8 characters: the alias alone).
+    void table(std::string_view dir, std::string_view alias, std::uint32_t records);
     // Mode 2: the run ended; PLIK blank and REKORD 0.
     void end();
+
+    // This run's directory ("" the root, "S_4/").
+    const std::string& dir() const { return dir_; }
 
     // The table that start() repaired, if any.
     const std::optional<std::string>& repaired() const { return repaired_; }
 
  private:
-    IndexJournal(std::filesystem::path file, std::uint32_t record) : file_(std::move(file)), record_(record) {}
-    void write(std::string_view plik, std::uint32_t rekord);
+    IndexJournal(std::filesystem::path file, std::uint32_t record, std::string dir)
+        : file_(std::move(file)), record_(record), dir_(std::move(dir)) {}
+    void write(std::string_view sciezka, std::string_view plik, std::uint32_t rekord);
 
     std::filesystem::path file_;
     std::uint32_t record_;  // this run's record
+    std::string dir_;
     std::optional<std::string> repaired_;
 };
 

@@ -174,7 +174,11 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
             hours_got_cards = added("KARTY") && added("ILE_KART");
         }
 
-        journal.table(expand(spec->file, shop.number), t->record_count());
+        // The journal names the table where its file is: the common DOSTAWCA
+        // in the root, GRAFIKA\LOG and TOWARY\MA in their sub-directories.
+        std::string where = s.home == Home::Root ? std::string() : journal.dir();
+        if (!spec->subdir.empty()) where += std::string(spec->subdir) + "/";
+        journal.table(where, expand(spec->file, shop.number), t->record_count());
         const std::vector<Tag> wanted = tags(*spec, Stage::Indexing, shop);
         if (!wanted.empty()) {
             if (options.build_tags)

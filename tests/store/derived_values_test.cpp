@@ -129,7 +129,7 @@ TEST(StoreDerivedValues, BuyerSearchTextPointsAndFilledTables) {
     add(*t.table, {}, {{"NAZWA", "Ala"}, {"ADRES", address.c_str()}});
     fill_buyer_search_text(*t.table);
     t.table->go(1);
-    EXPECT_EQ(t.table->text(2), "ALA " + std::string("ŁóDź X"_mz));
+    EXPECT_EQ(t.table->text(2), "ALA " + std::string("ŁÓDŹ X"_mz)) << "Polish letters upper-cased too";
 
     auto pkt = xbase::Table::create(shop.dir / "KONF_PKT.DBF", {{"WARTOSC", 'N', 5}, {"ILOSC_MIN", 'N', 5}});
     add(*pkt.table, {{"WARTOSC", 50}});

@@ -242,5 +242,37 @@ TEST(StoreShopIndexing, ProgressIntervalOfEachKindOfTable) {
         EXPECT_EQ(progress_interval(*c.table, c.records), c.every) << c.table->file << " " << c.records;
 }
 
+// A run that dies while a table's tags are built leaves the journal naming
+// that table where its file is, so the next run repairs that very file: a
+// table in a sub-directory of the shop, and the common DOSTAWCA the shop's
+// indexing builds in the root.
+TEST(StoreShopIndexing, ARunThatDiesMidTableLeavesTheJournalNamingItsFile) {
+    struct Case {
+        const char* dies_at;  // the file, relative to the root
+        const char* alias;
+    } cases[] = {{"S_4/GRAFIKA/LOG.DBF", "LOG"}, {"S_4/TOWARY/MA.DBF", "MA"}, {"DOSTAWCA.DBF", "DOSTAWCA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dies_at);
+        Tree tree;
+        const std::filesystem::path target = tree.root / c.dies_at;
+        ShopIndexingOptions o;
+        o.today = {2026, 12, 13};
+        o.station = "KASA1";
+        o.build_tags = [&](xbase::Table& t, const std::vector<Tag>&, std::uint64_t) {
+            if (std::filesystem::equivalent(t.path(), target)) throw std::runtime_error("the run dies");
+        };
+        {
+            IndexJournal dying = IndexJournal::start(tree.root, "S_4/");
+            EXPECT_THROW(index_shop(tree.root, tree.shop_dir, tree.chain, tree.shop, dying, o), std::runtime_error);
+        }
+        std::filesystem::path cdx = target;
+        std::ofstream(cdx.replace_extension(".CDX")) << "half-built index";
+        IndexJournal next = IndexJournal::start(tree.root, "S_4/");
+        ASSERT_TRUE(next.repaired());
+        EXPECT_EQ(*next.repaired(), c.alias);
+        EXPECT_FALSE(std::filesystem::exists(cdx)) << "the index of the very table the run died on is gone";
+    }
+}
+
 }  // namespace
 }  // namespace torva::store
