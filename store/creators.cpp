@@ -56,7 +56,8 @@ std::string fold(std::string s, bool upper) {
 // per date that sorts at or above "19", each shop's day total in its column.
 std::vector<std::string> fill_chain_totals(const std::filesystem::path& root, const Chain& chain) {
     std::vector<std::string> skipped;
-    auto totals = Table::open(table_file(root, root_table("OBROTY_R")), {false, false});
+    // Filled through its index, so that the tags made at creation hold every row.
+    auto totals = Table::open(table_file(root, root_table("OBROTY_R")), {.shared = false, .open_index = true});
     if (totals.status != sys::OpenStatus::Ok) return {"OBROTY_R.DBF"};
     Table& t = *totals.table;
     const int data = t.field_or_throw("DATA"), razem = t.field_or_throw("RAZEM");

@@ -13,6 +13,7 @@
 #include "store/upgrades.h"
 #include "sys/clock.h"
 #include "xbase/table.h"
+#include "tests/store/index_check.h"
 #include "tests/store/temp_dir.h"
 
 namespace torva::store {
@@ -91,6 +92,8 @@ TEST(StoreCreators, TheRootGetsItsTablesAndChainTotalsFromTheShops) {
     totals->go(2);
     EXPECT_EQ(totals->scaled(totals->field_or_throw("RAZEM")), 100);
     totals->close();
+    EXPECT_EQ(testing::stale_tags(tmp.path / "OBROTY_R.DBF"), std::vector<std::string>{})
+        << "the chain totals are filled with their index kept";
 
     const auto first = snapshot(tmp.path);
     made = create_common_tables(tmp.path, chain);
