@@ -8,6 +8,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
+#include "devices/actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
@@ -78,6 +79,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { core::WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { core::KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { core::POKAZ_ZMIANY_OPERATOROW(); });
+    devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }
 
 }  // namespace torva::zirezu

@@ -31,9 +31,6 @@ using core::rs;
 
 namespace {
 
-// The goods read-back of a register running in the background.
-constexpr int kOdczytTowarow = 3;
-
 fs::path katalog_sklepu() { return sys::resolve_path(rs().SCIEZKA); }
 
 }  // namespace
@@ -70,14 +67,6 @@ bool listy_kas() {
     for (char c : cyfry) r.KASA_PORT.push_back({"", std::string(1, c), false});
     r.KASA_PLIKI = r.KASA_PORT;
     return true;
-}
-
-bool MOZNA_LACZYC() {
-    int rodzaj = rs().ZADANIA_KORVEL.rodzaj;
-    if (rodzaj == kOdczytTowarow)
-        core::KOMUNIK({std::string("TRWA ODCZYT LISTY TOWARÓW Z KASY"_mz), std::string("POŁĄCZENIE NIE MOŻE BYĆ WYKONANE"_mz)},
-                      "GR+/R");
-    return rodzaj == 0;
 }
 
 bool sklep_osiagalny() {

@@ -4,6 +4,8 @@
 // register job runs.
 #pragma once
 
+#include "devices/session.h"
+
 #include "programs/zirezu/menus.h"
 
 #include <string>
@@ -18,9 +20,8 @@ namespace torva::zirezu {
 // the shop's KONFIG.DBF does not open.
 bool listy_kas();
 
-// True when no background register job runs; during the goods read-back
-// the operator is told that no connection can be made now.
-bool MOZNA_LACZYC();
+// MOZNA_LACZYC: the device link's (devices/session.h).
+using devices::MOZNA_LACZYC;
 
 // The shop loop of an item of the sales details submenu: the shop chooser
 // (from the shop chosen last), then for each chosen shop its register lists

@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "devices/tool_files.h"
 #include "core/background_tick.h"
 #include "core/error_handler.h"
 #include "core/exit.h"
@@ -240,6 +241,10 @@ bool lacznosc_sklepow() {
         wa.close();
         uzupelnij_konfig(s, lundirex);
     }
+    // The register tools' service configuration of every shop that has no
+    // program of its own.
+    for (const auto& s : r.TAB_S)
+        if (!s.skomputeryzowany) devices::TWORZ_SERWKONF(s.katalog);
     for (const auto& s : r.LISTA_SKLEPOW)
         if (s.aktywny && s.skomputeryzowany) r.DUZE_ZIREZU.push_back(s);
     return lundirex;

@@ -1,0 +1,269 @@
+#include "sim/register_tools.h"
+
+#include "sys/clock.h"
+#include "sys/files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace torva::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string czytaj(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> linie(const fs::path& p) {
+    std::vector<std::string> l;
+    std::ifstream f(p, std::ios::binary);
+    std::string s;
+    while (std::getline(f, s)) {
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        l.push_back(s);
+    }
+    return l;
+}
+
+void zapisz(const fs::path& p, const std::string& s) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f << s;
+}
+
+std::string pole(const std::string& l, int n) {
+    std::size_t od = 1;
+    for (int i = 1; i < n; ++i) {
+        std::size_t t = l.find('\t', od);
+        if (t == std::string::npos) return {};
+        od = t + 1;
+    }
+    std::size_t t = l.find('\t', od);
+    return l.substr(od, t == std::string::npos ? std::string::npos : t - od);
+}
+
+std::string duze(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> podziel(const std::string& s, char sep) {
+    std::vector<std::string> w;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            w.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    w.push_back(cur);
+    return w;
+}
+
+struct Scenariusz {
+    int kod = -1;
+    int czekaj_ms = 0;
+    bool zawies = false, bez_danych = false, zajeta = false, otwarty = false;
+};
+
+Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
+    Scenariusz s;
+    const char* e = std::getenv("TORVA_SIM_NARZEDZIA");
+    fs::path p = sys::resolve_path(e && *e ? e : "SIM_NARZEDZIA.TXT");
+    for (const auto& l : linie(p)) {
+        std::istringstream in(l);
+        std::string n, nr, co;
+        if (!(in >> n >> nr >> co) || n[0] == '#') continue;
+        std::string nn = duze(n);
+        if (nn.size() > 4 && nn.ends_with(".EXE")) nn.resize(nn.size() - 4);
+        if (nn != narzedzie) continue;
+        if (nr != "*" && std::atoi(nr.c_str()) != wywolanie) continue;
+        if (co.rfind("kod=", 0) == 0) s.kod = std::atoi(co.c_str() + 4);
+        else if (co.rfind("czekaj=", 0) == 0) s.czekaj_ms = std::atoi(co.c_str() + 7);
+        else if (co == "zawies") s.zawies = true;
+        else if (co == "bez_danych") s.bez_danych = true;
+        else if (co == "zajeta") s.zajeta = true;
+        else if (co == "otwarty") s.otwarty = true;
+    }
+    return s;
+}
+
+int licz_wywolanie(const fs::path& stan, const std::string& narzedzie) {
+    fs::path p = stan / "WYWOLANIA";
+    std::map<std::string, int> m;
+    for (const auto& l : linie(p)) {
+        std::istringstream in(l);
+        std::string n;
+        int k = 0;
+        if (in >> n >> k) m[n] = k;
+    }
+    int k = ++m[narzedzie];
+    std::string t;
+    for (const auto& [n, v] : m) t += n + " " + std::to_string(v) + "\n";
+    zapisz(p, t);
+    return k;
+}
+
+const char* tekst(int kod) {
+    switch (kod) {
+        case 0: return "OK";
+        case 20: return "TIMEAUT NADAWANIA";
+        case 21: return "TIMEOUT ODBIERANIA";
+        case 45: return "BRAK REKORDOW";
+        case 100: return "BLAD DANYCH TOWARU";
+        case 109: return "ZA DUZA CENA";
+        case 202: return "NUMER Z NIEZDEFINIOWANYM TOWAREM";
+        default: return "BLAD";
+    }
+}
+
+std::string naglowek(int slot) {
+    return "#" + std::to_string(slot) + "\r\n#\r\n#\r\n";
+}
+
+// Goods records keyed by field 1.
+std::map<std::string, std::string> towary(const fs::path& p) {
+    std::map<std::string, std::string> m;
+    for (const auto& l : linie(p))
+        if (!l.empty() && l[0] == '$') m[pole(l, 1)] = l;
+    return m;
+}
+
+void zapisz_towary(const fs::path& p, const std::map<std::string, std::string>& m) {
+    std::string t;
+    for (const auto& [k, l] : m) t += l + "\r\n";
+    zapisz(p, t);
+}
+
+std::string zamien_pole(const std::string& l, int n, const std::string& v) {
+    std::vector<std::string> f = podziel(l.substr(1), '\t');
+    if (static_cast<int>(f.size()) < n) f.resize(n);
+    f[n - 1] = v;
+    std::string out = "$";
+    for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
+    return out;
+}
+
+}  // namespace
+
+int numer_urzadzenia(int slot) {
+    if (slot == 6 || slot == 7) return slot + 15;
+    if (slot == 8 || slot == 9) return slot + 3;
+    return slot;
+}
+
+int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) {
+    std::string narzedzie = duze(fs::path(wywolane).filename().string());
+    if (narzedzie.size() > 4 && narzedzie.ends_with(".EXE")) narzedzie.resize(narzedzie.size() - 4);
+    std::vector<std::string> czesci = podziel(argument, ';');
+    if (czesci.size() < 2 || czesci.size() > 3) return 2;
+    fs::path wejscie = sys::resolve_path(czesci[0]);
+    std::optional<fs::path> wyjscie;
+    if (czesci.size() == 3) wyjscie = sys::resolve_path(czesci[1]);
+    std::vector<std::string> serw = linie(sys::resolve_path(czesci.back()));
+    if (serw.size() < 3) return 3;
+    fs::path konfig = sys::resolve_path(pole(serw[1], 1));
+    fs::path raport = sys::resolve_path(pole(serw[2], 1));
+    fs::path stan = konfig.parent_path() / "SIM_KASY";
+    fs::create_directories(stan);
+
+    std::vector<std::string> we = linie(wejscie);
+    int slot = !we.empty() && we[0].size() > 1 && we[0][0] == '#' ? std::atoi(we[0].c_str() + 1) : 0;
+    std::vector<std::string> dane;
+    for (const auto& l : we)
+        if (!l.empty() && l[0] == '$') dane.push_back(l);
+    std::string port = "COM1:9600:MUX0:1";
+    for (const auto& l : linie(konfig))
+        if (l.size() > 1 && l[0] == '$' && std::atoi(l.c_str() + 1) == slot) port = pole(l, 2);
+
+    int wywolanie = licz_wywolanie(stan, narzedzie);
+    Scenariusz sc = scenariusz(narzedzie, wywolanie);
+    if (sc.czekaj_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sc.czekaj_ms));
+    while (sc.zawies) std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::string kasa = "KASA" + std::to_string(slot);
+    int kod = 0;
+    std::string wynik = naglowek(slot);
+    auto dodaj = [&](const std::string& l) {
+        if (!sc.bez_danych) wynik += l + "\r\n";
+    };
+    fs::path p_tow = stan / (kasa + ".TOW");
+    if (narzedzie == "ZTOWAR") {
+        auto m = towary(p_tow);
+        for (const auto& l : dane) m[pole(l, 1)] = l;
+        zapisz_towary(p_tow, m);
+    } else if (narzedzie == "ZCTOWAR") {
+        auto m = towary(p_tow);
+        for (const auto& l : dane) {
+            auto it = m.find(pole(l, 1));
+            if (it == m.end()) kod = 202;
+            else it->second = zamien_pole(it->second, 9, pole(l, 2).empty() ? pole(l, 9) : pole(l, 2));
+        }
+        zapisz_towary(p_tow, m);
+    } else if (narzedzie == "KTOWAR") {
+        auto m = towary(p_tow);
+        for (const auto& l : dane) m.erase(pole(l, 1));
+        zapisz_towary(p_tow, m);
+    } else if (narzedzie == "OTOWAR") {
+        auto m = towary(p_tow);
+        for (const auto& l : dane) {
+            auto it = m.find(pole(l, 1));
+            if (it == m.end()) kod = 202;
+            else dodaj(it->second);
+        }
+    } else if (narzedzie == "TOWARMAX") {
+        for (const auto& [k, l] : towary(p_tow)) dodaj(l);
+    } else if (narzedzie == "OPSPROZN") {
+        // Appended to by every read; the buffer is emptied.
+        fs::path bufor = stan / (kasa + ".BUF");
+        std::string b = czytaj(bufor);
+        if (wyjscie && !sc.bez_danych) {
+            fs::create_directories(wyjscie->parent_path());
+            std::ofstream(*wyjscie, std::ios::binary | std::ios::app) << b;
+        }
+        zapisz(bufor, "");
+        wyjscie.reset();
+    } else if (narzedzie == "OOBRRAB") {
+        std::string o = czytaj(stan / (kasa + ".OBR"));
+        dodaj(o.empty() ? "$0\t0\t0" : o.substr(0, o.find_first_of("\r\n")));
+    } else if (narzedzie == "REKORMAX" || narzedzie == "ODANEREK") {
+        auto r = linie(stan / (kasa + ".REK"));
+        if (r.empty() && narzedzie == "REKORMAX") kod = 45;
+        for (const auto& l : r) dodaj(l);
+    } else if (narzedzie == "ONRREKOR") {
+        dodaj("$" + std::to_string(linie(stan / (kasa + ".REK")).size()));
+    } else if (narzedzie == "ONRKASY") {
+        dodaj("$" + std::to_string(slot));
+    } else if (narzedzie == "OSTATUS") {
+        dodaj(std::string("$17\t") + (sc.zajeta ? "1" : "0"));
+    } else if (narzedzie == "ONRPARAG") {
+        dodaj(sc.otwarty ? "$1" : "$0");
+    }
+    if (sc.kod >= 0) kod = sc.kod;
+    if (wyjscie) zapisz(*wyjscie, wynik);
+
+    std::time_t t = std::time(nullptr);
+    char czas[16];
+    std::strftime(czas, sizeof czas, "%H:%M:%S", std::localtime(&t));
+    std::string r = "#" + std::to_string(numer_urzadzenia(slot)) + "\t" + port + "\t\t\t" + czas + "\t" + narzedzie +
+                    "\t1.00\r\n#" + std::to_string(kod) + "\t" + tekst(kod) + "\r\n";
+    r += slot >= 1 && slot <= 5 ? "#ELZAB SIM " + kasa + " (" + std::to_string(slot) + ")\r\n"
+                                : std::string("#identyfikator domyslny\r\n");
+    zapisz(raport, r);
+    return 0;
+}
+
+}  // namespace torva::sim

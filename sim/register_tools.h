@@ -1,0 +1,41 @@
+// The register maker's command-line tools, simulated: one model behind every
+// tool name. A tool is started with the one argument
+// "in;[out;]SERWKONF.TXT" (or SERWK_P.TXT); the service configuration names
+// the device list (KONFIG.TXT) and the report file. The devices' state lives
+// in files of their own under <shop>/SIM_KASY/ (the shop directory is the
+// one that holds the device list):
+//   KASA<n>.TOW   goods records, "$" lines as the tools take them (field 1 the code)
+//   KASA<n>.BUF   the sales buffer, lines as the sales read writes them
+//   KASA<n>.REK   fiscal daily records, "$" lines (field 2 = 1, 4 "yy?mm?dd", 6-12 amounts)
+//   KASA<n>.OBR   the day's turnover line "$sales\tdiscounts\tsurcharges" in grosze
+//   WYWOLANIA     how many times each tool ran ("TOOL n" lines)
+//
+// A scenario file (TORVA_SIM_NARZEDZIA, else SIM_NARZEDZIA.TXT in the working
+// directory) changes single calls; lines "TOOL CALL WHAT", CALL the tool's
+// call number (1 = first) or "*", WHAT one of:
+//   kod=N        the report's result code
+//   czekaj=MS    the tool works that long before it answers
+//   zawies       the tool never ends
+//   bez_danych   the output holds the header but no "$" line
+//   zajeta       OSTATUS: the printer is busy ("$17" with field 2 "1")
+//   otwarty      ONRPARAG: a receipt is open ("$1")
+//
+// What the readers rely on: output files begin "#" + device, "#", "#"; the
+// report, written last, is a header line "#<device>\tCOM..\t\t\t<time>\t<tool>\t<version>",
+// the line "#" + code + TAB + text and an identification line. Devices carry
+// the numbers of the link-quality reports: slots 1-5 as 1-5, scales 6 and 7
+// as 21 and 22, price checkers 8 and 9 as 11 and 12.
+#pragma once
+
+#include <string>
+
+namespace torva::sim {
+
+// Runs one tool (its name as started, with or without ".EXE") with its
+// argument in the current directory; returns the process exit status.
+int uruchom_narzedzie(const std::string& narzedzie, const std::string& argument);
+
+// The device number of a slot in the reports.
+int numer_urzadzenia(int slot);
+
+}  // namespace torva::sim
