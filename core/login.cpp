@@ -68,7 +68,7 @@ bool nowy_operator(bool pusta_tabela) {
     PODPO("Wpisz imię i nazwisko operatora"_mz);
     auto f = console::read_form(pola);
     std::string n = ALLTRIM(nazwisko);
-    if (f.last_key == key::Esc || f.last_key == key::Up || n.empty()) {
+    if (f.last_key == key::Esc || f.last_key == key::F10 || f.last_key == key::Up || n.empty()) {
         REST_EK(ekran);
         return !pusta_tabela;
     }

@@ -292,7 +292,8 @@ bool DRUKARKA(std::optional<std::string> opis) {
             SOUND(1000, 1);
             ekran_pokazany = true;
         }
-        con.wait_key(210);
+        // Esc gives up as F10 does; the caller sees F10 as the last key.
+        if (con.wait_key(210) == key::Esc) con.set_last_key(key::F10);
     }
 }
 

@@ -218,7 +218,7 @@ void petla_sklepow(const Pozycja& p) {
             pierwszy = false;
             core::obszary().close_all();
             if (dzienny && sys::file_exists(koniec)) niewykonane.push_back(sklep.nazwa);
-            if (con.last_key() == key::Esc) break;
+            if (con.last_key() == key::Esc || con.last_key() == key::F10) break;
         }
         core::REST_EK(zapis);
         if (dzienny && !niewykonane.empty()) pokaz_niewykonane(niewykonane);

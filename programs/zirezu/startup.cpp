@@ -364,16 +364,16 @@ void pokaz_brakujace(const std::vector<std::string>& braki, bool ostrzezenie) {
     core::REST_EK(zapis);
 }
 
+}  // namespace
+
+// F10 is no hot key of the run: each screen that offers it handles it itself.
 void klawisze_goraca() {
     auto& con = console::console();
-    con.set_hot_key(key::F10, [] { core::KONC(); });
     con.set_hot_key(key::Ins, [] { core::WSTAWIAJ(); });
     con.set_hot_key(key::AltB, [] { core::BLOKUJ_PROGRAM(); });
     con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
     con.set_hot_key(key::AltW, [] { core::ZMIEN_DRUKARKE(); });
 }
-
-}  // namespace
 
 std::vector<std::string> narzedzia_kas() {
     static const char* const kNarzedzia[] = {

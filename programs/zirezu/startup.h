@@ -21,6 +21,9 @@ bool nazwa_programu_dobra(std::string_view sciezka);
 // The steps of the start-up, in order, up to the main screen.
 void start_up();
 
+// The hot keys the start-up installs for the whole run.
+void klawisze_goraca();
+
 // Files a complete installation holds, and the register maker's tools; both
 // lists are settings: the defaults below, or one name a line in
 // PLIKI_INSTALACJI.QL and NARZEDZIA_KAS.QL of the root ("#" lines skipped).

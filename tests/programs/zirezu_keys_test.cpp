@@ -1,0 +1,151 @@
+// F10 under the start-up's hot keys: each screen that offers it gets it as
+// F10 and gives up (the lock and print waits, forms, lists).
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/chooser.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/print_job.h"
+#include "programs/zirezu/startup.h"
+#include "sys/share.h"
+#include "tests/core/holder.h"
+
+#include <functional>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace key = console::key;
+using core::testing::Holder;
+
+class ZirezuKeys : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        core::nowe_obszary();
+        core::reset_druku();
+        auto t = xbase::Table::create(dir_ / "TOWARY.DBF", {{"KOD", 'C', 6, 0}});
+        for (const char* k : {"1", "2"}) {
+            t.table->append_blank();
+            t.table->set_text(0, k);
+        }
+        t.table->close();
+        core::rs().STACJA = "_TEST1";
+    }
+    void TearDown() override {
+        core::reset_druku();
+        core::nowe_obszary();
+        ZirezuTest::TearDown();
+    }
+};
+
+// Another process holds TOWARY.DBF: exclusively, or shared with record n locked.
+std::function<bool()> trzyma(std::uint32_t rekord) {
+    return [rekord] {
+        static xbase::Table::Opened t;
+        t = xbase::Table::open("TOWARY.DBF", {.shared = rekord != 0});
+        if (t.status != sys::OpenStatus::Ok) return false;
+        return rekord == 0 || t.table->lock_record(rekord) == xbase::LockStatus::Ok;
+    };
+}
+
+// The dialogue's "T" extends the wait to 600 s; F10 a few seconds later gives up.
+console::KeyScript czekaj_potem_f10() {
+    console::KeyScript s;
+    s.wait_ms(100).key('T').wait_ms(2000).key(key::F10);
+    return s;
+}
+
+TEST_F(ZirezuKeys, F10GivesUpWhereAScreenOffersIt) {
+    klawisze_goraca();
+    struct Przypadek {
+        const char* nazwa;
+        std::uint32_t trzymany;              // held exclusively (0), or record n locked
+        bool blokada;                        // another process holds the table
+        std::function<console::KeyScript()> klawisze;
+        std::function<bool()> czekaj;        // true when the screen ended as given up by F10
+    };
+    auto wspolnie = [] { return core::OTWORZ_DBF("TOWARY", true, 5); };
+    const Przypadek przypadki[] = {
+        {"open wait", 0, true, czekaj_potem_f10, [] { return !core::OTWORZ_DBF("TOWARY", true, 5); }},
+        {"record lock wait", 2, true, czekaj_potem_f10,
+         [&] {
+             if (!wspolnie()) return false;
+             core::obszary().table()->go(2);
+             return !core::CHRON_REK(5);
+         }},
+        {"table lock wait", 2, true, czekaj_potem_f10, [&] { return wspolnie() && !core::CHRON_DBF(5); }},
+        {"append wait", 1, true, czekaj_potem_f10, [&] { return wspolnie() && !core::APPEND_B(5); }},
+        {"print pause", 0, false,
+         [] {
+             console::KeyScript s;
+             s.key(key::F10);
+             return s;
+         },
+         [] {
+             console::console().push_key(key::F10);
+             return core::PRZERWAC();
+         }},
+        {"printer not ready after the pause (D_1)", 0, false, [] { return console::KeyScript{}; },
+         [this] {
+             std::ofstream("LPT.OUT");
+             core::rs().DRUKARKA_PORT = "LPT.OUT";
+             if (!core::DRUKARKA()) return false;  // drops the keys typed ahead
+             core::rs().DRUKARKA_PORT = "BRAK/LPT.OUT";
+             klawisze().key(key::F2).wait_ms(1000).key(key::F10);
+             console::console().push_key(key::F10);
+             return core::PRZERWAC();
+         }},
+        {"printer not ready at the start of a job", 0, false,
+         [] {
+             console::KeyScript s;
+             s.wait_ms(1000).key(key::F10);
+             return s;
+         },
+         [] { return !core::DRUKARKA() && console::console().last_key() == key::F10; }},
+        {"form", 0, false,
+         [] {
+             console::KeyScript s;
+             s.type("AB").key(key::F10);
+             return s;
+         },
+         [] {
+             std::string v(10, ' ');
+             std::vector<console::Field> pola{console::Field::character(5, 5, v)};
+             auto f = console::read_form(pola);
+             return !f.saved && f.last_key == key::F10 && v == std::string(10, ' ');
+         }},
+        {"list", 0, false,
+         [] {
+             console::KeyScript s;
+             s.key(key::Down).key(key::F10);
+             return s;
+         },
+         [] {
+             int w = console::list_chooser({5, 5, 8, 20}, {"jeden", "dwa", "trzy"});
+             return w == 0 && console::console().last_key() == key::F10;
+         }},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        core::nowe_obszary();
+        core::reset_druku();
+        core::rs().DRUKARKA_PORT.clear();
+        std::unique_ptr<Holder> h;
+        if (p.blokada) {
+            h = std::make_unique<Holder>(trzyma(p.trzymany));
+            ASSERT_TRUE(h->holds());
+        }
+        klawisze() = p.klawisze();
+        session_->console().set_last_key(0);
+        auto od = session_->elapsed_ms();
+        bool zrezygnowano = false;
+        EXPECT_NO_THROW(zrezygnowano = p.czekaj()) << ekran();  // a wait that F10 cannot end runs the script dry
+        EXPECT_TRUE(zrezygnowano) << ekran();
+        EXPECT_LT(session_->elapsed_ms() - od, 20000) << "F10 ends the wait, not its 600 s";
+        EXPECT_TRUE(klawisze().empty());
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
