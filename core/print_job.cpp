@@ -163,12 +163,19 @@ int domyslne_uruchom(const std::vector<std::string>& argv, bool czekaj) {
     }
 }
 
+// The pattern leaves the status field alone: restored screens keep that
+// field as it is, so a pattern drawn there would stay on them.
 void ekran_nie_gotowa() {
     auto& s = console::console().screen();
     s.begin_update();
     auto a = console::parse_colour("W+/B");
+    console::Region pole = pole_stanu();
+    auto w_polu = [&](int r, int c) {
+        return !pole.empty() && r >= pole.top && r <= pole.bottom && c >= pole.left && c <= pole.right;
+    };
     for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) s.put_char(r, c, (r + c) % 4 == 0 ? "░"_mz[0] : ' ', a);
+        for (int c = 0; c < 80; ++c)
+            if (!w_polu(r, c)) s.put_char(r, c, (r + c) % 4 == 0 ? "░"_mz[0] : ' ', a);
     auto m = console::parse_colour("W+/R");
     std::string_view t1 = "F10 - REZYGNACJA Z WYDRUKU"_mz;
     std::string_view t2 = "W Ł Ą C Z   D R U K A R K Ę  !!"_mz;

@@ -329,6 +329,11 @@ void REST_EK(const SavedArea& area) {
     if (keeps_status_field()) s.restore(field, status);
 }
 
+console::Region pole_stanu() {
+    if (!keeps_status_field()) return Region{0, 0, -1, -1};
+    return Region{kStatusRow, 0, kStatusRow, kStatusLastCol};
+}
+
 std::string CZYSC_EKRAN(int top, int left, int bottom, int right) {
     auto& s = scr();
     Batch batch;

@@ -112,6 +112,10 @@ void WZOR(std::string_view colour = "");
 SavedArea SAVE_EK(int top, int left, int bottom, int right);
 void REST_EK(const SavedArea& area);
 std::string CZYSC_EKRAN(int top, int left, int bottom, int right);
+// The status field (row 23, columns 0-17) that REST_EK and CZYSC_EKRAN leave
+// as it is: a screen drawn over it must put it back itself. Empty in the
+// unattended programs, which restore areas whole.
+console::Region pole_stanu();
 
 // --- keys -------------------------------------------------------------------
 

@@ -5,7 +5,9 @@
 #include "console/chooser.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/operators.h"
 #include "core/print_job.h"
+#include "programs/zirezu/screens.h"
 #include "programs/zirezu/startup.h"
 #include "sys/share.h"
 #include "tests/core/holder.h"
@@ -144,6 +146,44 @@ TEST_F(ZirezuKeys, F10GivesUpWhereAScreenOffersIt) {
         EXPECT_TRUE(zrezygnowano) << ekran();
         EXPECT_LT(session_->elapsed_ms() - od, 20000) << "F10 ends the wait, not its 600 s";
         EXPECT_TRUE(klawisze().empty());
+    }
+}
+
+// Main item 18, ZMIANY HASEŁ OPERATORÓW, F8 without a printer port: the
+// printer wait is left with F10, Esc or F12 (to the disk file), and the main
+// screen comes back as it was.
+TEST_F(ZirezuKeys, ThePrinterWaitOfTheOperatorsListIsLeftAndLeavesNothingBehind) {
+    klawisze_goraca();
+    zarejestruj_akcje_programu();
+    stanowisko("P");
+    ASSERT_EQ(core::przygotuj_operatorow(), core::StanOperatorow::Ok);
+    ASSERT_EQ(core::dodaj_operatora("ANNA", "abc"), 1u);
+    core::rs().FIRMA = "FIRMA TESTOWA";
+    EKRAN_GLOWNY();
+    const std::string glowny = ekran();
+    struct Przypadek {
+        const char* klawisz;
+        bool na_dysk;
+    };
+    for (const Przypadek& p : {Przypadek{"{F10}", false}, Przypadek{"{Esc}", false}, Przypadek{"{F12}", true}}) {
+        SCOPED_TRACE(p.klawisz);
+        std::filesystem::remove("DYSK.TXT");
+        bool czeka = false;
+        std::string lista;
+        klawisze()
+            .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}")
+            .then([&] { lista = ekran(); })
+            .parse("{F8}{wait 500}")
+            .then([&] { czeka = widac("W Ł Ą C Z   D R U K A R K Ę  !!") && widac("F10 - REZYGNACJA Z WYDRUKU"); })
+            .parse(p.klawisz)
+            .parse("{wait 1}{F10}{Esc}");
+        wykonaj(menu_glowne(), 18);
+        EXPECT_NE(lista.find("ZMIANY HASEŁ OPERATORÓW"), std::string::npos) << lista;
+        EXPECT_TRUE(czeka) << ekran();
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_EQ(std::filesystem::exists("DYSK.TXT"), p.na_dysk);
+        EXPECT_EQ(ekran(), glowny);
+        EXPECT_EQ(ekran().find("░"), std::string::npos);
     }
 }
 
