@@ -12,6 +12,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
+#include "core/who_works.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
 #include "programs/zirezu/screens.h"
@@ -413,7 +414,7 @@ void PETLA_GLOWNA() {
             k.POZ = poz;
             k.OKNO = wiersz;
             return klawisz_menu(tryb, con.last_key(), [](int kl) {
-                if (kl == key::AltU) KTO_PRACUJE();
+                if (kl == key::AltU) core::KTO_TERAZ_PRACUJE();
                 if (kl == key::F8) core::HASLO_SYSTEMOWE();
             });
         };

@@ -3,7 +3,6 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/exit.h"
-#include "core/presence.h"
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -212,31 +211,6 @@ void I_MIEJSC(bool zawsze) {
     unsigned long long poj = m.total / 1024, wolne = m.free / 1024;
     if (!zawsze && wolne > 2000) return;
     pokaz_miejsce(poj, wolne);
-}
-
-void KTO_PRACUJE() {
-    auto& con = console::console();
-    auto& s = ekran();
-    auto stacje = core::pracujace_stacje(true);
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    int n = std::min<int>(static_cast<int>(stacje.size()), 15);
-    core::RamkaOptions o;
-    o.colour = "W+/B";
-    o.shadow = true;
-    core::RAMKA(3, 15, 6 + std::max(n, 1), 64, o);
-    s.fill({4, 16, 5 + std::max(n, 1), 63}, ' ', kol("W+/B"));
-    s.put(4, 17, "STACJA    OPERATOR", kol("GR+/B"));
-    for (int i = 0; i < n; ++i) {
-        std::string w = stacje[i].plik;
-        w.resize(10, ' ');
-        std::string t = stacje[i].tresc;
-        auto d = t.find(':');
-        w += d == std::string::npos ? t : t.substr(0, d);
-        if (w.size() > 46) w.resize(46);
-        s.put(5 + i, 17, w, kol("W+/B"));
-    }
-    con.wait_key(-1);
-    core::REST_EK(zapis);
 }
 
 }  // namespace torva::zirezu

@@ -1,6 +1,5 @@
 // The screens of the start-up and the main screen: the title screen, the
-// main-screen background with the menu panel, the disk box, the date line
-// and the list of working stations.
+// main-screen background with the menu panel, the disk box and the date line.
 #pragma once
 
 #include "sys/clock.h"
@@ -30,8 +29,5 @@ void TYTUL();
 void I_MIEJSC(bool zawsze = false);
 // The box itself for a capacity and free space in kB (tests give their own).
 void pokaz_miejsce(unsigned long long pojemnosc_kb, unsigned long long wolne_kb);
-
-// The stations that work now (Alt+U).
-void KTO_PRACUJE();
 
 }  // namespace torva::zirezu
