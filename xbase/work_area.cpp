@@ -167,6 +167,23 @@ void WorkAreas::close_all() {
     if (first) std::rethrow_exception(first);
 }
 
+void WorkAreas::close_all_except(std::string_view alias) {
+    int keep = area_of(alias);
+    std::exception_ptr first;
+    for (auto it = areas_.begin(); it != areas_.end();) {
+        int n = it->first;
+        ++it;
+        if (n == keep) continue;
+        try {
+            close(n);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    selected_ = 1;
+    if (first) std::rethrow_exception(first);
+}
+
 Expression WorkAreas::compile(std::string_view text) const { return Expression::compile(text, *resolver_); }
 
 Value WorkAreas::evaluate(const Expression& e) const { return e.evaluate(*access_); }

@@ -50,6 +50,9 @@ class WorkAreas {
     void close();           // the selected area
     void close(int n);
     void close_all();
+    // Closes every area but the one of `alias` (any letter case), which stays
+    // open with its locks; the selection goes to area 1.
+    void close_all_except(std::string_view alias);
 
     // Compiles an expression against the areas: plain names are fields of
     // the selected area, ALIAS->FIELD of another. Throws ExprError.

@@ -90,10 +90,14 @@ void uruchom(const Pozycja& p) {
     wywolaj(p.akcja, p.arg);
 }
 
-// The shop's record of LACZA.DBF held locked while this station talks to the shop.
+// The shop's record of LACZA.DBF held locked while this station talks to the
+// shop: the table stays open in its own area under kAliasLacza until
+// zwolnij_lacze, so that no other station can take the shop in between.
+constexpr std::string_view kAliasLacza = "LACZA";
+
 struct Lacze {
     bool ok = false;
-    std::string zajete_przez;  // the station that holds it, when not ok
+    std::string zajete_przez;  // the record's STACJA as stored, when not ok
 };
 
 Lacze zablokuj_lacze(const std::string& numer) {
@@ -124,7 +128,7 @@ Lacze zablokuj_lacze(const std::string& numer) {
 
 void zwolnij_lacze() {
     auto& wa = core::obszary();
-    if (wa.select("LACZA")) wa.close();
+    if (wa.select(kAliasLacza)) wa.close();
 }
 
 std::string duze(std::string s) {
@@ -145,11 +149,11 @@ void lacze_kasy(const Pozycja&) {
     Lacze l = zablokuj_lacze(r.TAB_S[n - 1].numer);
     if (!l.ok) {
         if (!l.zajete_przez.empty() || sys::file_exists("LACZA.DBF"))
-            core::KOMUNIK({std::string("Sklep połączony ze stacją "_mz) + duze(l.zajete_przez)});
+            core::KOMUNIK({std::string("Sklep połączony ze stacją "_mz) + l.zajete_przez});
         return;
     }
     wywolaj("START_POL", "");
-    PODMENU(5);
+    PODMENU(5, kAliasLacza);
     zwolnij_lacze();
     if (jest_akcja("KONIEC_POL")) wywolaj("KONIEC_POL", "");
 }
@@ -344,7 +348,7 @@ void wykonaj(const Menu& m, int nr) {
     }
 }
 
-void PODMENU(int numer) {
+void PODMENU(int numer, std::string_view zachowany) {
     core::Wykonywana w("PODMENU", __LINE__);
     KursorMenu& k = kursor();
     k.P_KURSOR_1 = 1;
@@ -356,7 +360,8 @@ void PODMENU(int numer) {
     }
     auto& con = console::console();
     while (true) {
-        core::obszary().close_all();
+        if (zachowany.empty()) core::obszary().close_all();
+        else core::obszary().close_all_except(zachowany);
         if (numer == 2) sklepy_z_lacznoscia();
         Menu m = podmenu(numer);
         core::Pomoc pomoc(m.hnr, m.htytul);

@@ -51,8 +51,10 @@ Menu podmenu(int numer);
 // Dispatches one item of a menu (the screen is saved and restored around it).
 void wykonaj(const Menu& menu, int pozycja);
 
-// A submenu's own loop, until the operator leaves it.
-void PODMENU(int numer);
+// A submenu's own loop, until the operator leaves it. Every pass closes all
+// tables but the one open under `zachowany` (the shop's link record that
+// main item 5 holds locked for the whole conversation).
+void PODMENU(int numer, std::string_view zachowany = {});
 
 // The menus' helpers: whether the dispatch table holds a routine, calling
 // one ("not available" when it does not), and the shop chooser of an item

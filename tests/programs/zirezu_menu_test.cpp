@@ -241,17 +241,35 @@ TEST_F(ZirezuLacze, TheRegisterLinkTakesTheShopsRecordOrNamesTheStationThatHasIt
     inna.table->commit();
     bool komunikat = false;
     // Shop 1 is the only one of mask 2, where the chooser starts.
-    klawisze().parse("{Enter}").then([&] { komunikat = widac("Sklep połączony ze stacją KASA2"); }).parse("{Enter}");
+    klawisze().parse("{Enter}").then([&] { komunikat = widac("Sklep połączony ze stacją kasa2"); }).parse("{Enter}");
     wykonaj(menu_glowne(), 5);
-    EXPECT_TRUE(komunikat) << ekran();
+    EXPECT_TRUE(komunikat) << ekran() << "the station as the record stores it";
     EXPECT_TRUE(start.empty());
 
-    // Free again: the record gets this station's name, the link opens, the submenu runs.
+    // Free again: the record gets this station's name, the link opens, the
+    // submenu runs; the record stays locked through every pass of the
+    // submenu (an item done in between), so no other station takes the shop.
     inna.table->close();
-    bool podmenu_widac = false;
-    klawisze().parse("{Enter}").then([&] { podmenu_widac = widac("JEDEN - KOMUNIKACJA Z KASAMI"); }).parse("{F10}");
+    auto zajete = [&] {
+        auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+        t.table->go(1);
+        return t.table->lock_record() != xbase::LockStatus::Ok;
+    };
+    bool podmenu_widac = false, zajete_na_poczatku = false, zajete_po_pozycji = false;
+    klawisze()
+        .parse("{Enter}")
+        .then([&] {
+            podmenu_widac = widac("JEDEN - KOMUNIKACJA Z KASAMI");
+            zajete_na_poczatku = zajete();
+        })
+        .parse("{Enter}{wait 1}{Enter}")  // item 1, not available here, and back
+        .then([&] { zajete_po_pozycji = zajete(); })
+        .parse("{F10}");
     wykonaj(menu_glowne(), 5);
     EXPECT_TRUE(podmenu_widac) << ekran();
+    EXPECT_TRUE(zajete_na_poczatku);
+    EXPECT_TRUE(zajete_po_pozycji);
+    EXPECT_FALSE(zajete()) << "leaving the submenu lets the record go";
     EXPECT_EQ(start.size(), 1u);
     EXPECT_EQ(koniec.size(), 1u);
     auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
