@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/installation.h"
 #include "core/presence.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -58,10 +59,14 @@ Pozycja R(std::string_view t, Rodzaj r, char prawo = 0, int podmenu = 0) {
 
 bool jest(const std::filesystem::path& p) { return sys::file_exists(p); }
 
-std::string katalog(const std::string& k) {
-    if (k.empty()) return k;
-    char c = k.back();
-    return (c == '/' || c == '\\') ? k : k + "/";
+// A file in a sibling system's directory of the station's settings (a
+// Windows path, through the installation's drives): false when the setting
+// is empty, its drive is not mapped or the file is not there.
+bool jest_u_systemu(const std::string& lokalizacja, const char* plik) {
+    std::string k = core::ALLTRIM(lokalizacja);
+    if (k.empty()) return false;
+    auto katalog = core::sciezka_dysku(k);
+    return katalog && jest(*katalog / plik);
 }
 
 void gotowe(Menu& m) {
@@ -184,8 +189,8 @@ Menu podmenu(int numer) {
             A(" STRUKTURA SPRZEDAŻY WG STAWEK VAT", 'G', "STRUKTURA_SPRZEDAZY", 1),
         };
         gotowe(m);
-        m.dostepne[15] = jest(katalog(r.DO_KADR) + "ETAT.CDX") && !r.DO_KADR.empty();
-        m.dostepne[16] = jest(katalog(r.DO_KARTY) + "RACH.CDX") && !r.DO_KARTY.empty();
+        m.dostepne[15] = jest_u_systemu(r.DO_KADR, "ETAT.CDX");
+        m.dostepne[16] = jest_u_systemu(r.DO_KARTY, "RACH.CDX");
         break;
     }
     case 3: {

@@ -210,6 +210,50 @@ TEST_F(ZirezuMenu, ItemsThatCannotBeChosen) {
         for (const auto& p : (m ? podmenu(m) : menu_glowne()).pozycje) EXPECT_EQ(p.tekst[0], ' ');
 }
 
+// Items 16 and 17 of submenu 2 need the personnel system's ETAT.CDX and the
+// card system's RACH.CDX, found through the drives of the installation as
+// the station's settings name them (Windows paths).
+TEST_F(ZirezuMenu, TheCardItemsOfTheSalesMenuFindTheirSystemsThroughTheDrives) {
+    namespace fs = std::filesystem;
+    fs::create_directories("dysk_k/KADRY");
+    fs::create_directories("dysk_c/KARTA");
+    std::ofstream("dysk_k/KADRY/ETAT.CDX");
+    std::ofstream("dysk_c/KARTA/RACH.CDX");
+    struct Przypadek {
+        const char* nazwa;
+        const char* kadry;
+        const char* karty;
+        bool dyski;
+        bool pozycja16, pozycja17;
+    };
+    const Przypadek przypadki[] = {
+        {"drive letters mapped", "K:\\KADRY", "C:\\KARTA\\", true, true, true},
+        {"a root path is on drive C", "K:\\KADRY", "\\KARTA", true, true, true},
+        {"drives not mapped", "K:\\KADRY", "\\KARTA", false, false, false},
+        {"settings empty", "", "  ", true, false, false},
+        {"file not there", "K:\\", "C:\\", true, false, false},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        auto& r = core::rs();
+        r.DO_KADR = p.kadry;
+        r.DO_KARTY = p.karty;
+        r.DYSKI.clear();
+        if (p.dyski) r.DYSKI = {{'K', (dir_ / "dysk_k").string()}, {'C', (dir_ / "dysk_c").string()}};
+        Menu m = podmenu(2);
+        EXPECT_EQ(m.dostepne[15], p.pozycja16);
+        EXPECT_EQ(m.dostepne[16], p.pozycja17);
+    }
+    // In the submenu the cursor reaches item 16, and Enter runs its routine.
+    core::rs().DO_KADR = "K:\\KADRY";
+    core::rs().DYSKI = {{'K', (dir_ / "dysk_k").string()}};
+    core::rs().MOZLIWOSCI = "G";
+    auto& karty = zapisuj("KTO_CO_NA_KARTY");
+    klawisze().parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{F10}");
+    PODMENU(2);
+    EXPECT_EQ(karty, std::vector<std::string>{"C@0"});
+}
+
 class ZirezuLacze : public ZirezuMenu {
 protected:
     void SetUp() override {
