@@ -176,6 +176,13 @@ struct RunState {
     std::vector<std::string> KATALOGI;    // shop directories on disk, by number
     bool PRODUCENT = false, BEZ_CEN = false, WG_ROTACJI = false, UKRYJ_ZAKUP = false;
 
+    // Stock operations: the shop header alias the last running-stock walk
+    // used; the registration's offer check (on while it works with supplier
+    // offers) and the barcode read for the current line.
+    std::string XMAGA;
+    bool JEST_OFERTA = false;
+    std::string KOD_WCZYTANY;
+
     static void reset();  // a fresh run state (tests)
 };
 

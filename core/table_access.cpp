@@ -157,10 +157,10 @@ bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const Opcj
     return true;
 }
 
-bool CHRON_REK(double sekundy) {
+bool CHRON_REK(double sekundy, bool cicho) {
     Table* t = current();
     if (!t) return false;
-    return retry(sekundy, false, 2, {}, [&] { return t->lock_record() == LockStatus::Ok; });
+    return retry(sekundy, cicho, 2, {}, [&] { return t->lock_record() == LockStatus::Ok; });
 }
 
 bool CHRON_DBF(double sekundy) {

@@ -43,8 +43,9 @@ inline OpcjeOtwarcia otwarcie_w_tle() {
 // indexes its directory, or when it stays held.
 bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const OpcjeOtwarcia& opcje = {});
 
-// Locks the current record / the whole table of the selected area.
-bool CHRON_REK(double sekundy);
+// Locks the current record / the whole table of the selected area. A quiet
+// lock (`cicho`) gives up without the dialogue when the wait runs out.
+bool CHRON_REK(double sekundy, bool cicho = false);
 bool CHRON_DBF(double sekundy);
 // Appends a blank record to the selected area's table, current and locked
 // (record 1 serves as the append semaphore of other stations).

@@ -229,6 +229,16 @@ class Table {
     // change of order.
     void set_scope(const std::optional<Value>& top, const std::optional<Value>& bottom);
     void clear_scope();
+    // The scope as key bytes, to be put back after a routine set its own
+    // (valid for the order that was controlling when it was taken).
+    struct ScopeKeys {
+        std::optional<std::string> top, bottom;
+    };
+    ScopeKeys scope() const { return {scope_top_, scope_bottom_}; }
+    void restore_scope(const ScopeKeys& keys) {
+        scope_top_ = keys.top;
+        scope_bottom_ = keys.bottom;
+    }
 
     // The key of the current record in the controlling order (bytes as the
     // index stores them); empty in natural order.

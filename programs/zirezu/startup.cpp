@@ -28,6 +28,7 @@
 #include "programs/zirezu/start_steps.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/creator.h"
+#include "stock/running_stock.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
@@ -507,6 +508,7 @@ void start_up() {
 void MAIN() {
     core::Wykonywana w("MAIN", __LINE__);
     zarejestruj_akcje_programu();
+    core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
     w.linia(__LINE__);
     start_up();
     w.linia(__LINE__);
