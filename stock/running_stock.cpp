@@ -8,6 +8,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "sys/clock.h"
+#include "stock/table_place.h"
 #include "sys/mazovia.h"
 #include "xbase/expr_value.h"
 #include "xbase/table.h"
@@ -40,39 +41,6 @@ xbase::Table& otwarta(std::string_view alias) {
     if (!t) throw std::logic_error("stock operations: table " + std::string(alias) + " is not open");
     return *t;
 }
-
-// The record, order and scope of a table, put back when the routine ends.
-class Polozenie {
-public:
-    explicit Polozenie(xbase::Table& t) : t_(t), rekord_(t.recno()), porzadek_(t.order()), zakres_(t.scope()) {}
-    ~Polozenie() {
-        t_.clear_scope();
-        t_.set_order(porzadek_);
-        t_.restore_scope(zakres_);
-        if (rekord_ > 0 && rekord_ <= t_.record_count()) t_.go(rekord_);
-    }
-    Polozenie(const Polozenie&) = delete;
-    Polozenie& operator=(const Polozenie&) = delete;
-
-private:
-    xbase::Table& t_;
-    std::uint32_t rekord_;
-    int porzadek_;
-    xbase::Table::ScopeKeys zakres_;
-};
-
-// Selects the alias's area for the scope (the lock routines work on the
-// selected area) and puts the previous selection back.
-class Wybrany {
-public:
-    explicit Wybrany(std::string_view alias) : przed_(core::obszary().selected()) { core::obszary().select(alias); }
-    ~Wybrany() { core::obszary().select(przed_); }
-    Wybrany(const Wybrany&) = delete;
-    Wybrany& operator=(const Wybrany&) = delete;
-
-private:
-    int przed_;
-};
 
 // Writes `zapis` into the current record of the selected area's table:
 // straight when the caller holds the locks (or the table is exclusive),

@@ -274,6 +274,11 @@ constexpr FieldSpec kPKody[] = {
 constexpr FieldSpec kPKodyShopColumns[] = {{"CENA_D{n}", 'N', 9, 2}};
 constexpr TagSpec kPKodyTags[] = {{"NUMER", "NUMER"}};
 
+// ---- PRODUC: producers known by the barcode prefixes of their goods ----
+// Made by the producer register when missing. KOD holds up to ten prefixes
+// as ":" + prefix + ":" + prefix + ... + ":"; no index.
+constexpr FieldSpec kProduc[] = {{"NAZWA", 'C', 30}, {"KOD", 'C', 44000}};
+
 // ---- D_SKLEPU: shops waiting for programs (made at the end of the common indexing) ----
 constexpr FieldSpec kDSklepu[] = {
     {"VEDUV", 'C', 5}, {"STER", 'C', 1}, {"STER1", 'C', 1}, {"STER2", 'C', 1}};
@@ -344,6 +349,7 @@ constexpr TableSpec kCommon[] = {
     {"P_KODY", R, "", Creator::Elsewhere, Any, kPKody, {},
      {ColumnSet::ShopsWithoutComputer, kPKodyShopColumns, true, S::Start}, kPKodyTags},
     {"D_SKLEPU", R, "", Creator::Elsewhere, Any, kDSklepu},
+    {"PRODUC", R, "", Creator::Elsewhere, Any, kProduc},
 };
 
 }  // namespace

@@ -263,6 +263,14 @@ constexpr TagSpec kKomisjeTags[] = {{"", "DATA + STER", {}, false, false, P::Alw
 constexpr std::string_view kDzialyRead[] = {"ZNAK", "NAZWA"};
 constexpr TagSpec kDzialyTags[] = {{"", "ZNAK", {}, false, false, P::IndexingOnly}};
 
+// ---- BUFOR: retail prices from receipts waiting to be carried out ----
+// Made by the card browser's removal from the registers when missing; STER
+// blank = waiting, REKORD_OB the receipt row's record number in 7
+// characters, ILOSC and CENA_D at the stock operations' widths.
+constexpr FieldSpec kBufor[] = {
+    {"STER", 'C', 1}, {"KOD", 'C', 5}, {"REKORD_OB", 'C', 7}, {"ILOSC", 'N', 9, 3}, {"CENA_D", 'N', 9, 2}};
+constexpr TagSpec kBuforTags[] = {{"KOD", "STER + KOD"}};
+
 // ---- SWIETA_I: holiday notes of a shop (made by the holiday notebook) ----
 constexpr FieldSpec kSwietaI[] = {{"NUMER", 'N', 3}, {"ROK", 'C', 4}, {"INFO", 'C', 2000}};
 constexpr TagSpec kSwietaITags[] = {{"", "STR(NUMER,3) + ROK"}};
@@ -301,6 +309,7 @@ std::span<const TableSpec> shop_goods_tables() {
         {"DZIALY", H, "", Creator::Elsewhere, F::ComputerisedOrOther, {}, {}, {}, kDzialyTags, {},
          kDzialyRead},
         {"SWIETA_I", H, "", Creator::Elsewhere, F::Any, kSwietaI, {}, {}, kSwietaITags},
+        {"BUFOR", H, "", Creator::Elsewhere, F::Any, kBufor, {}, {}, kBuforTags},
     };
     return tables;
 }

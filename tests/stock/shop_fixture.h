@@ -2,7 +2,9 @@
 // directory, with its tables opened the way the business code opens them.
 #pragma once
 
+#include "console/headless.h"
 #include "core/decimal.h"
+#include "core/screen_kit.h"
 #include "core/run_state.h"
 #include "core/shops.h"
 #include "core/table_access.h"
@@ -24,6 +26,8 @@ protected:
         TempDirTest::SetUp();
         core::nowe_obszary();
         clock_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 8, 0, 0, 0});
+        core::reset_screen_kit();
+        session_ = std::make_unique<console::HeadlessSession>();
         auto& r = core::rs();
         r.STACJA = "_TEST1";
         r.XSTACJA = "TEST1";
@@ -34,6 +38,7 @@ protected:
     }
     void TearDown() override {
         core::nowe_obszary();
+        session_.reset();
         clock_.reset();
         TempDirTest::TearDown();
     }
@@ -81,8 +86,18 @@ protected:
         return t.text(t.field_or_throw(pole));
     }
 
+    // The screen as UTF-8 text, all rows.
+    std::string ekran() const {
+        std::string s;
+        for (int r = 0; r < 25; ++r) s += session_->row(r) + "\n";
+        return s;
+    }
+    bool widac(std::string_view tekst) const { return ekran().find(tekst) != std::string::npos; }
+    console::KeyScript& klawisze() { return session_->script(); }
+
     store::Chain chain_;
     std::unique_ptr<sys::FrozenClock> clock_;
+    std::unique_ptr<console::HeadlessSession> session_;
 };
 
 }  // namespace torva::stock::testing

@@ -60,6 +60,11 @@ TEST(StoreGoldenTree, TheWholeTreeMatchesTheDescription) {
         journal.end();
     }
 
+    // Tables that their own routines make when missing, as those routines do.
+    ASSERT_TRUE(create_table(root, *find_table(Home::Root, "PRODUC"), chain));
+    for (const Shop& shop : chain.shops)
+        ASSERT_TRUE(create_table(root / ("S_" + std::to_string(shop.number)), *find_table(Home::Shop, "BUFOR"), chain, shop));
+
     int compared = 0;
     for (const TableSpec& t : all_tables()) {
         std::vector<std::pair<std::filesystem::path, Shop>> places;
