@@ -344,7 +344,7 @@ void wykonaj(const Menu& m, int nr) {
     case Rodzaj::Punkty: punkty(p); break;
     case Rodzaj::BledyTransmisji: bledy_transmisji(p); break;
     case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
-    case Rodzaj::Nic: break;
+    case Rodzaj::Nic: niedostepna(); break;
     }
 }
 

@@ -21,7 +21,7 @@ enum class Rodzaj {
     Punkty,           // submenu 2 items 17-19: only where the loyalty points are on
     BledyTransmisji,  // submenu 18 item 8: one shop after another until all or leave
     Inwentaryzacja,   // submenu 3 items 2-9
-    Nic,              // no action
+    Nic,              // no routine behind it: "not available in this version"
 };
 
 struct Pozycja {

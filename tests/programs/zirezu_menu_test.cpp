@@ -189,7 +189,7 @@ TEST_F(ZirezuMenu, TheMainScreenKeepsItsTopRows) {
 }
 
 TEST_F(ZirezuMenu, ItemsThatCannotBeChosen) {
-    // Submenu 9 item 3 does nothing; item 20 needs Windows printing or WYDR_WIN.QL.
+    // Submenu 9 item 3 can be chosen (and says it is not available); item 20 needs Windows printing or WYDR_WIN.QL.
     EXPECT_TRUE(podmenu(9).dostepne[2]);
     EXPECT_FALSE(podmenu(9).dostepne[19]);
     std::ofstream("WYDR_WIN.QL");

@@ -2,6 +2,7 @@
 // the program is started on a prepared root and driven by its keys.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/exit.h"
 #include "programs/zirezu/startup.h"
 
 namespace torva::zirezu::testing {
@@ -47,6 +48,36 @@ bazy = widac("WSZYSTKIE BAZY GŁÓWNE SĄ POZAMYKANE !"); })
     EXPECT_TRUE(lista) << ekran();
     EXPECT_TRUE(bazy);
     EXPECT_TRUE(po) << ekran();
+}
+
+// Every item of every menu either does its work or says that it is not
+// available: none may take Enter and leave the screen as it was. The walk
+// runs on a root that a start has set up, by an operator holding every right.
+TEST_F(ZirezuEkrany, EveryMenuItemAnswersEnter) {
+    ASSERT_EQ(w_menu([](console::KeyScript&) {}), 0);
+    core::rs().MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+    core::rs().OPERATOR = 1;
+    for (int numer : {0, 1, 2, 3, 5, 6, 9, 16, 18}) {
+        Menu m = numer == 0 ? menu_glowne() : podmenu(numer);
+        for (int i = 1; i <= static_cast<int>(m.pozycje.size()); ++i) {
+            if (!m.dostepne[i - 1]) continue;  // the cursor does not stop there
+            SCOPED_TRACE(std::to_string(numer) + "/" + std::to_string(i) + text::mazovia_to_utf8(m.pozycje[i - 1].tekst));
+            console::console().screen().fill({0, 0, 24, 79}, '.', console::parse_colour("W/N"));
+            const std::string przed = ekran();
+            bool odpowiedz = false;
+            klawisze() = console::KeyScript{};
+            klawisze().then([&] { odpowiedz = ekran() != przed; });
+            for (int k = 0; k < 4; ++k) klawisze().parse("{wait 1}{Esc}{wait 1}{F10}");
+            try {
+                wykonaj(m, i);
+            } catch (const core::KoniecProgramu&) {
+                odpowiedz = true;  // the end of work
+            } catch (const console::ScriptEnded&) {
+            }
+            odpowiedz = odpowiedz || ekran() != przed;
+            EXPECT_TRUE(odpowiedz);
+        }
+    }
 }
 
 }  // namespace
