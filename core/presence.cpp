@@ -1,12 +1,16 @@
 #include "core/presence.h"
 
+#include "console/console.h"
 #include "core/notices.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +58,28 @@ std::string marker_time(const std::filesystem::path& p) {
     return info ? sys::local_time(info->modified).time_text() : std::string();
 }
 
+// The second start on a station: a red box at rows 10-15, columns 18-61, the
+// tables closed, one key awaited (the program then ends).
+void juz_uruchomiony(const std::vector<std::string>& lines) {
+    obszary().close_all();
+    if (!console::has_console()) {
+        pokaz_komunikat(lines);
+        return;
+    }
+    auto& s = console::console().screen();
+    RamkaOptions o;
+    o.colour = "W+/R";
+    o.shadow = true;
+    SavedArea under = RAMKA(10, 18, 15, 61, o);
+    auto a = console::parse_colour("W+/R");
+    for (std::size_t i = 0; i < lines.size() && i < 4; ++i) {
+        const std::string& l = lines[i];
+        s.put(11 + static_cast<int>(i), 19 + std::max(0, (42 - static_cast<int>(l.size())) / 2), l, a);
+    }
+    INKEY_TRAP(0);
+    REST_EK(under);
+}
+
 }  // namespace
 
 std::vector<PracujacaStacja> pracujace_stacje(bool z_wlasna) {
@@ -83,10 +109,10 @@ bool PRACUJE(std::string_view operator_name) {
         std::string op = ALLTRIM(CZESC(content, 0));
         std::string when = marker_time(mine);
         if (content.empty())
-            pokaz_komunikat({"UWAGA", "System uruchomiono o godzinie " + when,
+            juz_uruchomiony({"UWAGA", "System uruchomiono o godzinie " + when,
                              "Skorzystaj z poprzedniego uruchomienia", std::string("lub je wyłącz !"_mz)});
         else
-            pokaz_komunikat({"Operator : " + op, std::string("uruchomił system o godzinie "_mz) + when,
+            juz_uruchomiony({"Operator : " + op, std::string("uruchomił system o godzinie "_mz) + when,
                              "Skorzystaj z poprzedniego uruchomienia", std::string("lub je wyłącz !"_mz)});
         return false;
     }

@@ -4,6 +4,8 @@
 
 #include "core/exit.h"
 #include "programs/zirezu/startup.h"
+#include "sys/share.h"
+#include "tests/core/holder.h"
 
 namespace torva::zirezu::testing {
 namespace {
@@ -48,6 +50,32 @@ bazy = widac("WSZYSTKIE BAZY GŁÓWNE SĄ POZAMYKANE !"); })
     EXPECT_TRUE(lista) << ekran();
     EXPECT_TRUE(bazy);
     EXPECT_TRUE(po) << ekran();
+}
+
+// A second start on a station whose program runs: the red box at rows 10-15,
+// columns 18-61 names the operator, and one key ends the program.
+TEST_F(ZirezuEkrany, ASecondStartOnTheStationShowsItsBoxAndEndsOnOneKey) {
+    std::ofstream("_TEST1.VVV") << "ADAM NOWAK:N:  :";
+    core::testing::Holder inny([] {
+        static sys::File f;
+        f = sys::open_file("_TEST1.VVV", sys::Access::Read, sys::Share::DenyWrite).file;
+        return f.is_open();
+    });
+    ASSERT_TRUE(inny.holds());
+    std::string rogi, tresc;
+    klawisze()
+        .parse("{Enter}{Enter}zep71{Enter}")
+        .then([&] {
+            rogi = session_->text(10, 18, 1) + session_->text(10, 61, 1) + session_->text(15, 18, 1) +
+                   session_->text(15, 61, 1);
+            for (int w = 11; w <= 14; ++w) tresc += session_->text(w, 19, 42) + "\n";
+        })
+        .parse("x");
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_EQ(rogi, "┌┐└┘");
+    EXPECT_NE(tresc.find("Operator : ADAM NOWAK"), std::string::npos) << tresc;
+    EXPECT_NE(tresc.find("Skorzystaj z poprzedniego uruchomienia"), std::string::npos) << tresc;
+    EXPECT_NE(tresc.find("lub je wyłącz !"), std::string::npos) << tresc;
 }
 
 // Every item of every menu either does its work or says that it is not
