@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "core/choosers.h"
 #include "core/exit.h"
+#include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -62,6 +63,7 @@ std::vector<std::string> linie_zrzutu(const std::string& nazwa) {
 }
 
 void WYLECIAL() {
+    Pomoc pomoc(1101, std::string(" (1101) PRZERWANIA PRACY SYSTEMU  "_mz));
     auto zrzuty = lista_zrzutow();
     if (zrzuty.empty()) {
         KOMUNIK({"Brak informacji", "o przerwaniach w pracy"});

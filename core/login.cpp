@@ -74,9 +74,15 @@ bool nowy_operator(bool pusta_tabela) {
     }
     c.screen().put(22, 26, "Wpisz hasło"_mz, kol("W+/B"));
     PODPO("Wpisz hasło kontrolne operatora"_mz);
-    auto h = console::read_password(22, 38, 10);
+    // An empty password is asked again: the login takes an empty entry for
+    // going back, so such an operator could never log in.
+    console::PasswordResult h;
+    do {
+        c.screen().fill({22, 38, 22, 47}, ' ', kol("W/B"));
+        h = console::read_password(22, 38, 10);
+    } while (h.text.empty() && h.last_key != key::Esc && h.last_key != key::F10);
     REST_EK(ekran);
-    if (h.last_key == key::Esc || h.last_key == key::F10 || h.text.empty()) return !pusta_tabela;
+    if (h.text.empty()) return !pusta_tabela;
     dodaj_operatora(n, h.text);
     return true;
 }
@@ -85,8 +91,10 @@ bool nowy_operator(bool pusta_tabela) {
 
 bool OPERA() {
     Wykonywana w("OPERA", __LINE__);
+    Pomoc pomoc(2, std::string(" (2) LISTA OPERATORÓW  "_mz));
     if (przygotuj_operatorow() != StanOperatorow::Ok) return false;
     auto& c = console::console();
+    int start = 1;  // the line highlighted when the list is shown again
     for (;;) {
         auto operatorzy = lista_operatorow();
         std::vector<std::string> linie;
@@ -108,6 +116,7 @@ bool OPERA() {
         std::uint32_t haslo_dla = 0;
         console::ListChooserOptions opcje;
         opcje.colours = "B/W,W+/B";
+        opcje.start = start;
         opcje.handler_fn = [&](int tryb, int pozycja, int) {
             if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
             int k = c.last_key();
@@ -118,6 +127,7 @@ bool OPERA() {
             }
             if (k == key::F8 && pozycja >= 1 && pozycja <= static_cast<int>(operatorzy.size())) {
                 haslo_dla = operatorzy[pozycja - 1].rekord;
+                start = pozycja;
                 return int(console::chooser::Leave);
             }
             return int(console::chooser::GoOn);

@@ -4,6 +4,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/error_handler.h"
+#include "core/date_dialog.h"
 #include "core/operators.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -62,7 +63,9 @@ private:
 void rysuj(std::string_view nazwisko) {
     auto& s = console::console().screen();
     s.fill({0, 0, 24, 79}, ' ', kol("W/B"));
-    s.put(0, 0, sys::today().text(), kol("W+/B"));
+    auto d = sys::today();
+    s.put(0, 0, data_tekst(Date{std::chrono::year{d.year}, std::chrono::month(d.month), std::chrono::day(d.day)}),
+          kol("W+/B"));
     std::string kto = "Operator: " + std::string(nazwisko);
     int lewa = std::max(0, 79 - static_cast<int>(kto.size()) - 3);
     RamkaOptions o;

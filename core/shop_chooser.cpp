@@ -227,8 +227,16 @@ void ZIREZU_OPERATORA() {
         wa.close_all();
         return;
     }
-    std::stable_sort(operatorzy.begin(), operatorzy.end(),
-                     [](const OperatorOp& a, const OperatorOp& b) { return a.nazwisko < b.nazwisko; });
+    // By surname: the last word of "first name and surname".
+    auto nazwisko = [](const std::string& imie_nazwisko) {
+        std::string n = ALLTRIM(imie_nazwisko);
+        auto spacja = n.rfind(' ');
+        return spacja == std::string::npos ? n : n.substr(spacja + 1);
+    };
+    std::stable_sort(operatorzy.begin(), operatorzy.end(), [&](const OperatorOp& a, const OperatorOp& b) {
+        std::string na = nazwisko(a.nazwisko), nb = nazwisko(b.nazwisko);
+        return na != nb ? na < nb : a.nazwisko < b.nazwisko;
+    });
 
     SavedArea zapis = SAVE_EK(0, 0, 24, 79);
     RamkaOptions o;

@@ -316,6 +316,7 @@ void JAKIE_SKROTY() {
 }
 
 void DATY_INWENTARYZACJI() {
+    core::Pomoc pomoc(309, " DATY INWENTARYZACJI ");
     auto& r = rs();
     auto& s = console::console().screen();
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);

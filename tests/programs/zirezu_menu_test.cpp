@@ -254,6 +254,66 @@ TEST_F(ZirezuMenu, TheCardItemsOfTheSalesMenuFindTheirSystemsThroughTheDrives) {
     EXPECT_EQ(karty, std::vector<std::string>{"C@0"});
 }
 
+// The help page that F1 would open on the small screens of the menus.
+TEST_F(ZirezuMenu, TheSmallScreensNameTheirHelpPages) {
+    zarejestruj_akcje_programu();
+    core::rs().MOZLIWOSCI = "GK";
+    std::filesystem::create_directories("BLEDY");
+    std::ofstream("BLEDY/B0000001") << "WERSJA SYSTEMU : 2023.12.08\r\nDnia 2026.01.02 o godzinie : 10:11:12\r\n";
+    struct Przypadek {
+        int menu, pozycja;
+        int numer;
+        const char* tytul;
+    };
+    const Przypadek przypadki[] = {
+        {3, 10, 309, " DATY INWENTARYZACJI "},
+        {0, 13, 1101, " (1101) PRZERWANIA PRACY SYSTEMU  "},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::to_string(p.menu) + "/" + std::to_string(p.pozycja));
+        int numer = 0;
+        std::string tytul;
+        klawisze()
+            .then([&] {
+                numer = core::rs().POMOC_NR;
+                tytul = text::mazovia_to_utf8(core::rs().POMOC_TYTUL);
+            })
+            .parse("{Esc}");
+        wykonaj(p.menu == 0 ? menu_glowne() : podmenu(p.menu), p.pozycja);
+        EXPECT_EQ(numer, p.numer);
+        EXPECT_EQ(tytul, p.tytul);
+        klawisze() = console::KeyScript{};
+    }
+}
+
+// Submenu 9 item 26 lists the operators by surname (the last word of the name).
+TEST_F(ZirezuMenu, TheOperatorsShopsListOrdersBySurname) {
+    zarejestruj_akcje_programu();
+    core::rs().MOZLIWOSCI = "K";
+    {
+        auto t = xbase::Table::create(dir_ / "OPERATOR.DBF",
+                                      {{"NAZWISKO", 'C', 26, 0}, {"HASLO", 'C', 10, 0}, {"XYZ", 'C', 65, 0}});
+        for (const char* n : {"ADAM ZIELINSKI", "ZENON ABACKI", "BARBARA MAREK"}) {
+            t.table->append_blank();
+            t.table->set_text(0, n);
+            t.table->set_text(2, "1");
+        }
+        t.table->close();
+    }
+    std::vector<int> wiersze;
+    klawisze()
+        .then([&] {
+            for (const char* n : {"ZENON ABACKI", "BARBARA MAREK", "ADAM ZIELINSKI"})
+                for (int w = 0; w < 25; ++w)
+                    if (session_->row(w).find(n) != std::string::npos) wiersze.push_back(w);
+        })
+        .parse("{F10}");
+    wykonaj(podmenu(9), 26);
+    ASSERT_EQ(wiersze.size(), 3u) << ekran();
+    EXPECT_LT(wiersze[0], wiersze[1]);
+    EXPECT_LT(wiersze[1], wiersze[2]);
+}
+
 class ZirezuLacze : public ZirezuMenu {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 
 #include "core/exit.h"
 #include "programs/zirezu/startup.h"
+#include "sys/clock.h"
 #include "sys/share.h"
 #include "tests/core/holder.h"
 
@@ -76,6 +77,72 @@ TEST_F(ZirezuEkrany, ASecondStartOnTheStationShowsItsBoxAndEndsOnOneKey) {
     EXPECT_NE(tresc.find("Operator : ADAM NOWAK"), std::string::npos) << tresc;
     EXPECT_NE(tresc.find("Skorzystaj z poprzedniego uruchomienia"), std::string::npos) << tresc;
     EXPECT_NE(tresc.find("lub je wyłącz !"), std::string::npos) << tresc;
+}
+
+// Two operators offered at login, each with the password "tajne".
+void dwaj_operatorzy() {
+    std::filesystem::remove("OPERATOR.DBF");
+    std::filesystem::remove("OPERATOR.QL");
+    auto t = xbase::Table::create("OPERATOR.DBF",
+                                  {{"NAZWISKO", 'C', 26, 0}, {"HASLO", 'C', 10, 0}, {"XYZ", 'C', 65, 0}});
+    for (const char* n : {"ADAM PIERWSZY", "BOGDAN DRUGI"}) {
+        t.table->append_blank();
+        t.table->set_text(0, n);
+        t.table->set_text(2, "1");
+    }
+    t.table->close();
+}
+
+// The login: its help page, and the highlight kept on the operator whose
+// password F8 changed, so that Enter and the new password log him in.
+TEST_F(ZirezuEkrany, ThePasswordChangeKeepsTheHighlightOnItsOperator) {
+    dwaj_operatorzy();
+    int pomoc = 0;
+    std::string tytul;
+    klawisze()
+        .parse("{Enter}")
+        .then([&] {
+            pomoc = core::rs().POMOC_NR;
+            tytul = text::mazovia_to_utf8(core::rs().POMOC_TYTUL);
+        })
+        .parse("{Down}{F8}zep71{Enter}nowe{Enter}nowe{Enter}{wait 1}{Enter}")  // the master code as the old one
+        .parse("{Enter}nowe{Enter}{Esc}{F10}");
+    ASSERT_EQ(uruchom_program(), 0);
+    EXPECT_EQ(pomoc, 2);
+    EXPECT_EQ(tytul, " (2) LISTA OPERATORÓW  ");
+    EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "BOGDAN DRUGI");
+}
+
+// The first operator of a new installation: an empty password is asked
+// again instead of ending the program; Esc at the name ends it.
+TEST_F(ZirezuEkrany, TheFirstOperatorNeedsAPassword) {
+    std::filesystem::remove("OPERATOR.DBF");
+    bool znow = false;
+    klawisze()
+        .parse("{Enter}{Enter}jan nowy{Enter}{Enter}")
+        .then([&] { znow = widac("Wpisz hasło kontrolne operatora"); })
+        .parse("abc{Enter}{Enter}abc{Enter}{Esc}{F10}");
+    ASSERT_EQ(uruchom_program(), 0);
+    EXPECT_TRUE(znow) << ekran();
+    EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN NOWY");
+
+    std::filesystem::remove("OPERATOR.DBF");
+    core::RunState::reset();
+    klawisze().parse("{Enter}{Enter}{Esc}");
+    EXPECT_EQ(uruchom_program(), 1) << "no operator: the start ends";
+}
+
+// The screen lock (Alt+B) shows today as "yyyy.mm.dd".
+TEST_F(ZirezuEkrany, TheScreenLockShowsTheDateWithDots) {
+    std::string data;
+    ASSERT_EQ(w_menu([&](console::KeyScript& k) {
+                  k.parse("{Alt+B}").then([&] { data = session_->text(0, 0, 10); }).parse("x{wait 1}zep71{Enter}");
+              }),
+              0);
+    auto d = sys::today();
+    char oczekiwana[16];
+    std::snprintf(oczekiwana, sizeof oczekiwana, "%04d.%02d.%02d", d.year, d.month, d.day);
+    EXPECT_EQ(data, oczekiwana);
 }
 
 // Every item of every menu either does its work or says that it is not
