@@ -156,4 +156,15 @@ int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
     }
 }
 
+EntryCursor::EntryCursor() : before_(console().screen().cursor_shape()) { show(); }
+
+EntryCursor::~EntryCursor() {
+    if (has_console()) console().screen().set_cursor_shape(before_);
+}
+
+void EntryCursor::show() {
+    auto& c = console();
+    c.screen().set_cursor_shape(c.insert_mode() ? CursorShape::Insert : CursorShape::Normal);
+}
+
 }  // namespace torva::console

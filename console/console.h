@@ -118,6 +118,22 @@ private:
     friend void make_current(Console& c);
 };
 
+// An entry field shows the cursor while it takes keys, whatever shape the
+// program set (it starts with the cursor off): the normal shape, or the
+// insert shape in insert mode. show() before each key wait follows the
+// insert switch; the shape before comes back when the guard goes.
+class EntryCursor {
+public:
+    EntryCursor();
+    ~EntryCursor();
+    EntryCursor(const EntryCursor&) = delete;
+    EntryCursor& operator=(const EntryCursor&) = delete;
+    void show();
+
+private:
+    CursorShape before_;
+};
+
 // The current console. Throws std::logic_error when none is set.
 Console& console();
 bool has_console();

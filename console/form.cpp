@@ -191,6 +191,7 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
     }
     scr.end_update();
     if (fields.empty()) return result;
+    EntryCursor cursor;
 
     // Edits one field; stores its value when it is left other than by Esc/F10.
     auto edit = [&](Field& f) -> Exit {
@@ -254,6 +255,7 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
         while (true) {
             draw_field(f, buf, active);
             scr.set_cursor(f.row, field_col(f) + slots[at]);
+            cursor.show();
             int k = con.wait_key(-1);
             Exit how;
             switch (k) {
@@ -365,8 +367,10 @@ PasswordResult read_password(int row, int col, int max_length, char mask, std::s
     auto& con = console();
     Attr a = parse_colour(colour);
     PasswordResult r;
+    EntryCursor cursor;
     while (static_cast<int>(r.text.size()) < max_length) {
         con.screen().set_cursor(row, col + (mask ? static_cast<int>(r.text.size()) : 0));
+        cursor.show();
         int k = con.wait_key(key_timeout_ms);
         r.last_key = k;
         if (k == 0 || k == key::Enter || k == key::Esc || k == key::F10) return r;

@@ -108,6 +108,12 @@ public:
     std::string dump() const;
     // The attribute at a cell as a colour string ("W+/R").
     std::string colour(int r, int col) const;
+    // The cursor as the back end was last shown it: whether it is visible
+    // (any shape but Hidden), its shape and its cell.
+    bool cursor_visible() const { return backend_->shown().cursor_shape() != CursorShape::Hidden; }
+    CursorShape cursor_shape() const { return backend_->shown().cursor_shape(); }
+    int cursor_row() const { return backend_->shown().cursor_row(); }
+    int cursor_col() const { return backend_->shown().cursor_col(); }
 
 private:
     bool froze_clock_ = false;

@@ -1,6 +1,7 @@
 #include "console/memo.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 
 #include "console/console.h"
@@ -45,7 +46,10 @@ MemoResult memo_edit(Region win, std::string_view text, const MemoOptions& o) {
     int height = std::max(1, win.height()), width = std::max(1, win.width());
     int line = 0, col = 0, top = 0, left = 0;
     MemoResult r;
+    std::optional<EntryCursor> cursor;  // a text being edited shows where typing goes
+    if (!o.read_only) cursor.emplace();
     while (true) {
+        if (cursor) cursor->show();
         line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
         col = std::clamp(col, 0, static_cast<int>(lines[line].size()));
         if (o.read_only) {

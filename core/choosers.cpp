@@ -125,7 +125,9 @@ std::optional<std::int64_t> ask_position(std::int64_t most) {
     std::string digits;
     std::optional<std::int64_t> result;
     Attr field = parse_colour("N/W");
+    console::EntryCursor cursor;
     while (true) {
+        cursor.show();
         std::string shown = digits;
         shown.resize(10, ' ');
         s.put(12, left + (width - 10) / 2, shown, field);

@@ -4,6 +4,7 @@
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "console/colour.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -85,8 +86,10 @@ bool USTAL_DATE(Date& data, std::string_view tytul, bool przyszlosc) {
     std::string text = data_tekst(rs().XDATA);
     int pos = 0;
     bool taken = false;
+    console::EntryCursor kursor;
     for (;;) {
         s.set_cursor(o.wiersz, o.kolumna + pos);
+        kursor.show();
         int k = INKEY_TRAP(0);
         if (k == '+' || k == '-') {
             PLUS_DATA(k, o);

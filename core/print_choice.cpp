@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/console.h"
 #include "console/keys.h"
 #include "core/screen_kit.h"
 
@@ -58,7 +59,9 @@ std::optional<std::string> wpisz_pole(int row, int col, int width, std::string_v
     auto a = console::parse_colour(colour);
     std::string text(initial);
     bool first = true;
+    console::EntryCursor cursor;
     for (;;) {
+        cursor.show();
         std::string shown = text.substr(0, static_cast<std::size_t>(width));
         shown.resize(static_cast<std::size_t>(width), ' ');
         s.put(row, col, shown, a);

@@ -128,7 +128,9 @@ std::string zapytaj_skrot(const core::SklepListy& s) {
         e.put(1, 1 + static_cast<int>((26 - n.size()) / 2), n, kol("B/W*"));
         e.put(2, 1, "PODAJ SKRÓT SKLEPU "_mz, kol("B/W*"));
         std::string pole = skrot;
+        console::EntryCursor kursor;
         while (true) {
+            kursor.show();
             std::string w = pole;
             w.resize(5, ' ');
             e.put(2, 20, w, kol("W+/N"));

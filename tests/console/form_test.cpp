@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "console/headless.h"
+#include "console/memo.h"
 #include "console/keys.h"
 #include "sys/mazovia.h"
 
@@ -191,6 +194,49 @@ TEST(PasswordEntry, MaskedOrSilent) {
     EXPECT_EQ(r.text, "ab");
     EXPECT_EQ(r.last_key, 0);
     EXPECT_EQ(s.colour(0, 0), "GR+/N");
+}
+
+
+// Entry routines show the cursor where the next key goes, whatever shape the
+// program set, and put that shape back when they end.
+TEST(EntryCursor, VisibleWhileTypingAndPutBackAfter) {
+    struct Case {
+        const char* what;
+        std::function<void()> entry;
+        int row, col;            // the cursor after "ab" was typed
+        CursorShape shape;       // and its shape
+        bool insert = false;     // insert mode on
+    };
+    std::string text(10, ' ');
+    auto form = [&] {
+        text.assign(10, ' ');
+        std::vector<Field> f{Field::character(5, 10, text)};
+        read_form(f);
+    };
+    const Case cases[] = {
+        {"form", form, 5, 12, CursorShape::Normal},
+        {"form in insert mode", form, 5, 12, CursorShape::Insert, true},
+        {"masked password", [] { read_password(7, 20, 10); }, 7, 22, CursorShape::Normal},
+        {"password without echo", [] { read_password(7, 20, 10, '\0'); }, 7, 20, CursorShape::Normal},
+        {"text editor", [] { memo_edit({3, 4, 8, 40}, ""); }, 3, 6, CursorShape::Normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessSession s;
+        s.console().set_insert_mode(c.insert);
+        s.screen().set_cursor_shape(CursorShape::Hidden);
+        bool seen = false;
+        s.script().type("ab").then([&] {
+            seen = true;
+            EXPECT_TRUE(s.cursor_visible());
+            EXPECT_EQ(s.cursor_shape(), c.shape);
+            EXPECT_EQ(s.cursor_row(), c.row);
+            EXPECT_EQ(s.cursor_col(), c.col);
+        }).key(key::Esc);
+        c.entry();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(s.screen().cursor_shape(), CursorShape::Hidden);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/core/holder.h"
 
 #include <functional>
+#include <map>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -184,6 +185,80 @@ TEST_F(ZirezuKeys, ThePrinterWaitOfTheOperatorsListIsLeftAndLeavesNothingBehind)
         EXPECT_EQ(std::filesystem::exists("DYSK.TXT"), p.na_dysk);
         EXPECT_EQ(ekran(), glowny);
         EXPECT_EQ(ekran().find("░"), std::string::npos);
+    }
+}
+
+// The cursor stands in each entry field the operator types in: the new
+// shop's short code and the first operator at start, the service code of the
+// rights (main item 24) and a cooperating system's location (submenu 9).
+TEST_F(ZirezuKeys, EntryFieldsOnTheWayShowTheCursor) {
+    std::ofstream("NARZEDZIA_KAS.QL");
+    std::ofstream("PLIKI_INSTALACJI.QL");
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    struct Kursor {
+        bool widoczny = false;
+        int w = -1, k = -1;
+        std::string przed;  // the two cells before it
+    };
+    std::map<std::string, Kursor> widziane;
+    auto zapamietaj = [&](const char* gdzie) {
+        return [&, gdzie] {
+            Kursor& k = widziane[gdzie];
+            k.widoczny = session_->cursor_visible();
+            k.w = session_->cursor_row();
+            k.k = session_->cursor_col();
+            if (k.k >= 2) k.przed = session_->text(k.w, k.k - 2, 2);
+        };
+    };
+    klawisze().parse("{Enter}").then(zapamietaj("short code")).parse("{Enter}");
+    ASSERT_EQ(uruchom_program(), 0);
+    core::RunState::reset();
+    core::rs().KOD_GLOWNY.clear();
+    klawisze()
+        .parse("{Enter}{Enter}ja")
+        .then(zapamietaj("operator's name"))
+        .parse("n kowalski{Enter}ta")
+        .then(zapamietaj("operator's password"))
+        .parse("jne{Enter}{Enter}tajne{Enter}")
+        .then(zapamietaj("main menu"))
+        .parse("{Esc}{F10}");
+    ASSERT_EQ(uruchom_program(), 0);
+    zarejestruj_akcje_programu();
+    stanowisko("KP");
+    klawisze().parse("ab").then(zapamietaj("service code")).parse("{Esc}");
+    wykonaj(menu_glowne(), 24);
+    klawisze().parse("{Enter}fa").then(zapamietaj("location")).parse("{Esc}{F10}");
+    wykonaj(podmenu(9), 8);
+    EXPECT_TRUE(klawisze().empty());
+
+    struct Oczekiwany {
+        const char* gdzie;
+        bool widoczny;
+        int w, k;             // -1: any
+        const char* przed;    // "": not checked
+    };
+    const Oczekiwany oczekiwane[] = {
+        {"short code", true, 2, 24, "1 "},  // at the end of the proposed "S-1  "
+        {"operator's name", true, 21, 28, "JA"},
+        {"operator's password", true, 22, 40, "**"},
+        {"main menu", false, -1, -1, ""},
+        {"service code", true, 12, 26, ""},
+        {"location", true, -1, -1, "FA"},
+    };
+    for (const auto& o : oczekiwane) {
+        SCOPED_TRACE(o.gdzie);
+        ASSERT_EQ(widziane.count(o.gdzie), 1u);
+        const Kursor& k = widziane[o.gdzie];
+        EXPECT_EQ(k.widoczny, o.widoczny);
+        if (o.w >= 0) {
+            EXPECT_EQ(k.w, o.w);
+        }
+        if (o.k >= 0) {
+            EXPECT_EQ(k.k, o.k);
+        }
+        if (*o.przed) {
+            EXPECT_EQ(k.przed, o.przed);
+        }
     }
 }
 
