@@ -183,6 +183,13 @@ struct RunState {
     bool JEST_OFERTA = false;
     std::string KOD_WCZYTANY;
 
+    // Goods codes: the code boundary ZAKRES.GRANICA as last read, the highest
+    // code sent to the registers, and the switch of 12-character names for
+    // the older registers.
+    int XZAKRES = 0;
+    int MAX_PLU = 29999;
+    bool NCR = false;
+
     static void reset();  // a fresh run state (tests)
 };
 

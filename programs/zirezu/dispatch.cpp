@@ -1,5 +1,6 @@
 #include "programs/zirezu/dispatch.h"
 
+#include "catalogue/menu_actions.h"
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
 #include "core/password_journal.h"
@@ -80,6 +81,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { core::KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { core::POKAZ_ZMIANY_OPERATOROW(); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }
 
 }  // namespace torva::zirezu

@@ -1,0 +1,11 @@
+#include "catalogue/menu_actions.h"
+
+#include "catalogue/codes.h"
+
+namespace torva::catalogue {
+
+void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
+    rejestruj("WOLNE_KODY", [](std::string_view) { WOLNE_KODY(); });
+}
+
+}  // namespace torva::catalogue
