@@ -1,0 +1,96 @@
+#include "devices/driver_file.h"
+
+#include "core/text_helpers.h"
+#include "devices/ip_address.h"
+#include "devices/tool_files.h"
+#include "sys/files.h"
+#include "xbase/table.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace torva::devices {
+
+namespace fs = std::filesystem;
+using core::ALLTRIM;
+
+std::string haslo_domyslne() {
+    const char* h = std::getenv("TORVA_HASLO_MODEMU");
+    return h && *h ? std::string(h) : std::string("KRUMVELT");
+}
+
+KonfigSklepu czytaj_konfig(const xbase::Table& t, const std::string& kolumna) {
+    KonfigSklepu k;
+    auto pole = [&](const std::string& n) {
+        int f = t.field_index(n);
+        return f >= 0 && !t.eof() ? t.text(f) : std::string();
+    };
+    for (int i = 1; i <= 10; ++i) {
+        k.K[i - 1] = pole("K_" + std::to_string(i));
+        k.COM[i - 1] = pole("COM_" + std::to_string(i));
+    }
+    for (int i = 1; i <= 5; ++i) {
+        k.IP[i - 1] = pole("IP_" + std::to_string(i));
+        k.PORT[i - 1] = pole("PORT_" + std::to_string(i));
+        k.SIGMA[i - 1] = pole("SIGMA_" + std::to_string(i));
+    }
+    k.RS = pole("RS");
+    k.PREDKOSC = pole("PREDKOSC");
+    k.HASLO = pole("HASLO");
+    k.kolumna_stacji = pole(kolumna);
+    return k;
+}
+
+std::string tresc_sterownika(const KonfigSklepu& k, const ModemStacji& m) {
+    std::string haslo = ALLTRIM(k.HASLO);
+    if (haslo.empty()) haslo = haslo_domyslne();
+    std::string t;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string kn = ALLTRIM(k.K[n - 1]);
+        if (kn.empty()) continue;
+        const std::string nr = std::to_string(n);
+        const std::string comn = ALLTRIM(k.COM[n - 1]);
+        std::string l = "$" + nr + "\t";
+        if (ALLTRIM(k.RS).empty()) {
+            l += "COM" + ALLTRIM(m.COM) + ":" + ALLTRIM(m.PREDKOSC) + ":MUX2:" + kn + "\t10\tKASA " + nr + "\t" +
+                 ALLTRIM(m.WYBIERANIE) + ALLTRIM(k.kolumna_stacji) + ":" + haslo + ":60:20:4";
+        } else if (n <= 5 && STATUS_IP(k.IP[n - 1]) == 1) {
+            l += "COM" + kn + ":" + ALLTRIM(k.PREDKOSC) + (ALLTRIM(k.SIGMA[n - 1]) == "+" ? ":STX6:" : ":MUX5:") +
+                 comn + "\t5\tKASA " + nr + "\tAnyString:3001:" + UPROSC_IP(k.IP[n - 1]) + ":" +
+                 ALLTRIM(k.PORT[n - 1]) + ":" + haslo + ":10:3";
+        } else {
+            std::string etykieta = n <= 5 ? "KASA " + nr
+                                 : n <= 7 ? "WAGA " + std::to_string(n - 5)
+                                          : "SPRAWDZARKA " + std::to_string(n - 7);
+            l += "COM" + kn + ":" + ALLTRIM(k.PREDKOSC) + ":MUX" +
+                 (comn.empty() || comn == "0" ? std::string("0:1") : "1:" + comn) + "\t5\t" + etykieta + "\t";
+        }
+        t += l + "\r\n";
+    }
+    return t;
+}
+
+std::string tresc_modkonf() {
+    return "$ATS0=0\r\n$ATS12=0\r\n$ATL1M0N1X4&Q5&R1&S0\r\n$ATQ0E1V1&K3&D0&C1&Y1&W1\r\n$ATZ1\r\n";
+}
+
+void utworz_modkonf() {
+    if (sys::file_exists("MODKONF.TXT")) return;
+    std::ofstream(sys::resolve_path("MODKONF.TXT"), std::ios::binary) << tresc_modkonf();
+}
+
+void ZAPISZ_STEROWNIK(const std::string& katalog, const std::string& xstacja, const KonfigSklepu& k,
+                      const ModemStacji& m) {
+    zapisz_plik_grupy(sys::resolve_path(katalog + ALLTRIM(xstacja) + ".MOD"), tresc_sterownika(k, m));
+    fs::path odczyty = sys::resolve_path(katalog + "ODCZYTY");
+    sys::make_directories(odczyty);
+    for (int n = 1; n <= 5; ++n)
+        if (!ALLTRIM(k.K[n - 1]).empty()) {
+            fs::path p = sys::resolve_path(odczyty / ("KASA." + std::to_string(n)));
+            if (!sys::file_exists(p)) std::ofstream(p, std::ios::binary);
+        }
+    if (sys::file_exists("MODKONF.TXT"))
+        sys::copy_replace(sys::resolve_path("MODKONF.TXT"), sys::resolve_path(katalog + "MODKONF.TXT"));
+}
+
+}  // namespace torva::devices
