@@ -141,6 +141,18 @@ void check_fits(const std::vector<xbase::FieldSpec>& struktura, Table& old, cons
 
 }  // namespace
 
+namespace {
+
+// The rebuilt table's index file gets the old table's mode and group too.
+void prawa_indeksu(const std::filesystem::path& db, const std::filesystem::path& dbf) {
+    std::filesystem::path cdx = dbf;
+    cdx.replace_extension(".CDX");
+    cdx = sys::resolve_path(cdx);
+    if (sys::file_exists(cdx)) sys::copy_mode_and_group(db, cdx);
+}
+
+}  // namespace
+
 std::filesystem::path plik_db(const std::filesystem::path& dbf) {
     std::filesystem::path p = dbf;
     p.replace_extension(".DB");
@@ -164,9 +176,11 @@ std::optional<Przebudowa::Stan> odzyskaj_przebudowe(const std::filesystem::path&
     if (struktura) check_fits(fields, *old, dbf);
     auto created = Table::create(dbf, fields);
     if (created.status != sys::OpenStatus::Ok) return Przebudowa::Stan::Zajeta;
+    sys::copy_mode_and_group(db, dbf);
     carry_over(*created.table, *old, opcje);
     old->close();
     rebuild_tags(*created.table, tags);
+    prawa_indeksu(db, dbf);
     created.table->flush();
     if (opcje.gotowe) opcje.gotowe();
     created.table->close();
@@ -222,10 +236,12 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
     if (created.status != sys::OpenStatus::Ok)
         throw TableError(TableError::Kind::Io, dbf.string(), "cannot create the new table; the records are in " +
                                                                  db.string());
+    sys::copy_mode_and_group(db, dbf);
     step(2);
     out.rekordy = carry_over(*created.table, *old, opcje);
     old->close();
     rebuild_tags(*created.table, tags);
+    prawa_indeksu(db, dbf);
     created.table->flush();
     if (opcje.gotowe) opcje.gotowe();
     step(4);

@@ -110,6 +110,13 @@ bool create_table(const std::filesystem::path& home, const TableSpec& table, con
         write_seed_rows(*made.table, table, shop.number, short_code);
         made.table->flush();
         made.table->close();
+        // A table made again in place of one being rebuilt (its ".DB" beside
+        // it) keeps that one's mode and group.
+        std::filesystem::path old = target;
+        old.replace_extension(".DB");
+        old = sys::resolve_path(old);
+        if (sys::file_exists(old)) sys::copy_mode_and_group(old, scratch);
+        else if (table.group_only) sys::set_group_only(scratch);
         if (!sys::rename_no_replace(scratch, target)) {
             std::filesystem::remove(scratch);
             return false;

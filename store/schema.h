@@ -131,6 +131,9 @@ struct TableSpec {
     std::span<const SeedRow> seeds = {};
     // A table the system never creates: the fields it reads (fields is empty).
     std::span<const std::string_view> read_fields = {};
+    // Holds a secret that must stay readable (a password the register tools
+    // take): created readable and writable by the owner and the group only.
+    bool group_only = false;
 };
 
 // Every table, common tables first, then the shop tables.

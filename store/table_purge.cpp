@@ -40,6 +40,7 @@ std::unique_ptr<xbase::Table> keep_records(std::unique_ptr<xbase::Table> table, 
         made.table->flush();
         made.table->close();
     }
+    sys::copy_mode_and_group(path, scratch);
     table->close();
     sys::rename_replace(scratch, path);
     return reopen_exclusive(path);

@@ -275,6 +275,31 @@ constexpr TagSpec kBuforTags[] = {{"KOD", "STER + KOD"}};
 constexpr FieldSpec kSwietaI[] = {{"NUMER", 'N', 3}, {"ROK", 'C', 4}, {"INFO", 'C', 2000}};
 constexpr TagSpec kSwietaITags[] = {{"", "STR(NUMER,3) + ROK"}};
 
+// ---- KONFIG: the shop's device and link settings, exactly one record ----
+// Made by the device configuration screen; each work station adds its own
+// column (the telephone number it dials, or the link kind) when it first
+// works with the shop. HASLO is the register modem's password that the
+// register tools read from the driver file: the table is kept group-only.
+#define TORVA_SLOTY(p)                                                                          \
+    {p "1", 'C', 1}, {p "2", 'C', 1}, {p "3", 'C', 1}, {p "4", 'C', 1}, {p "5", 'C', 1},     \
+        {p "6", 'C', 1}, {p "7", 'C', 1}, {p "8", 'C', 1}, {p "9", 'C', 1}, {p "10", 'C', 1}
+constexpr FieldSpec kKonfig[] = {
+    TORVA_SLOTY("K_"),       TORVA_SLOTY("COM_"),
+    {"TEL", 'C', 12},        {"HASLO", 'C', 8},       {"DZWONKI", 'N', 1},     {"GP_OD", 'N', 5, 2},
+    {"GP_DO", 'N', 5, 2},    {"GS_OD", 'N', 5, 2},    {"GS_DO", 'N', 5, 2},    {"GN_OD", 'N', 5, 2},
+    {"GN_DO", 'N', 5, 2},    {"STER", 'C', 1},        {"RS", 'C', 8},          {"PREDKOSC", 'C', 5},
+    {"CZYNNY", 'C', 1},      {"LUNDIREX", 'C', 1},
+    {"IP_1", 'C', 15},       {"IP_2", 'C', 15},       {"IP_3", 'C', 15},       {"IP_4", 'C', 15},
+    {"IP_5", 'C', 15},       {"PORT_1", 'C', 4},      {"PORT_2", 'C', 4},      {"PORT_3", 'C', 4},
+    {"PORT_4", 'C', 4},      {"PORT_5", 'C', 4},      {"SIGMA_1", 'C', 1},     {"SIGMA_2", 'C', 1},
+    {"SIGMA_3", 'C', 1},     {"SIGMA_4", 'C', 1},     {"SIGMA_5", 'C', 1},     {"SMTP", 'C', 20},
+    {"POP3", 'C', 20},       {"KONTO", 'C', 20},      {"HASLO_I", 'C', 20},
+};
+#undef TORVA_SLOTY
+
+// ---- LOKALIZ: per work station, where a computerised shop's program lies ----
+constexpr FieldSpec kLokaliz[] = {{"STACJA", 'C', 8}, {"LOKAL", 'C', 40}};
+
 }  // namespace
 
 std::span<const TableSpec> shop_goods_tables() {
@@ -310,6 +335,8 @@ std::span<const TableSpec> shop_goods_tables() {
          kDzialyRead},
         {"SWIETA_I", H, "", Creator::Elsewhere, F::Any, kSwietaI, {}, {}, kSwietaITags},
         {"BUFOR", H, "", Creator::Elsewhere, F::Any, kBufor, {}, {}, kBuforTags},
+        {"KONFIG", H, "", Creator::Elsewhere, F::Any, kKonfig, {}, {}, {}, {}, {}, true},
+        {"LOKALIZ", H, "", Creator::Elsewhere, F::Any, kLokaliz},
     };
     return tables;
 }

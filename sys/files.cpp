@@ -237,4 +237,15 @@ void copy_replace(const std::filesystem::path& from, const std::filesystem::path
     if (ec) throw SysError("copy " + source.string() + " to", target, ec.value());
 }
 
+void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return;
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return;
+    if (::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Only a member of the group may give it; the mode stands.
+    }
+}
+
+void set_group_only(const std::filesystem::path& path) { ::chmod(path.c_str(), 0660); }
+
 }  // namespace torva::sys

@@ -63,6 +63,14 @@ std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_v
 // Sets or clears the read-only attribute (the write permission of everyone).
 void set_read_only(const std::filesystem::path& path, bool read_only);
 
+// Gives `to` the permission bits and the group of `from` (a table made anew
+// in place of an old one keeps who may read it). Nothing when either is
+// missing; a group that cannot be given is left as it is.
+void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Readable and writable by the owner and the group only (0660).
+void set_group_only(const std::filesystem::path& path);
+
 struct DiskSpace {
     std::uint64_t total = 0;  // bytes
     std::uint64_t free = 0;   // bytes available to this user

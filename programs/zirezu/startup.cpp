@@ -3,6 +3,8 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "devices/lundirex.h"
+#include "devices/shop_config.h"
 #include "devices/tool_files.h"
 #include "core/background_tick.h"
 #include "core/error_handler.h"
@@ -22,7 +24,6 @@
 #include "core/vat_table.h"
 #include "core/station_settings.h"
 #include "programs/zirezu/dispatch.h"
-#include "programs/zirezu/lundirex.h"
 #include "programs/zirezu/menus.h"
 #include "programs/zirezu/screens.h"
 #include "programs/zirezu/start_steps.h"
@@ -185,45 +186,6 @@ bool ustaw_sklepy() {
     return nowy;
 }
 
-// The columns a shop's KONFIG.DBF gains at start: what is missing of them.
-std::vector<core::ZmianaPola> braki_konfigu(const xbase::Table& t, const std::string& stacja, bool& lundirex) {
-    using Z = core::ZmianaPola;
-    std::vector<Z> z;
-    if (t.field_index("SMTP") < 0)
-        for (const char* p : {"SMTP", "POP3", "KONTO", "HASLO_I"}) z.push_back(Z::dodaj(p, 'C', 20));
-    if (t.field_index(stacja) < 0) z.push_back(Z::dodaj(stacja, 'C', 12));
-    if (t.field_index("IP_1") < 0) {
-        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("IP_" + std::to_string(i), 'C', 15));
-        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("PORT_" + std::to_string(i), 'C', 4));
-        for (int i = 1; i <= 5; ++i) z.push_back(Z::dodaj("SIGMA_" + std::to_string(i), 'C', 1));
-    }
-    if (t.field_index("LUNDIREX") < 0) {
-        z.push_back(Z::dodaj("LUNDIREX", 'C', 1));
-        lundirex = true;
-    }
-    int tel = t.field_index("TEL");
-    if (tel >= 0 && t.fields()[tel].length != 12) z.push_back(Z::dodaj("TEL", 'C', 12));
-    return z;
-}
-
-// KONFIG.DBF completed through the rebuild helper; the station's new column
-// starts as a copy of TEL. Skipped (for a later start) when another holds it.
-void uzupelnij_konfig(const core::SklepTab& s, bool& lundirex) {
-    auto& wa = core::obszary();
-    std::string stacja = core::pole_stacji(rs().XSTACJA);
-    wa.select(0);
-    if (!core::OTWORZ_DBF(s.katalog + "KONFIG", false, 5, core::otwarcie_w_tle())) return;
-    bool nowa_kolumna = wa.table()->field_index(stacja) < 0;
-    auto zmiany = braki_konfigu(*wa.table(), stacja, lundirex);
-    if (!zmiany.empty() && core::FIELDNOW(zmiany) && nowa_kolumna) {
-        xbase::Table* t = wa.table();
-        int f_tel = t->field_index("TEL"), f_st = t->field_index(stacja);
-        for (t->go_top(); !t->eof(); t->skip()) t->set_text(f_st, t->text(f_tel));
-        t->commit();
-    }
-    wa.close();
-}
-
 // Shops with their communication configured: a non-empty TEL in KONFIG.
 // True when a shop's KONFIG gained the LUNDIREX column.
 bool lacznosc_sklepow() {
@@ -242,7 +204,7 @@ bool lacznosc_sklepow() {
         t->go_top();
         if (f_tel >= 0 && !t->eof() && !core::ALLTRIM(t->text(f_tel)).empty()) core::oznacz_lacznosc(i);
         wa.close();
-        uzupelnij_konfig(s, lundirex);
+        devices::uzupelnij_konfig(s.katalog, lundirex);
     }
     // The register tools' service configuration of every shop that has no
     // program of its own.
@@ -472,7 +434,7 @@ void start_up() {
     std::sort(r.KATALOGI.begin(), r.KATALOGI.end(), [](const std::string& a, const std::string& b) {
         return std::atoi(a.c_str() + 2) < std::atoi(b.c_str() + 2);
     });
-    if (lundirex) CZY_LUNDIREX();
+    if (lundirex) devices::CZY_LUNDIREX();
     tabela_laczy();
     core::obszary().close_all();
     if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,28 @@ TEST_F(Rebuild, KeepsEveryValueAndDeletedMarks) {
     r.tabela->close();
     EXPECT_FALSE(std::filesystem::exists("TOWARY.DB"));
     expect_all_carried();
+}
+
+TEST_F(Rebuild, NewTableKeepsTheOldFilesModeAndGroup) {
+    make_old();
+    // A group of ours other than the primary one, when we have one.
+    gid_t grupa = ::getegid();
+    gid_t grupy[64];
+    int n = ::getgroups(64, grupy);
+    for (int i = 0; i < n; ++i)
+        if (grupy[i] != grupa) {
+            grupa = grupy[i];
+            break;
+        }
+    ASSERT_EQ(::chown("TOWARY.DBF", static_cast<uid_t>(-1), grupa), 0);
+    ASSERT_EQ(::chmod("TOWARY.DBF", 0640), 0);
+    auto r = przebuduj_tabele("TOWARY.DBF", kNew);
+    ASSERT_EQ(r.stan, Przebudowa::Stan::Ok);
+    r.tabela->close();
+    struct stat st {};
+    ASSERT_EQ(::stat("TOWARY.DBF", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, grupa);
 }
 
 TEST_F(Rebuild, HeldTableIsLeftAlone) {

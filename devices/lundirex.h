@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace torva::zirezu {
+namespace torva::devices {
 
 struct PrzelacznikLundirex {
     std::size_t sklep = 0;  // index into TAB_S
@@ -23,4 +23,4 @@ std::vector<PrzelacznikLundirex> przelaczniki_lundirex();
 // Nothing is shown when there is no computerised shop.
 void CZY_LUNDIREX();
 
-}  // namespace torva::zirezu
+}  // namespace torva::devices

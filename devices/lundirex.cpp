@@ -1,4 +1,4 @@
-#include "programs/zirezu/lundirex.h"
+#include "devices/lundirex.h"
 
 #include "console/chooser.h"
 #include "console/console.h"
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace torva::zirezu {
+namespace torva::devices {
 
 using namespace torva::text::literals;
 namespace key = console::key;
@@ -127,4 +127,4 @@ void CZY_LUNDIREX() {
     core::REST_EK(zapis);
 }
 
-}  // namespace torva::zirezu
+}  // namespace torva::devices
