@@ -190,6 +190,21 @@ bool APPEND_B(double sekundy) {
     });
 }
 
+bool APPEND_B(double sekundy, const std::function<bool()>& wolno) {
+    Table* t = current();
+    if (!t) return false;
+    // The semaphore of record 1 goes with the append itself, before the new
+    // record holds its values: the whole table's lock guards the test, the
+    // append and the caller's writing until ODBLOK.
+    const bool wziety = t->shared() && !t->file_locked();
+    if (wziety && !retry(sekundy, false, 2, {}, [&] { return t->lock_file() == LockStatus::Ok; })) return false;
+    if (!wolno()) {
+        if (wziety) t->unlock_all();
+        return false;
+    }
+    return t->append_blank() == LockStatus::Ok;
+}
+
 std::string ODBLOK(std::string_view alias) {
     Table* t = of_alias(alias);
     if (!t) return {};

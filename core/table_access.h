@@ -8,6 +8,7 @@
 #include "core/field_copy.h"
 #include "xbase/work_area.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ bool CHRON_DBF(double sekundy);
 // Appends a blank record to the selected area's table, current and locked
 // (record 1 serves as the append semaphore of other stations).
 bool APPEND_B(double sekundy);
+// The same with a test made under the lock before the blank record is
+// appended (is the row there already?): the whole table is locked from the
+// test until ODBLOK, so the new record holds its values before another
+// station can test. When `wolno` answers false nothing is appended, the lock
+// is released and the result is false. Two stations adding one row give one.
+bool APPEND_B(double sekundy, const std::function<bool()>& wolno);
 // Releases the locks of the alias (default: the selected area) after a write;
 // at most every 5 s all open tables are written to disk.
 std::string ODBLOK(std::string_view alias = {});

@@ -11,6 +11,7 @@
 #include "core/shop_chooser.h"
 #include "devices/actions.h"
 #include "programs/zirezu/table_setup.h"
+#include "stock/menu_actions.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -80,6 +81,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("WYLECIAL", [](std::string_view) { core::WYLECIAL(); });
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { core::KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { core::POKAZ_ZMIANY_OPERATOROW(); });
+    stock::zarejestruj_akcje([](std::string_view nazwa, core::AkcjaMenu akcja) { zarejestruj_akcje(nazwa, std::move(akcja)); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }
