@@ -324,7 +324,7 @@ std::string WSKAZ_PRODUCENTA(bool tylko_zwroc) {
             okno.ruch(k == key::Up ? -1 : 1);
         } else if (k == key::Enter && okno.biezacy()) {
             t.go(okno.biezacy());
-            const std::string kod(t.raw(t.field_or_throw("KOD")));
+            const std::string kod = core::ALLTRIM(t.raw(t.field_or_throw("KOD")));
             if (!tylko_zwroc && karta && fKP >= 0 && !karta->eof() && karta->raw(fKP) != kod) {
                 Wybrany w(r.KARTOTEKA);
                 if (core::CHRON_REK(kBlokada)) {
