@@ -2,6 +2,7 @@
 
 #include "core/text_helpers.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,15 +13,18 @@
 namespace torva::core {
 namespace {
 
-[[noreturn]] void fail(const std::filesystem::path& p, int line, const std::string& what) {
-    throw BladInstalacji(p.string() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what);
+using namespace text::literals;
+
+[[noreturn]] void fail(const std::filesystem::path& p, int line, std::string_view what) {
+    throw BladInstalacji(p.string() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+                         std::string(what));
 }
 
 }  // namespace
 
 DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
-    if (!f) fail(p, 0, "cannot be read");
+    if (!f) fail(p, 0, "nie można odczytać pliku"_mz);
     DaneInstalacji d;
     std::set<int> numbers;
     std::string line;
@@ -32,7 +36,7 @@ DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
         if (ALLTRIM(line).empty() || line.front() == '#') continue;
         std::string kind = ALLTRIM(CZESC(line, 0));
         if (kind == "FIRMA") {
-            if (firm_seen) fail(p, no, "a second FIRMA line");
+            if (firm_seen) fail(p, no, "drugi wiersz FIRMA");
             firm_seen = true;
             d.firma = ALLTRIM(line.substr(line.find(':') + 1));
         } else if (kind == "SKLEP") {
@@ -40,29 +44,29 @@ DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
             std::string num = ALLTRIM(CZESC(line, 1));
             auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), s.numer);
             if (ec != std::errc{} || ptr != num.data() + num.size() || s.numer <= 0)
-                fail(p, no, "shop number \"" + num + "\" is not a positive whole number");
-            if (!numbers.insert(s.numer).second) fail(p, no, "shop " + num + " is listed twice");
+                fail(p, no, "numer sklepu \"" + num + std::string("\" nie jest dodatnią liczbą całkowitą"_mz));
+            if (!numbers.insert(s.numer).second) fail(p, no, "sklep " + num + " podano dwukrotnie");
             s.nazwa = ALLTRIM(CZESC(line, 2));
             s.miasto = ALLTRIM(CZESC(line, 3));
             std::string flags = ALLTRIM(CZESC(line, 4));
             for (char c : flags) {
                 if (c == 'K' || c == 'k') s.skomputeryzowany = true;
                 else if (c == 'I' || c == 'i') s.inny = true;
-                else if (c != ' ') fail(p, no, std::string("unknown shop flag \"") + c + "\"");
+                else if (c != ' ') fail(p, no, std::string("nieznany znacznik sklepu \"") + c + "\"");
             }
-            if (!CZESC(line, 5).empty()) fail(p, no, "too many fields (a name may not hold \":\")");
+            if (!CZESC(line, 5).empty()) fail(p, no, "za dużo pól (nazwa nie może zawierać \":\")"_mz);
             d.sklepy.push_back(std::move(s));
         } else if (kind == "DYSK") {
             std::string letter = ALLTRIM(CZESC(line, 1));
             if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
-                fail(p, no, "a drive is one letter");
+                fail(p, no, "dysk to jedna litera");
             char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
             auto first = line.find(':');
             std::string dir = ALLTRIM(line.substr(line.find(':', first + 1) + 1));
-            if (dir.empty()) fail(p, no, "drive " + std::string(1, l) + " has no directory");
-            if (!d.dyski.emplace(l, dir).second) fail(p, no, "drive " + std::string(1, l) + " is listed twice");
+            if (dir.empty()) fail(p, no, "dysk " + std::string(1, l) + " nie ma katalogu");
+            if (!d.dyski.emplace(l, dir).second) fail(p, no, "dysk " + std::string(1, l) + " podano dwukrotnie");
         } else {
-            fail(p, no, "a line must begin with FIRMA:, SKLEP: or DYSK:");
+            fail(p, no, "wiersz musi zaczynać się od FIRMA:, SKLEP: lub DYSK:"_mz);
         }
     }
     return d;
@@ -73,7 +77,7 @@ void zapisz_instalacje(const DaneInstalacji& d, const std::filesystem::path& p) 
     out << "FIRMA:" << d.firma << "\r\n";
     for (const auto& s : d.sklepy) {
         if (s.nazwa.find(':') != std::string::npos || s.miasto.find(':') != std::string::npos)
-            fail(p, 0, "shop " + std::to_string(s.numer) + ": a name may not hold \":\"");
+            fail(p, 0, "sklep " + std::to_string(s.numer) + std::string(": nazwa nie może zawierać \":\""_mz));
         out << "SKLEP:" << s.numer << ':' << s.nazwa << ':' << s.miasto << ':' << (s.skomputeryzowany ? "K" : "")
             << (s.inny ? "I" : "") << "\r\n";
     }

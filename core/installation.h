@@ -32,7 +32,7 @@ struct DaneInstalacji {
 };
 
 // A file that cannot be read or a line that is not understood; what() names
-// the file and the line.
+// the file and the line, then says what is wrong in Polish (Mazovia bytes).
 class BladInstalacji : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -170,10 +170,30 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans) {
 
 // --- messages and titles ---------------------------------------------------
 
+// The lines of a message box, each at most `width` long: a longer line is
+// broken at its last blank that fits (or cut where it has none), so nothing
+// of a long message is lost at the box's edge.
+static std::vector<std::string> message_lines(const std::vector<std::string>& given, std::size_t width) {
+    std::vector<std::string> out;
+    for (std::string_view rest : given) {
+        while (rest.size() > width) {
+            auto blank = rest.substr(0, width + 1).rfind(' ');
+            std::size_t cut = (blank == std::string_view::npos || blank == 0) ? width : blank;
+            out.emplace_back(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        }
+        out.emplace_back(rest);
+    }
+    return out;
+}
+
 int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
     auto& con = console::console();
     auto& s = con.screen();
-    std::vector<std::string> lines(given.begin(), given.begin() + std::min<std::size_t>(given.size(), 8));
+    // The box grows with its lines down to the last row of the screen.
+    std::vector<std::string> lines = message_lines(given, 38);
+    if (lines.size() > 19) lines.resize(19);
     int n = static_cast<int>(lines.size());
     int cursor_row = s.cursor_row(), cursor_col = s.cursor_col();
     auto shape = s.cursor_shape();
@@ -187,7 +207,7 @@ int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
         o.footer_rule = kRuleDefault;
         saved = RAMKA(0, 0, 5 + n, 39, o);
         for (int i = 0; i < n; ++i) {
-            std::string_view line = std::string_view(lines[i]).substr(0, 38);
+            std::string_view line = lines[i];
             s.put(2 + i, std::max(1, centred(40, line.size())), line, a);
         }
         std::string_view hint = "Naciśnij dowolny klawisz"_mz;

@@ -87,7 +87,8 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans);
 
 // --- messages and titles ---------------------------------------------------
 
-// Message box of up to 8 centred lines; closes on a key or after 18 s.
+// Message box of centred lines (a line longer than the box is broken at a
+// blank, up to 19 lines); closes on a key or after 18 s.
 // Returns the key (0 when it closed by itself).
 int KOMUNIK(const std::vector<std::string>& lines, std::string_view colour = "W+/R");
 

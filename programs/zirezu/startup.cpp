@@ -420,7 +420,7 @@ void start_up() {
     try {
         core::wczytaj_instalacje();
     } catch (const core::BladInstalacji& e) {
-        core::KOMUNIK({"Dane instalacji:", std::string(e.what()).substr(0, 38)});
+        core::KOMUNIK({"Dane instalacji:", e.what()});
         core::QUIT1(1);
     }
     if (core::ALLTRIM(r.FIRMA).empty()) core::QUIT1(1);

@@ -56,6 +56,22 @@ TEST_F(ScreenKit, KomunikDrawsItsBoxAndClosesByItselfAfter18Seconds) {
     EXPECT_EQ(s.backend().sounds().size(), 3u);
 }
 
+// A message longer than the box is broken at blanks, never cut; the box
+// grows with the lines past eight.
+TEST_F(ScreenKit, KomunikWrapsALongLineAndShowsEveryLine) {
+    std::vector<std::string> lines{std::string("INSTALACJA.TXT:5: wiersz musi zaczynać się od FIRMA:, SKLEP: lub DYSK:"_mz)};
+    for (int i = 1; i <= 9; ++i) lines.push_back("linia " + std::to_string(i));
+    std::string shown;
+    s.script().then([&] {
+        for (int r = 0; r < 25; ++r) shown += s.text(r, 0, 40) + "\n";
+    }).key(key::Enter);
+    KOMUNIK(lines);
+    EXPECT_NE(shown.find("│INSTALACJA.TXT:5: wiersz musi zaczynać│\n│   się od FIRMA:, SKLEP: lub DYSK:    │"),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find("linia 9                │\n│       Naciśnij dowolny klawisz"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n└──"), std::string::npos) << shown;
+}
+
 TEST_F(ScreenKit, KomunikClosesOnAKeyAndIgnoresKeysTypedBeforeIt) {
     s.script().key('x').wait_ms(2000).key(key::Enter);
     EXPECT_EQ(KOMUNIK({"Uwaga"}, "B/W"), key::Enter);

@@ -79,6 +79,17 @@ TEST_F(ZirezuEkrany, ASecondStartOnTheStationShowsItsBoxAndEndsOnOneKey) {
     EXPECT_NE(tresc.find("lub je wyłącz !"), std::string::npos) << tresc;
 }
 
+// A line of the installation data that is not understood: the start names
+// the file and the line and says what is wrong, in full, then ends.
+TEST_F(ZirezuTest, AnInstallationErrorIsShownWhole) {
+    std::ofstream("INSTALACJA.TXT") << "FIRMA:F\r\nSKLEP:1:A:B:\r\n\r\n# uwaga\r\nKASA:1\r\n";
+    std::string pokazany;
+    klawisze().then([&] { pokazany = ekran(); }).parse("{Enter}");
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_NE(pokazany.find("INSTALACJA.TXT:5: wiersz musi zaczynać"), std::string::npos) << pokazany;
+    EXPECT_NE(pokazany.find("się od FIRMA:, SKLEP: lub DYSK:"), std::string::npos) << pokazany;
+}
+
 // Two operators offered at login, each with the password "tajne".
 void dwaj_operatorzy() {
     std::filesystem::remove("OPERATOR.DBF");
