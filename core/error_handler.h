@@ -7,6 +7,8 @@
 // arguments are written by type only when they are marked secret.
 #pragma once
 
+#include "xbase/table_error.h"
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -69,6 +71,15 @@ struct Blad {
     bool mozna_domyslnie = false;
     std::vector<Wywolanie> stos;     // taken when the error is made
 };
+
+// The table engine's error as the handler shows it: the DBFCDX subcode and
+// a Polish description (Mazovia) for the kind of error and what the
+// engine's message says of the operation.
+struct BladTabeli {
+    int podkod = 0;
+    std::string opis;
+};
+BladTabeli opis_bledu_tabeli(xbase::TableError::Kind rodzaj, std::string_view komunikat);
 
 // An error of the run from a caught exception (table engine, system layer or
 // any other), with the routines that were running where it was raised (the

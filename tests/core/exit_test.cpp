@@ -3,6 +3,8 @@
 #include "console/headless.h"
 #include "core/error_handler.h"
 #include "core/run_state.h"
+#include "core/table_access.h"
+#include "xbase/table.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "file_contents.h"
@@ -72,6 +74,46 @@ TEST_F(Exit, ErrorJournalRecordLayout) {
     auto j = contents("VESTRAN.ERR");
     EXPECT_EQ(j, rekord_bledu(w) + rekord_bledu(b));
     EXPECT_EQ(j.find("tajne"), std::string::npos);
+}
+
+// The diagnostic log lists every open work area with its record, filter,
+// order and key, and the error's fields; a secret argument stays hidden.
+TEST_F(Exit, TheDiagnosticLogListsTheOpenWorkAreas) {
+    {
+        auto t = xbase::Table::create("TOWARY.DBF", {{"NAZWA", 'C', 10, 0}, {"ILE", 'N', 5, 0}});
+        for (const char* n : {"A", "B", "C"}) {
+            t.table->append_blank();
+            t.table->set_text(0, n);
+        }
+        t.table->create_tag("NAZWA", "NAZWA");
+    }
+    {
+        auto t = xbase::Table::create("KODY.DBF", {{"KOD", 'C', 5, 0}});
+        t.table->append_blank();
+    }
+    auto& wa = obszary();
+    wa.select(3);
+    ASSERT_EQ(wa.use("TOWARY.DBF", {.shared = true, .open_index = true}, "TOW"), sys::OpenStatus::Ok);
+    wa.table()->set_order("NAZWA");
+    wa.set_filter("NAZWA > \"A\"");
+    wa.table()->go(2);
+    wa.select(5);
+    ASSERT_EQ(wa.use("KODY.DBF", {.shared = true}), sys::OpenStatus::Ok);
+    Blad b;
+    b.podsystem = "DBFCDX";
+    b.podkod = 1022;
+    b.opis = "Zapis bez blokady rekordu";
+    b.operacja = "replace: record not locked";
+    b.plik = "TOWARY.DBF";
+    b.argumenty = {{"C", "tajne", true}};
+    LOGERROR(b);
+    wa.close_all();
+    auto log = contents("error.log");
+    for (const char* w : {"Work area..: 5", "Area 3:\n  Alias......: TOW\n  Record.....: 2 / 3\n  Filter.....: NAZWA > \"A\"",
+                          "  Order......: 1 NAZWA\n  Key........: NAZWA\n", "Area 5 (current):\n  Alias......: KODY\n",
+                          "Code.......: 1022", "Operation..: replace: record not locked", "Default....: .F."})
+        EXPECT_NE(log.find(w), std::string::npos) << w << "\n" << log;
+    EXPECT_EQ(log.find("tajne"), std::string::npos);
 }
 
 // The handler catches an error only after the routines it left have ended;

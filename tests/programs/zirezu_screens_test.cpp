@@ -90,6 +90,38 @@ TEST_F(ZirezuTest, AnInstallationErrorIsShownWhole) {
     EXPECT_NE(pokazany.find("się od FIRMA:, SKLEP: lub DYSK:"), std::string::npos) << pokazany;
 }
 
+std::string czytaj(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A damaged table at start: the alert gives the engine's subsystem, its
+// number and a Polish description with the file, whole; error.log then holds
+// the program, the machine, the run settings, the error, the trace and the
+// framed screen, and never the master code.
+TEST_F(ZirezuEkrany, ATableErrorIsShownInPolishAndLoggedWhole) {
+    std::ofstream("PARAMETR.DBF", std::ios::trunc) << "not a table, the header was overwritten";
+    core::rs().KOD_GLOWNY = "SEKRET77";
+    std::string alert;
+    klawisze().parse("{Enter}").then([&] { alert = ekran(); }).parse("Q{Enter}");
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_NE(alert.find("DBFCDX/1012"), std::string::npos) << alert;
+    EXPECT_NE(alert.find("Uszkodzony plik bazy danych lub indeksu"), std::string::npos) << alert;
+    EXPECT_NE(alert.find("PARAMETR.DBF"), std::string::npos) << alert;
+    EXPECT_EQ(alert.find("cut short"), std::string::npos) << "the engine's English stays in the log";
+
+    std::string log = czytaj("error.log");
+    for (const char* w : {"Program....: ", "Free memory: ", "Free disk..: ", "System.....: ", "Directory..: ",
+                          "STACJA.....: _TEST1", "FIRMA......: FIRMA TESTOWA", "Subsystem..: DBFCDX",
+                          "Code.......: 1012", "Operation..: ", "File.......: ", "Called from PRZELACZNIKI(",
+                          "Called from MAIN(", "Work areas:", "+--------", "|"})
+        EXPECT_NE(log.find(w), std::string::npos) << w << "\n" << log;
+    EXPECT_NE(log.find("PARAMETR.DBF"), std::string::npos);
+    EXPECT_EQ(log.find("SEKRET77"), std::string::npos) << log;
+    EXPECT_EQ(log.find("KOD_GLOWNY"), std::string::npos) << log;
+    if (getenv("POKAZ_LOG")) std::cerr << log;
+}
+
 // Two operators offered at login, each with the password "tajne".
 void dwaj_operatorzy() {
     std::filesystem::remove("OPERATOR.DBF");
