@@ -119,7 +119,6 @@ TEST_F(ZirezuEkrany, ATableErrorIsShownInPolishAndLoggedWhole) {
     EXPECT_NE(log.find("PARAMETR.DBF"), std::string::npos);
     EXPECT_EQ(log.find("SEKRET77"), std::string::npos) << log;
     EXPECT_EQ(log.find("KOD_GLOWNY"), std::string::npos) << log;
-    if (getenv("POKAZ_LOG")) std::cerr << log;
 }
 
 // Two operators offered at login, each with the password "tajne".
