@@ -27,7 +27,6 @@ namespace key = console::key;
 namespace {
 
 constexpr double kBlokada = 5;
-constexpr int kMaxPlu = 29999;  // the highest code sent to the registers
 const console::Attr kRamka = console::parse_colour("B/W*");
 
 console::Screen& ekran() { return console::console().screen(); }
@@ -475,7 +474,7 @@ void INNE_KODY() {
             if (w.last_key == key::Esc || w.last_key == key::F10) continue;
             const std::string kreskowy = core::ALLTRIM(kk);
             if (kreskowy.size() <= 5) continue;
-            if (std::atoi(core::ALLTRIM(kod).c_str()) > kMaxPlu) {
+            if (std::atoi(core::ALLTRIM(kod).c_str()) > r.MAX_PLU) {
                 core::KOMUNIK({std::string("Towar został zlikwidowany z kas"_mz), std::string("dopisanie kodu jest niemożliwe"_mz)});
                 continue;
             }
