@@ -85,6 +85,7 @@ public:
         auto& s = console::console().screen();
         s.put(10, 26, "Uzupełnianie bazy towarowej"_mz, console::parse_colour("GR+/B"));
         s.put(12, 21, std::string(38, '\xB0'), console::parse_colour("W/B"));
+        console::console().refresh();
     }
     ~Postep() { core::REST_EK(pod_); }
     void krok(std::uint64_t zrobione, std::uint64_t wszystkie) {
@@ -93,6 +94,7 @@ public:
         pokazane_ = n;
         console::console().screen().put(12, 21, std::string(static_cast<std::size_t>(n), '\xDB'),
                                         console::parse_colour("GR+/B"));
+        console::console().refresh();
     }
 
 private:

@@ -157,6 +157,7 @@ public:
         s.put(11, 29 + std::max(0, (komorek_ - static_cast<int>(tytul.size())) / 2), tytul,
               console::parse_colour("GR+/B"));
         s.put(13, 29, std::string(static_cast<std::size_t>(komorek_), '\xB0'), console::parse_colour("W/B"));
+        console::console().refresh();
     }
     ~Postep() { core::REST_EK(pod_); }
     void krok(std::uint64_t zrobione, std::uint64_t wszystkie) {
@@ -166,6 +167,7 @@ public:
         pokazane_ = ile;
         console::console().screen().put(13, 29, std::string(static_cast<std::size_t>(ile), '\xDB'),
                                         console::parse_colour("GR+/B"));
+        console::console().refresh();
     }
 
 private:

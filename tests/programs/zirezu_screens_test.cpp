@@ -202,6 +202,12 @@ TEST_F(ZirezuEkrany, EveryMenuItemAnswersEnter) {
             console::console().screen().fill({0, 0, 24, 79}, '.', console::parse_colour("W/N"));
             const std::string przed = ekran();
             bool odpowiedz = false;
+            // An item that works without a key (a progress box) answers with the screens it shows.
+            session_->backend().on_present([&](const console::Screen& s) {
+                std::string e;
+                for (int w = 0; w < 25; ++w) e += s.row_utf8(w) + "\n";
+                odpowiedz = odpowiedz || e != przed;
+            });
             klawisze() = console::KeyScript{};
             klawisze().then([&] { odpowiedz = ekran() != przed; });
             for (int k = 0; k < 4; ++k) klawisze().parse("{wait 1}{Esc}{wait 1}{F10}");
@@ -211,6 +217,7 @@ TEST_F(ZirezuEkrany, EveryMenuItemAnswersEnter) {
                 odpowiedz = true;  // the end of work
             } catch (const console::ScriptEnded&) {
             }
+            session_->backend().on_present({});
             odpowiedz = odpowiedz || ekran() != przed;
             EXPECT_TRUE(odpowiedz);
         }
