@@ -11,6 +11,7 @@
 #include "sys/mazovia.h"
 #include "xbase/table_error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <sys/utsname.h>
@@ -73,6 +74,20 @@ BladTabeli opis_bledu_tabeli(xbase::TableError::Kind rodzaj, std::string_view ko
     return {1000, text::utf8_to_mazovia("Błąd bazy danych")};
 }
 
+std::string opis_bledu_systemu(int kod) {
+    std::string_view opis;
+    switch (kod) {
+        case ENOENT: case ENOTDIR: opis = "Brak pliku lub katalogu"; break;
+        case EACCES: case EPERM: case EROFS: opis = "Brak dostępu do pliku"; break;
+        case ENOSPC: case EDQUOT: opis = "Brak miejsca na dysku"; break;
+        case EIO: opis = "Błąd odczytu lub zapisu na dysku"; break;
+        case EMFILE: case ENFILE: opis = "Zbyt wiele otwartych plików"; break;
+        case EBUSY: case ETXTBSY: case EAGAIN: opis = "Plik używany przez inny program"; break;
+        default: opis = "Błąd systemu operacyjnego"; break;
+    }
+    return text::utf8_to_mazovia(opis);
+}
+
 // The routines running where the exception now in flight (or just caught)
 // was raised, outermost first; taken by the innermost marked routine that it
 // left. A routine that begins or ends normally outside any unwinding drops
@@ -118,12 +133,15 @@ Blad blad_z_wyjatku(std::exception_ptr e) {
         b.operacja = t.what();  // the engine's own words, for the log
     } catch (const sys::SysError& s) {
         b.podsystem = "SYS";
-        b.opis = s.what();
+        b.podkod = s.error_number();
+        b.opis = opis_bledu_systemu(s.error_number());
         b.plik = s.path().string();
         b.os_kod = s.error_number();
+        b.operacja = s.what();
     } catch (const std::exception& x) {
         b.podsystem = "BASE";
-        b.opis = x.what();
+        b.opis = text::utf8_to_mazovia("Błąd wewnętrzny programu");
+        b.operacja = x.what();
     } catch (...) {
         b.opis = "Unknown error";
     }

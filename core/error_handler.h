@@ -80,6 +80,9 @@ struct BladTabeli {
     std::string opis;
 };
 BladTabeli opis_bledu_tabeli(xbase::TableError::Kind rodzaj, std::string_view komunikat);
+// The Polish description (Mazovia) of an operating-system error number; the
+// system layer's errors show it with the number as their SYS subcode.
+std::string opis_bledu_systemu(int kod);
 
 // An error of the run from a caught exception (table engine, system layer or
 // any other), with the routines that were running where it was raised (the

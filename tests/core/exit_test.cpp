@@ -6,7 +6,10 @@
 #include "core/table_access.h"
 #include "xbase/table.h"
 #include "sys/clock.h"
+#include "sys/error.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table_error.h"
 #include "file_contents.h"
 #include "temp_dir.h"
 
@@ -141,7 +144,7 @@ TEST_F(Exit, AnErrorNamesTheRoutinesRunningWhereItWasRaised) {
         throw std::runtime_error("damaged");
     });
     EXPECT_EQ(nazwy(b), "PRZELACZNIKI(5) MAIN(1) ");
-    EXPECT_EQ(b.opis, "damaged");
+    EXPECT_EQ(b.operacja, "damaged");
 
     // Caught inside a routine, which goes on: a later error raised outside
     // it names only what runs then.
@@ -164,6 +167,39 @@ TEST_F(Exit, AnErrorNamesTheRoutinesRunningWhereItWasRaised) {
         EXPECT_EQ(nazwy(b), "MAIN(1) ");
     }
     EXPECT_TRUE(stos_wywolan().empty());
+}
+
+// What the operator reads of an error: its subsystem and number and a Polish
+// description; the raising layer's own words stay as the operation.
+TEST_F(Exit, ErrorsCarryASubsystemANumberAndAPolishDescription) {
+    using K = xbase::TableError::Kind;
+    struct Przypadek {
+        std::function<void()> rzuc;
+        const char* komunikat;  // ERRORMESSAGE as UTF-8
+        const char* operacja;
+    };
+    const Przypadek przypadki[] = {
+        {[] { throw xbase::TableError(K::Corrupt, "S_1/MA1.DBF", "record cut short", 7); },
+         "Error DBFCDX/1012  Uszkodzony plik bazy danych lub indeksu (rekord 7): S_1/MA1.DBF", "record cut short"},
+        {[] { throw xbase::TableError(K::NotFound, "KODY.CDX", "no production index"); },
+         "Error DBFCDX/1001  Brak pliku: KODY.CDX", "no production index"},
+        {[] { throw xbase::TableError(K::Usage, "MA.DBF", "replace: record not locked", 3); },
+         "Error DBFCDX/1022  Zapis bez blokady rekordu (rekord 3): MA.DBF", "replace: record not locked"},
+        {[] { throw xbase::TableError(K::Usage, "MA.DBF", "SEEK needs an order"); },
+         "Error DBFCDX/1020  Niewłaściwe użycie bazy danych: MA.DBF", "SEEK needs an order"},
+        {[] { throw sys::SysError("open", "X.TXT", ENOENT); }, "Error SYS/2  Brak pliku lub katalogu: X.TXT", nullptr},
+        {[] { throw std::runtime_error("bad state"); }, "Error BASE/???  Błąd wewnętrzny programu: bad state", "bad state"},
+    };
+    for (const auto& p : przypadki) {
+        Blad b;
+        try {
+            p.rzuc();
+        } catch (...) {
+            b = blad_z_wyjatku(std::current_exception());
+        }
+        EXPECT_EQ(text::mazovia_to_utf8(ERRORMESSAGE(b)), p.komunikat);
+        EXPECT_NE(b.operacja.find(p.operacja ? p.operacja : "X.TXT"), std::string::npos) << b.operacja;
+    }
 }
 
 TEST_F(Exit, HandlerAbsorbsZeroDivisionLocksAndSharingConflicts) {
