@@ -3,6 +3,7 @@
 #include "core/field_copy.h"
 #include "core/file_lines.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
 #include "sys/share.h"
 #include "xbase/table_error.h"
 
@@ -135,8 +136,9 @@ void check_fits(const std::vector<xbase::FieldSpec>& struktura, Table& old, cons
     std::string field;
     std::uint32_t rec = 0;
     if (!wartosci_mieszcza_sie(target, old, map, &field, &rec))
-        throw NiePasuje(dbf.string() + ": record " + std::to_string(rec) + ": the value of " + field +
-                        " does not fit the new structure");
+        throw NiePasuje(dbf.string() + ": rekord " + std::to_string(rec) + ": " +
+                        text::utf8_to_mazovia("wartość pola ") + field +
+                        text::utf8_to_mazovia(" nie mieści się w nowej strukturze"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "programs/zirezu/sibling_data.h"
 
 #include "console/console.h"
+#include "core/error_handler.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "sys/clock.h"
@@ -19,8 +20,8 @@ void KOLBAN_X() {
     o.capture_output = true;
     try {
         sys::run_program({std::filesystem::absolute(sys::resolve_path("KOLBAN_X.EXE")).string(), kArgumentKolban}, o);
-    } catch (const std::exception& e) {
-        core::KOMUNIK({"KOLBAN_X.EXE", std::string(e.what()).substr(0, 38)});
+    } catch (const std::exception&) {
+        core::KOMUNIK({"KOLBAN_X.EXE", core::ERRORMESSAGE(core::blad_z_wyjatku(std::current_exception()))});
     }
     sys::sleep_ms(200);
     core::REST_EK(zapis);

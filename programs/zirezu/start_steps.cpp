@@ -1,6 +1,7 @@
 #include "programs/zirezu/start_steps.h"
 
 #include "console/console.h"
+#include "core/error_handler.h"
 #include "core/installation.h"
 #include "core/name_conversion.h"
 #include "core/run_state.h"
@@ -75,8 +76,8 @@ void program_kart() {
     if (!argv) return;
     try {
         sys::start_detached(*argv);
-    } catch (const std::exception& e) {
-        core::KOMUNIK({"Program karty klienta", std::string(e.what()).substr(0, 38)});
+    } catch (const std::exception&) {
+        core::KOMUNIK({"Program karty klienta", core::ERRORMESSAGE(core::blad_z_wyjatku(std::current_exception()))});
     }
     sys::sleep_ms(200);
     TYTUL_OKNA();

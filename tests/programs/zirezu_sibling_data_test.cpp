@@ -38,5 +38,20 @@ TEST_F(ZirezuKolban, TheHandOverFileAndTheHandShakeArgumentReachTheProgram) {
     EXPECT_FALSE(fs::exists("WYNIK"));
 }
 
+// A program that cannot be started: the message says why in Polish, with
+// the error's number and the file, whole.
+TEST_F(ZirezuKolban, AProgramThatCannotStartIsNamedInPolish) {
+    zarejestruj_akcje_programu();
+    core::rs().MOZLIWOSCI = "F";
+    std::ofstream("KOLBAN_X.EXE") << "not a program";
+    fs::permissions("KOLBAN_X.EXE", fs::perms::owner_read | fs::perms::owner_write);
+    std::string pokazany;
+    klawisze().then([&] { pokazany = ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(6), 24);
+    EXPECT_NE(pokazany.find("Error SYS/13"), std::string::npos) << pokazany;
+    EXPECT_NE(pokazany.find("Brak dostępu do pliku"), std::string::npos) << pokazany;
+    EXPECT_NE(pokazany.find("KOLBAN_X.EXE"), std::string::npos) << pokazany;
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
