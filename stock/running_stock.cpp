@@ -407,7 +407,7 @@ void BLEDY_DOSTAW() {
         const int oKOD = oferty->field_or_throw("KOD"), oCENA = oferty->field_or_throw("CENA");
         // The cheapest offer of any supplier.
         std::optional<Decimal> najtansza;
-        for (oferty->seek(kod, false, true); !oferty->eof() && oferty->raw(oKOD) == kod; oferty->skip()) {
+        for (oferty->seek(kod); !oferty->eof() && oferty->raw(oKOD) == kod; oferty->skip()) {
             Decimal c = Decimal::from_field(*oferty, oCENA);
             if (!najtansza || c < *najtansza) najtansza = c;
         }
