@@ -209,7 +209,7 @@ TEST_F(ZirezuEkrany, EveryMenuItemAnswersEnter) {
                 odpowiedz = odpowiedz || e != przed;
             });
             klawisze() = console::KeyScript{};
-            klawisze().then([&] { odpowiedz = ekran() != przed; });
+            klawisze().then([&] { odpowiedz = odpowiedz || ekran() != przed; });
             for (int k = 0; k < 4; ++k) klawisze().parse("{wait 1}{Esc}{wait 1}{F10}");
             try {
                 wykonaj(m, i);
