@@ -138,6 +138,26 @@ std::string DOSTOSUJ_STARA(std::string_view name) {
     return pad_right(b == std::string::npos ? std::string_view{} : std::string_view(t).substr(b), 18);
 }
 
+std::string DOSTOSUJ_NAZWE(std::string_view name) {
+    const std::string t = mz_upper(ALLTRIM(name));
+    std::string out;
+    bool run = false;
+    for (char c : t) {
+        auto b = static_cast<unsigned char>(c);
+        int letter = text::polish_letter_index(CodePage::Mazovia, b);
+        bool keep = (c >= 'A' && c <= 'Z') || is_digit(c) || c == ',' || c == '.' || c == '/' || c == '\\' ||
+                    (letter >= 0 && letter < kCapitals);
+        if (keep) {
+            out.push_back(c);
+            run = false;
+        } else if (!run) {
+            out.push_back(' ');
+            run = true;
+        }
+    }
+    return pad_right(out, 12);
+}
+
 std::string USTAW_NUM(std::string_view code, std::string_view sep, int width) {
     std::string_view rest = code;
     auto pos = sep.empty() ? std::string_view::npos : code.rfind(sep);

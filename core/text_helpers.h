@@ -49,6 +49,11 @@ std::string znak_rownosci_tekst(std::string_view name);
 // turned into a blank, left-trimmed, padded or cut to 18.
 std::string DOSTOSUJ_STARA(std::string_view name);
 
+// A register name for registers of the newer generation: trimmed, upper
+// case; letters, the Polish capitals, digits and ",./\\" kept, every run of
+// other characters one blank; padded or cut to 12. "Mleko 2%" -> "MLEKO 2".
+std::string DOSTOSUJ_NAZWE(std::string_view name);
+
 // The numeric part of a document number (after the last separator, or from
 // the first digit when there is none) right-aligned in `width`.
 std::string USTAW_NUM(std::string_view code, std::string_view separator = "/", int width = 10);

@@ -8,6 +8,18 @@
 #include "store/creator.h"
 
 namespace torva::store {
+
+core::OpcjePrzebudowy register_name_fill(const core::Postep& postep) {
+    core::OpcjePrzebudowy o;
+    o.postep = postep;
+    o.przeksztalc = [](xbase::Table& nowy, const xbase::Table& stary) {
+        const int cel = nowy.field_index("SKROT_2"), zrodlo = stary.field_index("SKROT");
+        if (cel < 0 || zrodlo < 0 || stary.field_index("SKROT_2") >= 0) return;
+        nowy.set_text(cel, core::DOSTOSUJ_NAZWE(stary.raw(zrodlo)));
+    };
+    return o;
+}
+
 namespace {
 
 bool blank(std::string_view raw) { return raw.find_first_not_of(' ') == std::string_view::npos; }

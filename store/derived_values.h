@@ -2,6 +2,7 @@
 // and the rows it puts into tables that must not be empty.
 #pragma once
 
+#include "core/table_rebuild.h"
 #include "store/schema.h"
 #include "xbase/table.h"
 
@@ -32,6 +33,12 @@ void fill_buyer_search_text(xbase::Table& odbiorca);
 
 // KONF_PKT: ILOSC_MIN of the first record takes the value of its WARTOSC.
 void set_points_for_minimum(xbase::Table& konf_pkt);
+
+// MA and MA<n>: the conversion of the rebuild that inserts SKROT_2. A
+// record of a table that had no SKROT_2 gets the newer registers' form of
+// its SKROT (DOSTOSUJ_NAZWE); a table that had one keeps its values.
+// `postep` sees the records carried over.
+core::OpcjePrzebudowy register_name_fill(const core::Postep& postep = {});
 
 // Appends the table's seed rows when it is empty (DOSTAWCA's pseudo-
 // counterparts), or one blank record (NUMERY) when it has no seed rows.

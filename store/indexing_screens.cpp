@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "console/colour.h"
@@ -77,6 +79,31 @@ void show_table(const std::string& file) {
     console::console().refresh();
 }
 
+// While the goods cards get SKROT_2 filled from SKROT: a red "CZEKAJ" box
+// with a 20-cell bar, shown from the first record and gone after the last.
+core::Postep name_fill_box() {
+    auto saved = std::make_shared<std::optional<core::SavedArea>>();
+    return [saved](std::uint64_t done, std::uint64_t total) {
+        constexpr int top = 10, left = 28, bottom = 13, right = 51;
+        if (!*saved) {
+            *saved = core::SAVE_EK(top, left, bottom, right);
+            core::RamkaOptions o;
+            o.colour = "W+/R";
+            core::RAMKA(top, left, bottom, right, o);
+            put(top + 1, left + 9, "CZEKAJ", "W+/R*");
+        }
+        const std::uint64_t full = total ? done * 20 / total : 20;
+        std::string bar;
+        for (std::uint64_t i = 0; i < 20; ++i) bar += i < full ? "█"_mz : "░"_mz;
+        put(top + 2, left + 2, bar, "W+/R");
+        console::console().refresh();
+        if (done >= total) {
+            core::REST_EK(**saved);
+            saved->reset();
+        }
+    };
+}
+
 bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journal) {
     ramka_indeksowania();
     if (!no_question && !ask(std::string("Kontynuować (T/N)?"_mz))) return false;
@@ -84,6 +111,7 @@ bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journa
     options.station = place.station;
     options.build_tags = bar_builder();
     options.on_table = show_table;
+    options.name_fill = name_fill_box();
     // A table held elsewhere: the lock dialogue; waiting runs the pass again.
     RootIndexing r = index_root(place.root, place.chain, journal, options);
     while (!r.ok() && core::KOMUNIKAT(1, r.busy_table)) r = index_root(place.root, place.chain, journal, options);
@@ -287,6 +315,7 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         options.purchase_recount = purchase_recount;
         options.build_tags = bar_builder();
         options.on_table = show_table;
+        options.name_fill = name_fill_box();
         ShopIndexing r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
         while (!r.ok() && core::KOMUNIKAT(1, r.busy_table))
             r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);

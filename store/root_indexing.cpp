@@ -95,7 +95,9 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
         if (!spec->fields.empty() && upgraded_structure(before, *spec, Stage::Indexing, chain) != before) {
             t->close();
             t.reset();
-            if (upgrade_table(root, *spec, Stage::Indexing, chain).outcome == UpgradeOutcome::Busy) {
+            const core::OpcjePrzebudowy conversion =
+                name == "MA" ? register_name_fill(options.name_fill) : core::OpcjePrzebudowy{};
+            if (upgrade_table(root, *spec, Stage::Indexing, chain, {}, conversion).outcome == UpgradeOutcome::Busy) {
                 out.busy_table = file;
                 return out;
             }

@@ -19,6 +19,9 @@ struct RootIndexingOptions {
     std::string station;  // names the scratch tables
     TagBuilder build_tags;  // empty: built on the table engine
     std::function<void(const std::string& file)> on_table;
+    // Progress of the goods cards' SKROT_2 being filled from SKROT while the
+    // field is inserted (records done, records in all).
+    core::Postep name_fill;
 };
 
 struct RootIndexing {

@@ -148,7 +148,9 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         if (upgraded_structure(before, *spec, Stage::Indexing, chain, shop) != before) {
             t->close();
             t.reset();
-            if (upgrade_table(home, *spec, Stage::Indexing, chain, shop).outcome == UpgradeOutcome::Busy)
+            const core::OpcjePrzebudowy conversion =
+                name == "MA{n}" ? register_name_fill(options.name_fill) : core::OpcjePrzebudowy{};
+            if (upgrade_table(home, *spec, Stage::Indexing, chain, shop, conversion).outcome == UpgradeOutcome::Busy)
                 return stop();
             t = open_exclusive(dbf);
             if (!t) return stop();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table_rebuild.h"
 #include "store/document_seals.h"
 #include "store/index_journal.h"
 #include "store/schema.h"
@@ -30,6 +31,9 @@ struct ShopIndexingOptions {
     TagBuilder build_tags;  // empty: built on the table engine
     // Called before each table's step with the table's file (progress).
     std::function<void(const std::string& file)> on_table;
+    // Progress of the goods cards' SKROT_2 being filled from SKROT while the
+    // field is inserted (records done, records in all).
+    core::Postep name_fill;
     // The readout import's view of the receipt history, for the readout
     // trim: whether HISTORIA holds this receipt line. Without it the
     // readout files are left as they are.

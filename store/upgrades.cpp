@@ -77,12 +77,14 @@ std::optional<std::vector<Field>> table_structure(const std::filesystem::path& d
 }
 
 Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table, Stage stage,
-                      const Chain& chain, const Shop& shop) {
+                      const Chain& chain, const Shop& shop, const core::OpcjePrzebudowy& conversion) {
     const std::filesystem::path dbf = table_file(home, table, shop.number);
     const bool pending_db = sys::file_exists(core::plik_db(dbf));
     if (!pending_db && !sys::file_exists(dbf)) return {UpgradeOutcome::Missing, 0};
     core::OpcjePrzebudowy options;
     options.powtorzone_nazwy = repairs_repeated_fields(table);
+    options.przeksztalc = conversion.przeksztalc;
+    options.postep = conversion.postep;
 
     std::vector<Field> target;
     std::filesystem::path clip;

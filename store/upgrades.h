@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table_rebuild.h"
 #include "store/schema.h"
 
 namespace torva::store {
@@ -36,8 +37,9 @@ std::optional<std::vector<Field>> table_structure(const std::filesystem::path& d
 // CLIP.DBF of the home, where the later entries of such a name are deleted;
 // the table is then rebuilt from what is left, each field keeping the values
 // of the first entry of its name. CLIP.DBF is erased afterwards.
+// `conversion`: its przeksztalc and postep are used for the rebuild.
 Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table, Stage stage,
-                      const Chain& chain, const Shop& shop = {});
+                      const Chain& chain, const Shop& shop = {}, const core::OpcjePrzebudowy& conversion = {});
 
 struct Recovered {
     std::string table;  // the table's file, "XX4.DBF"

@@ -91,6 +91,20 @@ TEST(DostosujStara, RegisterNamesOfTheOlderGeneration) {
     for (auto& c : cases) EXPECT_EQ(DOSTOSUJ_STARA(c.in), c.want) << c.in;
 }
 
+TEST(DostosujNazwe, RegisterNamesOfTheNewerGeneration) {
+    struct C { std::string in; std::string want; } cases[] = {
+        {"Mleko 2%", "MLEKO 2     "},                            // the "%" run becomes one blank
+        {std::string("  żółty -- ser  "_mz), std::string("ŻÓŁTY SER   "_mz)},  // a run of several others: one blank
+        {"a,b.c/d\\e", "A,B.C/D\\E   "},                      // ",./\\" kept
+        {"x=y+z", "X Y Z       "},
+        {"1234567890ABCDEF", "1234567890AB"},
+        {"", "            "},
+    };
+    for (auto& c : cases) EXPECT_EQ(DOSTOSUJ_NAZWE(c.in), c.want) << c.in;
+    // A name already in the form stays as it is.
+    EXPECT_EQ(DOSTOSUJ_NAZWE("MLEKO 2     "), "MLEKO 2     ");
+}
+
 TEST(Odstep, OnlyEpsonIiScalesRows) {
     RunState::reset();
     rs()._TRYB = 3;

@@ -44,7 +44,7 @@ TEST(StoreGoldenTree, TheWholeTreeMatchesTheDescription) {
     auto builder = [](xbase::Table& t, const std::vector<Tag>& tags, std::uint64_t) { build_tags(t, tags); };
     {
         IndexJournal journal = IndexJournal::start(root, "");
-        RootIndexing r = index_root(root, chain, journal, {"KASA1", builder, {}});
+        RootIndexing r = index_root(root, chain, journal, {"KASA1", builder, {}, {}});
         ASSERT_TRUE(r.ok()) << r.busy_table;
         journal.end();
     }

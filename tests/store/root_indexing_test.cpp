@@ -35,7 +35,7 @@ TEST(StoreRootIndexing, RefusedWhileATableIsOpenElsewhere) {
     auto other = xbase::Table::open(root.path / "ZAKRES.DBF", {true, true});
     ASSERT_EQ(other.status, sys::OpenStatus::Ok);
     IndexJournal journal = IndexJournal::start(root.path, "");
-    RootIndexing r = index_root(root.path, root.chain, journal, {"KASA1", {}, {}});
+    RootIndexing r = index_root(root.path, root.chain, journal, {"KASA1", {}, {}, {}});
     EXPECT_EQ(r.busy_table, "ZAKRES.DBF");
     EXPECT_TRUE(r.indexes_kept);
     EXPECT_TRUE(std::filesystem::exists(root.path / "MA.CDX"));
@@ -56,7 +56,7 @@ TEST(StoreRootIndexing, CodeErrorsPurgedAndSuppliersRefilled) {
         d.table->close();
     }
     IndexJournal journal = IndexJournal::start(root.path, "");
-    RootIndexing r = index_root(root.path, root.chain, journal, {"KASA1", {}, {}});
+    RootIndexing r = index_root(root.path, root.chain, journal, {"KASA1", {}, {}, {}});
     ASSERT_TRUE(r.ok()) << r.busy_table;
     EXPECT_EQ(xbase::Table::open(root.path / "BLEDY.DBF", {true, true}).table->record_count(), 2u);
     EXPECT_EQ(xbase::Table::open(root.path / "DOSTAWCA.DBF", {true, true}).table->record_count(), 4u);

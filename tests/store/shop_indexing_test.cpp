@@ -276,3 +276,75 @@ TEST(StoreShopIndexing, ARunThatDiesMidTableLeavesTheJournalNamingItsFile) {
 
 }  // namespace
 }  // namespace torva::store
+
+namespace torva::store {
+namespace {
+
+// Goods cards made before SKROT_2 existed: the indexing inserts it after
+// SKROT and fills it with the newer registers' form of SKROT, reporting its
+// progress; cards that had it already keep their names.
+TEST(StoreShopIndexing, TheGoodsCardsGetSkrot2FilledFromSkrot) {
+    Tree tree;
+    const std::filesystem::path ma = tree.shop_dir / "MA4.DBF";
+    auto fill = [&](std::initializer_list<const char*> skroty) {
+        auto t = xbase::Table::open(ma, {false, false});
+        for (const char* s : skroty) {
+            t.table->append_blank();
+            t.table->set_text(t.table->field_or_throw("KOD"), "1");
+            t.table->set_text(t.table->field_or_throw("SKROT"), s);
+        }
+        t.table->close();
+    };
+    auto skrot2 = [&] {
+        std::vector<std::string> out;
+        auto t = xbase::Table::open(ma, {false, false});
+        for (t.table->go_top(); !t.table->eof(); t.table->skip())
+            out.push_back(t.table->text(t.table->field_or_throw("SKROT_2")));
+        return out;
+    };
+    // An old table: no SKROT_2 (and no KOD_TORVA, which the indexing also adds).
+    auto old_structure = [&](bool with_skrot_2) {
+        std::vector<xbase::FieldSpec> fields;
+        auto t = xbase::Table::open(ma, {false, false});
+        for (const auto& f : t.table->structure())
+            if ((with_skrot_2 || f.name != "SKROT_2") && f.name != "KOD_TORVA") fields.push_back(f);
+        t.table->close();
+        core::przebuduj_tabele(ma, fields).tabela->close();
+    };
+    fill({"Mleko 2%", "chleb   razowy"});
+    old_structure(false);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+    Recorder rec;
+    ShopIndexingOptions o = rec.options();
+    o.name_fill = [&](std::uint64_t done, std::uint64_t total) { steps.emplace_back(done, total); };
+    {
+        IndexJournal journal = IndexJournal::start(tree.root, "S_4/");
+        ASSERT_TRUE(index_shop(tree.root, tree.shop_dir, tree.chain, tree.shop, journal, o).ok());
+    }
+    EXPECT_EQ(skrot2(), (std::vector<std::string>{"MLEKO 2     ", "CHLEB RAZOWY"}));
+    EXPECT_EQ(steps.back(), (std::pair<std::uint64_t, std::uint64_t>{2, 2}));
+    auto fields = xbase::Table::open(ma, {false, false}).table->structure();
+    auto at = [&](const char* n) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name == n) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_EQ(at("SKROT_2"), at("SKROT") + 1);
+
+    // A table that has SKROT_2 and is rebuilt for another field keeps it.
+    {
+        auto t = xbase::Table::open(ma, {false, false});
+        t.table->go(1);
+        t.table->set_text(t.table->field_or_throw("SKROT_2"), "WLASNA");
+        t.table->close();
+    }
+    old_structure(true);
+    {
+        IndexJournal journal = IndexJournal::start(tree.root, "S_4/");
+        ASSERT_TRUE(index_shop(tree.root, tree.shop_dir, tree.chain, tree.shop, journal, o).ok());
+    }
+    EXPECT_EQ(skrot2()[0], "WLASNA      ");
+}
+
+}  // namespace
+}  // namespace torva::store
