@@ -279,6 +279,12 @@ constexpr TagSpec kPKodyTags[] = {{"NUMER", "NUMER"}};
 // as ":" + prefix + ":" + prefix + ... + ":"; no index.
 constexpr FieldSpec kProduc[] = {{"NAZWA", 'C', 30}, {"KOD", 'C', 44000}};
 
+// ---- ZM_GRUP: the log of group changes made on shop cards ----
+// Made by the register-names dialogue of a shop card when missing; no index.
+constexpr FieldSpec kZmGrup[] = {
+    {"VEDUV", 'C', 5}, {"DATA", 'C', 8},   {"OPERATOR", 'C', 20}, {"TOWAR", 'C', 30},
+    {"STARA_G", 'C', 3}, {"NOWA_G", 'C', 3}, {"GODZINA", 'C', 8}};
+
 // ---- D_SKLEPU: shops waiting for programs (made at the end of the common indexing) ----
 constexpr FieldSpec kDSklepu[] = {
     {"VEDUV", 'C', 5}, {"STER", 'C', 1}, {"STER1", 'C', 1}, {"STER2", 'C', 1}};
@@ -350,6 +356,7 @@ constexpr TableSpec kCommon[] = {
      {ColumnSet::ShopsWithoutComputer, kPKodyShopColumns, true, S::Start}, kPKodyTags},
     {"D_SKLEPU", R, "", Creator::Elsewhere, Any, kDSklepu},
     {"PRODUC", R, "", Creator::Elsewhere, Any, kProduc},
+    {"ZM_GRUP", R, "", Creator::Elsewhere, Any, kZmGrup},
 };
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(StoreGoldenTree, TheWholeTreeMatchesTheDescription) {
 
     // Tables that their own routines make when missing, as those routines do.
     ASSERT_TRUE(create_table(root, *find_table(Home::Root, "PRODUC"), chain));
+    ASSERT_TRUE(create_table(root, *find_table(Home::Root, "ZM_GRUP"), chain));
     for (const Shop& shop : chain.shops)
         ASSERT_TRUE(create_table(root / ("S_" + std::to_string(shop.number)), *find_table(Home::Shop, "BUFOR"), chain, shop));
 
