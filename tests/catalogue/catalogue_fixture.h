@@ -49,7 +49,7 @@ protected:
         r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", false}};
         core::zbuduj_tab_s();
         chain_.shops = {{1, false, false}, {2, false, false}};
-        for (const char* t : {"MA", "KODY", "ZAKRES", "BLEDY", "GRUPY", "JEDNOSTK", "STOISKA"}) utworz(t);
+        for (const char* t : {"MA", "KODY", "ZAKRES", "BLEDY", "GRUPY", "JEDNOSTK", "STOISKA", "DOSTAWCA"}) utworz(t);
         for (int n : {1, 2}) {
             std::filesystem::create_directories(dir_ / ("S_" + std::to_string(n)));
             for (const char* t : {"MA{n}", "KODY", "KODY_ZW"}) utworz_w_sklepie(t, n);
@@ -83,7 +83,11 @@ protected:
         auto t = xbase::Table::open(dir_ / plik, {true, false, std::filesystem::exists(cdx)});
         ASSERT_EQ(t.status, sys::OpenStatus::Ok) << plik;
         ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) t.table->set_text(t.table->field_or_throw(k), v);
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            const auto& fi = t.table->fields()[static_cast<std::size_t>(f)];
+            t.table->set_text(f, fi.type == 'N' ? core::pad_left(v, fi.length) : v);
+        }
         t.table->close();
     }
     // The records of a table file as field maps (trimmed values of the fields asked).
