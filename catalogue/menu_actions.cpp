@@ -2,12 +2,16 @@
 
 #include "catalogue/base_completion.h"
 #include "catalogue/codes.h"
+#include "catalogue/groups.h"
 
 namespace torva::catalogue {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("WOLNE_KODY", [](std::string_view) { WOLNE_KODY(); });
     rejestruj("DOLACZ_TOWARY", [](std::string_view) { DOLACZ_TOWARY(); });
+    // Rows of the receipts menu reach these through its own dispatch.
+    rejestruj("GRUPY", [](std::string_view arg) { GRUPY(arg); });
+    rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });
 }
 
 }  // namespace torva::catalogue

@@ -99,6 +99,9 @@ constexpr FieldSpec kGrupy[] = {
     {"MINIMUM", 'N', 3}, {"MAXIMUM", 'N', 3}, {"VAT_2010", 'C', 2},
 };
 constexpr FieldChange kGrupyChanges[] = {
+    // A register of the oldest form gets its margin (the register does it
+    // when it opens, the indexing too).
+    {S::Indexing, K::InsertAfter, {"MARZA", 'N', 7, 2}, "JAK"},
     {S::Indexing, K::Add, {"MINIMUM", 'N', 3}},
     {S::Indexing, K::Add, {"MAXIMUM", 'N', 3}},
 };
