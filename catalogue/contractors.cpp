@@ -231,6 +231,8 @@ void okno_od(std::uint32_t rekord) {
     t.go(rekord);
     laduj_okno_kontrahentow();
     okno_kontrahentow().pozycja = 1;
+    // The highlight goes to the first line, where the contractor now stands.
+    console::console().push_key(key::Home);
 }
 
 void korekta() {

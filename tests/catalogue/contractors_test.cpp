@@ -106,5 +106,38 @@ TEST_F(Contractors, F2RegistersAContractor) {
     EXPECT_EQ(core::ALLTRIM(t_->text(t_->field_or_throw("NUMER"))), "7960000000");
 }
 
+// The window's keys: moving past its bottom reads the next contractor in,
+// a letter finds the first name beginning with it, F8 corrects the name and
+// the symbol, Enter on an external contractor without a tax number warns.
+TEST_F(Contractors, TheWindowKeys) {
+    for (const char* n : {"AGATA", "BOLEK", "CEZAR", "DOREK", "EWA", "FELEK", "GUCIO", "HENIO"})
+        kontrahent(("0000" + std::string(1, n[0] - 'A' + '1')).c_str(), n, "", "1");
+    kontrahent("00009", "ZENON", "ZEN");
+    t_->set_order("NAZWADOS");
+    t_->go_top();
+    laduj_okno_kontrahentow();
+    auto& o = okno_kontrahentow();
+    EXPECT_NE(o.wiersze[0].find("AGATA"), std::string::npos);
+    bool przewiniete = false, brak_nipu = false;
+    klawisze()
+        .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}")
+        .then([&] { przewiniete = o.wiersze[0].find("BOLEK") != std::string::npos; })
+        .parse("z")                                      // ZENON
+        .parse("{F8}ZENEK{Enter}ZENO{Enter}")            // name and symbol corrected
+        .parse("{Enter}{Esc}")                           // the full data box left as it was
+        .parse("{Enter}{wait 1}")
+        .then([&] { brak_nipu = pokazano("Brak zarejestrowanego") && pokazano("numeru NIP dostawcy"); })
+        .parse("{Enter}");
+    console::ListChooserOptions lo;
+    lo.handler_fn = ODB;
+    int wybor = console::list_chooser(console::Region{5, 2, 11, 30}, o.wiersze, lo);
+    EXPECT_TRUE(przewiniete);
+    EXPECT_TRUE(brak_nipu);
+    EXPECT_EQ(wybor, 1);
+    t_->go(o.wybrany);
+    EXPECT_EQ(core::ALLTRIM(t_->text(t_->field_or_throw("NAZWA"))), "ZENEK");
+    EXPECT_EQ(core::ALLTRIM(t_->text(t_->field_or_throw("SKROT_2"))), "ZENO");
+}
+
 }  // namespace
 }  // namespace torva::catalogue::testing
