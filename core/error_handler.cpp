@@ -397,15 +397,18 @@ Odpowiedz DEFERROR(const Blad& b) {
         // one row per line, so the screen dump of the exit keeps them.
         auto& s = console::console().screen();
         auto a = console::parse_colour("W/N");
+        // A line longer than the screen goes on in the next row.
         std::size_t p = 0;
         while (p < tekst.size()) {
             auto e = tekst.find('\n', p);
             std::string linia = tekst.substr(p, e - p);
             p = e + 1;
-            for (int r = 0; r < 24; ++r)
-                for (int k = 0; k < 80; ++k) s.set(r, k, s.at(r + 1, k));
-            s.fill({24, 0, 24, 79}, ' ', a);
-            s.put(24, 0, linia.substr(0, 80), a);
+            for (std::size_t od = 0; od == 0 || od < linia.size(); od += 80) {
+                for (int r = 0; r < 24; ++r)
+                    for (int k = 0; k < 80; ++k) s.set(r, k, s.at(r + 1, k));
+                s.fill({24, 0, 24, 79}, ' ', a);
+                s.put(24, 0, linia.substr(od, 80), a);
+            }
         }
         console::console().refresh();
     } else {

@@ -253,6 +253,22 @@ TEST_F(Exit, HandlerWithScreenJournalsAndAsks) {
     EXPECT_EQ(n, 3u);
 }
 
+// After "Quit" the message goes to the screen as lines of output; a line
+// longer than the screen goes on in the next row instead of being cut.
+TEST_F(Exit, QuitWritesALongMessageWhole) {
+    console::HeadlessSession s;
+    Blad b;
+    b.podsystem = "DBFCDX";
+    b.podkod = 1012;
+    b.opis = "Uszkodzony plik bazy danych lub indeksu";
+    b.plik = "S_12/GRAFIKA/BARDZO_DLUGA_NAZWA_KATALOGU/ZESTAWIENIE_ROCZNE.DBF";
+    s.script().key('Q');
+    EXPECT_EQ(DEFERROR(b), Odpowiedz::Koniec);
+    std::string wiersze;
+    for (int r = 20; r < 25; ++r) wiersze += s.row(r);
+    EXPECT_NE(wiersze.find("ZESTAWIENIE_ROCZNE.DBF"), std::string::npos) << wiersze;
+}
+
 TEST_F(Exit, CrashWithTwentyFiveDumpsKeepsNineteenAndTheNew) {
     fs::create_directories("BLEDY");
     for (int i = 1; i <= 25; ++i) {
