@@ -93,5 +93,24 @@ TEST_F(ZirezuBaseCompletion, CodesSkipTheServicesAndKnownBarcodesOnlyTakeThePric
               (std::vector<std::string>{"4999 5901234123457", "5011 9780201379624", "5012 4006381333931"}));
 }
 
+// A computerised shop seeds an empty group register and a contractor
+// register of at most 4 records (the special contractors stay out), once.
+TEST_F(ZirezuBaseCompletion, AComputerisedShopSeedsGroupsAndContractors) {
+    core::rs().LISTA_SKLEPOW[0].skomputeryzowany = true;
+    core::zbuduj_tab_s();
+    chain_.shops[0].computerised = true;
+    for (const char* t : {"GRUPY", "DOSTAWCA"})
+        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain_, chain_.shops[0]);
+    dopisz("S_1/GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "NABIAL"}});
+    for (const char* skrot : {"VEDUV", "KOSZT", "ZWROT", "SPIS ", "00001"})
+        dopisz("S_1/DOSTAWCA.DBF", {{"SKROT", skrot}, {"NAZWA", std::string("SKLEP ") + skrot}});
+    uruchom();
+    uruchom();
+    EXPECT_EQ(rekordy("GRUPY.DBF", {"NUMER", "NAZWA"}), (std::vector<std::string>{"1 NABIAL"}));
+    auto dostawcy = rekordy("DOSTAWCA.DBF", {"SKROT", "NAZWA"});
+    ASSERT_EQ(dostawcy.size(), 5u);
+    EXPECT_EQ(dostawcy.back(), "00001 SKLEP 00001");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
