@@ -437,10 +437,26 @@ bool DOPISZ3_KOD(std::string_view kod_kasa, std::string_view numer_grupy, std::s
     }
     karty.wybierz();
     if (!core::APPEND_B(5)) return false;
+    // Every field of the common card that the shop's cards also have.
     for (int i = 0; i < ma->field_count(); ++i) {
         const auto& fi = ma->fields()[static_cast<std::size_t>(i)];
-        int g = t.field_index(fi.name);
-        if (g >= 0 && t.fields()[static_cast<std::size_t>(g)].type == fi.type) t.set_raw(g, core::pad_right(ma->raw(i), t.fields()[static_cast<std::size_t>(g)].length));
+        const int g = t.field_index(fi.name);
+        if (g < 0) continue;
+        const auto& gi = t.fields()[static_cast<std::size_t>(g)];
+        if (gi.type != fi.type) continue;
+        if (fi.type == 'N') {
+            if (gi.decimals == fi.decimals) {
+                try {
+                    t.set_scaled(g, ma->scaled(i));
+                } catch (const std::exception&) {
+                    // a value too wide for the shop's field stays blank there
+                }
+            }
+        } else if (fi.type == 'C') {
+            t.set_text(g, ma->text(i));
+        } else if (gi.length == fi.length) {
+            t.set_raw(g, ma->raw(i));
+        }
     }
     ustaw_pole(t, "KOD", std::to_string(n));
     ustaw_pole(t, "KOD_KASA", kod_kasa);
