@@ -290,6 +290,10 @@ bool okres(sys::Date& od, sys::Date& do_) {
 }
 
 std::string kwota(Decimal d) { return d.str(15, 2); }
+std::string data(const sys::Date& d) {
+    const std::string t = d.text();
+    return t.substr(0, 4) + "." + t.substr(4, 2) + "." + t.substr(6, 2);
+}
 
 }  // namespace
 
@@ -308,7 +312,7 @@ void LACZNIE_DOSTAWY(std::string_view producent, const std::vector<std::string>&
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::CZYSC_EKRAN(1, 0, 23, 79);
     auto& s = ekran();
-    s.put(1, 2, std::string(producent) + "  " + od.text() + " - " + do_.text(), kKolor);
+    s.put(1, 2, std::string(producent) + "  " + data(od) + " - " + data(do_), kKolor);
     Decimal razem(0, 2);
     std::vector<std::string> sklepy;
     for (const auto& d : wynik) {

@@ -127,5 +127,43 @@ TEST_F(Producers, TheDeliveriesOfAProducersGoods) {
     EXPECT_EQ(wynik[0].towary[0].kod_kasa, "5900100000017");
 }
 
+// Enter on a producer: its prefixes marked (F2 all), F5 asks the period and
+// shows the shops' deliveries; F2 on the list removes a producer after "T".
+TEST_F(Producers, TheRegistersStatementAndRemoval) {
+    utworz("DOSTAWCA");
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "00001"}, {"NAZWA", "HURT"}, {"DZIALKA", "2"}});
+    utworz_w_sklepie("OB{n}", 1);
+    dopisz("S_1/MA1.DBF", {{"KOD", "4100"}, {"KOD_KASA", "5900100000017"}, {"NAZWA", "MLEKO"}});
+    {
+        auto t = xbase::Table::open(dir_ / "S_1/OB1.DBF", {.open_index = true}).table;
+        t->append_blank();
+        t->set_text(t->field_or_throw("KOD"), "4100");
+        t->set_text(t->field_or_throw("DATA"), "20240105");
+        t->set_text(t->field_or_throw("RO"), "p");
+        t->set_text(t->field_or_throw("TRESC"), "00001");
+        t->set_scaled(t->field_or_throw("ILOSC"), 10000);
+        t->set_scaled(t->field_or_throw("CENA_Z"), 199);
+        t->close();
+    }
+    utworz("PRODUC");
+    dopisz("PRODUC.DBF", {{"NAZWA", "MLECZARNIA"}, {"KOD", ":5900100:5900200:"}});
+    dopisz("PRODUC.DBF", {{"NAZWA", "PIEKARNIA"}, {"KOD", ":5901111:"}});
+    bool zestaw = false;
+    klawisze()
+        .parse("{Enter}{F2}{F5}")                        // both prefixes of MLECZARNIA
+        .parse("2024010120240131")  // a full date field goes on by itself
+        .then([&] { zestaw = widac("MLECZARNIA") && widac("JEDEN") && widac("19.90"); })
+        .parse("{F10}")
+        .parse("{Down}{F2}{wait 1}T")                     // PIEKARNIA removed
+        .parse("{F10}");
+    DOST_PROD();
+    EXPECT_TRUE(zestaw) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+    auto t = xbase::Table::open(dir_ / "PRODUC.DBF").table;
+    ASSERT_EQ(t->record_count(), 1u);
+    t->go(1);
+    EXPECT_EQ(core::ALLTRIM(t->text(0)), "MLECZARNIA");
+}
+
 }  // namespace
 }  // namespace torva::catalogue::testing
