@@ -303,8 +303,10 @@ TEST_F(DodatkoweKody, TwoStationsAddingOneBarcodeGiveOneRow) {
             (void)!::read(start[0], &c, 1);  // both start when the parent closes the pipe
             core::nowe_obszary();
             na_karcie();
-            // The station refused shows its message until it times out.
-            klawisze().parse("5901234123457{Enter}{wait 20000}{F10}");
+            // The station refused shows its message until it times out; a
+            // station that found the table locked past its wait gives up
+            // (the second pause and F10 then end its list).
+            klawisze().parse("5901234123457{Enter}{wait 20000}{F10}{wait 20000}{F10}");
             DOD_KODY();
             core::nowe_obszary();
             ::_exit(0);
