@@ -94,8 +94,6 @@ void przelacznik(const char* pole, bool& flaga, const std::array<std::string_vie
         int k = core::INKEY_TRAP(0);
         if (k == key::Left || k == key::Right) tak = !tak;
         else if (k == key::Enter) wybor = tak ? 1 : 2;
-        else if (k == 'T' || k == 't') wybor = 1;
-        else if (k == 'N' || k == 'n') wybor = 2;
         else if (k == key::Esc) break;
     }
     core::REST_EK(pod);

@@ -36,7 +36,7 @@ TEST_F(ZirezuStock, TheSwitchesOfProducersAndPricesDuringReceipts) {
         {17, "PRODUCENT", "kową statystykę", "{Esc}", "*", true},
         {17, "PRODUCENT", "centa, dając dodat-", "{Right}{Enter}", " ", false},
         {18, "BEZ_CEN", "zablokuje mozliwość", "{Enter}", " ", false},  // NIE highlighted on a blank field
-        {18, "BEZ_CEN", "nywania przychodów.", "T", "*", true},
+        {18, "BEZ_CEN", "nywania przychodów.", "{Right}{Enter}", "*", true},
     };
     // An empty PARAMETR gets its one record first.
     {
