@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "console/keys.h"
 
 #include "sys/clock.h"
 
@@ -101,10 +104,27 @@ void Console::serve_idle() {
     in_idle_ = false;
 }
 
+// True when the run is to end: the first time the ending routine runs (and
+// is not expected to come back); afterwards every wait ends with Esc.
+bool Console::serve_ending() {
+    int sig = backend_->ending_signal();
+    if (sig == 0) return false;
+    if (!ending_served_) {
+        ending_served_ = true;
+        typeahead_.clear();
+        if (!ending_) std::exit(128 + sig);
+        auto routine = ending_;
+        routine();
+    }
+    last_key_ = key::Esc;
+    return true;
+}
+
 int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
     auto deadline = [&] { return timeout_ms < 0 ? INT64_MAX : now_ms() + timeout_ms; };
     std::int64_t until = deadline();
     while (true) {
+        if (serve_ending()) return key::Esc;
         int k = 0;
         if (!typeahead_.empty()) {
             k = typeahead_.front();
@@ -123,6 +143,7 @@ int Console::wait_key(std::int64_t timeout_ms, bool serve_hot_keys) {
                 if (clock_on_) cap(1000 - now % 1000);
             }
             k = backend_->read_key(slice);
+            if (serve_ending()) return key::Esc;
             if (k == 0) {
                 if (timeout_ms != 0) serve_idle();
                 if (now_ms() >= until) {

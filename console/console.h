@@ -33,6 +33,10 @@ public:
     virtual void sound(int frequency, int duration) { (void)frequency; (void)duration; }
     // The title of the window the console runs in (Mazovia text).
     virtual void set_title(const std::string& title) { (void)title; }
+    // The signal that asks the run to end (SIGHUP, SIGTERM, SIGINT; SIGHUP
+    // also when the terminal went away), or 0. A back end only notes it; the
+    // key wait acts on it.
+    virtual int ending_signal() const { return 0; }
 };
 
 using HotKeys = std::map<int, std::function<void()>>;
@@ -71,6 +75,12 @@ public:
     int last_key() const { return last_key_; }
     void set_last_key(int key) { last_key_ = key; }
 
+    // What ends the run when the back end reports an ending signal (QUIT1 in
+    // ZIREZU): called once, from the key wait, and not expected to return.
+    // Without one the program exits with 128 + the signal. Key waits after it
+    // return Esc at once: nobody is there to press a key.
+    void set_ending_handler(std::function<void()> handler) { ending_ = std::move(handler); }
+
     // Hot keys: an empty routine removes the key.
     void set_hot_key(int key, std::function<void()> routine);
     const HotKeys& hot_keys() const { return hot_keys_; }
@@ -96,6 +106,7 @@ public:
 
 private:
     void serve_idle();
+    bool serve_ending();
     void paint_clock();
 
     Screen screen_;
@@ -113,6 +124,8 @@ private:
     std::int64_t clock_second_ = -1;
     std::vector<int> running_hot_;
     bool insert_mode_ = false;
+    std::function<void()> ending_;
+    bool ending_served_ = false;
     Attr colour_ = kDefaultAttr;
     Console* previous_ = nullptr;
     friend void make_current(Console& c);

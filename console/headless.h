@@ -65,6 +65,9 @@ public:
     int read_key(std::int64_t timeout_ms) override;
     void sound(int frequency, int duration) override { sounds_.emplace_back(frequency, duration); }
     void set_title(const std::string& title) override { title_ = title; }
+    int ending_signal() const override { return ending_signal_; }
+    // As if the terminal hung up (SIGHUP) or the program got SIGTERM.
+    void end_by_signal(int sig) { ending_signal_ = sig; }
 
     KeyScript& script() { return script_; }
     const Screen& shown() const { return shown_; }
@@ -82,6 +85,7 @@ private:
     std::function<void(const Screen&)> on_present_;
     Screen shown_;
     int presents_ = 0;
+    int ending_signal_ = 0;
     std::int64_t dry_ms_ = 0;
     std::vector<std::pair<int, int>> sounds_;
 };

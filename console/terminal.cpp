@@ -4,7 +4,15 @@
 #include "console/terminal.h"
 
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <csignal>
@@ -25,15 +33,66 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 volatile std::sig_atomic_t g_terminal_active = 0;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
-void restore_on_signal(int sig) {
+// A hang-up, SIGTERM or SIGINT asks the run to end: the handler only notes
+// the signal and writes a byte on a pipe that the key wait watches; the
+// program then ends through its ordinary exit.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
+volatile std::sig_atomic_t g_ending_signal = 0;
+int g_wake[2] = {-1, -1};
+
+void note_ending(int sig) {
+    int saved = errno;
+    if (g_ending_signal == 0) g_ending_signal = sig;
+    if (g_wake[1] >= 0) {
+        char b = 1;
+        (void)!::write(g_wake[1], &b, 1);
+    }
+    errno = saved;
+}
+
+// A fatal signal: the terminal is put back with async-signal-safe calls
+// only (the reset sequences prepared at start, the saved terminal modes),
+// then the signal takes its default course.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+struct termios g_saved_modes;
+volatile std::sig_atomic_t g_have_modes = 0;
+char g_reset[256];
+std::size_t g_reset_length = 0;
+
+void restore_on_fatal(int sig) {
     if (g_terminal_active) {
         g_terminal_active = 0;
-        endwin();
+        if (g_reset_length) (void)!::write(STDOUT_FILENO, g_reset, g_reset_length);
+        if (g_have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
     }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    ::raise(sig);
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a blocked wait wakes up
+    ::sigaction(sig, &sa, nullptr);
+}
+
+// The terminal's own strings that leave the full-screen mode: attributes
+// off, the cursor shown, keypad and alternate screen left.
+void prepare_reset() {
+    g_reset_length = 0;
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+        char* s = tigetstr(const_cast<char*>(cap));
+        if (!s || s == reinterpret_cast<char*>(-1)) continue;
+        std::size_t n = std::strlen(s);
+        if (g_reset_length + n >= sizeof g_reset) break;
+        std::memcpy(g_reset + g_reset_length, s, n);
+        g_reset_length += n;
+    }
 }
 
 }  // namespace
@@ -48,6 +107,7 @@ struct TerminalBackend::Impl {
     short pairs[256] = {};
     std::map<int, int> modified;  // curses code of a modified key -> our key
     std::deque<int> pending;      // keys read ahead while telling Esc from Alt
+    bool input_gone = false;      // the terminal hung up without a signal
 };
 
 TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
@@ -66,9 +126,13 @@ TerminalBackend::TerminalBackend(std::FILE* out, std::FILE* in, const char* term
 void TerminalBackend::start() {
     std::setlocale(LC_ALL, "");
     if (impl_->own_terminal) {
+        if (::tcgetattr(STDIN_FILENO, &g_saved_modes) == 0) g_have_modes = 1;
         impl_->scr = newterm(nullptr, stdout, stdin);
         if (!impl_->scr) throw std::runtime_error("terminal: cannot start the terminal (is TERM set?)");
-        for (int sig : kFatalSignals) std::signal(sig, restore_on_signal);
+        prepare_reset();
+        if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+        for (int sig : kFatalSignals) install(sig, restore_on_fatal);
+        for (int sig : kEndingSignals) install(sig, note_ending);
         static bool at_exit_registered = false;
         if (!at_exit_registered) {
             at_exit_registered = true;
@@ -135,6 +199,7 @@ TerminalBackend::~TerminalBackend() {
     if (impl_->own_terminal) {
         g_terminal_active = 0;
         for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+        // An ending signal that comes now finds the run ending already.
     }
     delscreen(impl_->scr);
 }
@@ -186,12 +251,46 @@ void TerminalBackend::present(const Screen& screen) {
     refresh();
 }
 
+int TerminalBackend::ending_signal() const {
+    if (!impl_->own_terminal) return 0;
+    if (g_ending_signal) return g_ending_signal;
+    return impl_->input_gone ? SIGHUP : 0;
+}
+
 int TerminalBackend::read_raw(std::int64_t timeout_ms, int& status, unsigned& ch) {
-    wtimeout(stdscr, timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
-    wint_t w = 0;
-    status = wget_wch(stdscr, &w);
-    ch = static_cast<unsigned>(w);
-    return status;
+    auto take = [&](std::int64_t ms) {
+        wtimeout(stdscr, ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
+        wint_t w = 0;
+        status = wget_wch(stdscr, &w);
+        ch = static_cast<unsigned>(w);
+        return status;
+    };
+    if (!impl_->own_terminal) return take(timeout_ms);
+    // The terminal and the wake-up pipe are watched together, so that an
+    // ending signal ends the wait at once.
+    using Clock = std::chrono::steady_clock;
+    auto until = Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(timeout_ms, 0));
+    int in = impl_->in ? ::fileno(impl_->in) : STDIN_FILENO;
+    while (true) {
+        status = ERR;
+        if (ending_signal()) return ERR;
+        if (take(0) != ERR) return status;  // a key ncurses holds, or one that is there
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return ERR;
+            wait = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
+        }
+        struct pollfd p[2] = {{in, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        int n = ::poll(p, g_wake[0] >= 0 ? 2 : 1, wait);
+        if (n < 0 && errno != EINTR) return ERR;
+        if (n > 0 && (p[1].revents & POLLIN)) {
+            char buf[16];
+            while (::read(g_wake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (n > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) impl_->input_gone = true;
+    }
 }
 
 void TerminalBackend::set_title(const std::string& title) {

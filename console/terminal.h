@@ -6,8 +6,10 @@
 // Only cells that changed since the last present reach the terminal.
 //
 // The terminal is restored when the back end is destroyed, when the program
-// ends through exit(), and on a fatal signal (the signal then takes its
-// default course).
+// ends through exit(), and on a fatal signal (with async-signal-safe calls;
+// the signal then takes its default course). A hang-up, SIGTERM or SIGINT is
+// only noted: the key wait sees it and the program ends in order
+// (Console::set_ending_handler).
 //
 // A program starts its console with
 //     console::Console con(std::make_unique<console::TerminalBackend>());
@@ -38,6 +40,9 @@ public:
     void sound(int, int) override {}
     // The xterm title sequence, the text in UTF-8 without control characters.
     void set_title(const std::string& title) override;
+    // SIGHUP, SIGTERM or SIGINT noted by the handler, or SIGHUP when the
+    // terminal hung up (on the process's own terminal only).
+    int ending_signal() const override;
 
     // Cells written to the terminal by the last present.
     int last_changed_cells() const { return last_changed_; }

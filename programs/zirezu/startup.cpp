@@ -481,6 +481,9 @@ void MAIN() {
 
 int uruchom_program() {
     int kod = 0;
+    // A hang-up or SIGTERM ends the run in order: every table committed and
+    // closed, the presence marker released.
+    console::console().set_ending_handler([] { core::QUIT1(0); });
     try {
         MAIN();
     } catch (const core::KoniecProgramu& k) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "console/headless.h"
 #include "console/keys.h"
 #include "sys/mazovia.h"
@@ -121,6 +123,38 @@ TEST(KeyWait, ShowsTheScreenOncePerKeyAndNotInsideABatch) {
     EXPECT_EQ(s.dump().substr(0, 16), "changed\nchanged\n");
     s.console().wait_key(-1);  // nothing changed: nothing shown again
     EXPECT_EQ(s.backend().presents(), 1);
+}
+
+// A hang-up noted by the back end ends the wait it comes in: the ending
+// routine runs once (it ends the run and does not come back), keys typed
+// ahead are dropped, and every later wait ends at once with Esc.
+TEST(KeyWait, AnEndingSignalRunsTheEndingRoutineOnce) {
+    struct Ended {};
+    HeadlessSession s;
+    int runs = 0;
+    s.console().set_ending_handler([&] {
+        ++runs;
+        throw Ended{};
+    });
+    s.console().push_key('a');
+    s.script().wait_ms(100).then([&] { s.backend().end_by_signal(SIGHUP); }).key('b').key('c');
+    EXPECT_EQ(s.console().wait_key(-1), 'a');
+    EXPECT_THROW(s.console().wait_key(-1), Ended);
+    EXPECT_EQ(runs, 1);
+    s.console().push_key('d');
+    EXPECT_EQ(s.console().wait_key(-1), key::Esc);  // no script needed: nothing blocks
+    EXPECT_EQ(s.console().wait_key(5000), key::Esc);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(KeyWaitDeathTest, WithoutAnEndingRoutineTheProgramExits) {
+    EXPECT_EXIT(
+        {
+            HeadlessSession s;
+            s.backend().end_by_signal(SIGTERM);
+            s.console().wait_key(-1);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 TEST(Console, SessionsNestAndRestoreThePreviousConsole) {

@@ -1,10 +1,13 @@
 // ZIREZU end to end: the real program under tmux on the demo tree, read
 // from the pane: title, login, the main menu, one submenu, and out with F10.
 #include "sys/process.h"
+#include "sys/share.h"
+#include "xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +109,97 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     std::string status;
     ASSERT_TRUE(skonczyl(status)) << pane();
     EXPECT_EQ(status, "0");
+}
+
+// The tmux session killed in the middle of work: ZIREZU gets SIGHUP and ends
+// through its ordinary exit. The location typed into the station's locked
+// record is on disk, the run log has the end of the run, the presence marker
+// is free and the next start reaches the login.
+TEST_F(ZirezuTmux, AHangUpEndsTheRunInOrder) {
+    auto uruchom = [&] {
+        tmux({"new-session", "-d", "-s", "z", "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
+              "STACJA=E2E", "TERM=xterm-256color", std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu"});
+    };
+    uruchom();
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    klawisz("Space");
+    ASSERT_TRUE(czekaj("DEMO OPERATOR")) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Hasło kontrolne")) << pane();
+    klawisz("zep71");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    for (int i = 0; i < 8; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("LOKALIZ. SYSTEMÓW WSPÓŁPRACUJĄCYCH")) << pane();
+    for (int i = 0; i < 7; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Rejestracja/korekta")) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Wpisz / skoryguj")) << pane();
+    klawisz("/tmp/fakt");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("/TMP/FAKT")) << pane();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux({"kill-session", "-t", "z"});
+
+    // The marker is free once the program has ended.
+    const fs::path marker = dir_ / "demo" / "_E2E.VVV";
+    bool wolny = false;
+    for (int i = 0; i < 100 && !wolny; ++i) {
+        auto m = torva::sys::open_file(marker, torva::sys::Access::ReadWrite, torva::sys::Share::Exclusive);
+        wolny = m.status == torva::sys::OpenStatus::Ok;
+        if (!wolny) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(wolny) << "the program still holds its presence marker";
+    {
+        auto o = torva::xbase::Table::open(dir_ / "demo" / "POLSKA.DBF", {.shared = true, .read_only = true});
+        ASSERT_EQ(o.status, torva::sys::OpenStatus::Ok);
+        auto& t = *o.table;
+        bool zapisany = false;
+        for (t.go_top(); !t.eof(); t.skip())
+            if (t.text(t.field_or_throw("STANOWISKO")).find("E2E") == 0)
+                zapisany = t.text(t.field_or_throw("FAKTURY")).find("/TMP/FAKT") == 0;
+        EXPECT_TRUE(zapisany) << "the record gathered before the hang-up is on disk";
+    }
+    std::ifstream log(dir_ / "demo" / "BLEDY" / "START.TXT");
+    std::string linia, ostatnia;
+    while (std::getline(log, linia))
+        if (!linia.empty() && linia != "\r") ostatnia = linia;
+    if (!ostatnia.empty() && ostatnia.back() == '\r') ostatnia.pop_back();
+    EXPECT_EQ(ostatnia.size(), 32u + 11u) << "the run log has the end of the run: " << ostatnia;
+
+    uruchom();
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    klawisz("Space");
+    EXPECT_TRUE(czekaj("DEMO OPERATOR")) << pane();
+    EXPECT_EQ(pane().find("Skorzystaj z poprzedniego"), std::string::npos) << pane();
+}
+
+// A fatal signal: the terminal leaves the full-screen mode before the
+// signal takes its default course.
+TEST_F(ZirezuTmux, AFatalSignalPutsTheTerminalBack) {
+    tmux({"new-session", "-d", "-s", "z", "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
+          "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "ulimit -c 0; exec \"$0\"",
+          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", ";", "set-option", "-t", "z", "remain-on-exit",
+          "on"});
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    auto format = [&](const char* f) {
+        std::string v = tmux({"display-message", "-p", "-t", "z", f});
+        while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+        return v;
+    };
+    ASSERT_EQ(format("#{alternate_on}"), "1");
+    pid_t pid = std::stoi(format("#{pane_pid}"));
+    ASSERT_EQ(::kill(pid, SIGABRT), 0);
+    bool martwy = false;
+    for (int i = 0; i < 100 && !martwy; ++i) {
+        martwy = format("#{pane_dead}") == "1";
+        if (!martwy) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(martwy);
+    EXPECT_EQ(format("#{pane_dead_signal}"), std::to_string(SIGABRT));
+    EXPECT_EQ(format("#{alternate_on}"), "0") << "the terminal was left in the full-screen mode";
 }
 
 }  // namespace
