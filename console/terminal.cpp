@@ -77,7 +77,9 @@ void install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: a blocked wait wakes up
+    // Other calls go on where they were; the key wait's poll is never
+    // restarted, and the byte on the pipe wakes it all the same.
+    sa.sa_flags = SA_RESTART;
     ::sigaction(sig, &sa, nullptr);
 }
 

@@ -180,9 +180,9 @@ TEST_F(ZirezuTmux, AHangUpEndsTheRunInOrder) {
 // signal takes its default course.
 TEST_F(ZirezuTmux, AFatalSignalPutsTheTerminalBack) {
     tmux({"new-session", "-d", "-s", "z", "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
-          "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "ulimit -c 0; exec \"$0\"",
-          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", ";", "set-option", "-t", "z", "remain-on-exit",
-          "on"});
+          "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "ulimit -c 0; \"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"",
+          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", (dir_ / "status").string(), ";", "set-option",
+          "-t", "z", "remain-on-exit", "on"});
     ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
     auto format = [&](const char* f) {
         std::string v = tmux({"display-message", "-p", "-t", "z", f});
@@ -190,15 +190,15 @@ TEST_F(ZirezuTmux, AFatalSignalPutsTheTerminalBack) {
         return v;
     };
     ASSERT_EQ(format("#{alternate_on}"), "1");
-    pid_t pid = std::stoi(format("#{pane_pid}"));
+    // The program is the only child of the pane's shell.
+    std::string sh = format("#{pane_pid}");
+    std::ifstream dzieci("/proc/" + sh + "/task/" + sh + "/children");
+    pid_t pid = 0;
+    ASSERT_TRUE(dzieci >> pid);
     ASSERT_EQ(::kill(pid, SIGABRT), 0);
-    bool martwy = false;
-    for (int i = 0; i < 100 && !martwy; ++i) {
-        martwy = format("#{pane_dead}") == "1";
-        if (!martwy) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(martwy);
-    EXPECT_EQ(format("#{pane_dead_signal}"), std::to_string(SIGABRT));
+    std::string status;
+    ASSERT_TRUE(skonczyl(status)) << pane();
+    EXPECT_EQ(status, std::to_string(128 + SIGABRT)) << "the signal takes its default course";
     EXPECT_EQ(format("#{alternate_on}"), "0") << "the terminal was left in the full-screen mode";
 }
 
