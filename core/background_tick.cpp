@@ -205,10 +205,8 @@ void wyslij_przekaz(std::string_view tekst, const std::vector<std::string>& stac
     std::string nadawca = rs().NAZWISKO_OPERATORA;
     for (const auto& st : pracujace_stacje(true))
         if (mz_upper(st.plik) == mz_upper(rs().STACJA.substr(0, 8))) nadawca = st.tresc.substr(0, st.tresc.find(':'));
-    {
-        std::ofstream f("PRZEKAZ.INF", std::ios::binary | std::ios::trunc);
-        f << tresc_przekazu(nadawca, tekst, bez);
-    }
+    // Whole or not at all: the other stations read it as soon as it is there.
+    sys::write_whole("PRZEKAZ.INF", tresc_przekazu(nadawca, tekst, bez));
     sys::sleep_ms(2000);
     std::error_code ec;
     fs::remove("PRZEKAZ.INF", ec);

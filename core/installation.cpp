@@ -3,6 +3,7 @@
 #include "core/text_helpers.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "core/notices.h"
 
 #include <cctype>
 #include <charconv>
@@ -23,8 +24,15 @@ using namespace text::literals;
 }  // namespace
 
 DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) fail(p, 0, "nie można odczytać pliku"_mz);
+    std::ifstream file(p, std::ios::binary);
+    if (!file) fail(p, 0, "nie można odczytać pliku"_mz);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) fail(p, 0, "nie można odczytać pliku"_mz);
+    // Editors of today save UTF-8 (some with a byte-order mark): such a file
+    // is read as UTF-8 and turned into Mazovia like every text inside.
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    if (text::is_utf8_beyond_ascii(bytes)) bytes = text::utf8_to_mazovia(bytes);
+    std::istringstream f(bytes);
     DaneInstalacji d;
     std::set<int> numbers;
     std::string line;
@@ -82,10 +90,11 @@ void zapisz_instalacje(const DaneInstalacji& d, const std::filesystem::path& p) 
             << (s.inny ? "I" : "") << "\r\n";
     }
     for (const auto& [letter, dir] : d.dyski) out << "DYSK:" << letter << ':' << dir << "\r\n";
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << out.str();
-    f.close();
-    if (!f) fail(p, 0, "cannot be written");
+    try {
+        sys::write_whole(p, out.str());
+    } catch (const sys::SysError& e) {
+        fail(p, 0, std::string("cannot be written: ") + e.what());
+    }
 }
 
 void wczytaj_instalacje(const std::filesystem::path& p) {
@@ -95,7 +104,31 @@ void wczytaj_instalacje(const std::filesystem::path& p) {
     rs().DYSKI = std::move(d.dyski);
 }
 
-std::optional<std::filesystem::path> sciezka_dysku(std::string_view w) {
+bool wychodzi_poza_dysk(std::string_view w) {
+    std::string_view rest = w;
+    if (w.size() >= 2 && w[1] == ':' && std::isalpha(static_cast<unsigned char>(w[0]))) rest = w.substr(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+    // Counted on the names alone: a "..\" may not climb above the start.
+    int depth = 0;
+    for (const auto& part : sys::normalize_path(rest)) {
+        std::string s = part.string();
+        if (s == "..") {
+            if (--depth < 0) return true;
+        } else if (!s.empty() && s != "." && s != "/") {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+std::optional<std::filesystem::path> sciezka_dysku(std::string_view w, std::string_view pole) {
+    if (wychodzi_poza_dysk(w)) {
+        if (!pole.empty())
+            pokaz_komunikat({std::string("Ścieżka w polu "_mz) + std::string(pole) + ":", std::string(w),
+                             std::string("wychodzi poza katalog swojego dysku"_mz),
+                             std::string("i nie zostanie użyta."_mz)});
+        return std::nullopt;
+    }
     char letter = 0;
     std::string_view rest;
     if (w.size() >= 2 && w[1] == ':' && std::isalpha(static_cast<unsigned char>(w[0]))) {

@@ -10,6 +10,8 @@
 // beginning with "#" are skipped. Names may not hold ":". A DYSK line says
 // which directory a drive letter of Windows paths in the settings stands for
 // ("DYSK:C:/srv/torva/c"); paths that begin with "\" are on drive C.
+// A file saved as UTF-8 (valid UTF-8 with letters beyond ASCII, a byte-order
+// mark or not) is read as UTF-8 and turned into Mazovia.
 #pragma once
 
 #include "core/run_state.h"
@@ -47,7 +49,13 @@ void wczytaj_instalacje(const std::filesystem::path& plik = kPlikInstalacji);
 // The path here of a Windows path of the settings ("C:\FONTY\WYDRUK.EXE",
 // "\FONTY\START.EXE" on drive C) through the run state's DYSKI; a path
 // without a drive letter or "\" is relative to the working directory as it
-// stands. Nothing when its drive letter has no directory.
-std::optional<std::filesystem::path> sciezka_dysku(std::string_view windows_path);
+// stands. Nothing when its drive letter has no directory, and nothing for a
+// path whose ".." would climb out of its drive's directory (out of the
+// working directory for a path without a drive): when `pole` names the field
+// the path came from, the operator is then told the field and the value.
+std::optional<std::filesystem::path> sciezka_dysku(std::string_view windows_path, std::string_view pole = {});
+
+// Would a ".." of the path climb out of its drive's directory?
+bool wychodzi_poza_dysk(std::string_view windows_path);
 
 }  // namespace torva::core

@@ -100,8 +100,7 @@ bool PRACUJE(std::string_view operator_name) {
     std::filesystem::path server = sys::resolve_path("SERWER.YG");
     std::string answer = sys::file_exists(server) ? ALLTRIM(read_all(server)) : std::string();
     if (answer != "NIE") {
-        std::ofstream f(server, std::ios::binary | std::ios::trunc);
-        f << "NIE";
+        sys::write_whole(server, "NIE");
     }
     std::filesystem::path mine = sys::resolve_path(rs().STACJA + ".VVV");
     if (sys::file_exists(mine) && sys::is_held(mine)) {

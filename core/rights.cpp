@@ -3,6 +3,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <openssl/crypto.h>
@@ -170,9 +171,7 @@ std::string kod_serwisowy() {
 }
 
 void zapisz_haslo_startowe(std::string_view haslo) {
-    std::ofstream f("MORDIX.VOL", std::ios::binary | std::ios::trunc);
-    f << hash_hasla(mz_upper(trim(haslo)));
-    if (!f) throw std::runtime_error("MORDIX.VOL: cannot be written");
+    sys::write_whole("MORDIX.VOL", hash_hasla(mz_upper(trim(haslo))));
 }
 
 bool jest_haslo_startowe() {

@@ -25,10 +25,12 @@ double value_of(std::string_view s) {
 }
 
 bool write_file(const char* name, const std::string& content) {
-    std::ofstream f(name, std::ios::binary | std::ios::trunc);
-    f << content;
-    f.close();
-    return static_cast<bool>(f);
+    try {
+        sys::write_whole(name, content);
+        return true;
+    } catch (const sys::SysError&) {
+        return false;
+    }
 }
 
 }  // namespace

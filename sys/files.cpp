@@ -1,5 +1,7 @@
 #include "sys/files.h"
 
+#include "sys/fault.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <system_error>
 
 namespace torva::sys {
@@ -212,6 +215,46 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
     std::filesystem::path source = resolve_path(from), target = resolve_path(to);
     if (::rename(source.c_str(), target.c_str()) != 0)
         throw SysError("rename " + source.string() + " to", target, errno);
+    std::filesystem::path dir = target.parent_path();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw SysError("open the directory", dir, errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot flush a directory; the rename itself stands.
+    if (rc != 0 && err != EINVAL && err != EROFS) throw SysError("flush the directory", dir, err);
+}
+
+void write_whole(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path target = resolve_path(path);
+    std::filesystem::path dir = target.parent_path();
+    mode_t mode = 0666;
+    struct stat st;
+    bool had_old = ::stat(target.c_str(), &st) == 0;
+    if (had_old) mode = st.st_mode & 07777;
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::filesystem::path scratch;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        std::string name = "." + target.filename().string() + ".";
+        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        scratch = dir / name;
+        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw SysError("create", scratch, errno);
+    }
+    File out(fd, scratch);
+    try {
+        out.write_at(0, bytes);
+        if (had_old && ::fchmod(fd, mode) != 0) throw SysError("set the permissions of", scratch, errno);
+        out.sync();
+        out.close();
+        fault_point("write_whole:before_rename");
+        rename_replace(scratch, target);
+    } catch (...) {
+        ::unlink(scratch.c_str());
+        throw;
+    }
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -86,8 +86,17 @@ void make_directories(const std::filesystem::path& path);
 // stations racing for one name exactly one gets it.
 std::optional<File> create_new(const std::filesystem::path& path);
 
-// Renames, atomically replacing an existing target.
+// Renames, atomically replacing an existing target, and flushes the target's
+// directory so that the new name survives a power cut.
 void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Replaces a file's whole content in one step: the bytes go to a new file
+// beside it (a fresh name, created O_EXCL|O_NOFOLLOW, flushed to disk, with
+// the old file's permissions), which then takes the name through
+// rename_replace. A crash or kill at any moment leaves either the old file
+// whole or the new one, never a part; at worst a stray ".<name>.<random>"
+// file stays beside it. Fault point "write_whole:before_rename".
+void write_whole(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames unless the target exists (in any case); false then, nothing changed.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

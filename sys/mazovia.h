@@ -150,6 +150,12 @@ constexpr int unicode_to_mazovia(char32_t cp) { return detail::from_unicode(cp);
 // Whole-string conversions. Characters Mazovia lacks become `missing`.
 std::string mazovia_to_utf8(std::string_view mazovia);
 std::string utf8_to_mazovia(std::string_view utf8, char missing = '?');
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF) and hold at least one character beyond ASCII:
+// text that an editor of today saved, which Mazovia text with Polish letters
+// practically never is (its letters are lone bytes 0x80..0xA7).
+bool is_utf8_beyond_ascii(std::string_view bytes);
 void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace torva::text

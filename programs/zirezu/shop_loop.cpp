@@ -105,7 +105,7 @@ bool sklep_osiagalny() {
         }
     wa.close();
     if (lokal.empty()) return wroc(false);
-    auto katalog = core::sciezka_dysku(lokal);
+    auto katalog = core::sciezka_dysku(lokal, "LOKAL (LOKALIZ.DBF)");
     return wroc(katalog && sys::file_exists(*katalog / "_SKLEP.DBF"));
 }
 

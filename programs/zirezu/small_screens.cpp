@@ -231,6 +231,10 @@ void LOKALIZUJ() {
         core::REST_EK(podpowiedz);
         if (!wynik.saved) return false;
         std::string nowa = ALLTRIM(tekst);
+        if (core::wychodzi_poza_dysk(nowa)) {  // refused; sciezka_dysku tells the operator why
+            core::sciezka_dysku(nowa, std::string(sy.pole) + " (POLSKA.DBF)");
+            return false;
+        }
         core::obszary().select(alias);
         xbase::Table* tab = core::obszary().table();
         tab->set_text(tab->field_index(sy.pole), nowa);

@@ -29,11 +29,11 @@ std::string czytaj(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// A directory of the station's settings as a path here.
-std::optional<fs::path> katalog_ustawien(const std::string& k) {
+// A directory of the station's settings (field `pole` of POLSKA.DBF) as a path here.
+std::optional<fs::path> katalog_ustawien(const std::string& k, std::string_view pole) {
     std::string t = core::ALLTRIM(k);
     if (t.empty()) return std::nullopt;
-    return core::sciezka_dysku(t);
+    return core::sciezka_dysku(t, std::string(pole) + " (POLSKA.DBF)");
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void TYTUL_OKNA() {
 
 std::optional<std::vector<std::string>> program_kart_do_startu() {
     const core::RunState& r = rs();
-    auto karta = katalog_ustawien(r.DO_KARTY);
+    auto karta = katalog_ustawien(r.DO_KARTY, "KADRY");
     if (!karta) return std::nullopt;
     fs::path kontrola = *karta / "KONTROLA.IND";
     if (!sys::file_exists(kontrola)) return std::nullopt;

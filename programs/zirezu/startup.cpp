@@ -65,8 +65,7 @@ std::string czytaj(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 void zapisz(const fs::path& p, std::string_view tresc) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(tresc.data(), static_cast<std::streamsize>(tresc.size()));
+    sys::write_whole(p, tresc);
 }
 
 std::vector<std::string> lista_z_pliku(const char* plik, std::vector<std::string> domyslna) {

@@ -1,8 +1,16 @@
 #include "core/installation.h"
+#include "core/notices.h"
 #include "sys/mazovia.h"
 #include "temp_dir.h"
 
+#include "sys/fault.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace torva::core {
 namespace {
@@ -65,6 +73,79 @@ TEST_F(Installation, FaultsNameTheLine) {
     }
     std::filesystem::remove("INSTALACJA.TXT");
     EXPECT_THROW(czytaj_instalacje(), BladInstalacji);
+}
+
+TEST_F(Installation, AKillBetweenWriteAndRenameLeavesTheOldFile) {
+    write("INSTALACJA.TXT", "FIRMA:Stara\r\nSKLEP:1:A:B:\r\n");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sys::set_fault_hook([](std::string_view point) {
+            if (point == "write_whole:before_rename") ::raise(SIGKILL);
+        });
+        zapisz_instalacje({"Nowa", {}, {}});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child got to the rename";
+    DaneInstalacji d = czytaj_instalacje();
+    EXPECT_EQ(d.firma, "Stara");
+    EXPECT_EQ(d.sklepy.size(), 1u);
+}
+
+TEST_F(Installation, AFileSavedAsUtf8IsReadAsUtf8) {
+    struct C { const char* name; std::string content; std::string firm; } cases[] = {
+        {"UTF-8", "FIRMA:Sieć Sklepów Łąka\nSKLEP:1:Żabka:Łódź:\n", std::string("Sieć Sklepów Łąka"_mz)},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "FIRMA:Żak\r\nSKLEP:1:A:B:\r\n", std::string("Żak"_mz)},
+        {"Mazovia stays Mazovia", std::string("FIRMA:Sieć Łąka\r\nSKLEP:1:Żabka:Łódź:\r\n"_mz),
+         std::string("Sieć Łąka"_mz)},
+        {"plain ASCII", "FIRMA:Firma\nSKLEP:1:A:B:\n", "Firma"},
+        // A lone Mazovia letter between ASCII that happens to form no UTF-8: Mazovia.
+        {"Mazovia \"ó\" before ASCII", std::string("FIRMA:Zó\nSKLEP:1:A:B:\n"_mz), std::string("Zó"_mz)},
+    };
+    for (const auto& c : cases) {
+        write("INSTALACJA.TXT", c.content);
+        DaneInstalacji d = czytaj_instalacje();
+        EXPECT_EQ(d.firma, c.firm) << c.name;
+        ASSERT_EQ(d.sklepy.size(), 1u) << c.name;
+    }
+    write("INSTALACJA.TXT", "FIRMA:X\nSKLEP:1:Żabka:Łódź:\n");
+    DaneInstalacji d = czytaj_instalacje();
+    EXPECT_EQ(d.sklepy[0].nazwa, std::string("Żabka"_mz));
+    EXPECT_EQ(d.sklepy[0].miasto, std::string("Łódź"_mz));
+}
+
+TEST_F(Installation, APathThatClimbsOutOfItsDriveIsRefused) {
+    rs().DYSKI = {{'C', "/srv/c"}, {'D', "/srv/d"}};
+    struct C { const char* path; std::optional<std::string> result; } cases[] = {
+        {"C:\\FONTY\\START.EXE", "/srv/c/FONTY/START.EXE"},
+        {"C:\\KARTA\\..\\KADRY", "/srv/c/KARTA/../KADRY"},
+        {"\\A\\B\\..\\..\\C", "/srv/c/A/B/../../C"},
+        {"KARTA\\.\\X", "KARTA/./X"},
+        {"C:\\..\\..\\..\\etc\\cron.d", std::nullopt},
+        {"C:\\KARTA\\..\\..\\etc", std::nullopt},
+        {"\\..\\etc", std::nullopt},
+        {"d:..", std::nullopt},
+        {"C:/A/../../B", std::nullopt},
+        {"..\\INNE", std::nullopt},  // without a drive: out of the tree's root
+        {"E:\\X", std::nullopt},     // a drive without a directory
+    };
+    std::vector<std::vector<std::string>> shown;
+    ustaw_komunikaty([&](const std::vector<std::string>& l) { shown.push_back(l); });
+    for (const auto& c : cases) {
+        auto p = sciezka_dysku(c.path);
+        EXPECT_EQ(p ? std::optional<std::string>(p->string()) : std::nullopt, c.result) << c.path;
+    }
+    EXPECT_TRUE(shown.empty()) << "no field named: nothing shown";
+    EXPECT_FALSE(sciezka_dysku("C:\\..\\etc", "KADRY (POLSKA.DBF)"));
+    EXPECT_FALSE(sciezka_dysku("E:\\X", "KADRY (POLSKA.DBF)"));
+    ustaw_komunikaty({});
+    ASSERT_EQ(shown.size(), 1u) << "only the path that climbs out is told";
+    std::string all;
+    for (const auto& l : shown[0]) all += l + "|";
+    EXPECT_NE(all.find("KADRY (POLSKA.DBF)"), std::string::npos) << all;
+    EXPECT_NE(all.find("C:\\..\\etc"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/installation.h"
+#include "core/notices.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/start_steps.h"
 #include "programs/zirezu/startup.h"
@@ -172,6 +173,38 @@ TEST_F(ZirezuKroki, TheCardProgramStartsThroughTheLauncherWhenItsDayHasCome) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(czytaj("FONTY/ARGS"), "/M\n" + (dir_ / "KARTA; rm -rf x/KARTA.EXE").string() + "\n" +
                                          (dir_ / "KARTA; rm -rf x").string() + "\n");
+}
+
+TEST_F(ZirezuKroki, ACardProgramPathThatClimbsOutOfItsDriveIsRefusedAtTheStart) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    std::ofstream("INSTALACJA.TXT", std::ios::app) << "DYSK:C:" << (dir_ / "C").string() << "\r\n";
+    pierwszy_start(1);
+    {
+        auto o = xbase::Table::open(dir_ / "POLSKA.DBF", {.shared = true});
+        o.table->go(1);
+        ASSERT_EQ(o.table->lock_record(), xbase::LockStatus::Ok);
+        o.table->set_text(o.table->field_index("KADRY"), "C:\\..\\KARTA");
+        o.table->commit();
+    }
+    // Were the path taken, the card program of dir_/KARTA would be due.
+    fs::create_directories("C");
+    fs::create_directories("KARTA");
+    std::ofstream("KARTA/KONTROLA.IND") << "20000101";
+    fs::create_directories("FONTY");
+    std::ofstream("FONTY/START.EXE");
+    core::rs().KATALOG_FONTY = (dir_ / "FONTY").string();
+    std::vector<std::string> pokazane;
+    core::ustaw_komunikaty([&](const std::vector<std::string>& l) {
+        for (const auto& w : l) pokazane.push_back(w);
+    });
+    EXPECT_EQ(start_do_menu(), 0);
+    EXPECT_EQ(core::rs().DO_KARTY, "C:\\..\\KARTA");
+    EXPECT_FALSE(program_kart_do_startu());
+    core::ustaw_komunikaty({});
+    std::string wszystko;
+    for (const auto& w : pokazane) wszystko += w + "|";
+    EXPECT_NE(wszystko.find("KADRY (POLSKA.DBF)"), std::string::npos) << wszystko;
+    EXPECT_NE(wszystko.find("C:\\..\\KARTA|"), std::string::npos) << wszystko;
 }
 
 struct Terminarz {

@@ -1,5 +1,11 @@
 #include "sys/files.h"
 
+#include <signal.h>
+
+#include <algorithm>
+
+#include "sys/fault.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -232,6 +238,44 @@ TEST(Rename, ReplaceOrRefuse) {
 
     EXPECT_THROW(rename_replace(dir / "BRAK.DBF", dir / "X.DBF"), SysError);
     EXPECT_THROW(rename_no_replace(dir / "BRAK.DBF", dir / "X.DBF"), SysError);
+}
+
+TEST(WriteWhole, ReplacesTheFileFoundInAnyCaseKeepingItsPermissions) {
+    TempDir dir;
+    write_file(dir / "mordix.vol", "old content, longer than the new one");
+    ::chmod((dir / "mordix.vol").c_str(), 0640);
+    write_whole(dir / "MORDIX.VOL", "new");
+    EXPECT_EQ(read_file(dir / "mordix.vol"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "mordix.vol").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    write_whole(dir / "NOWY.TXT", "made");
+    EXPECT_EQ(read_file(dir / "NOWY.TXT"), "made");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NOWY.TXT", "mordix.vol"}));  // no scratch file stays
+}
+
+TEST(WriteWhole, AKillBeforeTheRenameLeavesTheOldFileWhole) {
+    TempDir dir;
+    write_file(dir / "INSTALACJA.TXT", "FIRMA:Stara\r\nSKLEP:1:A:B:\r\n");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        set_fault_hook([](std::string_view point) {
+            if (point == "write_whole:before_rename") ::raise(SIGKILL);
+        });
+        write_whole(dir / "INSTALACJA.TXT", "FIRMA:Nowa\r\n");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read_file(dir / "INSTALACJA.TXT"), "FIRMA:Stara\r\nSKLEP:1:A:B:\r\n");
+    // The next write goes through, whatever stray file the kill left.
+    write_whole(dir / "INSTALACJA.TXT", "FIRMA:Nowa\r\n");
+    EXPECT_EQ(read_file(dir / "INSTALACJA.TXT"), "FIRMA:Nowa\r\n");
 }
 
 TEST(CopyReplace, OverwritesTheTargetFoundInAnyCase) {

@@ -1,0 +1,17 @@
+#include "sys/fault.h"
+
+#include <atomic>
+
+namespace torva::sys {
+
+namespace {
+std::atomic<FaultHook> g_hook{nullptr};
+}
+
+FaultHook set_fault_hook(FaultHook hook) { return g_hook.exchange(hook); }
+
+void fault_point(std::string_view point) {
+    if (FaultHook h = g_hook.load(std::memory_order_relaxed)) h(point);
+}
+
+}  // namespace torva::sys

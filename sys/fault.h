@@ -1,0 +1,20 @@
+// Fault points: named places inside multi-step writes (between writing a new
+// file and renaming it in, for instance) where a test can stop the work, as a
+// kill or a power cut would, and then check what survives. Nothing happens at
+// a fault point unless a test has set a hook; the hook gets the point's name
+// and may throw, _exit or raise a signal.
+#pragma once
+
+#include <string_view>
+
+namespace torva::sys {
+
+using FaultHook = void (*)(std::string_view point);
+
+// Sets the hook of this process (nullptr: none); returns the one before.
+FaultHook set_fault_hook(FaultHook hook);
+
+// Calls the hook, if any, with the point's name.
+void fault_point(std::string_view point);
+
+}  // namespace torva::sys
