@@ -37,7 +37,7 @@ std::string data_kropkami(const sys::Date& d) {
 // One write of the whole text at the end of the file (O_APPEND), so that
 // records of several stations never interleave.
 void dopisz(const char* plik, const std::string& tekst, bool od_nowa) {
-    int fd = ::open(plik, O_WRONLY | O_CREAT | (od_nowa ? O_TRUNC : O_APPEND), 0666);
+    int fd = ::open(plik, O_WRONLY | O_CREAT | O_CLOEXEC | (od_nowa ? O_TRUNC : O_APPEND), 0666);
     if (fd < 0) return;
     ssize_t n = ::write(fd, tekst.data(), tekst.size());
     (void)n;

@@ -191,6 +191,8 @@ DiskSpace disk_space(const std::filesystem::path& path) {
             static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize};
 }
 
+void use_group_umask() { ::umask(007); }
+
 void make_directories(const std::filesystem::path& path) {
     std::filesystem::path actual = resolve_path(path);
     std::error_code ec;

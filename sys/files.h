@@ -78,6 +78,11 @@ struct DiskSpace {
 // Capacity and free space of the file system that holds `path`.
 DiskSpace disk_space(const std::filesystem::path& path);
 
+// The stations of one tree run as accounts of one group: every program calls
+// this first, so that what it creates is read-write for the group and closed
+// to others (umask 007), whatever umask the account logs in with.
+void use_group_umask();
+
 // Creates the directory and any missing parents; nothing when it exists.
 void make_directories(const std::filesystem::path& path);
 

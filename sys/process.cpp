@@ -60,9 +60,12 @@ std::string find_program(const std::string& name, const std::vector<std::string>
         std::size_t colon = search.find(':', pos);
         if (colon == std::string::npos) colon = search.size();
         std::string dir = search.substr(pos, colon - pos);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (is_executable_file(candidate)) return candidate;
         pos = colon + 1;
+        // Only whole paths: an empty element, ".", or any other relative
+        // one would find a program in the working directory, the shared tree.
+        if (dir.empty() || dir[0] != '/') continue;
+        std::string candidate = dir + "/" + name;
+        if (is_executable_file(candidate)) return candidate;
     }
     throw SysError("start the program", name, ENOENT);
 }

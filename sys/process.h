@@ -2,7 +2,9 @@
 // shell, so nothing in the arguments can change what runs.
 //
 // A program named with a "/" or "\" is taken from that path (found without
-// regard to case, sys/files.h); a bare name is searched in PATH. A program
+// regard to case, sys/files.h); a bare name is searched in the whole paths
+// of PATH (empty and relative elements, which would find a program in the
+// working directory, the shared tree, are skipped). A program
 // that cannot be found or started throws SysError (ENOENT when missing).
 // Time-outs run on the real clock: the program runs in real time.
 #pragma once

@@ -1,10 +1,12 @@
 // torva_demo <directory>: lays the demo tree out in a new directory.
 #include "tools/demo_tree.h"
+#include "sys/files.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
+    torva::sys::use_group_umask();
     if (argc != 2) {
         std::fprintf(stderr, "usage: torva_demo <directory>\n");
         return 2;

@@ -169,7 +169,7 @@ struct CdxTagBuilder::Impl {
             if (dir.empty()) dir = ".";
         }
         std::string name = dir + "/cdxsortXXXXXX";
-        const int fd = ::mkstemp(name.data());
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,
                            "temporary sort file in " + dir + ": " + std::strerror(errno));

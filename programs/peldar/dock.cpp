@@ -220,7 +220,7 @@ bool ODBIERZ_STRONE(Session& s) {
     }
 
     const std::string path = s.data_file_path("kolektor.rux");
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = std::fopen(path.c_str(), "wbe");
     if (out == nullptr) {
         s.log.line("Nie stworzono pliku odczytu"_mz);
         return false;

@@ -4,6 +4,7 @@
 #include "console/terminal.h"
 #include "sys/clock.h"
 #include "sys/error.h"
+#include "sys/files.h"
 #include "sys/process.h"
 
 #include <memory>
@@ -40,6 +41,7 @@ std::string failure_text(const std::vector<std::string>& argv, const std::except
 }  // namespace
 
 int program_entry(int argc, char** argv, void (*task)(const std::vector<std::string>&, Surroundings&)) {
+    sys::use_group_umask();
     std::vector<std::string> args(argv + 1, argv + argc);
 
     // On a terminal the console shows the outputs; otherwise (a log, a

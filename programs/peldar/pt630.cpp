@@ -168,7 +168,7 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
     if (answer.empty() || answer[0] != kPt630Ack) return false;  // no such file on the terminal
 
     const std::string path = s.data_file_path();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = std::fopen(path.c_str(), "wbe");
     if (out == nullptr) {
         s.log.line("Nie stworzono pliku odczytu"_mz);
         return false;

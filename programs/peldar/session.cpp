@@ -16,7 +16,7 @@ StepLog::~StepLog() { close(); }
 
 bool StepLog::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "ab");
+    file_ = std::fopen(path.c_str(), "abe");
     return file_ != nullptr;
 }
 
@@ -76,7 +76,7 @@ void Session::write_failure_note() const {
     const std::string path = tree_path("INFO\\BLAD.KOL");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.c_str(), "wbe");
     if (f == nullptr) {
         log.line("Nie utworzono pliku INFO\\BLAD.KOL"_mz);
         return;

@@ -4,7 +4,7 @@ namespace torva::peldar {
 
 bool SourceFile::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = std::fopen(path.c_str(), "rbe");
     return file_ != nullptr;
 }
 

@@ -106,14 +106,19 @@ void run(Collector kind, const std::vector<std::string>& args, Surroundings& env
     }
     log.line(std::string(46, '-'));
 
-    std::ifstream cfg(tree_path("KOLEKTOR.CFG"), std::ios::binary);
-    if (!cfg) {
-        log.line("Brak pliku KOLEKTOR.CFG"_mz);
-        env.screen.message("BRAK PLIKU KONFIGURACJI !!!"_mz);
-        env.pause(5000);
-        return;
+    int first = 0;
+    {
+        // Read and closed at once: nothing of the tree stays open for the
+        // programs started later.
+        std::ifstream cfg(tree_path("KOLEKTOR.CFG"), std::ios::binary);
+        if (!cfg) {
+            log.line("Brak pliku KOLEKTOR.CFG"_mz);
+            env.screen.message("BRAK PLIKU KONFIGURACJI !!!"_mz);
+            env.pause(5000);
+            return;
+        }
+        first = cfg.get();
     }
-    const int first = cfg.get();
     if (first < '1' || first > '9') {
         log.line("NIEPOPRWANY NUMER PORTU COM KOLEKTORA"_mz);
         env.screen.message("NIEPOPRAWNY NUMER PORTU COM KOLEKTORA !!!"_mz);

@@ -3,12 +3,14 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "programs/zirezu/startup.h"
+#include "sys/files.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 int main(int, char** argv) {
+    torva::sys::use_group_umask();
     // A copy of the program under another name does not start.
     if (!torva::zirezu::nazwa_programu_dobra(argv[0])) {
         std::fprintf(stderr, "zirezu: the program file is not named ZIREZU\n");

@@ -190,7 +190,9 @@ TEST_F(DockRun, CollectionRunsTheSheetProgramPerPageUntilStopped) {
     dock->queue_page(page);
     write_file("INFO/KONIEC.KOL", "");  // left from an earlier run: erased at the start
     const std::vector<std::string> args = {"2", "2", "SYSTEM_SKLEP", "1", "02", "20261213", "4", "TORVA"};
-    RunningProgram p(built("programs/peldar/peldar"), args, settings("kolektor.rux"));
+    auto s = settings("kolektor.rux");
+    s["TORVA_RECORDER_FDS"] = (dir.path() / "descriptors.txt").string();
+    RunningProgram p(built("programs/peldar/peldar"), args, s);
     ASSERT_TRUE(eventually([] { return read_file("recorder.txt").find(">>>") != std::string::npos; }));
     write_file("INFO/KONIEC.KOL", "");
     ASSERT_EQ(p.wait(), 0);
@@ -202,6 +204,10 @@ TEST_F(DockRun, CollectionRunsTheSheetProgramPerPageUntilStopped) {
                                  ">>>\n";
     EXPECT_EQ(read_file("recorder.txt"), expected);
     EXPECT_EQ(dock->pages_delivered(), 1);
+    // Each start of the sheet program got no descriptor of PELDAR's (its
+    // log, the configuration, the port): only the standard streams.
+    const std::string inherited = read_file("descriptors.txt");
+    EXPECT_EQ(inherited, "\n\n") << inherited;
     auto l = log();
     EXPECT_TRUE(contains_line(l, "Oczekiwanie na strony"));
     EXPECT_TRUE(contains_line(l, "Zdalne zakończenie"_mz));

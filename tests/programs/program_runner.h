@@ -44,11 +44,13 @@ public:
         envp.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (out >= 0) {
                 ::dup2(out, 1);
                 ::dup2(out, 2);
             }
+            // The program starts with the standard streams only, as from a shell.
+            ::close_range(3, ~0U, 0);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }

@@ -134,6 +134,33 @@ TEST(Process, MissingOrUnusableProgramIsAnError) {
     EXPECT_THROW(run_program({"true"}, o), SysError);
 }
 
+TEST(Process, ABareNameIsNeverFoundInTheWorkingDirectory) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "bin");
+    for (const char* p : {"torva-planted", "bin/torva-planted"}) {
+        write_file(dir / p, "#!/bin/sh\necho planted\n");
+        std::filesystem::permissions(dir / p, std::filesystem::perms::owner_all);
+    }
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());  // the working directory is the shared tree
+    const char* paths[] = {":/usr/bin", "/usr/bin:", "/usr/bin::/bin", ".:/usr/bin", "bin:/usr/bin", ""};
+    for (const char* path : paths) {
+        ProcessOptions o = captured();
+        o.environment = {{"PATH", path}};
+        try {
+            run_program({"torva-planted"}, o);
+            ADD_FAILURE() << "found through PATH \"" << path << "\"";
+        } catch (const SysError& e) {
+            EXPECT_EQ(e.error_number(), ENOENT) << path;
+        }
+    }
+    ProcessOptions o = captured();
+    o.environment = {{"PATH", "/usr/bin::" + (dir / "bin").string()}};
+    ProcessResult r = run_program({"torva-planted"}, o);
+    std::filesystem::current_path(old);
+    EXPECT_EQ(r.output, "planted\n") << "a whole path of PATH is searched";
+}
+
 TEST(Process, ProgramByPathWhateverItsCase) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FONTY");

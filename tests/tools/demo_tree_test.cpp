@@ -8,12 +8,14 @@
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "core/text_helpers.h"
+#include "sys/process.h"
 #include "xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace torva::tools {
@@ -90,6 +92,21 @@ TEST_F(DemoTree, HoldsThreeShopsWithGoodsPricesBarcodesAndSales) {
     EXPECT_FALSE(core::haslo_przyjete(1, "ZEP72"));
     EXPECT_EQ(core::CO_MOZE(1), core::WSZYSTKIE_PRAWA);
     fs::current_path(stary);
+}
+
+TEST_F(DemoTree, TheProgramLeavesATreeThatIsTheGroupsWhateverTheUmask) {
+    mode_t before = ::umask(022);  // a login that would keep the group out
+    sys::ProcessOptions o;
+    o.capture_output = true;
+    auto r = sys::run_program({std::string(TORVA_BINARY_DIR) + "/tools/torva_demo", dir_.string()}, o);
+    ::umask(before);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const char* p : {"", "S_1", "INSTALACJA.TXT", "OPERATOR.DBF", "MA.DBF", "S_1/DOBY.DBF"}) {
+        struct stat st;
+        ASSERT_EQ(::stat((dir_ / p).c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 0060, 0060u) << p << ": the group reads and writes";
+        EXPECT_EQ(st.st_mode & 0007, 0u) << p << ": others nothing";
+    }
 }
 
 TEST_F(DemoTree, RefusesARootThatHoldsATree) {
