@@ -138,7 +138,20 @@ bool haslo_przyjete(std::uint32_t rekord, std::string_view wpisane) {
     auto t = otworz(kOperator);
     if (!t || rekord == 0 || rekord > t->record_count()) return false;
     t->go(rekord);
-    return zgodne_haslo(pad(wpisane, 10), t->raw(t->field_or_throw("HASLO")));
+    const int pole = t->field_or_throw("HASLO");
+    std::string zapisany(t->raw(pole));
+    if (!zgodne_haslo(pad(wpisane, 10), zapisany)) return false;
+    // A hash of an earlier form or count is stored anew; when the record is
+    // held by someone else, at a later good entry.
+    if (hash_do_odnowienia(zapisany) && t->lock_record() == xbase::LockStatus::Ok) {
+        std::string nowy = hash_hasla(pad(wpisane, 10));
+        if (std::string(t->raw(pole)) == zapisany && nowy.size() <= t->fields()[pole].length) {
+            t->set_text(pole, nowy);
+            t->commit();
+        }
+        t->unlock_all();
+    }
+    return true;
 }
 
 ZmianaHasla zmien_haslo(std::uint32_t rekord, std::string_view stare, std::string_view nowe,

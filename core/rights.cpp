@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -21,10 +22,53 @@ using namespace torva::text::literals;
 
 namespace {
 
-constexpr int kIteracje = 60000;
-constexpr std::size_t kSol = 8;
+// Stored forms. Today's: "P2$<iterations>$<salt>$<hash>", salt and hash in
+// base64 without padding (it fits the 90 characters of OPERATOR's HASLO).
+// The first: "P1$<salt>$<hash>" in hex, 60,000 iterations, an 8-byte salt;
+// still accepted, and stored anew at the next good entry.
+constexpr std::size_t kSol = 16;
 constexpr std::size_t kSkrot = 32;
-constexpr std::string_view kZnacznik = "P1$";
+constexpr std::string_view kZnacznik = "P2$";
+constexpr std::string_view kZnacznikP1 = "P1$";
+constexpr int kIteracjeP1 = 60000;
+// A stored count above this is not taken (a planted form could hold the
+// station for hours).
+constexpr long kNajwiecejIteracji = 10'000'000;
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(std::string_view in) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int n = 0;
+    for (unsigned char c : in) {
+        bits = (bits << 8) | c;
+        n += 8;
+        while (n >= 6) {
+            n -= 6;
+            out += kBase64[(bits >> n) & 63];
+        }
+    }
+    if (n > 0) out += kBase64[(bits << (6 - n)) & 63];
+    return out;
+}
+
+std::optional<std::string> unbase64(std::string_view in) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int n = 0;
+    for (char c : in) {
+        const char* p = c ? std::strchr(kBase64, c) : nullptr;
+        if (!p) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(p - kBase64);
+        n += 6;
+        if (n >= 8) {
+            n -= 8;
+            out += static_cast<char>((bits >> n) & 0xFF);
+        }
+    }
+    return out;
+}
 
 std::string hex(const unsigned char* p, std::size_t n) {
     static const char* d = "0123456789ABCDEF";
@@ -52,11 +96,53 @@ std::optional<std::string> unhex(std::string_view s) {
     return out;
 }
 
-std::string pbkdf2(std::string_view haslo, std::string_view sol) {
+struct Zapisany {
+    std::string sol, skrot;
+    int iteracje = 0;
+    bool dawny = false;  // an earlier form
+};
+
+std::optional<Zapisany> rozbierz(std::string_view z) {
+    Zapisany out;
+    std::optional<std::string> sol, skrot;
+    if (z.rfind(kZnacznikP1, 0) == 0) {
+        z.remove_prefix(kZnacznikP1.size());
+        auto dolar = z.find('$');
+        if (dolar == std::string_view::npos) return std::nullopt;
+        sol = unhex(z.substr(0, dolar));
+        skrot = unhex(z.substr(dolar + 1));
+        out.iteracje = kIteracjeP1;
+        out.dawny = true;
+    } else if (z.rfind(kZnacznik, 0) == 0) {
+        z.remove_prefix(kZnacznik.size());
+        auto d1 = z.find('$');
+        auto d2 = d1 == std::string_view::npos ? d1 : z.find('$', d1 + 1);
+        if (d2 == std::string_view::npos) return std::nullopt;
+        std::string_view liczba = z.substr(0, d1);
+        long n = 0;
+        if (liczba.empty() || liczba.size() > 9) return std::nullopt;
+        for (char c : liczba) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || n > kNajwiecejIteracji) return std::nullopt;
+        out.iteracje = static_cast<int>(n);
+        sol = unbase64(z.substr(d1 + 1, d2 - d1 - 1));
+        skrot = unbase64(z.substr(d2 + 1));
+    } else {
+        return std::nullopt;
+    }
+    if (!sol || sol->empty() || !skrot || skrot->size() != kSkrot) return std::nullopt;
+    out.sol = std::move(*sol);
+    out.skrot = std::move(*skrot);
+    return out;
+}
+
+std::string pbkdf2(std::string_view haslo, std::string_view sol, int iteracje) {
     std::array<unsigned char, kSkrot> out{};
     if (PKCS5_PBKDF2_HMAC(haslo.data(), static_cast<int>(haslo.size()),
                           reinterpret_cast<const unsigned char*>(sol.data()), static_cast<int>(sol.size()),
-                          kIteracje, EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1)
+                          iteracje, EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1)
         throw std::runtime_error("PBKDF2 failed");
     return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
@@ -137,25 +223,25 @@ std::optional<std::string> litery_praw(std::string_view kod, std::string_view na
     return litery;
 }
 
-std::string hash_hasla(std::string_view haslo) {
+std::string hash_hasla(std::string_view haslo, int iteracje) {
+    if (iteracje < 1 || iteracje > kNajwiecejIteracji) throw std::invalid_argument("hash_hasla: iterations");
     std::array<unsigned char, kSol> sol{};
     if (RAND_bytes(sol.data(), static_cast<int>(sol.size())) != 1) throw std::runtime_error("no random bytes");
     std::string s(reinterpret_cast<const char*>(sol.data()), sol.size());
-    auto h = pbkdf2(haslo, s);
-    return std::string(kZnacznik) + hex(sol.data(), sol.size()) + "$" +
-           hex(reinterpret_cast<const unsigned char*>(h.data()), h.size());
+    return std::string(kZnacznik) + std::to_string(iteracje) + "$" + base64(s) + "$" +
+           base64(pbkdf2(haslo, s, iteracje));
 }
 
 bool zgodne_haslo(std::string_view haslo, std::string_view zapisany) {
-    std::string z = trim(zapisany);
-    if (z.rfind(kZnacznik, 0) != 0) return false;
-    auto dolar = z.find('$', kZnacznik.size());
-    if (dolar == std::string::npos) return false;
-    auto sol = unhex(std::string_view(z).substr(kZnacznik.size(), dolar - kZnacznik.size()));
-    auto skrot = unhex(std::string_view(z).substr(dolar + 1));
-    if (!sol || !skrot || skrot->size() != kSkrot) return false;
-    auto h = pbkdf2(haslo, *sol);
-    return CRYPTO_memcmp(h.data(), skrot->data(), kSkrot) == 0;
+    auto z = rozbierz(trim(zapisany));
+    if (!z) return false;
+    auto h = pbkdf2(haslo, z->sol, z->iteracje);
+    return CRYPTO_memcmp(h.data(), z->skrot.data(), kSkrot) == 0;
+}
+
+bool hash_do_odnowienia(std::string_view zapisany) {
+    auto z = rozbierz(trim(zapisany));
+    return z && (z->dawny || z->iteracje < kIteracjeHasel || z->sol.size() < kSol);
 }
 
 bool kod_glowny(std::string_view wpisany) {
@@ -181,10 +267,20 @@ bool jest_haslo_startowe() {
 }
 
 bool sprawdz_haslo_startowe(std::string_view wpisane) {
-    std::ifstream f("MORDIX.VOL", std::ios::binary);
     std::string s;
-    if (!f || !std::getline(f, s)) return false;
-    return zgodne_haslo(mz_upper(trim(wpisane)), s);
+    {
+        std::ifstream f("MORDIX.VOL", std::ios::binary);
+        if (!f || !std::getline(f, s)) return false;
+    }
+    if (!zgodne_haslo(mz_upper(trim(wpisane)), s)) return false;
+    if (hash_do_odnowienia(s)) {
+        try {
+            zapisz_haslo_startowe(wpisane);
+        } catch (const std::exception&) {
+            // Kept in its earlier form; stored anew at the next good entry.
+        }
+    }
+    return true;
 }
 
 }  // namespace torva::core

@@ -26,17 +26,24 @@ bool DOPUSCIC(std::string_view litery, bool cicho = false);
 std::string UPRAWNIENIA(std::string_view litery, std::string_view nazwisko);
 std::optional<std::string> litery_praw(std::string_view kod, std::string_view nazwisko);
 
-// A salted slow hash of a password, and its check. The text is compared as
-// given (an operator's password padded to 10 keeps its letter case).
-std::string hash_hasla(std::string_view haslo);
+// A salted slow hash of a password (PBKDF2-SHA256, a 16-byte salt), and its
+// check. The stored form names its iterations, so a hash stored with fewer
+// (or in the first form, 60,000 and an 8-byte salt) is still checked right;
+// hash_do_odnowienia says such a hash is to be stored anew after a good
+// entry. The text is compared as given (an operator's password padded to 10
+// keeps its letter case). Only tests' fixtures pass a lower count.
+inline constexpr int kIteracjeHasel = 600'000;
+std::string hash_hasla(std::string_view haslo, int iteracje = kIteracjeHasel);
 bool zgodne_haslo(std::string_view haslo, std::string_view zapisany_hash);
+bool hash_do_odnowienia(std::string_view zapisany_hash);
 // The master code of the run (any letter case).
 bool kod_glowny(std::string_view wpisany);
 // The service access code of the rights editor for the firm of the run.
 std::string kod_serwisowy();
 
 // The start password (MORDIX.VOL in the working directory): set from the
-// trimmed, upper-case text; checked likewise. No file: no start password.
+// trimmed, upper-case text; checked likewise (a good entry stores a hash of
+// an earlier form anew). No file: no start password.
 void zapisz_haslo_startowe(std::string_view haslo);
 bool jest_haslo_startowe();
 bool sprawdz_haslo_startowe(std::string_view wpisane);

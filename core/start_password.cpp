@@ -20,14 +20,14 @@ void HASLO_SYSTEMOWE() {
     Wykonywana w("HASLO_SYSTEMOWE", __LINE__);
     auto ekran = SAVE_EK(23, 0, 24, 79);
     SOUND(1000, 1);
-    std::string haslo(12, ' ');
-    std::vector<console::Field> pola{console::Field::character(23, 10, haslo)};
-    pola[0].label = std::string("WPISZ NOWE HASŁO KONTROLNE             "_mz);
+    const std::string etykieta("WPISZ NOWE HASŁO KONTROLNE             "_mz);
+    console::console().screen().put(23, 10, etykieta, console::console().colour());
     PODPO("Zarejestruj treść hasła kontrolnego, ESC - rezygnacja"_mz);
-    auto f = console::read_form(pola);
+    // Typed masked: one "*" per key, never the text.
+    auto f = console::read_password(23, 10 + static_cast<int>(etykieta.size()) + 1, 12);
     REST_EK(ekran);
     if (f.last_key == key::Esc || f.last_key == key::F10) return;
-    std::string t = ALLTRIM(haslo);
+    std::string t = ALLTRIM(f.text);
     if (!t.empty()) zapisz_haslo_startowe(t);
 }
 

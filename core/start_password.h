@@ -4,8 +4,8 @@
 
 namespace torva::core {
 
-// A beep and, on row 23, a 12-character entry of the new start password;
-// a non-empty text not left with Esc or F10 is stored.
+// A beep and, on row 23, a masked 12-character entry of the new start
+// password; a non-empty text not left with Esc or F10 is stored.
 void HASLO_SYSTEMOWE();
 
 }  // namespace torva::core

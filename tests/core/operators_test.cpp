@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "core/rights.h"
 #include "core/run_state.h"
+#include "core/text_helpers.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "temp_dir.h"
@@ -78,6 +79,44 @@ TEST(Rights, PasswordHashesAreSaltedAndCaseExact) {
     EXPECT_FALSE(zgodne_haslo("abc", h1));
     EXPECT_FALSE(zgodne_haslo("abc       ", "abc"));  // not a hash: never accepted
     EXPECT_FALSE(zgodne_haslo("", ""));
+    // A new hash names its count and holds a 16-byte salt (22 base64 characters).
+    ASSERT_EQ(h1.rfind("P2$600000$", 0), 0u) << h1;
+    EXPECT_EQ(h1.find('$', 10), 10u + 22u) << h1;
+    EXPECT_FALSE(hash_do_odnowienia(h1));
+}
+
+// A hash of the first form: 60,000 iterations, an 8-byte salt, hex.
+constexpr const char* kStaryAbc = "P1$0011223344556677$E67BE485D768441F659DC509C40E0380CBEC2269990A8CE3327263CB238EA811";
+constexpr const char* kStaryTajne =
+    "P1$0011223344556677$1FDE98918F46A0F438FC63659D688EBFD42C3403E38D77E7CAA461A2EA054FFA";
+
+TEST(Rights, StoredFormsOfEveryCountAreCheckedAndOlderOnesMarkedForRenewal) {
+    const std::string niski = hash_hasla("abc       ", 1000);  // as the tests' fixtures store them
+    const std::string reszta = niski.substr(niski.find('$', 3));  // "$<salt>$<hash>"
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool accepted;
+        bool renew;
+    };
+    const Case cases[] = {
+        {"first form", kStaryAbc, true, true},
+        {"first form, padded as stored", std::string(kStaryAbc) + "      ", true, true},
+        {"a low count named", niski, true, true},
+        {"a count changed", "P2$1001" + reszta, false, true},
+        {"no count", "P2$" + reszta, false, false},
+        {"count 0", "P2$0" + reszta, false, false},
+        {"a count past the limit", "P2$10000001" + reszta, false, false},
+        {"a count with a sign", "P2$-1000" + reszta, false, false},
+        {"hash cut short", niski.substr(0, niski.size() - 2), false, false},
+        {"first form cut short", std::string(kStaryAbc).substr(0, 60), false, false},
+        {"unknown form", "P3$1000" + reszta, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zgodne_haslo("abc       ", c.stored), c.accepted) << c.name;
+        EXPECT_EQ(hash_do_odnowienia(c.stored), c.renew) << c.name;
+    }
+    EXPECT_FALSE(zgodne_haslo("abd       ", kStaryAbc));
 }
 
 TEST(Rights, MasterAndServiceCodesComeFromTheSettings) {
@@ -110,6 +149,52 @@ TEST_F(Operators, StartPasswordIsComparedInUpperCase) {
     std::ifstream f("MORDIX.VOL");
     std::string s((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(s.find("TAJNE"), std::string::npos);
+}
+
+TEST_F(Operators, AStartPasswordOfTheFirstFormIsStoredAnewAtItsFirstGoodEntry) {
+    write("MORDIX.VOL", kStaryTajne);
+    EXPECT_FALSE(sprawdz_haslo_startowe("tajn"));
+    EXPECT_EQ(read("MORDIX.VOL"), kStaryTajne) << "a wrong entry changes nothing";
+    EXPECT_TRUE(sprawdz_haslo_startowe("tajne"));
+    const std::string nowy = read("MORDIX.VOL");
+    EXPECT_EQ(nowy.rfind("P2$600000$", 0), 0u) << nowy;
+    EXPECT_TRUE(sprawdz_haslo_startowe("TAJNE"));
+}
+
+TEST_F(Operators, AnOperatorsPasswordOfAnEarlierFormIsStoredAnewAtHisGoodLogin) {
+    ASSERT_EQ(przygotuj_operatorow(), StanOperatorow::Ok);
+    rs().KOD_GLOWNY.clear();
+    const std::pair<const char*, std::string> przypadki[] = {
+        {"first form", kStaryAbc},
+        {"a low count", hash_hasla("abc       ", 1000)},
+    };
+    for (const auto& [nazwa, zapisany] : przypadki) {
+        SCOPED_TRACE(nazwa);
+        std::uint32_t rek;
+        {
+            auto t = otworz("OPERATOR.DBF");
+            ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+            t->set_text(t->field_or_throw("NAZWISKO"), "ANNA");
+            t->set_text(t->field_or_throw("HASLO"), zapisany);
+            t->set_text(t->field_or_throw("XYZ"), "1");
+            t->commit();
+            rek = t->recno();
+        }
+        EXPECT_FALSE(haslo_przyjete(rek, "abd"));
+        {
+            auto t = otworz("OPERATOR.DBF");
+            EXPECT_EQ(ALLTRIM(pole(*t, rek, "HASLO")), zapisany) << "a wrong password changes nothing";
+        }
+        EXPECT_TRUE(haslo_przyjete(rek, "abc"));
+        std::string nowy;
+        {
+            auto t = otworz("OPERATOR.DBF");
+            nowy = ALLTRIM(pole(*t, rek, "HASLO"));
+        }
+        EXPECT_EQ(nowy.rfind("P2$600000$", 0), 0u) << nowy;
+        EXPECT_TRUE(haslo_przyjete(rek, "abc")) << "the new hash is of the same password";
+        EXPECT_FALSE(haslo_przyjete(rek, "ABC"));
+    }
 }
 
 TEST_F(Operators, NewInstallationAddsLogsInAndJournals) {

@@ -125,6 +125,7 @@ TEST_F(StartPassword, StoredHashedAndCheckedInUpperCase) {
         s.script().type(c.typed).then([&] { row23 = s.row(23); }).key(c.last);
         HASLO_SYSTEMOWE();
         EXPECT_NE(row23.find("WPISZ NOWE HASŁO KONTROLNE"), std::string::npos) << c.name << "\n" << row23;
+        EXPECT_EQ(row23.find("tajne"), std::string::npos) << c.name << ": typed masked\n" << row23;
         EXPECT_EQ(jest_haslo_startowe(), c.stored) << c.name;
         EXPECT_FALSE(s.backend().sounds().empty()) << c.name;
         if (!c.stored) continue;
