@@ -2,19 +2,21 @@
 // file and renaming it in, for instance) where a test can stop the work, as a
 // kill or a power cut would, and then check what survives. Nothing happens at
 // a fault point unless a test has set a hook; the hook gets the point's name
-// and may throw, _exit or raise a signal.
+// and the file concerned, and may throw, _exit, raise a signal or look at the
+// file.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace torva::sys {
 
-using FaultHook = void (*)(std::string_view point);
+using FaultHook = void (*)(std::string_view point, const std::filesystem::path& file);
 
 // Sets the hook of this process (nullptr: none); returns the one before.
 FaultHook set_fault_hook(FaultHook hook);
 
-// Calls the hook, if any, with the point's name.
-void fault_point(std::string_view point);
+// Calls the hook, if any, with the point's name and the file.
+void fault_point(std::string_view point, const std::filesystem::path& file);
 
 }  // namespace torva::sys

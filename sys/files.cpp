@@ -251,8 +251,9 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes) {
         if (had_old && ::fchmod(fd, mode) != 0) throw SysError("set the permissions of", scratch, errno);
         out.sync();
         out.close();
-        fault_point("write_whole:before_rename");
+        fault_point("write_whole:before_rename", target);
         rename_replace(scratch, target);
+        fault_point("write_whole:renamed", target);
     } catch (...) {
         ::unlink(scratch.c_str());
         throw;

@@ -100,7 +100,8 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 // the old file's permissions), which then takes the name through
 // rename_replace. A crash or kill at any moment leaves either the old file
 // whole or the new one, never a part; at worst a stray ".<name>.<random>"
-// file stays beside it. Fault point "write_whole:before_rename".
+// file stays beside it. Fault points "write_whole:before_rename" and
+// "write_whole:renamed", with the target.
 void write_whole(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames unless the target exists (in any case); false then, nothing changed.

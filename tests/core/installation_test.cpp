@@ -80,7 +80,7 @@ TEST_F(Installation, AKillBetweenWriteAndRenameLeavesTheOldFile) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        sys::set_fault_hook([](std::string_view point) {
+        sys::set_fault_hook([](std::string_view point, const std::filesystem::path&) {
             if (point == "write_whole:before_rename") ::raise(SIGKILL);
         });
         zapisz_instalacje({"Nowa", {}, {}});

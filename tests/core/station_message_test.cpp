@@ -3,6 +3,7 @@
 #include "console/headless.h"
 #include "console/keys.h"
 #include "core/background_tick.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/share.h"
 #include "file_contents.h"
@@ -30,6 +31,7 @@ protected:
         rs().NAZWISKO_OPERATORA = "JAN";
     }
     void TearDown() override {
+        sys::set_fault_hook(nullptr);
         FT_ONTICK();
         markers_.clear();
         TempDirTest::TearDown();
@@ -40,11 +42,14 @@ protected:
         markers_.push_back(sys::open_file(name + ".VVV", sys::Access::Read, sys::Share::DenyWrite));
         ASSERT_EQ(markers_.back().status, sys::OpenStatus::Ok);
     }
-    // The message file as written: a second name for it keeps its content
-    // after the sender erases it 2 s later.
+    // The message file as written: copied to SENT.INF as it takes its name,
+    // which keeps its content after the sender erases it 2 s later.
     void keep_message() {
-        std::ofstream("PRZEKAZ.INF");
-        fs::create_hard_link("PRZEKAZ.INF", "SENT.INF");
+        std::ofstream("SENT.INF");
+        sys::set_fault_hook([](std::string_view point, const fs::path& file) {
+            if (point == "write_whole:renamed" && file.filename() == "PRZEKAZ.INF")
+                fs::copy_file(file, "SENT.INF", fs::copy_options::overwrite_existing);
+        });
     }
     std::list<sys::OpenResult> markers_;
 };

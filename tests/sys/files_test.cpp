@@ -263,7 +263,7 @@ TEST(WriteWhole, AKillBeforeTheRenameLeavesTheOldFileWhole) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        set_fault_hook([](std::string_view point) {
+        set_fault_hook([](std::string_view point, const std::filesystem::path&) {
             if (point == "write_whole:before_rename") ::raise(SIGKILL);
         });
         write_whole(dir / "INSTALACJA.TXT", "FIRMA:Nowa\r\n");
