@@ -108,17 +108,7 @@ bool wychodzi_poza_dysk(std::string_view w) {
     std::string_view rest = w;
     if (w.size() >= 2 && w[1] == ':' && std::isalpha(static_cast<unsigned char>(w[0]))) rest = w.substr(2);
     while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
-    // Counted on the names alone: a "..\" may not climb above the start.
-    int depth = 0;
-    for (const auto& part : sys::normalize_path(rest)) {
-        std::string s = part.string();
-        if (s == "..") {
-            if (--depth < 0) return true;
-        } else if (!s.empty() && s != "." && s != "/") {
-            ++depth;
-        }
-    }
-    return false;
+    return !sys::stays_below(sys::normalize_path(rest));
 }
 
 std::optional<std::filesystem::path> sciezka_dysku(std::string_view w, std::string_view pole) {

@@ -76,8 +76,12 @@ IndexJournal IndexJournal::start(const std::filesystem::path& root, std::string_
         // The dead run's own directory, which the journal keeps for this.
         const int sciezka_field = journal->field_index("SCIEZKA");
         const std::string last_dir = sciezka_field < 0 ? std::string(dir) : trimmed(journal->raw(sciezka_field));
-        const std::filesystem::path dbf = root / sys::normalize_path(last_dir + plik + ".DBF");
-        if (!plik.empty() && sys::file_exists(dbf) && repair(sys::resolve_path(dbf))) repaired = plik;
+        const std::filesystem::path rel = sys::normalize_path(last_dir + plik + ".DBF");
+        const std::filesystem::path dbf = root / rel;
+        // A record that names a file outside the tree (an absolute SCIEZKA,
+        // a ".." above the root) is not followed.
+        if (!plik.empty() && sys::stays_below(rel) && sys::file_exists(dbf) && repair(sys::resolve_path(dbf)))
+            repaired = plik;
     }
 
     wait_for([&] { return journal->append_blank(); }, file, "no record could be added to the indexing journal");

@@ -193,6 +193,20 @@ DiskSpace disk_space(const std::filesystem::path& path) {
 
 void use_group_umask() { ::umask(007); }
 
+bool stays_below(const std::filesystem::path& relative) {
+    if (relative.has_root_path()) return false;
+    int depth = 0;
+    for (const auto& part : relative) {
+        const std::string s = part.string();
+        if (s == "..") {
+            if (--depth < 0) return false;
+        } else if (!s.empty() && s != ".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
 void make_directories(const std::filesystem::path& path) {
     std::filesystem::path actual = resolve_path(path);
     std::error_code ec;

@@ -28,6 +28,11 @@ std::filesystem::path normalize_path(std::string_view path);
 // components from the first missing one on are kept as given (normalized).
 std::filesystem::path resolve_path(const std::filesystem::path& path);
 
+// True when a path, taken by its names alone, stays in the directory it is
+// relative to: it is not absolute and no ".." climbs above its start. For
+// paths that come from tables and settings before they are joined to a root.
+bool stays_below(const std::filesystem::path& relative);
+
 // True when two names are equal ignoring ASCII case and trailing dots.
 bool same_name(std::string_view a, std::string_view b);
 

@@ -77,7 +77,7 @@ std::string ZBUDUJ_LINIE(std::string_view text) {
     unsigned sum = 0;
     for (char c : text) {
         unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x80) b = ' ';
+        if (b >= 0x80 || b == '\r') b = ' ';  // a CR would end the line at the dock
         line += static_cast<char>(b);
         sum += b;
     }

@@ -3,7 +3,8 @@
 // Words travel as text + CR: "CIPHER" (start block), "ACK", "NAK", "READ",
 // "OVER".
 //
-// Line sent by the PC: the text (bytes of 0x80 and above as blanks); when the
+// Line sent by the PC: the text (bytes of 0x80 and above, and a CR, which
+// would end the line early, as blanks); when the
 // text has 6 or more characters, the high and then the low byte of the 16-bit
 // sum of its bytes; then CR. A sum byte equal to CR (0x0D) travels as 0x0E.
 //

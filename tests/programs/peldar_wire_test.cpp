@@ -79,6 +79,9 @@ TEST(DockLine, SentLines) {
         {"short text has no sum", "ZAKUP", "ZAKUP\r"},
         {"Polish letter travels as a blank", std::string("ABCDE"_mz) + std::string("Ż"_mz),
          bytes({'A', 'B', 'C', 'D', 'E', ' ', 0x01, 0x6F, 0x0D})},
+        // A lone CR of the source file would end the line at the dock early.
+        {"a CR inside the text travels as a blank", "ABCDE\r", bytes({'A', 'B', 'C', 'D', 'E', ' ', 0x01, 0x6F, 0x0D})},
+        {"a CR inside a short text too", "AB\rC", "AB C\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

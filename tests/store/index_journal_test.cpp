@@ -125,6 +125,29 @@ TEST(StoreIndexJournal, TheNextRunRepairsTheTableADeadRunWasIndexing) {
     EXPECT_EQ(t.table->text(0), "20261203");
 }
 
+TEST(StoreIndexJournal, ARecordNamingATableOutsideTheTreeIsNotFollowed) {
+    TempDir tmp;
+    const auto root = tmp.path / "ROOT";
+    const auto outside = tmp.path / "POZA.DBF";
+    make_damaged_table(outside);
+    std::ofstream(tmp.path / "POZA.CDX") << "index";
+    const auto size = std::filesystem::file_size(outside);
+    const std::string planted[] = {"../", (tmp.path / "").string(), "S_1/../../"};
+    for (const auto& sciezka : planted) {
+        SCOPED_TRACE(sciezka);
+        {
+            IndexJournal dead = IndexJournal::start(root, "S_1/");
+            dead.table(sciezka, "POZA", 2);
+        }
+        IndexJournal next = IndexJournal::start(root, "S_1/");
+        EXPECT_FALSE(next.repaired());
+        EXPECT_EQ(header_count(outside), 2u);
+        EXPECT_EQ(std::filesystem::file_size(outside), size);
+        EXPECT_TRUE(std::filesystem::exists(tmp.path / "POZA.CDX"));
+        next.end();
+    }
+}
+
 TEST(StoreIndexJournal, AnOlderJournalGetsItsDirectoryColumnWithEveryRecord) {
     TempDir tmp;
     {
