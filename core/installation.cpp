@@ -90,10 +90,15 @@ void zapisz_instalacje(const DaneInstalacji& d, const std::filesystem::path& p) 
             << (s.inny ? "I" : "") << "\r\n";
     }
     for (const auto& [letter, dir] : d.dyski) out << "DYSK:" << letter << ':' << dir << "\r\n";
+    std::string bytes = out.str();
+    // Mazovia bytes that happen to form UTF-8 (a frame character before a
+    // Polish letter) would be read back as UTF-8: such a file is written as
+    // UTF-8, which reads back to the same Mazovia text.
+    if (text::is_utf8_beyond_ascii(bytes)) bytes = text::mazovia_to_utf8(bytes);
     try {
-        sys::write_whole(p, out.str());
+        sys::write_whole(p, bytes);
     } catch (const sys::SysError& e) {
-        fail(p, 0, std::string("cannot be written: ") + e.what());
+        fail(p, 0, std::string("nie można zapisać pliku: "_mz) + e.what());
     }
 }
 

@@ -110,6 +110,12 @@ TEST_F(Installation, AFileSavedAsUtf8IsReadAsUtf8) {
         EXPECT_EQ(d.firma, c.firm) << c.name;
         ASSERT_EQ(d.sklepy.size(), 1u) << c.name;
     }
+    // Mazovia that happens to form UTF-8 ("─ç": C4 87 is "ć" in UTF-8) is
+    // written so that it reads back the same.
+    const std::string ramka("─ç X"_mz);
+    zapisz_instalacje({ramka, {{1, ramka, true, "", false, "X", false}}, {}});
+    EXPECT_EQ(czytaj_instalacje().firma, ramka);
+    EXPECT_EQ(czytaj_instalacje().sklepy[0].nazwa, ramka);
     write("INSTALACJA.TXT", "FIRMA:X\nSKLEP:1:Żabka:Łódź:\n");
     DaneInstalacji d = czytaj_instalacje();
     EXPECT_EQ(d.sklepy[0].nazwa, std::string("Żabka"_mz));
