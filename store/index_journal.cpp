@@ -79,9 +79,9 @@ IndexJournal IndexJournal::start(const std::filesystem::path& root, std::string_
         const std::filesystem::path rel = sys::normalize_path(last_dir + plik + ".DBF");
         const std::filesystem::path dbf = root / rel;
         // A record that names a file outside the tree (an absolute SCIEZKA,
-        // a ".." above the root) is not followed.
-        if (!plik.empty() && sys::stays_below(rel) && sys::file_exists(dbf) && repair(sys::resolve_path(dbf)))
-            repaired = plik;
+        // a ".." above the root) or a directory is not followed.
+        const auto info = plik.empty() || !sys::stays_below(rel) ? std::nullopt : sys::file_info(dbf);
+        if (info && !info->directory && repair(sys::resolve_path(dbf))) repaired = plik;
     }
 
     wait_for([&] { return journal->append_blank(); }, file, "no record could be added to the indexing journal");

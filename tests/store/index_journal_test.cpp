@@ -148,6 +148,18 @@ TEST(StoreIndexJournal, ARecordNamingATableOutsideTheTreeIsNotFollowed) {
     }
 }
 
+TEST(StoreIndexJournal, ARecordNamingADirectoryIsNotFollowed) {
+    TempDir tmp;
+    std::filesystem::create_directories(tmp.path / "S_1" / "KATALOG.DBF");
+    {
+        IndexJournal dead = IndexJournal::start(tmp.path, "S_1/");
+        dead.table("KATALOG", 0);
+    }
+    IndexJournal next = IndexJournal::start(tmp.path, "S_1/");  // no error: the run goes on
+    EXPECT_FALSE(next.repaired());
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "S_1" / "KATALOG.DBF"));
+}
+
 TEST(StoreIndexJournal, AnOlderJournalGetsItsDirectoryColumnWithEveryRecord) {
     TempDir tmp;
     {
