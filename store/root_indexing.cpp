@@ -58,6 +58,12 @@ HeldTables hold_root_tables(const std::filesystem::path& root) {
 RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, IndexJournal& journal,
                         const RootIndexingOptions& options) {
     RootIndexing out;
+    // A rebuild stopped in an earlier run is finished before anything else.
+    for (const Recovered& r : recover_rebuilds(root, Home::Root, chain)) {
+        if (!r.busy) continue;
+        out.busy_table = r.table;
+        return out;
+    }
     HeldTables held = hold_root_tables(root);
     if (!held.busy.empty()) {
         out.busy_table = held.busy;

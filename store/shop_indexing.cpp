@@ -78,6 +78,15 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         return t && (s.home == Home::Root || applies(t->shops, shop)) ? t : nullptr;
     };
 
+    // A rebuild stopped in an earlier run is finished first: its table is
+    // whole again before anything here asks whether it is there or what
+    // structure it has.
+    for (const Recovered& r : recover_rebuilds(shop_dir, Home::Shop, chain, shop)) {
+        if (!r.busy) continue;
+        out.busy_table = r.table;
+        return out;
+    }
+
     // Every table of the shop that is there is held before anything goes.
     std::map<std::string, std::unique_ptr<Table>> held;
     for (const Step& s : kSteps) {

@@ -1,4 +1,5 @@
-// The indexing of one shop directory (the shop part of INDE_S): every table
+// The indexing of one shop directory (the shop part of INDE_S): a rebuild
+// that an earlier run left unfinished is finished first; every table
 // of the shop is held exclusively before anything is erased; then the old
 // index files go, and table by table the structure is upgraded, old data
 // purged, new fields filled and the tags built again.

@@ -5,6 +5,7 @@
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "programs/zirezu/table_setup.h"
+#include "store/creators.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -103,7 +104,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         const auto& s = core::rs().LISTA_SKLEPOW[i];
         fs::path k = root / ("S_" + std::to_string(s.numer));
         for (const char* d : {"GRAFIKA", "ODCZYTY", "BLEDY"}) fs::create_directories(k / d);
-        zirezu::utworz_tabele_sklepu(root, k, s, skroty[i]);
+        store::create_shop_tables(root, k, zirezu::lancuch(root), {s.numer, s.skomputeryzowany, s.inny}, skroty[i]);
         std::ofstream(k / "VESTRAN.QL", std::ios::binary) << skroty[i];
         // The shop's link: a register line number, so the shop can be reached.
         xbase::Table::create(k / "KONFIG.DBF", {{"TEL", 'C', 12, 0},

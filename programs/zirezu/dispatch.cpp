@@ -56,18 +56,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("PROCES_I", [](std::string_view) { PROCES_I(); });
     zarejestruj_akcje("KOLBAN_X", [](std::string_view) { KOLBAN_X(); });
     zarejestruj_akcje("INDE_S", [](std::string_view) {
-        auto& r = core::rs();
-        store::IndexingPlace miejsce;
-        miejsce.root = sys::resolve_path(".");
-        miejsce.chain = lancuch(miejsce.root);
-        miejsce.station = r.STACJA;
-        miejsce.today = sys::today();
-        for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
-        if (r.NRMAG > 0) {
-            for (const auto& s : r.LISTA_SKLEPOW)
-                if (s.numer == r.NRMAG) miejsce.current_shop = {s.numer, s.skomputeryzowany, s.inny};
-            miejsce.current_shop_dir = miejsce.root / ("S_" + std::to_string(r.NRMAG));
-        }
+        store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
         store::INDE_S(miejsce, true, true);
     });
     zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });

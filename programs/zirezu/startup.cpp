@@ -158,13 +158,16 @@ bool ustaw_sklepy() {
         core::ZMIENNE(s.numer);
         std::string n = std::to_string(s.numer);
         fs::path katalog = korzen() / ("S_" + n);
+        // A header whose rebuild was stopped is whole again before the shop
+        // could be taken for a new one.
+        dokoncz_przebudowy_sklepu(korzen(), katalog, s);
         if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
             nowy = true;
             if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
             sys::make_directories(katalog / "GRAFIKA");
             std::string skrot = zapytaj_skrot(s);
             r.TAB_S = {core::SklepTab{n, s.nazwa, "S_" + n + "/", skrot, s.skomputeryzowany, s.inny}};
-            if (!utworz_tabele_sklepu(korzen(), katalog, s, skrot)) core::QUIT1(1);
+            if (!utworz_tabele_sklepu(korzen(), skrot)) core::QUIT1(1);
             zapisz(katalog / "VESTRAN.QL", skrot);
             s.skrot = skrot;
         } else {

@@ -2,6 +2,10 @@
 
 #include "store/creator.h"
 #include "store/creators.h"
+#include "store/table_setup.h"
+#include "store/upgrades.h"
+#include "sys/clock.h"
+#include "sys/files.h"
 
 namespace torva::zirezu {
 
@@ -16,10 +20,32 @@ bool utworz_tabele_wspolne(const std::filesystem::path& korzen) {
     return !store::create_common_tables(korzen, lancuch(korzen)).must_end;
 }
 
-bool utworz_tabele_sklepu(const std::filesystem::path& korzen, const std::filesystem::path& katalog,
-                          const core::SklepListy& sklep, std::string_view skrot) {
-    store::Shop s{sklep.numer, sklep.skomputeryzowany, sklep.inny};
-    return !store::create_shop_tables(korzen, katalog, lancuch(korzen), s, skrot).must_end;
+store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen) {
+    const auto& r = core::rs();
+    store::IndexingPlace miejsce;
+    miejsce.root = korzen;
+    miejsce.chain = lancuch(korzen);
+    miejsce.station = r.STACJA;
+    miejsce.today = sys::today();
+    for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
+    if (r.NRMAG > 0) {
+        for (const auto& s : r.LISTA_SKLEPOW)
+            if (s.numer == r.NRMAG) miejsce.current_shop = {s.numer, s.skomputeryzowany, s.inny};
+        miejsce.current_shop_dir = korzen / ("S_" + std::to_string(r.NRMAG));
+    }
+    return miejsce;
+}
+
+void dokoncz_przebudowy_sklepu(const std::filesystem::path& korzen, const std::filesystem::path& katalog,
+                               const core::SklepListy& sklep) {
+    if (!sys::file_exists(katalog)) return;
+    // A table held elsewhere is finished by a later start or indexing.
+    store::recover_rebuilds(katalog, store::Home::Shop, lancuch(korzen),
+                            {sklep.numer, sklep.skomputeryzowany, sklep.inny});
+}
+
+bool utworz_tabele_sklepu(const std::filesystem::path& korzen, std::string_view skrot) {
+    return store::DBF_Y_S(miejsce_indeksowania(korzen), true, skrot);
 }
 
 }  // namespace torva::zirezu

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/run_state.h"
+#include "store/indexing_screens.h"
 #include "store/schema.h"
 
 #include <filesystem>
@@ -16,8 +17,18 @@ store::Chain lancuch(const std::filesystem::path& korzen);
 // The common tables of the root that are missing. False when the program must end.
 bool utworz_tabele_wspolne(const std::filesystem::path& korzen);
 
-// The tables of shop `sklep` in `katalog` that are missing; `skrot` for a new header.
-bool utworz_tabele_sklepu(const std::filesystem::path& korzen, const std::filesystem::path& katalog,
-                          const core::SklepListy& sklep, std::string_view skrot);
+// Where an indexing runs: the root, the chain, this station, today and the
+// current shop (NRMAG) with its directory.
+store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen);
+
+// Rebuilds of the shop's tables that a killed program left unfinished are
+// finished, before anything asks whether a table of the shop is there.
+void dokoncz_przebudowy_sklepu(const std::filesystem::path& korzen, const std::filesystem::path& katalog,
+                               const core::SklepListy& sklep);
+
+// DBF_Y_S for the current shop (ZMIENNE done): its missing tables, `skrot`
+// in a new header, and the shop's indexing when a table that calls for it
+// was made. False when the program must end.
+bool utworz_tabele_sklepu(const std::filesystem::path& korzen, std::string_view skrot);
 
 }  // namespace torva::zirezu

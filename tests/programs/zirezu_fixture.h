@@ -60,6 +60,10 @@ protected:
         core::zapisz_instalacje(d);
     }
 
+    // Keys of one new shop at the first start: its short code (the proposal
+    // when empty), then Enter in the shop chooser of the new shop's indexing.
+    static std::string nowy_sklep(std::string_view skrot = {}) { return std::string(skrot) + "{Enter}{Enter}"; }
+
     // OPERATOR.DBF with one operator offered at login.
     void operator_(const char* nazwisko = "JAN KOWALSKI") {
         auto t = xbase::Table::create(dir_ / "OPERATOR.DBF",

@@ -16,7 +16,7 @@ TEST_F(ZirezuIndeksowanie, ItemTenShowsTheIndexingScreenAndIndexesThePickedShop)
     instalacja({{1, "SKLEP PIERWSZY"}, {2, "SKLEP DRUGI"}});
     std::ofstream("NARZEDZIA_KAS.QL");
     std::ofstream("PLIKI_INSTALACJI.QL");
-    klawisze().parse("{Enter}{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep() + nowy_sklep());
     ASSERT_EQ(uruchom_program(), 0);
     operator_();
     core::RunState::reset();

@@ -37,7 +37,7 @@ protected:
     // the operator who logs in from the second start on.
     void pierwszy_start(int sklepow) {
         std::string k = "{Enter}";
-        for (int i = 0; i < sklepow; ++i) k += "{Enter}";
+        for (int i = 0; i < sklepow; ++i) k += nowy_sklep();
         klawisze().parse(k);
         ASSERT_EQ(uruchom_program(), 0);
         operator_();

@@ -38,7 +38,7 @@ TEST_F(ZirezuStart, FirstStartSetsTheShopsUpAsksTheirCodesAndEnds) {
     instalacja({{1, "SKLEP PIERWSZY"}, {12, "SKLEP DRUGI"}});
     // Title, then shop 1 takes the proposed code; shop 12's empty answer is asked again.
     const std::string wytrzyj = "{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}";
-    klawisze().parse("{Enter}{Enter}" + wytrzyj + "{Enter}" + wytrzyj + "ab{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep() + wytrzyj + "{Enter}" + wytrzyj + nowy_sklep("ab"));
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(std::filesystem::exists("S_1/XX1.DBF"));
     EXPECT_TRUE(std::filesystem::exists("S_12/XX12.DBF"));
@@ -55,7 +55,7 @@ TEST_F(ZirezuStart, FirstStartSetsTheShopsUpAsksTheirCodesAndEnds) {
 
 TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDialogue) {
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     core::RunState::reset();
     core::rs().KOD_GLOWNY.clear();  // his own password, not the master code
@@ -93,7 +93,7 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
 
 TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     operator_();
     {
@@ -122,7 +122,7 @@ TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
 
 TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     operator_();
     core::RunState::reset();
@@ -153,7 +153,7 @@ TEST_F(ZirezuStart, RefusalsEndTheProgram) {
         {"indexing lock held", "BLOKUJ.ABC", "kasa2", "Stacja \"KASA2\""},
     };
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     operator_();
     for (const auto& p : przypadki) {
@@ -198,7 +198,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
          "PARAMETRY PRACY SYSTEMU"},
     };
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     operator_();
     for (const auto& p : przypadki) {
@@ -262,7 +262,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
 
 TEST_F(ZirezuStart, AWrongPasswordAtLoginEndsTheProgram) {
     instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}{Enter}");
+    klawisze().parse("{Enter}" + nowy_sklep());
     ASSERT_EQ(start(), 0);
     operator_();
     core::RunState::reset();
