@@ -18,7 +18,7 @@ protected:
         std::ofstream("NARZEDZIA_KAS.QL");
         std::ofstream("PLIKI_INSTALACJI.QL");
         instalacja({{1, "SKLEP PIERWSZY"}});
-        klawisze().parse("{Enter}{Enter}");  // the first start sets the shop up and ends
+        klawisze().parse("{Enter}" + nowy_sklep());  // the first start sets the shop up and ends
         EXPECT_EQ(uruchom_program(), 0);
         operator_();
         core::RunState::reset();
