@@ -1,6 +1,9 @@
 #include "store/document_seals.h"
 
+#include <fstream>
+
 #include "core/seals.h"
+#include "sys/files.h"
 
 namespace torva::store {
 
@@ -20,6 +23,40 @@ std::vector<SealMismatch> check_document_seals(xbase::Table& t) {
             out.push_back({n, t.text(data), t.text(kontrahent), t.text(numer), t.text(ro)});
     }
     return out;
+}
+
+namespace {
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+// "yyyymmdd" as "yyyy.mm.dd"; anything else as it stands.
+std::string dotted(const std::string& date) {
+    if (date.size() != 8) return trimmed(date);
+    return date.substr(0, 4) + "." + date.substr(4, 2) + "." + date.substr(6, 2);
+}
+
+}  // namespace
+
+std::string changed_document_line(const sys::Date& today, int shop_number, const SealMismatch& d) {
+    return dotted(today.text()) + " sklep " + std::to_string(shop_number) + " dokument " + trimmed(d.numer) +
+           " z dnia " + dotted(d.data) + " kontrahent " + trimmed(d.kontrahent) + " RO " + trimmed(d.ro) +
+           " rekord " + std::to_string(d.record);
+}
+
+bool note_changed_documents(const std::filesystem::path& shop_dir, int shop_number, const sys::Date& today,
+                            const std::vector<SealMismatch>& documents) {
+    if (documents.empty()) return true;
+    const std::filesystem::path file =
+        sys::file_exists(shop_dir / kChangedDocumentsFile) ? sys::resolve_path(shop_dir / kChangedDocumentsFile)
+                                                           : shop_dir / kChangedDocumentsFile;
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    for (const SealMismatch& d : documents) out << changed_document_line(today, shop_number, d) << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 }  // namespace torva::store

@@ -14,6 +14,7 @@
 #include "core/presence.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "store/document_seals.h"
 #include "store/index_journal.h"
 #include "store/root_indexing.h"
 #include "store/shop_indexing.h"
@@ -118,6 +119,76 @@ bool run_root(const IndexingPlace& place, bool no_question, IndexJournal& journa
     return r.ok();
 }
 
+// The shop being indexed, centred on the frame's first inner row (the
+// title keeps the top border); the whole row is written, so a shorter name
+// leaves nothing of the one before.
+void show_shop_name(const std::string& name) {
+    constexpr std::size_t kInner = 36;
+    std::string shown = name.substr(0, kInner);
+    std::string row((kInner - shown.size()) / 2, ' ');
+    row += shown;
+    row.resize(kInner, ' ');
+    put(1, 1, row, "W+/B");
+    console::console().refresh();
+}
+
+// The shop's name from the shop list, else its directory.
+std::string shop_label(const IndexingPlace& place, int number) {
+    for (std::size_t i = 0; i < place.chain.shops.size() && i < place.shop_names.size(); ++i)
+        if (place.chain.shops[i].number == number) return place.shop_names[i];
+    return "S_" + std::to_string(number);
+}
+
+std::string dotted(const std::string& date) {
+    if (date.size() != 8) return date;
+    return date.substr(0, 4) + "." + date.substr(4, 2) + "." + date.substr(6, 2);
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+// The documents a shop's indexing found changed behind the system's back:
+// up to five in one message, more in a list; both name the file that keeps
+// them.
+void show_changed_documents(const std::string& shop, const fs::path& dir,
+                            const std::vector<SealMismatch>& documents) {
+    const std::string kept = "Zapisano w " + dir.filename().string() + "/" + kChangedDocumentsFile;
+    auto line = [](const SealMismatch& d) { return "Nr " + trimmed(d.numer) + " z dnia " + dotted(d.data); };
+    const std::string head = std::string("Dokumenty zmienione poza systemem:"_mz);
+    if (documents.size() <= 5) {
+        std::vector<std::string> lines = {"Sklep: " + trimmed(shop), head};
+        for (const SealMismatch& d : documents) lines.push_back(line(d));
+        lines.push_back(kept);
+        core::KOMUNIK(lines);
+        return;
+    }
+    const console::Region area{4, 14, 21, 66};
+    auto saved = scr().save(area);
+    core::RamkaOptions box;
+    box.colour = "W+/R";
+    box.shadow = true;
+    core::RAMKA(4, 14, 20, 64, box);
+    put(5, 16, ("Sklep: " + trimmed(shop)).substr(0, 47), "W+/R");
+    put(6, 16, head, "W+/R");
+    put(19, 16, kept.substr(0, 47), "W+/R");
+    std::vector<std::string> rows;
+    for (const SealMismatch& d : documents) {
+        std::string row = " " + line(d) + "  " + trimmed(d.kontrahent);
+        row.resize(47, ' ');
+        rows.push_back(row);
+    }
+    core::XchoiceOptions options;
+    options.colour = "W+/R";
+    options.highlight = "N/W";
+    options.enter_selects = true;  // Enter, Esc or F10 close the list
+    core::XCHOICE(8, 16, 17, 62, rows, options);
+    scr().restore(area, saved);
+    console::console().refresh();
+}
+
 enum class Scope { None, One, WithoutComputer, Computerised, All };
 
 // The shop chooser: the shop list at rows 5-15, columns 1-18, with its
@@ -132,11 +203,19 @@ Scope choose_shops(const IndexingPlace& place, std::size_t& picked, bool& purcha
         rows.push_back(name);
     }
     if (rows.empty()) return Scope::None;
+    // The list in a box of its own over the frame's lower part, the legend
+    // in a box under it; both go when the choice is made.
+    const console::Region under{4, 0, 22, 23};
+    auto saved = scr().save(under);
+    core::RamkaOptions box;
+    box.colour = "W+/B";
+    core::RAMKA(4, 0, 16, 19, box);
+    core::RAMKA(17, 0, 22, 23, box);
     const std::vector<std::pair<std::string, std::string>> legend = {
         {"ENTER", "Ten sklep"}, {"F2", "Zirezu bez komp."}, {"F3", "Zirezu komputer."}, {"F4", "Wszystkie zirezu"}};
     for (std::size_t i = 0; i < legend.size(); ++i) {
-        put(17 + static_cast<int>(i), 1, legend[i].first, "GR+/B");
-        put(17 + static_cast<int>(i), 7, legend[i].second, "W+/B");
+        put(18 + static_cast<int>(i), 1, legend[i].first, "GR+/B");
+        put(18 + static_cast<int>(i), 7, legend[i].second, "W+/B");
     }
     Scope scope = Scope::None;
     console::register_routine<std::optional<int>(core::XchoiceState&)>(
@@ -158,6 +237,8 @@ Scope choose_shops(const IndexingPlace& place, std::size_t& picked, bool& purcha
     options.user_function = "INDE_S_SKLEPY";
     std::int64_t at = core::XCHOICE(5, 1, 15, 18, rows, options);
     console::unregister_routine<std::optional<int>(core::XchoiceState&)>("INDE_S_SKLEPY");
+    scr().restore(under, saved);
+    console::console().refresh();
     if (scope == Scope::One) picked = static_cast<std::size_t>(std::max<std::int64_t>(at, 1) - 1);
     return scope;
 }
@@ -298,15 +379,8 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
     } else {
         passes.push_back({place.current_shop, place.current_shop_dir, {}});
     }
-    // Each shop's name over the one before it, however long that was.
-    std::size_t name_width = 0;
-    for (const Pass& p : passes) name_width = std::max(name_width, p.name.size());
     for (const Pass& p : passes) {
-        if (!p.name.empty()) {
-            std::string name = p.name;
-            name.resize(name_width, ' ');
-            put(0, 1, name, "W+/B");
-        }
+        if (!p.name.empty()) show_shop_name(p.name);
         std::string dir = p.dir.filename().string() + "/";
         IndexJournal journal = IndexJournal::start(place.root, dir);
         ShopIndexingOptions options;
@@ -320,6 +394,9 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         while (!r.ok() && core::KOMUNIKAT(1, r.busy_table))
             r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
         journal.end();
+        if (!r.changed_documents.empty())
+            show_changed_documents(p.name.empty() ? shop_label(place, p.shop.number) : p.name, p.dir,
+                                   r.changed_documents);
         if (!r.ok()) {
             result.busy_table = r.busy_table;
             break;

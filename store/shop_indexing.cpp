@@ -146,7 +146,13 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         const std::string name(s.table);
         // Before the structure changes: what the old structure still carries.
         if (name == "DOWODY") {
+            // Written down before the rebuild drops the seals; when the file
+            // cannot take them, the seals stay for the next run.
             auto found = check_document_seals(*t);
+            if (!note_changed_documents(shop_dir, shop.number, options.today, found)) {
+                out.busy_table = kChangedDocumentsFile;
+                return out;
+            }
             out.changed_documents.insert(out.changed_documents.end(), found.begin(), found.end());
         }
         if (name == "OB{n}" && sys::file_exists(shop_dir / "WYWAL.TXT") && purge) {

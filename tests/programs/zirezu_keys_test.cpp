@@ -192,6 +192,9 @@ TEST_F(ZirezuKeys, ThePrinterWaitOfTheOperatorsListIsLeftAndLeavesNothingBehind)
 // shop's short code and the first operator at start, the service code of the
 // rights (main item 24) and a cooperating system's location (submenu 9).
 TEST_F(ZirezuKeys, EntryFieldsOnTheWayShowTheCursor) {
+    // The lock tests' TOWARY.DBF is no table of the tree, and the first
+    // start indexes the root with the new shop.
+    std::filesystem::remove("TOWARY.DBF");
     std::ofstream("NARZEDZIA_KAS.QL");
     std::ofstream("PLIKI_INSTALACJI.QL");
     instalacja({{1, "SKLEP PIERWSZY"}});
@@ -210,7 +213,7 @@ TEST_F(ZirezuKeys, EntryFieldsOnTheWayShowTheCursor) {
             if (k.k >= 2) k.przed = session_->text(k.w, k.k - 2, 2);
         };
     };
-    klawisze().parse("{Enter}").then(zapamietaj("short code")).parse("{Enter}");
+    klawisze().parse("{Enter}").then(zapamietaj("short code")).parse(nowy_sklep());
     ASSERT_EQ(uruchom_program(), 0);
     core::RunState::reset();
     core::rs().KOD_GLOWNY.clear();

@@ -5,6 +5,7 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/table_rebuild.h"
+#include "core/seals.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/startup.h"
 #include "store/creator.h"
@@ -246,6 +247,88 @@ TEST_F(ZirezuPrzerwane, ItemTenFinishesAStoppedRebuildBeforeItIndexes) {
             EXPECT_EQ(znaczniki(dir_ / (std::string(z.tabela) + ".DBF"), z.znacznik), kPiec);
             EXPECT_EQ(store::testing::stale_tags(dir_ / (std::string(z.tabela) + ".DBF")), std::vector<std::string>{});
         }
+    }
+}
+
+// ---- documents changed behind the system's back ----
+
+// DOWODY as a new shop's creator makes it, with the seal column DD: `zle`
+// documents whose seal does not match, then one whose seal does.
+void dowody_z_pieczeciami(const fs::path& dbf, int zle) {
+    stara_tabela(dbf, *store::find_table(store::Home::Shop, "DOWODY"), "", "NUMER", zle + 1);
+    auto t = xbase::Table::open(dbf, {false, false});
+    ASSERT_EQ(t.status, sys::OpenStatus::Ok);
+    xbase::Table& d = *t.table;
+    for (std::uint32_t n = 1; n <= d.record_count(); ++n) {
+        d.go(n);
+        d.set_text(d.field_or_throw("DATA"), "202612" + std::string(n < 10 ? "0" : "") + std::to_string(n));
+        d.set_text(d.field_or_throw("KONTRAHENT"), "HURT");
+        d.set_text(d.field_or_throw("RO"), "R");
+        const std::string pieczec =
+            n <= static_cast<std::uint32_t>(zle)
+                ? std::string("XYZ")
+                : core::KODUJ_DOWODY(d.raw(d.field_or_throw("DATA")), d.raw(d.field_or_throw("KONTRAHENT")),
+                                     d.raw(d.field_or_throw("NUMER")), d.raw(d.field_or_throw("RO")),
+                                     d.raw(d.field_or_throw("TOWARY_D")));
+        d.set_text(d.field_or_throw("DD"), pieczec);
+    }
+    d.close();
+}
+
+std::vector<std::string> wiersze_pliku(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream f(p, std::ios::binary);
+    for (std::string w; std::getline(f, w);) {
+        if (!w.empty() && w.back() == '\r') w.pop_back();
+        out.push_back(w);
+    }
+    return out;
+}
+
+// Main item 10 on a shop whose documents were changed: after the shop's
+// indexing they are shown (one message, or a list when there are many) and
+// kept in the shop's file, which the next run appends to; the seals go.
+TEST_F(ZirezuSklepy, ChangedDocumentsAreShownAndKeptInTheShopsFile) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(uruchom_program(), 0);
+    operator_();
+    const fs::path plik = dir_ / "S_1" / "DOWODY_Z.TXT";
+    struct Przebieg {
+        int zle;
+        std::vector<std::string> widac;  // on the screen after the shop's indexing
+        std::size_t wierszy;             // lines of the file afterwards
+    } przebiegi[] = {
+        {1, {"Sklep: SKLEP PIERWSZY", "Nr 1 z dnia 2026.12.01", "Zapisano w S_1/DOWODY_Z.TXT"}, 1},
+        {7, {"Sklep: SKLEP PIERWSZY", "Nr 1 z dnia 2026.12.01  HURT", "Nr 7 z dnia 2026.12.07  HURT"}, 8},
+    };
+    for (const Przebieg& p : przebiegi) {
+        SCOPED_TRACE(p.zle);
+        core::RunState::reset();
+        kursor() = {};  // the menus start at their first item again
+        dowody_z_pieczeciami(dir_ / "S_1" / "DOWODY.DBF", p.zle);
+        std::vector<std::string> nie_widac;
+        std::string po_indeksowaniu;
+        klawisze()
+            .parse("{Enter}{Enter}zep71{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}n")
+            .parse("{wait 100}")  // the message's tone drops the keys typed ahead
+            .then([&] {
+                po_indeksowaniu = ekran();
+                for (const std::string& w : p.widac)
+                    if (!widac(w)) nie_widac.push_back(w);
+                if (p.zle == 1 && widac("Nr 2 ")) nie_widac.push_back("the document whose seal matches is shown");
+            })
+            .parse("{Esc}{Esc}{F10}");
+        ASSERT_EQ(uruchom_program(), 0) << ekran();
+        EXPECT_EQ(nie_widac, std::vector<std::string>{}) << po_indeksowaniu;
+        const auto wiersze = wiersze_pliku(plik);
+        ASSERT_EQ(wiersze.size(), p.wierszy);
+        EXPECT_EQ(wiersze.back(), "2026.12.13 sklep 1 dokument " + std::to_string(p.zle) + " z dnia 2026.12.0" +
+                                      std::to_string(p.zle) + " kontrahent HURT RO R rekord " +
+                                      std::to_string(p.zle));
+        auto d = xbase::Table::open(dir_ / "S_1" / "DOWODY.DBF", {true, true});
+        EXPECT_LT(d.table->field_index("DD"), 0) << "the seals are dropped once written down";
+        EXPECT_EQ(d.table->record_count(), static_cast<std::uint32_t>(p.zle + 1)) << "every document kept";
     }
 }
 

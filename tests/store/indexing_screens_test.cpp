@@ -276,24 +276,76 @@ TEST_F(IndexingScreens, TheShopLoopShowsEachShopsNameAndItsProgressAsItWorks) {
     place.chain.shop_directories = {"S_4", "S_5"};
     place.shop_names = {"Sklep przy rynku", "Hurt"};
     create_shop_tables(root, root / "S_5", place.chain, {5}, "HURT ");
-    std::vector<std::string> row0, tables;
+    std::vector<std::string> row0, row1, tables;
     session.backend().on_present([&](const console::Screen& s) {
-        row0.push_back(text::mazovia_to_utf8(s.text_at(0, 1, 16)));
+        row0.push_back(text::mazovia_to_utf8(s.text_at(0, 0, 38)));
+        row1.push_back(text::mazovia_to_utf8(s.text_at(1, 0, 38)));
         tables.push_back(s.row_utf8(2));
     });
     session.script().parse("{F4}");
     IndeS r = INDE_S(place, true, true);
     session.backend().on_present(nullptr);
     EXPECT_EQ(r.shops_done, (std::vector<int>{4, 5}));
-    EXPECT_NE(std::find(row0.begin(), row0.end(), "Sklep przy rynku"), row0.end());
-    EXPECT_NE(std::find(row0.begin(), row0.end(), "Hurt            "), row0.end());
-    EXPECT_EQ(std::find(row0.begin(), row0.end(), "Hurtprzy rynku  "), row0.end());
+    // Each name centred on the frame's first inner row, between its sides;
+    // the top border keeps the title.
+    auto inside = [](std::string name) {
+        std::string row((36 - name.size()) / 2, ' ');
+        row += name;
+        row.resize(36, ' ');
+        return "│" + row + "│";
+    };
+    EXPECT_NE(std::find(row1.begin(), row1.end(), inside("Sklep przy rynku")), row1.end());
+    EXPECT_NE(std::find(row1.begin(), row1.end(), inside("Hurt")), row1.end());
+    const std::string top = "┌───── INDEKSOWANIE BAZ DANYCH ──────┐";
+    for (const std::string& r0 : row0)
+        if (r0.find("INDEKSOWANIE") != std::string::npos) {
+            EXPECT_EQ(r0, top);
+        }
     // The tables went by on the screen one after another while nothing read a key.
     auto shown = [&](const char* t) {
         return std::any_of(tables.begin(), tables.end(), [&](const std::string& w) { return w.find(t) != std::string::npos; });
     };
     EXPECT_TRUE(shown("MA4.DBF"));
     EXPECT_TRUE(shown("MA5.DBF"));
+}
+
+TEST_F(IndexingScreens, TheShopChooserAndItsLegendStayInsideTheirBoxes) {
+    place.chain.shops = {{4}, {5}, {6}};
+    place.shop_names = {"Sklep przy rynku", "Sklep Centrum", "Hurtownia"};
+    bool chooser = false, gone = false;
+    session.script()
+        .then([&] {
+            // The list: rows 5-15, columns 1-18, inside a box of its own; the
+            // third shop sits on row 7, where the frame's bottom border was.
+            EXPECT_EQ(session.text(4, 0, 1), "┌");
+            EXPECT_EQ(session.text(16, 19, 1), "┘");
+            for (int r = 5; r <= 15; ++r) {
+                EXPECT_EQ(session.text(r, 0, 1), "│") << r << "\n" << session.dump();
+                EXPECT_EQ(session.text(r, 19, 1), "│") << r;
+            }
+            EXPECT_EQ(session.text(7, 1, 9), "Hurtownia");
+            // The legend in the box under it.
+            EXPECT_EQ(session.text(17, 0, 1), "┌");
+            EXPECT_EQ(session.text(22, 23, 1), "┘");
+            for (int r = 18; r <= 21; ++r) {
+                EXPECT_EQ(session.text(r, 0, 1), "│") << r;
+                EXPECT_EQ(session.text(r, 23, 1), "│") << r;
+            }
+            EXPECT_EQ(session.text(18, 1, 15), "ENTER Ten sklep");
+            EXPECT_EQ(session.text(21, 1, 22), "F4    Wszystkie zirezu");
+            chooser = true;
+        })
+        .parse("{Enter}")
+        .then([&] {
+            // The question of the root: the chooser's boxes are gone, the frame whole.
+            gone = session.dump().find("Ten sklep") == std::string::npos && session.text(7, 0, 1) == "└" &&
+                   session.text(8, 0, 1) != "│";
+        })
+        .parse("N");
+    IndeS r = INDE_S(place, true, true);
+    EXPECT_TRUE(chooser);
+    EXPECT_TRUE(gone) << session.dump();
+    EXPECT_EQ(r.shops_done, (std::vector<int>{4}));
 }
 
 TEST_F(IndexingScreens, IndeAsksUnlessToldNotTo) {
