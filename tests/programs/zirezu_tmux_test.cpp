@@ -1,8 +1,10 @@
 // ZIREZU end to end: the real program under tmux on the demo tree, read
-// from the pane: title, login, the main menu, one submenu, and out with F10.
+// from the pane: title, login, the main menu, one submenu, and out with F10;
+// a shop added to the installation set up, indexed and read.
 #include "sys/process.h"
 #include "sys/share.h"
 #include "xbase/table.h"
+#include "tests/store/index_check.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return run_program(argv).output;
     }
-    std::string pane() { return tmux({"capture-pane", "-p", "-t", "z"}); }
+    std::string pane() { return tmux({"capture-pane", "-p", "-t", okno_}); }
     // Waits until the pane shows the text (or gives up after 20 s).
     bool czekaj(const std::string& tekst) {
         auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -56,27 +58,43 @@ protected:
         }
         return false;
     }
-    // The program's exit status, written by the pane's wrapper when it ends.
-    bool skonczyl(std::string& status) {
+    // Waits until the pane no longer shows the text.
+    bool czekaj_bez(const std::string& tekst) {
         auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < koniec) {
-            std::ifstream f(dir_ / "status");
+            if (pane().find(tekst) == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // The program's exit status, written by the pane's wrapper when it ends.
+    bool skonczyl(std::string& status, const std::string& plik = "status") {
+        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < koniec) {
+            std::ifstream f(dir_ / plik);
             if (f && std::getline(f, status) && !status.empty()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
-    void klawisz(const std::string& k) { tmux({"send-keys", "-t", "z", k}); }
+    void klawisz(const std::string& k) { tmux({"send-keys", "-t", okno_, k}); }
+    // ZIREZU in a new tmux session `okno` on the demo tree; its exit status
+    // goes to the file `status`.
+    void uruchom(const std::string& okno, const std::string& status) {
+        okno_ = okno;
+        tmux({"new-session", "-d", "-s", okno, "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
+              "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"",
+              std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", (dir_ / status).string(), ";",
+              "set-option", "-t", okno, "remain-on-exit", "on"});
+    }
 
     fs::path dir_;
     std::string gniazdo_;
+    std::string okno_ = "z";
 };
 
 TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
-    tmux({"new-session", "-d", "-s", "z", "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
-          "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"",
-          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", (dir_ / "status").string(), ";",
-          "set-option", "-t", "z", "remain-on-exit", "on"});
+    uruchom("z", "status");
     ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
     EXPECT_NE(pane().find("Użytkownik systemu : Sieć Sklepów \"Demo\""), std::string::npos);
     klawisz("Space");
@@ -200,6 +218,80 @@ TEST_F(ZirezuTmux, AFatalSignalPutsTheTerminalBack) {
     ASSERT_TRUE(skonczyl(status)) << pane();
     EXPECT_EQ(status, std::to_string(128 + SIGABRT)) << "the signal takes its default course";
     EXPECT_EQ(format("#{alternate_on}"), "0") << "the terminal was left in the full-screen mode";
+}
+
+// A new shop in the installation file: the start asks its short code, makes
+// its tables and indexes them, and ends; the next start's main item 10
+// indexes the new shop, and its goods cards are read through their tags.
+TEST_F(ZirezuTmux, ANewShopIsSetUpIndexedAndBrowsed) {
+    {
+        std::ofstream f(dir_ / "demo" / "INSTALACJA.TXT", std::ios::binary | std::ios::app);
+        f << "SKLEP:4:Sklep Nowy:Radom:\r\n";
+    }
+    uruchom("z", "status");
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    klawisz("Space");
+    ASSERT_TRUE(czekaj("PODAJ SKRÓT SKLEPU")) << pane();
+    EXPECT_NE(pane().find("Sklep Nowy"), std::string::npos) << pane();
+    for (int i = 0; i < 5; ++i) klawisz("BSpace");
+    klawisz("NOWY");
+    klawisz("Enter");
+    // The new shop's indexing asks which shop, as the indexing does; the shop
+    // itself is indexed whatever the answer, and the root with it.
+    ASSERT_TRUE(czekaj("Ten sklep")) << pane();
+    klawisz("Enter");
+    std::string status;
+    ASSERT_TRUE(skonczyl(status, "status")) << pane();
+    EXPECT_EQ(status, "0") << "the start ends after making a new shop";
+    EXPECT_TRUE(fs::exists(dir_ / "demo" / "S_4" / "XX4.DBF"));
+    EXPECT_TRUE(fs::exists(dir_ / "demo" / "S_4" / "MA4.CDX")) << "the new shop's goods cards have their tags";
+    {
+        std::ifstream f(dir_ / "demo" / "S_4" / "VESTRAN.QL");
+        std::string skrot;
+        std::getline(f, skrot);
+        EXPECT_EQ(skrot, "NOWY ");
+    }
+
+    uruchom("y", "status2");
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    klawisz("Space");
+    ASSERT_TRUE(czekaj("DEMO OPERATOR")) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Hasło kontrolne")) << pane();
+    klawisz("zep71");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    // Item 10: the new shop, fourth in the chooser, without the root.
+    for (int i = 0; i < 9; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Ten sklep")) << pane();
+    EXPECT_NE(pane().find("Sklep Nowy"), std::string::npos) << pane();
+    for (int i = 0; i < 3; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Indeksować bazę główną")) << pane();
+    klawisz("n");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    ASSERT_TRUE(czekaj_bez("Ten sklep")) << pane();
+    // The chain's code usage (main item 18, its twelfth item) reads every
+    // shop's goods cards and barcodes through their index: the new shop is there.
+    for (int i = 0; i < 8; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("FUNKCJE SERWISOWE")) << pane();
+    for (int i = 0; i < 11; ++i) klawisz("Down");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("ZAKŁADOWE")) << pane();  // the list's heads
+    ASSERT_TRUE(czekaj("Sklep Nowy")) << pane();
+    klawisz("F10");
+    ASSERT_TRUE(czekaj_bez("ZAKŁADOWE")) << pane();
+    klawisz("F10");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    klawisz("Escape");
+    ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
+    klawisz("F10");
+    ASSERT_TRUE(skonczyl(status, "status2")) << pane();
+    EXPECT_EQ(status, "0");
+    for (const char* t : {"MA4.DBF", "KODY.DBF", "OB4.DBF"})
+        EXPECT_EQ(torva::store::testing::stale_tags(dir_ / "demo" / "S_4" / t), std::vector<std::string>{}) << t;
 }
 
 }  // namespace

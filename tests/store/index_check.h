@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/key_functions.h"
 #include "xbase/table.h"
 #include "xbase/table_error.h"
 
@@ -34,6 +35,7 @@ inline std::vector<std::pair<std::string, std::vector<std::pair<std::uint32_t, s
 // The tags of `dbf`'s production index that differ from a fresh reindex
 // ("KOD: 0 keys, fresh 300"); "no index" when the table opens without one.
 inline std::vector<std::string> stale_tags(const std::filesystem::path& dbf) {
+    core::zarejestruj_funkcje_kluczy();  // the system's own key functions
     std::vector<std::string> stale;
     xbase::Table::Opened opened;
     try {
