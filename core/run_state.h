@@ -145,6 +145,10 @@ struct RunState {
         std::string katalog;
     };
     ZadanieKorvel ZADANIA_KORVEL;
+    // Set by an action of the register menu that handed the open register
+    // session to a background job or a price change: leaving the menu then
+    // does not close it (whoever took it does).
+    bool POLACZENIE_PRZEKAZANE = false;
 
     std::string SYSTEM_ = "TORVA";
 

@@ -109,7 +109,7 @@ bool KASUJ_BL2(const std::string& katalog) {
     return sys::erase_if_free(w_sklepie(katalog, "BLOKADA.QL"));
 }
 
-bool START_POL(std::optional<int> wiersz, bool cicho) {
+bool START_POL(std::optional<int> wiersz, bool cicho, std::string_view zachowany) {
     core::RunState& r = rs();
     const std::string k = r.SCIEZKA;
     std::error_code ec;
@@ -185,7 +185,8 @@ bool START_POL(std::optional<int> wiersz, bool cicho) {
             return false;
         }
     }
-    core::obszary().close_all();
+    if (zachowany.empty()) core::obszary().close_all();
+    else core::obszary().close_all_except(zachowany);
     if (console::has_console()) console::console().clear_keys();
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torva::devices {
@@ -24,10 +25,11 @@ bool XCZY_RS();
 bool KASUJ_BL2(const std::string& katalog);
 
 // Opens the session of the current shop (SCIEZKA). `wiersz` given: no
-// dial-up box; `cicho`: no messages. False, with everything released, when
-// another station holds the shop, the configuration is missing or the
-// dial-up fails.
-bool START_POL(std::optional<int> wiersz = std::nullopt, bool cicho = false);
+// dial-up box; `cicho`: no messages; `zachowany`: the alias of a table that
+// stays open when the session closes the others (the caller's LACZA record
+// lock). False, with everything released, when another station holds the
+// shop, the configuration is missing or the dial-up fails.
+bool START_POL(std::optional<int> wiersz = std::nullopt, bool cicho = false, std::string_view zachowany = {});
 
 // Closes the session: hangs up a modem link and releases the lock. False when
 // the hang-up tool reported an error. `lista`: the rows of the reading

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/error_handler.h"
+#include "devices/session.h"
 #include "core/exit.h"
 #include "core/rights.h"
 #include "core/run_state.h"
@@ -138,10 +139,6 @@ std::string duze(std::string s) {
 }
 
 void lacze_kasy(const Pozycja&) {
-    if (!jest_akcja("START_POL")) {
-        niedostepna();
-        return;
-    }
     if (!MOZNA_LACZYC()) return;
     int n = wybierz_sklep(2, false);
     if (n == 0 || n == core::kWszystkieSklepy) return;
@@ -152,10 +149,16 @@ void lacze_kasy(const Pozycja&) {
             core::KOMUNIK({std::string("Sklep połączony ze stacją "_mz) + l.zajete_przez});
         return;
     }
-    wywolaj("START_POL", "");
+    if (!devices::START_POL(std::nullopt, false, kAliasLacza)) {
+        zwolnij_lacze();
+        return;
+    }
+    r.POLACZENIE_PRZEKAZANE = false;
     PODMENU(5, kAliasLacza);
     zwolnij_lacze();
-    if (jest_akcja("KONIEC_POL")) wywolaj("KONIEC_POL", "");
+    // A session handed to a background job or a price change is closed by
+    // whoever took it.
+    if (!r.POLACZENIE_PRZEKAZANE) devices::KONIEC_POL();
 }
 
 void sklepy_skomputeryzowane(const Pozycja&) {
@@ -355,7 +358,7 @@ void PODMENU(int numer, std::string_view zachowany) {
     k.P_KURSOR_2 = 0;
     std::string tytul = menu_glowne().pozycje[numer - 1].tekst;
     if (numer == 5) {
-        bool modem = false;
+        bool modem = devices::sesja_otwarta() && !devices::XCZY_RS();
         tytul = " " + core::ALLTRIM(rs().VEDUV) + (modem ? " - KOMUNIKACJA MODEMOWA " : " - KOMUNIKACJA Z KASAMI ");
     }
     auto& con = console::console();

@@ -3,6 +3,8 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/shop_chooser.h"
+#include "devices/tool_files.h"
+#include "sys/share.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/screens.h"
@@ -359,12 +361,16 @@ TEST_F(ZirezuLacze, TheRegisterLinkTakesTheShopsRecordOrNamesTheStationThatHasIt
         t.table->go(1);
         return t.table->lock_record() != xbase::LockStatus::Ok;
     };
-    bool podmenu_widac = false, zajete_na_poczatku = false, zajete_po_pozycji = false;
+    // The session: a direct link, the shop's lock file held through the submenu.
+    std::filesystem::create_directories(dir_ / "S_1");
+    std::ofstream(dir_ / "S_1" / "TEST1.MOD", std::ios::binary) << "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n";
+    bool podmenu_widac = false, zajete_na_poczatku = false, zajete_po_pozycji = false, sesja = false;
     klawisze()
-        .parse("{Enter}")
+        .parse("{Enter}{wait 1}")  // the session clears the keys typed ahead
         .then([&] {
             podmenu_widac = widac("JEDEN - KOMUNIKACJA Z KASAMI");
             zajete_na_poczatku = zajete();
+            sesja = sys::is_held(dir_ / "S_1" / "BLOKADA.QL");
         })
         .parse("{Enter}{wait 1}{Enter}")  // item 1, not available here, and back
         .then([&] { zajete_po_pozycji = zajete(); })
@@ -374,11 +380,60 @@ TEST_F(ZirezuLacze, TheRegisterLinkTakesTheShopsRecordOrNamesTheStationThatHasIt
     EXPECT_TRUE(zajete_na_poczatku);
     EXPECT_TRUE(zajete_po_pozycji);
     EXPECT_FALSE(zajete()) << "leaving the submenu lets the record go";
-    EXPECT_EQ(start.size(), 1u);
-    EXPECT_EQ(koniec.size(), 1u);
+    EXPECT_TRUE(sesja);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving closes the session";
+    EXPECT_TRUE(start.empty()) << "the session routines are called directly";
+    EXPECT_TRUE(koniec.empty());
     auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
     t.table->go(1);
     EXPECT_EQ(t.table->text(2), "TEST1   ");
+}
+
+TEST_F(ZirezuLacze, SubmenuTitleByLinkKindAndAFailedSessionGoesBack) {
+    std::filesystem::create_directories(dir_ / "S_1");
+    std::filesystem::create_directories(dir_ / "WINEXE");
+    for (const char* n : {"MODSTART.EXE", "MODSTOP.EXE"})
+        std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+    devices::TWORZ_SERWKONF("S_1/");
+    struct Przypadek {
+        const char* nazwa;
+        const char* sterownik;  // nullptr: none
+        const char* com;        // this station's modem
+        const char* widac;      // during the walk
+        bool podmenu;
+    } przypadki[] = {
+        {"no driver file", nullptr, "1", "Brak konfiguracji kas dla sklepu", false},
+        {"modem link without a modem", "$1\tCOM1:9600:MUX2:1\t10\tKASA 1\tT1:X:60:20:4\r\n", "",
+         "Brak ustawień modemu", false},
+        {"modem link", "$1\tCOM1:9600:MUX2:1\t10\tKASA 1\tT1:X:60:20:4\r\n", "1",
+         "JEDEN - KOMUNIKACJA MODEMOWA", true},
+        {"direct link", "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\tAnyString:3001:1.2.3.4:1:X:10:3\r\n", "",
+         "JEDEN - KOMUNIKACJA Z KASAMI", true},
+    };
+    for (const auto& p : przypadki) {
+        std::filesystem::remove(dir_ / "S_1" / "TEST1.MOD");
+        std::filesystem::remove(dir_ / "KONF_MOD.DBF");
+        if (p.sterownik) std::ofstream(dir_ / "S_1" / "TEST1.MOD", std::ios::binary) << p.sterownik;
+        auto km = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0}, {"COM", 'C', 1, 0}});
+        km.table->append_blank();
+        km.table->set_text(0, "TEST1");
+        km.table->set_text(1, p.com);
+        km.table->close();
+        bool widac_tekst = false, podmenu = false;
+        klawisze().parse("{Enter}{wait 1}").then([&] {
+            widac_tekst = widac(p.widac);
+            podmenu = widac("JEDEN - KOMUNIKACJA");
+        }).parse(p.podmenu ? "{F10}" : "{Enter}");
+        wykonaj(menu_glowne(), 5);
+        EXPECT_TRUE(widac_tekst) << p.nazwa << "\n" << ekran();
+        EXPECT_EQ(podmenu, p.podmenu) << p.nazwa;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << p.nazwa;
+        // The shop's LACZA record is free again.
+        auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+        t.table->go(1);
+        EXPECT_EQ(t.table->lock_record(), xbase::LockStatus::Ok) << p.nazwa;
+        t.table->close();
+    }
 }
 
 struct Wybor {
