@@ -1,5 +1,7 @@
 #include "devices/actions.h"
 
+#include "devices/device_config.h"
+#include "devices/link_quality.h"
 #include "devices/session.h"
 
 namespace torva::devices {
@@ -7,6 +9,9 @@ namespace torva::devices {
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("START_POL", [](std::string_view) { START_POL(); });
     rejestruj("KONIEC_POL", [](std::string_view) { KONIEC_POL(); });
+    rejestruj("KONFIG_KAS", [](std::string_view arg) { KONFIG_KAS(arg); });
+    rejestruj("BLEDY_TRANSMISJI", [](std::string_view) { BLEDY_TRANSMISJI(); });
+    rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });
 }
 
 }  // namespace torva::devices

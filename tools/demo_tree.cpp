@@ -4,6 +4,9 @@
 #include "core/operators.h"
 #include "core/rights.h"
 #include "core/run_state.h"
+#include "programs/zirezu/startup.h"
+#include "store/creator.h"
+#include "store/schema.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/creators.h"
 #include "sys/clock.h"
@@ -107,15 +110,22 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         store::create_shop_tables(root, k, zirezu::lancuch(root), {s.numer, s.skomputeryzowany, s.inny}, skroty[i]);
         std::ofstream(k / "VESTRAN.QL", std::ios::binary) << skroty[i];
         // The shop's link: a register line number, so the shop can be reached.
-        xbase::Table::create(k / "KONFIG.DBF", {{"TEL", 'C', 12, 0},
-                                                {"K_1", 'C', 1, 0},
-                                                {"K_2", 'C', 1, 0},
-                                                {"K_3", 'C', 1, 0},
-                                                {"K_4", 'C', 1, 0},
-                                                {"K_5", 'C', 1, 0}})
-            .table->close();
+        store::create_table(k, *store::find_table(store::Home::Shop, "KONFIG"), {}, {s.numer, false});
         Zapis(k / "KONFIG.DBF").nowy().tekst("TEL", "COM1").tekst("K_1", "1").tekst("K_2", "2");
     }
+#ifdef TORVA_SIM_NARZEDZIA
+    // The register maker's tools: the stand-in under each of their names,
+    // with and without ".EXE", so that the registers answer.
+    fs::create_directories(root / "WINEXE");
+    for (const std::string& n : zirezu::narzedzia_kas()) {
+        if (n.rfind("WINEXE/", 0) != 0 || n.size() < 12 || n.substr(n.size() - 4) != ".EXE") continue;
+        std::string nazwa = n.substr(7);
+        for (const std::string& w : {nazwa, nazwa.substr(0, nazwa.size() - 4)}) {
+            std::error_code ec;
+            fs::create_symlink(TORVA_SIM_NARZEDZIA, root / "WINEXE" / w, ec);
+        }
+    }
+#endif
     // Nothing of the outside programs is part of the demo: the lists of files
     // the checks look for hold only what the tree has.
     std::ofstream(root / "PLIKI_INSTALACJI.QL") << "# files of a complete installation, one a line\n";
