@@ -833,41 +833,61 @@ void W_GRUPIE() {
     s.put(5, 35, T("VEDUV│  S-Ż RAZEM   │ S-Ż W GRUPIE  │ %UDZ "_mz), kol("W+/B"));
     s.put(3, 34, T(" SPRZEDAŻ W GRUPIE "_mz) + okres + " ", kol("GR+/B"));
     int start = 1;
+    // The group whose statement the shops' table shows; the arrows move the
+    // accent between the groups and that table.
+    const Grupa* gr = nullptr;
+    std::vector<SprzedazSklepu> wynik;
+    std::vector<std::string> wiersze;
+    Decimal razem, w_grupie;
+    bool do_sklepow = false;
     while (true) {
-        core::PODPO(core::XCHR(27) + core::XCHR(26) +
-                    T(":Akcent na sąsiednią kolumnę :ENTER:Wykonaj zestawienie  :F10:Koniec i powrót"_mz));
-        console::ListChooserOptions lo;
-        lo.colours = "W+/B,N/W";
-        lo.start = start;
-        lo.handler_fn = [&](int tryb, int item, int) -> int {
-            start = item;
-            if (tryb != ch::Exception) return ch::GoOn;
-            const int k = con().last_key();
-            if (k == key::Enter) return ch::Select;
-            return k == key::Esc || k == key::F10 ? ch::Leave : ch::GoOn;
-        };
-        std::vector<std::string> linie;
-        for (const auto& gr : grupy) linie.push_back(gr.linia);
-        if (console::list_chooser({7, 1, 20, 32}, linie, lo) == 0) break;
-        const Grupa& gr = grupy[static_cast<std::size_t>(start - 1)];
-        t.go(gr.rek);
-        std::vector<SprzedazSklepu> wynik = oblicz_grupe(t, od_t, do_t);
-        if (wynik.empty()) {
-            KOMUNIK({"Brak danych"});
-            continue;
+        if (!do_sklepow) {
+            core::PODPO(core::XCHR(27) + core::XCHR(26) +
+                        T(":Akcent na sąsiednią kolumnę :ENTER:Wykonaj zestawienie  :F10:Koniec i powrót"_mz));
+            bool w_prawo = false;
+            console::ListChooserOptions lo;
+            lo.colours = "W+/B,N/W";
+            lo.start = start;
+            lo.handler_fn = [&](int tryb, int item, int) -> int {
+                start = item;
+                if (tryb != ch::Exception) return ch::GoOn;
+                const int k = con().last_key();
+                if (k == key::Enter) return ch::Select;
+                if (k == key::Right && !wiersze.empty()) {
+                    w_prawo = true;
+                    return ch::Leave;
+                }
+                return k == key::Esc || k == key::F10 ? ch::Leave : ch::GoOn;
+            };
+            std::vector<std::string> linie;
+            for (const auto& g_ : grupy) linie.push_back(g_.linia);
+            const int wybor = console::list_chooser({7, 1, 20, 32}, linie, lo);
+            if (!w_prawo) {
+                if (wybor == 0) break;
+                gr = &grupy[static_cast<std::size_t>(start - 1)];
+                t.go(gr->rek);
+                std::vector<SprzedazSklepu> nowy = oblicz_grupe(t, od_t, do_t);
+                if (nowy.empty()) {
+                    KOMUNIK({"Brak danych"});
+                    continue;
+                }
+                wynik = std::move(nowy);
+                razem = Decimal();
+                w_grupie = Decimal();
+                wiersze.clear();
+                for (const auto& w : wynik) {
+                    razem += w.razem;
+                    w_grupie += w.w_grupie;
+                    wiersze.push_back(core::pad_right("S-" + w.sklep, 5) + kKreska + w.razem.str(15, 2) + kKreska +
+                                      (w.w_grupie.is_zero() ? std::string(15, ' ') : w.w_grupie.str(15, 2)) + kKreska +
+                                      ulamek(w.w_grupie, w.razem));
+                }
+                const std::string suma = "RAZEM" + kKreska + razem.str(15, 2) + kKreska + w_grupie.str(15, 2) +
+                                         kKreska + ulamek(w_grupie, razem);
+                s.put(22, 35, suma, kol("GR+/B"));
+            }
         }
-        Decimal razem, w_grupie;
-        std::vector<std::string> wiersze;
-        for (const auto& w : wynik) {
-            razem += w.razem;
-            w_grupie += w.w_grupie;
-            wiersze.push_back(core::pad_right("S-" + w.sklep, 5) + kKreska + w.razem.str(15, 2) + kKreska +
-                              (w.w_grupie.is_zero() ? std::string(15, ' ') : w.w_grupie.str(15, 2)) + kKreska +
-                              ulamek(w.w_grupie, w.razem));
-        }
-        const std::string suma = "RAZEM" + kKreska + razem.str(15, 2) + kKreska + w_grupie.str(15, 2) + kKreska +
-                                 ulamek(w_grupie, razem);
-        s.put(22, 35, suma, kol("GR+/B"));
+        do_sklepow = false;
         // FW_GRUPIE: the shops' table; Enter shows a shop's goods, F2 prints.
         int start_s = 1;
         while (true) {
@@ -882,14 +902,14 @@ void W_GRUPIE() {
                 const int k = con().last_key();
                 if (k == key::Enter) akcja = 1;
                 if (k == key::F2) akcja = 2;
-                return akcja || k == key::Esc || k == key::F10 ? ch::Leave : ch::GoOn;
+                return akcja || k == key::Esc || k == key::F10 || k == key::Left ? ch::Leave : ch::GoOn;
             };
             console::list_chooser({7, 35, 20, 78}, wiersze, ls);
             if (akcja == 0) break;
             if (akcja == 2) {
                 core::TabelaDoDruku d;
                 d.wiersze = wiersze;
-                d.tytul = ALLTRIM(gr.nazwa) + " (" + dzien(od) + "-" + dzien(do_) + ")";
+                d.tytul = ALLTRIM(gr->nazwa) + " (" + dzien(od) + "-" + dzien(do_) + ")";
                 d.tytuly_kolumn = {{"VEDUV"}, {T("S-Ż RAZEM"_mz)}, {T("S-Ż W GRUPIE"_mz)}, {"%UDZ"}};
                 d.sumy = {{"RAZEM", razem.str(15, 2), w_grupie.str(15, 2), ulamek(w_grupie, razem)}};
                 core::DRUKUJ_TAB(d);

@@ -194,6 +194,15 @@ struct RunState {
     int MAX_PLU = 29999;
     bool NCR = false;
 
+    // The state of the register read-out screens: the seconds of the day when
+    // a barcode entry last opened, whether a computed list is on screen, and
+    // the read-out screens' own counters.
+    struct OdczytKas {
+        int sekundy = 0;
+        bool lista = false;
+        std::array<int, 4> liczniki{};
+    } ODCZYT_KAS;
+
     static void reset();  // a fresh run state (tests)
 };
 

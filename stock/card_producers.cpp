@@ -455,6 +455,8 @@ void INNE_KODY() {
                 continue;
             }
             std::string kk(13, ' '), znak(1, ' ');
+            const sys::DateTime teraz = sys::now();
+            core::rs().ODCZYT_KAS.sekundy = teraz.hour * 3600 + teraz.minute * 60 + teraz.second;
             console::console().push_key(k);
             std::vector<console::Field> pola{console::Field::character(kKodyWpis, 1, kk)};
             pola[0].valid = [&] { return core::KOD_KRESKOWY(kk, true); };

@@ -52,7 +52,9 @@ TEST_F(Contractors, TheCharactersOfASymbol) {
         klawisze().parse("{Enter}");
         EXPECT_EQ(LEGALNE(p.symbol), p.dobry);
         EXPECT_EQ(pokazano(p.komunikat), true);
-        if (p.dobry) EXPECT_FALSE(pokazano("Naciśnij dowolny klawisz"));
+        if (p.dobry) {
+            EXPECT_FALSE(pokazano("Naciśnij dowolny klawisz"));
+        }
         klawisze() = {};
     }
 }

@@ -52,6 +52,25 @@ TEST_F(SprzedazWGrupie, EachShopsShareOfTheGroup) {
     W_GRUPIE();
 }
 
+// The arrows move the accent between the groups and the shops' table of the
+// last statement; before any statement there is nothing to move to.
+TEST_F(SprzedazWGrupie, TheArrowsMoveBetweenTheGroupsAndTheShops) {
+    klawisze().parse("2026120120261231{Right}").then([&] {
+        EXPECT_TRUE(widac("Akcent na sąsiednią kolumnę")) << ekran();
+        EXPECT_FALSE(widac("S-1  │"));
+    });
+    klawisze().parse("{Enter}").then([&] { EXPECT_TRUE(widac("ENTERPozycje sklepu")) << ekran(); });
+    klawisze().parse("{Left}").then([&] {
+        EXPECT_TRUE(widac("Akcent na sąsiednią kolumnę")) << ekran();
+        EXPECT_TRUE(widac("S-1  │         100.00│          22.00│ 22.00"));
+    });
+    klawisze().parse("{Right}{Enter}").then([&] {
+        EXPECT_TRUE(widac("    8│SER                           │         1.50│       15.00│ 68.18")) << ekran();
+    });
+    klawisze().parse("{F10}{F10}{F10}");
+    W_GRUPIE();
+}
+
 TEST_F(SprzedazWGrupie, TheComputerisedShopsGroupsAreMatched) {
     // Shop 2 runs its own program with groups of its own.
     auto& r = core::rs();

@@ -90,7 +90,11 @@ TEST_F(CardEditors, TheExtraBarcodesOfACard) {
         .then([&] { po_dopisaniu = widac("9780201379624│*"); })
         // F8 on the card's own barcode does nothing; on the new one it withdraws it
         .parse("{Up}{F8}{Down}{F8}{F10}");
+    core::rs().ODCZYT_KAS.sekundy = 0;
     INNE_KODY();
+    // each barcode entry notes the time of day it opened (the clock stands at 08:00)
+    EXPECT_GE(core::rs().ODCZYT_KAS.sekundy, 8 * 3600);
+    EXPECT_LE(core::rs().ODCZYT_KAS.sekundy, 8 * 3600 + 10);
     EXPECT_TRUE(lista) << ekran();
     EXPECT_TRUE(odmowa);
     EXPECT_TRUE(po_dopisaniu) << ekran();
