@@ -308,4 +308,29 @@ void copy_mode_and_group(const std::filesystem::path& from, const std::filesyste
 
 void set_group_only(const std::filesystem::path& path) { ::chmod(path.c_str(), 0660); }
 
+File create_unique(const std::filesystem::path& dir, const std::function<std::string()>& next_name) {
+    std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : resolve_path(dir);
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        std::filesystem::path p = where / next_name();
+        int fd;
+        do {
+            fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return File(fd, p);
+        if (errno != EEXIST && errno != ELOOP) throw SysError("create", p, errno);
+    }
+    throw SysError("create (no free scratch name)", where, EEXIST);
+}
+
+File create_unique(const std::filesystem::path& dir, std::string_view prefix, int letters, std::string_view suffix) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
+    return create_unique(dir, [&] {
+        std::string name(prefix);
+        for (int i = 0; i < letters; ++i) name += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        return name += suffix;
+    });
+}
+
 }  // namespace torva::sys

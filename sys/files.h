@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,15 @@ void make_directories(const std::filesystem::path& path);
 // nothing when a file of that name (in any case) is already there, so of two
 // stations racing for one name exactly one gets it.
 std::optional<File> create_new(const std::filesystem::path& path);
+
+// Creates and opens (read-write, close-on-exec) a scratch file under a name
+// nobody has in `dir`: `prefix`, `letters` random letters and digits, then
+// `suffix` (for "TMP", 5, ".CDX": "TMPK3F9Q.CDX"). The name is created
+// exclusively and a symlink is never followed: a name that is taken (a file,
+// a planted link) is passed over and another one tried.
+File create_unique(const std::filesystem::path& dir, std::string_view prefix, int letters, std::string_view suffix);
+// The same with the candidate names given by `next_name` (tests).
+File create_unique(const std::filesystem::path& dir, const std::function<std::string()>& next_name);
 
 // Renames, atomically replacing an existing target, and flushes the target's
 // directory so that the new name survives a power cut.

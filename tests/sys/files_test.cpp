@@ -176,6 +176,34 @@ TEST(Disk, SpaceAndDirectories) {
     EXPECT_THROW(make_directories(dir / "PLIK" / "X"), SysError);
 }
 
+// A scratch name that is taken, by a file or by a link planted to make us
+// write elsewhere, is passed over: the link's target stays as it was.
+TEST(CreateUnique, PassesOverTakenNamesAndNeverFollowsALink) {
+    TempDir dir;
+    write_file(dir / "VICTIM", "keep");
+    ASSERT_EQ(::symlink((dir / "VICTIM").c_str(), (dir / "TMPLINK.CDX").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "NOWHERE").c_str(), (dir / "TMPDANG.CDX").c_str()), 0);
+    write_file(dir / "TMPFILE.CDX", "other's");
+    std::vector<std::string> names = {"TMPLINK.CDX", "TMPDANG.CDX", "TMPFILE.CDX", "TMPFREE.CDX"};
+    std::size_t next = 0;
+    File f = create_unique(dir.path(), [&] { return names.at(next++); });
+    EXPECT_EQ(f.path().filename(), "TMPFREE.CDX");
+    f.write_at(0, "mine");
+    EXPECT_EQ(read_file(dir / "VICTIM"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir / "NOWHERE"));
+    EXPECT_EQ(read_file(dir / "TMPFILE.CDX"), "other's");
+
+    // The random form: 8.3 names of the pattern, each new.
+    File a = create_unique(dir.path(), "TMP", 5, ".CDX"), b = create_unique(dir.path(), "TMP", 5, ".CDX");
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_EQ(a.path().filename().string().size(), 12u);
+    EXPECT_EQ(a.path().filename().string().substr(0, 3), "TMP");
+    EXPECT_EQ(::fcntl(a.fd(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+
+    // Every name taken: a clear error, not an endless loop.
+    EXPECT_THROW(create_unique(dir.path(), [] { return std::string("TMPFILE.CDX"); }), SysError);
+}
+
 TEST(CreateNew, OnlyOneOfManyRacersGetsTheName) {
     TempDir dir;
     write_file(dir / "F0000001.TXT", "");
