@@ -128,11 +128,32 @@ bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const Opcj
 
     std::string alias = o.alias.empty() ? base_name(given) : base_name(sys::normalize_path(o.alias));
     alias = mz_upper(alias);
+    // The table's own index opens with it whenever it has one, so that no
+    // write leaves it stale; the index check also takes an index file the
+    // header does not name, and a damaged one is then said. Without the
+    // check a damaged index leaves the table open for reading only (writes
+    // are refused until the indexing makes it again).
     auto attempt = [&] {
         xbase::TableOptions to;
         to.shared = wspolnie;
-        to.open_index = o.indeks;
-        return obszary().use(real, to, alias) == sys::OpenStatus::Ok;
+        sys::OpenStatus st;
+        try {
+            st = obszary().use(real, to, alias);
+        } catch (const xbase::CdxError&) {
+            if (o.indeks) throw;
+            to.open_index = false;
+            st = obszary().use(real, to, alias);
+        }
+        if (st != sys::OpenStatus::Ok) return false;
+        if (o.indeks) {
+            try {
+                current()->open_production_index();
+            } catch (...) {
+                obszary().close();
+                throw;
+            }
+        }
+        return true;
     };
     bool quiet = o.cicho || !o.interaktywnie;
     try {
@@ -383,16 +404,11 @@ bool INDEKSY(const std::vector<std::string>& pliki, bool zamknij) {
         if (!sys::same_name(sys::resolve_path(own).string(), f.string()))
             return refuse({"Plik " + mz_upper(f.string()), "nie jest indeksem tabeli " + obszary().alias()});
     if (!t->has_production_index()) {
-        // Open the table again with its index, in the same mode and area.
-        std::string alias = obszary().alias();
-        std::filesystem::path path = t->path();
-        xbase::TableOptions to;
-        to.shared = t->shared();
-        to.read_only = t->read_only();
-        to.open_index = true;
-        obszary().close();
-        if (obszary().use(path, to, alias) != sys::OpenStatus::Ok) return false;
-        t = current();
+        try {
+            t->open_production_index();
+        } catch (const xbase::CdxError&) {
+            return refuse({"Uszkodzony plik " + mz_upper(base_name(own)) + ".CDX", "Konieczne indeksowanie"});
+        }
     }
     if (!t->orders().empty()) t->set_order(1);
     t->go_top();

@@ -43,7 +43,7 @@ HeldTables hold_root_tables(const std::filesystem::path& root) {
     HeldTables held;
     for (const sys::DirEntry& e : sys::list_files(root, "*.DBF")) {
         if (upper(e.name) == "I_K.DBF") continue;  // the indexing's own journal
-        auto t = Table::open(root / e.name, {false, false});
+        auto t = Table::open(root / e.name, {.shared = false, .open_index = false, .write_without_index = true});
         if (t.status == sys::OpenStatus::Ok) {
             held.tables.push_back(std::move(t.table));
         } else if (t.status == sys::OpenStatus::Busy) {
@@ -90,7 +90,7 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
             t = std::move(h->second);
             by_name.erase(h);
         } else {
-            t = open_exclusive(dbf);
+            t = open_for_indexing(dbf);
         }
         if (!t) {
             out.busy_table = file;
@@ -107,7 +107,7 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
                 out.busy_table = file;
                 return out;
             }
-            t = open_exclusive(dbf);
+            t = open_for_indexing(dbf);
             if (!t) {
                 out.busy_table = file;
                 return out;
@@ -124,10 +124,12 @@ RootIndexing index_root(const std::filesystem::path& root, const Chain& chain, I
         journal.table(expand(spec->file, 0), t->record_count());
         const std::vector<Tag> wanted = tags(*spec, Stage::Indexing);
         if (!wanted.empty()) {
-            if (options.build_tags)
-                options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
-            else
-                build_tags(*t, wanted);
+            rebuild_index(*t, [&] {
+                if (options.build_tags)
+                    options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
+                else
+                    build_tags(*t, wanted);
+            });
         }
         t->close();
         out.tables_done.push_back(file);

@@ -94,7 +94,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         if (!spec || s.home == Home::Root) continue;
         const std::filesystem::path dbf = table_file(shop_dir, *spec, shop.number);
         if (!sys::file_exists(dbf) || held.count(dbf_path(*spec, shop.number))) continue;
-        auto t = open_exclusive(dbf, repairs_repeated_fields(*spec));
+        auto t = open_for_indexing(dbf, repairs_repeated_fields(*spec));
         if (!t) {
             out.busy_table = dbf_path(*spec, shop.number);
             return out;  // the held ones close; nothing was erased
@@ -135,7 +135,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
             t = std::move(h->second);
             held.erase(h);
         } else {
-            t = open_exclusive(dbf, repairs_repeated_fields(*spec));
+            t = open_for_indexing(dbf, repairs_repeated_fields(*spec));
         }
         auto stop = [&] {
             out.busy_table = file;
@@ -167,7 +167,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
                 name == "MA{n}" ? register_name_fill(options.name_fill) : core::OpcjePrzebudowy{};
             if (upgrade_table(home, *spec, Stage::Indexing, chain, shop, conversion).outcome == UpgradeOutcome::Busy)
                 return stop();
-            t = open_exclusive(dbf);
+            t = open_for_indexing(dbf);
             if (!t) return stop();
         }
         const std::vector<Field> after = fields_of(*t);
@@ -198,10 +198,12 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         journal.table(where, expand(spec->file, shop.number), t->record_count());
         const std::vector<Tag> wanted = tags(*spec, Stage::Indexing, shop);
         if (!wanted.empty()) {
-            if (options.build_tags)
-                options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
-            else
-                build_tags(*t, wanted);
+            rebuild_index(*t, [&] {
+                if (options.build_tags)
+                    options.build_tags(*t, wanted, progress_interval(*spec, t->record_count()));
+                else
+                    build_tags(*t, wanted);
+            });
         }
 
         if (name == "OB{n}" && purge) {

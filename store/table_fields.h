@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,12 @@ bool has_field(const std::vector<Field>& fields, std::string_view name);
 // cannot be opened at all). `repeated_names` opens a table whose field list
 // names a field twice, for its repair.
 std::unique_ptr<xbase::Table> open_exclusive(const std::filesystem::path& dbf, bool repeated_names = false);
+// The same for a table about to be reindexed: its index is left closed (a
+// damaged one does not stop the indexing that mends it) and writes go
+// without it until the new index is built.
+std::unique_ptr<xbase::Table> open_for_indexing(const std::filesystem::path& dbf, bool repeated_names = false);
+// Builds the tags through `build` into a new production index of the table
+// and puts it in place whole (xbase::Table::begin_index_rebuild).
+void rebuild_index(xbase::Table& table, const std::function<void()>& build);
 
 }  // namespace torva::store

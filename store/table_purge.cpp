@@ -41,8 +41,10 @@ std::unique_ptr<xbase::Table> keep_records(std::unique_ptr<xbase::Table> table, 
         made.table->close();
     }
     sys::copy_mode_and_group(path, scratch);
-    table->close();
+    // The new file takes the old one's place while the old one is still
+    // held, so no station can open the old file and write into it meanwhile.
     sys::rename_replace(scratch, path);
+    table->close();
     return reopen_exclusive(path);
 }
 

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "sys/files.h"
 #include "sys/range_lock.h"
 #include "xbase/cdx_page.h"
+#include "xbase/engine_log.h"
 
 namespace torva::xbase {
 
@@ -133,7 +135,7 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
             try {
                 index_unlock(f.fd_);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s: unlock: %s\n", f.path_.c_str(), e.what());
+                log_line(f.path_ + ": unlock: " + e.what());
             }
         }
         throw;
@@ -170,7 +172,7 @@ CdxFile::Guard::~Guard() {
         try {
             index_unlock(f_.fd_);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: unlock: %s\n", f_.path_.c_str(), e.what());
+            log_line(f_.path_ + ": unlock: " + e.what());
         }
     }
 }
@@ -186,7 +188,7 @@ CdxFile::~CdxFile() {
     try {
         close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        log_line(std::string(e.what()) + " (while the index was closed)");
     }
 }
 
@@ -208,12 +210,42 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, CdxOpenOptions
     return f;
 }
 
-std::unique_ptr<CdxFile> CdxFile::create_temporary(const std::string& path) {
-    CdxOpenOptions o;
+std::unique_ptr<CdxFile> CdxFile::create_scratch(const std::string& dir, CdxOpenOptions o) {
+    sys::File made;
+    try {
+        made = sys::create_unique(dir, "TMP", 5, ".CDX");
+    } catch (const std::exception& e) {
+        throw CdxError(CdxError::Kind::Io, dir, "", kNoPage, e.what());
+    }
     o.exclusive = true;
-    auto f = create(path, o);
+    o.read_only = false;
+    const std::string path = made.path().string();
+    const int fd = ::dup(made.fd());
+    if (fd < 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(err));
+    }
+    made.close();
+    std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(o)));
+    try {
+        f->write_new();
+    } catch (...) {
+        f->temporary_ = true;  // the half-made file goes with it
+        throw;
+    }
+    return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create_temporary(const std::string& dir) {
+    auto f = create_scratch(dir);
     f->temporary_ = true;
     return f;
+}
+
+void CdxFile::sync() {
+    flush();
+    if (fd_ >= 0 && ::fsync(fd_) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions options) {
@@ -605,7 +637,8 @@ void CdxFile::write_dirty() {
 }
 
 void CdxFile::flush() {
-    if (fd_ < 0 || options_.read_only) return;
+    // Shared use writes at every change; only exclusive use holds changes.
+    if (fd_ < 0 || options_.read_only || !changed_) return;
     Guard g(*this, true);
     if (options_.exclusive && changed_) {
         write_dirty();

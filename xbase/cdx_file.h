@@ -84,8 +84,12 @@ public:
     // A new, empty file (replacing one that exists).
     static std::unique_ptr<CdxFile> create(const std::string& path, CdxOpenOptions options = {});
     static std::unique_ptr<CdxFile> open(const std::string& path, CdxOpenOptions options = {});
-    // A new exclusive file that is deleted on close, for one-off orders.
-    static std::unique_ptr<CdxFile> create_temporary(const std::string& path);
+    // A new, empty exclusive file under a scratch name nobody has in `dir`
+    // ("TMP" and five random letters, ".CDX"; made exclusively, never through
+    // a symlink), kept on close: an index is built there and renamed in.
+    static std::unique_ptr<CdxFile> create_scratch(const std::string& dir, CdxOpenOptions options = {});
+    // The same, deleted on close: one-off orders.
+    static std::unique_ptr<CdxFile> create_temporary(const std::string& dir);
     ~CdxFile();
     CdxFile(const CdxFile&) = delete;
     CdxFile& operator=(const CdxFile&) = delete;
@@ -115,6 +119,8 @@ public:
     // file read again; with exclusive use that includes changes not yet
     // flushed, so the tags then need a reindex.
     void flush();
+    // flush() and then the file reaches the disk.
+    void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.
     void close();
 

@@ -169,6 +169,8 @@ struct CdxTagBuilder::Impl {
             if (dir.empty()) dir = ".";
         }
         std::string name = dir + "/cdxsortXXXXXX";
+        // Made exclusively under a name nobody has (a planted link is passed
+        // over), gone from the directory at once, and not inherited.
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,

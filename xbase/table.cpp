@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "sys/files.h"
 #include "sys/range_lock.h"
 #include "xbase/cdx_file.h"
 #include "xbase/dbf_format.h"
@@ -116,7 +117,12 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
     auto r = DbfFile::open(path, options.shared, options.read_only, options.repeated_field_names);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
-    if (options.open_index) t->open_production(false);
+    if (t->flagged_index() && sys::file_exists(t->production_path())) {
+        if (options.open_index)
+            t->open_production(false);
+        else
+            t->index_left_closed_ = true;
+    }
     t->go_top();
     return {sys::OpenStatus::Ok, std::move(t)};
 }
@@ -146,8 +152,7 @@ void Table::close() {
     orders_.clear();
     if (temporary_) temporary_->close();
     temporary_.reset();
-    if (production_) production_->close();
-    production_.reset();
+    close_production();
     dbf_->flush_header();
     // Closing the file releases its byte-range locks with it.
     locks_.clear();
@@ -357,9 +362,20 @@ std::string_view Table::record_bytes() const { return record_; }
 
 bool Table::deleted() const { return record_[0] == dbf::kDeleted; }
 
+bool Table::flagged_index() const { return (dbf_->header().flags & dbf::kFlagProductionIndex) != 0; }
+
+// An index file that is there but was left closed would go stale. (One that
+// is missing is made again from the records by the next indexing.)
+void Table::refuse_stale_index(const char* what) const {
+    if (!index_left_closed_ || production_ || options_.write_without_index) return;
+    throw TableError(Kind::Usage, dbf_->name(),
+                     std::string(what) + ": the table's production index is not open (it would go stale)", recno_);
+}
+
 void Table::ensure_writable(const char* what) const {
     if (dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": table opened read-only", recno_);
+    refuse_stale_index(what);
     if (eof_) throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": no current record", recno_);
     if (dbf_->shared() && !file_locked_ && !locks_.count(recno_))
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": record not locked", recno_);
@@ -459,6 +475,7 @@ LockStatus Table::append_blank() {
     write_back();
     if (dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), "append: table opened read-only");
+    refuse_stale_index("append");
     std::string blank(dbf_->header().record_length, ' ');
     std::uint32_t n;
     bool dirty_after_append = false;
@@ -581,6 +598,7 @@ void Table::unlock_all() {
 void Table::zap() {
     if (dbf_->shared() || dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), "ZAP needs the table opened exclusive");
+    refuse_stale_index("ZAP");
     write_back();
     dbf_->truncate(0);
     rebuild_orders();
@@ -590,6 +608,7 @@ void Table::zap() {
 void Table::pack() {
     if (dbf_->shared() || dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), "PACK needs the table opened exclusive");
+    refuse_stale_index("PACK");
     write_back();
     std::uint32_t count = dbf_->count(), kept = 0;
     std::string buf(dbf_->header().record_length, ' ');

@@ -34,9 +34,15 @@ namespace torva::xbase {
 struct TableOptions {
     bool shared = true;
     bool read_only = false;
-    // Opens the production index (same base name, ".CDX") with the table;
-    // its tags are kept right on every write. The order stays natural.
-    bool open_index = false;
+    // Opens the production index (same base name, ".CDX") with the table
+    // when the header says the table has one; its tags are kept right on
+    // every write. The order stays natural.
+    bool open_index = true;
+    // Writes to a table whose production index is there (the header says so
+    // and the file exists) but was left closed (open_index off) are refused,
+    // since they would leave the index stale. This lets them through: only
+    // for a table that is about to be reindexed.
+    bool write_without_index = false;
     // The repair of a table whose field list names a field twice: it opens
     // (every field is there by its number; a name finds the first field of
     // that name) so that its records can be copied into a sound structure.
@@ -201,6 +207,10 @@ class Table {
     // By tag name, any letter case; false (order unchanged) when none.
     bool set_order(std::string_view name);
     bool has_production_index() const { return production_ != nullptr; }
+    // Opens the production index file even where the header does not name
+    // it (nothing when it is open): TableError(NotFound) when there is no
+    // such file, CdxError when it is damaged.
+    void open_production_index();
 
     // Creates (or replaces) a tag in the production index, which is made
     // when missing (the header then says the table has one), builds it from
@@ -214,6 +224,18 @@ class Table {
     // the controlling order.
     void create_temporary_order(std::string_view key, const TagOptions& options = {});
     void drop_temporary_order();
+
+    // A new production index, built beside the table under a scratch name
+    // and put in place whole, so that a run stopped half way leaves the
+    // table with the index it had (or none), never with a part of one.
+    // begin_index_rebuild() closes the production index and starts an empty
+    // one; create_tag() builds into it (and writes keep it right);
+    // finish_index_rebuild() puts it in place of the table's index file and
+    // opens it as the production index. Closing the table before the finish
+    // drops the new one. Exclusive use; the order becomes natural.
+    void begin_index_rebuild();
+    void finish_index_rebuild();
+    bool index_rebuild_running() const { return rebuilding_; }
 
     // SEEK in the controlling order. A character value shorter than the key
     // matches as a prefix unless exact is set (then it is padded with
@@ -252,6 +274,9 @@ class Table {
  private:
     friend class TableKeys;
     void open_production(bool create);
+    std::filesystem::path production_path() const;
+    bool flagged_index() const;
+    void refuse_stale_index(const char* what) const;
     void update_tags();
     void build_tags(CdxFile& bag, const std::vector<TableOrder*>& which, const TagOptions& progress);
     bool ordered_step(int direction);
@@ -262,6 +287,7 @@ class Table {
     bool sync_cursor();
     std::string key_for(const Value& value, bool exact) const;
     void rebuild_orders();
+    void close_production();
     void set_tag_flag(bool on);
     Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options);
     void load(std::uint32_t n);
@@ -298,6 +324,8 @@ class Table {
     std::optional<std::string> scope_top_, scope_bottom_;
     bool found_ = false;
     bool cursor_synced_ = false;  // the cursor stands on the current record
+    bool index_left_closed_ = false;  // a production index is there but was not opened
+    bool rebuilding_ = false;         // production_ is a new index under a scratch name
 };
 
 }  // namespace torva::xbase

@@ -145,12 +145,18 @@ void TableKeys::key_shape(const Expression& key, KeyType& type, std::uint16_t& l
 
 // --- opening -----------------------------------------------------------------
 
-void Table::open_production(bool create) {
-    if (production_) return;
+// The production index beside the table: ".CDX", or ".cdx" beside a table
+// whose extension is lower case, as the directory spells it.
+std::filesystem::path Table::production_path() const {
     std::filesystem::path dbf = dbf_->path();
     std::string ext = dbf.extension().string();
     bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
-    std::filesystem::path cdx = sys::resolve_path(std::filesystem::path(dbf).replace_extension(lower ? ".cdx" : ".CDX"));
+    return sys::resolve_path(std::filesystem::path(dbf).replace_extension(lower ? ".cdx" : ".CDX"));
+}
+
+void Table::open_production(bool create) {
+    if (production_) return;
+    std::filesystem::path cdx = production_path();
     CdxOpenOptions o;
     o.exclusive = !dbf_->shared();
     o.read_only = dbf_->read_only();
@@ -170,6 +176,12 @@ void Table::open_production(bool create) {
     }
     // Production tags come before a temporary order.
     orders_.insert(orders_.begin(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+}
+
+void Table::open_production_index() {
+    if (rebuilding_) return;
+    open_production(false);
+    index_left_closed_ = false;
 }
 
 void Table::set_tag_flag(bool on) {
@@ -341,9 +353,6 @@ void Table::reindex(const TagOptions& progress) {
 void Table::create_temporary_order(std::string_view key, const TagOptions& options) {
     write_back();
     drop_temporary_order();
-    static std::atomic<int> counter{0};
-    std::filesystem::path p = dbf_->path().parent_path() /
-                              ("TMP" + std::to_string(::getpid() % 100000) + "_" + std::to_string(counter++) + ".CDX");
     Expression k = keys_->compile(key);
     CdxTagSpec spec;
     spec.name = "TEMP";
@@ -354,7 +363,7 @@ void Table::create_temporary_order(std::string_view key, const TagOptions& optio
     keys_->key_shape(k, spec.key_type, spec.key_length);
     std::optional<Expression> cond;
     if (!options.condition.empty()) cond = keys_->compile(options.condition);
-    temporary_ = CdxFile::create_temporary(p.string());
+    temporary_ = CdxFile::create_temporary(sys::resolve_path(dbf_->path()).parent_path().string());
     CdxTag& t = temporary_->add_tag(spec);
     orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}}));
     build_tags(*temporary_, {}, options);
@@ -370,6 +379,60 @@ void Table::drop_temporary_order() {
                   orders_.end());
     temporary_->close();
     temporary_.reset();
+}
+
+void Table::close_production() {
+    if (!production_) return;
+    set_order(0);
+    orders_.erase(std::remove_if(orders_.begin(), orders_.end(),
+                                 [this](const auto& o) { return o->bag == production_.get(); }),
+                  orders_.end());
+    std::unique_ptr<CdxFile> bag = std::move(production_);
+    const std::string scratch = rebuilding_ ? bag->path() : std::string();
+    rebuilding_ = false;
+    try {
+        bag->close();
+    } catch (...) {
+        if (!scratch.empty()) ::unlink(scratch.c_str());
+        throw;
+    }
+    if (!scratch.empty()) ::unlink(scratch.c_str());
+}
+
+void Table::begin_index_rebuild() {
+    if (dbf_->shared() || dbf_->read_only())
+        throw TableError(Kind::Usage, dbf_->name(), "rebuilding the index needs the table opened exclusive");
+    write_back();
+    close_production();
+    CdxOpenOptions o;
+    o.key_type_of = [this](const CdxTagSpec& spec) { return key_type_of(keys_->compile(spec.key_expr).result_type()); };
+    production_ = CdxFile::create_scratch(sys::resolve_path(dbf_->path()).parent_path().string(), o);
+    rebuilding_ = true;
+    index_left_closed_ = false;
+}
+
+void Table::finish_index_rebuild() {
+    if (!rebuilding_) return;
+    write_back();
+    const std::filesystem::path target = production_path();
+    if (production_->tags().empty()) {
+        // No tags: the table keeps no index.
+        close_production();
+        if (sys::file_exists(target)) std::filesystem::remove(target);
+        set_tag_flag(false);
+        dbf_->sync();
+        return;
+    }
+    // The new index reaches the disk, and the header names it, before it
+    // takes the old one's place.
+    production_->sync();
+    set_tag_flag(true);
+    dbf_->sync();
+    const std::string scratch = production_->path();
+    rebuilding_ = false;  // from here the file is kept
+    close_production();
+    sys::rename_replace(scratch, target);
+    open_production(false);
 }
 
 void Table::rebuild_orders() {

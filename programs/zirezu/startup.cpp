@@ -10,6 +10,7 @@
 #include "core/error_handler.h"
 #include "core/exit.h"
 #include "core/installation.h"
+#include "core/key_functions.h"
 #include "core/operators.h"
 #include "core/presence.h"
 #include "core/print_job.h"
@@ -34,6 +35,7 @@
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "xbase/engine_log.h"
 #include "xbase/table.h"
 
 #include <algorithm>
@@ -486,6 +488,16 @@ int uruchom_program() {
     // A hang-up or SIGTERM ends the run in order: every table committed and
     // closed, the presence marker released.
     console::console().set_ending_handler([] { core::QUIT1(0); });
+    // Index keys of the tree use the system's own functions; what the table
+    // engine cannot report to a caller goes to the run's error journal.
+    core::zarejestruj_funkcje_kluczy();
+    xbase::set_log_sink([](std::string_view linia) {
+        core::Blad b;
+        b.waga = 1;
+        b.podsystem = "DBFCDX";
+        b.opis = std::string(linia);
+        core::zapisz_blad(b);
+    });
     try {
         MAIN();
     } catch (const core::KoniecProgramu& k) {

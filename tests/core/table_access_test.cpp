@@ -169,9 +169,11 @@ TEST_F(TableAccess, MissingTableAndIndexFiles) {
     EXPECT_EQ(notices[0], (Lines{"Brak pliku INNY.CDX", "Konieczne indeksowanie!"}));
     EXPECT_EQ(obszary().table(), nullptr);  // every table closed with it
 
-    // Opened without its index, the table gets it attached by INDEKSY.
+    // Opened without the index check, the table's index comes with it all
+    // the same (no write may leave it stale); INDEKSY keeps it.
     ASSERT_TRUE(OTWORZ_DBF("TOWARY", false, 1));
-    EXPECT_FALSE(obszary().table()->has_production_index());
+    EXPECT_TRUE(obszary().table()->has_production_index());
+    EXPECT_EQ(obszary().table()->order(), 0);
     ASSERT_TRUE(INDEKSY({"towary"}));
     EXPECT_TRUE(obszary().table()->has_production_index());
     EXPECT_EQ(obszary().alias(), "TOWARY");

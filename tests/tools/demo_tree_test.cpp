@@ -8,7 +8,9 @@
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "core/text_helpers.h"
+#include "core/key_functions.h"
 #include "sys/process.h"
+#include "tests/xbase/index_check.h"
 #include "xbase/table.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,22 @@ TEST_F(DemoTree, TheProgramLeavesATreeThatIsTheGroupsWhateverTheUmask) {
         EXPECT_EQ(st.st_mode & 0060, 0060u) << p << ": the group reads and writes";
         EXPECT_EQ(st.st_mode & 0007, 0u) << p << ": others nothing";
     }
+}
+
+// Every index of the tree holds what its table's records give: nothing was
+// written with an index left closed.
+TEST_F(DemoTree, EveryIndexEqualsAFreshReindex) {
+    zrob_demo(dir_, {.towary = 60, .dni = 2});
+    core::zarejestruj_funkcje_kluczy();
+    int indexes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+        if (e.path().extension() != ".CDX") continue;
+        const fs::path dbf = fs::path(e.path()).replace_extension(".DBF");
+        if (!fs::exists(dbf)) continue;
+        ++indexes;
+        EXPECT_EQ(xbase::testing::index_against_reindex(dbf), "") << dbf;
+    }
+    EXPECT_GT(indexes, 40);
 }
 
 TEST_F(DemoTree, RefusesARootThatHoldsATree) {

@@ -171,9 +171,14 @@ TEST(CdxFileOps, TagListAndDropAndTemporaryFile) {
     EXPECT_EQ(std::filesystem::file_size(path), size_full + 1024);
     EXPECT_NO_THROW(again.verify());
 
-    const std::string tmp = dir.file("TMP1.CDX");
+    std::string tmp;
     {
-        auto t = CdxFile::create_temporary(tmp);
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        auto t = CdxFile::create_temporary(folder);
+        auto other = CdxFile::create_temporary(folder);
+        tmp = t->path();
+        EXPECT_NE(tmp, other->path());  // each under a name of its own
+        EXPECT_EQ(std::filesystem::path(tmp).filename().string().substr(0, 3), "TMP");
         CdxTag& k = t->add_tag({"X", "X", "", KeyType::Character, 4, false, false});
         k.insert("ABCD", 1);
         t->flush();

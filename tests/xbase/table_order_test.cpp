@@ -8,6 +8,7 @@
 
 #include "tests/xbase/temp_dir.h"
 #include "xbase/cdx_file.h"
+#include "xbase/engine_log.h"
 #include "xbase/expr.h"
 #include "xbase/field_codec.h"
 #include "xbase/index_key.h"
@@ -217,7 +218,96 @@ TEST(TableOrders, ProductionIndexFlagAndUnnamedOrder) {
     EXPECT_THROW(again->create_tag("X", "CODE"), TableError);  // shared
     EXPECT_EQ(Table::open(dir / "NOCDX.DBF", {.open_index = true}).status, sys::OpenStatus::NotFound);
     Table::create(dir / "NOCDX.DBF", kFields).table->close();
-    EXPECT_THROW(Table::open(dir / "NOCDX.DBF", {.open_index = true}), TableError);
+    // A table without an index opens as it is.
+    EXPECT_FALSE(Table::open(dir / "NOCDX.DBF", {.open_index = true}).table->has_production_index());
+}
+
+// A damaged index reaches the caller as an error; nothing is written to
+// the terminal (under the full-screen console it would land on the screen),
+// and what the engine could not report goes to the sink a program sets.
+TEST(TableOrders, ADamagedIndexIsAnErrorAndNothingReachesTheTerminal) {
+    TempDir dir;
+    auto p = dir / "BAD.DBF";
+    {
+        auto t = Table::create(p, kFields).table;
+        t->create_tag("CODE", "CODE");
+    }
+    std::filesystem::resize_file(dir / "BAD.CDX", 100);
+    std::vector<std::string> logged;
+    set_log_sink([&](std::string_view line) { logged.emplace_back(line); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(Table::open(p), CdxError);
+    EXPECT_THROW(Table::open(p, {.shared = false}), CdxError);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    set_log_sink({});
+    EXPECT_TRUE(logged.empty());  // nothing was left unsaid
+    // Opened for its reindexing, the table is mended.
+    auto t = Table::open(p, {.shared = false, .open_index = false, .write_without_index = true}).table;
+    t->begin_index_rebuild();
+    t->create_tag("CODE", "CODE");
+    t->finish_index_rebuild();
+    t->close();
+    EXPECT_TRUE(Table::open(p).table->has_production_index());
+}
+
+// The production index opens with the table by itself; a write that would
+// leave it stale is refused unless the opener says the table is about to be
+// reindexed.
+TEST(TableOrders, WritesWithTheProductionIndexClosedAreRefused) {
+    TempDir dir;
+    auto p = dir / "IDX.DBF";
+    {
+        auto t = Table::create(p, kFields).table;
+        t->create_tag("CODE", "CODE");
+        t->append_blank();
+        t->set_text(CODE, "A");
+    }
+    EXPECT_TRUE(Table::open(p).table->has_production_index());
+    EXPECT_TRUE(Table::open(p, {.shared = false}).table->has_production_index());
+
+    struct Write {
+        const char* what;
+        bool shared;
+        std::function<void(Table&)> run;
+    };
+    const std::vector<Write> writes = {
+        {"field", true, [](Table& t) { ASSERT_EQ(t.lock_record(), LockStatus::Ok); t.set_text(CODE, "B"); }},
+        {"delete", true, [](Table& t) { ASSERT_EQ(t.lock_record(), LockStatus::Ok); t.delete_record(); }},
+        {"append", true, [](Table& t) { t.append_blank(); }},
+        {"append exclusive", false, [](Table& t) { t.append_blank(); }},
+        {"zap", false, [](Table& t) { t.zap(); }},
+        {"pack", false, [](Table& t) { t.pack(); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        {
+            auto closed = Table::open(p, {.shared = w.shared, .open_index = false}).table;
+            EXPECT_FALSE(closed->has_production_index());
+            EXPECT_EQ(closed->record_count(), 1u);  // reading is fine
+            EXPECT_THROW(w.run(*closed), TableError);
+            closed->close();
+        }
+        auto told = Table::open(p, {.shared = w.shared, .open_index = false, .write_without_index = true}).table;
+        EXPECT_NO_THROW(w.run(*told));
+        told->close();
+        // Put the table back as it was for the next case.
+        auto t = Table::open(p, {.shared = false}).table;
+        t->zap();
+        t->append_blank();
+        t->set_text(CODE, "A");
+    }
+
+    // An index file gone while the header still names one (erased for an
+    // indexing): nothing can go stale, so the table opens and takes writes;
+    // a new tag is built from every record.
+    std::filesystem::remove(dir / "IDX.CDX");
+    auto gone = Table::open(p, {.shared = false}).table;
+    EXPECT_FALSE(gone->has_production_index());
+    gone->append_blank();
+    gone->set_text(CODE, "B");
+    gone->create_tag("CODE", "CODE");
+    EXPECT_TRUE(gone->seek("B"));
+    EXPECT_TRUE(gone->seek("A"));
 }
 
 // Byte order of character keys, seeks exact, partial and soft, and scopes.
