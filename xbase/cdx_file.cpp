@@ -243,6 +243,19 @@ std::unique_ptr<CdxFile> CdxFile::create_temporary(const std::string& dir) {
     return f;
 }
 
+std::uint32_t CdxFile::add_writers(int delta) {
+    Guard g(*this, delta != 0);
+    unsigned char b[4];
+    read_at(b, 4, kHdrWriters, "index header");
+    const std::int64_t n = std::max<std::int64_t>(0, std::int64_t(cdx_get32(b)) + delta);
+    if (delta != 0) {
+        cdx_put32(b, static_cast<std::uint32_t>(n));
+        write_at(b, 4, kHdrWriters);
+    }
+    g.commit();
+    return static_cast<std::uint32_t>(n);
+}
+
 void CdxFile::sync() {
     flush();
     if (fd_ >= 0 && ::fsync(fd_) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));

@@ -119,6 +119,13 @@ public:
     // file read again; with exclusive use that includes changes not yet
     // flushed, so the tags then need a reindex.
     void flush();
+    // The processes that have the file open for writing, as the file counts
+    // them: adds delta (under the write lock; never below 0) and returns the
+    // count. A count above 0 seen by the only holder of the file (exclusive
+    // use) was left by a process that ended without closing it: its last
+    // changes may be missing from the tags.
+    std::uint32_t add_writers(int delta);
+
     // flush() and then the file reaches the disk.
     void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.

@@ -20,6 +20,8 @@
 //   14  u8      options: 0x01 unique, 0x08 has FOR, 0x20 compact,
 //               0x40 compound, 0x80 structural (directory)
 //   15  u8      signature 0x01
+//   480 u32 LE  (directory header, our own) processes that have the file
+//               open for writing; see kHdrWriters
 //   502 u16 LE  0 ascending, 1 descending (keys are stored ascending either
 //               way; only traversal is reversed)
 //   504 u16 LE  FOR expression offset in the pool
@@ -69,6 +71,11 @@ inline constexpr std::size_t kHdrCounter = 8;
 inline constexpr std::size_t kHdrKeyLength = 12;
 inline constexpr std::size_t kHdrOptions = 14;
 inline constexpr std::size_t kHdrSignature = 15;
+// Our own use of the reserved part of the directory header (others leave it
+// at 0 and do not read it): the processes that have the index open for
+// writing, counted up at the open and down at the close. One left above 0
+// when nobody has the file open was killed in the middle of its work.
+inline constexpr std::size_t kHdrWriters = 480;
 inline constexpr std::size_t kHdrDescending = 502;
 inline constexpr std::size_t kHdrForOffset = 504;
 inline constexpr std::size_t kHdrForLength = 506;

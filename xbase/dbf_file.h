@@ -111,6 +111,8 @@ class DbfFile {
     // Rewrites the header's count and date (and the EOF byte after the last
     // record) when something changed since the last time.
     void flush_header();
+    // True when flush_header() has something to write.
+    bool header_dirty() const { return header_dirty_; }
     void set_flags(std::uint8_t flags);
     // Cuts the table to its first n records (ZAP is 0).
     void truncate(std::uint32_t n);

@@ -118,9 +118,10 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
     if (t->flagged_index() && sys::file_exists(t->production_path())) {
-        if (options.open_index)
+        if (options.open_index) {
             t->open_production(false);
-        else
+            t->enter_writers();
+        } else
             t->index_left_closed_ = true;
     }
     t->go_top();
@@ -153,7 +154,7 @@ void Table::close() {
     if (temporary_) temporary_->close();
     temporary_.reset();
     close_production();
-    dbf_->flush_header();
+    flush_header();
     // Closing the file releases its byte-range locks with it.
     locks_.clear();
     file_locked_ = false;
@@ -460,15 +461,35 @@ void Table::commit() {
     // Shared use writes through (appends rewrite the header themselves);
     // exclusive use writes what it held back.
     if (dbf_->shared()) return;
-    dbf_->flush_header();
+    flush_header();
     if (production_) production_->flush();
     if (temporary_) temporary_->flush();
 }
 
 void Table::flush() {
     commit();
-    dbf_->flush_header();
+    flush_header();
     dbf_->sync();
+}
+
+// The header's count and date. In shared use they are rewritten under the
+// append lock, as every append writes them: a rewrite from outside it could
+// put back a count that another process's appends have already passed.
+void Table::flush_header() {
+    if (!dbf_->header_dirty() || dbf_->read_only()) return;
+    if (!dbf_->shared()) {
+        dbf_->flush_header();
+        return;
+    }
+    LockRange a = layout().append();
+    sys::lock_range_wait(dbf_->fd(), a.offset, a.length, sys::LockKind::Exclusive);
+    try {
+        dbf_->flush_header();
+    } catch (...) {
+        sys::unlock_range(dbf_->fd(), a.offset, a.length);
+        throw;
+    }
+    sys::unlock_range(dbf_->fd(), a.offset, a.length);
 }
 
 LockStatus Table::append_blank() {

@@ -288,6 +288,7 @@ class Table {
     std::string key_for(const Value& value, bool exact) const;
     void rebuild_orders();
     void close_production();
+    void enter_writers();
     void set_tag_flag(bool on);
     Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options);
     void load(std::uint32_t n);
@@ -295,6 +296,7 @@ class Table {
     bool visible() const;
     void settle(int direction);
     void write_back();
+    void flush_header();
     void ensure_writable(const char* what) const;
     void touch();
     TableLockLayout layout() const;
@@ -326,6 +328,7 @@ class Table {
     bool cursor_synced_ = false;  // the cursor stands on the current record
     bool index_left_closed_ = false;  // a production index is there but was not opened
     bool rebuilding_ = false;         // production_ is a new index under a scratch name
+    bool counted_ = false;            // counted among the production index's writers
 };
 
 }  // namespace torva::xbase

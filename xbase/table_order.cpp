@@ -12,6 +12,7 @@
 #include "xbase/cdx_file.h"
 #include "xbase/cdx_tag_build.h"
 #include "xbase/dbf_format.h"
+#include "xbase/engine_log.h"
 #include "xbase/expr.h"
 #include "xbase/index_key.h"
 #include "xbase/table.h"
@@ -181,6 +182,7 @@ void Table::open_production(bool create) {
 void Table::open_production_index() {
     if (rebuilding_) return;
     open_production(false);
+    enter_writers();
     index_left_closed_ = false;
 }
 
@@ -320,6 +322,7 @@ void Table::create_tag(std::string_view name, std::string_view key, const TagOpt
             throw ExprError(options.condition, 0, "the FOR condition is not a logical expression");
     }
     open_production(true);
+    enter_writers();
     // Replace a tag of that name.
     for (auto it = orders_.begin(); it != orders_.end(); ++it)
         if ((*it)->bag == production_.get() && (*it)->tag->name() == tag) {
@@ -381,6 +384,25 @@ void Table::drop_temporary_order() {
     temporary_.reset();
 }
 
+// Counts this table among the writers of its production index. Opened
+// exclusive, a count left by a process that was killed while it wrote (a
+// record appended or changed, its keys not yet in) is seen here: every tag
+// is built again from the records before anything else is done.
+void Table::enter_writers() {
+    if (!production_ || counted_ || dbf_->read_only()) return;
+    if (!dbf_->shared()) {
+        if (production_->add_writers(0) > 0) {
+            log_line(production_->path() + ": a process that wrote this index ended without closing it; "
+                                           "its tags are built again");
+            build_tags(*production_, {}, {});
+            production_->flush();
+            production_->add_writers(-int(production_->add_writers(0)));
+        }
+    }
+    production_->add_writers(+1);
+    counted_ = true;
+}
+
 void Table::close_production() {
     if (!production_) return;
     set_order(0);
@@ -391,6 +413,12 @@ void Table::close_production() {
     const std::string scratch = rebuilding_ ? bag->path() : std::string();
     rebuilding_ = false;
     try {
+        // Everything written first, then the count goes down.
+        bag->flush();
+        if (counted_) {
+            counted_ = false;
+            bag->add_writers(-1);
+        }
         bag->close();
     } catch (...) {
         if (!scratch.empty()) ::unlink(scratch.c_str());
@@ -433,6 +461,7 @@ void Table::finish_index_rebuild() {
     close_production();
     sys::rename_replace(scratch, target);
     open_production(false);
+    enter_writers();
 }
 
 void Table::rebuild_orders() {

@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <random>
 #include <set>
 
+#include "tests/xbase/index_check.h"
 #include "tests/xbase/temp_dir.h"
 #include "xbase/expr_value.h"
 #include "xbase/table.h"
@@ -95,6 +98,138 @@ TEST(TableProcesses, TwoAppendersEveryRecordInEveryTag) {
     char b[16];
     std::snprintf(b, sizeof b, "B%8d", kPerProcess - 1);
     EXPECT_TRUE(t->seek(b));
+}
+
+const std::vector<FieldSpec> kKillFields = {{"CODE", 'C', 10, 0}, {"WHO", 'C', 1, 0}, {"N", 'N', 8, 0}};
+
+void make_kill_table(const std::filesystem::path& p) {
+    auto t = Table::create(p, kKillFields).table;
+    t->create_tag("CODE", "CODE");
+    t->create_tag("WHO_N", "WHO+STR(N,8)");
+    t->create_tag("N", "N", {.descending = true});
+    t->create_tag("EVEN", "CODE", {.condition = "N > 5"});
+}
+
+pid_t spawn(const std::function<void()>& body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            body();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+void kill_and_reap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A reader that walks the table in an order and seeks in it until killed.
+void reader(const std::filesystem::path& p) {
+    std::mt19937 rng(7);
+    for (;;) {
+        auto t = Table::open(p, {.shared = true, .read_only = true}).table;
+        t->set_order("CODE");
+        for (int i = 0; i < 50; ++i) t->seek(code('R', int(rng() % 2000)));
+        for (t->go_top(); !t->eof(); t->skip()) {
+        }
+    }
+}
+
+// Stations killed at random moments of their shared appends (between the
+// append and the keys, inside a write, anywhere), with a reader working
+// beside them: when the table is next opened exclusively every record is in
+// every tag, and each tag equals a fresh reindex.
+TEST(TableProcesses, AppendsKilledAtRandomLeaveNoRecordWithoutItsKeys) {
+    TempDir dir;
+    auto p = dir / "KILL.DBF";
+    make_kill_table(p);
+    pid_t watcher = spawn([&] { reader(p); });
+    std::mt19937 rng(20261213);
+    int kills = 0;
+    auto appended = [&] { return Table::open(p, {.shared = true, .read_only = true}).table->record_count(); };
+    // Several kills and a few hundred appends, however busy the machine.
+    for (int round = 0; round < 40 && (round < 6 || appended() < 300); ++round) {
+        pid_t station = spawn([&] {
+            auto t = Table::open(p, {.shared = true}).table;
+            for (int i = 0;; ++i) {
+                while (t->append_blank() != LockStatus::Ok) {
+                }
+                t->set_text(0, code('R', int(t->recno())));
+                t->set_text(1, std::string(1, char('A' + round)));
+                t->set_number(2, i);
+                t->unlock_all();
+            }
+        });
+        ::usleep(useconds_t(5000 + rng() % 60000));
+        kill_and_reap(station);
+        ++kills;
+    }
+    kill_and_reap(watcher);
+
+    std::uint32_t count;
+    {
+        auto t = Table::open(p, {.shared = false}).table;
+        count = t->record_count();
+        t->close();
+    }
+    EXPECT_GE(count, 300u);
+    EXPECT_EQ(testing::index_against_reindex(p), "") << count << " records, " << kills << " kills";
+    // Every record is found by its code.
+    auto t = Table::open(p, {.shared = true, .read_only = true}).table;
+    t->set_order("CODE");
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        t->go(r);
+        std::string c(t->raw(0));
+        if (c == std::string(10, ' ')) continue;  // appended, killed before its values
+        ASSERT_TRUE(t->seek(c)) << r;
+    }
+}
+
+// An indexing killed at random moments leaves every table openable, with
+// its old index or its new one whole.
+TEST(TableProcesses, AnIndexBuildKilledAtRandomLeavesTheOldIndexOrTheNew) {
+    TempDir dir;
+    auto p = dir / "BUILD.DBF";
+    make_kill_table(p);
+    {
+        auto t = Table::open(p, {.shared = false}).table;
+        for (int i = 0; i < 20000; ++i) {
+            t->append_blank();
+            t->set_text(0, code('B', i));
+            t->set_text(1, "X");
+            t->set_number(2, i);
+        }
+    }
+    std::mt19937 rng(1213);
+    for (int round = 0; round < 8; ++round) {
+        pid_t indexing = spawn([&] {
+            for (;;) {
+                auto t = Table::open(p, {.shared = false, .open_index = false, .write_without_index = true}).table;
+                t->begin_index_rebuild();
+                t->create_tag("CODE", "CODE");
+                t->create_tag("WHO_N", "WHO+STR(N,8)");
+                t->create_tag("N", "N", {.descending = true});
+                t->create_tag("EVEN", "CODE", {.condition = "N > 5"});
+                t->finish_index_rebuild();
+                t->close();
+            }
+        });
+        ::usleep(useconds_t(2000 + rng() % 150000));
+        kill_and_reap(indexing);
+        SCOPED_TRACE(round);
+        auto t = Table::open(p, {.shared = true, .read_only = true});
+        ASSERT_EQ(t.status, sys::OpenStatus::Ok);
+        EXPECT_TRUE(t.table->has_production_index());
+        EXPECT_EQ(t.table->orders().size(), 4u);
+        t.table->close();
+        EXPECT_EQ(testing::index_against_reindex(p), "");
+    }
 }
 
 }  // namespace
