@@ -1,16 +1,21 @@
 // Two processes appending to one shared table with its tags open.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <random>
 #include <set>
+#include <thread>
 
+#include "sys/range_lock.h"
 #include "tests/xbase/index_check.h"
 #include "tests/xbase/temp_dir.h"
 #include "xbase/expr_value.h"
+#include "xbase/lock_scheme.h"
 #include "xbase/table.h"
 
 namespace torva::xbase {
@@ -230,6 +235,41 @@ TEST(TableProcesses, AnIndexBuildKilledAtRandomLeavesTheOldIndexOrTheNew) {
         t.table->close();
         EXPECT_EQ(testing::index_against_reindex(p), "");
     }
+}
+
+// Closing a shared table rewrites the header's count under the append
+// lock: while another holder has that lock (an append in progress, which
+// writes the count itself) the close waits, so it can never put back a
+// count the append has already passed.
+TEST(TableProcesses, ASharedCloseRewritesTheCountUnderTheAppendLock) {
+    TempDir dir;
+    auto p = dir / "NAGL.DBF";
+    {
+        auto t = Table::create(p, kKillFields).table;
+        t->append_blank();
+    }
+    auto t = Table::open(p, {.shared = true}).table;
+    t->go(1);
+    ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+    t->set_text(0, "CHANGED");
+    t->unlock_all();  // the header is now due for a rewrite at close
+
+    const int other = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    const DbfHeader& h = t->header();
+    const LockRange a = TableLockLayout{lock_scheme(), false, h.header_length, h.record_length}.append();
+    ASSERT_TRUE(sys::try_lock_range(other, a.offset, a.length, sys::LockKind::Exclusive));
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        t->close();
+        closed = true;
+    });
+    ::usleep(200000);
+    EXPECT_FALSE(closed) << "the close rewrote the header without the append lock";
+    sys::unlock_range(other, a.offset, a.length);
+    closer.join();
+    ::close(other);
+    EXPECT_TRUE(closed);
 }
 
 }  // namespace
