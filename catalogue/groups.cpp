@@ -40,6 +40,14 @@ namespace {
 std::string T(std::string_view v) { return std::string(v); }
 console::Attr kol(std::string_view c) { return console::parse_colour(c); }
 console::Console& con() { return console::console(); }
+
+// A small choice box: Enter chooses, Esc or F10 leaves.
+int wybor_albo_wyjscie(int tryb, int, int) {
+    if (tryb != ch::Exception) return ch::GoOn;
+    const int k = con().last_key();
+    if (k == key::Enter) return ch::Select;
+    return k == key::F10 || k == key::Esc ? ch::Leave : ch::GoOn;
+}
 const std::string kKreska = T("│"_mz);
 
 store::Chain lancuch() {
@@ -298,12 +306,7 @@ void drukuj_grupy(xbase::Table& g) {
         con().screen().put(10, 31, T("      UKŁAD WYDRUKU"_mz), kol("W+/B"));
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
-        lo.handler_fn = [](int tryb, int, int) -> int {
-            if (tryb != ch::Exception) return ch::GoOn;
-            const int k = con().last_key();
-            if (k == key::Enter) return ch::Select;
-            return k == key::F10 || k == key::Esc ? ch::Leave : ch::GoOn;
-        };
+        lo.handler_fn = wybor_albo_wyjscie;
         uklad = console::list_chooser({12, 31, 13, 49}, {" WG NR GRUP ", " WG ALFABETU "}, lo);
         core::REST_EK(e);
     }
@@ -502,12 +505,7 @@ void GRUPY(std::string_view) {
     con().screen().put(9, 25, "          WYBIERZ", kol("GR+/B"));
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
-    lo.handler_fn = [](int tryb, int, int) -> int {
-        if (tryb != ch::Exception) return ch::GoOn;
-        const int k = con().last_key();
-        if (k == key::Enter) return ch::Select;
-        return k == key::F10 || k == key::Esc ? ch::Leave : ch::GoOn;
-    };
+    lo.handler_fn = wybor_albo_wyjscie;
     int w = console::list_chooser({11, 25, 12, 54}, {" REJESTRACJA GRUP TOWAROWYCH ", T(" ZGODNOŚĆ Z DUŻYMI SKLEPAMI  "_mz)}, lo);
     core::REST_EK(e);
     if (w == 1) rejestracja_grup();
