@@ -392,11 +392,18 @@ void Table::enter_writers() {
     if (!production_ || counted_ || dbf_->read_only()) return;
     if (!dbf_->shared()) {
         if (production_->add_writers(0) > 0) {
+            // The dead writer may have left pages half written, so nothing of
+            // the old trees is read again: a new file is built with the same
+            // tags and takes the old one's place.
             log_line(production_->path() + ": a process that wrote this index ended without closing it; "
                                            "its tags are built again");
-            build_tags(*production_, {}, {});
-            production_->flush();
-            production_->add_writers(-int(production_->add_writers(0)));
+            const std::vector<CdxTagSpec> specs = production_->tags();
+            begin_index_rebuild();
+            for (const CdxTagSpec& spec : specs)
+                create_tag(spec.name, spec.key_expr,
+                           {.condition = spec.for_expr, .unique = spec.unique, .descending = spec.descending});
+            finish_index_rebuild();  // counts this table among the new file's writers
+            return;
         }
     }
     production_->add_writers(+1);
