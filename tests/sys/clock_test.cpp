@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 
 using namespace torva::sys;
@@ -109,9 +111,12 @@ TEST(Clock, FrozenClockStandsAndSleepsAdvanceIt) {
 
 TEST(Clock, RealClockFollowsTheSystemWithTheOffset) {
     ASSERT_FALSE(clock_is_frozen());
-    const std::time_t before = std::time(nullptr);
+    // The same fine clock as now(): time() reads a coarse one that may still
+    // show the last second for a few milliseconds after it ends.
+    auto seconds_now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = seconds_now();
     DateTime t = now();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds_now();
     t.millisecond = 0;
     EXPECT_LE(local_time(before), t);
     EXPECT_LE(t, local_time(after));
