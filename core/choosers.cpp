@@ -663,4 +663,26 @@ void register_screen_kit_routines() {
         "NOWA_WSP", [](int mode, int item, int row) { return NOWA_WSP(mode, item, row); });
 }
 
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start, int gora) {
+    auto& s = console::console().screen();
+    SavedArea zapis = SAVE_EK(0, 0, 24, 79);
+    int szer = static_cast<int>(tytul.size());
+    for (const auto& p : pozycje) szer = std::max(szer, static_cast<int>(p.size()));
+    const int lewa = (80 - szer - 2) / 2;
+    const int dol = gora + 2 + static_cast<int>(pozycje.size()) + 1;
+    RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    RAMKA(gora, lewa, dol, lewa + szer + 1, o);
+    s.fill({gora + 1, lewa + 1, dol - 1, lewa + szer}, ' ', console::parse_colour("W+/B"));
+    s.put(gora + 1, lewa + 1, tytul, console::parse_colour("GR+/B"));
+    console::ListChooserOptions lo;
+    lo.colours = "W+/B,N/W";
+    lo.start = start;
+    const int w = console::list_chooser({gora + 3, lewa + 1, gora + 2 + static_cast<int>(pozycje.size()), lewa + szer},
+                                        pozycje, lo);
+    REST_EK(zapis);
+    return w;
+}
+
 }  // namespace torva::core

@@ -98,6 +98,10 @@ int BIEGANIE(int top, int left, int bottom, int right, int snakes, int length, c
              const std::string& colour2 = "", int x = 0);
 
 // Registers the kit's own handlers by name ("PUSTA", "NOWA_WSP").
+// A small titled menu centred across the screen, its frame's top on row
+// `gora`: the chosen item, 0 on leave. The screen is put back.
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1, int gora = 9);
+
 void register_screen_kit_routines();
 
 }  // namespace torva::core

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -52,24 +53,7 @@ console::Screen& ekran() { return console::console().screen(); }
 
 // A small box of choices; 0 when left.
 int wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1) {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    int szer = static_cast<int>(tytul.size());
-    for (const auto& p : pozycje) szer = std::max(szer, static_cast<int>(p.size()));
-    int lewa = (80 - szer - 2) / 2, gora = 8;
-    int dol = gora + 2 + static_cast<int>(pozycje.size()) + 1;
-    core::RamkaOptions o;
-    o.colour = "W+/B";
-    o.shadow = true;
-    core::RAMKA(gora, lewa, dol, lewa + szer + 1, o);
-    ekran().fill({gora + 1, lewa + 1, dol - 1, lewa + szer}, ' ', console::parse_colour("W+/B"));
-    ekran().put(gora + 1, lewa + 1, tytul, console::parse_colour("GR+/B"));
-    console::ListChooserOptions lo;
-    lo.colours = "W+/B,N/W";
-    lo.start = start;
-    int w = console::list_chooser({gora + 3, lewa + 1, gora + 2 + static_cast<int>(pozycje.size()), lewa + szer},
-                                  pozycje, lo);
-    core::REST_EK(zapis);
-    return w;
+    return core::maly_wybor(tytul, pozycje, start, 8);
 }
 
 std::string kolumna() { return core::pole_stacji(rs().XSTACJA); }

@@ -4,6 +4,7 @@
 // table of the tree is ever touched (a table beside the tree stays as it
 // was), and the journal always takes this run's record.
 // The target works in a scratch directory of its own.
+#include "fuzz/scratch_dir.h"
 #include "store/index_journal.h"
 #include "xbase/table_error.h"
 
@@ -51,9 +52,7 @@ const std::string kOutside = [] {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path scratch = [] {
-        std::string dir = (fs::temp_directory_path() / "index-journal-fuzz-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) std::abort();
-        return fs::path(dir);
+        return torva::fuzz::make_scratch_dir("index-journal-fuzz");
     }();
     for (const auto& e : fs::directory_iterator(scratch)) fs::remove_all(e.path());
     const fs::path root = scratch / "ROOT";

@@ -4,6 +4,7 @@
 // The target works in a scratch directory of its own: give the corpus as an
 // absolute path.
 #include "core/installation.h"
+#include "fuzz/scratch_dir.h"
 
 #include <unistd.h>
 
@@ -18,9 +19,7 @@ using namespace torva::core;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool in_scratch = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "installation-fuzz-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) std::abort();
-        std::filesystem::current_path(dir);
+        std::filesystem::current_path(torva::fuzz::make_scratch_dir("installation-fuzz"));
         return true;
     }();
     (void)in_scratch;

@@ -6,6 +6,8 @@
 // The input is [n][KOLEKTOR.CFG][source file].
 // The target works in a scratch directory of its own: give the corpus as an
 // absolute path; the ports lead nowhere (TORVA_COM<n> is a missing device).
+#include "fuzz/collector_fakes.h"
+#include "fuzz/scratch_dir.h"
 #include "programs/peldar/dock.h"
 #include "programs/peldar/pt630.h"
 #include "programs/peldar/source_file.h"
@@ -22,12 +24,7 @@
 namespace {
 
 using namespace torva;
-
-class QuietScreen : public peldar::Screen {
-public:
-    void message(std::string_view) override {}
-    void at(int, int, std::string_view, bool) override {}
-};
+using fuzz::QuietScreen;
 
 void write(const char* p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -38,9 +35,7 @@ void write(const char* p, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool in_scratch = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "peldar-files-fuzz-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) std::abort();
-        std::filesystem::current_path(dir);
+        std::filesystem::current_path(fuzz::make_scratch_dir("peldar-files-fuzz"));
         std::filesystem::create_directory("INFO");
         for (int n = 1; n <= 9; ++n) ::setenv(("TORVA_COM" + std::to_string(n)).c_str(), "/nonexistent/tty", 1);
         return true;

@@ -11,6 +11,7 @@
 #include "core/presence.h"
 #include "core/run_state.h"
 #include "core/who_works.h"
+#include "fuzz/scratch_dir.h"
 #include "sys/files.h"
 #include "sys/share.h"
 
@@ -48,11 +49,10 @@ std::string_view take(std::string_view& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path scratch = [] {
-        std::string dir = (fs::temp_directory_path() / "presence-fuzz-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) std::abort();
+        const fs::path dir = torva::fuzz::make_scratch_dir("presence-fuzz");
         fs::current_path(dir);
         core::ustaw_komunikaty([](const std::vector<std::string>&) {});
-        return fs::path(dir);
+        return dir;
     }();
     for (const auto& e : fs::directory_iterator(scratch)) fs::remove_all(e.path());
     core::RunState::reset();

@@ -1,6 +1,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/error_handler.h"
 #include "devices/session.h"
 #include "core/exit.h"
@@ -181,7 +182,7 @@ void sklepy_skomputeryzowane(const Pozycja&) {
         return;
     }
     std::vector<std::string> co{std::string(" Bieżące dane   "_mz), " Wysyłka danych "};
-    int wybor = maly_wybor(std::string("  CO DOŁĄCZYĆ? "_mz), co);
+    int wybor = core::maly_wybor(std::string("  CO DOŁĄCZYĆ? "_mz), co);
     if (wybor == 0) return;
     bool pierwszy = true;
     for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
@@ -200,7 +201,7 @@ void sklepy_skomputeryzowane(const Pozycja&) {
 void dostawca(const Pozycja&) {
     std::vector<std::string> co{" WYZNACZONEGO TOWARU  ", " DOPUSZCZONE TOWARY   "};
     while (true) {
-        int w = maly_wybor("       DOSTAWCA", co);
+        int w = core::maly_wybor("       DOSTAWCA", co);
         if (w == 0) return;
         wywolaj(w == 1 ? "KTO_DOSTARCZA" : "DOPUSZCZONE_TOWARY", "");
     }
@@ -300,28 +301,6 @@ int klawisz_menu(int tryb, int kl, const std::function<void(int)>& inne) {
 }
 
 }  // namespace
-
-int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start) {
-    auto& s = ekran();
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    int szer = static_cast<int>(tytul.size());
-    for (const auto& p : pozycje) szer = std::max(szer, static_cast<int>(p.size()));
-    int lewa = (80 - szer - 2) / 2, gora = 9;
-    int dol = gora + 2 + static_cast<int>(pozycje.size()) + 1;
-    core::RamkaOptions o;
-    o.colour = "W+/B";
-    o.shadow = true;
-    core::RAMKA(gora, lewa, dol, lewa + szer + 1, o);
-    s.fill({gora + 1, lewa + 1, dol - 1, lewa + szer}, ' ', console::parse_colour("W+/B"));
-    s.put(gora + 1, lewa + 1, tytul, console::parse_colour("GR+/B"));
-    console::ListChooserOptions lo;
-    lo.colours = "W+/B,N/W";
-    lo.start = start;
-    int w = console::list_chooser({gora + 3, lewa + 1, gora + 2 + static_cast<int>(pozycje.size()), lewa + szer},
-                                  pozycje, lo);
-    core::REST_EK(zapis);
-    return w;
-}
 
 void wykonaj(const Menu& m, int nr) {
     if (nr < 1 || nr > static_cast<int>(m.pozycje.size())) return;

@@ -66,8 +66,6 @@ int wybierz_sklep(int maska, bool wszystkie);
 // CZYNNE_ZIREZU rebuilt: the shops of TAB_S with their communication configured.
 void sklepy_z_lacznoscia();
 
-// A small titled menu in the middle of the screen: the chosen item, 0 on leave.
-int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1);
 
 // The main loop; returns only through the end of the program.
 [[noreturn]] void PETLA_GLOWNA();

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/installation.h"
@@ -511,7 +512,7 @@ void skomputeryzowane() {
 void PROCES_I() {
     std::vector<std::string> co{std::string(" INDEKSOWANIE \"TORVAU\" "), std::string(" INDEKSOWANIE \"SKLEPU\" "),
                                 std::string(" INF. ZE SKLEPÓW SKOMP."_mz)};
-    int w = maly_wybor(std::string("      CO POKAZAĆ"_mz), co);
+    int w = core::maly_wybor(std::string("      CO POKAZAĆ"_mz), co);
     if (w == 1) {
         pokaz_dziennik(dziennik("").value_or(std::vector<Wpis>{}));
     } else if (w == 2) {
@@ -550,7 +551,7 @@ void JAKA_MARZA() {
     const std::filesystem::path plik = sys::resolve_path(".") / "C_ZAKUP.DBF";
     bool od_zakupu = sys::file_exists("C_ZAKUP.DBF");
     std::vector<std::string> co{std::string(" MARŻA DO % CENY DETALICZNEJ "_mz), std::string(" MARŻA DO % CENY ZAKUPU      "_mz)};
-    int w = maly_wybor(std::string(" SPOSÓB USTALANIA CENY DETAL."_mz), co, od_zakupu ? 2 : 1);
+    int w = core::maly_wybor(std::string(" SPOSÓB USTALANIA CENY DETAL."_mz), co, od_zakupu ? 2 : 1);
     if (w == 2 && !od_zakupu) {
         xbase::Table::create(plik, {{"AAA", 'C', 1, 0}});
     } else if (w == 1 && od_zakupu) {
