@@ -19,19 +19,6 @@ protected:
         std::filesystem::create_directories(dir_ / "S_2");
         ::unsetenv("TORVA_HASLO_MODEMU");
     }
-    void modem(const char* com) {
-        auto t = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0},
-                                                              {"COM", 'C', 1, 0},
-                                                              {"PREDKOSC", 'C', 5, 0},
-                                                              {"WYBIERANIE", 'C', 1, 0},
-                                                              {"GLOSNOSC", 'C', 1, 0}});
-        t.table->append_blank();
-        t.table->set_text(0, "TEST1");
-        t.table->set_text(1, com);
-        t.table->set_text(2, "9600");
-        t.table->set_text(3, "T");
-        t.table->close();
-    }
     std::string pole(const char* sklep, const char* nazwa) {
         auto t = xbase::Table::open(dir_ / sklep / "KONFIG.DBF", {.shared = true, .read_only = true});
         t.table->go_top();
@@ -40,7 +27,7 @@ protected:
 };
 
 TEST_F(KonfigKasTest, ModemLinkOfTwoRegistersWritesTheDriverFile) {
-    modem("1");
+    modem("1", "9600", "T");
     session_->script().parse(
         "{Enter}"                       // JEST MODEM
         "{F8}{Enter}"                   // shop 1: modem link
@@ -67,7 +54,7 @@ TEST_F(KonfigKasTest, ModemLinkOfTwoRegistersWritesTheDriverFile) {
 }
 
 TEST_F(KonfigKasTest, ModemLinkRefusedWithoutAModemAndReadingSwitch) {
-    modem("");
+    modem("", "9600", "T");
     bool odmowa = false, wylaczona = false;
     session_->script()
         .parse("{Down}{Enter}{F8}{Enter}")  // BRAK MODEMU; shop 1: modem link
@@ -86,7 +73,7 @@ TEST_F(KonfigKasTest, ModemLinkRefusedWithoutAModemAndReadingSwitch) {
 }
 
 TEST_F(KonfigKasTest, InternetPasswordIsTypedMaskedAndNeverShown) {
-    modem("1");
+    modem("1", "9600", "T");
     session_->script().parse("{Enter}{Down}{F8}{Down}{Down}{Down}{Enter}"
                              "smtp.x.pl{Enter}pop.x.pl{Enter}sklep@x.pl{Enter}Tajne77{Enter}{F10}");
     KONFIG_KAS("K");

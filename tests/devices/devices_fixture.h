@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "xbase/table.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,21 @@ protected:
         std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+    }
+
+    // This station's modem record in KONF_MOD.DBF; `com` blank = no modem.
+    void modem(const char* com, const char* predkosc = "", const char* wybieranie = "") {
+        auto t = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0},
+                                                              {"COM", 'C', 1, 0},
+                                                              {"PREDKOSC", 'C', 5, 0},
+                                                              {"WYBIERANIE", 'C', 1, 0},
+                                                              {"GLOSNOSC", 'C', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "TEST1");
+        t.table->set_text(1, com);
+        t.table->set_text(2, predkosc);
+        t.table->set_text(3, wybieranie);
+        t.table->close();
     }
 
     // The stand-in under each tool name given, in WINEXE/.

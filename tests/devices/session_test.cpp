@@ -21,19 +21,6 @@ protected:
         if (sesja_otwarta()) KONIEC_POL(std::nullopt, true);
         DevicesTest::TearDown();
     }
-    // This station's modem record; `com` blank = no modem.
-    void modem(const char* com) {
-        auto t = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0},
-                                                              {"COM", 'C', 1, 0},
-                                                              {"PREDKOSC", 'C', 5, 0},
-                                                              {"WYBIERANIE", 'C', 1, 0},
-                                                              {"GLOSNOSC", 'C', 1, 0}});
-        t.table->append_blank();
-        t.table->set_text(0, "TEST1");
-        t.table->set_text(1, com);
-        t.table->commit();
-        t.table->close();
-    }
     std::string wywolania() { return czytaj(dir_ / "S_1/SIM_KASY/WYWOLANIA"); }
     static constexpr const char* kModem =
         "$1\tCOM1:9600:MUX2:1\t10\tKASA 1\tT123456:KRUMVELT:60:20:4\r\n";
