@@ -1,0 +1,339 @@
+#include "sys/zip.h"
+
+#include "sys/error.h"
+#include "sys/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace torva::sys::zip {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string libzip_error(zip_t* za) {
+    zip_error_t* e = zip_get_error(za);
+    return e ? zip_error_strerror(e) : "unknown error";
+}
+
+std::string open_error(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string s = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return s;
+}
+
+// A file on disk as the source of one member, reporting the bytes read.
+struct FileSource {
+    std::filesystem::path path;
+    std::string name;
+    std::size_t index = 0;
+    const Progress* progress = nullptr;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t done = 0;
+    int fd = -1;
+    zip_error_t error;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* s = static_cast<FileSource*>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->fd = ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (s->fd < 0) {
+                zip_error_set(&s->error, ZIP_ER_OPEN, errno);
+                return -1;
+            }
+            s->done = 0;
+            if (*s->progress) (*s->progress)(s->index, s->name, 0, s->size);
+            return 0;
+        case ZIP_SOURCE_READ: {
+            ssize_t n;
+            do n = ::read(s->fd, data, len);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                zip_error_set(&s->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            s->done += static_cast<std::uint64_t>(n);
+            if (n > 0 && *s->progress) (*s->progress)(s->index, s->name, s->done, s->size);
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (s->fd >= 0) ::close(s->fd);
+            s->fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = s->size;
+            st->mtime = static_cast<time_t>(s->modified);
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_FREE:
+            if (s->fd >= 0) ::close(s->fd);
+            zip_error_fini(&s->error);
+            delete s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+struct ArchiveCloser {
+    void operator()(zip_t* za) const {
+        if (za) zip_discard(za);
+    }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// The 22 bytes of an archive without members (libzip erases such an archive
+// at close instead of writing it).
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+void flush_file(const std::filesystem::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw SysError("open", p, errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL) throw SysError("flush", p, err);
+}
+
+}  // namespace
+
+std::optional<std::string> flat_name(std::string_view stored) {
+    if (stored.size() >= 2 && stored[1] == ':' &&
+        ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z')))
+        return std::nullopt;
+    std::string last;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= stored.size(); ++i) {
+        if (i == stored.size() || stored[i] == '/' || stored[i] == '\\') {
+            std::string_view part = stored.substr(start, i - start);
+            if (part == "..") return std::nullopt;
+            last = std::string(part);
+            start = i + 1;
+        }
+    }
+    bool folder = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
+    if (folder) return std::string();
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return last;
+}
+
+void pack(const std::filesystem::path& archive, const std::vector<PackItem>& items, std::string_view password,
+          const Progress& progress) {
+    std::filesystem::path target = resolve_path(archive);
+    std::filesystem::path dir = target.parent_path();
+    std::filesystem::path scratch;
+    try {
+        File reserved = create_unique(dir.empty() ? std::filesystem::path(".") : dir,
+                                      "." + target.filename().string() + ".", 8, "");
+        scratch = reserved.path();
+    } catch (const SysError& e) {
+        throw ZipError(Failure::Create, e.what());
+    }
+    auto drop_scratch = [&] {
+        std::error_code ec;
+        std::filesystem::remove(scratch, ec);
+    };
+
+    if (items.empty()) {
+        try {
+            write_whole(scratch, std::string_view(kEmptyArchive, sizeof kEmptyArchive));
+            rename_replace(scratch, target);
+        } catch (const SysError& e) {
+            drop_scratch();
+            throw ZipError(Failure::Create, e.what());
+        }
+        return;
+    }
+
+    int code = 0;
+    Archive za(zip_open(scratch.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!za) {
+        drop_scratch();
+        throw ZipError(Failure::Create, "create " + target.string() + ": " + open_error(code));
+    }
+    std::string pw = upper(password);
+    static const Progress kNone;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const PackItem& item = items[i];
+        auto fail = [&](const std::string& why) {
+            za.reset();
+            drop_scratch();
+            throw ZipError(Failure::Pack, "pack " + item.source.string() + " into " + target.string() + ": " + why);
+        };
+        std::filesystem::path src = resolve_path(item.source);
+        struct stat st;
+        if (::stat(src.c_str(), &st) != 0) fail(std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) fail("not a file");
+        auto* state = new FileSource;
+        state->path = src;
+        state->name = item.name;
+        state->index = i;
+        state->progress = progress ? &progress : &kNone;
+        state->size = static_cast<std::uint64_t>(st.st_size);
+        state->modified = st.st_mtime;
+        zip_error_init(&state->error);
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t* source = zip_source_function_create(&FileSource::callback, state, &err);
+        if (!source) {
+            zip_error_fini(&state->error);
+            delete state;
+            std::string why = zip_error_strerror(&err);
+            zip_error_fini(&err);
+            fail(why);
+        }
+        zip_error_fini(&err);
+        zip_int64_t idx = zip_file_add(za.get(), item.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+        if (idx < 0) {
+            zip_source_free(source);
+            fail(libzip_error(za.get()));
+        }
+        if (!pw.empty() &&
+            zip_file_set_encryption(za.get(), static_cast<zip_uint64_t>(idx), ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0)
+            fail(libzip_error(za.get()));
+    }
+    if (zip_close(za.get()) != 0) {
+        std::string why = libzip_error(za.get());
+        za.reset();
+        drop_scratch();
+        throw ZipError(Failure::Pack, "write " + target.string() + ": " + why);
+    }
+    za.release();
+    try {
+        flush_file(scratch);
+        rename_replace(scratch, target);
+    } catch (const SysError& e) {
+        drop_scratch();
+        throw ZipError(Failure::Pack, e.what());
+    }
+}
+
+namespace {
+
+Archive open_archive(const std::filesystem::path& archive) {
+    std::filesystem::path p = resolve_path(archive);
+    int code = 0;
+    Archive za(zip_open(p.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!za) throw ZipError(Failure::Open, "open " + p.string() + ": " + open_error(code));
+    return za;
+}
+
+std::vector<Member> members_of(zip_t* za, const std::filesystem::path& archive) {
+    std::vector<Member> out;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
+            throw ZipError(Failure::Open, "read " + archive.string() + ": " + libzip_error(za));
+        Member m;
+        m.name = st.name ? st.name : "";
+        m.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        m.modified = (st.valid & ZIP_STAT_MTIME) ? static_cast<std::int64_t>(st.mtime) : 0;
+        m.folder = !m.name.empty() && (m.name.back() == '/' || m.name.back() == '\\');
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Member> list(const std::filesystem::path& archive) {
+    Archive za = open_archive(archive);
+    return members_of(za.get(), archive);
+}
+
+std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                std::string_view password, const Progress& progress) {
+    Archive za = open_archive(archive);
+    std::vector<Member> members = members_of(za.get(), archive);
+    std::vector<std::string> names;
+    for (const Member& m : members) {
+        std::optional<std::string> flat = flat_name(m.name);
+        if (!flat) throw ZipError(Failure::BadMember, "refused member \"" + m.name + "\" of " + archive.string());
+        names.push_back(*flat);
+    }
+    std::string pw = upper(password);
+    if (!pw.empty()) zip_set_default_password(za.get(), pw.c_str());
+    std::filesystem::path dir = resolve_path(folder);
+    std::vector<std::string> written;
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (members[i].folder) continue;
+        const std::string& name = names[i];
+        auto fail = [&](const std::string& why) {
+            throw ZipError(Failure::Unpack, "unpack \"" + members[i].name + "\" of " + archive.string() + ": " + why);
+        };
+        zip_file_t* zf = zip_fopen_index(za.get(), i, 0);
+        if (!zf) fail(libzip_error(za.get()));
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
+        std::filesystem::path out = dir / name;
+        // A name already there (in any case) is replaced; a link is never followed.
+        std::filesystem::path existing = resolve_path(out);
+        std::error_code ec;
+        if (std::filesystem::is_symlink(existing, ec)) std::filesystem::remove(existing, ec);
+        int fd = ::open(existing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) fail(std::string("create ") + existing.string() + ": " + std::strerror(errno));
+        std::uint64_t done = 0;
+        if (progress) progress(i, name, 0, members[i].size);
+        for (;;) {
+            zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+            if (n < 0) {
+                std::string why = zip_file_strerror(zf);
+                ::close(fd);
+                fail(why);
+            }
+            if (n == 0) break;
+            const char* p = buffer.data();
+            std::size_t left = static_cast<std::size_t>(n);
+            while (left > 0) {
+                ssize_t w = ::write(fd, p, left);
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    std::string why = std::strerror(errno);
+                    ::close(fd);
+                    fail(why);
+                }
+                p += w;
+                left -= static_cast<std::size_t>(w);
+            }
+            done += static_cast<std::uint64_t>(n);
+            if (progress) progress(i, name, done, members[i].size);
+        }
+        if (::close(fd) != 0) fail(std::strerror(errno));
+        if (members[i].modified > 0) {
+            auto t = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(members[i].modified)));
+            std::filesystem::last_write_time(existing, t, ec);
+        }
+        written.push_back(name);
+    }
+    return written;
+}
+
+}  // namespace torva::sys::zip

@@ -1,0 +1,85 @@
+// ZIP archives (libzip): packing files into a new archive and unpacking an
+// archive's members into one folder.
+//
+// A password, when given, encrypts every member with the traditional PKWARE
+// scheme, which the shop programs and sibling systems that read our archives
+// understand (AES would lock them out). The password is set in upper case on
+// both sides, as those programs do, so "tulm58" and "TULM58" open the same
+// archives.
+//
+// Members are unpacked without their stored folders: a name is split on "/"
+// and "\" (archives come from Windows programs) and only its last part is
+// used. A name that climbs (".."), carries a drive letter ("C:x") or whose
+// last part is ".", ".." or empty is refused, and then nothing is unpacked.
+// Folder entries (a name ending in a separator) are passed over.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::sys::zip {
+
+// What went wrong, so that a caller can tell an archive it could not open
+// from a member it could not pack or unpack.
+enum class Failure {
+    Open,       // the archive is missing, unreadable or not a ZIP archive
+    Create,     // the new archive cannot be created
+    Pack,       // a file could not be read or the archive not written
+    BadMember,  // a member's name is refused (see above)
+    Unpack,     // a member could not be read (wrong password, damaged) or written
+};
+
+class ZipError : public std::runtime_error {
+public:
+    ZipError(Failure failure, const std::string& what) : std::runtime_error(what), failure_(failure) {}
+    Failure failure() const { return failure_; }
+
+private:
+    Failure failure_;
+};
+
+// Progress of one member: `index` in the order given or stored, its name,
+// bytes done so far and its size. Called with done == 0 when the member starts.
+using Progress = std::function<void(std::size_t index, const std::string& name, std::uint64_t done,
+                                    std::uint64_t total)>;
+
+struct PackItem {
+    std::string name;                 // the member's name in the archive
+    std::filesystem::path source;     // the file on disk
+};
+
+// Writes a new archive with the files, in the order given, compressed, each
+// encrypted when `password` is not empty. The archive is written beside its
+// final name and takes that name in one step when whole (a failure leaves an
+// older archive of that name as it was). Throws ZipError.
+void pack(const std::filesystem::path& archive, const std::vector<PackItem>& items,
+          std::string_view password = {}, const Progress& progress = {});
+
+struct Member {
+    std::string name;   // as stored (bytes as they are)
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // seconds since the epoch
+    bool folder = false;
+};
+
+// The members of an archive, in stored order. Throws ZipError (Open).
+std::vector<Member> list(const std::filesystem::path& archive);
+
+// The name a member is unpacked under; nothing when it is refused. For a
+// folder entry an empty name.
+std::optional<std::string> flat_name(std::string_view stored);
+
+// Unpacks every member (folder entries passed over) into `folder` (which must
+// exist) under its flat name, a later member of the same name replacing an
+// earlier one; the files keep the members' times. Every name is checked before
+// anything is written. Returns the names written, in stored order. Throws ZipError.
+std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                std::string_view password = {}, const Progress& progress = {});
+
+}  // namespace torva::sys::zip

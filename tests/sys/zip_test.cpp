@@ -1,0 +1,195 @@
+#include "sys/zip.h"
+
+#include "sys/process.h"
+#include "tests/sys/helpers.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <map>
+
+namespace torva::sys::testing {
+namespace {
+
+namespace zp = torva::sys::zip;
+
+std::string bytes(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 97) & 0xFF);
+    return s;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// An archive written by libzip directly, with any member names (as a foreign
+// program could write them).
+void raw_archive(const std::filesystem::path& p, const std::vector<std::pair<std::string, std::string>>& members) {
+    int err = 0;
+    zip_t* za = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (auto& [name, content] : members) {
+        char* copy = static_cast<char*>(malloc(content.size() + 1));
+        memcpy(copy, content.data(), content.size());
+        zip_source_t* s = zip_source_buffer(za, copy, content.size(), 1);
+        ASSERT_GE(zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_RAW), 0) << name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+TEST(Zip, PasswordRoundTripIsReadByDebianUnzipWithTheUpperCasePassword) {
+    TempDir t;
+    std::filesystem::create_directory(t / "src");
+    std::map<std::string, std::string> files{{"MA.DBF", bytes(200000, 1)}, {"KODY.DBF", bytes(3000, 2)},
+                                             {"PUSTY.DBF", ""}};
+    std::vector<zp::PackItem> items;
+    for (auto& [n, c] : files) {
+        write_file(t / "src" / n, c);
+        items.push_back({n, t / "src" / n});
+    }
+    zp::pack(t / "GLOWNE.QL", items, "tulm58");
+
+    // Our own unpacking, with the password in either case.
+    for (const char* pw : {"tulm58", "TULM58"}) {
+        std::filesystem::path out = t / (std::string("out_") + pw);
+        std::filesystem::create_directory(out);
+        auto names = zp::unpack(t / "GLOWNE.QL", out, pw);
+        EXPECT_EQ(names.size(), files.size());
+        for (auto& [n, c] : files) EXPECT_EQ(read_file(out / n), c) << pw << " " << n;
+    }
+
+    // Traditional encryption: flag bit 0 set, and the method is not AES (99).
+    std::string raw = read_file(t / "GLOWNE.QL");
+    ASSERT_EQ(raw.substr(0, 4), std::string("PK\3\4"));
+    EXPECT_TRUE(raw[6] & 1);
+    EXPECT_NE(static_cast<unsigned char>(raw[8]), 99);
+
+    // The peer's view: Debian's unzip takes the upper-case password only.
+    std::filesystem::create_directory(t / "unzip");
+    ProcessOptions quiet;
+    quiet.capture_output = true;
+    auto ok = run_program({"unzip", "-q", "-P", "TULM58", (t / "GLOWNE.QL").string(), "-d", (t / "unzip").string()}, quiet);
+    ASSERT_EQ(ok.exit_code, 0) << ok.output;
+    for (auto& [n, c] : files) EXPECT_EQ(read_file(t / "unzip" / n), c) << n;
+    std::filesystem::create_directory(t / "unzip_lower");
+    auto lower = run_program({"unzip", "-q", "-P", "tulm58", (t / "GLOWNE.QL").string(), "-d", (t / "unzip_lower").string()}, quiet);
+    EXPECT_NE(lower.exit_code, 0);
+
+    // A wrong password fails as an unpacking error.
+    std::filesystem::create_directory(t / "wrong");
+    try {
+        zp::unpack(t / "GLOWNE.QL", t / "wrong", "INNE");
+        FAIL() << "a wrong password unpacked";
+    } catch (const zp::ZipError& e) {
+        EXPECT_EQ(e.failure(), zp::Failure::Unpack);
+    }
+}
+
+TEST(Zip, WithoutPasswordDebianUnzipReadsItAsItIs) {
+    TempDir t;
+    write_file(t / "A.DBF", bytes(5000, 3));
+    zp::pack(t / "A.ZIP", {{"A.DBF", t / "A.DBF"}});
+    std::filesystem::create_directory(t / "u");
+    ProcessOptions quiet;
+    quiet.capture_output = true;
+    auto r = run_program({"unzip", "-q", (t / "A.ZIP").string(), "-d", (t / "u").string()}, quiet);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read_file(t / "u" / "A.DBF"), bytes(5000, 3));
+}
+
+TEST(Zip, MemberNamesAreFlattenedAndClimbingOnesRefused) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> flat;
+    } cases[] = {
+        {"MA.DBF", "MA.DBF"},
+        {"S_1/MA.DBF", "MA.DBF"},
+        {"TORVA\\S_1\\KODY.DBF", "KODY.DBF"},
+        {"/abs/X.DBF", "X.DBF"},
+        {"S_1/", ""},  // a folder entry: passed over
+        {"../x", std::nullopt},
+        {"..\\x", std::nullopt},
+        {"a/../x", std::nullopt},
+        {"C:x", std::nullopt},
+        {"c:\\TORVA\\x", std::nullopt},
+        {"x/..", std::nullopt},
+        {"x/.", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zp::flat_name(c.stored), c.flat) << c.stored;
+}
+
+TEST(Zip, AnArchiveWithARefusedMemberUnpacksNothing) {
+    for (const char* bad : {"../x", "..\\x", "C:x"}) {
+        TempDir t;
+        std::filesystem::create_directory(t / "scratch");
+        raw_archive(t / "P.ZIP", {{"OK.DBF", "ok"}, {bad, "evil"}});
+        try {
+            zp::unpack(t / "P.ZIP", t / "scratch");
+            FAIL() << bad << " was unpacked";
+        } catch (const zp::ZipError& e) {
+            EXPECT_EQ(e.failure(), zp::Failure::BadMember) << bad;
+        }
+        EXPECT_TRUE(entries(t / "scratch").empty()) << bad;
+        EXPECT_FALSE(std::filesystem::exists(t / "x")) << bad;
+    }
+}
+
+TEST(Zip, FoldersAreDroppedAndALaterMemberOfTheSameNameWins) {
+    TempDir t;
+    std::filesystem::create_directory(t / "s");
+    raw_archive(t / "P.ZIP", {{"A/", ""}, {"A/X.TXT", "first"}, {"B\\X.TXT", "second"}, {"Y.TXT", "y"}});
+    auto names = zp::unpack(t / "P.ZIP", t / "s");
+    EXPECT_EQ(names, (std::vector<std::string>{"X.TXT", "X.TXT", "Y.TXT"}));
+    EXPECT_EQ(entries(t / "s"), (std::vector<std::string>{"X.TXT", "Y.TXT"}));
+    EXPECT_EQ(read_file(t / "s" / "X.TXT"), "second");
+}
+
+TEST(Zip, AFailedPackLeavesTheOlderArchiveWholeAndNoScratchBehind) {
+    TempDir t;
+    write_file(t / "A.DBF", "aaaa");
+    zp::pack(t / "K.QL", {{"A.DBF", t / "A.DBF"}});
+    std::string before = read_file(t / "K.QL");
+    try {
+        zp::pack(t / "K.QL", {{"A.DBF", t / "A.DBF"}, {"B.DBF", t / "MISSING.DBF"}});
+        FAIL();
+    } catch (const zp::ZipError& e) {
+        EXPECT_EQ(e.failure(), zp::Failure::Pack);
+    }
+    EXPECT_EQ(read_file(t / "K.QL"), before);
+    EXPECT_EQ(entries(t.path()), (std::vector<std::string>{"A.DBF", "K.QL"}));
+}
+
+TEST(Zip, ProgressCountsEachMembersBytesAndAnEmptyListGivesAnEmptyArchive) {
+    TempDir t;
+    write_file(t / "A", bytes(300000, 4));
+    write_file(t / "B", bytes(10, 5));
+    std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> last;
+    std::vector<std::size_t> starts;
+    zp::pack(t / "P.ZIP", {{"A", t / "A"}, {"B", t / "B"}}, "", [&](std::size_t i, const std::string&, std::uint64_t done, std::uint64_t total) {
+        if (done == 0) starts.push_back(i);
+        last[i] = {done, total};
+    });
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(last[0], (std::pair<std::uint64_t, std::uint64_t>{300000, 300000}));
+    EXPECT_EQ(last[1], (std::pair<std::uint64_t, std::uint64_t>{10, 10}));
+
+    zp::pack(t / "E.ZIP", {});
+    EXPECT_TRUE(zp::list(t / "E.ZIP").empty());
+
+    write_file(t / "NOT.ZIP", "this is no archive at all");
+    try {
+        zp::list(t / "NOT.ZIP");
+        FAIL();
+    } catch (const zp::ZipError& e) {
+        EXPECT_EQ(e.failure(), zp::Failure::Open);
+    }
+}
+
+}  // namespace
+}  // namespace torva::sys::testing
