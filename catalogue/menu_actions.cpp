@@ -3,6 +3,7 @@
 #include "catalogue/base_completion.h"
 #include "catalogue/codes.h"
 #include "catalogue/groups.h"
+#include "catalogue/repairs.h"
 
 namespace torva::catalogue {
 
@@ -12,6 +13,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // Rows of the receipts menu reach these through its own dispatch.
     rejestruj("GRUPY", [](std::string_view arg) { GRUPY(arg); });
     rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });
+    rejestruj("NAPRAW_KODY_ZWOLNIONE", [](std::string_view) { NAPRAW_KODY_ZWOLNIONE(); });
+    rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
 }
 
 }  // namespace torva::catalogue

@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "catalogue/repairs.h"
 #include "devices/lundirex.h"
 #include "devices/shop_config.h"
 #include "devices/tool_files.h"
@@ -469,6 +470,7 @@ void start_up() {
     POPRAWNOSC_INSTALACJI();
     r.TYMCZASOWY = "T_" + std::to_string(r.OPERATOR);
     if (!core::PRACUJE(r.NAZWISKO_OPERATORA)) core::QUIT1(1);
+    catalogue::NAPRAW_BLEDY();
     core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
     EKRAN_GLOWNY();
 }

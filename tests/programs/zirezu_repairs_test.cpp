@@ -1,0 +1,140 @@
+// The repairs of the goods cards: the start-up repair of the cards listed
+// in BLEDY, and the code housekeeping of the service menu (submenu 18).
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/startup.h"
+#include "store/creator.h"
+#include "store/schema.h"
+
+#include <set>
+
+namespace torva::zirezu::testing {
+namespace {
+
+class ZirezuNaprawy : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("P");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"ZAKRES", "MA", "KODY", "BLEDY"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        auto home = dir_ / "S_1";
+        std::filesystem::create_directories(home);
+        for (const char* t : {"MA{n}", "KODY", "KODY_ZW"})
+            store::create_table(home, *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+    }
+    // Appends a record with the fields given as text.
+    void dopisz(const std::string& plik, std::initializer_list<std::pair<const char*, std::string>> pola) {
+        auto t = xbase::Table::open(dir_ / plik).table;
+        ASSERT_TRUE(t) << plik;
+        t->append_blank();
+        for (auto& [n, v] : pola) {
+            int f = t->field_or_throw(n);
+            if (t->fields()[f].type == 'N')
+                t->set_number(f, std::stod(v));
+            else
+                t->set_text(f, v);
+        }
+        t->close();
+    }
+    std::vector<std::vector<std::string>> wiersze(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<std::vector<std::string>> out;
+        auto t = xbase::Table::open(dir_ / plik).table;
+        for (t->go_top(); !t->eof(); t->skip()) {
+            std::vector<std::string> w;
+            for (const char* n : pola) w.push_back(core::ALLTRIM(t->text(t->field_or_throw(n))));
+            out.push_back(w);
+        }
+        return out;
+    }
+};
+
+// Submenu 18 item 2: the freed codes run from above the boundary up to
+// below the highest code of the cards, and leave out the service codes and
+// the codes that cards use.
+TEST_F(ZirezuNaprawy, FreedCodesSkipServiceCodesAndCodesUpToTheBoundary) {
+    {
+        xbase::TableOptions wylacznie;
+        wylacznie.shared = false;
+        auto z = xbase::Table::open(dir_ / "ZAKRES.DBF", wylacznie).table;
+        z->go_top();
+        z->set_number(z->field_or_throw("GRANICA"), 4995);
+        z->close();
+    }
+    for (const char* k : {"12", "4995", "4997", "5013", "5015", "25000"}) dopisz("S_1/MA1.DBF", {{"KOD", k}});
+    dopisz("S_1/KODY_ZW.DBF", {{"KOD", "17"}});  // an old entry goes
+    klawisze().then([&] { EXPECT_TRUE(widac("ZWOLNIONO 6 KODOW")) << ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(18), 2);
+    std::vector<std::string> kody;
+    for (auto& w : wiersze("S_1/KODY_ZW.DBF", {"KOD"})) kody.push_back(w[0]);
+    EXPECT_EQ(kody, (std::vector<std::string>{"4996", "4998", "4999", "5011", "5012", "5014"}))
+        << "25000 is above 20000, so 5015 is the end";
+}
+
+// Submenu 18 item 4: a pair for every barcode card from the boundary on.
+TEST_F(ZirezuNaprawy, MissingBarcodePairsAreAddedForBarcodeCardsOnly) {
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5900000000015"}});  // gets its pair
+    dopisz("S_1/MA1.DBF", {{"KOD", "4002"}, {"KOD_KASA", "5900000000022"}});  // has it
+    dopisz("S_1/MA1.DBF", {{"KOD", "4003"}, {"KOD_KASA", "12345"}});          // too short
+    dopisz("S_1/MA1.DBF", {{"KOD", "12"}, {"KOD_KASA", "5900000000039"}});    // below the boundary
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4002"}, {"KOD_K", "5900000000022"}});
+    klawisze().then([&] { EXPECT_TRUE(widac("POPRAWIONO 1 KODY KRESKOWE")) << ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(18), 4);
+    klawisze().then([&] { EXPECT_TRUE(widac("JEST POPRAWNY")) << ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(18), 4);
+    auto w = wiersze("S_1/KODY.DBF", {"KOD_Z", "KOD_K"});
+    EXPECT_EQ(w, (std::vector<std::vector<std::string>>{{"4002", "5900000000022"}, {"4001", "5900000000015"}}));
+}
+
+// The start-up repair: a listed card missing on the shop is made from the
+// common card, a differing one takes its data, the shop's barcode pairs
+// follow the common ones, and each row is marked done.
+TEST_F(ZirezuNaprawy, TheStartUpRepairMakesTheListedShopCardsEqualToTheCommonOnes) {
+    std::filesystem::remove_all(dir_ / "S_1");
+    std::filesystem::remove(dir_ / "MA.DBF");
+    std::filesystem::remove(dir_ / "KODY.DBF");
+    std::filesystem::remove(dir_ / "BLEDY.DBF");
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    std::ofstream("NARZEDZIA_KAS.QL");
+    std::ofstream("PLIKI_INSTALACJI.QL");
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(uruchom_program(), 0);
+    operator_();
+    dopisz("MA.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", " 5"},
+                      {"CENA_D1", "3.49"}, {"CENA_Z", "2.10"}, {"NUMER", "7"}});
+    dopisz("MA.DBF", {{"KOD", "12"}, {"NAZWA", "CHLEB"}, {"CENA_D1", "4.00"}, {"CENA_Z", "3.00"}});
+    dopisz("KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5900000000015"}});
+    dopisz("KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5900000000091"}, {"W_KASIE", "d"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "12"}, {"NAZWA", "STARY"}, {"CENA_D", "1.00"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5900000000015"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5900000000077"}});  // not on the common base
+    dopisz("BLEDY.DBF", {{"VEDUV", "1"}, {"KOD", "4001"}});
+    dopisz("BLEDY.DBF", {{"VEDUV", "1"}, {"KOD", "12"}});
+    dopisz("BLEDY.DBF", {{"VEDUV", "1"}, {"KOD", "999"}});               // no common card
+    dopisz("BLEDY.DBF", {{"VEDUV", "1"}, {"KOD", "13"}, {"STER", "*"}});  // done before
+    core::RunState::reset();
+    klawisze().parse("{Enter}{Enter}zep71{Enter}{Esc}n");
+    ASSERT_EQ(uruchom_program(), 0);
+
+    auto karty = wiersze("S_1/MA1.DBF", {"KOD", "NAZWA", "VAT", "CENA_D", "CENA_Z", "NUMER", "KOD_KASA"});
+    EXPECT_EQ(karty, (std::vector<std::vector<std::string>>{
+                         {"12", "CHLEB", "", "4.00", "3.00", "", ""},
+                         {"4001", "MLEKO", "5", "3.49", "2.10", "7", "5900000000015"},
+                     }));
+    std::multiset<std::string> pary;
+    for (auto& w : wiersze("S_1/KODY.DBF", {"KOD_Z", "KOD_K", "W_KASIE"})) pary.insert(w[0] + "|" + w[1] + "|" + w[2]);
+    EXPECT_EQ(pary, (std::multiset<std::string>{"4001|5900000000015|", "4001|5900000000091|d", "||"}));
+    auto bl = wiersze("BLEDY.DBF", {"KOD", "STER"});
+    EXPECT_EQ(bl, (std::vector<std::vector<std::string>>{{"4001", "*"}, {"12", "*"}, {"999", "*"}, {"13", "*"}}));
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
