@@ -2,6 +2,7 @@
 
 #include "devices/device_config.h"
 #include "devices/link_quality.h"
+#include "devices/sales_view.h"
 #include "devices/session.h"
 
 namespace torva::devices {
@@ -12,6 +13,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KONFIG_KAS", [](std::string_view arg) { KONFIG_KAS(arg); });
     rejestruj("BLEDY_TRANSMISJI", [](std::string_view) { BLEDY_TRANSMISJI(); });
     rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });
+    rejestruj("SPRZED_STATYS", [](std::string_view arg) { SPRZED_STATYS(arg); });
 }
 
 }  // namespace torva::devices
