@@ -277,6 +277,10 @@ constexpr FieldSpec kPKody[] = {
 constexpr FieldSpec kPKodyShopColumns[] = {{"CENA_D{n}", 'N', 9, 2}};
 constexpr TagSpec kPKodyTags[] = {{"NUMER", "NUMER"}};
 
+// ---- P_USTAW: price promotions (made with P_KODY; the whole-card repricing
+// makes it when missing, since it offers the promotions to start or end) ----
+constexpr FieldSpec kPUstaw[] = {{"NAZWA", 'C', 30}, {"NUMER", 'C', 5}, {"BLOKADA", 'C', 1}};
+
 // ---- PRODUC: producers known by the barcode prefixes of their goods ----
 // Made by the producer register when missing. KOD holds up to ten prefixes
 // as ":" + prefix + ":" + prefix + ... + ":"; no index.
@@ -357,6 +361,7 @@ constexpr TableSpec kCommon[] = {
     {"SWIETA", R, "", Creator::Elsewhere, Any, kSwieta, {}, {}, kSwietaTags, kSwietaSeeds},
     {"P_KODY", R, "", Creator::Elsewhere, Any, kPKody, {},
      {ColumnSet::ShopsWithoutComputer, kPKodyShopColumns, true, S::Start}, kPKodyTags},
+    {"P_USTAW", R, "", Creator::Elsewhere, Any, kPUstaw},
     {"D_SKLEPU", R, "", Creator::Elsewhere, Any, kDSklepu},
     {"PRODUC", R, "", Creator::Elsewhere, Any, kProduc},
     {"ZM_GRUP", R, "", Creator::Elsewhere, Any, kZmGrup},

@@ -10,6 +10,7 @@
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
 #include "devices/actions.h"
+#include "purchasing/menu_actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
 #include "store/indexing_screens.h"
@@ -73,6 +74,7 @@ void zarejestruj_akcje_programu() {
     stock::zarejestruj_akcje([](std::string_view nazwa, core::AkcjaMenu akcja) { zarejestruj_akcje(nazwa, std::move(akcja)); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }
 
 }  // namespace torva::zirezu
