@@ -63,4 +63,11 @@ bool KOD_KRESKOWY(std::string_view raw, bool komunikaty, bool scisle) {
     return false;
 }
 
+bool KOD_ELZAB(std::string_view code) {
+    std::size_t a = code.find_first_not_of(' ');
+    if (a == std::string_view::npos) return false;
+    std::size_t b = code.find_last_not_of(' ');
+    return all_digits(code.substr(a, b - a + 1));
+}
+
 }  // namespace torva::core

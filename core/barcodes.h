@@ -14,4 +14,9 @@ bool KOD_KRESKOWY(std::string_view code, bool komunikaty = false, bool scisle = 
 // from the right, the check digit excluded)?
 bool ean_ok(std::string_view digits);
 
+// Is the text fit to go to the registers and price checkers as a barcode?
+// True when, with blanks trimmed from both ends, it is not empty and holds
+// the digits 0-9 only.
+bool KOD_ELZAB(std::string_view code);
+
 }  // namespace torva::core

@@ -76,7 +76,7 @@ std::vector<std::string> podziel(const std::string& s, char sep) {
 struct Scenariusz {
     int kod = -1;
     int czekaj_ms = 0;
-    bool zawies = false, bez_danych = false, zajeta = false, otwarty = false;
+    bool zawies = false, bez_danych = false, zajeta = false, otwarty = false, niezapisany = false;
 };
 
 Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
@@ -97,6 +97,7 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
         else if (co == "bez_danych") s.bez_danych = true;
         else if (co == "zajeta") s.zajeta = true;
         else if (co == "otwarty") s.otwarty = true;
+        else if (co == "niezapisany") s.niezapisany = true;
     }
     return s;
 }
@@ -134,11 +135,19 @@ std::string naglowek(int slot) {
     return "#" + std::to_string(slot) + "\r\n#\r\n#\r\n";
 }
 
-// Goods records keyed by field 1.
+// A goods code as a key: its number, whether written "$12" or "$00012".
+std::string klucz(const std::string& kod) {
+    std::size_t a = kod.find_first_not_of(" 0");
+    std::string k = a == std::string::npos ? "0" : kod.substr(a);
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    return k;
+}
+
+// Goods records keyed by the number of field 1.
 std::map<std::string, std::string> towary(const fs::path& p) {
     std::map<std::string, std::string> m;
     for (const auto& l : linie(p))
-        if (!l.empty() && l[0] == '$') m[pole(l, 1)] = l;
+        if (!l.empty() && l[0] == '$') m[klucz(pole(l, 1))] = l;
     return m;
 }
 
@@ -203,24 +212,25 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     fs::path p_tow = stan / (kasa + ".TOW");
     if (narzedzie == "ZTOWAR") {
         auto m = towary(p_tow);
-        for (const auto& l : dane) m[pole(l, 1)] = l;
-        zapisz_towary(p_tow, m);
+        for (const auto& l : dane) m[klucz(pole(l, 1))] = l;
+        if (!sc.niezapisany) zapisz_towary(p_tow, m);
     } else if (narzedzie == "ZCTOWAR") {
+        // The price: field 9 of a whole goods record, else field 2 ("$code\tprice").
         auto m = towary(p_tow);
         for (const auto& l : dane) {
-            auto it = m.find(pole(l, 1));
+            auto it = m.find(klucz(pole(l, 1)));
             if (it == m.end()) kod = 202;
-            else it->second = zamien_pole(it->second, 9, pole(l, 2).empty() ? pole(l, 9) : pole(l, 2));
+            else it->second = zamien_pole(it->second, 9, pole(l, 9).empty() ? pole(l, 2) : pole(l, 9));
         }
-        zapisz_towary(p_tow, m);
+        if (!sc.niezapisany) zapisz_towary(p_tow, m);
     } else if (narzedzie == "KTOWAR") {
         auto m = towary(p_tow);
-        for (const auto& l : dane) m.erase(pole(l, 1));
+        for (const auto& l : dane) m.erase(klucz(pole(l, 1)));
         zapisz_towary(p_tow, m);
     } else if (narzedzie == "OTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) {
-            auto it = m.find(pole(l, 1));
+            auto it = m.find(klucz(pole(l, 1)));
             if (it == m.end()) kod = 202;
             else dodaj(it->second);
         }

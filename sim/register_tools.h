@@ -4,7 +4,8 @@
 // the device list (KONFIG.TXT) and the report file. The devices' state lives
 // in files of their own under <shop>/SIM_KASY/ (the shop directory is the
 // one that holds the device list):
-//   KASA<n>.TOW   goods records, "$" lines as the tools take them (field 1 the code)
+//   KASA<n>.TOW   goods records, "$" lines as the tools take them (field 1 the
+//                 code, "$12" and "$00012" being one code)
 //   KASA<n>.BUF   the sales buffer, lines as the sales read writes them
 //   KASA<n>.REK   fiscal daily records, "$" lines (field 2 = 1, 4 "yy?mm?dd", 6-12 amounts)
 //   KASA<n>.OBR   the day's turnover line "$sales\tdiscounts\tsurcharges" in grosze
@@ -19,6 +20,8 @@
 //   bez_danych   the output holds the header but no "$" line
 //   zajeta       OSTATUS: the printer is busy ("$17" with field 2 "1")
 //   otwarty      ONRPARAG: a receipt is open ("$1")
+//   niezapisany  ZTOWAR, ZCTOWAR: the report says 0 but the device keeps
+//                what it had (a write lost on the line)
 //
 // What the readers rely on: output files begin "#" + device, "#", "#"; the
 // report, written last, is a header line "#<device>\tCOM..\t\t\t<time>\t<tool>\t<version>",

@@ -46,5 +46,16 @@ TEST(KodKreskowy, Validation) {
     }
 }
 
+// The register check takes digits only, whatever their count; blanks around
+// them are trimmed, blanks among them are not.
+TEST(KodElzab, DigitsWithBlanksAroundOnly) {
+    struct C { const char* code; bool want; } cases[] = {
+        {"5900000000011", true}, {"  123  ", true}, {"0", true},    {"123 ", true},
+        {"12-34", false},        {"12A4", false},   {"", false},    {"    ", false},
+        {"12 34", false},        {"+123", false},   {"1.5", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(KOD_ELZAB(c.code), c.want) << "'" << c.code << "'";
+}
+
 }  // namespace
 }  // namespace torva::core
