@@ -13,6 +13,7 @@
 #include "purchasing/menu_actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
+#include "store/backups.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -60,6 +61,15 @@ void zarejestruj_akcje_programu() {
         store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
         store::INDE_S(miejsce, true, true);
     });
+    zarejestruj_akcje("ODTWORZ_KOPIE", [](std::string_view) {
+        store::ODTWORZ_KOPIE([] {
+            store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
+            store::INDE_S(miejsce, false, true);
+        });
+    });
+    zarejestruj_akcje("KOPIUJ_NA_DYSK", [](std::string_view) { store::KOPIUJ_NA_DYSK(); });
+    zarejestruj_akcje("CZAS_HISTORII", [](std::string_view) { store::CZAS_HISTORII(); });
+    zarejestruj_akcje("KOPIE_DANYCH", [](std::string_view) { store::KOPIE_DANYCH(); });
     zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });
     zarejestruj_akcje("ZMIEN_TR", [](std::string_view) {
         core::ZMIEN_TR(802);

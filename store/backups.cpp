@@ -1,0 +1,755 @@
+#include "store/backups.h"
+
+#include "console/chooser.h"
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/archives.h"
+#include "core/date_dialog.h"
+#include "core/error_handler.h"
+#include "core/file_lines.h"
+#include "core/installation.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "sys/share.h"
+#include "sys/zip.h"
+#include "xbase/table.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+namespace torva::store {
+
+using namespace torva::text::literals;
+namespace fs = std::filesystem;
+namespace key = console::key;
+using core::rs;
+
+namespace {
+
+console::Screen& ekran() { return console::console().screen(); }
+console::Attr kol(std::string_view k) { return console::parse_colour(k); }
+
+std::string data_ekranowa(sys::Date d) {
+    return core::data_tekst(std::chrono::year_month_day{std::chrono::year{d.year},
+                                                        std::chrono::month{static_cast<unsigned>(d.month)},
+                                                        std::chrono::day{static_cast<unsigned>(d.day)}});
+}
+
+std::string dwie(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+// --- the station's record of POLSKA.DBF ------------------------------------------
+
+std::string upper8(std::string_view s) { return core::pad_right(core::mz_upper(core::ALLTRIM(s)), 8); }
+
+// Opens POLSKA.DBF in a free area and finds the station's record (nothing
+// when the table does not open or has no record of the station).
+xbase::Table* rekord_stacji(bool zablokuj) {
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF("POLSKA", true, 5)) return nullptr;
+    xbase::Table* t = core::obszary().table();
+    int f = t->field_index("STANOWISKO");
+    if (f < 0) return nullptr;
+    const std::string wlasna = upper8(rs().XSTACJA);
+    for (t->go_top(); !t->eof(); t->skip())
+        if (upper8(t->raw(f)) == wlasna) {
+            if (zablokuj && !core::CHRON_REK(5)) return nullptr;
+            return t;
+        }
+    return nullptr;
+}
+
+struct UstawieniaKopii {
+    std::string kopie;
+    int ile_dni = 7;
+};
+
+std::optional<UstawieniaKopii> ustawienia_kopii() {
+    UstawieniaKopii u;
+    xbase::Table* t = rekord_stacji(false);
+    if (t) {
+        int k = t->field_index("KOPIE"), d = t->field_index("ILE_DNI");
+        if (k >= 0) u.kopie = core::ALLTRIM(t->raw(k));
+        if (d >= 0) u.ile_dni = static_cast<int>(t->number(d));
+    }
+    core::obszary().close();
+    if (u.ile_dni <= 0) u.ile_dni = 7;
+    return u;
+}
+
+// --- names of the daily copies ------------------------------------------------------
+
+std::string nazwa_dnia(sys::Date d) { return "K_" + std::to_string(d.year) + dwie(d.month) + "." + dwie(d.day); }
+
+// "K_<yyyymm>.<dd>" -> the day; nothing for any other name.
+std::optional<sys::Date> dzien_kopii(std::string_view nazwa) {
+    if (nazwa.size() != 11 || (nazwa.substr(0, 2) != "K_" && nazwa.substr(0, 2) != "k_") || nazwa[8] != '.')
+        return std::nullopt;
+    return sys::Date::parse(std::string(nazwa.substr(2, 6)) + std::string(nazwa.substr(9, 2)));
+}
+
+// The daily copies of a location, oldest first (the names sort by date).
+std::vector<std::string> kopie_dzienne(const fs::path& lokalizacja) {
+    std::vector<std::string> out;
+    for (const sys::DirEntry& e : sys::list_files(lokalizacja, "K_*", sys::Entries::Directories))
+        if (dzien_kopii(e.name)) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+fs::path nowy_katalog(const fs::path& gdzie, std::string_view nazwa) {
+    for (int i = 0;; ++i) {
+        fs::path p = gdzie / ("." + std::string(nazwa) + "." + std::to_string(::getpid()) + "_" + std::to_string(i));
+        if (fs::create_directory(p)) return p;
+    }
+}
+
+void flush_dir(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Gives the new directory the day's name; an earlier copy of that day goes
+// only once the new one holds the name.
+void na_miejsce(const fs::path& nowy, const fs::path& cel) {
+    std::error_code ec;
+    fs::path stary;
+    if (fs::exists(cel, ec)) {
+        stary = nowy_katalog(cel.parent_path(), cel.filename().string() + ".old");
+        fs::remove(stary, ec);
+        fs::rename(cel, stary);
+    }
+    fs::rename(nowy, cel);
+    flush_dir(cel.parent_path());
+    if (!stary.empty()) fs::remove_all(stary, ec);
+}
+
+// --- the progress box ---------------------------------------------------------------
+
+struct Okno {
+    core::SavedArea zapis;
+    int wiersz = 8;
+    Okno(std::string_view tytul1, std::string_view tytul2) : zapis(core::SAVE_EK(7, 18, 15, 61)) {
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        core::RAMKA(7, 18, 14, 59, o);
+        core::SROD(8, tytul1, {"W+/B"});
+        if (!tytul2.empty()) core::SROD(9, tytul2, {"W+/B"});
+        ekran().put(12, 29, std::string(20, '.'), kol("W/B"));
+    }
+    ~Okno() { core::REST_EK(zapis); }
+    void plik(std::string_view nazwa) {
+        ekran().fill({10, 20, 10, 57}, ' ', kol("W+/B"));
+        ekran().put(10, 26, "PLIK " + std::string(nazwa), kol("GR+/B"));
+        console::console().refresh();
+    }
+    void pasek(std::size_t zrobione, std::size_t razem) {
+        int n = razem == 0 ? 20 : static_cast<int>(zrobione * 20 / razem);
+        ekran().put(12, 29, std::string(static_cast<std::size_t>(n), '\xDB'), kol("GR+/B"));
+        console::console().refresh();
+    }
+};
+
+// --- packing a directory's tables -----------------------------------------------------
+
+// Takes a copy of the table under its file lock into `do_`; false when the
+// table could not be opened or locked.
+bool migawka(const fs::path& tabela, const fs::path& do_) {
+    core::obszary().select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = "KOPIA_TABELI";
+    bool ok = false;
+    try {
+        if (core::OTWORZ_DBF(tabela.string(), true, 5, o) && core::CHRON_DBF(5)) {
+            sys::copy_replace(tabela, do_);
+            ok = true;
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (core::obszary().table()) core::ODBLOK();
+    core::obszary().close();
+    return ok;
+}
+
+// Packs the tables of `katalog` into `archiwum`; the tables that could not
+// be taken go into `pominiete`. False when the archive was not written.
+bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::vector<std::string>& pominiete) {
+    fs::path robocze = nowy_katalog(archiwum.parent_path(), "TABELE");
+    struct Sprzatanie {
+        fs::path p;
+        ~Sprzatanie() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } sprzatanie{robocze};
+    for (const sys::DirEntry& e : sys::list_files(katalog, "*.DBF")) {
+        okno.plik(e.name);
+        if (!migawka(katalog / e.name, robocze / e.name)) {
+            fs::path nazwa = katalog == fs::path(".") ? fs::path(e.name) : katalog.filename() / e.name;
+            pominiete.push_back(nazwa.string());
+        }
+    }
+    return core::R_CMPFILE({(robocze / "*.DBF").string()}, archiwum.string(), {}, {},
+                           [&](const std::string& n) { okno.plik(n); }) == 0;
+}
+
+fs::path katalog_sklepu(int numer) { return sys::resolve_path("S_" + std::to_string(numer)); }
+
+// --- the history ----------------------------------------------------------------------------
+
+// The scrambling of a history record: each byte moved by its position.
+std::string szyfruj(std::string_view jawny) {
+    std::string s(jawny);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>(static_cast<unsigned char>(s[i]) + 7 * i + 13);
+    return s;
+}
+std::string odszyfruj(std::string_view zaszyfrowany) {
+    std::string s(zaszyfrowany);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>(static_cast<unsigned char>(s[i]) - 7 * i - 13);
+    return s;
+}
+
+constexpr std::size_t kHistoriaMax = 100;
+
+fs::path plik_historii(std::string_view katalog) {
+    return sys::resolve_path(sys::normalize_path(std::string(katalog) + "INFO_KOP/INFO_KOP.QL"));
+}
+
+int sekundy(std::string_view hhmmss) {
+    if (hhmmss.size() < 8) return 0;
+    auto d = [&](std::size_t i) { return (hhmmss[i] - '0') * 10 + (hhmmss[i + 1] - '0'); };
+    return d(0) * 3600 + d(3) * 60 + d(6);
+}
+
+std::string hhmmss(int s) {
+    if (s < 0) s += 24 * 3600;
+    return dwie(s / 3600) + ":" + dwie(s / 60 % 60) + ":" + dwie(s % 60);
+}
+
+}  // namespace
+
+// --- the daily copy ---------------------------------------------------------------------------
+
+bool KOPIUJ_NA_DYSK() {
+    core::Wykonywana w("KOPIUJ_NA_DYSK", __LINE__);
+    auto u = ustawienia_kopii();
+    if (!u || u->kopie.empty()) {
+        core::KOMUNIK({"Nie wskazano lokalizacji", "kopii na dysku"});
+        return false;
+    }
+    auto lokalizacja = core::sciezka_dysku(u->kopie, "KOPIE (POLSKA.DBF)");
+    std::error_code ec;
+    if (lokalizacja) {
+        try {
+            sys::make_directories(*lokalizacja);
+            lokalizacja = sys::resolve_path(*lokalizacja);
+        } catch (const std::exception&) {
+            lokalizacja.reset();
+        }
+    }
+    if (!lokalizacja || !fs::is_directory(*lokalizacja, ec)) {
+        core::KOMUNIK({"Wskazana lokalizacja kopii", std::string("nie jest prawidłowa"_mz)});
+        return false;
+    }
+
+    const std::string dzis = nazwa_dnia(sys::today());
+    fs::path nowy = nowy_katalog(*lokalizacja, dzis);
+    std::vector<std::string> pominiete;
+    bool ok;
+    {
+        Okno okno("KOMPLET DANYCH", std::string("    DANE WSPÓLNE"_mz));
+        ok = spakuj(".", nowy / "GLOWNE.QL", okno, pominiete);
+        const auto& sklepy = rs().LISTA_SKLEPOW;
+        for (std::size_t i = 0; ok && i < sklepy.size(); ++i) {
+            fs::path katalog = katalog_sklepu(sklepy[i].numer);
+            if (!fs::is_directory(katalog, ec)) continue;
+            std::string s = "S_" + std::to_string(sklepy[i].numer);
+            core::SROD(9, core::pad_right(sklepy[i].nazwa, 30).substr(0, 30), {"W+/B"});
+            fs::create_directory(nowy / s);
+            ok = spakuj(katalog, nowy / s / (s + ".QL"), okno, pominiete);
+            okno.pasek(i + 1, sklepy.size());
+        }
+    }
+    if (!ok) {
+        fs::remove_all(nowy, ec);
+        core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
+        return false;
+    }
+    try {
+        na_miejsce(nowy, *lokalizacja / dzis);
+    } catch (const std::exception&) {
+        fs::remove_all(nowy, ec);
+        core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
+        return false;
+    }
+    if (!pominiete.empty()) {
+        std::vector<std::string> linie{"Kopia danych jest niekompletna.", std::string("Nie skopiowano (zbiory zajęte):"_mz)};
+        for (std::size_t i = 0; i < pominiete.size() && i < 12; ++i) linie.push_back(pominiete[i]);
+        core::KOMUNIK(linie);
+        return false;
+    }
+    // Only now the older copies go: ILE_DNI of them stay besides today's.
+    std::vector<std::string> starsze;
+    for (const std::string& k : kopie_dzienne(*lokalizacja))
+        if (!sys::same_name(k, dzis)) starsze.push_back(k);
+    std::size_t zostaw = static_cast<std::size_t>(u->ile_dni);
+    for (std::size_t i = 0; i + zostaw < starsze.size(); ++i) fs::remove_all(*lokalizacja / starsze[i], ec);
+    return true;
+}
+
+// --- the history -------------------------------------------------------------------------------
+
+void dopisz_kopie(std::string_view katalog, char rodzaj, std::string_view start, std::string_view data_odtworzonej) {
+    fs::path plik = plik_historii(katalog);
+    sys::make_directories(plik.parent_path());
+    if (!sys::file_exists(plik)) xbase::Table::create(plik, {{"POLE", 'C', 40, 0}}).table->close();
+    int obszar = core::obszary().selected();
+    core::obszary().select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = "INFO_KOP";
+    if (!core::OTWORZ_DBF(plik.string(), false, 5, o)) {
+        core::obszary().select(obszar);
+        return;
+    }
+    xbase::Table* t = core::obszary().table();
+    std::uint32_t zywe = 0;
+    for (t->go_top(); !t->eof(); t->skip())
+        if (!t->deleted()) ++zywe;
+    if (zywe >= kHistoriaMax) {
+        for (t->go_top(); !t->eof() && zywe >= kHistoriaMax; t->skip())
+            if (!t->deleted()) {
+                t->delete_record();
+                --zywe;
+            }
+        t->pack();
+    }
+    sys::DateTime teraz = sys::now();
+    std::string rekord = std::string(1, rodzaj) + teraz.date.text() + teraz.time_text() +
+                         core::pad_right(start, 8).substr(0, 8) + core::pad_right(data_odtworzonej, 8).substr(0, 8);
+    t->append_blank();
+    t->set_raw(0, szyfruj(core::pad_right(rekord, 40)));
+    t->flush();
+    core::obszary().close();
+    core::obszary().select(obszar);
+}
+
+std::vector<std::string> POKAZ_KOPIE(std::string_view katalog, bool jako_lista) {
+    std::vector<std::string> wiersze;
+    fs::path plik = plik_historii(katalog);
+    if (sys::file_exists(plik)) {
+        auto o = xbase::Table::open(plik, {.shared = true, .read_only = true});
+        if (o.table) {
+            for (o.table->go_top(); !o.table->eof(); o.table->skip()) {
+                if (o.table->deleted()) continue;
+                std::string r = odszyfruj(o.table->raw(0));
+                if (r.size() < 33) continue;
+                char rodzaj = r[0];
+                auto data = sys::Date::parse(r.substr(1, 8));
+                if (!data) continue;
+                std::string koniec = r.substr(9, 8), start = r.substr(17, 8);
+                std::string odtworzona = core::ALLTRIM(r.substr(25, 8));
+                bool odtworzenie = rodzaj == 'O';
+                std::string w = data_ekranowa(*data);
+                w = core::pad_right(w, 10).substr(0, 10) + " " + start + " " + hhmmss(sekundy(koniec) - sekundy(start)) +
+                    "  " + (odtworzenie ? ' ' : rodzaj) + " " +
+                    (odtworzenie && !odtworzona.empty() ? odtworzona : data->text());
+                wiersze.push_back(w);
+            }
+        }
+    }
+    if (wiersze.empty()) {
+        if (!jako_lista) core::KOMUNIK({"Brak danych o kopiach"});
+        return wiersze;
+    }
+    if (!jako_lista) {
+        core::SavedArea zapis = core::SAVE_EK(4, 18, 22, 62);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        core::RAMKA(4, 18, 21, 61, o);
+        ekran().put(5, 20, "DNIA        O GODZ.  CZAS KOP.", kol("GR+/B"));
+        console::ListChooserOptions lo;
+        lo.colours = "W+/B,N/W";
+        lo.start = static_cast<int>(wiersze.size());
+        console::list_chooser({6, 20, 20, 59}, wiersze, lo);
+        core::REST_EK(zapis);
+    }
+    return wiersze;
+}
+
+// --- KOPIA_NOWA -----------------------------------------------------------------------------------
+
+namespace {
+
+// The backup directories of KOPIE.DBF found on drives C: to Z: (two at most).
+std::vector<fs::path> katalogi_kopii(int& czas) {
+    std::vector<fs::path> out;
+    czas = 0;
+    if (!sys::file_exists(sys::resolve_path("KOPIE.DBF"))) return out;
+    auto o = xbase::Table::open(sys::resolve_path("KOPIE.DBF"), {.shared = true, .read_only = true});
+    if (!o.table) return out;
+    o.table->go_top();
+    if (o.table->eof()) return out;
+    int k = o.table->field_index("KATALOG"), c = o.table->field_index("CZAS");
+    std::string katalog = k >= 0 ? core::ALLTRIM(o.table->raw(k)) : std::string();
+    czas = c >= 0 ? static_cast<int>(o.table->number(c)) : 0;
+    if (katalog.empty()) return out;
+    for (char litera = 'C'; litera <= 'Z' && out.size() < 2; ++litera) {
+        auto p = core::sciezka_dysku(std::string(1, litera) + ":\\KOPIE.QL\\" + core::ALLTRIM(rs().SYSTEM_) + "." + katalog);
+        if (p && fs::is_directory(*p)) out.push_back(sys::resolve_path(*p));
+    }
+    return out;
+}
+
+bool tak_nie(int wiersz, std::string_view pytanie) {
+    core::SROD(wiersz, pytanie, core::SrodStyle::Shadowed);
+    for (;;) {
+        int k = console::console().wait_key(-1);
+        if (k == 'T' || k == 't') return true;
+        if (k == 'N' || k == 'n' || k == key::Esc || k == key::F10) return false;
+    }
+}
+
+// Keeps the newest `ile` archives (named by date, 8 digits) of a backup directory.
+void zostaw_najnowsze(const fs::path& katalog, int ile, std::string_view poza = {}) {
+    std::vector<std::string> archiwa;
+    for (const sys::DirEntry& e : sys::list_files(katalog, "????????")) {
+        if (!poza.empty() && e.name == poza) continue;
+        if (sys::Date::parse(e.name)) archiwa.push_back(e.name);
+    }
+    std::sort(archiwa.begin(), archiwa.end());
+    std::error_code ec;
+    for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(ile, 0)) < archiwa.size(); ++i)
+        fs::remove(katalog / archiwa[i], ec);
+}
+
+bool dosc_miejsca(const fs::path& katalog) {
+    try {
+        return sys::disk_space(katalog).free >= 2000000;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string dysk_katalogu(const fs::path& katalog) {
+    for (const auto& [litera, dir] : rs().DYSKI) {
+        std::error_code ec;
+        auto rel = fs::relative(katalog, sys::resolve_path(dir), ec);
+        if (!ec && !rel.empty() && *rel.begin() != "..") return std::string(1, litera) + ":";
+    }
+    return katalog.root_name().string();
+}
+
+}  // namespace
+
+bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
+    core::Wykonywana w("KOPIA_NOWA", __LINE__);
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    struct Przywroc {
+        core::SavedArea& z;
+        ~Przywroc() { core::REST_EK(z); }
+    } przywroc{zapis};
+    const std::string start = sys::time_text();
+    int czas = 0;
+    std::vector<fs::path> katalogi = katalogi_kopii(czas);
+    std::string tlo = kolor.empty() ? std::string("BG") : std::string(kolor);
+    ekran().fill({3, 10, 20, 69}, ' ', kol("N/" + tlo));
+    core::SROD(4, " " + core::ALLTRIM(rs().SYSTEM_) + " ", core::SrodStyle::Shadowed);
+    if (katalogi.empty()) {
+        // Only diskettes would be left, and this system copies to disk.
+        core::KOMUNIK({"Nie znaleziono katalogu", "kopii zapasowych (KOPIE.DBF)"});
+        return false;
+    }
+    {
+        core::SROD(7, "   MOŻLIWOŚCI"_mz, core::SrodStyle::Shadowed);
+        core::SROD(8, "KIEROWANIA KOPII", core::SrodStyle::Shadowed);
+        std::vector<std::string> pozycje{std::string(" NA NOŚNIKI ZEWNĘTRZNE    "_mz),
+                                         " " + core::pad_right(katalogi.front().string(), 25).substr(0, 25)};
+        console::ListChooserOptions lo;
+        lo.colours = "N/W,W+/R";
+        lo.start = 2;
+        int wybor = console::list_chooser({10, 25, 11, 52}, pozycje, lo);
+        if (wybor == 0) return false;
+        if (wybor == 1) {
+            core::KOMUNIK({"Kopiowanie na dyskietki", std::string("nie jest dostępne"_mz)});
+            return false;
+        }
+    }
+    if (!tak_nie(14, "Tworzysz kopie zapasowe  ( T/N )")) return false;
+
+    // Every table of the directory held exclusively for the whole copy.
+    fs::path dir = katalog.empty() ? fs::path(".") : sys::resolve_path(sys::normalize_path(katalog));
+    std::vector<sys::File> trzymane;
+    auto tabele = sys::list_files(dir, "*.DBF");
+    if (tabele.empty()) {
+        core::KOMUNIK({"Brak danych do kopiowania"});
+        return false;
+    }
+    for (const sys::DirEntry& e : tabele) {
+        sys::OpenResult r = sys::open_file(dir / e.name, sys::Access::Read, sys::Share::Exclusive);
+        if (r.status != sys::OpenStatus::Ok) {
+            core::KOMUNIK({std::string("Ktoś pracuje na innym"_mz), "stanowisku !!", e.name});
+            return false;
+        }
+        trzymane.push_back(std::move(r.file));
+    }
+
+    const std::string nazwa = sys::today().text();
+    const fs::path& pierwszy = katalogi.front();
+    if (!dosc_miejsca(pierwszy)) {
+        core::KOMUNIK({"Na dysku " + dysk_katalogu(pierwszy), std::string("jest zbyt mało miejsca !!"_mz)});
+        return false;
+    }
+    {
+        Okno okno("KOPIA DANYCH", "");
+        if (core::R_CMPFILE({(dir / "*.DBF").string()}, (pierwszy / nazwa).string(), {}, {},
+                            [&](const std::string& n) { okno.plik(n); }) != 0) {
+            core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
+            return false;
+        }
+    }
+    trzymane.clear();
+    // The copy is whole: now the older ones go, CZAS - 1 of them kept besides it.
+    zostaw_najnowsze(pierwszy, czas - 1, nazwa);
+    if (katalogi.size() > 1) {
+        const fs::path& drugi = katalogi[1];
+        if (!dosc_miejsca(drugi)) {
+            core::KOMUNIK({"Na dysku " + dysk_katalogu(drugi), std::string("jest zbyt mało miejsca !!"_mz)});
+        } else {
+            try {
+                fs::path tymczasowy = drugi / ("." + nazwa + ".NEW");
+                sys::copy_replace(pierwszy / nazwa, tymczasowy);
+                sys::rename_replace(tymczasowy, drugi / nazwa);
+                zostaw_najnowsze(drugi, czas - 1, nazwa);
+            } catch (const std::exception&) {
+                core::KOMUNIK({std::string("NIE MOŻNA STWORZYĆ PLIKU DOCELOWEGO"_mz)});
+            }
+        }
+    }
+    dopisz_kopie(katalog, 'K', start);
+    return true;
+}
+
+// --- settings --------------------------------------------------------------------------------------
+
+int dni_historii() {
+    std::ifstream in(sys::resolve_path("CZAS_PAR.QL"), std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    s = core::ALLTRIM(s);
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0 ? n : 14;
+}
+
+void CZAS_HISTORII() {
+    core::Wykonywana w("CZAS_HISTORII", __LINE__);
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(9, 24, 14, 55, o);
+    ekran().put(10, 26, " OKRES PAMIĘTANIA PARAGONÓW "_mz, kol("GR+/B"));
+    core::PODPO("Potwierdź / zmień ilość dni przechowywania paragonów"_mz);
+    std::int64_t dni = dni_historii();
+    std::vector<console::Field> pola{console::Field::numeric(12, 28, dni, 0, "@K 99999")};
+    pola[0].label = " ILOŚĆ DNI"_mz;
+    pola[0].valid = [&] { return dni > 7; };
+    auto wynik = console::read_form(pola);
+    if (wynik.saved && dni > 7) {
+        std::string t = core::pad_left(std::to_string(dni), 5);
+        sys::write_whole(sys::resolve_path("CZAS_PAR.QL"), t);
+    }
+    core::REST_EK(zapis);
+}
+
+void KOPIE_DANYCH() {
+    core::Wykonywana w("KOPIE_DANYCH", __LINE__);
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    xbase::Table* t = rekord_stacji(true);
+    if (!t) {
+        core::obszary().close_all();
+        core::REST_EK(zapis);
+        return;
+    }
+    int fk = t->field_or_throw("KOPIE"), fd = t->field_or_throw("ILE_DNI");
+    std::string kopie = t->text(fk);
+    std::int64_t dni = static_cast<std::int64_t>(t->number(fd));
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(9, 14, 14, 65, o);
+    std::vector<console::Field> pola{console::Field::character(11, 16, kopie, "@!"),
+                                     console::Field::numeric(12, 16, dni, 0, "@Z 999")};
+    pola[0].label = "  Lokalizacja kopii";
+    pola[0].when = [] {
+        core::PODPO("Wpisz lokalizację katalogu do przechowywania kopii danych"_mz);
+        return true;
+    };
+    pola[0].valid = [&] {
+        if (core::wychodzi_poza_dysk(core::ALLTRIM(kopie))) {
+            core::sciezka_dysku(core::ALLTRIM(kopie), "KOPIE (POLSKA.DBF)");
+            return false;
+        }
+        return true;
+    };
+    pola[1].label = "Ile dni zachować"_mz;
+    pola[1].when = [] {
+        core::PODPO("Określ ile dni mają być przechowywane kopie"_mz);
+        return true;
+    };
+    pola[1].valid = [&] { return dni > 0; };
+    auto wynik = console::read_form(pola);
+    if (wynik.saved && dni > 0) {
+        t->set_text(fk, core::ALLTRIM(kopie));
+        t->set_number(fd, static_cast<double>(dni));
+    }
+    core::ODBLOK();
+    core::obszary().close_all();
+    core::REST_EK(zapis);
+}
+
+// --- the restore --------------------------------------------------------------------------------------
+
+void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
+    core::Wykonywana w("ODTWORZ_KOPIE", __LINE__);
+    auto u = ustawienia_kopii();
+    if (!u || u->kopie.empty()) {
+        core::KOMUNIK({"Brak wskazania lokalizacji", "kopii na dyskach"});
+        return;
+    }
+    auto lokalizacja = core::sciezka_dysku(u->kopie, "KOPIE (POLSKA.DBF)");
+    std::vector<std::string> kopie = lokalizacja ? kopie_dzienne(sys::resolve_path(*lokalizacja)) : std::vector<std::string>{};
+    if (kopie.empty()) {
+        core::KOMUNIK({"Brak kopii danych", "do odtworzenia"});
+        return;
+    }
+    fs::path gdzie = sys::resolve_path(*lokalizacja);
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    struct Przywroc {
+        core::SavedArea& z;
+        ~Przywroc() { core::REST_EK(z); }
+    } przywroc{zapis};
+
+    std::vector<std::string> wiersze;
+    for (const std::string& k : kopie) {
+        std::string czas = "        ";
+        if (auto info = sys::file_info(gdzie / k)) czas = sys::local_time(info->modified).time_text();
+        wiersze.push_back(" " + data_ekranowa(*dzien_kopii(k)) + " " + std::string("│"_mz) + czas);
+    }
+    core::RamkaOptions o;
+    o.colour = "W+/R";
+    o.shadow = true;
+    core::RAMKA(5, 27, 20, 52, o);
+    ekran().put(6, 29, "DANE Z DNIA", kol("GR+/R"));
+    ekran().put(6, 42, "GODZ", kol("GR+/R"));
+    core::PODPO("ENTER:Odtworzenie danych z tego dnia   :F10:Rezygnacja z odtwarzania danych");
+    console::ListChooserOptions lo;
+    lo.colours = "W+/R,N/W";
+    lo.start = static_cast<int>(wiersze.size());
+    lo.window_row = std::min(static_cast<int>(wiersze.size()), 12) - 1;
+    int wybor = console::list_chooser({8, 28, 19, 51}, wiersze, lo);
+    if (wybor == 0) return;
+    const std::string kopia = kopie[static_cast<std::size_t>(wybor - 1)];
+    const fs::path zrodlo = gdzie / kopia;
+
+    {
+        core::SavedArea pyt = core::SAVE_EK(8, 18, 16, 63);
+        core::RamkaOptions r;
+        r.colour = "W+/R";
+        r.shadow = true;
+        core::RAMKA(8, 18, 15, 61, r);
+        core::SROD(9, "ODTWARZANIE DANYCH Z KOPII ZAPASOWYCH", {"GR+/R"});
+        core::SROD(11, std::string("Dane bieżące zostaną zastąpione"_mz), {"W+/R"});
+        core::SROD(12, "danymi z kopii zapasowej.", {"W+/R"});
+        core::SROD(14, std::string("Wykonać ( T/N )?"_mz), {"GR+/R"});
+        int k = console::console().wait_key(-1);
+        core::REST_EK(pyt);
+        if (k != 'T' && k != 't') return;
+    }
+
+    // What the copy holds: the root's archive and the shops' directories.
+    struct Czesc {
+        fs::path archiwum;
+        fs::path cel;
+        std::string nazwa;
+    };
+    std::vector<Czesc> czesci;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(zrodlo, ec)) {
+        std::string n = e.path().filename().string();
+        if (n.empty() || n[0] == '.') continue;
+        if (sys::same_name(n, "GLOWNE.QL") && e.is_regular_file()) {
+            czesci.push_back({e.path(), ".", std::string("DANE WSPÓLNE"_mz)});
+        } else if (e.is_directory() && sys::stays_below(n)) {
+            fs::path a = sys::resolve_path(e.path() / (n + ".QL"));
+            if (sys::file_exists(a)) czesci.push_back({a, sys::resolve_path(n), n});
+        }
+    }
+    std::sort(czesci.begin(), czesci.end(), [](const Czesc& a, const Czesc& b) { return a.archiwum < b.archiwum; });
+
+    // Every table the copy would replace must be free: nobody may work meanwhile.
+    for (const Czesc& c : czesci) {
+        try {
+            for (const auto& m : sys::zip::list(c.archiwum)) {
+                auto n = sys::zip::flat_name(m.name);
+                if (!n || n->empty()) continue;
+                fs::path tabela = sys::resolve_path(c.cel / *n);
+                if (sys::file_exists(tabela) && sys::is_held(tabela)) {
+                    core::KOMUNIK({std::string("Ktoś pracuje na innym"_mz), "stanowisku !!",
+                                   (c.cel == "." ? fs::path(*n) : c.cel.filename() / *n).string()});
+                    return;
+                }
+            }
+        } catch (const std::exception&) {
+            core::KOMUNIK({std::string("BŁĄD OTWARCIA PLIKU KOMPRESJI"_mz), c.archiwum.filename().string()});
+            return;
+        }
+    }
+
+    std::vector<std::string> nieodtworzone;
+    {
+        Okno okno("   KOMPLET DANYCH", "");
+        for (std::size_t i = 0; i < czesci.size(); ++i) {
+            const Czesc& c = czesci[i];
+            core::SROD(9, core::pad_right(c.nazwa, 30).substr(0, 30), {"W+/B"});
+            sys::make_directories(c.cel);
+            sys::set_read_only(c.archiwum, false);
+            if (core::R_DCMPFILE(c.archiwum.string(), {}, c.cel.string(), {}, {},
+                                 [&](const std::string& n) { okno.plik(n); }) != 0)
+                nieodtworzone.push_back(c.nazwa);
+            okno.pasek(i + 1, czesci.size());
+        }
+    }
+    if (!nieodtworzone.empty()) {
+        std::vector<std::string> linie{std::string("Nie odtworzono w całości:"_mz)};
+        for (const std::string& n : nieodtworzone) linie.push_back(n);
+        core::KOMUNIK(linie);
+    }
+    if (indeksuj) indeksuj();
+}
+
+}  // namespace torva::store

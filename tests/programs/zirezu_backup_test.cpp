@@ -1,0 +1,335 @@
+// The backup copies through the program: the daily copy from the end-of-work
+// dialogue, the restore of main item 11, the settings of submenu 9, and the
+// directory copy with its history.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/keys.h"
+#include "core/exit.h"
+#include "core/station_settings.h"
+#include "core/text_helpers.h"
+#include "store/backups.h"
+#include "sys/clock.h"
+#include "sys/fault.h"
+#include "sys/files.h"
+#include "sys/zip.h"
+#include "tests/core/holder.h"
+#include "xbase/dbf_file.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace key = console::key;
+namespace fs = std::filesystem;
+using core::testing::Holder;
+
+std::string czytaj(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ZirezuBackup : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("KN");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "", false, "", false}, {2, "SKLEP DWA", true, "", false, "", false}};
+        zarejestruj_akcje_programu();
+    }
+    void TearDown() override {
+        sys::set_fault_hook(nullptr);
+        core::obszary().close_all();
+        ZirezuTest::TearDown();
+    }
+
+    // POLSKA.DBF with this station's record: the copies' location and days.
+    static void stacja(const std::string& kopie, int ile_dni) {
+        auto t = xbase::Table::create("POLSKA.DBF", core::struktura_polska());
+        t.table->append_blank();
+        t.table->set_text(t.table->field_index("STANOWISKO"), "TEST1");
+        t.table->set_text(t.table->field_index("KOPIE"), kopie);
+        t.table->set_number(t.table->field_index("ILE_DNI"), ile_dni);
+        t.table->close();
+    }
+    // A small table with `n` records of one text field.
+    static void tabela(const fs::path& p, int n, const std::string& tekst) {
+        if (p.has_parent_path()) fs::create_directories(p.parent_path());
+        auto t = xbase::Table::create(p, {{"NAZWA", 'C', 20, 0}, {"ILOSC", 'N', 8, 2}});
+        for (int i = 0; i < n; ++i) {
+            t.table->append_blank();
+            t.table->set_text(0, tekst + std::to_string(i));
+            t.table->set_number(1, i * 1.5);
+        }
+        t.table->close();
+    }
+    // The tree's tables: root and two shops.
+    static void drzewo() {
+        stacja("KOPIE", 3);
+        tabela("MA.DBF", 50, "TOWAR");
+        tabela("ZAKRES.DBF", 3, "Z");
+        tabela("S_1/MA1.DBF", 40, "KARTA");
+        tabela("S_1/OB1.DBF", 200, "OBROT");
+        tabela("S_2/MA2.DBF", 10, "INNA");
+    }
+    // Every .DBF of the root and the shops with its bytes.
+    static std::map<std::string, std::string> stan() {
+        std::map<std::string, std::string> out;
+        for (const char* d : {".", "S_1", "S_2"})
+            for (auto& e : fs::directory_iterator(d))
+                if (e.path().extension() == ".DBF") out[(fs::path(d) / e.path().filename()).lexically_normal().string()] = czytaj(e.path());
+        return out;
+    }
+
+    // The end of work with "t": the daily copy, then the program ends.
+    void koniec_z_kopia(const std::function<void(console::KeyScript&)>& dalej = {}) {
+        klawisze().key('t');
+        if (dalej) dalej(klawisze());
+        EXPECT_THROW(wykonaj(menu_glowne(), 25), core::KoniecProgramu);
+    }
+    // Main item 11 on the newest copy, confirmed; the indexing question
+    // afterwards answered `indeksuj`.
+    void odtworz(const std::function<void()>& po = {}, int indeksuj = 'N') {
+        klawisze().key(key::Enter).key('T');
+        if (po) klawisze().then(po);
+        klawisze().key(indeksuj);
+        wykonaj(menu_glowne(), 11);
+    }
+    // Another program that keeps the table open (shared or exclusive).
+    static std::function<bool()> trzyma(std::string plik, bool wspolnie) {
+        return [plik, wspolnie] {
+            static xbase::Table::Opened t;
+            t = xbase::Table::open(plik, {.shared = wspolnie});
+            return t.status == sys::OpenStatus::Ok;
+        };
+    }
+    static std::string dzis() { return "K_202612.13"; }
+};
+
+TEST_F(ZirezuBackup, DailyCopyAtTheEndOfWorkThenRestoreGivesTheSameBytes) {
+    drzewo();
+    auto przed = stan();
+    koniec_z_kopia();
+    ASSERT_TRUE(fs::exists("KOPIE/" + dzis() + "/GLOWNE.QL"));
+    ASSERT_TRUE(fs::exists("KOPIE/" + dzis() + "/S_1/S_1.QL"));
+    ASSERT_TRUE(fs::exists("KOPIE/" + dzis() + "/S_2/S_2.QL"));
+    // Nothing of the work left beside the copies.
+    std::vector<std::string> w_kopiach;
+    for (auto& e : fs::directory_iterator("KOPIE")) w_kopiach.push_back(e.path().filename().string());
+    EXPECT_EQ(w_kopiach, std::vector<std::string>{dzis()});
+
+    // The day's work goes on: tables change, one is lost.
+    tabela("MA.DBF", 7, "ZMIANA");
+    tabela("S_1/OB1.DBF", 3, "ZLE");
+    fs::remove("S_2/MA2.DBF");
+    ASSERT_NE(stan(), przed);
+
+    odtworz();
+    EXPECT_EQ(stan(), przed);
+    EXPECT_FALSE(fs::exists("_TEST1.ROZ") && !fs::is_empty("_TEST1.ROZ"));
+}
+
+TEST_F(ZirezuBackup, RestoreListsTheCopiesAndAsksBeforeReplacing) {
+    drzewo();
+    koniec_z_kopia();
+    fs::create_directories("KOPIE/K_202612.10/S_1");
+    std::string lista, pytanie;
+    tabela("MA.DBF", 1, "PO");
+    auto po = stan();
+    klawisze()
+        .then([&] { lista = ekran(); })
+        .key(key::Enter)
+        .then([&] { pytanie = ekran(); })
+        .key('N');
+    wykonaj(menu_glowne(), 11);
+    EXPECT_NE(lista.find("DANE Z DNIA"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("2026.12.10 │"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("2026.12.13 │"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("Odtworzenie danych z tego dnia"), std::string::npos) << lista;
+    EXPECT_NE(pytanie.find("Dane bieżące zostaną zastąpione"), std::string::npos) << pytanie;
+    EXPECT_EQ(stan(), po);  // "N": nothing replaced
+}
+
+TEST_F(ZirezuBackup, RestoreIsRefusedWhileATableIsOpenElsewhereAndAFailedCopyLeavesTheOldTableWhole) {
+    drzewo();
+    koniec_z_kopia();
+    tabela("S_1/MA1.DBF", 2, "NOWSZA");
+    tabela("S_1/OB1.DBF", 2, "NOWSZY");
+    auto zmienione = stan();
+
+    {
+        Holder h(trzyma("S_1/OB1.DBF", true));
+        ASSERT_TRUE(h.holds());
+        std::string komunikat;
+        klawisze().key(key::Enter).key('T').then([&] { komunikat = ekran(); }).key(key::Enter);
+        wykonaj(menu_glowne(), 11);
+        EXPECT_NE(komunikat.find("Ktoś pracuje na innym"), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find("OB1.DBF"), std::string::npos) << komunikat;
+        EXPECT_EQ(stan(), zmienione);  // not even the root was touched
+    }
+
+    // The copy of the second shop table breaks off just before it would take its name.
+    sys::set_fault_hook([](std::string_view punkt, const fs::path& plik) {
+        if (punkt == "R_DCMPFILE:nowy_plik" && plik.filename() == "OB1.DBF") throw std::runtime_error("disk full");
+    });
+    std::string komunikat;
+    klawisze().key(key::Enter).key('T').wait_ms(100).then([&] { komunikat = ekran(); }).key(key::Enter).wait_ms(100).key(key::Enter).wait_ms(100).key('N');
+    wykonaj(menu_glowne(), 11);
+    sys::set_fault_hook(nullptr);
+    EXPECT_NE(komunikat.find("BŁĄD DEKOMPRESJI"), std::string::npos) << komunikat;
+    auto po = stan();
+    EXPECT_EQ(po["S_1/OB1.DBF"], zmienione["S_1/OB1.DBF"]);  // the old table, whole
+    for (auto& e : fs::directory_iterator("S_1")) EXPECT_NE(e.path().extension(), ".NEW") << e.path();
+}
+
+TEST_F(ZirezuBackup, RetentionKeepsIleDniOlderCopiesBesidesTodaysAndAFailedCopyRemovesNone) {
+    drzewo();
+    const std::vector<std::string> starsze{"K_202612.08", "K_202612.09", "K_202612.10", "K_202612.11", "K_202612.12"};
+    auto zaloz = [&] {
+        for (const auto& k : starsze) {
+            fs::create_directories("KOPIE/" + k + "/S_1");
+            std::ofstream("KOPIE/" + k + "/GLOWNE.QL") << "x";
+        }
+    };
+    auto obecne = [] {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator("KOPIE")) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // A shop table held exclusively elsewhere: the copy is incomplete and says which.
+    zaloz();
+    {
+        Holder h(trzyma("S_2/MA2.DBF", false));
+        ASSERT_TRUE(h.holds());
+        std::string komunikat;
+        // The lock dialogue after the wait: "N" gives up; then the report.
+        koniec_z_kopia([&](console::KeyScript& k) {
+            k.wait_ms(100).key('N').then([&] { komunikat = ekran(); }).key(key::Enter);
+        });
+        EXPECT_NE(komunikat.find("Kopia danych jest niekompletna"), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find("S_2/MA2.DBF"), std::string::npos) << komunikat;
+    }
+    std::vector<std::string> wszystkie = starsze;
+    wszystkie.push_back(dzis());
+    EXPECT_EQ(obecne(), wszystkie);  // none removed
+
+    // A whole copy: three older ones stay besides today's.
+    koniec_z_kopia();
+    EXPECT_EQ(obecne(), (std::vector<std::string>{"K_202612.10", "K_202612.11", "K_202612.12", dzis()}));
+}
+
+TEST_F(ZirezuBackup, DailyCopyWithoutALocationSaysSoAndTheProgramStillEnds) {
+    stacja("", 3);
+    std::string komunikat;
+    koniec_z_kopia([&](console::KeyScript& k) { k.then([&] { komunikat = ekran(); }); });
+    EXPECT_NE(komunikat.find("Nie wskazano lokalizacji"), std::string::npos) << komunikat;
+}
+
+TEST_F(ZirezuBackup, SettingsOfSubmenuNineKeepTheDaysOfReceiptsAndTheCopiesLocation) {
+    stacja("", 0);
+    // Item 12: the days of receipt history; 7 is too few.
+    klawisze().type("5").key(key::Enter).then([] {}).key(key::Esc);
+    wykonaj(podmenu(9), 12);
+    EXPECT_FALSE(fs::exists("CZAS_PAR.QL"));
+    klawisze().type("30").key(key::Enter);
+    wykonaj(podmenu(9), 12);
+    EXPECT_EQ(czytaj("CZAS_PAR.QL"), "   30");
+    EXPECT_EQ(store::dni_historii(), 30);
+
+    // Item 14: the location (upper case) and the days kept, in the station's record.
+    klawisze().type("kopie_x").key(key::Enter).type("5").key(key::Enter);
+    wykonaj(podmenu(9), 14);
+    auto t = xbase::Table::open("POLSKA.DBF");
+    t.table->go_top();
+    EXPECT_EQ(core::ALLTRIM(t.table->raw(t.table->field_index("KOPIE"))), "KOPIE_X");
+    EXPECT_EQ(t.table->number(t.table->field_index("ILE_DNI")), 5);
+}
+
+class KopiaNowa : public ZirezuBackup {
+protected:
+    void SetUp() override {
+        ZirezuBackup::SetUp();
+        core::rs().DYSKI = {{'C', (dir_ / "dyskc").string()}};
+        fs::create_directories("dyskc/KOPIE.QL/TORVA.BIURO");
+        auto t = xbase::Table::create("KOPIE.DBF", {{"KATALOG", 'C', 8, 0}, {"CZAS", 'N', 3, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "BIURO");
+        t.table->set_number(1, 2);
+        t.table->close();
+        tabela("MA.DBF", 30, "T");
+        tabela("KODY.DBF", 5, "K");
+    }
+};
+
+TEST_F(KopiaNowa, RefusedWhileATableIsOpenElsewhereElseCopiedAndNotedInTheHistory) {
+    {
+        Holder h(trzyma("KODY.DBF", true));
+        ASSERT_TRUE(h.holds());
+        std::string komunikat;
+        klawisze().key(key::Enter).key('T').then([&] { komunikat = ekran(); }).key(key::Enter);
+        EXPECT_FALSE(store::KOPIA_NOWA());
+        EXPECT_NE(komunikat.find("Ktoś pracuje na innym"), std::string::npos) << komunikat;
+        EXPECT_TRUE(fs::is_empty("dyskc/KOPIE.QL/TORVA.BIURO"));
+        EXPECT_TRUE(store::POKAZ_KOPIE().empty());
+    }
+    // Older archives: with CZAS 2 one stays besides the new one.
+    std::ofstream("dyskc/KOPIE.QL/TORVA.BIURO/20261201") << "old";
+    std::ofstream("dyskc/KOPIE.QL/TORVA.BIURO/20261202") << "old";
+    klawisze().key(key::Enter).key('T');
+    EXPECT_TRUE(store::KOPIA_NOWA());
+    std::vector<std::string> archiwa;
+    for (auto& e : fs::directory_iterator("dyskc/KOPIE.QL/TORVA.BIURO")) archiwa.push_back(e.path().filename().string());
+    std::sort(archiwa.begin(), archiwa.end());
+    EXPECT_EQ(archiwa, (std::vector<std::string>{"20261202", "20261213"}));
+    fs::create_directories("u");
+    sys::zip::unpack("dyskc/KOPIE.QL/TORVA.BIURO/20261213", "u");
+    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
+    EXPECT_EQ(czytaj("u/KODY.DBF"), czytaj("KODY.DBF"));
+
+    auto wiersze = store::POKAZ_KOPIE();
+    ASSERT_EQ(wiersze.size(), 1u);
+    const std::string& w = wiersze[0];
+    EXPECT_EQ(w.substr(0, 10), "2026.12.13");
+    EXPECT_EQ(w.substr(11, 5), "08:00");      // the start
+    EXPECT_EQ(w.substr(20, 8), "00:00:00");   // the duration (the clock stands)
+    EXPECT_EQ(w[30], 'K');
+    EXPECT_EQ(w.substr(w.size() - 8), "20261213");
+}
+
+TEST_F(ZirezuBackup, HistoryRowsInTheirColumnsAndAtMostAHundredKept) {
+    EXPECT_TRUE(store::POKAZ_KOPIE().empty());
+    store::dopisz_kopie("", 'D', "07:58:30");
+    store::dopisz_kopie("", 'O', "07:59:00", "20261201");
+    auto w = store::POKAZ_KOPIE();
+    ASSERT_EQ(w.size(), 2u);
+    struct Case {
+        std::size_t i;
+        std::string data, czas, trwanie;
+        char rodzaj;
+        std::string ostatnia;
+    } cases[] = {
+        {0, "2026.12.13", "07:58:30", "00:01:30", 'D', "20261213"},
+        {1, "2026.12.13", "07:59:00", "00:01:00", ' ', "20261201"},  // a restoration
+    };
+    for (const Case& c : cases) {
+        const std::string& r = w[c.i];
+        EXPECT_EQ(r.substr(0, 10), c.data) << r;
+        EXPECT_EQ(r.substr(11, 17), c.czas + " " + c.trwanie) << r;
+        EXPECT_EQ(r[30], c.rodzaj) << r;
+        EXPECT_EQ(r.substr(r.size() - 8), c.ostatnia) << r;
+    }
+    // Scrambled on disk: the date is not there in the clear.
+    EXPECT_EQ(czytaj("INFO_KOP/INFO_KOP.QL").find("20261213"), std::string::npos);
+
+    for (int i = 0; i < 99; ++i) store::dopisz_kopie("", 'K', "07:00:00");
+    w = store::POKAZ_KOPIE();
+    ASSERT_EQ(w.size(), 100u);
+    EXPECT_EQ(w[0][30], ' ');  // the oldest ("D") went
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
