@@ -1,6 +1,9 @@
 #include "devices/actions.h"
 
+#include "devices/code_swaps.h"
 #include "devices/device_config.h"
+#include "devices/extra_barcodes.h"
+#include "devices/goods_sending.h"
 #include "devices/link_quality.h"
 #include "devices/sales_view.h"
 #include "devices/session.h"
@@ -10,6 +13,9 @@ namespace torva::devices {
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("START_POL", [](std::string_view) { START_POL(); });
     rejestruj("KONIEC_POL", [](std::string_view) { KONIEC_POL(); });
+    rejestruj("WERYFIKACJA", [](std::string_view arg) { WERYFIKACJA(arg); });
+    rejestruj("DODATKOWE_BARKODY", [](std::string_view) { DODATKOWE_BARKODY(); });
+    rejestruj("BLEDNE_KODY", [](std::string_view) { BLEDNE_KODY(); });
     rejestruj("KONFIG_KAS", [](std::string_view arg) { KONFIG_KAS(arg); });
     rejestruj("BLEDY_TRANSMISJI", [](std::string_view) { BLEDY_TRANSMISJI(); });
     rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });

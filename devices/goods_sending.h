@@ -43,7 +43,15 @@ int ZM_CEN(const ListyUrzadzen* urzadzenia, bool zapis, core::Decimal ilosc_s, c
 // date's receipt rows at that price, else 0.
 core::Decimal NIE_LICZ();
 
-// The register menu's items 1-3: mode "1", "2" or "3".
+// The register menu's items 1-3: mode "1", "2" or "3". Mode 1 first deletes
+// the cards flagged "1" from the registers; mode 3 lists the new prices
+// (DO_ZMIANY_CEN) and asks each card's repriced quantity. Afterwards the
+// additional barcodes (KODY_ELZAB) and, in mode 1, the code swaps
+// (POLACZ_KODY).
 void WERYFIKACJA(std::string_view tryb);
+
+// The key handler of the list " DO ZMIANY CEN ": F2 sends the changes, F5
+// prints the list, F9 the price labels, Esc leaves.
+int DO_ZMIANY_CEN(int tryb, int element, int wiersz);
 
 }  // namespace torva::devices

@@ -1,5 +1,7 @@
 #include "devices/goods_transfer.h"
 
+#include "console/console.h"
+#include "console/keys.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "devices/tool_errors.h"
@@ -37,10 +39,13 @@ int uruchom(const char* narzedzie, const char* wejscie, const char* wyjscie, con
 
 bool weryfikacja_wlaczona() { return sys::file_exists("SPRAWDZ.") || sys::file_exists("SPRAWDZ"); }
 
-void plik_wejscia(const std::string& katalog, const std::string& plik, int slot, const std::vector<std::string>& linie) {
+bool plik_wejscia(const std::string& katalog, const std::string& plik, int slot, const std::vector<std::string>& linie) {
     std::string t = "#" + std::to_string(slot) + "\r\n#\r\n#\r\n";
     for (const auto& l : linie) t += l + "\r\n";
-    std::ofstream(sys::resolve_path(katalog + plik), std::ios::binary | std::ios::trunc) << t;
+    std::ofstream f(sys::resolve_path(katalog + plik), std::ios::binary | std::ios::trunc);
+    f << t;
+    f.close();
+    return !f.fail();
 }
 
 int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string& linia, const std::string& katalog) {
@@ -120,6 +125,71 @@ WynikWysylki wyslij_towar(const UrzadzenieKasowe& u, const KartaKasy& k, const s
     else
         core::KOMUNIK({"TOWAR W KASIE NR " + std::to_string(u.slot), std::string("NIE ZOSTAŁ ZAMIENIONY"_mz)});
     return WynikWysylki::Pominiete;
+}
+
+// The deletion report of a tool-served register after its goods were
+// deleted (DRUKRAP.EXE): a register in the middle of a receipt, with a
+// printer problem or for no known reason is tried again, at most kProbyRaportu
+// times, and the operator may stop at each; one not in sale mode waits for
+// Enter. False when it ends without the report.
+bool raport_skasowan(const UrzadzenieKasowe& u, const std::string& katalog) {
+    constexpr int kProbyRaportu = 5;
+    for (int proba = 1; proba <= kProbyRaportu; ++proba) {
+        plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {});
+        WywolanieNarzedzia w;
+        w.narzedzie = "DRUKRAP.EXE";
+        w.wejscie = "WEJSCIE.TXT";
+        w.wyjscie = "WYJSCIE.TXT";
+        int wynik = URUCHOM_NARZEDZIE(w, katalog);
+        if (wynik == 0) return true;
+        std::string powod;
+        if (wynik == 1) powod = "ROZPOCZĘTY PARAGON"_mz;
+        else if (wynik == 2) powod = "PROBLEM Z DRUKARKĄ"_mz;
+        else if (wynik == 3) powod = "PRZYCZYNA NIEOKREŚLONA"_mz;
+        int k;
+        if (wynik == 4) {
+            k = core::KOMUNIK({std::string("WYDRUK SKASOWAŃ NIEMOŻLIWY"_mz), std::string("USTAW KASĘ W TRYB SPRZEDAŻY"_mz),
+                               std::string("I NACIŚNIJ ENTER"_mz)});
+            if (k != console::key::Enter) return false;
+            continue;
+        }
+        if (powod.empty()) {
+            BLEDY(wynik, 0, "DO_ELZAB");
+            powod = "KASA NR " + std::to_string(u.slot);
+        }
+        k = core::KOMUNIK({std::string("WYDRUK SKASOWAŃ NIEMOŻLIWY"_mz), powod, "ESC - REZYGNACJA"});
+        if (k == console::key::Esc || k == console::key::F10) return false;
+    }
+    return false;
+}
+
+
+bool usun_towary(const UrzadzenieKasowe& u, const std::vector<std::string>& kody, const std::string& katalog) {
+    if (kody.empty() || u.posnet()) return true;
+    core::SavedArea ekran = core::RAMKA(10, 18, 13, 61);
+    auto& s = console::console().screen();
+    s.put(11, 20, std::string("KASOWANIE TOWARÓW NA KASIE NR "_mz) + std::to_string(u.slot),
+          console::parse_colour("W+/B"));
+    std::size_t n = 0;
+    for (const std::string& kod : kody) {
+        s.put(12, 20, std::string(36 * ++n / kody.size(), ' '), console::parse_colour("N/GR*"));
+        console::console().refresh();
+        plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {"$" + core::ALLTRIM(kod)});
+        int wynik = uruchom("KTOWAR.EXE", "WEJSCIE.TXT", "", katalog);
+        if (wynik != 0) {
+            core::REST_EK(ekran);
+            BLEDY(wynik, 0, "KASOWANIE");
+            return false;
+        }
+    }
+    core::REST_EK(ekran);
+    return true;
+}
+
+bool raporty_skasowan(const ListyUrzadzen& l, const std::string& katalog) {
+    for (const UrzadzenieKasowe& u : l.kasy)
+        if (u.slot <= 5 && !u.posnet() && !raport_skasowan(u, katalog)) return false;
+    return true;
 }
 
 void ustaw_wysylke_do_wag(std::function<void()> wysylka) { wysylka_do_wag() = std::move(wysylka); }

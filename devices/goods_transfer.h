@@ -23,7 +23,8 @@ bool weryfikacja_wlaczona();
 
 // Writes an input file anew in the shop directory: the header of the device
 // slot, then each line (CRLF after every line).
-void plik_wejscia(const std::string& katalog, const std::string& plik, int slot,
+// False when the file could not be written.
+bool plik_wejscia(const std::string& katalog, const std::string& plik, int slot,
                   const std::vector<std::string>& linie);
 
 // Reads the code's record back from a tool-served device (WEJSCIE2.TXT,
@@ -39,6 +40,19 @@ WynikWysylki wyslij_cene(const UrzadzenieKasowe& u, const KartaKasy& k, const st
 // The whole goods record to one device (items 1 and 2 of the register menu).
 WynikWysylki wyslij_towar(const UrzadzenieKasowe& u, const KartaKasy& k, const std::string& rekord,
                           const KontekstRekordu& kx, const std::string& katalog);
+
+// Deletes the goods of the codes from a tool-served device, one KTOWAR.EXE
+// run a code, under the box "KASOWANIE TOWARÓW NA KASIE NR n". False after
+// the first error (shown).
+bool usun_towary(const UrzadzenieKasowe& u, const std::vector<std::string>& kody, const std::string& katalog);
+
+// The deletion report of a tool-served register (DRUKRAP.EXE). A register in
+// a receipt, with a printer problem, for no known reason or with another
+// code is tried again up to five times, the operator stopping with Esc; one
+// not in sale mode waits for Enter. False when it ends without the report.
+bool raport_skasowan(const UrzadzenieKasowe& u, const std::string& katalog);
+// The same for every tool-served register of the list.
+bool raporty_skasowan(const ListyUrzadzen& l, const std::string& katalog);
 
 // What follows a card sent to the registers: the label scales' part hooks
 // in here (the current card is the shop's goods card under rs().KARTOTEKA).

@@ -227,6 +227,31 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         auto m = towary(p_tow);
         for (const auto& l : dane) m.erase(klucz(pole(l, 1)));
         zapisz_towary(p_tow, m);
+    } else if (narzedzie == "ZDBARKOD" || narzedzie == "KDBARKOD" || narzedzie == "KDBARMAX") {
+        // Additional barcodes: "$code\tbarcode" lines. A deletion names a
+        // barcode (more than 5 digits) or a code, whose barcodes all go.
+        fs::path p_bar = stan / (kasa + ".BAR");
+        std::map<std::string, std::string> m;  // barcode number -> line
+        for (const auto& l : linie(p_bar))
+            if (!l.empty() && l[0] == '$') m[klucz(pole(l, 2))] = l;
+        if (narzedzie == "KDBARMAX") m.clear();
+        for (const auto& l : dane) {
+            if (narzedzie == "ZDBARKOD") {
+                m[klucz(pole(l, 2))] = "$" + klucz(pole(l, 1)) + "\t" + klucz(pole(l, 2));
+            } else if (narzedzie == "KDBARKOD") {
+                std::string v = pole(l, 1);
+                std::string k = klucz(v);
+                if (v.find_first_not_of(' ') != std::string::npos && k.size() > 5) {
+                    m.erase(k);
+                } else {
+                    for (auto it = m.begin(); it != m.end();)
+                        it = klucz(pole(it->second, 1)) == k ? m.erase(it) : std::next(it);
+                }
+            }
+        }
+        std::string t;
+        for (const auto& [k, l] : m) t += l + "\r\n";
+        zapisz(p_bar, t);
     } else if (narzedzie == "OTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) {

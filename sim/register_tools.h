@@ -6,6 +6,9 @@
 // one that holds the device list):
 //   KASA<n>.TOW   goods records, "$" lines as the tools take them (field 1 the
 //                 code, "$12" and "$00012" being one code)
+//   KASA<n>.BAR   additional barcodes "$code\tbarcode" (ZDBARKOD adds, KDBARKOD
+//                 deletes a barcode, or every barcode of a code of up to 5
+//                 digits, KDBARMAX deletes all)
 //   KASA<n>.BUF   the sales buffer, lines as the sales read writes them
 //   KASA<n>.REK   fiscal daily records, "$" lines (field 2 = 1, 4 "yy?mm?dd", 6-12 amounts)
 //   KASA<n>.OBR   the day's turnover line "$sales\tdiscounts\tsurcharges" in grosze

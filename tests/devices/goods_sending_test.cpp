@@ -1,5 +1,6 @@
 #include "catalogue/table_use.h"
 #include "devices/goods_record.h"
+#include "devices/extra_barcodes.h"
 #include "devices/goods_sending.h"
 #include "core/codepages.h"
 #include "sys/clock.h"
@@ -224,6 +225,105 @@ TEST_F(ZmianaCeny, AToolErrorStopsTheChangeAndACodeTheDeviceLacksIsNamed) {
     core::obszary().close_all();
     EXPECT_NE(pokazane().find("NUMER Z NIEZDEFINIOWANYM TOWAREM"), std::string::npos);
     EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "3");
+}
+
+}  // namespace
+}  // namespace torva::devices::testing
+
+namespace torva::devices::testing {
+namespace {
+
+class Weryfikacja : public SklepTest {
+protected:
+    void kody_z_flagami() { KODY_ELZAB(3); }
+    std::string kody_w_kasie(int slot) {
+        return czytaj(dir_ / "S_1" / "SIM_KASY" / ("KASA" + std::to_string(slot) + ".BAR"));
+    }
+};
+
+TEST_F(Weryfikacja, NewGoodsSkipARegisterFlaggedForAWholeReloadAndTheFirstRunOnlyAddsTheBarcodeFlags) {
+    konfig({1, 2});
+    karta({{"KOD", "12"}, {"KOD_KASA", "5900000000011"}, {"CENA_D", "3.50"}, {"CENA_KASA", "0"}, {"K_1", "1"},
+           {"K_2", "2"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    WERYFIKACJA("2");
+    EXPECT_TRUE(w_kasie(1).empty()) << "register 1 waits for the whole reload";
+    ASSERT_EQ(w_kasie(2).count(12), 1u);
+    EXPECT_EQ(ELEMENT(w_kasie(2)[12], 8), "5900000000011");
+    Pola k = karta_kodu(12, {"K_1", "K_2", "CENA_KASA"});
+    EXPECT_EQ(k["K_1"], "1");
+    EXPECT_EQ(k["K_2"], "");
+    EXPECT_EQ(k["CENA_KASA"], "3.50");
+    // KODY had no device flags: they are added and nothing is sent this time.
+    auto t = xbase::Table::open(dir_ / "S_1" / "KODY.DBF", {true, true});
+    EXPECT_GE(t.table->field_index("K_10"), 0);
+    EXPECT_EQ(t.table->record_count(), 1u);
+    t.table->close();
+    EXPECT_EQ(wywolania("ZDBARKOD"), 0);
+
+    // The next run sends the additional barcode to the register that lacks it.
+    WERYFIKACJA("2");
+    EXPECT_NE(kody_w_kasie(2).find("$12\t5900000000028"), std::string::npos);
+    EXPECT_NE(kody_w_kasie(1).find("$12\t5900000000028"), std::string::npos)
+        << "barcodes go to every register without the flag";
+    auto kody = rekordy("S_1/KODY.DBF", {"K_1", "K_2"});
+    EXPECT_EQ(kody[0]["K_2"], "*");
+}
+
+TEST_F(Weryfikacja, AWholeReloadDeletesFirstAndARemovedBarcodeLeavesTheRegisters) {
+    konfig({1});
+    kody_z_flagami();
+    karta({{"KOD", "12"}, {"CENA_D", "3.50"}, {"K_1", "1"}});
+    pisz(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", "$00012\tstary\t1\t1\t0\t1\t0\t0\t100\t0\r\n");
+    pisz(dir_ / "S_1" / "SIM_KASY" / "KASA1.BAR", "$12\t5900000000035\r\n");
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_USUN", "5900000000035"}, {"W_KASIE", "k"}, {"K_1", "*"}});
+    WERYFIKACJA("1");
+    EXPECT_EQ(wywolania("KTOWAR"), 1) << "the card flagged 1 is deleted first";
+    EXPECT_EQ(wywolania("DRUKRAP"), 1);
+    EXPECT_EQ(ELEMENT(w_kasie(1)[12], 9), "350");
+    EXPECT_EQ(kody_w_kasie(1).find("5900000000035"), std::string::npos);
+    auto kody = rekordy("S_1/KODY.DBF", {"W_KASIE", "K_1"});
+    EXPECT_EQ(kody[0]["W_KASIE"], "*");
+    EXPECT_EQ(kody[0]["K_1"], "");
+}
+
+TEST_F(Weryfikacja, WithTheReadBackAMismatchIsSentThreeTimesAndTheFlagKept) {
+    konfig({1});
+    kody_z_flagami();
+    karta({{"KOD", "12"}, {"CENA_D", "3.50"}, {"K_1", "2"}});
+    pisz(dir_ / "SPRAWDZ", "");
+    scenariusz("ZTOWAR * niezapisany\n");
+    WERYFIKACJA("2");
+    EXPECT_EQ(wywolania("ZTOWAR"), 3);
+    EXPECT_NE(pokazane().find("NIE ZOSTAŁ ZAMIENIONY"), std::string::npos);
+    EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "2");
+    std::filesystem::remove(dir_ / "SIM_NARZEDZIA.TXT");
+    WERYFIKACJA("2");
+    EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "") << "read back alike: the flag clears";
+}
+
+TEST_F(Weryfikacja, NewPricesOfTheDayAreListedAndSentWithTheQuantityAsked) {
+    konfig({1});
+    kody_z_flagami();
+    karta({{"KOD", "12"}, {"CENA_D", "4.00"}, {"CENA_KASA", "3.00"}, {"ILOSCK2", "7.000"}, {"K_1", "3"}});
+    pisz(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", "$00012\tx\t1\t1\t0\t1\t0\t0\t300\t0\r\n");
+    bool lista = false;
+    session_->script().then([&] { lista = session_->dump().find("DO ZMIANY CEN") != std::string::npos; }).parse(
+        "{F2}{Enter}");
+    WERYFIKACJA("3");
+    EXPECT_TRUE(lista);
+    EXPECT_EQ(ELEMENT(w_kasie(1)[12], 9), "400");
+    auto p = rekordy("S_1/PRZECENY.DBF", {"KOD", "ILOSC_S", "ILOSC_N", "CENA_S", "CENA_N"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (Pola{{"KOD", "12"}, {"ILOSC_S", "7.000"}, {"ILOSC_N", "7.000"}, {"CENA_S", "3.00"},
+                          {"CENA_N", "4.00"}}));
+    EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "");
+
+    // Esc in the list sends nothing.
+    karta({{"KOD", "13"}, {"CENA_D", "2.00"}, {"K_1", "3"}});
+    session_->script().parse("{Esc}");
+    WERYFIKACJA("3");
+    EXPECT_EQ(karta_kodu(13, {"K_1"})["K_1"], "3");
 }
 
 }  // namespace
