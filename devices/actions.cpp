@@ -1,6 +1,7 @@
 #include "devices/actions.h"
 
 #include "devices/code_swaps.h"
+#include "devices/day_end.h"
 #include "devices/device_config.h"
 #include "devices/extra_barcodes.h"
 #include "devices/goods_sending.h"
@@ -19,6 +20,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KONFIG_KAS", [](std::string_view arg) { KONFIG_KAS(arg); });
     rejestruj("BLEDY_TRANSMISJI", [](std::string_view) { BLEDY_TRANSMISJI(); });
     rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });
+    rejestruj("PAR_ROZLICZENIA", [](std::string_view) { PAR_ROZLICZENIA(); });
+    rejestruj("WYSWIETL_RAPORT", [](std::string_view) { WYSWIETL_RAPORT(); });
     rejestruj("SPRZED_STATYS", [](std::string_view arg) { SPRZED_STATYS(arg); });
 }
 

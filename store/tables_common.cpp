@@ -292,6 +292,10 @@ constexpr FieldSpec kZmGrup[] = {
     {"VEDUV", 'C', 5}, {"DATA", 'C', 8},   {"OPERATOR", 'C', 20}, {"TOWAR", 'C', 30},
     {"STARA_G", 'C', 3}, {"NOWA_G", 'C', 3}, {"GODZINA", 'C', 8}};
 
+// ---- PAR_KON: which shops the automatic end of day settles, and how long
+// after closing; made by the end-of-day settings when missing ----
+constexpr FieldSpec kParKon[] = {{"VEDUV", 'C', 5}, {"MINUTY", 'N', 3}, {"STER", 'C', 1}};
+
 // ---- D_SKLEPU: shops waiting for programs (made at the end of the common indexing) ----
 constexpr FieldSpec kDSklepu[] = {
     {"VEDUV", 'C', 5}, {"STER", 'C', 1}, {"STER1", 'C', 1}, {"STER2", 'C', 1}};
@@ -365,6 +369,7 @@ constexpr TableSpec kCommon[] = {
     {"D_SKLEPU", R, "", Creator::Elsewhere, Any, kDSklepu},
     {"PRODUC", R, "", Creator::Elsewhere, Any, kProduc},
     {"ZM_GRUP", R, "", Creator::Elsewhere, Any, kZmGrup},
+    {"PAR_KON", R, "", Creator::Elsewhere, Any, kParKon},
 };
 
 }  // namespace

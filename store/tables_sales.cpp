@@ -158,6 +158,32 @@ constexpr FieldSpec kRapFisk[] = {
 };
 constexpr TagSpec kRapFiskTags[] = {{"", "DATA + KASA + NR_RAP"}};
 
+// ---- RAPORT_K: the end-of-day settlement per date and register, registers'
+// totals against the receipt history; made by the settlement when missing ----
+constexpr FieldSpec kRaportK[] = {
+    {"DATA", 'C', 8},         {"KASA", 'C', 1},         {"R_TOWARY", 'C', 1},     {"R_KASY", 'C', 1},
+    {"R_OPAKOW", 'C', 1},     {"HIST_T", 'N', 9, 2},    {"HIST_O_S", 'N', 9, 2},  {"HIST_O_K", 'N', 9, 2},
+    {"KASA_T", 'N', 9, 2},    {"KASA_O_S", 'N', 9, 2},  {"KASA_O_K", 'N', 9, 2},  {"FISKALNY", 'N', 9, 2},
+    {"HIST_RAB", 'N', 9, 2},  {"KASA_RAB", 'N', 9, 2},  {"HIST_NARZ", 'N', 9, 2}, {"KASA_NARZ", 'N', 9, 2},
+    {"STER", 'C', 1},
+};
+// Tables of older versions lack the surcharges and the viewed mark.
+constexpr FieldChange kRaportKChanges[] = {
+    {S::Start, K::Add, {"HIST_NARZ", 'N', 9, 2}},
+    {S::Start, K::Add, {"KASA_NARZ", 'N', 9, 2}},
+    {S::Start, K::Add, {"STER", 'C', 1}},
+};
+
+// ---- OBROTY_A: KORVEL's staged register sales, applied to OB<n> afterwards ----
+// The structure of OB<n> plus GOTOWE ("*" = applied).
+constexpr FieldSpec kObrotyA[] = {
+    {"KOD", 'C', 5},       {"CENA_D", 'N', 9, 2}, {"VAT", 'C', 2},        {"DOWOD", 'C', 3},
+    {"TRESC", 'C', 5},     {"ILOSC", 'N', 9, 3},  {"DATA", 'C', 8},       {"CENA_Z", 'N', 9, 2},
+    {"RO", 'C', 1},        {"LP", 'C', 4},        {"ROZNICA", 'N', 7, 2}, {"STAN", 'N', 12, 3},
+    {"STER", 'C', 1},      {"KOD_K", 'C', 13},    {"GOTOWE", 'C', 1},
+};
+constexpr TagSpec kObrotyATags[] = {{"", "GOTOWE + KOD + DATA + RO + TRESC + STR(CENA_D,8,2)"}};
+
 // ---- PARAGONY: receipt counts per day and value band; created by the shop indexing ----
 constexpr FieldSpec kParagony[] = {
     {"DATA", 'C', 8}, {"KWOTA", 'C', 7}, {"ILOSC", 'N', 6}, {"WARTOSC", 'N', 10, 2}};
@@ -254,6 +280,8 @@ std::span<const TableSpec> shop_sales_tables() {
         {"KASOWY", H, "", Creator::ShopIndexing, F::Any, kKasowy, {}, {}, kDataKasaOrder},
         {"RAP_FISK", H, "", Creator::ShopIndexing, F::Any, kRapFisk, {}, {}, kRapFiskTags},
         {"PARAGONY", H, "", Creator::ShopIndexing, F::Any, kParagony, {}, {}, kParagonyTags},
+        {"RAPORT_K", H, "", Creator::Elsewhere, F::Any, kRaportK, kRaportKChanges},
+        {"OBROTY_A", H, "", Creator::Elsewhere, F::Any, kObrotyA, {}, {}, kObrotyATags},
         {"PREZENTY", H, "", Creator::ShopCreator, F::Any, kPrezenty, kPrezentyChanges, {}, kPrezentyTags},
         {"LISTA_P", H, "", Creator::ShopCreator, F::Any, kListaP, {}, {}, kListaPTags},
         {"SALDO", H, "", Creator::ShopCreator, F::Any, kSaldo, {}, {}, {}, kOneBlankRecord},
