@@ -1,0 +1,22 @@
+// KORVEL <station> <shop number> <mode>: brings one shop's register readout
+// files (mode "F") into its tables while the operators go on working. It
+// asks nothing and waits for nobody; it reports through INFO/ODCZYT.KAS and
+// its log BLEDY/KORVEL.LOG.
+#include "programs/korvel/korvel.h"
+
+#include "sys/files.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    torva::sys::use_group_umask();
+    try {
+        return torva::korvel::uruchom(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvel: %s\n", e.what());
+        return 1;
+    }
+}

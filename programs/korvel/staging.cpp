@@ -1,0 +1,217 @@
+#include "programs/korvel/staging.h"
+
+#include "console/console.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "programs/korvel/korvel.h"
+#include "stock/running_stock.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <filesystem>
+
+namespace torva::korvel {
+
+using namespace torva::text::literals;
+using core::Decimal;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAlias = "OBROTY_A";
+
+std::function<void(int, int)>& przerwanie() {
+    static std::function<void(int, int)> p;
+    return p;
+}
+
+const store::TableSpec& opis() { return *store::find_table(store::Home::Shop, "OBROTY_A"); }
+
+fs::path katalog() { return sys::resolve_path(core::rs().SCIEZKA); }
+
+// Erases a file of the shop directory in any letter case.
+void usun(const std::string& nazwa) {
+    for (const auto& e : sys::list_files(katalog(), nazwa)) {
+        std::error_code ec;
+        fs::remove(katalog() / e.name, ec);
+    }
+}
+
+std::string klucz_obrotu(std::string_view kod, std::string_view data, Decimal cena) {
+    return core::pad_right(kod, 5) + std::string(data) + "r" + "VEDUV" + cena.str(8, 2);
+}
+
+Decimal liczba(const xbase::Table& t, const char* pole) { return Decimal::from_field(t, t.field_or_throw(pole)); }
+std::string tekst(const xbase::Table& t, const char* pole) { return t.text(t.field_or_throw(pole)); }
+
+// The progress bar under "Aktualizacja obrotów zbiorczych " in the red box.
+void postep(std::uint32_t zrobione, std::uint32_t wszystkie) {
+    if (!console::has_console() || wszystkie == 0) return;
+    auto& s = console::console().screen();
+    const int szer = 36;
+    int ile = static_cast<int>(std::uint64_t{zrobione} * szer / wszystkie);
+    s.put(13, 22, std::string("Aktualizacja obrotów zbiorczych "_mz), console::parse_colour("W+/R"));
+    s.put(14, 22, std::string(static_cast<std::size_t>(ile), '\xDB') + std::string(static_cast<std::size_t>(szer - ile), '\xB0'),
+          console::parse_colour("GR+/R"));
+    console::console().refresh();
+}
+
+void przerwij(int linia, int krok) {
+    if (przerwanie()) przerwanie()(linia, krok);
+}
+
+}  // namespace
+
+void ustaw_przerwanie(std::function<void(int, int)> p) { przerwanie() = std::move(p); }
+
+bool otworz_obroty_a() {
+    core::RunState& r = core::rs();
+    if (!store::table_exists(katalog(), opis())) {
+        usun("OBROTY_A.CDX");
+        store::create_table(katalog(), opis(), {}, {r.NRMAG, false, false});
+    }
+    auto& wa = core::obszary();
+    wa.select(0);
+    core::OpcjeOtwarcia o = core::otwarcie_w_tle();
+    o.alias = kAlias;
+    if (!core::OTWORZ_DBF(r.SCIEZKA + "OBROTY_A", false, 5, o)) {
+        do_logu("OBROTY_A.DBF nie otwiera się na wyłączność; aktualizacja przerwana"_mz);
+        return false;
+    }
+    if (wa.table()->orders().empty()) {
+        do_logu("OBROTY_A.DBF bez indeksu; aktualizacja przerwana"_mz);
+        wa.close();
+        return false;
+    }
+    wa.table()->set_order(1);
+    return true;
+}
+
+bool dopisz_obrot(const SprzedazTowaru& s) {
+    xbase::Table* t = core::obszary().table(kAlias);
+    if (!t) return false;
+    if (t->seek(" " + klucz_obrotu(s.kod, s.data, s.cena))) {
+        (liczba(*t, "ILOSC") + s.ilosc).to_field(*t, t->field_or_throw("ILOSC"));
+        t->commit();
+        return true;
+    }
+    t->append_blank();
+    t->set_text(t->field_or_throw("KOD"), s.kod);
+    s.cena.to_field(*t, t->field_or_throw("CENA_D"));
+    t->set_text(t->field_or_throw("RO"), "r");
+    t->set_text(t->field_or_throw("DATA"), s.data);
+    t->set_text(t->field_or_throw("DOWOD"), s.dowod);
+    t->set_text(t->field_or_throw("VAT"), s.vat);
+    s.cena_z.to_field(*t, t->field_or_throw("CENA_Z"));
+    t->set_text(t->field_or_throw("TRESC"), "VEDUV");
+    s.ilosc.to_field(*t, t->field_or_throw("ILOSC"));
+    Decimal().to_field(*t, t->field_or_throw("ROZNICA"));
+    if (core::ALLTRIM(s.kod_k).size() > 7) t->set_text(t->field_or_throw("KOD_K"), s.kod_k);
+    t->commit();
+    return true;
+}
+
+WynikAktualizacji AKTUAL_OBROTY() {
+    core::RunState& r = core::rs();
+    WynikAktualizacji w;
+    auto& wa = core::obszary();
+    xbase::Table* a = wa.table(kAlias);
+    if (!a) return w;
+    // The turnover and the shop header, shared.
+    wa.select(0);
+    if (!core::OTWORZ_DBF(r.SCIEZKA + r.OBROT, true, 5, core::otwarcie_w_tle())) {
+        do_logu(r.OBROT + std::string(".DBF nie otwiera się; obroty zostają w OBROTY_A.DBF"_mz));
+        for (a->go_top(); !a->eof(); a->skip()) w.pozostale += tekst(*a, "GOTOWE") == "*" ? 0 : 1;
+        wa.close(wa.area_of(kAlias));
+        return w;
+    }
+    xbase::Table* ob = wa.table();
+    ob->set_order(r.OBROT);
+    wa.select(0);
+    core::OTWORZ_DBF(r.SCIEZKA + r.MAGA, true, 5, core::otwarcie_w_tle());
+    const int obszar_ob = wa.area_of(r.OBROT);
+
+    // The staging table in record order.
+    a->set_order(0);
+    const std::uint32_t wszystkie = a->record_count();
+    int linia = 0;
+    for (std::uint32_t n = 1; n <= wszystkie; ++n) {
+        a->go(n);
+        postep(n, wszystkie);
+        const std::string gotowe = tekst(*a, "GOTOWE");
+        if (gotowe == "*") continue;
+        const std::string kod = tekst(*a, "KOD"), data = tekst(*a, "DATA");
+        const Decimal cena = liczba(*a, "CENA_D"), ilosc = liczba(*a, "ILOSC");
+        const std::string klucz = klucz_obrotu(kod, data, cena);
+        wa.select(obszar_ob);
+        const bool jest = ob->seek(klucz);
+        if (gotowe == "+") {
+            // A run stopped in the middle of this line: did its quantity go in?
+            bool weszlo = tekst(*a, "STER") == "N" ? jest
+                                                   : jest && liczba(*ob, "ILOSC") != liczba(*a, "STAN");
+            if (weszlo) {
+                if (core::CHRON_REK(5, true)) {
+                    stock::ZMIENIAJ_STANY();
+                    core::ODBLOK();
+                }
+                a->set_text(a->field_or_throw("GOTOWE"), "*");
+                a->commit();
+                ++w.zastosowane;
+                continue;
+            }
+        }
+        ++linia;
+        // Step 1: what the turnover record holds before.
+        a->set_text(a->field_or_throw("GOTOWE"), "+");
+        a->set_text(a->field_or_throw("STER"), jest ? "Z" : "N");
+        (jest ? liczba(*ob, "ILOSC") : Decimal()).to_field(*a, a->field_or_throw("STAN"));
+        a->commit();
+        a->flush();
+        przerwij(linia, 1);
+        if (jest ? !core::CHRON_REK(5, true) : !core::APPEND_B(5)) {
+            a->set_text(a->field_or_throw("GOTOWE"), " ");
+            a->commit();
+            ++w.pozostale;
+            continue;
+        }
+        // Step 2: the turnover.
+        if (jest) {
+            (liczba(*ob, "ILOSC") + ilosc).to_field(*ob, ob->field_or_throw("ILOSC"));
+        } else {
+            for (const auto& f : a->fields()) {
+                const std::string nazwa(f.name);
+                int cel = ob->field_index(nazwa);
+                if (cel < 0 || nazwa == "STAN" || nazwa == "STER") continue;
+                if (f.type == 'N') Decimal::from_field(*a, a->field_index(nazwa)).to_field(*ob, cel);
+                else ob->set_text(cel, a->text(a->field_index(nazwa)));
+            }
+        }
+        ob->commit();
+        ob->flush();
+        przerwij(linia, 2);
+        stock::ZMIENIAJ_STANY();
+        core::ODBLOK(r.OBROT);
+        // Step 3: applied.
+        a->set_text(a->field_or_throw("GOTOWE"), "*");
+        a->commit();
+        ++w.zastosowane;
+    }
+    wa.close(obszar_ob);
+    if (int m = wa.area_of(r.MAGA)) wa.close(m);
+    wa.close(wa.area_of(kAlias));
+    if (w.pozostale == 0) {
+        usun("OBROTY_A.DBF");
+        usun("OBROTY_A.CDX");
+    } else {
+        do_logu(std::to_string(w.pozostale) +
+                std::string(" pozycji obrotów zostaje w OBROTY_A.DBF do następnego przebiegu"_mz));
+    }
+    return w;
+}
+
+}  // namespace torva::korvel

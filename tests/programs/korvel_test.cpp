@@ -1,0 +1,254 @@
+// KORVEL: its start (arguments, rate set, progress line, exit files), the
+// modes it refuses for now, and the staged turnover applied once whatever
+// stops a run.
+#include "tests/programs/program_runner.h"
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/text_helpers.h"
+#include "sys/clock.h"
+#include "core/vat_table.h"
+#include "programs/korvel/korvel.h"
+#include "programs/korvel/staging.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/upgrades.h"
+#include "sys/files.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using peldar::testing::built;
+using peldar::testing::RunningProgram;
+
+std::string czytaj(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Zapas {
+    const char* kod;
+    const char* data;
+    const char* cena;
+    const char* ilosc;
+};
+
+class Korvel : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        chain_.shops = {{1, false, false}};
+        const store::TableSpec& parametr = *store::find_table(store::Home::Root, "PARAMETR");
+        store::create_table(dir_, parametr, chain_);
+        store::upgrade_table(dir_, parametr, store::Stage::Start, chain_);
+        std::filesystem::create_directories(dir_ / "S_1");
+        for (const char* t : {"OB{n}", "XX{n}"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain_, chain_.shops[0]);
+    }
+    void TearDown() override {
+        korvel::ustaw_przerwanie(nullptr);
+        ZirezuTest::TearDown();
+    }
+    void vat_2010(const char* v) {
+        auto t = xbase::Table::open(dir_ / "PARAMETR.DBF", {false, false, true});
+        t.table->go_top();
+        t.table->set_text(t.table->field_or_throw("VAT_2010"), v);
+        t.table->close();
+    }
+    // The staging table left by an earlier run, with these lines unapplied.
+    void zapasy(std::initializer_list<Zapas> linie) {
+        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "OBROTY_A"), chain_, chain_.shops[0]);
+        auto t = xbase::Table::open(dir_ / "S_1" / "OBROTY_A.DBF", {false, false, true});
+        for (const auto& l : linie) {
+            t.table->append_blank();
+            t.table->set_text(t.table->field_or_throw("KOD"), l.kod);
+            t.table->set_text(t.table->field_or_throw("DATA"), l.data);
+            t.table->set_text(t.table->field_or_throw("RO"), "r");
+            t.table->set_text(t.table->field_or_throw("TRESC"), "VEDUV");
+            core::Decimal::parse(l.cena)->to_field(*t.table, t.table->field_or_throw("CENA_D"));
+            core::Decimal::parse(l.ilosc)->to_field(*t.table, t.table->field_or_throw("ILOSC"));
+        }
+        t.table->close();
+    }
+    // A turnover row already there (an earlier import's).
+    void obrot(const Zapas& l) {
+        auto t = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {true, false, true});
+        t.table->append_blank();
+        t.table->set_text(t.table->field_or_throw("KOD"), l.kod);
+        t.table->set_text(t.table->field_or_throw("DATA"), l.data);
+        t.table->set_text(t.table->field_or_throw("RO"), "r");
+        t.table->set_text(t.table->field_or_throw("TRESC"), "VEDUV");
+        core::Decimal::parse(l.cena)->to_field(*t.table, t.table->field_or_throw("CENA_D"));
+        core::Decimal::parse(l.ilosc)->to_field(*t.table, t.table->field_or_throw("ILOSC"));
+        t.table->close();
+    }
+    // The turnover as "KOD DATA CENA ILOSC STAN" rows in record order.
+    std::vector<std::string> obroty() {
+        std::vector<std::string> w;
+        auto t = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {true, true, false});
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            std::string s;
+            for (const char* f : {"KOD", "DATA", "CENA_D", "ILOSC", "STAN"})
+                s += core::ALLTRIM(t.table->text(t.table->field_or_throw(f))) + " ";
+            w.push_back(s.substr(0, s.size() - 1));
+        }
+        t.table->close();
+        return w;
+    }
+    int uruchom(std::vector<std::string> argumenty) {
+        core::RunState::reset();
+        core::nowe_obszary();
+        int w = korvel::uruchom(argumenty);
+        core::obszary().close_all();
+        return w;
+    }
+    store::Chain chain_;
+};
+
+// Start step 2 gives the registers' rate string of ZIREZU's rate list for the
+// same settings: the switch VAT_2010 picks the set, ZM_VAT.DBF the layout.
+TEST_F(Korvel, TheRateStringIsZirezusForTheSameSettings) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* vat_2010;
+        bool zm_vat;
+    };
+    const Przypadek przypadki[] = {
+        {"old rates", " ", false},
+        {"current rates", "*", false},
+        {"current rates in the 2019 layout", "*", true},
+        {"old rates in the 2019 layout", " ", true},
+    };
+    std::ofstream("TAB_VATU.QL") << "20110101";
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        vat_2010(p.vat_2010);
+        std::error_code ec;
+        std::filesystem::remove(dir_ / "S_1" / "ZM_VAT.DBF", ec);
+        if (p.zm_vat) std::ofstream(dir_ / "S_1" / "ZM_VAT.DBF");
+        ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+        const std::string korvela = core::rs().STAWKI;
+        // ZIREZU's rate list for the same switch.
+        core::RunState::reset();
+        core::rs().ZMIANA_VAT = std::string(p.vat_2010) == "*";
+        core::TabVatu t = core::U_TAB_VATU();
+        std::string oczekiwany = p.zm_vat ? t.stawki[0] + ":" + t.stawki[1] + ":" + t.stawki[2] + ":0:" + t.stawki[3] + ":ZW:"
+                                          : core::stawki_tekst(t);
+        EXPECT_EQ(korvela, oczekiwany);
+        EXPECT_EQ(korvel::stawki_korvela(std::string(p.vat_2010) == "*", p.zm_vat).data_zmiany, t.data_zmiany);
+    }
+}
+
+// The program itself: missing arguments end it at once; a package mode is
+// refused with a log line; every run ends with CONSULTS.CON and without
+// INFO/ODCZYT.KAS; a shop that does not exist is said in the log.
+TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
+    struct Przypadek {
+        const char* nazwa;
+        std::vector<std::string> argumenty;
+        int wynik;
+        const char* w_logu;  // nullptr: no log
+        bool consults;
+    };
+    const Przypadek przypadki[] = {
+        {"no arguments", {}, 1, nullptr, false},
+        {"no shop", {"_KASA2"}, 1, nullptr, false},
+        {"a shop that is not there", {"_KASA2", "7", "F"}, 1, "nie ma sklepu 7", false},
+        {"a package mode, refused for now", {"_KASA2", "1", "T"}, 0, "tryb \"T\"", true},
+        {"readout files, nothing staged", {"_KASA2", "1", "F"}, 0, nullptr, true},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_ / "BLEDY", ec);
+        std::filesystem::remove(dir_ / "CONSULTS.CON", ec);
+        std::filesystem::create_directories(dir_ / "INFO");
+        RunningProgram k(built("programs/korvel/korvel"), p.argumenty, {}, (dir_ / "out.txt").string());
+        EXPECT_EQ(k.wait(), p.wynik);
+        const std::string log = czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+        if (p.w_logu) EXPECT_NE(log.find(p.w_logu), std::string::npos) << log;
+        else EXPECT_EQ(log, "");
+        EXPECT_EQ(std::filesystem::exists(dir_ / "CONSULTS.CON"), p.consults);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "INFO" / "ODCZYT.KAS"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+    }
+    // CONSULTS.CON: the newest date of the root's tables (at least today)
+    // and the time.
+    std::string c = czytaj(dir_ / "CONSULTS.CON");
+    ASSERT_EQ(c.size(), 16u) << c;
+    EXPECT_EQ(c.substr(0, 8), sys::today().text());
+    EXPECT_EQ(c[10], ':');
+    EXPECT_EQ(c[13], ':');
+}
+
+// Lines staged by an interrupted run are applied by the next: an existing
+// turnover row gets the quantity added, a new one is appended, the running
+// stock follows, and the staging table goes.
+TEST_F(Korvel, StagedLinesOfAnEarlierRunAreAppliedOnce) {
+    obrot({"    7", "20260310", "2.50", "1.000"});
+    zapasy({{"    7", "20260310", "2.50", "3.000"}, {"    9", "20260310", "4.00", "2.000"}});
+    ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"7 20260310 2.50 4.000 -4.000", "9 20260310 4.00 2.000 -2.000"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.CDX"));
+}
+
+// A run stopped after part of its staged lines, at each step of a line,
+// and run again: every line is applied exactly once.
+TEST_F(Korvel, ARunStoppedInTheMiddleAppliesEveryLineOnceOnTheNext) {
+    const std::vector<std::string> oczekiwane{"1 20260310 1.00 11.000 -11.000", "2 20260310 2.00 2.000 -2.000",
+                                              "3 20260310 3.00 3.000 -3.000"};
+    for (int linia = 1; linia <= 3; ++linia)
+        for (int krok = 1; krok <= 2; ++krok) {
+            SCOPED_TRACE("stopped at line " + std::to_string(linia) + ", step " + std::to_string(krok));
+            std::error_code ec;
+            std::filesystem::remove(dir_ / "S_1" / "OB1.DBF", ec);
+            std::filesystem::remove(dir_ / "S_1" / "OB1.CDX", ec);
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "OB{n}"), chain_, chain_.shops[0]);
+            obrot({"    1", "20260310", "1.00", "10.000"});
+            zapasy({{"    1", "20260310", "1.00", "1.000"},
+                    {"    2", "20260310", "2.00", "2.000"},
+                    {"    3", "20260310", "3.00", "3.000"}});
+            korvel::ustaw_przerwanie([&](int l, int k) {
+                if (l == linia && k == krok) throw std::runtime_error("stopped");
+            });
+            EXPECT_THROW(uruchom({"_KASA2", "1", "F"}), std::runtime_error);
+            EXPECT_TRUE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+            korvel::ustaw_przerwanie(nullptr);
+            ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+            EXPECT_EQ(obroty(), oczekiwane);
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+        }
+}
+
+// A turnover row held by another station past the 5 s: its line stays in
+// the staging table, which is kept; the next run applies it, once.
+TEST_F(Korvel, ALineWhoseTurnoverRowIsHeldStaysForTheNextRun) {
+    obrot({"    4", "20260310", "1.00", "1.000"});  // record 1, the append semaphore
+    obrot({"    5", "20260310", "1.00", "1.000"});
+    zapasy({{"    5", "20260310", "1.00", "2.000"}, {"    6", "20260310", "1.00", "1.000"}});
+    {
+        auto inny = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {true, false, true});
+        inny.table->go(2);
+        ASSERT_EQ(inny.table->lock_record(), xbase::LockStatus::Ok);
+        ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+        inny.table->close();
+    }
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"4 20260310 1.00 1.000 ", "5 20260310 1.00 1.000 ",
+                                                  "6 20260310 1.00 1.000 -1.000"}));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+    EXPECT_NE(czytaj(dir_ / "BLEDY" / "KORVEL.LOG").find("1 pozycji"), std::string::npos)
+        << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"4 20260310 1.00 1.000 ", "5 20260310 1.00 3.000 -3.000",
+                                                  "6 20260310 1.00 1.000 -1.000"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
