@@ -2,12 +2,17 @@
 
 #include "console/console.h"
 #include "core/file_lines.h"
+#include "core/installation.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "sys/process.h"
 #include "sys/zip.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
@@ -181,10 +186,11 @@ int R_DCMPFILE(std::string_view archiwum, const std::vector<std::string>& nazwy,
                     wybrane.end())
                 wybrane.push_back(n);
     } else {
-        for (const std::string& n : nazwy)
-            if (std::find_if(rozpakowane.begin(), rozpakowane.end(),
-                             [&](const std::string& r) { return sys::same_name(r, n); }) != rozpakowane.end())
-                wybrane.push_back(n);
+        for (const std::string& n : nazwy) {
+            auto r = std::find_if(rozpakowane.begin(), rozpakowane.end(),
+                                  [&](const std::string& r) { return sys::same_name(r, n); });
+            if (r != rozpakowane.end()) wybrane.push_back(*r);
+        }
     }
     fs::path docelowy = cel.empty() ? fs::path(".") : sys::resolve_path(sys::normalize_path(cel));
     for (const std::string& n : wybrane) {
@@ -196,6 +202,58 @@ int R_DCMPFILE(std::string_view archiwum, const std::vector<std::string>& nazwy,
     }
     oproznij(folder);
     return 0;
+}
+
+namespace {
+
+bool blad_rozpakowania(const std::vector<std::string>& powod) {
+    std::vector<std::string> linie{std::string("BŁĄD ROZPAKOWANIA !"_mz)};
+    linie.insert(linie.end(), powod.begin(), powod.end());
+    KOMUNIK(linie, "GR+/R");
+    return false;
+}
+
+std::string program_z_ustawien(const char* ustawienie, const char* domyslny) {
+    const char* v = std::getenv(ustawienie);
+    return v && *v ? std::string(v) : std::string(domyslny);
+}
+
+}  // namespace
+
+bool ROZPAKUJ(std::string_view polecenie) {
+    std::size_t s1 = polecenie.find(' ');
+    if (s1 == std::string_view::npos) return blad_rozpakowania({"BRAK SPACJI 1."});
+    std::size_t s2 = polecenie.find(' ', s1 + 1);
+    if (s2 == std::string_view::npos) return blad_rozpakowania({"BRAK SPACJI 2."});
+    std::string reszta(polecenie.substr(s2 + 1));
+    std::size_t przecinek = reszta.find(',');
+    if (przecinek == std::string::npos) return blad_rozpakowania({"BRAK PRZECINKA."});
+    std::string nazwa = reszta.substr(0, przecinek);
+    auto cudzyslow = [](char c) { return c == '\'' || c == '"'; };
+    if (!nazwa.empty() && cudzyslow(nazwa.front())) nazwa.erase(0, 1);
+    if (!nazwa.empty() && cudzyslow(nazwa.back())) nazwa.pop_back();
+
+    auto sciezka = sciezka_dysku(nazwa);
+    if (!sciezka || !sys::file_exists(*sciezka))
+        return blad_rozpakowania({"BRAK PLIKU DO DEKOMPRESJI.", nazwa});
+    fs::path plik = sys::resolve_path(*sciezka);
+    int fd = ::open(plik.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return blad_rozpakowania({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
+    unsigned char poczatek[3];
+    ssize_t n = ::read(fd, poczatek, 3);
+    ::close(fd);
+    if (n < 0) return blad_rozpakowania({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
+    if (n < 3) return blad_rozpakowania({std::string("ZA MAŁO ZNAKÓW W PLIKU."_mz)});
+    bool zip = poczatek[0] == 'P' && poczatek[1] == 'K' && poczatek[2] == 3;
+    std::string program = zip ? program_z_ustawien("TORVA_SORVIK_B", "SORVIK_B.EXE")
+                              : program_z_ustawien("TORVA_SORVIK_A", "SORVIK_A.EXE");
+    try {
+        sys::ProcessResult r = sys::run_program({program, "2", reszta});
+        if (r.exit_code == 0) return true;
+        return blad_rozpakowania({program, "STATUS " + std::to_string(r.exit_code)});
+    } catch (const std::exception&) {
+        return blad_rozpakowania({"BRAK PROGRAMU", program});
+    }
 }
 
 std::vector<std::string> R_CMPLIST() { return {}; }

@@ -53,6 +53,18 @@ int R_CMPFILE(const std::vector<std::string>& maski, std::string_view archiwum, 
 int R_DCMPFILE(std::string_view archiwum, const std::vector<std::string>& nazwy = {}, std::string_view cel = {},
                const PostepArchiwum& postep = {}, std::string_view haslo = {}, const KazdyPlik& kazdy = {});
 
+// Hands an unpacking job to a sibling unpacker. The command text is the
+// program's name, " 2 ", the archive's name in quotes, "," and the rest of
+// the unpacking arguments ("SORVIK_B.EXE 2 'TORVA\ZIREZU.QL',{'A.TXT'},
+// 'TORVA',22,3,1,'.','n/w*','<password>'"). An archive that begins with a
+// ZIP local header goes to the unpacker of the setting TORVA_SORVIK_B, any
+// other to that of TORVA_SORVIK_A (defaults SORVIK_B.EXE and SORVIK_A.EXE,
+// found on PATH); it gets the arguments "2" and the rest of the text, and is
+// waited for. A text that does not parse, a missing, unreadable or too short
+// archive give "BŁĄD ROZPAKOWANIA !" with the reason and start nothing.
+// True when the unpacker ran and ended with status 0.
+bool ROZPAKUJ(std::string_view polecenie);
+
 // What the archive library of other systems offered besides: no list, and
 // the text unchanged.
 std::vector<std::string> R_CMPLIST();

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/background_tick.h"
+#include "core/disk_queries.h"
 #include "core/file_lines.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -57,7 +58,7 @@ std::string data_programu() {
 std::vector<std::string> zrzuty() {
     std::vector<std::string> out;
     if (!sys::file_exists("BLEDY")) return out;
-    for (const auto& e : sys::list_files("BLEDY", "B*"))
+    for (const auto& e : M_DIRECTORY("BLEDY\\B*.*"))
         if (e.name.size() > 1 && (e.name[0] == 'B' || e.name[0] == 'b') &&
             std::all_of(e.name.begin() + 1, e.name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             out.push_back(e.name);

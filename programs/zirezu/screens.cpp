@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/disk_queries.h"
 #include "core/exit.h"
 #include "core/rights.h"
 #include "core/run_state.h"
@@ -207,8 +208,7 @@ void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne) {
 }
 
 void I_MIEJSC(bool zawsze) {
-    auto m = sys::disk_space(sys::resolve_path("."));
-    unsigned long long poj = m.total / 1024, wolne = m.free / 1024;
+    unsigned long long poj = core::M_DISKTOTAL() / 1024, wolne = core::FT_DSKFREE() / 1024;
     if (!zawsze && wolne > 2000) return;
     pokaz_miejsce(poj, wolne);
 }

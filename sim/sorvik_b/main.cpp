@@ -1,0 +1,102 @@
+// Stands in for the sibling ZIP unpacker SORVIK_B: started as
+//     SORVIK_B 2 '<archive>',{'<name>',...},'<target folder>',<bar>,<row>,<col>,'<fill>','<colour>','<password>'
+// it unpacks the archive (our ZIP layer, members without their folders) and
+// puts the named files ({} or no list: all; a first name with "*" is a
+// pattern) into the target folder. Paths are taken relative to the working
+// directory, "\" as a separator. Exit status 0 when done, 1 on a bad command,
+// 2 when the archive could not be unpacked.
+#include "sys/files.h"
+#include "sys/zip.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace zp = torva::sys::zip;
+
+namespace {
+
+// The arguments at the top level: split on commas outside quotes and braces.
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    char quote = 0;
+    int braces = 0;
+    for (char c : s) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            cur += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            cur += c;
+        } else if (c == '{') {
+            ++braces;
+            cur += c;
+        } else if (c == '}') {
+            --braces;
+            cur += c;
+        } else if (c == ',' && braces == 0) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string unquote(std::string s) {
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front()) return s.substr(1, s.size() - 2);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::string(argv[1]) != "2") {
+        std::fprintf(stderr, "usage: SORVIK_B 2 '<archive>',{names},'<target>',...\n");
+        return 1;
+    }
+    std::vector<std::string> args = split(argv[2]);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "SORVIK_B: too few arguments\n");
+        return 1;
+    }
+    fs::path archive = torva::sys::resolve_path(torva::sys::normalize_path(unquote(args[0])));
+    std::vector<std::string> names;
+    std::string list = unquote(args[1]);
+    if (list.size() >= 2 && list.front() == '{' && list.back() == '}') {
+        for (const std::string& n : split(list.substr(1, list.size() - 2)))
+            if (!unquote(n).empty()) names.push_back(unquote(n));
+    }
+    fs::path target = unquote(args[2]).empty() ? fs::path(".") : torva::sys::normalize_path(unquote(args[2]));
+    std::string password = args.size() > 8 ? unquote(args[8]) : std::string();
+    try {
+        torva::sys::make_directories(target);
+        fs::path scratch = torva::sys::resolve_path(target) / ".SORVIK_B.TMP";
+        fs::remove_all(scratch);
+        fs::create_directory(scratch);
+        std::vector<std::string> got = zp::unpack(archive, scratch, password);
+        bool all = names.empty() || names.front().find('*') != std::string::npos;
+        std::string pattern = names.empty() ? "*.*" : names.front();
+        for (const std::string& n : got) {
+            bool wanted = all ? torva::sys::name_matches(n, pattern) : false;
+            for (const std::string& w : names)
+                if (!all && torva::sys::same_name(w, n)) wanted = true;
+            if (!wanted) continue;
+            fs::path dest = torva::sys::resolve_path(target / n);
+            torva::sys::copy_replace(scratch / n, dest.string() + ".NEW");
+            torva::sys::rename_replace(dest.string() + ".NEW", dest);
+        }
+        fs::remove_all(scratch);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "SORVIK_B: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
