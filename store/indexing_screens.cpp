@@ -337,6 +337,18 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         }
     }
 
+    // The stock recount after each shop's indexing, when the program has one.
+    bool recount = false;
+    if (!current_shop && place.recount) {
+        core::SavedArea q = core::SAVE_EK(9, 20, 15, 60);
+        int k = core::KOMUNIK({std::string("CZY DODATKOWO WYKONAĆ"_mz), std::string("KONTROLĘ STANÓW KARTOTEKOWYCH ?"_mz),
+                               "ZDECUDUJ [T/N]"},
+                              "W+/B");
+        core::REST_EK(q);
+        recount = k == 'T' || k == 't';
+        ramka_indeksowania();
+    }
+
     if (with_root) {
         // The root: every table free, then the lock held for the whole run.
         HeldTables held = hold_root_tables(place.root);
@@ -402,6 +414,18 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
             break;
         }
         result.shops_done.push_back(p.shop.number);
+        if (recount) {
+            auto top = scr().save({0, 0, 0, 79});
+            std::string name = p.name.empty() ? shop_label(place, p.shop.number) : p.name;
+            name = name.substr(0, 80);
+            std::string row((80 - name.size()) / 2, ' ');
+            row += name;
+            row.resize(80, ' ');
+            put(0, 0, row, "GR+/RB");
+            place.recount(p.shop);
+            scr().restore({0, 0, 0, 79}, top);
+            ramka_indeksowania();
+        }
     }
     scr().restore(whole, area);
     return result;

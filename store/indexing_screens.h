@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct IndexingPlace {
     std::filesystem::path current_shop_dir;
     // The shop-list names shown on row 0 during the shop loop.
     std::vector<std::string> shop_names;
+    // The stock recount of one shop after its indexing (the program's own
+    // routine, which selects the shop). Without it the indexing does not
+    // offer the recount.
+    std::function<void(const Shop&)> recount;
 };
 
 // The heartbeat: one blank in "W+/B" at row 23, column 0; the cursor stays.

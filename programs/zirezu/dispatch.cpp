@@ -9,10 +9,12 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
+#include "core/shops.h"
 #include "devices/actions.h"
 #include "purchasing/menu_actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
+#include "stock/recount.h"
 #include "store/backups.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
@@ -32,6 +34,19 @@ std::map<std::string, Akcja, std::less<>>& tabela() {
     static std::map<std::string, Akcja, std::less<>> t;
     return t;
 }
+// The stock recount that the shop indexing offers: the shop made current for
+// it, the cards that repeat a code kept and logged (nobody is asked), and the
+// shop that was current before selected again.
+void przelicz_stany_po_indeksowaniu(const store::Shop& sklep) {
+    auto& r = core::rs();
+    const int byl = r.NRMAG;
+    if (!core::ZMIENNE(sklep.number)) return;
+    stock::OpcjeZliczania o;
+    o.listy = false;
+    stock::ZLICZ(o);
+    if (byl > 0) core::ZMIENNE(byl);
+}
+
 }  // namespace
 
 void zarejestruj_akcje(std::string_view nazwa, Akcja akcja) { tabela()[std::string(nazwa)] = std::move(akcja); }
@@ -59,6 +74,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("KOLBAN_X", [](std::string_view) { KOLBAN_X(); });
     zarejestruj_akcje("INDE_S", [](std::string_view) {
         store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
+        miejsce.recount = przelicz_stany_po_indeksowaniu;
         store::INDE_S(miejsce, true, true);
     });
     zarejestruj_akcje("ODTWORZ_KOPIE", [](std::string_view) {

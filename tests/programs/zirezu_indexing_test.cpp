@@ -34,6 +34,7 @@ TEST_F(ZirezuIndeksowanie, ItemTenShowsTheIndexingScreenAndIndexesThePickedShop)
             przed = session_->backend().presents();
         })
         .parse("n")
+        .parse("{wait 10}n")  // no stock recount
         .then([&] {
             menu_znow = widac("M E N U    S Y S T E M U") && !widac("Ten sklep");
             po = session_->backend().presents();
