@@ -239,6 +239,7 @@ TEST_F(ZirezuPrzerwane, ItemTenFinishesAStoppedRebuildBeforeItIndexes) {
                 .parse("{Enter}{Enter}zep71{Enter}")
                 .then([&] { zabij(dir_, z, krok); })
                 .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}t")
+                .parse("{wait 10}n")  // no stock recount
                 .then([&] { menu = widac("M E N U    S Y S T E M U") && !widac("Ten sklep"); })
                 .parse("{Esc}{F10}");
             ASSERT_EQ(uruchom_program(), 0) << ekran();
@@ -311,6 +312,7 @@ TEST_F(ZirezuSklepy, ChangedDocumentsAreShownAndKeptInTheShopsFile) {
         std::string po_indeksowaniu;
         klawisze()
             .parse("{Enter}{Enter}zep71{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}n")
+            .parse("{wait 10}n")  // no stock recount
             .parse("{wait 100}")  // the message's tone drops the keys typed ahead
             .then([&] {
                 po_indeksowaniu = ekran();
