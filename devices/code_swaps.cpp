@@ -279,7 +279,7 @@ std::vector<Para> znajdz_pary(xbase::Table& karty, const Kolejka& kolejka, bool 
 
 std::string wiersz_pary(const Para& p) {
     return core::pad_left(core::ALLTRIM(p.kod_l), 5) + " " + core::pad_right(p.kk_l, 13) + " " +
-           core::pad_right(p.nazwa_l, 16).substr(0, 16) + "│" + core::pad_left(core::ALLTRIM(p.kod_p), 5) + " " +
+           core::pad_right(p.nazwa_l, 16).substr(0, 16) + std::string("│"_mz) + core::pad_left(core::ALLTRIM(p.kod_p), 5) + " " +
            core::pad_right(p.kk_p, 13) + " " + core::pad_right(p.nazwa_p, 16).substr(0, 16);
 }
 

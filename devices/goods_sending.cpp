@@ -462,8 +462,9 @@ bool pokaz_do_zmiany_cen(xbase::Table& karty, UzycieTabeli&, std::vector<DoWysla
     std::vector<std::string> wiersze;
     for (const DoWyslania& w : lista) {
         karty.go(w.rekord);
-        wiersze.push_back(core::pad_right(core::ALLTRIM(pole(karty, "KOD")), 5) + "│" + core::pad_right(pole(karty, "NAZWA"), 30) +
-                          "│" + liczba(karty, "CENA_KASA").str(9, 2) + "│" + liczba(karty, "CENA_D").str(9, 2) + "│" +
+        const std::string k(std::string("│"_mz));
+        wiersze.push_back(core::pad_right(core::ALLTRIM(pole(karty, "KOD")), 5) + k + core::pad_right(pole(karty, "NAZWA"), 30) +
+                          k + liczba(karty, "CENA_KASA").str(9, 2) + k + liczba(karty, "CENA_D").str(9, 2) + k +
                           (stan_karty(karty) - NIE_LICZ()).str(10, 3));
     }
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
@@ -472,13 +473,14 @@ bool pokaz_do_zmiany_cen(xbase::Table& karty, UzycieTabeli&, std::vector<DoWysla
     auto& s = console::console().screen();
     console::Attr a = console::parse_colour("W+/B");
     s.put(3, 2, "KOD   NAZWA                           CENA S.   CENA N.      ILOŚĆ"_mz, a);
-    const char* legenda[][2] = {{"F2  ", "Wykonaj zmiany cen"}, {"F5  ", "Wydruk zestawienia"},
-                                {"F9  ", "Wydruk cenówek    "}, {"ESC ", "Rezygnacja i powrót"}};
+    const std::string legenda[][2] = {{"F2  ", "Wykonaj zmiany cen"},
+                                      {"F5  ", "Wydruk zestawienia"},
+                                      {"F9  ", std::string("Wydruk cenówek    "_mz)},
+                                      {"ESC ", std::string("Rezygnacja i powrót"_mz)}};
     for (int i = 0; i < 4; ++i) {
         s.put(20 + i, 50, legenda[i][0], console::parse_colour("N/W"));
-        s.put(20 + i, 55, core::POL(legenda[i][1]), a);
+        s.put(20 + i, 55, legenda[i][1], a);
     }
-    s.put(22, 55, "Wydruk cenówek    "_mz, a);
     console::ListChooserOptions lo;
     bool wyslij = false;
     lo.handler_fn = [&](int tryb, int, int) {

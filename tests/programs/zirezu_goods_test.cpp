@@ -1,0 +1,129 @@
+// Goods and prices from ZIREZU to a shop's registers: main item 5, the
+// shop's session on a direct link, the register menu's items, the register
+// tools' stand-in in WINEXE/.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/shops.h"
+#include "core/stock_hook.h"
+#include "core/text_helpers.h"
+#include "devices/tool_files.h"
+#include "stock/running_stock.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuKasy : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("L");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        core::oznacz_lacznosc(0);
+        core::oznacz_lacznosc(1);
+        zarejestruj_akcje_programu();
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+        std::filesystem::create_directories(dir_ / "S_1" / "BLEDY");
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES"}) store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "PRZECENY", "P_CZESC", "NUMERY", "KODY_ZW",
+                              "GRAFIKA/LOG", "ZAMIANY"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        r.TAB_VATU.stawki = {"23", "8", "5", "4"};
+        pisz("ELZAB.FIS", "1:VAT:23:8:0:5:4:ZW:");
+        pisz("ELZABNOW.FIS", "1:VAT:23:8:5:0:4:ZW:");
+        auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+        l.table->append_blank();
+        l.table->set_text(0, "1");
+        l.table->close();
+        auto km = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0}, {"COM", 'C', 1, 0}});
+        km.table->append_blank();
+        km.table->set_text(0, "TEST1");
+        km.table->close();
+        auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"SIGMA_1", 'C', 1, 0}});
+        k.table->append_blank();
+        k.table->set_text(0, "1");
+        k.table->close();
+        pisz("S_1/TEST1.MOD", "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n");
+        std::filesystem::create_directories(dir_ / "WINEXE");
+        for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
+                              "KDBARKOD.EXE"})
+            std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+        devices::TWORZ_SERWKONF("S_1/");
+    }
+    void TearDown() override {
+        core::ustaw_zmiane_stanow({});
+        ZirezuTest::TearDown();
+    }
+    void pisz(const std::string& plik, std::string_view s) {
+        std::ofstream(dir_ / plik, std::ios::binary | std::ios::trunc) << s;
+    }
+    void karta(const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, true});
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            const auto& fi = t.table->fields()[static_cast<std::size_t>(f)];
+            t.table->set_text(f, fi.type == 'N' ? core::pad_left(v, fi.length) : v);
+        }
+        t.table->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true});
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    std::string w_kasie() {
+        std::ifstream f(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+// A price set on a card as a delivery leaves it (CENA_D with its flags "3")
+// reaches the register through item 3 of the register menu; the flag clears
+// and the repricing row, the turnover row and the day's document exist.
+TEST_F(ZirezuKasy, ANewPriceOfTheDayReachesTheRegisterThroughItem3) {
+    karta({{"KOD", "   12"}, {"KOD_KASA", "12"}, {"NAZWA", "MLEKO"}, {"SKROT_2", "MLEKO"}, {"VAT", "8"},
+           {"JAK", "S"}, {"JEDNOSTKA", "SZT"}, {"CENA_D", "3.20"}, {"CENA_KASA", "2.90"}, {"ILOSCK2", "10.000"},
+           {"K_1", "3"}, {"K_6", "3"}});
+    std::filesystem::create_directories(dir_ / "S_1" / "SIM_KASY");
+    pisz("S_1/SIM_KASY/KASA1.TOW", "$00012\tx\t2\t2\t0\t1\t0\t0\t290\t0\r\n");
+    bool lista = false;
+    klawisze()
+        .parse("{Enter}{wait 1}{Down}{Down}{Enter}")
+        .then([&] { lista = widac("DO ZMIANY CEN"); })
+        .parse("{F2}{Enter}{F10}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_NE(w_kasie().find("\t320\t"), std::string::npos) << w_kasie();
+    auto k = rekordy("S_1/MA1.DBF", {"K_1", "CENA_KASA"});
+    EXPECT_EQ(k[0]["K_1"], "");
+    EXPECT_EQ(k[0]["CENA_KASA"], "3.20");
+    auto p = rekordy("S_1/PRZECENY.DBF", {"KOD", "CENA_S", "CENA_N", "ILOSC_N"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (Pola{{"KOD", "12"}, {"CENA_S", "2.90"}, {"CENA_N", "3.20"}, {"ILOSC_N", "10.000"}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "RO"});
+    ASSERT_EQ(ob.size(), 1u);
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "12"}, {"TRESC", "ZM_CE"}, {"RO", "c"}}));
+    auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "NUMER", "TOWARY_D"});
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "ZM_CE"}, {"NUMER", "1"}, {"TOWARY_D", "3.00"}}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving the menu closed the session";
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
