@@ -3,8 +3,10 @@
 #include "catalogue/menu_actions.h"
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
+#include "core/internet_option.h"
 #include "core/password_journal.h"
 #include "core/printer_settings.h"
+#include "core/program_versions.h"
 #include "core/rights_editor.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -86,6 +88,8 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("KOPIUJ_NA_DYSK", [](std::string_view) { store::KOPIUJ_NA_DYSK(); });
     zarejestruj_akcje("CZAS_HISTORII", [](std::string_view) { store::CZAS_HISTORII(); });
     zarejestruj_akcje("KOPIE_DANYCH", [](std::string_view) { store::KOPIE_DANYCH(); });
+    zarejestruj_akcje("CZY_JEST_INTERNET", [](std::string_view) { core::CZY_JEST_INTERNET(core::rs().FIRMA); });
+    zarejestruj_akcje("WERSJE_NA_SKLEPIE", [](std::string_view) { core::WERSJE_NA_SKLEPIE(); });
     zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });
     zarejestruj_akcje("ZMIEN_TR", [](std::string_view) {
         core::ZMIEN_TR(802);
