@@ -6,6 +6,7 @@
 #include "devices/extra_barcodes.h"
 #include "devices/goods_sending.h"
 #include "devices/link_quality.h"
+#include "devices/sales_readback.h"
 #include "devices/sales_view.h"
 #include "devices/session.h"
 
@@ -22,6 +23,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });
     rejestruj("PAR_ROZLICZENIA", [](std::string_view) { PAR_ROZLICZENIA(); });
     rejestruj("WYSWIETL_RAPORT", [](std::string_view) { WYSWIETL_RAPORT(); });
+    rejestruj("ODCZYT_SKLEPOW", [](std::string_view) { ODCZYT_SKLEPOW(); });
+    rejestruj("ODCZYT_HISTORII", [](std::string_view) { ODCZYT_HISTORII(); });
     rejestruj("SPRZED_STATYS", [](std::string_view arg) { SPRZED_STATYS(arg); });
 }
 

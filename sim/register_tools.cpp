@@ -274,10 +274,15 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     } else if (narzedzie == "OOBRRAB") {
         std::string o = czytaj(stan / (kasa + ".OBR"));
         dodaj(o.empty() ? "$0\t0\t0" : o.substr(0, o.find_first_of("\r\n")));
-    } else if (narzedzie == "REKORMAX" || narzedzie == "ODANEREK") {
+    } else if (narzedzie == "REKORMAX") {
         auto r = linie(stan / (kasa + ".REK"));
-        if (r.empty() && narzedzie == "REKORMAX") kod = 45;
+        if (r.empty()) kod = 45;
         for (const auto& l : r) dodaj(l);
+    } else if (narzedzie == "ODANEREK") {
+        // The one record asked for ("$n", counted from 1).
+        auto r = linie(stan / (kasa + ".REK"));
+        std::size_t n = dane.empty() ? 0 : static_cast<std::size_t>(std::atoi(pole(dane[0], 1).c_str()));
+        if (n >= 1 && n <= r.size()) dodaj(r[n - 1]);
     } else if (narzedzie == "ONRREKOR") {
         dodaj("$" + std::to_string(linie(stan / (kasa + ".REK")).size()));
     } else if (narzedzie == "ONRKASY") {

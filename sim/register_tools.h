@@ -10,7 +10,9 @@
 //                 deletes a barcode, or every barcode of a code of up to 5
 //                 digits, KDBARMAX deletes all)
 //   KASA<n>.BUF   the sales buffer, lines as the sales read writes them
-//   KASA<n>.REK   fiscal daily records, "$" lines (field 2 = 1, 4 "yy?mm?dd", 6-12 amounts)
+//   KASA<n>.REK   fiscal daily records, "$" lines (field 2 = 1, 4 "yy?mm?dd", 6-12 amounts):
+//                 REKORMAX gives them all (result 45 when there is none),
+//                 ONRREKOR their count, ODANEREK the one asked ("$n", from 1)
 //   KASA<n>.OBR   the day's turnover line "$sales\tdiscounts\tsurcharges" in grosze
 //   WYWOLANIA     how many times each tool ran ("TOOL n" lines)
 //

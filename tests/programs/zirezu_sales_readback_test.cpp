@@ -1,0 +1,213 @@
+// The reading of the shops' sales (submenu 2 item 2), through the menus,
+// with the register tools' stand-in: the shops called within their trading
+// hours, each register's sales into its readout file, an emergency copy
+// merged first, the fiscal memory's daily records into RAP_FISK, and the
+// readout files handed to the import.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "devices/sales_readback.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <iterator>
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ZirezuOdczyt : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("L");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
+        zarejestruj_akcje_programu();
+        devices::ustaw_import_odczytow([this](const std::string& s) { importy_.push_back(s); });
+        ::unsetenv("TORVA_SIM_NARZEDZIA");
+        fs::create_directories(dir_ / "WINEXE");
+        for (const char* n : {"OPSPROZN.EXE", "REKORMAX.EXE", "ONRREKOR.EXE", "ODANEREK.EXE", "MODSTART.EXE",
+                              "MODSTOP.EXE"})
+            fs::create_symlink(std::string(TORVA_BINARY_DIR) + "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+        auto l = xbase::Table::create(dir_ / "LACZA.DBF",
+                                      {{"VEDUV", 'C', 5, 0}, {"NAZWA", 'C', 20, 0}, {"STACJA", 'C', 8, 0}});
+        for (const char* n : {"1", "2"}) {
+            l.table->append_blank();
+            l.table->set_text(0, n);
+        }
+        l.table->close();
+        for (int n : {1, 2}) sklep(n, {{"K_1", "1"}, {"K_2", "2"}});
+    }
+    void TearDown() override {
+        devices::ustaw_import_odczytow(nullptr);
+        ZirezuTest::TearDown();
+    }
+    // A shop with its settings (KONFIG fields), a direct link from this
+    // station, and its registers' sales buffers.
+    void sklep(int n, const std::map<std::string, std::string>& pola) {
+        fs::path k = dir_ / ("S_" + std::to_string(n));
+        fs::create_directories(k / "ODCZYTY");
+        std::error_code ec;
+        fs::remove(k / "KONFIG.DBF", ec);
+        store::create_table(k, *store::find_table(store::Home::Shop, "KONFIG"), {}, {n, false, false});
+        auto t = xbase::Table::open(k / "KONFIG.DBF", {false, false, true});
+        t.table->append_blank();
+        t.table->set_text(t.table->field_or_throw("TEL"), "RS 232/LAN");
+        for (const auto& [p, v] : pola) {
+            int f = t.table->field_or_throw(p);
+            if (t.table->fields()[static_cast<std::size_t>(f)].type == 'N')
+                core::Decimal::parse(v)->to_field(*t.table, f);
+            else
+                t.table->set_text(f, v);
+        }
+        t.table->close();
+        pisz(k / "TEST1.MOD", kBezposredni);
+        pisz(k / "SERWKONF.TXT", "$0DH:0AH\r\n$S_" + std::to_string(n) + "/KONFIG.TXT\r\n$S_" + std::to_string(n) +
+                                     "/RAPORT.TXT\r\n");
+        pisz(k / "SIM_KASY" / "KASA1.BUF", "$sprzedaz kasy 1\r\n");
+        pisz(k / "SIM_KASY" / "KASA2.BUF", "$sprzedaz kasy 2\r\n");
+    }
+    static void pisz(const fs::path& p, std::string_view s) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+    }
+    static std::string czytaj(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // Reads with the chooser's keys (Enter: the first shop; Ctrl+F2: all).
+    void czytaj_sklepy(const char* klawisze_wyboru) {
+        klawisze().parse(klawisze_wyboru);
+        wykonaj(podmenu(2), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+    bool odczytany(int n) { return fs::exists(dir_ / ("S_" + std::to_string(n)) / "ODCZYTY" / "Z_KASY.1"); }
+    std::vector<std::string> importy_;
+    static constexpr const char* kBezposredni = "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\tAnyString:3001:10.0.1.5:3001:X:10:3\r\n"
+                                                "$2\tCOM1:9600:MUX5:1\t5\tKASA 2\tAnyString:3001:10.0.1.6:3001:X:10:3\r\n";
+    static constexpr const char* kModem = "$1\tCOM1:9600:MUX2:1\t10\tKASA 1\tT123456:KRUMVELT:60:20:4\r\n";
+};
+
+// Every register's sales appended to its readout file, an emergency copy
+// of an interrupted run appended first, the session closed, the import
+// called for the shop.
+TEST_F(ZirezuOdczyt, EachRegistersSalesGoIntoItsReadoutFileAndToTheImport) {
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    pisz(dir_ / "S_1/ODCZYTY/Z_KASY.2", "$stara linia\r\n");
+    pisz(dir_ / "S_1/ODCZYTY/ODC_KASY.2", "$z awarii\r\n");
+    czytaj_sklepy("{Enter}");
+    EXPECT_EQ(czytaj(dir_ / "S_1/ODCZYTY/Z_KASY.1"), "$sprzedaz kasy 1\r\n");
+    EXPECT_EQ(czytaj(dir_ / "S_1/ODCZYTY/Z_KASY.2"), "$stara linia\r\n$z awarii\r\n$sprzedaz kasy 2\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "S_1/ODCZYTY/ODC_KASY.2"));
+    EXPECT_EQ(czytaj(dir_ / "S_1/SIM_KASY/KASA1.BUF"), "");
+    EXPECT_FALSE(fs::exists(dir_ / "S_1/BLOKADA.QL"));
+    EXPECT_EQ(importy_, std::vector<std::string>{"1"});
+    EXPECT_FALSE(odczytany(2));
+}
+
+// The loop over all shops calls a shop within its trading hours widened by
+// half an hour (8.00 to 20.30 here), never one excluded from the readings.
+TEST_F(ZirezuOdczyt, AShopIsCalledOnlyWithinItsTradingHours) {
+    struct Przypadek {
+        const char* nazwa;
+        sys::DateTime teraz;
+        bool wolny_sklep_2;  // shop 2 excluded (CZYNNY "*")
+        std::vector<std::string> importy;
+    };
+    const Przypadek przypadki[] = {
+        {"a working day at 20:55", {{2026, 3, 10}, 20, 55, 0, 0}, false, {"1", "2"}},
+        {"a working day at 21:01", {{2026, 3, 10}, 21, 1, 0, 0}, false, {"2"}},
+        {"a working day at 7:31", {{2026, 3, 10}, 7, 31, 0, 0}, false, {"1", "2"}},
+        {"a working day at 7:29", {{2026, 3, 10}, 7, 29, 0, 0}, false, {"2"}},
+        {"a Saturday without hours", {{2026, 3, 14}, 12, 0, 0, 0}, false, {"2"}},
+        {"a Sunday within the Sunday hours", {{2026, 3, 15}, 10, 0, 0, 0}, false, {"1", "2"}},
+        {"an excluded shop is never read", {{2026, 3, 10}, 12, 0, 0, 0}, true, {"1"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        sys::FrozenClock zegar(p.teraz);
+        // Shop 1 has its trading hours set; shop 2 none.
+        sklep(1, {{"K_1", "1"}, {"K_2", "2"}, {"STER", "*"}, {"GP_OD", "8.00"}, {"GP_DO", "20.30"},
+                  {"GN_OD", "9.00"}, {"GN_DO", "14.00"}});
+        sklep(2, {{"K_1", "1"}, {"CZYNNY", p.wolny_sklep_2 ? "*" : ""}});
+        importy_.clear();
+        czytaj_sklepy("{Ctrl+F2}");
+        EXPECT_EQ(importy_, p.importy);
+    }
+}
+
+// Only a shop reached through the modem needs this station's modem record.
+TEST_F(ZirezuOdczyt, OnlyAModemLinkNeedsTheStationsModem) {
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    pisz(dir_ / "S_2/TEST1.MOD", kModem);
+    std::string pokazane;
+    session_->backend().on_present([&](const console::Screen&) { pokazane += ekran(); });
+    czytaj_sklepy("{Ctrl+F2}");
+    session_->backend().on_present(nullptr);
+    EXPECT_NE(pokazane.find("Z tego stanowiska odczyt"), std::string::npos);
+    EXPECT_NE(pokazane.find("sprzedaży nie jest możliwy"), std::string::npos);
+    EXPECT_EQ(importy_, std::vector<std::string>{"1"});
+    EXPECT_TRUE(odczytany(1));
+    EXPECT_FALSE(odczytany(2));
+}
+
+// The fiscal memory's daily records: at first use every record; later the
+// records from the last one downwards until one of a date already stored,
+// so that older records are never asked for again.
+TEST_F(ZirezuOdczyt, TheFiscalRecordsStopAtTheFirstStoredDate) {
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    sklep(1, {{"K_1", "1"}});
+    auto rekord = [](int nr, const char* data, const char* kwota) {
+        return "$" + std::to_string(nr) + "\t1\t" + std::to_string(100 + nr) + "\t" + data + "\t" + "12\t" + kwota +
+               "\t0\t0\t0\t0\t0\t0\r\n";
+    };
+    auto rap_fisk = [&] {
+        std::vector<std::string> w;
+        auto t = xbase::Table::open(dir_ / "S_1/RAP_FISK.DBF", {true, true, false});
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            std::string s;
+            for (const char* f : {"KASA", "DATA", "NR_RAP", "REKORD", "PARAGONY", "WARTOSC", "GENER"})
+                s += core::ALLTRIM(t.table->text(t.table->field_or_throw(f))) + " ";
+            w.push_back(s.substr(0, s.size() - 1));
+        }
+        t.table->close();
+        return w;
+    };
+    // First use: every record but today's.
+    pisz(dir_ / "S_1/SIM_KASY/KASA1.REK", rekord(1, "26-03-06", "10000") + rekord(2, "26-03-07", "20050") +
+                                              rekord(3, "26-03-10", "500"));
+    czytaj_sklepy("{Enter}");
+    EXPECT_EQ(rap_fisk(), (std::vector<std::string>{"1 20260306 101 1 12 100.00 2", "1 20260307 102 2 12 200.50 2"}));
+    // Three more days in the register; the reading asks records 5, 4 and
+    // 3, whose date is stored, and stops there.
+    pisz(dir_ / "S_1/SIM_KASY/KASA1.REK", rekord(1, "26-03-06", "10000") + rekord(2, "26-03-07", "20050") +
+                                              rekord(3, "26-03-08", "300") + rekord(4, "26-03-09", "400") +
+                                              rekord(5, "26-03-10", "500") + rekord(6, "26-03-11", "600"));
+    pisz(dir_ / "S_1/SIM_KASY/WYWOLANIA", "");
+    // The record of 26-03-08 stands for a date stored meanwhile.
+    {
+        auto t = xbase::Table::open(dir_ / "S_1/RAP_FISK.DBF", {false, false, true});
+        t.table->append_blank();
+        t.table->set_text(t.table->field_or_throw("KASA"), " 1");
+        t.table->set_text(t.table->field_or_throw("DATA"), "20260308");
+        t.table->close();
+    }
+    czytaj_sklepy("{Enter}");
+    const std::string wywolania = czytaj(dir_ / "S_1/SIM_KASY/WYWOLANIA");
+    EXPECT_NE(wywolania.find("ODANEREK 3"), std::string::npos) << wywolania;
+    EXPECT_EQ(wywolania.find("ODANEREK 4"), std::string::npos) << wywolania;
+    std::vector<std::string> w = rap_fisk();
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[3], "1 20260309 104 4 12 4.00 2");  // record 5 is today's
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
