@@ -338,7 +338,10 @@ void CZYTAJ_RAPORTY(int kasa, bool cicho) {
 bool ODCZYT_HISTORII(std::optional<int> wiersz, bool zamknij, bool cicho, const std::vector<int>* lista) {
     core::RunState& r = rs();
     auto kasy = kasy_sklepu();
-    if (!kasy) return false;
+    if (!kasy || kasy->empty()) {
+        if (!cicho) core::KOMUNIK({"Brak konfiguracji kas dla sklepu"});
+        return false;
+    }
     std::optional<core::SavedArea> box;
     if (!wiersz && !cicho && console::has_console()) {
         core::RamkaOptions ro;
@@ -495,12 +498,21 @@ void ODCZYT_SKLEPOW(bool automat, bool cicho) {
         }
     }
     const bool modem = stacja_ma_modem();
+    // A shop chosen alone that cannot be read is said; the loop over all
+    // shops passes such shops over in silence.
+    const bool jeden = !automat && sklepy.size() == 1;
+    bool pierwszy = true;
     for (const core::SklepTab& sklep : sklepy) {
-        if (przerwano()) break;
+        if (!pierwszy && przerwano()) break;
+        pierwszy = false;
         if (!core::ZMIENNE(sklep.numer)) continue;
         r.VEDUV = sklep.nazwa;
-        if (!zablokuj_lacze(sklep.numer)) continue;
+        if (!zablokuj_lacze(sklep.numer)) {
+            if (jeden && !cicho) core::KOMUNIK({mz("Trwa połączenie."_mz)});
+            continue;
+        }
         auto kasy = kasy_sklepu();
+        if ((!kasy || kasy->empty()) && jeden && !cicho) core::KOMUNIK({"Brak konfiguracji kas dla sklepu"});
         bool pomin = !LACZYC_SKLEP(r.SCIEZKA) || wylaczony() || !kasy || kasy->empty() || sklep.skomputeryzowany;
         // Only a shop reached through the modem needs this station's modem.
         if (!pomin && przez_modem() && !modem) {
