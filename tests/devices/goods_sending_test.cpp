@@ -328,3 +328,79 @@ TEST_F(Weryfikacja, NewPricesOfTheDayAreListedAndSentWithTheQuantityAsked) {
 
 }  // namespace
 }  // namespace torva::devices::testing
+
+namespace torva::devices::testing {
+namespace {
+
+class DoPrzeceny : public SklepTest {};
+
+// The quantity offered for repricing is the stock less what came with the
+// latest delivery day at the new price.
+TEST_F(DoPrzeceny, TheLatestDeliveryAtTheNewPriceIsLeftOut) {
+    struct Przypadek {
+        const char* nazwa;
+        std::vector<Pola> dostawy;
+        const char* ilosc_n;  // the quantity the prompt offers
+    } przypadki[] = {
+        {"no delivery", {}, "10.000"},
+        {"the latest day at the new price, two rows",
+         {{{"DATA", "20231201"}, {"CENA_D", "3.00"}, {"ILOSC", "5"}},
+          {{"DATA", "20240101"}, {"CENA_D", "4.00"}, {"ILOSC", "4"}},
+          {{"DATA", "20240101"}, {"CENA_D", "4.00"}, {"ILOSC", "2"}}},
+         "4.000"},
+        {"the latest day at another price",
+         {{{"DATA", "20231201"}, {"CENA_D", "4.00"}, {"ILOSC", "5"}},
+          {{"DATA", "20240101"}, {"CENA_D", "3.50"}, {"ILOSC", "4"}}},
+         "10.000"},
+        {"a return is no delivery",
+         {{{"DATA", "20240101"}, {"CENA_D", "4.00"}, {"ILOSC", "3"}},
+          {{"DATA", "20240102"}, {"CENA_D", "4.00"}, {"ILOSC", "-1"}}},
+         "7.000"},
+    };
+    konfig({1});
+    KODY_ELZAB(3);
+    int kod = 100;
+    for (const auto& p : przypadki) {
+        ++kod;
+        const std::string k = core::pad_left(std::to_string(kod), 5);
+        karta({{"KOD", k}, {"CENA_D", "4.00"}, {"CENA_KASA", "3.00"}, {"ILOSCK2", "10.000"}, {"K_1", "3"}});
+        for (Pola d : p.dostawy) {
+            d["KOD"] = k;
+            d["RO"] = "p";
+            dopisz("S_1/OB1.DBF", d);
+        }
+        pisz(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW",
+             "$" + core::pad_left(std::to_string(kod), 5, '0') + "\tx\t1\t1\t0\t1\t0\t0\t300\t0\r\n");
+        session_->script().parse("{F2}{Enter}");
+        WERYFIKACJA("3");
+        auto przeceny = rekordy("S_1/PRZECENY.DBF", {"KOD", "ILOSC_N"});
+        ASSERT_FALSE(przeceny.empty()) << p.nazwa;
+        EXPECT_EQ(przeceny.back()["KOD"], std::to_string(kod)) << p.nazwa;
+        EXPECT_EQ(przeceny.back()["ILOSC_N"], p.ilosc_n) << p.nazwa;
+    }
+}
+
+class DodatkoweBarkody : public SklepTest {};
+
+TEST_F(DodatkoweBarkody, TheChosenRegisterGetsEveryFitBarcodeAnew) {
+    konfig({1, 2});
+    KODY_ELZAB(3);
+    pisz(dir_ / "S_1" / "SIM_KASY" / "KASA2.BAR", "$99\t123456789\r\n");
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000011"}, {"W_KASIE", "d"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   13"}, {"KOD_K", "12-34"}, {"W_KASIE", "d"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "40000"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   14"}, {"KOD_K", "5900000000035"}, {"W_KASIE", "k"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   15"}, {"KOD_K", " "}, {"W_KASIE", "d"}});
+    session_->script().parse("{wait 1}T{Down}{Enter}");
+    DODATKOWE_BARKODY();
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "SIM_KASY" / "KASA2.BAR"), "$12\t5900000000011\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "SIM_KASY" / "KASA1.BAR")) << "only the chosen register";
+
+    // Not confirmed: nothing goes.
+    session_->script().parse("{wait 1}N");
+    DODATKOWE_BARKODY();
+    EXPECT_EQ(wywolania("KDBARMAX"), 1);
+}
+
+}  // namespace
+}  // namespace torva::devices::testing
