@@ -226,7 +226,7 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     } else if (narzedzie == "KTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) m.erase(klucz(pole(l, 1)));
-        zapisz_towary(p_tow, m);
+        if (!sc.niezapisany) zapisz_towary(p_tow, m);
     } else if (narzedzie == "ZDBARKOD" || narzedzie == "KDBARKOD" || narzedzie == "KDBARMAX") {
         // Additional barcodes: "$code\tbarcode" lines. A deletion names a
         // barcode (more than 5 digits) or a code, whose barcodes all go.

@@ -25,8 +25,8 @@
 //   bez_danych   the output holds the header but no "$" line
 //   zajeta       OSTATUS: the printer is busy ("$17" with field 2 "1")
 //   otwarty      ONRPARAG: a receipt is open ("$1")
-//   niezapisany  ZTOWAR, ZCTOWAR: the report says 0 but the device keeps
-//                what it had (a write lost on the line)
+//   niezapisany  ZTOWAR, ZCTOWAR, KTOWAR: the report says 0 but the device
+//                keeps what it had (a write lost on the line)
 //
 // What the readers rely on: output files begin "#" + device, "#", "#"; the
 // report, written last, is a header line "#<device>\tCOM..\t\t\t<time>\t<tool>\t<version>",
