@@ -371,6 +371,9 @@ void PODMENU(int numer, std::string_view zachowany) {
         wykonaj(m, wybor);
         if (numer == 5 || numer == 9) ekran().fill({0, 20, 0, 58}, ' ', console::parse_colour("W/B"));
         core::REST_EK(zapis);
+        // An item that ended the register session (a repricing before its
+        // printout) or handed it on closes the register menu.
+        if (numer == 5 && rs().POLACZENIE_PRZEKAZANE) return;
     }
 }
 

@@ -1,0 +1,222 @@
+// The repricing documents of the register menu (main item 5, items 9 and
+// 10): a new price on a card goes to the simulated register at once, the
+// day's document with its number, turnover lines and running stock.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/shops.h"
+#include "core/stock_hook.h"
+#include "core/text_helpers.h"
+#include "devices/tool_files.h"
+#include "stock/running_stock.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using namespace torva::text::literals;
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuPrzeceny : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("L");
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        core::oznacz_lacznosc(0);
+        zarejestruj_akcje_programu();
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+        chain_.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES", "MA", "KODY"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain_);
+        std::filesystem::create_directories(dir_ / "S_1" / "BLEDY");
+        for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "PRZECENY", "P_CZESC", "NUMERY",
+                              "GRAFIKA/LOG", "HISTORIA", "KONFIG"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain_, chain_.shops[0]);
+        if (rekordy("S_1/NUMERY.DBF", {"PRZECENY"}).empty()) dopisz("S_1/NUMERY.DBF", {});
+        dopisz("S_1/KONFIG.DBF", {{"K_1", "1"}});
+        r.TAB_VATU.stawki = {"23", "8", "5", "4"};
+        r.TAB_VATU.data_zmiany = "20110101";
+        std::ofstream(dir_ / "ELZAB.FIS", std::ios::binary) << "1:VAT:23:8:0:5:4:ZW:";
+        std::ofstream(dir_ / "ELZABNOW.FIS", std::ios::binary) << "1:VAT:23:8:5:0:4:ZW:";
+        // The register link: a direct line, the tools' stand-in, the station's
+        // record in LACZA.
+        std::ofstream(dir_ / "S_1" / "TEST1.MOD", std::ios::binary) << "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n";
+        std::filesystem::create_directories(dir_ / "WINEXE");
+        for (const char* n : {"ZCTOWAR.EXE", "ZTOWAR.EXE", "OTOWAR.EXE", "DRUKRAP.EXE"})
+            std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+        devices::TWORZ_SERWKONF("S_1/");
+        auto t = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "1");
+        t.table->close();
+    }
+    void TearDown() override {
+        core::ustaw_zmiane_stanow({});
+        ZirezuTest::TearDown();
+    }
+
+    void dopisz(const std::string& plik, const Pola& pola) {
+        std::filesystem::path cdx = dir_ / plik;
+        cdx.replace_extension(".CDX");
+        auto t = xbase::Table::open(dir_ / plik, {true, false, std::filesystem::exists(cdx)});
+        ASSERT_EQ(t.status, sys::OpenStatus::Ok) << plik;
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            const auto& fi = t.table->fields()[static_cast<std::size_t>(f)];
+            t.table->set_text(f, fi.type == 'N' ? core::pad_left(v, fi.length) : v);
+        }
+        t.table->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true});
+        if (t.status != sys::OpenStatus::Ok) return out;
+        t.table->set_hide_deleted(true);
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    // A shop card with its stock, known to register 1 at its old price.
+    void karta(const char* kod, const char* kod_kasa, const char* cena, const char* stan, const char* vat = "23") {
+        dopisz("S_1/MA1.DBF", {{"KOD", core::pad_left(kod, 5)},
+                               {"KOD_KASA", kod_kasa},
+                               {"NAZWA", std::string("TOWAR ") + kod},
+                               {"SKROT_2", std::string("TOWAR ") + kod},
+                               {"VAT", vat},
+                               {"JAK", "S"},
+                               {"JEDNOSTKA", "SZT"},
+                               {"CENA_D", cena},
+                               {"CENA_KASA", cena},
+                               {"CENA_Z", "5.00"},
+                               {"ILOSCK2", stan}});
+        dopisz("MA.DBF", {{"KOD", core::pad_left(kod, 5)}, {"KOD_KASA", kod_kasa}, {"NAZWA", "TOWAR"}});
+        char linia[64];
+        std::snprintf(linia, sizeof linia, "$%05d\tx\t1\t1\t0\t1\t0\t0\t%d\t0\r\n", std::atoi(kod),
+                      static_cast<int>(std::atof(cena) * 100 + 0.5));
+        std::filesystem::create_directories(dir_ / "S_1" / "SIM_KASY");
+        std::ofstream(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", std::ios::binary | std::ios::app) << linia;
+    }
+    // The price register 1 holds for a code (field 9 of its goods record).
+    std::string cena_w_kasie(int kod) {
+        std::ifstream f(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", std::ios::binary);
+        std::string l, wynik;
+        while (std::getline(f, l))
+            if (l.size() > 6 && std::atoi(l.substr(1, 5).c_str()) == kod) {
+                std::size_t p = 0;
+                for (int i = 0; i < 8 && p != std::string::npos; ++i) p = l.find('\t', p + 1);
+                if (p != std::string::npos) wynik = l.substr(p + 1, l.find('\t', p + 1) - p - 1);
+            }
+        return wynik;
+    }
+    // One whole-card repricing through main item 5, register menu item 9:
+    // the code, the margin question left, the price, the quantity; then the
+    // next empty line and the list left, and the printout question.
+    void przecen(const std::string& kod, const std::string& cena, const std::string& ilosc, const char* druk = "N") {
+        klawisze()
+            .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}")  // item 9
+            .parse("{Enter}")                                                            // today
+            .parse(kod + "{Enter}{Esc}" + cena + "{Enter}" + ilosc + "{Enter}")
+            .parse("{Esc}{Esc}")  // the next empty line, the list
+            .parse(druk);
+        if (std::string(druk) == "N") klawisze().parse("{F10}");  // leave the register menu
+        wykonaj(menu_glowne(), 5);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+
+    store::Chain chain_;
+};
+
+// A price changed with the whole-card repricing reaches the register at
+// once; the card's flag clears; the repricing record, the turnover row and
+// the document with its number exist.
+TEST_F(ZirezuPrzeceny, ANewPriceGoesToTheRegisterAndFormsTheDaysDocument) {
+    karta("7", "5900000000011", "10.00", "4");
+    przecen("7", "12.5", "4");
+    EXPECT_EQ(cena_w_kasie(7), "1250");
+    auto k = rekordy("S_1/MA1.DBF", {"CENA_D", "CENA_KASA", "CENA_STARA", "K_1"});
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0], (Pola{{"CENA_D", "12.50"}, {"CENA_KASA", "12.50"}, {"CENA_STARA", "10.00"}, {"K_1", ""}}));
+    const std::string dzis = sys::today().text();
+    auto p = rekordy("S_1/PRZECENY.DBF", {"KOD", "DATA", "CENA_S", "CENA_N", "ILOSC_N", "STER"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (Pola{{"KOD", "7"}, {"DATA", dzis}, {"CENA_S", "10.00"}, {"CENA_N", "12.50"},
+                          {"ILOSC_N", "4.000"}, {"STER", "*"}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "RO", "ILOSC", "CENA_D", "CENA_Z", "DATA"});
+    ASSERT_EQ(ob.size(), 1u);
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "7"}, {"TRESC", "ZM_CE"}, {"RO", "c"}, {"ILOSC", "4.000"}, {"CENA_D", "12.50"},
+                           {"CENA_Z", "10.00"}, {"DATA", dzis}}));
+    auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "RO", "NUMER", "DOWOD", "TOWARY_D", "VAT_D"});
+    ASSERT_EQ(d.size(), 1u);
+    // 4 x 2.50 at 23 %: 10.00, of it VAT 1.87.
+    EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "ZM_CE"}, {"RO", "c"}, {"NUMER", "1"}, {"DOWOD", "1"},
+                          {"TOWARY_D", "10.00"}, {"VAT_D", "1.87"}}));
+    EXPECT_EQ(rekordy("S_1/NUMERY.DBF", {"PRZECENY"})[0]["PRZECENY"], "1");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving the menu closes the session";
+}
+
+// A second price on the same day joins the day's document: one document,
+// one number, its turnover lines rewritten in place, never doubled.
+TEST_F(ZirezuPrzeceny, ASecondPriceOnTheSameDayJoinsTheDaysDocument) {
+    karta("7", "5900000000011", "10.00", "4");
+    karta("8", "5900000000028", "5.00", "2", "8");
+    przecen("7", "12.5", "4");
+    przecen("8", "4", "2");
+    EXPECT_EQ(cena_w_kasie(8), "400");
+    auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "NUMER", "TOWARY_D", "VAT_D"});
+    ASSERT_EQ(d.size(), 1u);
+    // 10.00 at 23 % and 2 x -1.00 at 8 %: VAT 1.87 - 0.15.
+    EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "ZM_CE"}, {"NUMER", "1"}, {"TOWARY_D", "8.00"}, {"VAT_D", "1.72"}}));
+    EXPECT_EQ(rekordy("S_1/NUMERY.DBF", {"PRZECENY"})[0]["PRZECENY"], "1");
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"});
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[0]["KOD"], "7");
+    EXPECT_EQ(ob[1], (Pola{{"KOD", "8"}, {"ILOSC", "2.000"}}));
+}
+
+// A shop tree without the promotion tables: the repricing makes them and
+// runs; F2 on the empty code asks for a promotion, and there is none.
+TEST_F(ZirezuPrzeceny, WithoutThePromotionTablesTheyAreMadeAndTheRepricingRuns) {
+    karta("7", "5900000000011", "10.00", "4");
+    ASSERT_FALSE(std::filesystem::exists(dir_ / "P_USTAW.DBF"));
+    bool komunikat = false;
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}{F2}{wait 1}")  // the box's tone clears keys typed ahead
+        .then([&] { komunikat = widac("BRAK ZDEFINIOWANYCH PROMOCJI !"); if (!komunikat) ADD_FAILURE() << ekran(); })
+        .parse("{Enter}")
+        .parse("7{Enter}{Esc}9{Enter}{Enter}{Esc}{Esc}N{F10}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(komunikat) << ekran();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "P_USTAW.DBF"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "P_KODY.DBF"));
+    EXPECT_EQ(cena_w_kasie(7), "900");
+}
+
+// T at the printout question ends the session itself and the register
+// menu closes without a key; the document is printed.
+TEST_F(ZirezuPrzeceny, PrintingEndsTheSessionAndClosesTheRegisterMenu) {
+    karta("7", "5900000000011", "10.00", "4");
+    core::rs().DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
+    std::ofstream(dir_ / "LPT.OUT").close();
+    przecen("7", "12.5", "4", "T{Enter}");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL"));
+    std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+    std::string druk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(druk.find(std::string("DOWÓD ZMIAN CEN TOWARÓW Nr 1 z dnia"_mz)), std::string::npos) << druk;
+    EXPECT_NE(druk.find("5900000000011"), std::string::npos);
+    EXPECT_NE(druk.find("R A Z E M :"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
