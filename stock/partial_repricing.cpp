@@ -304,8 +304,8 @@ bool Czesciowa::WYBRANO(int tryb, std::uint32_t przeceniana) {
         }
         if (k >= '0' && k <= '9') {
             std::string szukany(13, ' ');
-            szukany[0] = static_cast<char>(k);
             std::vector<console::Field> f{console::Field::character(dol - 1, lewa + 2, szukany)};
+            console::console().push_key(k);  // the digit starts the field
             core::SavedArea p2 = core::PODPO(
                 T("Wpisz Nr kodu zakładowego lub kreskowego poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
             auto wf = console::read_form(f);

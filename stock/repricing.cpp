@@ -762,9 +762,12 @@ void WYDRUK_ZMIAN_CEN() {
         }
         if (!jest) {
             core::KOMUNIK({T("BRAK DOWODU ZMIANY CEN"_mz), T("DLA PODANEJ DATY !"_mz)}, "GR+/R");
+            if (r.TAB_S.size() <= 1) return;
             continue;
         }
         DRUK_PRZECENA(data);
+        // With one shop the chooser asks nothing: one pass.
+        if (r.TAB_S.size() <= 1) return;
     }
 }
 

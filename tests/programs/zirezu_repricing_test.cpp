@@ -130,8 +130,17 @@ protected:
             .parse("{Esc}{Esc}")  // the next empty line, the list
             .parse(druk);
         if (std::string(druk) == "N") klawisze().parse("{F10}");  // leave the register menu
-        wykonaj(menu_glowne(), 5);
+        menu5();
         EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+
+    // Main item 5; a screen left waiting for keys is shown.
+    void menu5() {
+        try {
+            wykonaj(menu_glowne(), 5);
+        } catch (const console::ScriptEnded& e) {
+            ADD_FAILURE() << e.what() << "\n" << ekran();
+        }
     }
 
     store::Chain chain_;
@@ -195,7 +204,7 @@ TEST_F(ZirezuPrzeceny, WithoutThePromotionTablesTheyAreMadeAndTheRepricingRuns) 
         .then([&] { komunikat = widac("BRAK ZDEFINIOWANYCH PROMOCJI !"); if (!komunikat) ADD_FAILURE() << ekran(); })
         .parse("{Enter}")
         .parse("7{Enter}{Esc}9{Enter}{Enter}{Esc}{Esc}N{F10}");
-    wykonaj(menu_glowne(), 5);
+    menu5();
     EXPECT_TRUE(komunikat) << ekran();
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_TRUE(std::filesystem::exists(dir_ / "P_USTAW.DBF"));
@@ -216,6 +225,53 @@ TEST_F(ZirezuPrzeceny, PrintingEndsTheSessionAndClosesTheRegisterMenu) {
     EXPECT_NE(druk.find(std::string("DOWÓD ZMIAN CEN TOWARÓW Nr 1 z dnia"_mz)), std::string::npos) << druk;
     EXPECT_NE(druk.find("5900000000011"), std::string::npos);
     EXPECT_NE(druk.find("R A Z E M :"), std::string::npos);
+}
+
+// The partial repricing moves a quantity to the target card at its new
+// price: the day's "PRZEC" document, two turnover lines, the stocks of both
+// cards; the target's new price goes to the register. Run again for the
+// same day, the document keeps its number and its lines are reused, never
+// doubled, and the stocks stay where the day's lines put them.
+TEST_F(ZirezuPrzeceny, APartialRepricingMovesStockToTheTargetAndARerunRewritesTheDay) {
+    karta("7", "5900000000011", "10.00", "4");
+    karta("3900", "3900", "6.00", "0");
+    const char* pozycja10 = "{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}";
+    klawisze()
+        .parse(pozycja10)
+        .parse("{Enter}")                 // today
+        .parse("{Enter}7{Enter}{Enter}")  // a new line: the card to reprice sought by its code
+        .parse("2{Enter}")                // the quantity
+        .parse("3900{Enter}{Enter}")      // the target card
+        .parse("5{Enter}")                // the price after repricing
+        .parse("{Esc}N{F10}");
+    menu5();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(cena_w_kasie(3900), "500");
+    auto p = rekordy("S_1/P_CZESC.DBF", {"KOD", "NUMER", "ILOSC", "CENA_D", "PO_PRZECEN", "NOWA_CD"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (Pola{{"KOD", "7"}, {"NUMER", "1"}, {"ILOSC", "2.000"}, {"CENA_D", "10.00"},
+                          {"PO_PRZECEN", "3900"}, {"NOWA_CD", "5.00"}}));
+    auto sprawdz = [&](const char* kiedy) {
+        SCOPED_TRACE(kiedy);
+        auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "RO", "NUMER", "TOWARY_D", "VAT_D"});
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "PRZEC"}, {"RO", "c"}, {"NUMER", "1"}, {"TOWARY_D", "-10.00"},
+                              {"VAT_D", "-1.87"}}));
+        auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "RO", "ILOSC", "CENA_D"});
+        ASSERT_EQ(ob.size(), 2u);
+        EXPECT_EQ(ob[0], (Pola{{"KOD", "7"}, {"TRESC", "PRZEC"}, {"RO", "p"}, {"ILOSC", "-2.000"}, {"CENA_D", "10.00"}}));
+        EXPECT_EQ(ob[1], (Pola{{"KOD", "3900"}, {"TRESC", "PRZEC"}, {"RO", "p"}, {"ILOSC", "2.000"}, {"CENA_D", "5.00"}}));
+        auto k = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_D", "DO_PRZECEN"});
+        ASSERT_EQ(k.size(), 2u);
+        EXPECT_EQ(k[0], (Pola{{"KOD", "7"}, {"ILOSCK2", "2.000"}, {"CENA_D", "10.00"}, {"DO_PRZECEN", "3900"}}));
+        EXPECT_EQ(k[1], (Pola{{"KOD", "3900"}, {"ILOSCK2", "2.000"}, {"CENA_D", "5.00"}, {"DO_PRZECEN", ""}}));
+        EXPECT_EQ(rekordy("S_1/NUMERY.DBF", {"PRZECENY"})[0]["PRZECENY"], "1");
+    };
+    sprawdz("first run");
+    klawisze().parse(pozycja10).parse("{Enter}{Esc}N{F10}");
+    menu5();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    sprawdz("the day run again");
 }
 
 }  // namespace
