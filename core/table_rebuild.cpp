@@ -52,6 +52,17 @@ struct TagSpec {
     xbase::TagOptions options;
 };
 
+void tags_of(const Table& t, std::vector<TagSpec>* tags) {
+    for (const auto& order : t.orders()) {
+        if (order.temporary) continue;
+        xbase::TagOptions o;
+        o.condition = order.condition;
+        o.unique = order.unique;
+        o.descending = order.descending;
+        tags->push_back({order.name, order.key, o});
+    }
+}
+
 std::unique_ptr<Table> open_with_tags(const std::filesystem::path& p, sys::OpenStatus* status,
                                       std::vector<TagSpec>* tags, bool repeated_names) {
     if (sys::file_exists(index_beside(p))) {
@@ -102,14 +113,20 @@ std::uint64_t carry_over(Table& fresh, Table& old, const OpcjePrzebudowy& o) {
     MapaPol map = mapa_pol(fresh, old);
     old.set_hide_deleted(false);
     old.set_filter({});
-    std::uint64_t total = old.record_count(), done = 0;
+    std::uint64_t total = old.record_count(), done = 0, carried = 0;
     for (old.go_top(); !old.eof(); old.skip()) {
+        if (o.pomin && o.pomin(old)) {
+            ++done;
+            if (postep) postep(done, total);
+            continue;
+        }
         if (fresh.append_blank() != xbase::LockStatus::Ok)
             throw TableError(TableError::Kind::Io, fresh.path().string(), "append refused in exclusive use");
         kopiuj_pola(fresh, old, map);
         if (old.deleted()) fresh.delete_record();
         if (o.przeksztalc) o.przeksztalc(fresh, old);
         ++done;
+        ++carried;
         if (done == total / 2) {
             fresh.commit();
             step(3);
@@ -117,7 +134,7 @@ std::uint64_t carry_over(Table& fresh, Table& old, const OpcjePrzebudowy& o) {
         if (postep) postep(done, total);
     }
     fresh.flush();
-    return done;
+    return carried;
 }
 
 void check_fits(const std::vector<xbase::FieldSpec>& struktura, Table& old, const std::filesystem::path& dbf) {
@@ -153,6 +170,12 @@ void prawa_indeksu(const std::filesystem::path& db, const std::filesystem::path&
     if (sys::file_exists(cdx)) sys::copy_mode_and_group(db, cdx);
 }
 
+}  // namespace
+
+namespace {
+Przebudowa przebuduj_otwarta(const std::filesystem::path& dbf, const std::filesystem::path& db,
+                             std::unique_ptr<xbase::Table> old, const std::vector<TagSpec>& tags,
+                             const std::vector<xbase::FieldSpec>& struktura, const OpcjePrzebudowy& opcje);
 }  // namespace
 
 std::filesystem::path plik_db(const std::filesystem::path& dbf) {
@@ -229,6 +252,29 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
         out.stan = Przebudowa::Stan::Zajeta;
         return out;
     }
+    return przebuduj_otwarta(dbf, db, std::move(old), tags, struktura, opcje);
+}
+
+Przebudowa przebuduj_tabele(std::unique_ptr<xbase::Table> trzymana, const std::vector<xbase::FieldSpec>& struktura,
+                            const OpcjePrzebudowy& opcje) {
+    auto dbf = sys::resolve_path(trzymana->path());
+    auto db = sys::resolve_path(plik_db(dbf));
+    std::error_code ec;
+    if (std::filesystem::exists(db, ec)) {
+        trzymana->close();
+        return przebuduj_tabele(dbf, struktura, opcje);
+    }
+    std::vector<TagSpec> tags;
+    tags_of(*trzymana, &tags);
+    return przebuduj_otwarta(dbf, db, std::move(trzymana), tags, struktura, opcje);
+}
+
+namespace {
+
+Przebudowa przebuduj_otwarta(const std::filesystem::path& dbf, const std::filesystem::path& db,
+                             std::unique_ptr<xbase::Table> old, const std::vector<TagSpec>& tags,
+                             const std::vector<xbase::FieldSpec>& struktura, const OpcjePrzebudowy& opcje) {
+    Przebudowa out;
     check_fits(struktura, *old, dbf);
     // The table stays held while its name moves to ".DB" (a rename takes the
     // open file with it), so nobody slips in between.
@@ -251,5 +297,7 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf_in, const std::vect
     out.tabela = std::move(created.table);
     return out;
 }
+
+}  // namespace
 
 }  // namespace torva::core

@@ -54,6 +54,9 @@ struct OpcjePrzebudowy {
     // its repair and each field of the new structure takes the first field
     // of its name.
     bool powtorzone_nazwy = false;
+    // A record of the old table for which this answers true is not carried
+    // over (a purge); it stays in the ".DB" until the new table is whole.
+    std::function<bool(const xbase::Table& stary)> pomin;
 };
 
 // The ".DB" path beside a table file.
@@ -68,6 +71,12 @@ Przebudowa przebuduj_tabele(const std::filesystem::path& dbf, const std::vector<
                             const Postep& postep = {});
 // The same with a conversion of the records (also when a ".DB" is taken in).
 Przebudowa przebuduj_tabele(const std::filesystem::path& dbf, const std::vector<xbase::FieldSpec>& struktura,
+                            const OpcjePrzebudowy& opcje);
+// The same for a table the caller already holds open exclusive (with its
+// index, whose tags the new table gets), so that nobody can take it between
+// the caller's check and the rebuild. The held table is taken over and
+// closed. A ".DB" beside it is taken in first, as above.
+Przebudowa przebuduj_tabele(std::unique_ptr<xbase::Table> trzymana, const std::vector<xbase::FieldSpec>& struktura,
                             const OpcjePrzebudowy& opcje);
 
 // Takes in a ".DB" left beside `dbf`, if there is one: the table is created

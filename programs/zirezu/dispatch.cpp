@@ -18,6 +18,7 @@
 #include "stock/menu_actions.h"
 #include "stock/recount.h"
 #include "store/backups.h"
+#include "store/card_purge.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -78,6 +79,9 @@ void zarejestruj_akcje_programu() {
         store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
         miejsce.recount = przelicz_stany_po_indeksowaniu;
         store::INDE_S(miejsce, true, true);
+    });
+    zarejestruj_akcje("LIKWIDUJ_KARTY", [](std::string_view) {
+        store::LIKWIDUJ_KARTY(miejsce_indeksowania(sys::resolve_path(".")));
     });
     zarejestruj_akcje("ODTWORZ_KOPIE", [](std::string_view) {
         store::ODTWORZ_KOPIE([] {

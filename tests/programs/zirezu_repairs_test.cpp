@@ -8,6 +8,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 
+#include <map>
 #include <set>
 
 namespace torva::zirezu::testing {
@@ -134,6 +135,65 @@ TEST_F(ZirezuNaprawy, TheStartUpRepairMakesTheListedShopCardsEqualToTheCommonOne
     EXPECT_EQ(pary, (std::multiset<std::string>{"4001|5900000000015|", "4001|5900000000091|d", "||"}));
     auto bl = wiersze("BLEDY.DBF", {"KOD", "STER"});
     EXPECT_EQ(bl, (std::vector<std::vector<std::string>>{{"4001", "*"}, {"12", "*"}, {"999", "*"}, {"13", "*"}}));
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// Submenu 18 item 15: the purge of the card and discount detail up to a
+// date holds all four tables first; one held elsewhere leaves every table
+// as it was.
+class ZirezuLikwidacjaKart : public ZirezuNaprawy {
+protected:
+    void SetUp() override {
+        ZirezuNaprawy::SetUp();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"KARTY_NR", "KARTY", "RABAT_NR", "RABATY"}) {
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+            for (const char* d : {"20261209", "20261210", "20261211"})
+                dopisz(std::string("S_1/") + t + ".DBF", {{"DATA", d}, {"KASA", "1"}});
+        }
+    }
+    std::map<std::string, std::vector<std::string>> daty() {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const char* t : {"KARTY_NR", "KARTY", "RABAT_NR", "RABATY"})
+            for (auto& w : wiersze(std::string("S_1/") + t + ".DBF", {"DATA"})) out[t].push_back(w[0]);
+        return out;
+    }
+    // The warning, three days back from today (13 December), the confirmation.
+    static constexpr const char* kKlawisze = "{wait 10}t---{Enter}{wait 10}t";
+};
+
+TEST_F(ZirezuLikwidacjaKart, RecordsUpToTheDateGoFromAllFourTables) {
+    bool potwierdzenie = false;
+    klawisze()
+        .parse("{wait 10}t---{Enter}")
+        .then([&] { potwierdzenie = widac("ZAPISY DO DNIA 2026.12.10") && widac("ZOSTANĄ ZLIKWIDOWANE !"); })
+        .parse("{wait 10}t");
+    wykonaj(podmenu(18), 15);
+    EXPECT_TRUE(potwierdzenie) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+    const std::vector<std::string> zostaje{"20261211"};
+    for (auto& [t, d] : daty()) EXPECT_EQ(d, zostaje) << t;
+    for (const char* t : {"KARTY_NR", "KARTY", "RABAT_NR", "RABATY"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / (std::string(t) + ".DB"))) << t;
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "S_1" / (std::string(t) + ".CDX"))) << t << " indexed again";
+    }
+}
+
+TEST_F(ZirezuLikwidacjaKart, ATableInUseElsewhereStopsItBeforeAnythingChanges) {
+    auto held = xbase::Table::open(dir_ / "S_1/RABATY.DBF").table;  // another station works with it
+    ASSERT_TRUE(held);
+    bool dialog = false;
+    klawisze().parse(kKlawisze).parse("{wait 6000}").then([&] { dialog = widac("RABATY"); }).parse("{wait 10}n");
+    wykonaj(podmenu(18), 15);
+    EXPECT_TRUE(dialog) << ekran();
+    const std::vector<std::string> wszystkie{"20261209", "20261210", "20261211"};
+    for (auto& [t, d] : daty()) EXPECT_EQ(d, wszystkie) << t;
 }
 
 }  // namespace

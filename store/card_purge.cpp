@@ -1,0 +1,98 @@
+#include "store/card_purge.h"
+
+#include "core/date_dialog.h"
+#include "core/dates.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/table_rebuild.h"
+#include "core/text_helpers.h"
+#include "store/indexing_screens.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <memory>
+#include <vector>
+
+namespace torva::store {
+
+using namespace torva::text::literals;
+
+namespace {
+
+std::string T(std::string_view v) { return std::string(v); }
+
+bool tak(int k) { return k == 'T' || k == 't'; }
+
+// The table opened exclusive with its index, waiting 5 s, then as long as
+// the operator asks to wait (up to 600 s a time). Nothing when it stays held.
+std::unique_ptr<xbase::Table> trzymaj(const std::filesystem::path& plik) {
+    xbase::TableOptions o;
+    o.shared = false;
+    o.open_index = true;
+    for (double limit = 5;;) {
+        const auto start = sys::ticks_ms();
+        while (true) {
+            auto r = xbase::Table::open(plik, o);
+            if (r.table) return std::move(r.table);
+            if (r.status != sys::OpenStatus::Busy) return nullptr;
+            if (double(sys::ticks_ms() - start) / 1000.0 >= limit) break;
+            sys::sleep_ms(200);
+        }
+        core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
+        bool czekaj = core::KOMUNIKAT(1, plik.filename().string());
+        core::REST_EK(e);
+        if (!czekaj) return nullptr;
+        limit = 600;
+    }
+}
+
+}  // namespace
+
+void LIKWIDUJ_KARTY(const IndexingPlace& miejsce) {
+    auto& r = core::rs();
+    core::Pomoc pomoc(170, T(" LIKWIDACJA SPRZEDAŻY NA KARTY KLIENTA "_mz));
+    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
+    struct Przywroc {
+        core::SavedArea& e;
+        ~Przywroc() { core::REST_EK(e); }
+    } przywroc{ekran};
+    core::TYT(2, T(" LIKWIDACJA SPRZEDAŻY NA KARTY KLIENTA "_mz));
+    if (!tak(core::KOMUNIK({T("Po likwidacji zapisów zestawienia sprzedaży"_mz), T("na karty klienta i rabatów do podanej"_mz),
+                            T("daty nie będą możliwe."_mz), T("KONTYNUOWAĆ [T/N]"_mz)},
+                           "W+/B")))
+        return;
+    core::Date data = core::STOD(sys::today().text()).value();
+    if (!core::USTAL_DATE(data, T("Podaj datę do likwidacji zapisów: "_mz))) return;
+    const std::string granica = core::DTOS(data);
+    if (!tak(core::KOMUNIK({"ZAPISY DO DNIA " + core::data_tekst(data), T("ZOSTANĄ ZLIKWIDOWANE !"_mz),
+                            T("KONTYNUOWAĆ [T/N]"_mz)})))
+        return;
+
+    // Every table held before any is changed.
+    core::nowe_obszary();
+    std::vector<std::unique_ptr<xbase::Table>> trzymane;
+    for (const char* nazwa : {"KARTY_NR", "KARTY", "RABAT_NR", "RABATY"}) {
+        const auto plik = sys::resolve_path(r.SCIEZKA + nazwa + ".DBF");
+        if (!sys::file_exists(plik)) continue;
+        auto t = trzymaj(plik);
+        if (!t) return;
+        trzymane.push_back(std::move(t));
+    }
+    core::OpcjePrzebudowy o;
+    o.pomin = [&granica](const xbase::Table& t) {
+        int f = t.field_index("DATA");
+        return f >= 0 && core::ALLTRIM(t.raw(f)) <= granica;
+    };
+    for (auto& t : trzymane) {
+        auto struktura = t->structure();
+        auto wynik = core::przebuduj_tabele(std::move(t), struktura, o);
+        if (wynik.tabela) wynik.tabela->close();
+    }
+    trzymane.clear();
+    INDE_S(miejsce, false, true, true);
+}
+
+}  // namespace torva::store
