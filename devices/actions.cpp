@@ -5,9 +5,12 @@
 #include "devices/device_config.h"
 #include "devices/extra_barcodes.h"
 #include "devices/goods_sending.h"
+#include "devices/label_scales.h"
 #include "devices/link_quality.h"
+#include "devices/price_checker.h"
 #include "devices/sales_readback.h"
 #include "devices/sales_view.h"
+#include "devices/register_settings.h"
 #include "devices/session.h"
 
 namespace torva::devices {
@@ -26,6 +29,13 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("ODCZYT_SKLEPOW", [](std::string_view) { ODCZYT_SKLEPOW(); });
     rejestruj("ODCZYT_HISTORII", [](std::string_view) { ODCZYT_HISTORII(); });
     rejestruj("SPRZED_STATYS", [](std::string_view arg) { SPRZED_STATYS(arg); });
+    rejestruj("JEDN_ELZAB", [](std::string_view) { JEDN_ELZAB(); });
+    rejestruj("USTAW_DZWONKI", [](std::string_view) { USTAW_DZWONKI(); });
+    rejestruj("USTAW_HASLO", [](std::string_view) { USTAW_HASLO(); });
+    rejestruj("LADUJ_WAGI", [](std::string_view) { LADUJ_WAGI(); });
+    rejestruj("TRANSMISJA_ECO_PRINT", [](std::string_view) { TRANSMISJA_ECO_PRINT(); });
+    rejestruj("DIBAL_SERIA_500", [](std::string_view) { DIBAL_SERIA_500(); });
+    rejestruj("NAPRAW2_TOWARY", [](std::string_view) { NAPRAW2_TOWARY(); });
 }
 
 }  // namespace torva::devices

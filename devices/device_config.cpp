@@ -12,6 +12,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/ip_address.h"
+#include "devices/label_scales.h"
 #include "devices/shop_config.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -31,8 +32,13 @@ using core::rs;
 
 namespace {
 
+// The label scales' settings of the shop: the EcoPrint addresses and the
+// Dibal scale number.
 std::function<void(const std::string&)>& hak_wag() {
-    static std::function<void(const std::string&)> h;
+    static std::function<void(const std::string&)> h = [](const std::string& katalog) {
+        KONF_ECO_PRINT(katalog);
+        KONF_DIBAL_500(katalog);
+    };
     return h;
 }
 

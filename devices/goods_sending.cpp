@@ -1,4 +1,5 @@
 #include "devices/goods_sending.h"
+#include "devices/register_settings.h"
 
 #include "catalogue/codes.h"
 #include "console/chooser.h"
@@ -530,9 +531,16 @@ struct Praca {
 };
 
 // Mode 1 first deletes, from every tool-served register, the listed cards
-// flagged "1" for it, and prints the register's deletion report.
+// flagged "1" for it, and prints the register's deletion report; not while a
+// register has a receipt open, and only after the goods counters are
+// cleared. The register's printer is waited for after its report.
 bool oproznij_kasy(const ListyUrzadzen& l, const std::vector<DoWyslania>& lista, xbase::Table& karty,
                    const std::string& katalog) {
+    if (WYSTAWIONO_PARAGON(l)) {
+        core::KOMUNIK({std::string("OPERACJA MOŻE BYĆ WYKONANA"_mz), "PO RAPORCIE FISKALNYM"});
+        return false;
+    }
+    if (!CZYSC_LICZNIKI(l)) return false;
     for (const UrzadzenieKasowe& u : l.kasy) {
         if (u.slot > 5 || u.posnet()) continue;
         std::vector<std::string> kody;
@@ -542,6 +550,10 @@ bool oproznij_kasy(const ListyUrzadzen& l, const std::vector<DoWyslania>& lista,
         }
         if (!usun_towary(u, kody, katalog)) return false;
         if (!raport_skasowan(u, katalog)) return false;
+        if (int kod = STAN_DRUKARKI(u.slot); kod != 0) {
+            BLEDY(kod, 0, "DO_ELZAB");
+            return false;
+        }
     }
     return true;
 }

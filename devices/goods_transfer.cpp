@@ -1,4 +1,8 @@
 #include "devices/goods_transfer.h"
+#include "core/run_state.h"
+#include "core/table_access.h"
+#include "devices/label_scales.h"
+#include "xbase/table.h"
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -20,8 +24,13 @@ namespace {
 
 constexpr int kProby = 3;
 
+// By default a weighed card goes on to the shop's ELZAB scales.
 std::function<void()>& wysylka_do_wag() {
-    static std::function<void()> f;
+    static std::function<void()> f = [] {
+        xbase::Table* karty = core::obszary().table(core::rs().KARTOTEKA);
+        if (!karty || karty->eof()) return;
+        if (auto l = listy_urzadzen(biezacy_katalog())) KOD_DO_WAG(l->wagi, *karty);
+    };
     return f;
 }
 

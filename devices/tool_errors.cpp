@@ -61,6 +61,7 @@ const std::map<int, std::string_view>& teksty() {
         {226, "TOWAR MA JUŻ RAZ ZMIENIONY VAT"_mz},
         {kNarzedziePrzerwane, "NARZĘDZIE PRZERWANE PO CZASIE"_mz},
         {kBrakNarzedzia, "BRAK PROGRAMU NARZĘDZIA"_mz},
+        {kDrukarkaZajeta, "DRUKARKA KASY NADAL DRUKUJE"},
     };
     return t;
 }

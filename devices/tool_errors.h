@@ -14,6 +14,8 @@ namespace torva::devices {
 // tool was stopped at its time-out, or could not be started at all.
 inline constexpr int kNarzedziePrzerwane = 900;
 inline constexpr int kBrakNarzedzia = 901;
+// The register's printer stayed busy past the wait, or the operator gave up.
+inline constexpr int kDrukarkaZajeta = 902;
 
 // The built-in text of a code ("WYSTĄPIŁ NIEZNANY BŁĄD" for any other).
 std::string tekst_bledu(int kod);

@@ -90,7 +90,12 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
         std::string nn = duze(n);
         if (nn.size() > 4 && nn.ends_with(".EXE")) nn.resize(nn.size() - 4);
         if (nn != narzedzie) continue;
-        if (nr != "*" && std::atoi(nr.c_str()) != wywolanie) continue;
+        if (nr != "*") {
+            // "N" one call, "N-M" the calls N to M.
+            std::size_t m = nr.find('-');
+            int od = std::atoi(nr.c_str()), do_ = m == std::string::npos ? od : std::atoi(nr.c_str() + m + 1);
+            if (wywolanie < od || wywolanie > do_) continue;
+        }
         if (co.rfind("kod=", 0) == 0) s.kod = std::atoi(co.c_str() + 4);
         else if (co.rfind("czekaj=", 0) == 0) s.czekaj_ms = std::atoi(co.c_str() + 7);
         else if (co == "zawies") s.zawies = true;
@@ -123,6 +128,7 @@ const char* tekst(int kod) {
         case 0: return "OK";
         case 20: return "TIMEAUT NADAWANIA";
         case 21: return "TIMEOUT ODBIERANIA";
+        case 39: return "BRAK AUTORYZACJI DLA MODEMU KAS.";
         case 45: return "BRAK REKORDOW";
         case 100: return "BLAD DANYCH TOWARU";
         case 109: return "ZA DUZA CENA";
@@ -198,6 +204,17 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     for (const auto& l : linie(konfig))
         if (l.size() > 1 && l[0] == '$' && std::atoi(l.c_str() + 1) == slot) port = pole(l, 2);
 
+    // The register modem's password, once one was set (MODHASLO), must be the
+    // one the device list gives for the device: else no authorisation (39).
+    std::string haslo_kasy = czytaj(stan / ("KASA" + std::to_string(slot) + ".HAS"));
+    std::string haslo_linii;
+    for (const auto& l : linie(konfig))
+        if (l.size() > 1 && l[0] == '$' && std::atoi(l.c_str() + 1) == slot) {
+            std::vector<std::string> c = podziel(pole(l, 5), ':');
+            if (c.size() == 5) haslo_linii = c[1];        // modem form
+            else if (c.size() == 7) haslo_linii = c[4];   // LAN form
+        }
+
     int wywolanie = licz_wywolanie(stan, narzedzie);
     Scenariusz sc = scenariusz(narzedzie, wywolanie);
     if (sc.czekaj_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sc.czekaj_ms));
@@ -210,7 +227,29 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         if (!sc.bez_danych) wynik += l + "\r\n";
     };
     fs::path p_tow = stan / (kasa + ".TOW");
-    if (narzedzie == "ZTOWAR") {
+    auto zapisz_dane = [&](const fs::path& p) {
+        std::string t;
+        for (const auto& l : dane) t += l + "\r\n";
+        zapisz(p, t);
+    };
+    if (!haslo_kasy.empty() && !haslo_linii.empty() && haslo_linii != haslo_kasy) {
+        kod = 39;
+    } else if (narzedzie == "MODHASLO") {
+        // The new password; the input line is kept as well.
+        if (!dane.empty()) zapisz(stan / (kasa + ".HAS"), dane[0].substr(1));
+        zapisz_dane(stan / (kasa + "." + narzedzie));
+    } else if (narzedzie == "ZBPTOWAR") {
+        // The whole base replaced.
+        std::map<std::string, std::string> m;
+        for (const auto& l : dane) m[pole(l, 1)] = l;
+        zapisz_towary(p_tow, m);
+    } else if (narzedzie == "ZJEDNOST" || narzedzie == "ZDKBAJTY" || narzedzie == "MODILDZW" ||
+               narzedzie == "KSPROP" || narzedzie == "ZNRKASY" || narzedzie == "ZBAJTY" ||
+               narzedzie == "KSPRAWDZ") {
+        // Settings of the device: the input's "$" lines kept as they came,
+        // one file per tool (KASA<n>.<TOOL>).
+        zapisz_dane(stan / (kasa + "." + narzedzie));
+    } else if (narzedzie == "ZTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) m[klucz(pole(l, 1))] = l;
         if (!sc.niezapisany) zapisz_towary(p_tow, m);

@@ -14,11 +14,17 @@
 //                 REKORMAX gives them all (result 45 when there is none),
 //                 ONRREKOR their count, ODANEREK the one asked ("$n", from 1)
 //   KASA<n>.OBR   the day's turnover line "$sales\tdiscounts\tsurcharges" in grosze
+//   KASA<n>.HAS   the register modem's password set by MODHASLO; from then on
+//                 every tool for the device whose device-list line carries
+//                 another password answers 39 (no authorisation)
+//   KASA<n>.<TOOL> the "$" lines of the last run of a settings tool (ZJEDNOST,
+//                 ZDKBAJTY, MODILDZW, MODHASLO, KSPROP, ZNRKASY, ZBAJTY,
+//                 KSPRAWDZ); ZBPTOWAR replaces KASA<n>.TOW whole
 //   WYWOLANIA     how many times each tool ran ("TOOL n" lines)
 //
 // A scenario file (TORVA_SIM_NARZEDZIA, else SIM_NARZEDZIA.TXT in the working
 // directory) changes single calls; lines "TOOL CALL WHAT", CALL the tool's
-// call number (1 = first) or "*", WHAT one of:
+// call number (1 = first), a range "N-M" of calls or "*", WHAT one of:
 //   kod=N        the report's result code
 //   czekaj=MS    the tool works that long before it answers
 //   zawies       the tool never ends

@@ -34,6 +34,7 @@ TEST_F(KonfigKasTest, ModemLinkOfTwoRegistersWritesTheDriverFile) {
         "1{Enter}3{Enter}{Enter}"       // channels of registers 1 to 5
         "0486123456{Enter}{Enter}"      // telephone, rings
         "{Enter}{Enter}{Enter}{Enter}"  // scales and checkers: none
+        "{F10}{F10}"                    // no EcoPrint nor Dibal scales
         "{F10}");
     KONFIG_KAS("K");
     EXPECT_EQ(czytaj(dir_ / "S_1/TEST1.MOD"),

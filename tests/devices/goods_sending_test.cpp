@@ -287,6 +287,27 @@ TEST_F(Weryfikacja, AWholeReloadDeletesFirstAndARemovedBarcodeLeavesTheRegisters
     EXPECT_EQ(kody[0]["K_1"], "");
 }
 
+TEST_F(Weryfikacja, AWholeReloadWaitsForTheFiscalReportAndForThePrinter) {
+    konfig({1, 2});
+    karta({{"KOD", "12"}, {"CENA_D", "3.50"}, {"K_1", "1"}});
+    scenariusz("ONRPARAG 2 otwarty\n");
+    WERYFIKACJA("1");
+    EXPECT_NE(pokazane().find("PO RAPORCIE FISKALNYM"), std::string::npos);
+    EXPECT_EQ(wywolania("KSPROP"), 0);
+    EXPECT_EQ(wywolania("KTOWAR"), 0) << "nothing is deleted while a receipt is open";
+    EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "1");
+
+    // The counters of both registers cleared, the printer waited for while
+    // it prints the deletion report.
+    scenariusz("OSTATUS 1 zajeta\n");
+    WERYFIKACJA("1");
+    EXPECT_EQ(wywolania("KSPROP"), 2);
+    EXPECT_EQ(wywolania("KTOWAR"), 1);
+    EXPECT_EQ(wywolania("OSTATUS"), 3) << "register 1 asked twice, register 2 once";
+    EXPECT_EQ(ELEMENT(w_kasie(1)[12], 9), "350");
+    EXPECT_EQ(karta_kodu(12, {"K_1"})["K_1"], "");
+}
+
 TEST_F(Weryfikacja, WithTheReadBackAMismatchIsSentThreeTimesAndTheFlagKept) {
     konfig({1});
     kody_z_flagami();

@@ -1,0 +1,301 @@
+#include "devices/register_settings.h"
+
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/station.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "devices/device_boxes.h"
+#include "devices/driver_file.h"
+#include "devices/session.h"
+#include "devices/tool_errors.h"
+#include "devices/tool_files.h"
+#include "devices/tool_runner.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace torva::devices {
+
+using namespace torva::text::literals;
+using core::ALLTRIM;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string S(std::string_view v) { return std::string(v); }
+
+std::vector<std::string> linie_wyjscia(const std::string& katalog, std::string_view plik) {
+    std::vector<std::string> l;
+    std::ifstream f(sys::resolve_path(katalog + std::string(plik)), std::ios::binary);
+    std::string s;
+    while (std::getline(f, s)) {
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        l.push_back(s);
+    }
+    return l;
+}
+
+// The first "$" line of the tool's output file, or "".
+std::string pierwsza_dana(const std::string& katalog, std::string_view plik, std::string_view poczatek = "$") {
+    for (const auto& l : linie_wyjscia(katalog, plik))
+        if (l.rfind(poczatek, 0) == 0) return l;
+    return {};
+}
+
+// The input file "#" slot, "#", "#" and the given "$" lines.
+void wejscie(const std::string& katalog, int slot, const std::vector<std::string>& dane) {
+    NAGLOWEK("WEJSCIE.TXT", std::to_string(slot), {}, katalog);
+    std::ofstream f(sys::resolve_path(katalog + "WEJSCIE.TXT"), std::ios::binary | std::ios::app);
+    for (const auto& d : dane) f << "$" << d << "\r\n";
+}
+
+int uruchom(const std::string& katalog, const std::string& narzedzie, const std::string& wyjscie = {}) {
+    return URUCHOM_NARZEDZIE({narzedzie, "WEJSCIE.TXT", wyjscie}, katalog);
+}
+
+struct StacjaModemu {
+    std::string stacja;
+    ModemStacji modem;
+};
+
+// Every record of KONF_MOD (the stations that keep modem settings).
+std::vector<StacjaModemu> stacje_modemow() {
+    std::vector<StacjaModemu> out;
+    if (!sys::file_exists("KONF_MOD.DBF")) return out;
+    auto& wa = core::obszary();
+    int bylo = wa.selected();
+    wa.select(0);
+    int obszar = wa.selected();
+    if (!core::OTWORZ_DBF("KONF_MOD", true, 5, {.alias = "KONF_MOD_H"})) {
+        wa.select(bylo);
+        return out;
+    }
+    xbase::Table* t = wa.table();
+    auto pole = [&](const char* n) {
+        int f = t->field_index(n);
+        return f >= 0 ? ALLTRIM(t->text(f)) : std::string();
+    };
+    for (t->go_top(); !t->eof(); t->skip()) {
+        if (t->deleted() || pole("STACJA").empty()) continue;
+        out.push_back({pole("STACJA"), {pole("COM"), pole("PREDKOSC"), pole("WYBIERANIE"), pole("GLOSNOSC")}});
+    }
+    wa.close(obszar);
+    wa.select(bylo);
+    return out;
+}
+
+// The rings of the register modem (KONFIG.DZWONKI), "0" when blank.
+std::string dzwonki_sklepu(const std::string& katalog) {
+    auto& wa = core::obszary();
+    int bylo = wa.selected();
+    wa.select(0);
+    std::string d;
+    if (core::OTWORZ_DBF(katalog + "KONFIG", true, 5, {.alias = "KONFIG_DZ"})) {
+        xbase::Table* t = wa.table();
+        t->go_top();
+        int f = t->field_index("DZWONKI");
+        if (!t->eof() && f >= 0) d = ALLTRIM(t->text(f));
+        wa.close();
+    }
+    wa.select(bylo);
+    return d.empty() ? std::string("0") : d;
+}
+
+}  // namespace
+
+bool WYSTAWIONO_PARAGON(const ListyUrzadzen& lista) {
+    const std::string k = biezacy_katalog();
+    for (const auto& u : lista.kasy) {
+        if (u.sprawdzarka()) continue;
+        if (u.posnet()) {
+            // The Posnet registers' receipt state comes with the Posnet layer.
+            continue;
+        }
+        wejscie(k, u.slot, {});
+        int kod = uruchom(k, "ONRPARAG.EXE", "WYJSCIE.TXT");
+        if (kod != 0) {
+            BLEDY(kod, 0, "WYSTAWIONO_PARAGON", __LINE__);
+            return true;
+        }
+        std::string l = pierwsza_dana(k, "WYJSCIE.TXT");
+        if (!l.empty() && std::atoi(ELEMENT(l, 1).c_str()) > 0) return true;
+    }
+    return false;
+}
+
+bool CZYSC_LICZNIKI(const ListyUrzadzen& lista) {
+    const std::string k = biezacy_katalog();
+    for (const auto& u : lista.kasy) {
+        if (u.sprawdzarka() || u.posnet()) continue;
+        OknoUrzadzen okno({S("ODCZYT SPRZEDAŻY Z KASY NR "_mz) + std::to_string(u.slot)});
+        wejscie(k, u.slot, {"CLR"});
+        int kod = uruchom(k, "KSPROP.EXE");
+        if (kod != 0) {
+            BLEDY(kod, 0, "CZYSC_LICZNIKI", __LINE__);
+            return false;
+        }
+    }
+    return true;
+}
+
+int STAN_DRUKARKI(int slot) {
+    const std::string k = biezacy_katalog();
+    OknoUrzadzen okno({"TRWA WYDRUK RAPORTU NA KASIE", S("Proszę czekać ..."_mz), "", "ESC - Rezygnacja"});
+    const std::uint64_t start = sys::ticks_ms();
+    for (;;) {
+        wejscie(k, slot, {});
+        int kod = uruchom(k, "OSTATUS.EXE", "WYJSCIE.TXT");
+        if (kod != 0) return kod;
+        std::string l = pierwsza_dana(k, "WYJSCIE.TXT", "$17");
+        if (l.empty() || ELEMENT(l, 2) != "1") return 0;
+        // Still printing: asked again every two seconds, up to the bound.
+        if (sys::ticks_ms() - start >= kCzasDrukarki) return kDrukarkaZajeta;
+        if (!console::has_console()) {
+            sys::sleep_ms(kKrokDrukarki);
+            continue;
+        }
+        int klawisz = core::INKEY_TRAP(kKrokDrukarki / 1000.0);
+        if (klawisz == console::key::Esc || klawisz == console::key::F10) return kDrukarkaZajeta;
+    }
+}
+
+void JEDN_ELZAB() {
+    const std::string k = biezacy_katalog();
+    auto lista = listy_urzadzen(k);
+    if (!lista) return;
+    if (std::none_of(lista->kasy.begin(), lista->kasy.end(), [](const auto& u) { return !u.sprawdzarka(); })) {
+        core::KOMUNIK({"NA TYM SKLEPIE NIE MA KAS"});
+        return;
+    }
+    const std::vector<std::string> jednostki = jednostki_kas();
+    for (const auto& u : lista->kasy) {
+        if (u.sprawdzarka()) continue;
+        OknoUrzadzen okno({"MODYFIKACJA JEDNOSTEK MIARY W KASIE " + std::to_string(u.slot)});
+        if (u.posnet()) {
+            // The Posnet registers' units and groups come with the Posnet layer.
+            continue;
+        }
+        std::vector<std::string> dane;
+        for (std::size_t i = 0; i < jednostki.size(); ++i) dane.push_back(std::to_string(i + 1) + "\t" + jednostki[i]);
+        wejscie(k, u.slot, dane);
+        int kod = uruchom(k, "ZJEDNOST.EXE");
+        if (kod == 0) {
+            wejscie(k, u.slot, {"1\t0", "2\t1", "3\t1", "4\t1"});
+            kod = uruchom(k, "ZDKBAJTY.EXE");
+        }
+        if (kod != 0) {
+            BLEDY(kod, 0, "JEDN_ELZAB", __LINE__);
+            return;
+        }
+    }
+}
+
+void USTAW_DZWONKI() {
+    const std::string k = biezacy_katalog();
+    auto lista = listy_urzadzen(k);
+    if (!lista) return;
+    const std::string dzwonki = dzwonki_sklepu(k);
+    if (std::none_of(lista->kasy.begin(), lista->kasy.end(),
+                     [](const auto& u) { return !u.sprawdzarka() && u.port.empty(); })) {
+        core::KOMUNIK({"NA TYM SKLEPIE NIE MA KAS Z MODEMEM"});
+        return;
+    }
+    for (const auto& u : lista->kasy) {
+        if (u.sprawdzarka() || !u.port.empty()) continue;
+        OknoUrzadzen okno({S("ZMIANA ILOŚCI DZWONKÓW W KASIE NUMER "_mz) + std::to_string(u.slot)});
+        wejscie(k, u.slot, {dzwonki});
+        int kod = uruchom(k, "MODILDZW.EXE");
+        if (kod != 0) {
+            BLEDY(kod, 0, "USTAW_DZWONKI", __LINE__);
+            return;
+        }
+    }
+}
+
+void USTAW_HASLO() {
+    const std::string k = biezacy_katalog();
+    auto& r = core::rs();
+    const std::string ja = core::mz_upper(ALLTRIM(r.XSTACJA));
+    std::vector<StacjaModemu> stacje = stacje_modemow();
+    std::optional<ModemStacji> moj;
+    for (const auto& s : stacje)
+        if (core::mz_upper(s.stacja) == ja) moj = s.modem;
+    // Only a modem link dials through this station's modem.
+    if (!XCZY_RS() && (!moj || moj->COM.empty())) {
+        core::KOMUNIK({S("BRAK USTAWIEŃ MODEMU"_mz), "DLA TEGO STANOWISKA"});
+        return;
+    }
+    auto lista = listy_urzadzen(k);
+    if (!lista) return;
+
+    // The password goes between ":" into the driver lines and as a "$" line to
+    // the registers: letters and digits only.
+    std::string nowe(8, ' ');
+    {
+        core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+        console::console().screen().put(24, 0, core::pad_right(S("Wpisz nowe hasło autoryzacyjne, F10 - Rezygnacja"_mz), 80),
+                                        console::parse_colour("N/GR*"));
+        std::vector<console::Field> f{console::Field::character(12, 20, nowe, "@! NNNNNNNN")};
+        f[0].label = S("Wpisz nowe hasło autoryzacyjne "_mz);
+        auto wynik = console::read_form(f);
+        core::REST_EK(zapis);
+        if (!wynik.saved) return;
+    }
+    nowe = ALLTRIM(nowe);
+    if (nowe.empty()) return;
+
+    auto& wa = core::obszary();
+    int bylo = wa.selected();
+    wa.select(0);
+    int obszar = wa.selected();
+    if (!core::OTWORZ_DBF(k + "KONFIG", true, 5, {.alias = "KONFIG_HASLO"})) {
+        wa.select(bylo);
+        return;
+    }
+    xbase::Table* t = wa.table();
+    t->go_top();
+    const std::string stare = t->eof() ? std::string() : ALLTRIM(t->text(t->field_index("HASLO")));
+    if (t->eof() || nowe == (stare.empty() ? haslo_domyslne() : stare) || !core::CHRON_REK(5)) {
+        wa.close(obszar);
+        wa.select(bylo);
+        return;
+    }
+    for (const auto& u : lista->kasy) {
+        // SIGMA registers take no password; no tool serves the Posnet ones.
+        if (u.sprawdzarka() || u.rodzaj == "*" || u.posnet()) continue;
+        OknoUrzadzen okno({S("ZMIANA HASŁA W KASIE NUMER "_mz) + std::to_string(u.slot)});
+        wejscie(k, u.slot, {nowe});
+        int kod = uruchom(k, "MODHASLO.EXE");
+        if (kod != 0) BLEDY(kod, 0, "USTAW_HASLO", __LINE__);
+    }
+    t->set_text(t->field_index("HASLO"), nowe);
+    // Every station's driver file written anew with the new password, from
+    // the shop's record and that station's modem settings.
+    KonfigSklepu konfig = czytaj_konfig(*t, core::pole_stacji(r.XSTACJA));
+    konfig.HASLO = nowe;
+    bool ja_jestem = false;
+    for (const auto& s : stacje) {
+        KonfigSklepu ks = czytaj_konfig(*t, core::pole_stacji(s.stacja));
+        ks.HASLO = nowe;
+        ZAPISZ_STEROWNIK(k, s.stacja, ks, s.modem);
+        if (core::mz_upper(s.stacja) == ja) ja_jestem = true;
+    }
+    if (!ja_jestem) ZAPISZ_STEROWNIK(k, r.XSTACJA, konfig, moj.value_or(ModemStacji{}));
+    core::ODBLOK();
+    wa.close(obszar);
+    wa.select(bylo);
+    std::ifstream f(sys::resolve_path(k + ALLTRIM(r.XSTACJA) + ".MOD"), std::ios::binary);
+    std::string sterownik((std::istreambuf_iterator<char>(f)), {});
+    zapisz_plik_grupy(sys::resolve_path(k + "KONFIG.TXT"), sterownik);
+}
+
+}  // namespace torva::devices
