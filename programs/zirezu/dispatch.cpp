@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
+#include "core/update_check.h"
 #include "core/shops.h"
 #include "devices/actions.h"
 #include "purchasing/menu_actions.h"
@@ -94,6 +95,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("KOPIE_DANYCH", [](std::string_view) { store::KOPIE_DANYCH(); });
     zarejestruj_akcje("CZY_JEST_INTERNET", [](std::string_view) { core::CZY_JEST_INTERNET(core::rs().FIRMA); });
     zarejestruj_akcje("WERSJE_NA_SKLEPIE", [](std::string_view) { core::WERSJE_NA_SKLEPIE(); });
+    zarejestruj_akcje("SPRAWDZ_WERSJE", [](std::string_view) { core::SPRAWDZ_WERSJE("TORVA", core::rs().WERSJA_TORVAU); });
     zarejestruj_akcje("ZMIEN_PO", [](std::string_view) { core::ZMIEN_PO(801); });
     zarejestruj_akcje("ZMIEN_TR", [](std::string_view) {
         core::ZMIEN_TR(802);
