@@ -71,7 +71,10 @@ xbase::Table* rekord_stacji(bool zablokuj) {
             if (zablokuj && !core::CHRON_REK(5)) return nullptr;
             return t;
         }
-    return nullptr;
+    // A station without its record gets one when it is to write its settings.
+    if (!zablokuj || !core::APPEND_B(5)) return nullptr;
+    t->set_text(f, wlasna);
+    return t;
 }
 
 struct UstawieniaKopii {
@@ -737,7 +740,11 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
             const Czesc& c = czesci[i];
             core::SROD(9, core::pad_right(c.nazwa, 30).substr(0, 30), {"W+/B"});
             sys::make_directories(c.cel);
-            sys::set_read_only(c.archiwum, false);
+            try {
+                sys::set_read_only(c.archiwum, false);
+            } catch (const std::exception&) {
+                // A copy on a read-only medium is read where it is.
+            }
             if (core::R_DCMPFILE(c.archiwum.string(), {}, c.cel.string(), {}, {},
                                  [&](const std::string& n) { okno.plik(n); }) != 0)
                 nieodtworzone.push_back(c.nazwa);

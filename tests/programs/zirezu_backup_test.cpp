@@ -247,6 +247,21 @@ TEST_F(ZirezuBackup, SettingsOfSubmenuNineKeepTheDaysOfReceiptsAndTheCopiesLocat
     t.table->go_top();
     EXPECT_EQ(core::ALLTRIM(t.table->raw(t.table->field_index("KOPIE"))), "KOPIE_X");
     EXPECT_EQ(t.table->number(t.table->field_index("ILE_DNI")), 5);
+    t.table->close();
+
+    // A station without its record gets one.
+    {
+        auto p = xbase::Table::create("POLSKA.DBF", core::struktura_polska());
+        p.table->close();
+    }
+    klawisze().type("d:\\kopie").key(key::Enter).type("4").key(key::Enter);
+    wykonaj(podmenu(9), 14);
+    auto n = xbase::Table::open("POLSKA.DBF");
+    ASSERT_EQ(n.table->record_count(), 1u);
+    n.table->go_top();
+    EXPECT_EQ(core::ALLTRIM(n.table->raw(n.table->field_index("STANOWISKO"))), "TEST1");
+    EXPECT_EQ(core::ALLTRIM(n.table->raw(n.table->field_index("KOPIE"))), "D:\\KOPIE");
+    EXPECT_EQ(n.table->number(n.table->field_index("ILE_DNI")), 4);
 }
 
 class KopiaNowa : public ZirezuBackup {
