@@ -8,6 +8,7 @@
 #include "devices/label_scales.h"
 #include "devices/link_quality.h"
 #include "devices/price_checker.h"
+#include "devices/receipt_checks.h"
 #include "devices/sales_readback.h"
 #include "devices/sales_view.h"
 #include "devices/register_settings.h"
@@ -28,6 +29,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("WYSWIETL_RAPORT", [](std::string_view) { WYSWIETL_RAPORT(); });
     rejestruj("ODCZYT_SKLEPOW", [](std::string_view) { ODCZYT_SKLEPOW(); });
     rejestruj("ODCZYT_HISTORII", [](std::string_view) { ODCZYT_HISTORII(); });
+    rejestruj("SPRAWDZ_BRAKI", [](std::string_view) { SPRAWDZ_BRAKI(); });
+    rejestruj("R_KASOWY", [](std::string_view) { R_KASOWY(); });
     rejestruj("SPRZED_STATYS", [](std::string_view arg) { SPRZED_STATYS(arg); });
     rejestruj("JEDN_ELZAB", [](std::string_view) { JEDN_ELZAB(); });
     rejestruj("USTAW_DZWONKI", [](std::string_view) { USTAW_DZWONKI(); });

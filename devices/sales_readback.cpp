@@ -460,7 +460,9 @@ core::SavedArea plan(const std::string& sklep, const std::vector<Rejestr>& kasy)
     ro.colour = "W+/B";
     ro.shadow = true;
     const int dol = 10 + static_cast<int>(kasy.size()) + 2;
-    core::SavedArea pod = core::RAMKA(7, 0, dol + 1, 44, ro);
+    core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+    Z_KASAMI(1);
+    core::RAMKA(7, 0, dol + 1, 44, ro);
     console::Attr a = console::parse_colour("W+/B");
     s.fill({8, 1, dol, 43}, ' ', a);
     s.put(8, 1, mz(" KOMUNIKACJA ZE SKLEPEM NR  "_mz) + sklep, console::parse_colour("GR+/B"));
