@@ -25,6 +25,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KONFIG_KAS", [](std::string_view arg) { KONFIG_KAS(arg); });
     rejestruj("BLEDY_TRANSMISJI", [](std::string_view) { BLEDY_TRANSMISJI(); });
     rejestruj("LACZNIE_BLEDY_TRANSMISJI", [](std::string_view) { LACZNIE_BLEDY_TRANSMISJI(); });
+    rejestruj("KONIEC_DNIA", [](std::string_view) { KONIEC_DNIA(); });
     rejestruj("PAR_ROZLICZENIA", [](std::string_view) { PAR_ROZLICZENIA(); });
     rejestruj("WYSWIETL_RAPORT", [](std::string_view) { WYSWIETL_RAPORT(); });
     rejestruj("ODCZYT_SKLEPOW", [](std::string_view) { ODCZYT_SKLEPOW(); });

@@ -13,7 +13,14 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "devices/goods_sending.h"
+#include "devices/sales_readback.h"
+#include "devices/session.h"
+#include "devices/tool_errors.h"
 #include "devices/tool_files.h"
+#include "devices/tool_runner.h"
+#include "devices/trading_hours.h"
+#include "core/exit.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
@@ -453,6 +460,224 @@ void PAR_ROZLICZENIA() {
     }
     wa.close_all();
     core::REST_EK(zapis);
+}
+
+}  // namespace torva::devices
+
+// ---- the evening run ----
+
+namespace torva::devices {
+
+namespace {
+
+CzyszczenieLicznikow& czyszczenie() {
+    static CzyszczenieLicznikow c;
+    return c;
+}
+
+// One shop of the run.
+struct DoRozliczenia {
+    std::string numer, nazwa;
+    int termin = 0;  // seconds of the day
+    bool rozliczony = false;
+};
+
+std::string godzina_tekst(int sekundy) {
+    int g = sekundy / 3600, m = sekundy % 3600 / 60;
+    return (g < 10 ? "0" : "") + std::to_string(g) + ":" + (m < 10 ? "0" : "") + std::to_string(m);
+}
+
+// The shops of PAR_KON with the switch on, trading hours set and a closing
+// hour today: their due times.
+std::vector<DoRozliczenia> sklepy_do_rozliczenia() {
+    core::RunState& r = core::rs();
+    std::vector<DoRozliczenia> lista;
+    auto& wa = core::obszary();
+    wa.select(0);
+    if (!core::OTWORZ_DBF("PAR_KON", true, 5)) return lista;
+    std::vector<std::pair<std::string, int>> wiersze;
+    for (xbase::Table* t = wa.table(); t && !t->eof(); t->skip())
+        if (tekst(*t, "STER") == "*") wiersze.push_back({tekst(*t, "VEDUV"), static_cast<int>(pole(*t, "MINUTY").in(0))});
+    wa.close_all();
+    const sys::Date dzis = sys::today();
+    for (const auto& [numer, minuty] : wiersze) {
+        const core::SklepTab* sk = nullptr;
+        for (const auto& s : r.TAB_S)
+            if (s.numer == numer) sk = &s;
+        if (!sk || !core::ZMIENNE(numer)) continue;
+        wa.select(0);
+        if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KONFIG.DBF")) ||
+            !core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5))
+            continue;
+        wa.table()->go_top();
+        auto g = godziny_handlu(*wa.table(), dzis);
+        wa.close_all();
+        if (!g) continue;
+        lista.push_back({numer, sk->nazwa, g->do_ + minuty * 60, false});
+    }
+    return lista;
+}
+
+std::string wiersz_rozliczenia(const DoRozliczenia& d) {
+    return core::pad_left(d.numer, 7) + kKreska + core::pad_right(d.nazwa, 30) + kKreska + " * " + kKreska + " " +
+           godzina_tekst(d.termin) + " ";
+}
+
+// POPRAW2_PAR: F8 on a row of the run: "*" or blank, and the time.
+// False when the row is set blank (it leaves the run).
+bool POPRAW2_PAR(DoRozliczenia& d, int wiersz) {
+    std::string ster = "*";
+    core::SavedArea pod = core::PODPO(mz("Jeżeli ten sklep ma być rozliczany automatycznie, wpisz \"*\" , F10 - Rezygnacja"_mz),
+                                      true, true);
+    std::vector<console::Field> f{console::Field::character(wiersz, 47, ster, "X")};
+    f[0].valid = [&] { return ster == "*" || ster == " "; };
+    bool zapis = console::read_form(f).saved;
+    if (!zapis) {
+        core::REST_EK(pod);
+        return true;
+    }
+    if (ster != "*") {
+        core::REST_EK(pod);
+        return false;
+    }
+    core::PODPO(mz("Wpisz o której godzinie ma się rozpocząć rozliczanie sklepu"_mz));
+    std::string czas = godzina_tekst(d.termin);
+    std::vector<console::Field> g{console::Field::character(wiersz, 51, czas, "@ 99:99")};
+    g[0].valid = [&] {
+        int h = std::atoi(czas.substr(0, 2).c_str()), m = std::atoi(czas.substr(3, 2).c_str());
+        return h >= 0 && h < 24 && m >= 0 && m < 60;
+    };
+    if (console::read_form(g).saved)
+        d.termin = std::atoi(czas.substr(0, 2).c_str()) * 3600 + std::atoi(czas.substr(3, 2).c_str()) * 60;
+    core::REST_EK(pod);
+    return true;
+}
+
+// The list of the due shops until F2 (true) or F10 / Esc (false).
+bool lista_rozliczen(std::vector<DoRozliczenia>& lista) {
+    auto& con = console::console();
+    auto& s = con.screen();
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(4, 14, 21, 64, ro);
+    console::Attr a = console::parse_colour("W+/B");
+    s.put(5, 15, "NR SKL." + kKreska + core::pad_right("NAZWA", 30) + kKreska + " ? " + kKreska + " GODZ. ",
+          console::parse_colour("GR+/B"));
+    int pozycja = 1;
+    while (true) {
+        std::stable_sort(lista.begin(), lista.end(),
+                         [](const DoRozliczenia& x, const DoRozliczenia& y) { return x.termin < y.termin; });
+        std::vector<std::string> wiersze;
+        for (const auto& d : lista) wiersze.push_back(wiersz_rozliczenia(d));
+        core::PODPO(mz(" F2:Uruchom zakończenie dnia  :F8:Korekta danych sklepu  :F10:Rezygnacja i powrót"_mz));
+        enum class Ruch { Nic, Start, Edycja } ruch = Ruch::Nic;
+        int wiersz_ekranu = 0;
+        console::ListChooserOptions lo;
+        lo.start = std::min<int>(pozycja, std::max<int>(1, static_cast<int>(wiersze.size())));
+        lo.handler_fn = [&](int tryb, int item, int row) {
+            pozycja = item;
+            wiersz_ekranu = row;
+            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
+            int k = con.last_key();
+            if (k == key::F2) ruch = Ruch::Start;
+            else if (k == key::F8) ruch = Ruch::Edycja;
+            else if (k != key::Esc && k != key::F10) return int(console::chooser::GoOn);
+            return int(console::chooser::Leave);
+        };
+        s.fill({7, 15, 20, 63}, ' ', a);
+        console::list_chooser({7, 15, 20, 63}, wiersze, lo);
+        if (ruch == Ruch::Start) return !lista.empty();
+        if (ruch != Ruch::Edycja || lista.empty()) return false;
+        auto it = lista.begin() + (pozycja - 1);
+        if (!POPRAW2_PAR(*it, 7 + wiersz_ekranu)) lista.erase(it);
+    }
+}
+
+int sekundy_teraz() {
+    const sys::DateTime t = sys::now();
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// One due shop settled: its registers' day totals, the counters, the goods
+// sent again. The registers of its session, or nothing when the session
+// did not open or the counters were not cleared.
+std::optional<std::vector<int>> rozlicz(const DoRozliczenia& d) {
+    core::RunState& r = core::rs();
+    if (!core::ZMIENNE(d.numer)) return std::nullopt;
+    r.VEDUV = d.nazwa;
+    if (!START_POL(std::nullopt, true)) return std::nullopt;
+    std::vector<int> kasy;
+    auto& wa = core::obszary();
+    wa.select(0);
+    if (core::OTWORZ_DBF(r.SCIEZKA + "KONFIG", true, 5)) {
+        wa.table()->go_top();
+        for (int n = 1; n <= 5; ++n)
+            if (!tekst(*wa.table(), "K_" + std::to_string(n)).empty()) kasy.push_back(n);
+        wa.close();
+    }
+    const std::string dzis = sys::today().text();
+    for (int n : kasy) {
+        NAGLOWEK("WEJSCIE.TXT", std::to_string(n));
+        int kod = URUCHOM_NARZEDZIE({"OOBRRAB.EXE", "WEJSCIE.TXT", "ODCZYTY/" + dzis + ".S" + std::to_string(n)});
+        if (kod != 0) BLEDY(kod, 0, "KONIEC_DNIA", __LINE__);
+    }
+    if (czyszczenie() && !czyszczenie()()) {
+        KONIEC_POL(std::nullopt, true);
+        return std::nullopt;
+    }
+    WERYFIKACJA("1");
+    KONIEC_POL(std::nullopt, true);
+    // The goods cards checked once, held alone with their index.
+    wa.select(0);
+    core::OpcjeOtwarcia o;
+    o.indeks = true;
+    if (core::OTWORZ_DBF(r.SCIEZKA + r.KARTOTEKA, false, 5, o)) wa.close();
+    wa.close_all();
+    return kasy;
+}
+
+}  // namespace
+
+void ustaw_czyszczenie_licznikow(CzyszczenieLicznikow c) { czyszczenie() = std::move(c); }
+
+void KONIEC_DNIA() {
+    core::RunState& r = core::rs();
+    auto& con = console::console();
+    if (!sys::file_exists(sys::resolve_path("PAR_KON.DBF"))) {
+        core::KOMUNIK({"Ustaw parametry rozliczenia dnia"});
+        return;
+    }
+    std::vector<DoRozliczenia> lista = sklepy_do_rozliczenia();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    if (!lista_rozliczen(lista)) return core::REST_EK(zapis);
+    const std::vector<core::SklepTab> czynne = r.CZYNNE_ZIREZU;
+    while (true) {
+        core::SROD(24, mz("Trwa wykonywanie zakoczenia dnia na sklepach, F10 - Rezygnacja"_mz));
+        // The reading of every listed shop not yet settled.
+        r.CZYNNE_ZIREZU.clear();
+        for (const auto& d : lista)
+            for (const auto& s : r.TAB_S)
+                if (s.numer == d.numer && !d.rozliczony) r.CZYNNE_ZIREZU.push_back(s);
+        ODCZYT_SKLEPOW(true, false);
+        r.CZYNNE_ZIREZU = czynne;
+        std::optional<std::vector<int>> ostatni;
+        for (auto& d : lista) {
+            if (d.rozliczony || d.termin > sekundy_teraz()) continue;
+            if (auto kasy = rozlicz(d)) {
+                d.rozliczony = true;
+                ostatni = std::move(kasy);
+            }
+        }
+        // The report of the shop settled last, with the registers of its session.
+        if (ostatni) RAPORT_KONCOWY(*ostatni);
+        std::erase_if(lista, [](const DoRozliczenia& d) { return d.rozliczony; });
+        if (lista.empty()) break;
+        int k = con.wait_key(10000);
+        if (k == key::Esc || k == key::F10) return core::REST_EK(zapis);
+    }
+    core::REST_EK(zapis);
+    core::QUIT1(kKoniecDniaWykonany);
 }
 
 }  // namespace torva::devices
