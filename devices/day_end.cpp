@@ -13,7 +13,9 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "devices/goods_record.h"
 #include "devices/goods_sending.h"
+#include "devices/register_settings.h"
 #include "devices/sales_readback.h"
 #include "devices/session.h"
 #include "devices/tool_errors.h"
@@ -470,11 +472,6 @@ namespace torva::devices {
 
 namespace {
 
-CzyszczenieLicznikow& czyszczenie() {
-    static CzyszczenieLicznikow c;
-    return c;
-}
-
 // One shop of the run.
 struct DoRozliczenia {
     std::string numer, nazwa;
@@ -622,7 +619,8 @@ std::optional<std::vector<int>> rozlicz(const DoRozliczenia& d) {
         int kod = URUCHOM_NARZEDZIE({"OOBRRAB.EXE", "WEJSCIE.TXT", "ODCZYTY/" + dzis + ".S" + std::to_string(n)});
         if (kod != 0) BLEDY(kod, 0, "KONIEC_DNIA", __LINE__);
     }
-    if (czyszczenie() && !czyszczenie()()) {
+    auto listy = listy_urzadzen(biezacy_katalog());
+    if (!listy || !CZYSC_LICZNIKI(*listy)) {
         KONIEC_POL(std::nullopt, true);
         return std::nullopt;
     }
@@ -638,8 +636,6 @@ std::optional<std::vector<int>> rozlicz(const DoRozliczenia& d) {
 }
 
 }  // namespace
-
-void ustaw_czyszczenie_licznikow(CzyszczenieLicznikow c) { czyszczenie() = std::move(c); }
 
 void KONIEC_DNIA() {
     core::RunState& r = core::rs();

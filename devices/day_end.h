@@ -5,7 +5,6 @@
 // the receipt history.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ bool RAPORT_KONCOWY(const std::vector<int>& kasy, std::string data = {});
 
 // WYSWIETL_RAPORT: a date and a shop, then the settlement grid.
 void WYSWIETL_RAPORT();
-
-// Clearing the counters of the current shop's registers belongs to the
-// register settings; the program installs that routine. Without one the
-// step is passed over. False from the routine: the shop is not settled.
-using CzyszczenieLicznikow = std::function<bool()>;
-void ustaw_czyszczenie_licznikow(CzyszczenieLicznikow czyszczenie);
 
 // KONIEC_DNIA: the evening run over the shops due to be settled: their
 // sales read, each register's day totals (<date>.S<n>), the counters

@@ -149,7 +149,7 @@ protected:
         namespace fs = std::filesystem;
         fs::create_directories(dir_ / "WINEXE");
         for (const char* n : {"OPSPROZN.EXE", "OOBRRAB.EXE", "REKORMAX.EXE", "ONRREKOR.EXE", "ODANEREK.EXE",
-                              "MODSTART.EXE", "MODSTOP.EXE", "OTOWAR.EXE", "ZTOWAR.EXE", "ZCTOWAR.EXE", "KTOWAR.EXE"})
+                              "MODSTART.EXE", "MODSTOP.EXE", "OTOWAR.EXE", "ZTOWAR.EXE", "ZCTOWAR.EXE", "KTOWAR.EXE", "KSPROP.EXE"})
             fs::create_symlink(std::string(TORVA_BINARY_DIR) + "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
         auto l = xbase::Table::create(dir_ / "LACZA.DBF",
                                       {{"VEDUV", 'C', 5, 0}, {"NAZWA", 'C', 20, 0}, {"STACJA", 'C', 8, 0}});
@@ -192,14 +192,9 @@ protected:
         // PAR_KON: shop 1 settled 15 minutes after closing.
         klawisze().parse("{F8}*15{Enter}{F10}");
         wykonaj(podmenu(16), 2);
-        devices::ustaw_czyszczenie_licznikow([this] {
-            ++czyszczenia_;
-            return true;
-        });
         devices::ustaw_import_odczytow([this](const std::string& s) { importy_.push_back(s); });
     }
     void TearDown() override {
-        devices::ustaw_czyszczenie_licznikow(nullptr);
         devices::ustaw_import_odczytow(nullptr);
         ZirezuKoniecDnia::TearDown();
     }
@@ -211,7 +206,12 @@ protected:
         std::ifstream f(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    int czyszczenia_ = 0;
+    // How many times the registers' counters were cleared.
+    int czyszczenia() {
+        std::string w = czytaj(dir_ / "S_1/SIM_KASY/WYWOLANIA");
+        auto p = w.find("KSPROP ");
+        return p == std::string::npos ? 0 : std::atoi(w.c_str() + p + 7);
+    }
     std::vector<std::string> importy_;
 };
 
@@ -227,7 +227,7 @@ TEST_F(ZirezuRozliczenie, ADueShopIsSettledAndZirezuEndsWithItsStatus) {
     }
     EXPECT_EQ(status, devices::kKoniecDniaWykonany);
     EXPECT_EQ(importy_, std::vector<std::string>{"1"});
-    EXPECT_EQ(czyszczenia_, 1);
+    EXPECT_EQ(czyszczenia(), 2);  // both registers, once
     EXPECT_NE(czytaj(dir_ / "S_1/ODCZYTY/20260310.S1").find("$12000\t500\t100"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "S_1/ODCZYTY/20260310.S2"));
     // Register 1: 120.00 - 5.00 + 1.00 less the 2.50 of packaging taken back.
@@ -261,7 +261,7 @@ TEST_F(ZirezuRozliczenie, AShopNotYetDueIsReadAgainUntilItsTime) {
     EXPECT_EQ(status, devices::kKoniecDniaWykonany);
     EXPECT_GE(importy_.size(), 6u);  // a minute of passes 10 s apart
     EXPECT_LE(importy_.size(), 8u);
-    EXPECT_EQ(czyszczenia_, 1);
+    EXPECT_EQ(czyszczenia(), 2);  // both registers, once
     EXPECT_GE(sys::now().minute, 45);
 }
 
