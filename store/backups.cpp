@@ -6,6 +6,8 @@
 #include "console/keys.h"
 #include "core/archives.h"
 #include "core/date_dialog.h"
+#include "core/disk_queries.h"
+#include "core/diskette_drive.h"
 #include "core/error_handler.h"
 #include "core/file_lines.h"
 #include "core/installation.h"
@@ -464,6 +466,152 @@ std::string dysk_katalogu(const fs::path& katalog) {
     return katalog.root_name().string();
 }
 
+// The diskette drive's directory (DYSK lines of the installation).
+std::optional<fs::path> katalog_stacji(char litera) {
+    auto it = rs().DYSKI.find(litera);
+    if (it == rs().DYSKI.end()) return std::nullopt;
+    return sys::resolve_path(it->second);
+}
+
+std::string trzy(int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%03d", n);
+    return b;
+}
+
+// The copy split into numbered parts over diskettes, each followed by its
+// label file; the tables are released once the archive is made.
+bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::string& start,
+                  std::vector<sys::File>& trzymane) {
+    const fs::path archiwum = dir / "KOPIA.PAK";
+    std::error_code ec;
+    {
+        Okno okno("KOMPRESJA DANYCH", "");
+        if (core::R_CMPFILE({(dir / "*.DBF").string()}, archiwum.string(), {}, {},
+                            [&](const std::string& n) { okno.plik(n); }) != 0) {
+            core::KOMUNIK({std::string("Kompresja danych nie przebiegła"_mz), "poprawnie"});
+            return false;
+        }
+    }
+    trzymane.clear();
+    struct Usun {
+        fs::path p;
+        ~Usun() {
+            std::error_code e;
+            fs::remove(p, e);
+        }
+    } usun{archiwum};
+
+    char litera = 'A';
+    if (rs().DYSKI.count('B')) {
+        core::KTORA_ST();
+        if (rs().DROGA.empty()) return false;
+        litera = rs().DROGA[0];
+    }
+    auto stacja = katalog_stacji(litera);
+    if (!stacja) {
+        core::KOMUNIK({"Brak stacji dysków", std::string(1, litera) + ":"});
+        return false;
+    }
+    const std::uint64_t rozmiar = fs::file_size(archiwum, ec);
+    const std::uint64_t pojemnosc = core::M_DISKTOTAL(litera);
+    std::uint64_t na_dysk = 1456000;
+    std::string rodzaj = "1,44 MB ( 3\xAB )";
+    if (pojemnosc <= 400000) {
+        na_dysk = 362100;
+        rodzaj = "360 kB ( 5\xAC )";
+    } else if (pojemnosc <= 1300000) {
+        na_dysk = 1212000;
+        rodzaj = "1,2 MB ( 5\xAC )";
+    }
+    {
+        core::SavedArea z = core::SAVE_EK(8, 18, 15, 62);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        core::RAMKA(8, 18, 14, 61, o);
+        core::SROD(10, "PRZYGOTUJ " + std::to_string(rozmiar / na_dysk + 1) + " DYSK. " + rodzaj, {"GR+/B"});
+        core::SROD(12, "ENTER Kopiowanie    ESC Rezygnacja", {"W+/B"});
+        int k = 0;
+        do k = console::console().wait_key(-1);
+        while (k != key::Enter && k != key::Esc);
+        core::REST_EK(z);
+        if (k == key::Esc) return false;
+    }
+
+    std::ifstream in(archiwum, std::ios::binary);
+    std::uint64_t zapisane = 0;
+    int czesc = 1;
+    const std::string system = core::pad_right(core::ALLTRIM(rs().SYSTEM_), 10).substr(0, 10);
+    const std::string prefiks = core::pad_right(katalog, 8).substr(0, 8);
+    while (zapisane < rozmiar || czesc == 1) {
+        core::SavedArea z = core::SAVE_EK(8, 18, 15, 62);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        core::RAMKA(8, 18, 14, 61, o);
+        core::SROD(10, std::string(" Włóż dyskietkę Nr "_mz) + std::to_string(czesc), {"GR+/B"});
+        core::SROD(11, std::string("    do stacji \"") + litera + "\"", {"W+/B"});
+        int k = 0;
+        do k = console::console().wait_key(-1);
+        while (k != key::Enter && k != key::Esc);
+        core::REST_EK(z);
+        if (k == key::Esc) {
+            if (czesc > 1) core::KOMUNIK({"Ta kopia nie zawiera kompletu", "danych"});
+            else core::KOMUNIK({std::string("Dane nie zostały skopiowane"_mz)});
+            return false;
+        }
+        // The diskette of the previous part of this very copy is refused.
+        if (czesc > 1) {
+            std::ifstream l(sys::resolve_path(sys::normalize_path((*stacja / ("KOPIA" + trzy(czesc - 1) + ".")).string())),
+                            std::ios::binary);
+            std::string etykieta((std::istreambuf_iterator<char>(l)), {});
+            if (etykieta.size() >= 31 && etykieta.substr(23, 8) == start) {
+                core::KOMUNIK({std::string("Ta dyskietka była użyta"_mz),
+                               "jako " + std::to_string(czesc - 1) + " w tym procesie kopiowania"});
+                continue;
+            }
+        }
+        {
+            Okno okno("CZYSZCZENIE DYSKIETKI", "");
+            for (auto& e : fs::recursive_directory_iterator(*stacja, ec))
+                if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
+        }
+        std::uint64_t wolne = core::FT_DSKFREE(litera) / 512 * 512;
+        std::uint64_t rezerwa = czesc == 1 ? 104 : 64;
+        std::uint64_t miejsce = wolne > rezerwa ? wolne - rezerwa : 0;
+        std::uint64_t ile = std::min(miejsce, rozmiar - zapisane);
+        try {
+            std::ofstream out(*stacja / ("KOPIA." + trzy(czesc)), std::ios::binary | std::ios::trunc);
+            std::vector<char> blok(30720);
+            std::uint64_t zostalo = ile;
+            while (zostalo > 0) {
+                std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zostalo, blok.size()));
+                in.read(blok.data(), static_cast<std::streamsize>(n));
+                out.write(blok.data(), static_cast<std::streamsize>(n));
+                zostalo -= n;
+            }
+            out.close();
+            if (!out) throw std::runtime_error("write");
+            zapisane += ile;
+            bool ostatnia = zapisane >= rozmiar;
+            std::ofstream lab(sys::resolve_path(sys::normalize_path((*stacja / ("KOPIA" + trzy(czesc) + ".")).string())),
+                              std::ios::binary | std::ios::trunc);
+            lab << system << prefiks << trzy(czesc) << (ostatnia ? "K" : "P") << " " << start
+                << core::pad_left(std::to_string(rozmiar), 20);
+            lab.close();
+            if (!lab) throw std::runtime_error("write");
+            if (ostatnia) break;
+        } catch (const std::exception&) {
+            core::KOMUNIK({"Ta kopia nie zawiera kompletu", "danych"});
+            return false;
+        }
+        ++czesc;
+    }
+    dopisz_kopie(katalog, 'D', start);
+    return true;
+}
+
 }  // namespace
 
 bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
@@ -479,12 +627,8 @@ bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
     std::string tlo = kolor.empty() ? std::string("BG") : std::string(kolor);
     ekran().fill({3, 10, 20, 69}, ' ', kol("N/" + tlo));
     core::SROD(4, " " + core::ALLTRIM(rs().SYSTEM_) + " ", core::SrodStyle::Shadowed);
-    if (katalogi.empty()) {
-        // Only diskettes would be left, and this system copies to disk.
-        core::KOMUNIK({"Nie znaleziono katalogu", "kopii zapasowych (KOPIE.DBF)"});
-        return false;
-    }
-    {
+    bool dyskietki = katalogi.empty();
+    if (!dyskietki) {
         core::SROD(7, "   MOŻLIWOŚCI"_mz, core::SrodStyle::Shadowed);
         core::SROD(8, "KIEROWANIA KOPII", core::SrodStyle::Shadowed);
         std::vector<std::string> pozycje{std::string(" NA NOŚNIKI ZEWNĘTRZNE    "_mz),
@@ -494,10 +638,7 @@ bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
         lo.start = 2;
         int wybor = console::list_chooser({10, 25, 11, 52}, pozycje, lo);
         if (wybor == 0) return false;
-        if (wybor == 1) {
-            core::KOMUNIK({"Kopiowanie na dyskietki", std::string("nie jest dostępne"_mz)});
-            return false;
-        }
+        dyskietki = wybor == 1;
     }
     if (!tak_nie(14, "Tworzysz kopie zapasowe  ( T/N )")) return false;
 
@@ -517,6 +658,8 @@ bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
         }
         trzymane.push_back(std::move(r.file));
     }
+
+    if (dyskietki) return na_dyskietki(dir, katalog, start, trzymane);
 
     const std::string nazwa = sys::today().text();
     const fs::path& pierwszy = katalogi.front();

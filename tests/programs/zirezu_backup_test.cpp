@@ -315,6 +315,36 @@ TEST_F(KopiaNowa, RefusedWhileATableIsOpenElsewhereElseCopiedAndNotedInTheHistor
     EXPECT_EQ(w.substr(w.size() - 8), "20261213");
 }
 
+TEST_F(ZirezuBackup, WithoutABackupDirectoryTheCopyGoesToDisketteWithItsLabel) {
+    core::rs().DYSKI = {{'A', (dir_ / "dyskietka").string()}};
+    fs::create_directories("dyskietka/STARE");
+    std::ofstream("dyskietka/STARE/X.TXT") << "old";
+    tabela("MA.DBF", 30, "T");
+    std::string pytanie, wloz;
+    klawisze()
+        .key('T')
+        .then([&] { pytanie = ekran(); })
+        .key(key::Enter)
+        .then([&] { wloz = ekran(); })
+        .key(key::Enter);
+    EXPECT_TRUE(store::KOPIA_NOWA());
+    EXPECT_NE(pytanie.find("PRZYGOTUJ 1 DYSK."), std::string::npos) << pytanie;
+    EXPECT_NE(wloz.find("Włóż dyskietkę Nr 1"), std::string::npos) << wloz;
+    EXPECT_NE(wloz.find("do stacji \"A\""), std::string::npos) << wloz;
+    EXPECT_FALSE(fs::exists("dyskietka/STARE/X.TXT"));  // the diskette was cleared
+    EXPECT_FALSE(fs::exists("KOPIA.PAK"));
+    fs::create_directories("u");
+    sys::zip::unpack("dyskietka/KOPIA.001", "u");
+    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
+    std::string etykieta = czytaj("dyskietka/KOPIA001");
+    ASSERT_EQ(etykieta.size(), 51u);
+    EXPECT_EQ(etykieta.substr(0, 31), "TORVA             001K 08:00:00");
+    EXPECT_EQ(std::stoull(etykieta.substr(31)), fs::file_size("dyskietka/KOPIA.001"));
+    auto h = store::POKAZ_KOPIE();
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0][30], 'D');
+}
+
 TEST_F(ZirezuBackup, HistoryRowsInTheirColumnsAndAtMostAHundredKept) {
     EXPECT_TRUE(store::POKAZ_KOPIE().empty());
     store::dopisz_kopie("", 'D', "07:58:30");
