@@ -573,9 +573,10 @@ bool lista_rozliczen(std::vector<DoRozliczenia>& lista) {
         console::ListChooserOptions lo;
         lo.start = std::min<int>(pozycja, std::max<int>(1, static_cast<int>(wiersze.size())));
         lo.handler_fn = [&](int tryb, int item, int row) {
-            pozycja = item;
+            pozycja = std::max(1, item);
             wiersz_ekranu = row;
-            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
+            if (tryb != console::chooser::Exception && tryb != console::chooser::NoItem)
+                return int(console::chooser::GoOn);
             int k = con.last_key();
             if (k == key::F2) ruch = Ruch::Start;
             else if (k == key::F8) ruch = Ruch::Edycja;

@@ -265,5 +265,21 @@ TEST_F(ZirezuRozliczenie, AShopNotYetDueIsReadAgainUntilItsTime) {
     EXPECT_GE(sys::now().minute, 45);
 }
 
+// F8 on the due list changes the run only: a new time, or blank, which
+// takes the shop off this run; PAR_KON stays as it was.
+TEST_F(ZirezuRozliczenie, TheDueListIsCorrectedForThisRunOnly) {
+    sys::FrozenClock zegar({{2026, 3, 10}, 20, 50, 0, 0});
+    klawisze().parse("{F8}*2359");
+    klawisze().then([&] { EXPECT_TRUE(widac("      1│JEDEN                         │ * │ 23:59")) << ekran(); });
+    klawisze().parse("{F8} ");
+    klawisze().then([&] { EXPECT_FALSE(widac("JEDEN")) << ekran(); });
+    klawisze().parse("{F2}");  // nothing left to settle: back
+    wykonaj(podmenu(16), 1);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(importy_.empty());
+    EXPECT_EQ(pole("PAR_KON.DBF", 1, "STER"), "*");
+    EXPECT_EQ(pole("PAR_KON.DBF", 1, "MINUTY"), " 15");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
