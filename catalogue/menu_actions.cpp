@@ -14,6 +14,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("GRUPY", [](std::string_view arg) { GRUPY(arg); });
     rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });
     rejestruj("NAPRAW_KODY_ZWOLNIONE", [](std::string_view) { NAPRAW_KODY_ZWOLNIONE(); });
+    rejestruj("BAZA_POMOCNICZA", [](std::string_view) { BAZA_POMOCNICZA(); });
     rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
 }
 

@@ -3,6 +3,8 @@
 #include "catalogue/codes.h"
 #include "catalogue/table_use.h"
 #include "core/decimal.h"
+#include "core/field_copy.h"
+#include "core/shop_chooser.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -260,6 +262,54 @@ void POPRAW_ZBIOR_KODY() {
         core::KOMUNIK({T("ZBIÓR KODÓW KRESKOWYCH"_mz), "JEST POPRAWNY"});
     else
         core::KOMUNIK({"POPRAWIONO " + std::to_string(ile) + (ile < 5 ? " KODY KRESKOWE" : T(" KODÓW KRESKOWYCH"_mz))});
+}
+
+void BAZA_POMOCNICZA() {
+    auto& r = rs();
+    const int wybor = core::WYBIERZ_SKLEP(true, true, 4, 1);
+    if (wybor == 0) return;
+    std::vector<const core::SklepTab*> sklepy;
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
+        const bool komp = i < r.CZYNNE[3].size() && r.CZYNNE[3][i];
+        if (!komp) continue;
+        if (wybor == core::kWszystkieSklepy || static_cast<std::size_t>(wybor) == i + 1) sklepy.push_back(&r.TAB_S[i]);
+    }
+    UzycieTabeli ma2("MA_2", "MA_2");
+    if (!ma2.ok()) return;
+    xbase::Table& m = ma2.t();
+    const bool z_tagiem = m.set_order("MA_2");
+    const int mKasa = m.field_or_throw("KOD_KASA"), mGram = m.field_index("GRAM");
+    for (const core::SklepTab* s : sklepy) {
+        UzycieTabeli karty("B_MA", s->katalog + "MA" + s->numer);
+        if (!karty.ok()) return;
+        xbase::Table& k = karty.t();
+        const int kKasa = k.field_or_throw("KOD_KASA"), kGram = k.field_index("GRAM");
+        core::MapaPol mapa = core::mapa_pol(m, k);
+        k.set_order(0);
+        for (k.go_top(); !k.eof(); k.skip()) {
+            const std::string kasa = ALLTRIM(k.raw(kKasa));
+            if (kasa.size() < 8) continue;
+            bool jest = false;
+            if (z_tagiem) {
+                jest = m.seek(core::pad_right(kasa, 13), false, true);
+            } else {
+                for (m.go_top(); !m.eof() && !jest; m.skip()) jest = ALLTRIM(m.raw(mKasa)) == kasa;
+                if (jest) m.skip(-1);
+            }
+            ma2.wybierz();
+            if (jest) {
+                if (mGram >= 0 && kGram >= 0 && ALLTRIM(m.raw(mGram)).empty() && !ALLTRIM(k.raw(kGram)).empty()) {
+                    if (!core::CHRON_REK(5)) return;
+                    m.set_text(mGram, k.raw(kGram));
+                    core::ODBLOK(ma2.alias());
+                }
+                continue;
+            }
+            if (!core::APPEND_B(5)) return;
+            core::kopiuj_pola(m, k, mapa);
+            core::ODBLOK(ma2.alias());
+        }
+    }
 }
 
 bool ZNAJDZ_NA_SKLEPIE(std::string_view karty, std::string_view kody) {

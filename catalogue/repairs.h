@@ -32,6 +32,12 @@ void NAPRAW_KODY_ZWOLNIONE();
 // where none exists. Ends with the count or "JEST POPRAWNY".
 void POPRAW_ZBIOR_KODY();
 
+// Main item 19: the shop cards of the chosen computerised shops (or all of
+// them) with a barcode of 8 characters or more go into the auxiliary base
+// MA_2 (fields by name) unless their barcode is there; an entry there
+// without GRAM takes the card's.
+void BAZA_POMOCNICZA();
+
 // The shop's card that matches the current common card (area "MA", the
 // common KODY open as "KODY"): for a barcode shorter than 6 characters the
 // card of the same code; otherwise the first barcode of the common card

@@ -621,6 +621,16 @@ int PUSTA(int mode, int, int) {
     }
 }
 
+void RYSUJ_WEZA(const std::vector<std::pair<int, int>>& edge, int headpos, int length, Attr body, Attr head) {
+    auto& s = console::console().screen();
+    const int perimeter = static_cast<int>(edge.size());
+    const unsigned char square = static_cast<unsigned char>("■"_mz[0]);
+    for (int j = 0; j < length && j < perimeter; ++j) {
+        int p = ((headpos - j) % perimeter + perimeter) % perimeter;
+        s.put_char(edge[p].first, edge[p].second, square, j == 0 ? head : body);
+    }
+}
+
 int BIEGANIE(int top, int left, int bottom, int right, int snakes, int length, const std::string& colour,
              const std::string& colour2, int) {
     auto& con = console::console();
@@ -635,17 +645,11 @@ int BIEGANIE(int top, int left, int bottom, int right, int snakes, int length, c
     std::vector<console::Cell> under;
     for (auto [r, c] : edge) under.push_back(s.at(r, c));
     Attr body = parse_colour(colour), head = colour2.empty() ? body : parse_colour(colour2);
-    const unsigned char square = static_cast<unsigned char>("■"_mz[0]);
     for (int step = 0;; ++step) {
         s.begin_update();
         for (int i = 0; i < perimeter; ++i) s.set(edge[i].first, edge[i].second, under[i]);
-        for (int k = 0; k < snakes; ++k) {
-            int headpos = (step + k * perimeter / snakes) % perimeter;
-            for (int j = 0; j < length && j < perimeter; ++j) {
-                int p = ((headpos - j) % perimeter + perimeter) % perimeter;
-                s.put_char(edge[p].first, edge[p].second, square, j == 0 ? head : body);
-            }
-        }
+        for (int k = 0; k < snakes; ++k)
+            RYSUJ_WEZA(edge, (step + k * perimeter / snakes) % perimeter, length, body, head);
         s.end_update();
         int k = con.wait_key(100);
         if (k != 0) {

@@ -93,6 +93,10 @@ int A_MACIERZ(int top, int left, int bottom, int right, const std::vector<std::s
 // The plain list handler.
 int PUSTA(int mode, int item, int row);
 
+// One snake of `length` "■" on the cells of `edge` (row, column), its head
+// at index `headpos` in colour `head`, the body behind it in `body`.
+void RYSUJ_WEZA(const std::vector<std::pair<int, int>>& edge, int headpos, int length, console::Attr body,
+                console::Attr head);
 // Snakes of "■" running round the rectangle until a key; returns the key.
 int BIEGANIE(int top, int left, int bottom, int right, int snakes, int length, const std::string& colour,
              const std::string& colour2 = "", int x = 0);

@@ -1,5 +1,7 @@
 #include "core/screen_lock.h"
 
+#include "core/choosers.h"
+
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
@@ -85,7 +87,9 @@ void rysuj(std::string_view nazwisko) {
 
 }  // namespace
 
-int BIEGANIE(console::Region) { return console::console().wait_key(-1); }
+int BIEGANIE(console::Region pole) {
+    return BIEGANIE(pole.top, pole.left, pole.bottom, pole.right, 3, 6, "GR+/R", "W+/R");
+}
 
 void BLOKUJ_PROGRAM() {
     if (rs().OPERATOR <= 0) return;

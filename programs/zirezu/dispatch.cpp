@@ -3,6 +3,7 @@
 #include "catalogue/menu_actions.h"
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
+#include "core/diary.h"
 #include "core/internet_option.h"
 #include "core/password_journal.h"
 #include "core/printer_settings.h"
@@ -81,6 +82,7 @@ void zarejestruj_akcje_programu() {
         miejsce.recount = przelicz_stany_po_indeksowaniu;
         store::INDE_S(miejsce, true, true);
     });
+    zarejestruj_akcje("TERMINY", [](std::string_view arg) { core::TERMINY(!arg.empty()); });
     zarejestruj_akcje("LIKWIDUJ_KARTY", [](std::string_view) {
         store::LIKWIDUJ_KARTY(miejsce_indeksowania(sys::resolve_path(".")));
     });

@@ -1,5 +1,7 @@
 #include "programs/zirezu/start_steps.h"
 
+#include "core/diary.h"
+
 #include "console/console.h"
 #include "core/error_handler.h"
 #include "core/installation.h"
@@ -84,13 +86,10 @@ void program_kart() {
 }
 
 void terminarz_dnia() {
-    const Akcja* terminy = znajdz_akcje("TERMINY");
-    if (!terminy) return;
     std::string dzis = sys::today().text();
     fs::path plik = sys::resolve_path("CONSULTS.TER");
     if (sys::file_exists(plik) && core::ALLTRIM(czytaj(plik)) == dzis) return;
-    core::TON();
-    (*terminy)("");
+    if (!core::TERMINY(true)) return;
     std::ofstream(plik, std::ios::binary | std::ios::trunc) << dzis;
 }
 

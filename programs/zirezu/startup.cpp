@@ -8,6 +8,9 @@
 #include "devices/shop_config.h"
 #include "devices/tool_files.h"
 #include "core/background_tick.h"
+#include "core/calendar.h"
+#include "core/diary.h"
+#include "core/help_page.h"
 #include "core/error_handler.h"
 #include "core/exit.h"
 #include "core/installation.h"
@@ -343,6 +346,10 @@ void klawisze_goraca() {
     con.set_hot_key(key::AltB, [] { core::BLOKUJ_PROGRAM(); });
     con.set_hot_key(key::CtrlP, [] { core::EKRAN_DR(); });
     con.set_hot_key(key::AltW, [] { core::ZMIEN_DRUKARKE(); });
+    con.set_hot_key(key::F1, [] { core::HELP(); });
+    con.set_hot_key(key::F11, [] { core::TERMINY(); });
+    con.set_hot_key(key::CtrlF9, [] { core::TERMINY(); });
+    con.set_hot_key(key::AltK, [] { core::KALENDAR(); });
 }
 
 std::vector<std::string> narzedzia_kas() {

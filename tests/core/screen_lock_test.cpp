@@ -93,6 +93,26 @@ TEST_F(ScreenLock, AnythingElseKeepsItLocked) {
     przywrocony(s, "after the right password");
 }
 
+// The locked screen's picture: snakes run round the red box, a little further
+// at every look, until a key brings the password box.
+TEST_F(ScreenLock, ThePictureMovesRoundTheRedBoxUntilAKey) {
+    console::HeadlessSession s;
+    program(s);
+    // The red box's edge as text: rows 7 and 15, columns 14 to 65.
+    auto krawedz = [&] { return s.row(7) + s.row(15); };
+    std::vector<std::string> widoki;
+    bool pyta_po_klawiszu = false;
+    for (int i = 0; i < 3; ++i) s.script().wait_ms(250).then([&] { widoki.push_back(krawedz()); });
+    s.script().key(key::Enter).then([&] { pyta_po_klawiszu = pyta(s); }).type("abc").key(key::Enter);
+    BLOKUJ_PROGRAM();
+    ASSERT_EQ(widoki.size(), 3u);
+    for (const auto& w : widoki) EXPECT_NE(w.find("■"), std::string::npos) << w;
+    EXPECT_NE(widoki[0], widoki[1]);
+    EXPECT_NE(widoki[1], widoki[2]);
+    EXPECT_TRUE(pyta_po_klawiszu);
+    przywrocony(s, "after the picture");
+}
+
 TEST_F(ScreenLock, NothingWithoutAnOperator) {
     rs().OPERATOR = 0;
     console::HeadlessSession s;

@@ -209,35 +209,42 @@ TEST_F(ZirezuKroki, ACardProgramPathThatClimbsOutOfItsDriveIsRefusedAtTheStart) 
 
 struct Terminarz {
     const char* nazwa;
-    const char* consults;  // CONSULTS.TER; nullptr: missing
-    bool jest_terminarz;   // the diary routine has joined
+    const char* consults;     // CONSULTS.TER; nullptr: missing
+    const char* notatka;      // TERMINY file with a note for today; nullptr: none
     bool pokazany;
 };
 
-TEST_F(ZirezuKroki, TheDiaryComesOnceADay) {
-    std::string dzis = sys::today().text();
+// The start-up shows the diary once a day, and only on a day with a note of
+// its own or a standing note of its day of the month.
+TEST_F(ZirezuKroki, TheDiaryComesOnceADayOnlyOnDaysWithNotes) {
+    const std::string dzis = sys::today().text();  // 2026-12-13
     const Terminarz przypadki[] = {
-        {"first time", nullptr, true, true},
-        {"another day", "20000101", true, true},
-        {"already today", dzis.c_str(), true, false},
-        {"the diary not joined yet: the day is not taken", nullptr, false, false},
+        {"a day note, first time", nullptr, "TERMINY/B_261213.", true},
+        {"a standing note of the 13th, another day before", "20000101", "TERMINY/S_13.", true},
+        {"a note, but shown today already", dzis.c_str(), "TERMINY/B_261213.", false},
+        {"no note today", nullptr, "TERMINY/B_261214.", false},
+        {"an empty note", nullptr, "TERMINY/S_13.", false},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
+        fs::remove_all("TERMINY");
         fs::remove("CONSULTS.TER");
+        fs::create_directories("TERMINY");
         if (p.consults) std::ofstream("CONSULTS.TER") << p.consults;
-        int pokazy = 0;
-        if (p.jest_terminarz) zarejestruj_akcje("TERMINY", [&](std::string_view) { ++pokazy; });
+        std::ofstream(p.notatka) << (std::string(p.nazwa) == "an empty note" ? "  " : "ZADZWONIĆ DO HURTOWNI");
+        bool widoczny = false;
+        klawisze().parse("{wait 10}").then([&] { widoczny = widac("SPRAWY NA DZIEŃ 2026.12.13") && widac("STAŁE SPRAWY NA 13-go"); });
+        klawisze().parse("{Esc}");
         session_->backend().clear_sounds();
         terminarz_dnia();
-        wyrejestruj_akcje("TERMINY");
-        EXPECT_EQ(pokazy, p.pokazany ? 1 : 0);
+        EXPECT_EQ(widoczny, p.pokazany) << ekran();
+        EXPECT_EQ(klawisze().empty(), p.pokazany) << "the diary waits for its keys only when it is shown";
+        klawisze() = console::KeyScript();
         EXPECT_EQ(session_->backend().sounds().empty(), !p.pokazany);
-        if (p.jest_terminarz) {
+        if (p.pokazany)
             EXPECT_EQ(czytaj("CONSULTS.TER"), dzis);
-        } else {
-            EXPECT_FALSE(fs::exists("CONSULTS.TER"));
-        }
+        else
+            EXPECT_EQ(fs::exists("CONSULTS.TER"), p.consults != nullptr);
     }
 }
 
