@@ -266,6 +266,10 @@ void POPRAW_ZBIOR_KODY() {
 
 void BAZA_POMOCNICZA() {
     auto& r = rs();
+    if (std::find(r.CZYNNE[3].begin(), r.CZYNNE[3].end(), true) == r.CZYNNE[3].end()) {
+        core::KOMUNIK({T("Brak sklepów skomputeryzowanych"_mz)});
+        return;
+    }
     const int wybor = core::WYBIERZ_SKLEP(true, true, 4, 1);
     if (wybor == 0) return;
     std::vector<const core::SklepTab*> sklepy;
