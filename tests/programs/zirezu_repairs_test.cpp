@@ -198,3 +198,29 @@ TEST_F(ZirezuLikwidacjaKart, ATableInUseElsewhereStopsItBeforeAnythingChanges) {
 
 }  // namespace
 }  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// Main item 19: the computerised shop's cards with long barcodes fill the
+// auxiliary base; an entry there already takes only a missing grammage.
+TEST_F(ZirezuNaprawy, TheAuxiliaryBaseTakesTheComputerisedShopsBarcodeCards) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", true, "", false}};
+    core::zbuduj_tab_s();
+    r.MOZLIWOSCI = "O";
+    store::Chain chain;
+    chain.shops = {{1, true, false}};
+    store::create_table(dir_, *store::find_table(store::Home::Root, "MA_2"), chain);
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"GRAM", "1.000L"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4002"}, {"KOD_KASA", "5900000000022"}, {"NAZWA", "SER"}, {"GRAM", "0.250K"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4003"}, {"KOD_KASA", "1234567"}, {"NAZWA", "KROTKI"}});
+    dopisz("MA_2.DBF", {{"KOD_KASA", "5900000000022"}, {"NAZWA", "SER ZOLTY"}});
+    wykonaj(menu_glowne(), 19);
+    auto w = wiersze("MA_2.DBF", {"KOD_KASA", "NAZWA", "GRAM"});
+    EXPECT_EQ(w, (std::vector<std::vector<std::string>>{{"5900000000022", "SER ZOLTY", "0.250K"},
+                                                      {"5900000000015", "MLEKO", "1.000L"}}));
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
