@@ -158,20 +158,24 @@ TEST(TableProcesses, AppendsKilledAtRandomLeaveNoRecordWithoutItsKeys) {
     std::mt19937 rng(20261213);
     int kills = 0;
     auto appended = [&] { return Table::open(p, {.shared = true, .read_only = true}).table->record_count(); };
-    // Several kills and a few hundred appends, however busy the machine.
-    for (int round = 0; round < 40 && (round < 6 || appended() < 300); ++round) {
+    // Several kills and a few hundred appends, however busy the machine: a
+    // round ends only after its station got at least one append through, so
+    // a slow machine takes more rounds, never fewer records.
+    for (int round = 0; round < 2000 && (round < 6 || appended() < 300); ++round) {
+        const auto before = appended();
         pid_t station = spawn([&] {
             auto t = Table::open(p, {.shared = true}).table;
             for (int i = 0;; ++i) {
                 while (t->append_blank() != LockStatus::Ok) {
                 }
                 t->set_text(0, code('R', int(t->recno())));
-                t->set_text(1, std::string(1, char('A' + round)));
+                t->set_text(1, std::string(1, char('A' + round % 26)));
                 t->set_number(2, i);
                 t->unlock_all();
             }
         });
         ::usleep(useconds_t(5000 + rng() % 60000));
+        for (int wait = 0; wait < 10000 && appended() <= before; ++wait) ::usleep(1000);
         kill_and_reap(station);
         ++kills;
     }
