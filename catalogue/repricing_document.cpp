@@ -70,7 +70,7 @@ RoznicePrzeceny roznice_zmian_cen(std::string_view data, const core::TabVatu& ta
     const int rec = static_cast<int>(p->recno()), ord = p->order();
     p->set_order(0);
     for (p->go_top(); !p->eof(); p->skip()) {
-        if (p->raw(f_data) != data) continue;
+        if (p->deleted() || p->raw(f_data) != data) continue;
         Decimal roznica = ((Decimal::from_field(*p, f_cn) - Decimal::from_field(*p, f_cs)) *
                            Decimal::from_field(*p, f_il)).rounded(2);
         std::string vat;
@@ -78,7 +78,8 @@ RoznicePrzeceny roznice_zmian_cen(std::string_view data, const core::TabVatu& ta
         if (szukaj_kodu(*karty, r.KODY, wartosc_kodu(p->raw(f_kod)))) {
             vat = pole(*karty, tab.pole);
             if (core::ALLTRIM(vat).empty() && tab.pole != "VAT") vat = pole(*karty, "VAT");
-            opakowanie = pole(*karty, "RODZAJT") == "O";
+            const std::string rodzaj = pole(*karty, "RODZAJT");
+            opakowanie = rodzaj == "O" || rodzaj == "o";
         }
         wynik.dodaj(roznica, vat, opakowanie, tab);
     }
@@ -117,9 +118,10 @@ std::optional<std::string> zapisz_dokument_przeceny(std::string_view kontrahent,
     // NUMERY first, then the document row: a number is taken only when the
     // document can be written.
     if (!jest) {
+        // NUMERY holds one record; an empty table gets it.
         Obszar wybrany("NUMERY");
         n->go_top();
-        if (n->eof() || !core::CHRON_REK(czas)) return std::nullopt;
+        if (n->eof() ? !core::APPEND_B(czas) : !core::CHRON_REK(czas)) return std::nullopt;
     }
     {
         Obszar wybrany("DOWODY");

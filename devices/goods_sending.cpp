@@ -1,6 +1,8 @@
 #include "devices/goods_sending.h"
 #include "devices/register_settings.h"
 
+#include "catalogue/repricing_document.h"
+
 #include "catalogue/codes.h"
 #include "console/chooser.h"
 #include "console/console.h"
@@ -82,74 +84,12 @@ void oznacz_log(UzycieTabeli& log, std::uint32_t rekord, int slot) {
     core::ODBLOK(log.alias());
 }
 
-// Today's repricing document "ZM_CE" rebuilt over today's PRZECENY rows.
-void przelicz_dokument(xbase::Table& karty, UzycieTabeli& przeceny, UzycieTabeli& numery, UzycieTabeli& dowody) {
+// Today's repricing document "ZM_CE" rebuilt over today's PRZECENY rows
+// (the caller has PRZECENY, NUMERY and DOWODY open under those names).
+void przelicz_dokument() {
     const core::RunState& r = core::rs();
-    const std::string data = dzis();
-    std::array<core::Decimal, 4> w_stawce{};
-    core::Decimal towary, opakowania;
-    std::uint32_t karta = karty.recno();
-    int porzadek = karty.order();
-    xbase::Table& p = przeceny.t();
-    p.set_order(0);
-    for (p.go_top(); !p.eof(); p.skip()) {
-        if (p.deleted() || pole(p, "DATA") != data) continue;
-        core::Decimal w = ((liczba(p, "CENA_N") - liczba(p, "CENA_S")) * liczba(p, "ILOSC_N")).rounded(2);
-        KartaKasy k;
-        if (catalogue::szukaj_kodu(karty, r.KODY, catalogue::wartosc_kodu(pole(p, "KOD"))))
-            k = karta_kasy(karty, r.TAB_VATU);
-        (opakowanie(k) ? opakowania : towary) += w;
-        for (std::size_t i = 0; i < 4; ++i)
-            if (!k.vat.empty() && k.vat == core::ALLTRIM(r.TAB_VATU.stawki[i])) {
-                w_stawce[i] += w;
-                break;
-            }
-    }
-    karty.set_order(porzadek);
-    karty.go(karta);
-    core::Decimal vat;
-    for (std::size_t i = 0; i < 4; ++i) {
-        auto st = core::Decimal::parse(r.TAB_VATU.stawki[i]);
-        if (!st || st->is_zero()) continue;
-        vat += core::Decimal::divide(w_stawce[i] * *st, core::Decimal::whole(100) + *st, 2);
-    }
-
-    xbase::Table& d = dowody.t();
-    bool jest = false;
-    if (d.set_order("D_KONTRA")) {
-        jest = d.seek("ZM_CE" + data + "c");
-    } else {
-        for (d.go_top(); !d.eof(); d.skip())
-            if (!d.deleted() && pole(d, "KONTRAHENT") == "ZM_CE" && pole(d, "DATA") == data && pole(d, "RO") == "c") {
-                jest = true;
-                break;
-            }
-    }
-    std::string numer;
-    if (jest) {
-        numer = pole(d, "NUMER");
-    } else {
-        xbase::Table& n = numery.t();
-        n.go_top();
-        numery.wybierz();
-        if (n.eof() ? !core::APPEND_B(5) : !core::CHRON_REK(5)) return;
-        core::Decimal nr = liczba(n, "PRZECENY") + core::Decimal::whole(1);
-        ustaw_liczbe(n, "PRZECENY", nr);
-        core::ODBLOK(numery.alias());
-        numer = std::to_string(nr.in(0));
-        if (!dopisz(dowody.alias())) return;
-    }
-    dowody.wybierz();
-    if (jest && !core::CHRON_REK(5)) return;
-    ustaw_pole(d, "RO", "c");
-    ustaw_pole(d, "DATA", data);
-    ustaw_pole(d, "KONTRAHENT", "ZM_CE");
-    ustaw_pole(d, "NUMER", numer);
-    ustaw_pole(d, "DOWOD", "  1");
-    ustaw_liczbe(d, "TOWARY_D", towary);
-    ustaw_liczbe(d, "OPAKOW_D", opakowania);
-    ustaw_liczbe(d, "VAT_D", vat);
-    core::ODBLOK(dowody.alias());
+    const auto roznice = catalogue::roznice_zmian_cen(dzis(), r.TAB_VATU);
+    catalogue::zapisz_dokument_przeceny(catalogue::kZmianyCen, dzis(), roznice, r.TAB_VATU);
 }
 
 }  // namespace
@@ -239,7 +179,7 @@ int ZM_CEN(const ListyUrzadzen* urzadzenia, bool zapis, core::Decimal ilosc_s, c
         ustaw_liczbe(*karty, "CENA_KASA", k.cena_d);
         zwolnij();
         po_wysylce_karty();
-        przelicz_dokument(*karty, przeceny, numery, dowody);
+        przelicz_dokument();
         o.select(r.KARTOTEKA);
         return 0;
     }

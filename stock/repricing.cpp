@@ -383,10 +383,18 @@ Przecena::Wpis Przecena::nowa_linia(int wiersz, const std::optional<PozycjaPromo
         karty.commit();
         core::ODBLOK(r.KARTOTEKA);
     }
+    int wynik = 0;
     {
         Wybrany o(r.KARTOTEKA);
-        if (devices::ZM_CEN(nullptr, true, stan, ilosc) != 0) return Wpis::Nieudany;
+        wynik = devices::ZM_CEN(nullptr, true, stan, ilosc);
     }
+    {
+        // The price change writes its row into the price log and releases the
+        // log's locks with it: the lock of the whole action is taken again.
+        Wybrany o("LOG");
+        if (!tab_.t("LOG").file_locked()) core::CHRON_DBF(r.CZAS_OCZEKIWANIA);
+    }
+    if (wynik != 0) return Wpis::Nieudany;
     // The common base's price column of this shop.
     karty.go(karta);
     xbase::Table& ma = tab_.t("MA");

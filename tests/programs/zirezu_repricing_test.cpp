@@ -171,6 +171,7 @@ TEST_F(ZirezuPrzeceny, ANewPriceGoesToTheRegisterAndFormsTheDaysDocument) {
     EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "ZM_CE"}, {"RO", "c"}, {"NUMER", "1"}, {"DOWOD", "1"},
                           {"TOWARY_D", "10.00"}, {"VAT_D", "1.87"}}));
     EXPECT_EQ(rekordy("S_1/NUMERY.DBF", {"PRZECENY"})[0]["PRZECENY"], "1");
+    EXPECT_EQ(rekordy("MA.DBF", {"CENA_D1"})[0]["CENA_D1"], "12.50") << "the common base's price of the shop";
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving the menu closes the session";
 }
 
@@ -272,6 +273,71 @@ TEST_F(ZirezuPrzeceny, APartialRepricingMovesStockToTheTargetAndARerunRewritesTh
     menu5();
     EXPECT_TRUE(klawisze().empty()) << ekran();
     sprawdz("the day run again");
+}
+
+// A promotion started through F2: its item's price fills the line, goes to
+// the register, and the shop's price before it is kept on the item for the
+// promotion's end.
+TEST_F(ZirezuPrzeceny, APromotionStartTakesItsItemsAndKeepsTheShopsOldPrice) {
+    karta("7", "5900000000011", "10.00", "4");
+    for (const char* t : {"P_USTAW", "P_KODY"})
+        store::create_table(dir_, *store::find_table(store::Home::Root, t), chain_);
+    dopisz("P_USTAW.DBF", {{"NAZWA", "LATO"}, {"NUMER", "00001"}});
+    dopisz("P_USTAW.DBF", {{"NAZWA", "ZABLOKOWANA"}, {"NUMER", "00002"}, {"BLOKADA", "*"}});
+    dopisz("P_KODY.DBF", {{"NUMER", "00001"}, {"KOD", "5900000000011"}, {"CENA_N", "8.00"}});
+    bool lista = false;
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}{F2}")
+        .then([&] { lista = widac("KTÓRĄ PROMOCJĘ WYKONAĆ ?") && widac("LATO") && !widac("ZABLOKOWANA"); })
+        .parse("{Enter}{Enter}")  // the promotion, its start
+        .parse("{Enter}{Enter}")  // the item's price and the quantity as proposed
+        .parse("{Esc}{Esc}N{F10}");
+    menu5();
+    EXPECT_TRUE(lista);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(cena_w_kasie(7), "800");
+    auto pk = rekordy("P_KODY.DBF", {"CENA_D1"});
+    ASSERT_EQ(pk.size(), 1u);
+    EXPECT_EQ(pk[0]["CENA_D1"], "10.00");
+    EXPECT_EQ(rekordy("S_1/PRZECENY.DBF", {"CENA_N"})[0]["CENA_N"], "8.00");
+}
+
+// A date before yesterday: without the day's document nothing can be done;
+// with it the document can only be printed, and printing ends the session.
+TEST_F(ZirezuPrzeceny, ADateBeforeYesterdayOnlyPrintsTheDaysDocument) {
+    karta("7", "5900000000011", "10.00", "4");
+    const char* pozycja9 = "{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}";
+    bool odmowa = false;
+    klawisze()
+        .parse(pozycja9)
+        .parse("20261210{wait 1}")  // the box's tone clears keys typed ahead
+        .then([&] { odmowa = widac("Przecen z datą wsteczną") && widac("nie można wykonywać."); })
+        .parse("{Enter}{F10}");
+    menu5();
+    EXPECT_TRUE(odmowa);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+
+    dopisz("S_1/DOWODY.DBF", {{"RO", "c"}, {"DATA", "20261210"}, {"KONTRAHENT", "ZM_CE"}, {"NUMER", "5"},
+                              {"DOWOD", "  1"}, {"TOWARY_D", "2.00"}});
+    dopisz("S_1/PRZECENY.DBF", {{"DATA", "20261210"}, {"KOD", "    7"}, {"KOD_K", "5900000000011"},
+                                {"CENA_S", "10.00"}, {"CENA_N", "12.00"}, {"ILOSC_N", "1.000"}, {"STER", "*"}});
+    core::rs().DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
+    std::ofstream(dir_ / "LPT.OUT").close();
+    bool pytanie = false;
+    klawisze()
+        .parse(pozycja9)
+        .parse("20261210")
+        .then([&] { pytanie = widac("można już tylko drukować.") && widac("DRUKOWAĆ ( t/n )?"); })
+        .parse("T{Enter}");
+    menu5();
+    EXPECT_TRUE(pytanie);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL"));
+    std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+    std::string druk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(druk.find(std::string("DOWÓD ZMIAN CEN TOWARÓW Nr 5 z dnia 2026.12.10"_mz)), std::string::npos) << druk;
+    EXPECT_EQ(rekordy("S_1/NUMERY.DBF", {"PRZECENY"})[0]["PRZECENY"], "") << "nothing written";
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD"}).size(), 0u);
 }
 
 }  // namespace
