@@ -340,5 +340,32 @@ TEST_F(ZirezuPrzeceny, ADateBeforeYesterdayOnlyPrintsTheDaysDocument) {
     EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD"}).size(), 0u);
 }
 
+// F5 of the target picker makes the card for reduced goods: a copy of the
+// card being repriced under a free code of the repricing range, new to every
+// device, with no stock of its own until the day's document gives it some.
+TEST_F(ZirezuPrzeceny, APartialRepricingMakesItsTargetCardWithF5) {
+    karta("7", "5900000000011", "10.00", "4");
+    dopisz("ZAKRES.DBF", {{"GRANICA", "4000"}});
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}")
+        .parse("{Enter}7{Enter}{Enter}2{Enter}")  // the card to reprice and the quantity
+        .parse("{F5}3500{Enter}")                  // a new target card: its code,
+        .parse("{Enter}{Enter}4{Enter}")           // its name and receipt name kept, its price
+        .parse("{Enter}")                          // the price after repricing as proposed
+        .parse("{Esc}N{F10}");
+    menu5();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    auto k = rekordy("S_1/MA1.DBF", {"KOD", "KOD_KASA", "NAZWA", "CENA_D", "ILOSCK2", "K_1", "I_1", "DO_PRZECEN"});
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(k[0]["DO_PRZECEN"], "3500");
+    EXPECT_EQ(k[0]["ILOSCK2"], "2.000");
+    EXPECT_EQ(k[1], (Pola{{"KOD", "3500"}, {"KOD_KASA", "3500"}, {"NAZWA", "TOWAR 7"}, {"CENA_D", "4.00"},
+                          {"ILOSCK2", "2.000"}, {"K_1", "2"}, {"I_1", "2"}, {"DO_PRZECEN", ""}}));
+    auto kody = rekordy("S_1/KODY.DBF", {"KOD_Z", "KOD_K"});
+    ASSERT_EQ(kody.size(), 1u);
+    EXPECT_EQ(kody[0], (Pola{{"KOD_Z", "3500"}, {"KOD_K", "3500"}}));
+    EXPECT_EQ(rekordy("S_1/P_CZESC.DBF", {"PO_PRZECEN"})[0]["PO_PRZECEN"], "3500");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
