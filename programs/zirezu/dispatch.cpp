@@ -15,6 +15,7 @@
 #include "core/update_check.h"
 #include "core/shops.h"
 #include "devices/actions.h"
+#include "devices/goods_removal.h"
 #include "purchasing/menu_actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
@@ -85,6 +86,14 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("TERMINY", [](std::string_view arg) { core::TERMINY(!arg.empty()); });
     zarejestruj_akcje("LIKWIDUJ_KARTY", [](std::string_view) {
         store::LIKWIDUJ_KARTY(miejsce_indeksowania(sys::resolve_path(".")));
+    });
+    // The removal of unused goods from the registers indexes the current shop first.
+    zarejestruj_akcje("KASUJ_W_KASACH", [](std::string_view) {
+        devices::KASUJ_W_KASACH([] {
+            store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
+            store::IndeS w = store::INDE_S(miejsce, false, false, true);
+            return w.busy_table.empty() && !w.left;
+        });
     });
     zarejestruj_akcje("ODTWORZ_KOPIE", [](std::string_view) {
         store::ODTWORZ_KOPIE([] {

@@ -61,8 +61,10 @@ protected:
     }
 
     // KONFIG.DBF of shop 1 with the slots given ("1", "3", "8"); `rodzaje`
-    // the kinds of registers by slot; the driver file's lines follow.
-    void konfig(std::initializer_list<int> sloty, std::map<int, std::string> rodzaje = {}) {
+    // the kinds of registers by slot, `adresy` their LAN address and port;
+    // the driver file's lines follow.
+    void konfig(std::initializer_list<int> sloty, std::map<int, std::string> rodzaje = {},
+                std::map<int, std::pair<std::string, std::string>> adresy = {}) {
         std::vector<xbase::FieldSpec> pola;
         for (int i = 1; i <= 10; ++i) pola.push_back({"K_" + std::to_string(i), 'C', 1, 0});
         for (int i = 1; i <= 5; ++i) pola.push_back({"SIGMA_" + std::to_string(i), 'C', 1, 0});
@@ -77,6 +79,10 @@ protected:
             sterownik += "$" + std::to_string(s) + "\tCOM1:9600:MUX0:1\t5\tKASA " + std::to_string(s) + "\t\r\n";
         }
         for (auto& [s, k] : rodzaje) t.table->set_text(t.table->field_index("SIGMA_" + std::to_string(s)), k);
+        for (auto& [s, a] : adresy) {
+            t.table->set_text(t.table->field_index("IP_" + std::to_string(s)), a.first);
+            t.table->set_text(t.table->field_index("PORT_" + std::to_string(s)), a.second);
+        }
         t.table->close();
         pisz(dir_ / "S_1" / "KONFIG.TXT", sterownik);
     }
@@ -116,9 +122,10 @@ protected:
         }
         return out;
     }
-    // The card of a code as stored.
+    // The card of a code as stored (nothing for a deleted one).
     Pola karta_kodu(int kod, std::initializer_list<const char*> pola) {
         auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, true});
+        t.table->set_hide_deleted(true);
         Pola p;
         for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
             if (std::atoi(core::ALLTRIM(t.table->text(t.table->field_or_throw("KOD"))).c_str()) != kod) continue;

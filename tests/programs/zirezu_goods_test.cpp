@@ -56,7 +56,7 @@ protected:
         pisz("S_1/TEST1.MOD", "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n");
         std::filesystem::create_directories(dir_ / "WINEXE");
         for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
-                              "KDBARKOD.EXE"})
+                              "KDBARKOD.EXE", "ONRPARAG.EXE", "KSPROP.EXE", "OSTATUS.EXE"})
             std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
         devices::TWORZ_SERWKONF("S_1/");
     }
@@ -123,6 +123,27 @@ TEST_F(ZirezuKasy, ANewPriceOfTheDayReachesTheRegisterThroughItem3) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "ZM_CE"}, {"NUMER", "1"}, {"TOWARY_D", "3.00"}}));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving the menu closed the session";
+}
+
+// Item 12 indexes the shop, lists the cards without stock operations and
+// removes the marked ones from the register and the cards.
+TEST_F(ZirezuKasy, UnusedGoodsLeaveTheRegisterThroughItem12) {
+    karta({{"KOD", "   12"}, {"KOD_KASA", "12"}, {"NAZWA", "STARY TOWAR"}});
+    karta({{"KOD", "   99"}, {"KOD_KASA", "99"}, {"NAZWA", "NAJWYZSZY"}});
+    std::filesystem::create_directories(dir_ / "S_1" / "SIM_KASY");
+    pisz("S_1/SIM_KASY/KASA1.TOW", "$00012\tx\t1\t1\t0\t1\t0\t0\t100\t0\r\n$00099\tx\t1\t1\t0\t1\t0\t0\t100\t0\r\n");
+    bool lista = false;
+    klawisze()
+        .parse("{Enter}{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1}T{wait 1}")
+        .then([&] { lista = widac("STARY TOWAR"); })
+        .parse("{F4}{F8}{wait 1}{F10}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_EQ(w_kasie().find("$00012"), std::string::npos) << w_kasie();
+    EXPECT_NE(w_kasie().find("$00099"), std::string::npos) << "the highest code stays";
+    auto zw = rekordy("S_1/KODY_ZW.DBF", {"KOD"});
+    ASSERT_EQ(zw.size(), 1u);
+    EXPECT_EQ(zw[0]["KOD"], "12");
 }
 
 }  // namespace
