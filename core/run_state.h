@@ -149,6 +149,10 @@ struct RunState {
     // session to a background job or a price change: leaving the menu then
     // does not close it (whoever took it does).
     bool POLACZENIE_PRZEKAZANE = false;
+    // The Posnet register connected now: the library's device handle and the
+    // opened device's handle (0 = none).
+    std::uint64_t HDEVICE = 0;
+    std::uint64_t HLOCALDEVICE = 0;
 
     std::string SYSTEM_ = "TORVA";
 
