@@ -52,7 +52,8 @@ int list_chooser(Region win, const std::vector<std::string>& items, const ListCh
             int i = top + r;
             std::string text = i < n ? items[i] : std::string();
             text.resize(win.width(), ' ');
-            scr.put(win.top + r, win.left, text, i == pos ? high : (can(i) ? normal : dim));
+            bool mark = i >= 0 && i < static_cast<int>(o.marked.size()) && o.marked[i];
+            scr.put(win.top + r, win.left, text, i == pos ? high : (can(i) && !mark ? normal : dim));
         }
         scr.set_cursor(win.top + (pos - top), win.left);
         scr.end_update();

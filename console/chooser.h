@@ -28,6 +28,9 @@ using ChooserHandler = std::function<int(int mode, int item, int row)>;
 
 struct ListChooserOptions {
     std::vector<bool> selectable;  // empty: every item
+    // Items that can be chosen but are drawn in the unselectable items'
+    // colour (to set them apart).
+    std::vector<bool> marked;
     std::string handler;           // a routine registered as int(int, int, int)
     ChooserHandler handler_fn;     // or the handler itself
     int start = 1;                 // the first highlighted item

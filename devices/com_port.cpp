@@ -1,16 +1,19 @@
 #include "devices/com_port.h"
 
+#include <cctype>
+
 namespace torva::devices {
 
 bool COM_OPEN(int, int) { return true; }
 
 bool COM_INIT(UchwytCom& uchwyt, int port, int /*predkosc*/, char parzystosc, int bity, int stop) {
-    (void)parzystosc;
-    (void)bity;
-    (void)stop;
+    // The parity codes 0-3 of "N", "O", "M", "E"; anything else is none.
+    static constexpr std::string_view kParzystosci = "NOME";
+    char p_kod = static_cast<char>(std::toupper(static_cast<unsigned char>(parzystosc)));
+    if (kParzystosci.find(p_kod) == std::string_view::npos) p_kod = 'N';
     auto p = std::make_shared<sys::SerialPort>();
     if (p->open(sys::serial_device_for_port(port)) != 0) return false;
-    if (p->configure_8n1(kPredkoscCom) != 0) return false;
+    if (p->configure(kPredkoscCom, p_kod, bity, stop) != 0) return false;
     sys::SerialTimeouts t;
     t.read_interval_ms = 50;
     t.read_total_constant_ms = 100;

@@ -21,9 +21,10 @@ using UchwytCom = std::shared_ptr<sys::SerialPort>;
 inline constexpr int kPredkoscCom = 115200;
 
 bool COM_OPEN(int port, int rozmiar);
-// Opens "COM" + port (its device from TORVA_COM<n>) exclusively, 8 data
-// bits, 1 stop bit, no parity; parity "N", "O", "M", "E" is taken as 0-3.
-// True with the handle set; false (handle empty) when the port does not open.
+// Opens "COM" + port (its device from TORVA_COM<n>) exclusively with the
+// parity "N" (none, also for an unknown letter), "O" (odd), "M" (mark) or
+// "E" (even), the data bits and the stop bits. True with the handle set;
+// false (handle empty) when the port does not open or takes no such setting.
 bool COM_INIT(UchwytCom& uchwyt, int port, int predkosc, char parzystosc = 'N', int bity = 8, int stop = 1);
 bool COM_CLOSE(UchwytCom& uchwyt);
 int COM_COUNT(const UchwytCom& uchwyt);

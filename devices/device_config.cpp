@@ -619,7 +619,9 @@ void KONFIG_KAS(std::string_view tryb) {
         for (const auto& sk : sklepy) wiersze.push_back(wiersz(sk, godziny));
         akcja = Nic;
         console::ListChooserOptions lo;
-        lo.colours = "W+/B,N/W";
+        // Computerised shops stand apart in a colour of their own.
+        lo.colours = "W+/B,N/W,W+/B,W+/B,BG+/B";
+        for (const auto& sk : sklepy) lo.marked.push_back(sk.skomp);
         lo.start = poz;
         lo.window_row = rzad;
         lo.handler_fn = [&](int st, int item, int row) {

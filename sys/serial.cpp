@@ -76,15 +76,34 @@ int SerialPort::read_state() {
     return ::tcgetattr(fd_, &t) == 0 ? 0 : errno;
 }
 
-int SerialPort::configure_8n1(int baud) {
+int SerialPort::configure_8n1(int baud) { return configure(baud, 'N', 8, 1); }
+
+int SerialPort::configure(int baud, char parity, int data_bits, int stop_bits) {
     if (fd_ < 0) return EBADF;
     speed_t speed;
     if (!baud_constant(baud, speed)) return EINVAL;
+    tcflag_t size;
+    switch (data_bits) {
+        case 5: size = CS5; break;
+        case 6: size = CS6; break;
+        case 7: size = CS7; break;
+        case 8: size = CS8; break;
+        default: return EINVAL;
+    }
+    tcflag_t par;
+    switch (parity) {
+        case 'N': case 'n': par = 0; break;
+        case 'O': case 'o': par = PARENB | PARODD; break;
+        case 'E': case 'e': par = PARENB; break;
+        case 'M': case 'm': par = PARENB | PARODD | CMSPAR; break;
+        default: return EINVAL;
+    }
+    if (stop_bits != 1 && stop_bits != 2) return EINVAL;
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) return errno;
     ::cfmakeraw(&t);
-    t.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CSIZE | CRTSCTS);
+    t.c_cflag |= size | par | (stop_bits == 2 ? CSTOPB : 0) | CLOCAL | CREAD;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;

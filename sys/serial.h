@@ -67,6 +67,9 @@ public:
     int read_state();
     // Raw 8 data bits, no parity, 1 stop bit at `baud`.
     int configure_8n1(int baud);
+    // Raw at `baud` with the parity 'N' (none), 'O' (odd), 'E' (even) or 'M'
+    // (mark), 5 to 8 data bits and 1 or 2 stop bits; EINVAL for others.
+    int configure(int baud, char parity, int data_bits, int stop_bits);
     SerialTimeouts timeouts() const { return timeouts_; }
     int set_timeouts(const SerialTimeouts& t);
 

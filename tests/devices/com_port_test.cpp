@@ -91,5 +91,37 @@ TEST(Com, PortThatDoesNotOpenLeavesTheHandleEmpty) {
     ::unsetenv("TORVA_COM4");
 }
 
+TEST(Com, ParityDataAndStopBitsReachTheLine) {
+    struct Przypadek {
+        char parzystosc;
+        int bity, stop;
+        tcflag_t flagi;
+    };
+    const Przypadek przypadki[] = {
+        {'N', 8, 1, CS8},
+        {'E', 7, 1, CS7 | PARENB},
+        {'O', 8, 2, CS8 | PARENB | PARODD | CSTOPB},
+        {'M', 8, 1, CS8 | PARENB | PARODD | CMSPAR},
+        {'?', 8, 1, CS8},
+        {'e', 8, 2, CS8 | PARENB | CSTOPB},
+    };
+    for (const auto& p : przypadki) {
+        Urzadzenie u;  // the open is exclusive while the device lives
+        UchwytCom h;
+        ASSERT_TRUE(COM_INIT(h, 3, 9600, p.parzystosc, p.bity, p.stop)) << p.parzystosc;
+        // A pseudo-terminal keeps these bits; it forces 8 data bits and
+        // drops the parity enable.
+        const tcflag_t trwale = PARODD | CMSPAR | CSTOPB;
+        termios t{};
+        ::tcgetattr(u.slave, &t);
+        EXPECT_EQ(t.c_cflag & trwale, p.flagi & trwale) << p.parzystosc;
+        EXPECT_TRUE(COM_CLOSE(h));
+    }
+    Urzadzenie u;
+    UchwytCom h;
+    EXPECT_FALSE(COM_INIT(h, 3, 9600, 'N', 9, 1));
+    EXPECT_FALSE(h);
+}
+
 }  // namespace
 }  // namespace torva::devices

@@ -54,6 +54,25 @@ TEST_F(KonfigKasTest, ModemLinkOfTwoRegistersWritesTheDriverFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_2/TEST1.MOD"));
 }
 
+TEST_F(KonfigKasTest, ComputerisedShopsStandApartWithBlankSlots) {
+    modem("1", "9600", "T");
+    std::string rynek, komputer, wiersz;
+    session_->script()
+        .parse("{Enter}{Down}{Up}")
+        .then([&] {
+            // Shop 1 highlighted on row 3, the computerised shop 2 below it.
+            wiersz = session_->text(4, 5, 33);
+            komputer = session_->colour(4, 6);
+        })
+        .parse("{Down}")
+        .then([&] { rynek = session_->colour(3, 6); })
+        .parse("{F10}");
+    KONFIG_KAS("K");
+    EXPECT_EQ(komputer, "BG+/B");
+    EXPECT_EQ(rynek, "W+/B");
+    EXPECT_EQ(wiersz, " KOMPUTER           │           │");
+}
+
 TEST_F(KonfigKasTest, ModemLinkRefusedWithoutAModemAndReadingSwitch) {
     modem("", "9600", "T");
     bool odmowa = false, wylaczona = false;
