@@ -12,6 +12,7 @@
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
 #include "devices/goods_record.h"
+#include "devices/goods_posnet.h"
 #include "devices/goods_transfer.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_files.h"
@@ -21,6 +22,7 @@
 #include "xbase/table.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace torva::devices {
@@ -93,6 +95,57 @@ struct Liczniki {
     }
 };
 
+// Posnet: once per internal code, the card's barcode followed by the code's
+// other barcodes fit for the registers, in one call. The rows taken; with
+// `calosc` a code without a card stops everything (nothing taken).
+std::vector<std::uint32_t> wyslij_kody_posnet(const UrzadzenieKasowe& u, xbase::Table& t,
+                                              const std::vector<std::uint32_t>& wiersze, bool calosc) {
+    const core::RunState& r = core::rs();
+    std::map<int, std::vector<std::uint32_t>> po_kodzie;
+    for (std::uint32_t n : wiersze) {
+        t.go(n);
+        po_kodzie[catalogue::wartosc_kodu(pole(t, "KOD_Z"))].push_back(n);
+    }
+    std::vector<std::uint32_t> przyjete;
+    if (po_kodzie.empty()) return przyjete;
+    catalogue::UzycieTabeli karty(r.KARTOTEKA, r.SCIEZKA + r.KARTOTEKA);
+    if (!karty.ok()) return przyjete;
+    struct Wysylka {
+        int kod;
+        std::string tekst;
+        std::vector<std::uint32_t> wiersze;
+    };
+    std::vector<Wysylka> wysylki;
+    for (auto& [kod, n] : po_kodzie) {
+        std::string glowny;
+        bool jest = catalogue::szukaj_kodu(karty.t(), r.KODY, kod);
+        if (jest) glowny = core::ALLTRIM(pole(karty.t(), "KOD_KASA"));
+        if (!jest && calosc) {
+            core::KOMUNIK({"BRAK KARTOTEKI DLA KODU:", std::to_string(kod),
+                           std::string("KODY NIE ZOSTAŁY PRZESŁANE !"_mz)});
+            return przyjete;
+        }
+        Wysylka w{kod, glowny, {}};
+        for (std::uint32_t rek : n) {
+            t.go(rek);
+            std::string kk = core::ALLTRIM(pole(t, "KOD_K"));
+            if (kk != glowny) {
+                if (!core::KOD_ELZAB(kk)) continue;
+                w.tekst += (w.tekst.empty() ? "" : "\n\n") + kk;
+            }
+            w.wiersze.push_back(rek);
+        }
+        if (!w.wiersze.empty()) wysylki.push_back(std::move(w));
+    }
+    if (wysylki.empty() || !INICJUJ_POSNET(kasa_posnet(u))) return przyjete;
+    for (const Wysylka& w : wysylki) {
+        if (zapisz_kody_posnet(u, w.kod, w.tekst, false) != 0) break;
+        przyjete.insert(przyjete.end(), w.wiersze.begin(), w.wiersze.end());
+    }
+    ZAKONCZ_POSNET();
+    return przyjete;
+}
+
 void usun_kody(xbase::Table& t, const ListyUrzadzen& l, const std::string& katalog) {
     std::vector<std::uint32_t> wiersze;
     for (t.go_top(); !t.eof(); t.skip())
@@ -108,7 +161,12 @@ void usun_kody(xbase::Table& t, const ListyUrzadzen& l, const std::string& katal
         if (!core::CHRON_REK(5)) continue;
         for (const UrzadzenieKasowe& u : l.kasy) {
             if (pole(t, u.flaga()) != "*") continue;
-            if (u.posnet()) continue;
+            if (u.posnet()) {
+                if (usun_kod_posnet(u, pole(t, "KOD_USUN")) != 0) break;
+                ustaw_pole(t, u.flaga(), " ");
+                t.commit();
+                continue;
+            }
             plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {"$" + kod13(pole(t, "KOD_USUN"))});
             int wynik = uruchom("KDBARKOD.EXE", "WEJSCIE.TXT", katalog);
             if (wynik != 0) {
@@ -145,8 +203,9 @@ void wyslij_kody(xbase::Table& t, const ListyUrzadzen& l, const std::string& kat
     Liczniki box(std::string("WYSYŁANIE DODATKOWYCH KODÓW"_mz), "RAZEM DO PRZEKAZANIA:", "RAZEM PRZEKAZANYCH  :");
     box.pokaz(wszystkie, wyslane);
     for (auto& [u, wiersze] : praca) {
-        if (u->posnet()) continue;
-        {
+        if (u->posnet()) {
+            wiersze = wyslij_kody_posnet(*u, t, wiersze, false);
+        } else {
             std::vector<std::string> linie;
             for (std::uint32_t n : wiersze) {
                 t.go(n);
@@ -225,7 +284,10 @@ void DODATKOWE_BARKODY() {
         if (core::ALLTRIM(kk).empty() || kod <= 0 || kod >= r.MAX_PLU || !core::KOD_ELZAB(kk)) continue;
         wiersze.push_back(t.recno());
     }
-    if (kasa->posnet()) return;
+    if (kasa->posnet()) {
+        wyslij_kody_posnet(*kasa, t, wiersze, true);
+        return;
+    }
     plik_wejscia(r.SCIEZKA, "WEJSCIE.TXT", kasa->slot, {});
     int wynik = uruchom("KDBARMAX.EXE", "WEJSCIE.TXT", r.SCIEZKA);
     if (wynik != 0) {

@@ -11,6 +11,7 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "devices/goods_posnet.h"
 #include "devices/goods_record.h"
 #include "devices/goods_transfer.h"
 #include "devices/register_settings.h"
@@ -231,6 +232,7 @@ bool LIKWIDUJ_Z_KASY(std::vector<KartaZbedna>& wiersze) {
     for (kt.go_top(); !kt.eof(); kt.skip())
         if (!kt.deleted()) najwyzszy = std::max(najwyzszy, wartosc_kodu(pole(kt, "KOD")));
     std::vector<std::string> linie;
+    std::vector<TowarDoUsuniecia> towary;
     for (KartaZbedna& w : wiersze) {
         if (!catalogue::szukaj_kodu(kt, r.KODY, wartosc_kodu(w.kod)) || kt.deleted()) {
             core::KOMUNIK({"BRAK KARTOTEKI:" + core::ALLTRIM(w.kod)});
@@ -241,10 +243,14 @@ bool LIKWIDUJ_Z_KASY(std::vector<KartaZbedna>& wiersze) {
             continue;
         }
         linie.push_back("$" + core::ALLTRIM(w.kod));
+        towary.push_back({w.kod, pole(kt, "RODZAJT") == "O" ? core::ALLTRIM(pole(kt, "KOD_KASA")) : std::string()});
     }
     for (const UrzadzenieKasowe& u : l->kasy) {
         if (linie.empty()) break;
-        if (u.posnet()) continue;
+        if (u.posnet()) {
+            if (!usun_towary_posnet(u, towary)) return false;
+            continue;
+        }
         for (const char* narzedzie : {"KTOWAR.EXE", "KDBARKOD.EXE"}) {
             plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, linie);
             WywolanieNarzedzia w;

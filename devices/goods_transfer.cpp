@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
+#include "devices/goods_posnet.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_files.h"
 #include "devices/tool_runner.h"
@@ -76,6 +77,10 @@ int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string&
 
 WynikWysylki wyslij_cene(const UrzadzenieKasowe& u, const KartaKasy& k, const std::string& rekord,
                          const KontekstRekordu&, const std::string& katalog) {
+    if (u.posnet()) {
+        plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
+        return wyslij_cene_posnet(u, k);
+    }
     for (int proba = 1; proba <= kProby; ++proba) {
         plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
         int wynik = uruchom("ZCTOWAR.EXE", "WEJSCIE.TXT", "", katalog);
@@ -103,6 +108,10 @@ WynikWysylki wyslij_cene(const UrzadzenieKasowe& u, const KartaKasy& k, const st
 
 WynikWysylki wyslij_towar(const UrzadzenieKasowe& u, const KartaKasy& k, const std::string& rekord,
                           const KontekstRekordu& kx, const std::string& katalog) {
+    if (u.posnet()) {
+        plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
+        return wyslij_towar_posnet(u, k, kx);
+    }
     for (int proba = 1; proba <= kProby; ++proba) {
         plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
         int wynik = uruchom("ZTOWAR.EXE", "WEJSCIE.TXT", "", katalog);
@@ -174,7 +183,12 @@ bool raport_skasowan(const UrzadzenieKasowe& u, const std::string& katalog) {
 
 
 bool usun_towary(const UrzadzenieKasowe& u, const std::vector<std::string>& kody, const std::string& katalog) {
-    if (kody.empty() || u.posnet()) return true;
+    if (kody.empty()) return true;
+    if (u.posnet()) {
+        std::vector<TowarDoUsuniecia> towary;
+        for (const std::string& kod : kody) towary.push_back({kod, {}});
+        return usun_towary_posnet(u, towary);
+    }
     core::SavedArea ekran = core::RAMKA(10, 18, 13, 61);
     auto& s = console::console().screen();
     s.put(11, 20, std::string("KASOWANIE TOWARÓW NA KASIE NR "_mz) + std::to_string(u.slot),

@@ -1,0 +1,103 @@
+#include "devices/goods_posnet.h"
+
+#include "core/codepages.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/text_helpers.h"
+#include "devices/tool_files.h"
+#include "sys/mazovia.h"
+
+#include <cstdlib>
+
+namespace torva::devices {
+
+using namespace torva::text::literals;
+
+namespace {
+
+long status(const std::string& linia) { return std::atol(ELEMENT(linia, 1).c_str()); }
+PosnetUchwyt h() { return core::rs().HLOCALDEVICE; }
+long plu(const KartaKasy& k) { return static_cast<long>(wartosc_cyfr(k.kod)); }
+std::string cena(const KartaKasy& k) { return std::to_string(k.cena_d.in(2)); }
+bool opakowanie_posnet(const KartaKasy& k) { return k.rodzajt == "O"; }
+
+// Shows a failing status after the register was let go.
+long koniec(long st, std::string_view procedura) {
+    ZAKONCZ_POSNET();
+    if (st != 0) BLEDY_POSNET(st, 0, procedura);
+    return st;
+}
+
+}  // namespace
+
+KasaPosnet kasa_posnet(const UrzadzenieKasowe& u) { return {std::to_string(u.slot), u.rodzaj, u.ip, u.port}; }
+
+WynikWysylki wyslij_towar_posnet(const UrzadzenieKasowe& u, const KartaKasy& k, const KontekstRekordu& kx) {
+    if (!INICJUJ_POSNET(kasa_posnet(u))) return WynikWysylki::Stop;
+    const std::string nazwa = core::POL(nazwa_kasy(k), 2, 5);
+    const std::string kod_kreskowy = core::ALLTRIM(k.kod_kasa);
+    long st;
+    if (opakowanie_posnet(k)) {
+        long rekord = PODAJ_NUMER_REKORDU_OPAK(kod_kreskowy);
+        if (rekord == 0) {
+            ZAKONCZ_POSNET();
+            core::KOMUNIK({std::string("BRAK REKORDU OPAKOWAŃ"_mz)});
+            return WynikWysylki::Stop;
+        }
+        st = status(POSNET_ZAPIS_OPAK(h(), rekord, nazwa, kod_kreskowy, cena(k)));
+    } else {
+        const std::string jak = core::ALLTRIM(k.jak);
+        int vat = std::atoi(indeks_stawki(k.vat, kx).c_str()) - 1;
+        st = status(POSNET_ZAPIS_PLU(h(), plu(k), nazwa, kod_kreskowy, cena(k),
+                                     indeks_jednostki(k.jednostka, kx.jednostki), grupa_kasy(k, kx.tab_vatu), vat,
+                                     jak == "S" || jak == "s" ? 0 : 3, k.grupa_15 == "*" ? 1 : 0));
+    }
+    return koniec(st, "DO_ELZAB") == 0 ? WynikWysylki::Przyjete : WynikWysylki::Stop;
+}
+
+WynikWysylki wyslij_cene_posnet(const UrzadzenieKasowe& u, const KartaKasy& k) {
+    if (!INICJUJ_POSNET(kasa_posnet(u))) return WynikWysylki::Stop;
+    long st;
+    if (opakowanie_posnet(k)) {
+        std::string l = POSNET_NUMER_OPAK(h(), core::ALLTRIM(k.kod_kasa));
+        st = status(l);
+        long rekord = std::atol(ELEMENT(l, 2).c_str());
+        if (st == 0) {
+            l = POSNET_ODCZYT_OPAK_PO_REKORDZIE(h(), rekord);
+            st = status(l);
+            if (st == 0) st = status(POSNET_ZAPIS_OPAK(h(), rekord, ELEMENT(l, 3), ELEMENT(l, 4), cena(k)));
+        }
+    } else {
+        st = status(POSNET_CENA_PLU(h(), plu(k), cena(k)));
+    }
+    return koniec(st, "ZM_CEN") == 0 ? WynikWysylki::Przyjete : WynikWysylki::Stop;
+}
+
+bool usun_towary_posnet(const UrzadzenieKasowe& u, const std::vector<TowarDoUsuniecia>& towary) {
+    if (towary.empty()) return true;
+    if (!INICJUJ_POSNET(kasa_posnet(u))) return false;
+    for (const TowarDoUsuniecia& t : towary) {
+        long st = t.opakowanie.empty()
+                      ? status(POSNET_KASUJ_PLU(h(), static_cast<long>(wartosc_cyfr(t.kod))))
+                      : status(POSNET_KASUJ_OPAK(h(), core::ALLTRIM(t.opakowanie)));
+        if (st != 0) return koniec(st, "KASOWANIE") == 0;
+    }
+    return koniec(0, "KASOWANIE") == 0;
+}
+
+long usun_kod_posnet(const UrzadzenieKasowe& u, std::string_view kod) {
+    if (!INICJUJ_POSNET(kasa_posnet(u))) return -1;
+    return koniec(status(POSNET_KASUJ_BARCODE(h(), core::ALLTRIM(kod))), "KODY_ELZAB");
+}
+
+long zapisz_kody_posnet(const UrzadzenieKasowe& u, long numer, const std::string& kody, bool polacz) {
+    if (polacz && !INICJUJ_POSNET(kasa_posnet(u))) return -1;
+    long st = status(POSNET_ZAPIS_BARCODE(h(), numer, kody));
+    if (!polacz) {
+        if (st != 0) BLEDY_POSNET(st, 0, "KODY_ELZAB");
+        return st;
+    }
+    return koniec(st, "KODY_ELZAB");
+}
+
+}  // namespace torva::devices
