@@ -402,6 +402,7 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         options.build_tags = bar_builder();
         options.on_table = show_table;
         options.name_fill = name_fill_box();
+        options.in_history = place.in_history;
         ShopIndexing r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);
         while (!r.ok() && core::KOMUNIKAT(1, r.busy_table))
             r = index_shop(place.root, p.dir, place.chain, p.shop, journal, options);

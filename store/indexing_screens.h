@@ -4,6 +4,8 @@
 // The work itself is done by index_root / index_shop.
 #pragma once
 
+#include "store/readout_trim.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +35,8 @@ struct IndexingPlace {
     // routine, which selects the shop). Without it the indexing does not
     // offer the recount.
     std::function<void(const Shop&)> recount;
+    // The readout import's view for the readout trim (empty: no file is trimmed).
+    ReadByImport in_history;
 };
 
 // The heartbeat: one blank in "W+/B" at row 23, column 0; the cursor stays.

@@ -59,10 +59,10 @@ std::vector<std::string> split_lines(const std::string& bytes) {
 
 TrimPlan plan_readout_trim(const std::vector<std::string>& lines, sys::Date cutoff,
                            const InHistory& in_history) {
-    // Read to its end: the last receipt line is in the history.
+    // Read to its end: the last line that is not empty is the import's last.
     std::optional<std::size_t> last;
     for (std::size_t i = lines.size(); i-- > 0;)
-        if (is_receipt_line(lines[i])) {
+        if (!lines[i].empty()) {
             last = i;
             break;
         }

@@ -3,8 +3,8 @@
 // days) are dropped from the front of the file, up to the first later one.
 //
 // A file is trimmed only when the readout import has read it to its end:
-// its last receipt line is one that the receipt history holds (the import's
-// resume point). Until then it stays as it is, whatever its dates. The file
+// its last line (empty lines aside) is the one the import read last (its
+// marker). Until then it stays as it is, whatever its dates. The file
 // is held exclusively while it is trimmed, since register readings and
 // KORVEL append to it.
 #pragma once
@@ -20,8 +20,10 @@
 
 namespace torva::store {
 
-// Whether the receipt history holds this receipt line of the file.
+// Whether the import has read the file up to this line.
 using InHistory = std::function<bool(std::string_view line)>;
+// The same for a file given by its path (the import's view of every readout file).
+using ReadByImport = std::function<bool(const std::filesystem::path& file, std::string_view line)>;
 
 enum class TrimAction { Keep, Cut, Erase };
 

@@ -110,10 +110,12 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
     };
     left(erase_old_register_logs(shop_dir, options.today));
     if (options.in_history)
-        for (const sys::DirEntry& e : sys::list_files(shop_dir / "ODCZYTY", "Z_KASY.?"))
-            if (trim_readout_file(shop_dir / "ODCZYTY" / e.name, options.today.plus_days(-30), options.in_history) ==
-                TrimOutcome::Busy)
+        for (const sys::DirEntry& e : sys::list_files(shop_dir / "ODCZYTY", "Z_KASY.?")) {
+            const std::filesystem::path file = shop_dir / "ODCZYTY" / e.name;
+            auto read = [&](std::string_view line) { return options.in_history(file, line); };
+            if (trim_readout_file(file, options.today.plus_days(-30), read) == TrimOutcome::Busy)
                 out.files_left.push_back(e.name);
+        }
     left(erase_old_readout_copies(shop_dir, options.today));
     left(erase_files(shop_dir, {"*.CDX", "*.TMP"}));
 

@@ -14,6 +14,7 @@
 #include "core/table_rebuild.h"
 #include "store/document_seals.h"
 #include "store/index_journal.h"
+#include "store/readout_trim.h"
 #include "store/schema.h"
 #include "sys/clock.h"
 #include "xbase/table.h"
@@ -35,10 +36,10 @@ struct ShopIndexingOptions {
     // Progress of the goods cards' SKROT_2 being filled from SKROT while the
     // field is inserted (records done, records in all).
     core::Postep name_fill;
-    // The readout import's view of the receipt history, for the readout
-    // trim: whether HISTORIA holds this receipt line. Without it the
-    // readout files are left as they are.
-    std::function<bool(std::string_view line)> in_history;
+    // The readout import's view, for the readout trim: whether the import
+    // has read the file up to this line. Without it the readout files are
+    // left as they are.
+    ReadByImport in_history;
 };
 
 struct ShopIndexing {

@@ -260,6 +260,10 @@ constexpr FieldSpec kRabatNr[] = {
 };
 constexpr TagSpec kReceiptOrder[] = {{"", "DATA + GODZINA + KASA + PARAGON"}};
 
+// ---- ZM_VAT: the moment the shop's registers took the 2019 letter order ----
+// One record, made by NOWE_STAWKI_2019 at the start; no index.
+constexpr FieldSpec kZmVat[] = {{"DATA", 'C', 8}, {"GODZ", 'C', 5}};
+
 }  // namespace
 
 std::span<const TableSpec> shop_sales_tables() {
@@ -285,6 +289,7 @@ std::span<const TableSpec> shop_sales_tables() {
         {"PREZENTY", H, "", Creator::ShopCreator, F::Any, kPrezenty, kPrezentyChanges, {}, kPrezentyTags},
         {"LISTA_P", H, "", Creator::ShopCreator, F::Any, kListaP, {}, {}, kListaPTags},
         {"SALDO", H, "", Creator::ShopCreator, F::Any, kSaldo, {}, {}, {}, kOneBlankRecord},
+        {"ZM_VAT", H, "", Creator::Elsewhere, F::Any, kZmVat},
     };
     return tables;
 }

@@ -1,5 +1,7 @@
 #include "programs/zirezu/startup.h"
 
+#include "sales/vat_2019.h"
+
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -190,6 +192,7 @@ bool ustaw_sklepy() {
         }
         sys::make_directories(katalog / "ODCZYTY");
         sys::make_directories(katalog / "BLEDY");
+        if (!s.skomputeryzowany) sales::NOWE_STAWKI_2019();
     }
     return nowy;
 }

@@ -1,5 +1,7 @@
 #include "programs/zirezu/table_setup.h"
 
+#include "sales/readout_import.h"
+
 #include "store/creator.h"
 #include "store/creators.h"
 #include "store/table_setup.h"
@@ -28,6 +30,7 @@ store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen) {
     miejsce.station = r.STACJA;
     miejsce.today = sys::today();
     for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
+    miejsce.in_history = sales::linia_wczytana;
     if (r.NRMAG > 0) {
         for (const auto& s : r.LISTA_SKLEPOW)
             if (s.numer == r.NRMAG) miejsce.current_shop = {s.numer, s.skomputeryzowany, s.inny};

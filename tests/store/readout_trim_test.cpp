@@ -69,6 +69,8 @@ TEST(StoreReadoutTrim, AFileNotReadToItsEndIsKept) {
         {"old lines never imported", {old1, old2}, {}},
         {"old lines, the last one not imported", {old1, old2}, {old1}},
         {"the newest line not imported yet", {old1, recent, last}, {old1, recent}},
+        {"a card record after the last receipt line not read yet",
+         {old1, old2, "$3\t2\t0001\t10\t2090000012345"}, {old1, old2}},
     };
     for (const Case& c : cases) {
         History h{c.stored};

@@ -1,0 +1,1088 @@
+#include "sales/readout_import.h"
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/stock_hook.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "core/vat_table.h"
+#include "sales/readout_run.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table_error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+
+namespace torva::sales {
+
+using namespace text::literals;
+using core::Decimal;
+using core::Zaokraglenie;
+
+namespace {
+
+constexpr double kCzekaj = 5;             // seconds every open, lock and append may wait
+constexpr std::uint64_t kZnacznikCo = 20000;  // lines between two marker writes
+
+StanyKart& stany_kart() {
+    static StanyKart f;
+    return f;
+}
+ZapiszWKarcie& zapis_w_karcie() {
+    static ZapiszWKarcie f;
+    return f;
+}
+
+}  // namespace
+
+void ustaw_stany_kart(StanyKart f) { stany_kart() = std::move(f); }
+void ustaw_zapis_w_karcie(ZapiszWKarcie f) { zapis_w_karcie() = std::move(f); }
+
+std::int64_t OBETNIJ_NUMER(std::int64_t numer) { return numer > 9999 ? numer % 10000 : numer; }
+
+namespace detail {
+
+// Retries `proba` every 200 ms for up to 5 s.
+template <class F>
+bool probuj(F&& proba) {
+    const std::uint64_t koniec = sys::ticks_ms() + static_cast<std::uint64_t>(kCzekaj * 1000);
+    for (;;) {
+        if (proba()) return true;
+        if (sys::ticks_ms() >= koniec) return false;
+        sys::sleep_ms(200);
+    }
+}
+
+// Locks the current record, quietly.
+bool zablokuj(xbase::Table& t) {
+    if (!t.shared() || t.file_locked() || t.record_locked(t.recno())) return true;
+    return probuj([&] { return t.lock_record() == xbase::LockStatus::Ok; });
+}
+
+// Appends a blank record, current and locked: straight on a table held as a
+// whole, else under the append semaphore of record 1.
+bool dopisz_rekord(xbase::Table& t) {
+    if (!t.shared() || t.file_locked() || t.record_count() == 0)
+        if (t.append_blank() == xbase::LockStatus::Ok) return true;
+    return probuj([&] {
+        t.go(1);
+        if (t.lock_record() != xbase::LockStatus::Ok) return false;
+        t.set_raw(0, t.raw(0));
+        if (t.append_blank() != xbase::LockStatus::Ok) {
+            t.unlock_all();
+            return false;
+        }
+        t.commit();
+        t.reread();
+        return true;
+    });
+}
+
+// Writes the record and releases its lock (a table held as a whole keeps its lock).
+void zwolnij_rekord(xbase::Table& t) {
+    t.commit();
+    if (!t.file_locked()) t.unlock_all();
+}
+
+
+// --- Tab -----------------------------------------------------------------------
+
+int Tab::pole(std::string_view nazwa) {
+    auto it = pola.find(nazwa);
+    if (it != pola.end()) return it->second;
+    int i = t->field_index(nazwa);
+    pola.emplace(std::string(nazwa), i);
+    return i;
+}
+
+std::string Tab::tekst(std::string_view nazwa) {
+    int i = pole(nazwa);
+    return i < 0 ? std::string() : t->text(i);
+}
+
+Decimal Tab::liczba(std::string_view nazwa) {
+    int i = pole(nazwa);
+    return i < 0 ? Decimal(0, 0) : Decimal::from_field(*t, i);
+}
+
+void Tab::ustaw(std::string_view nazwa, std::string_view wartosc) {
+    int i = pole(nazwa);
+    if (i >= 0) t->set_text(i, wartosc);
+}
+
+bool Tab::ustaw(std::string_view nazwa, Decimal wartosc) {
+    int i = pole(nazwa);
+    if (i < 0) return true;
+    try {
+        wartosc.to_field(*t, i);
+        return true;
+    } catch (const xbase::TableError&) {
+        return false;
+    }
+}
+
+// --- fields ----------------------------------------------------------------------
+
+std::string_view ELEMENT(std::string_view linia, int k) {
+    std::size_t od = 1;
+    for (int i = 1; i < k; ++i) {
+        std::size_t tab = linia.find('\t', od);
+        if (tab == std::string_view::npos) return {};
+        od = tab + 1;
+    }
+    if (od > linia.size()) return {};
+    std::size_t tab = linia.find('\t', od);
+    return linia.substr(od, tab == std::string_view::npos ? std::string_view::npos : tab - od);
+}
+
+namespace {
+std::string_view przytnij(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+}  // namespace
+
+std::int64_t calkowita(std::string_view pole) {
+    pole = przytnij(pole);
+    std::int64_t v = 0;
+    const char* p = pole.data();
+    if (!pole.empty() && *p == '+') ++p;
+    std::from_chars(p, pole.data() + pole.size(), v);
+    return v;
+}
+
+Decimal dziesietna(std::string_view pole) {
+    auto d = Decimal::parse(przytnij(pole));
+    return d ? *d : Decimal(0, 0);
+}
+
+// --- the run -----------------------------------------------------------------------
+
+Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy)
+    : sklep_(std::move(sklep)), panel_(panel), wiersz_listy_(wiersz_listy) {
+    dzis_ = sys::today();
+    dzis_tekst_ = dzis_.text();
+}
+
+Przebieg::~Przebieg() {
+    auto& wa = core::obszary();
+    for (int a : obszary_) wa.close(a);
+    if (pod_ramka_ && console::has_console()) core::REST_EK(*pod_ramka_);
+}
+
+std::filesystem::path Przebieg::katalog_sklepu() const {
+    const std::string& s = core::rs().SCIEZKA;
+    return sys::resolve_path(s.empty() ? "." : s);
+}
+
+void Przebieg::uwaga(int kasa, std::string_view tekst, std::string_view linia) {
+    std::string zapis = "kasa " + std::to_string(kasa) + ": " + std::string(tekst);
+    if (!linia.empty()) zapis += ": " + std::string(linia);
+    wynik_.uwagi.push_back(zapis);
+    const std::filesystem::path katalog = katalog_sklepu() / "BLEDY";
+    sys::make_directories(katalog);
+    std::ofstream f(katalog / "ODCZYT.LOG", std::ios::app | std::ios::binary);
+    const sys::DateTime t = sys::now();
+    f << t.date.text() << ' ' << t.time_text() << ' ' << core::rs().XSTACJA << ' ' << zapis << "\r\n";
+}
+
+std::string Przebieg::paragon_tekst(std::int64_t numer) {
+    return core::pad_left(std::to_string(OBETNIJ_NUMER(numer)), 4);
+}
+
+std::string Przebieg::fiskalny_tekst(std::string_view pole) {
+    const std::int64_t n = calkowita(pole);
+    const std::string s = std::to_string(n);
+    return s.size() > 4 ? std::string("****") : core::pad_left(s, 4);
+}
+
+std::string Przebieg::etykieta_vat(std::size_t i) const {
+    std::string e = i >= 1 && i <= stawki_.size() ? stawki_[i - 1] : std::string();
+    return e.empty() ? pierwsza_stawka_ : e;
+}
+
+bool Przebieg::CZY2_POPRAWNE(std::string_view linia) {
+    for (const auto& l : okno_)
+        if (l == linia) return false;
+    if (okno_.size() >= 4) okno_.pop_front();
+    okno_.emplace_back(linia);
+    return true;
+}
+
+std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
+    if (klucz3 == klucz_paragonu_) return czas_paragonu_;
+    xbase::Table& h = *historia_.t;
+    if (!h.seek(klucz3)) return std::nullopt;
+    return h.text(historia_.pole("GODZINA"));
+}
+
+bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
+
+void Przebieg::postep(std::uint64_t zrobione, std::uint64_t razem) {
+    if (!console::has_console() || !pod_ramka_) return;
+    const int dlugosc = panel_ ? 29 : 38;
+    const int p = razem == 0 ? dlugosc : static_cast<int>(zrobione * static_cast<std::uint64_t>(dlugosc) / razem);
+    if (p == pasek_) return;
+    pasek_ = p;
+    auto& ekran = console::console().screen();
+    const int wiersz = panel_ ? 4 : 2, kolumna = panel_ ? 43 + 0 : 2;
+    const std::string pelne(static_cast<std::size_t>(std::min(p, dlugosc)), static_cast<char>(0xDB));
+    ekran.put(wiersz, kolumna, pelne, console::parse_colour("GR+/B"));
+    console::console().refresh();
+}
+
+void Przebieg::ramka(int kasa) {
+    kasa_w_toku_ = kasa;
+    pasek_ = -1;
+    if (!console::has_console()) return;
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    const std::string numer = std::to_string(kasa);
+    if (panel_) {
+        pod_ramka_ = core::RAMKA(1, 43, 6, 71, o);
+        console::console().screen().put(2, 44, std::string("Zapis danych z kasy "_mz) + numer, console::parse_colour("W+/B"));
+    } else {
+        pod_ramka_ = core::RAMKA(0, 0, 3, 41, o);
+        console::console().screen().put(1, 2, std::string("Aktualizacja obrotów na kasie "_mz) + numer,
+                                        console::parse_colour("W+/B"));
+    }
+    console::console().refresh();
+}
+
+void Przebieg::koniec_ramki() {
+    if (pod_ramka_ && console::has_console()) core::REST_EK(*pod_ramka_);
+    pod_ramka_.reset();
+}
+
+// --- storing a line ---------------------------------------------------------------
+
+std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool nowy_paragon, int kasa_nr) {
+    xbase::Table& h = *historia_.t;
+    xbase::Table& ma = *ma_.t;
+    // The goods card.
+    const bool jest_karta = ma.seek(l.numer_towaru, false, true);
+    const Decimal cena = l.cena;
+    if (h.append_blank() != xbase::LockStatus::Ok) return std::nullopt;
+    const std::uint32_t rekord = h.recno();
+    bool miesci = true;
+    miesci &= historia_.ustaw("ILOSC", l.ilosc);
+    miesci &= historia_.ustaw("CENA", cena);
+    historia_.ustaw("KASA", std::string(1, l.kasa));
+    historia_.ustaw("PARAGON", l.paragon);
+    historia_.ustaw("DATA", l.data);
+    miesci &= historia_.ustaw("POZYCJA", Decimal::whole(l.pozycja));
+    historia_.ustaw("VAT", l.vat);
+    historia_.ustaw("GODZINA", l.godzina);
+    historia_.ustaw("FISKALNY", l.fiskalny);
+    miesci &= historia_.ustaw("WARTOSC", l.wartosc);
+    miesci &= historia_.ustaw("RABAT", l.rabat);
+    miesci &= historia_.ustaw("BEZ_RABATU", l.bez_rabatu);
+    if (!miesci) {
+        // A value the history cannot hold: the record goes again, said.
+        h.delete_record();
+        h.commit();
+        uwaga(kasa_nr, "pozycja poza zakresem pól HISTORIA, pominięta"_mz,
+              l.data + " " + l.paragon + " " + std::to_string(l.pozycja));
+        return std::nullopt;
+    }
+    klucz_paragonu_ = l.data + l.kasa + l.paragon;
+    czas_paragonu_ = l.godzina;
+    ++wynik_.linie;
+
+    if (jest_karta) {
+        const std::string kod = ma_.tekst("KOD");
+        const std::string kod_kasa = ma_.tekst("KOD_KASA");
+        const Decimal cena_z = ma_.liczba("CENA_Z");
+        const bool opakowanie = ma_.tekst("RODZAJT") == "O";
+        const Decimal pkt_karty = ma_.liczba("PUNKTY");
+        if (zablokuj(ma)) {
+            ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - l.ilosc);
+            zwolnij_rekord(ma);
+        }
+        // The shop-sales row of the item, day and price.
+        xbase::Table& ob = *obrot_.t;
+        const std::string kod_k = core::ALLTRIM(kod_kasa).size() > 7 ? kod_kasa : std::string();
+        const std::string klucz = kod + l.data + "r" + "VEDUV" + cena.str(8, 2);
+        bool zapisany = false;
+        if (ob.seek(klucz, false, true)) {
+            if (zablokuj(ob)) {
+                obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") + l.ilosc);
+                obrot_.ustaw("KOD_K", kod_k);
+                zapisany = true;
+            }
+        } else if (dopisz_rekord(ob)) {
+            obrot_.ustaw("KOD", kod);
+            obrot_.ustaw("DATA", l.data);
+            obrot_.ustaw("RO", "r");
+            obrot_.ustaw("TRESC", "VEDUV");
+            obrot_.ustaw("CENA_D", cena);
+            obrot_.ustaw("CENA_Z", cena_z);
+            obrot_.ustaw("DOWOD", "  1");
+            obrot_.ustaw("VAT", l.vat);
+            obrot_.ustaw("ILOSC", l.ilosc);
+            obrot_.ustaw("ROZNICA", Decimal(0, 2));
+            obrot_.ustaw("KOD_K", kod_k);
+            zapisany = true;
+        }
+        if (zapisany) {
+            ob.commit();
+            core::OpcjeStanow o;
+            o.obrot = obrot_.alias;
+            o.maga = maga_.alias;
+            core::zmien_stany(o);
+            zwolnij_rekord(ob);
+        }
+        h.go(rekord);
+        historia_.ustaw("KOD", kod_kasa);
+        historia_.ustaw("PLU", kod);
+        if (opakowanie || l.opakowanie) historia_.ustaw("STER", "O");
+        if (punkty_) historia_.ustaw("PUNKTY", (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
+        daty_.insert(l.data);
+        // The date's hourly record.
+        xbase::Table& g = *godziny_.t;
+        auto it = godziny_rek_.find(l.data);
+        if (it == godziny_rek_.end()) {
+            if (g.seek(l.data, false, true)) {
+                it = godziny_rek_.emplace(l.data, g.recno()).first;
+            } else if (g.append_blank() == xbase::LockStatus::Ok) {
+                godziny_.ustaw("DATA", l.data);
+                g.commit();
+                it = godziny_rek_.emplace(l.data, g.recno()).first;
+            }
+        }
+        if (it != godziny_rek_.end() && nowy_paragon) {
+            g.go(it->second);
+            if (l.godzina > godziny_.tekst("GODZINA")) godziny_.ustaw("GODZINA", l.godzina);
+        }
+    } else if (l.opakowanie) {
+        historia_.ustaw("STER", "O");
+    }
+    // A negative value on a positive quantity: the stored quantity turns
+    // negative (the stock and the turnover took the quantity as read).
+    h.go(rekord);
+    if (l.wartosc.sign() < 0 && l.ilosc.sign() > 0) historia_.ustaw("ILOSC", -l.ilosc);
+    h.commit();
+    return rekord;
+}
+
+// --- discounted receipts ---------------------------------------------------------
+
+namespace {
+std::string pozycja3(Decimal p) { return p.str(3, 0); }
+}  // namespace
+
+void Przebieg::rabat_linii(std::uint32_t rekord) {
+    xbase::Table& h = *historia_.t;
+    h.go(rekord);
+    const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
+                      kasa = historia_.tekst("KASA"), paragon = historia_.tekst("PARAGON");
+    const Decimal wartosc = historia_.liczba("WARTOSC"), rabat = historia_.liczba("RABAT");
+    if (dopisz_rekord(*rabaty_.t)) {
+        rabaty_.ustaw("DATA", data);
+        rabaty_.ustaw("GODZINA", godzina);
+        rabaty_.ustaw("KASA", kasa);
+        rabaty_.ustaw("PARAGON", paragon);
+        rabaty_.ustaw("KOD", historia_.tekst("KOD"));
+        rabaty_.ustaw("CENA", historia_.liczba("CENA"));
+        rabaty_.ustaw("ILOSC", historia_.liczba("ILOSC"));
+        rabaty_.ustaw("WARTOSC", wartosc);
+        rabaty_.ustaw("RABAT_KW", rabat);
+        rabaty_.ustaw("POZYCJA", pozycja3(historia_.liczba("POZYCJA")));
+        zwolnij_rekord(*rabaty_.t);
+    }
+    xbase::Table& rn = *rabat_nr_.t;
+    const std::string klucz = data + godzina + kasa + paragon;
+    if (rn.seek(klucz, false, true)) {
+        if (zablokuj(rn)) {
+            rabat_nr_.ustaw("WARTOSC", rabat_nr_.liczba("WARTOSC") + wartosc);
+            rabat_nr_.ustaw("RABAT_KW", rabat_nr_.liczba("RABAT_KW") + rabat);
+            zwolnij_rekord(rn);
+        }
+    } else if (dopisz_rekord(rn)) {
+        rabat_nr_.ustaw("KASA", kasa);
+        rabat_nr_.ustaw("DATA", data);
+        rabat_nr_.ustaw("PARAGON", paragon);
+        rabat_nr_.ustaw("GODZINA", godzina);
+        rabat_nr_.ustaw("WARTOSC", wartosc);
+        rabat_nr_.ustaw("RABAT_KW", rabat);
+        zwolnij_rekord(rn);
+    }
+    h.go(rekord);
+    historia_.ustaw("KARTA", "R");
+    h.commit();
+}
+
+// A line first taken for a discounted receipt and then found to be a card
+// receipt's: its discount records go, so that it counts once, as a card line.
+void Przebieg::cofnij_rabat(std::uint32_t rekord) {
+    xbase::Table& h = *historia_.t;
+    h.go(rekord);
+    const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
+                      kasa = historia_.tekst("KASA"), paragon = historia_.tekst("PARAGON");
+    const Decimal wartosc = historia_.liczba("WARTOSC"), rabat = historia_.liczba("RABAT");
+    const std::string klucz = data + godzina + kasa + paragon;
+    xbase::Table& r = *rabaty_.t;
+    if (r.seek(klucz + pozycja3(historia_.liczba("POZYCJA")), false, true) && zablokuj(r)) {
+        r.delete_record();
+        zwolnij_rekord(r);
+    }
+    const bool zostaly = r.seek(klucz);
+    xbase::Table& rn = *rabat_nr_.t;
+    if (rn.seek(klucz, false, true) && zablokuj(rn)) {
+        if (zostaly) {
+            rabat_nr_.ustaw("WARTOSC", rabat_nr_.liczba("WARTOSC") - wartosc);
+            rabat_nr_.ustaw("RABAT_KW", rabat_nr_.liczba("RABAT_KW") - rabat);
+        } else {
+            rn.delete_record();
+        }
+        zwolnij_rekord(rn);
+    }
+    h.go(rekord);
+    historia_.ustaw("KARTA", " ");
+    h.commit();
+}
+
+// --- card lines ---------------------------------------------------------------------
+
+void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::string& numer, int rabat_pr) {
+    xbase::Table& h = *historia_.t;
+    h.go(rekord);
+    const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
+                      kasa = historia_.tekst("KASA"), paragon = historia_.tekst("PARAGON");
+    const Decimal wartosc = historia_.liczba("WARTOSC"), rabat = historia_.liczba("RABAT");
+    const Decimal pkt = historia_.liczba("PUNKTY");
+
+    // 1. The day's card sales.
+    auto it = godziny_rek_.find(data);
+    xbase::Table& g = *godziny_.t;
+    if (it == godziny_rek_.end()) {
+        if (g.seek(data, false, true))
+            it = godziny_rek_.emplace(data, g.recno()).first;
+        else if (g.append_blank() == xbase::LockStatus::Ok) {
+            godziny_.ustaw("DATA", data);
+            g.commit();
+            it = godziny_rek_.emplace(data, g.recno()).first;
+        }
+    }
+    if (it != godziny_rek_.end()) {
+        g.go(it->second);
+        godziny_.ustaw("KARTY", godziny_.liczba("KARTY") + wartosc);
+        if (licz_klienta) godziny_.ustaw("ILE_KART", godziny_.liczba("ILE_KART") + Decimal::whole(1));
+        g.commit();
+    }
+
+    // 2. The line.
+    h.go(rekord);
+    historia_.ustaw("KARTA", "*");
+    h.commit();
+    if (!dopisz_rekord(*karty_.t)) return;
+    karty_.ustaw("DATA", data);
+    karty_.ustaw("GODZINA", godzina);
+    karty_.ustaw("KASA", kasa);
+    karty_.ustaw("PARAGON", paragon);
+    karty_.ustaw("KOD", historia_.tekst("KOD"));
+    karty_.ustaw("CENA", historia_.liczba("CENA"));
+    karty_.ustaw("ILOSC", historia_.liczba("ILOSC"));
+    karty_.ustaw("WARTOSC", wartosc);
+    karty_.ustaw("RABAT_KW", rabat);
+    karty_.ustaw("POZYCJA", pozycja3(historia_.liczba("POZYCJA")));
+    if (punkty_) karty_.ustaw("PUNKTY", pkt);
+    zwolnij_rekord(*karty_.t);
+
+    // 3. The receipt's card record.
+    xbase::Table& kn = *karty_nr_.t;
+    const std::string klucz = data + godzina + kasa + paragon;
+    Decimal przed(0, 0);
+    bool jest;
+    if (kn.seek(klucz)) {
+        if (!zablokuj(kn)) return;
+        przed = karty_nr_.liczba("PUNKTY_W") + karty_nr_.liczba("PUNKTY_S");
+        karty_nr_.ustaw("WARTOSC", karty_nr_.liczba("WARTOSC") + wartosc);
+        karty_nr_.ustaw("RABAT_KW", karty_nr_.liczba("RABAT_KW") + rabat);
+        jest = true;
+    } else {
+        if (!dopisz_rekord(kn)) return;
+        karty_nr_.ustaw("KASA", kasa);
+        karty_nr_.ustaw("DATA", data);
+        karty_nr_.ustaw("PARAGON", paragon);
+        karty_nr_.ustaw("GODZINA", godzina);
+        karty_nr_.ustaw("NUMER", numer);
+        karty_nr_.ustaw("RABAT_PR", Decimal::whole(rabat_pr));
+        karty_nr_.ustaw("WARTOSC", wartosc);
+        karty_nr_.ustaw("RABAT_KW", rabat);
+        jest = false;
+    }
+    (void)jest;
+    if (punkty_) {
+        karty_nr_.ustaw("PUNKTY_S", karty_nr_.liczba("PUNKTY_S") + pkt);
+        const Decimal w = karty_nr_.liczba("WARTOSC");
+        // Below the minimum the receipt has no value points, whichever
+        // register family it came from.
+        if (w >= pkt_minimum_)
+            karty_nr_.ustaw("PUNKTY_W", Decimal::whole(pkt_ilosc_min_ +
+                                                       (w - pkt_minimum_).rounded(0, Zaokraglenie::WDol).units() *
+                                                           pkt_ilosc_));
+        else
+            karty_nr_.ustaw("PUNKTY_W", Decimal::whole(0));
+    }
+    const Decimal po = karty_nr_.liczba("PUNKTY_W") + karty_nr_.liczba("PUNKTY_S");
+    const std::string numer_karty = karty_nr_.tekst("NUMER");
+    zwolnij_rekord(kn);
+
+    // 4. The chain's points of the card.
+    if (punkty_ && kod_karty_dl_ > 0 && punkty_tab_.t) {
+        xbase::Table& p = *punkty_tab_.t;
+        const std::string kod = numer_karty.size() > kod_karty_od_ ? numer_karty.substr(kod_karty_od_, kod_karty_dl_)
+                                                                    : std::string();
+        bool mam = false;
+        if (p.seek(kod, false, true)) {
+            mam = zablokuj(p);
+        } else if (dopisz_rekord(p)) {
+            punkty_tab_.ustaw("KOD_K", numer_karty);
+            punkty_tab_.ustaw("KOD", kod);
+            mam = true;
+        }
+        if (mam) {
+            const Decimal zmiana = po - przed;
+            if (!kolumna_sklepu_.empty())
+                punkty_tab_.ustaw(kolumna_sklepu_, punkty_tab_.liczba(kolumna_sklepu_) + zmiana);
+            punkty_tab_.ustaw("RAZEM", punkty_tab_.liczba("RAZEM") + zmiana);
+            punkty_tab_.ustaw("ZOSTALO", punkty_tab_.liczba("RAZEM") - punkty_tab_.liczba("PREZENTY"));
+            zwolnij_rekord(p);
+        }
+    }
+
+    // 5. The card's balances.
+    if (stany_kart()) {
+        kn.seek(klucz);
+        core::obszary().select(karty_nr_.alias);
+        stany_kart()(karty_nr_.alias);
+    }
+}
+
+// --- hourly recount --------------------------------------------------------------------
+
+void Przebieg::POL_GODZINY() {
+    if (daty_.empty()) return;
+    if (console::has_console()) core::TON();
+    xbase::Table& h = *historia_.t;
+    xbase::Table& g = *godziny_.t;
+    const int fKASA = historia_.pole("KASA"), fPAR = historia_.pole("PARAGON"), fGODZ = historia_.pole("GODZINA"),
+              fDATA = historia_.pole("DATA"), fSTER = historia_.pole("STER"), fWART = historia_.pole("WARTOSC");
+    for (const std::string& data : daty_) {
+        std::array<Decimal, 25> wartosc;
+        std::array<std::int64_t, 25> klienci{};
+        wartosc.fill(Decimal(0, 2));
+        std::string poprzedni;
+        bool jest = false;
+        for (bool b = h.seek(data); b && !h.eof() && h.raw(fDATA) == data; h.skip()) {
+            std::string paragon = std::string(h.raw(fKASA)) + std::string(h.raw(fPAR)) + std::string(h.raw(fGODZ));
+            const std::string_view godz = h.raw(fGODZ);
+            int godzina = 0;
+            std::from_chars(godz.data(), godz.data() + std::min<std::size_t>(2, godz.size()), godzina);
+            if (godzina < 0 || godzina > 23) godzina = 0;
+            if (!jest || paragon != poprzedni) {
+                ++klienci[godzina];
+                ++klienci[24];
+                poprzedni = std::move(paragon);
+                jest = true;
+            }
+            if (h.raw(fSTER) != "O") {
+                const Decimal w = Decimal::from_field(h, fWART);
+                wartosc[godzina] += w;
+                wartosc[24] += w;
+            }
+        }
+        auto it = godziny_rek_.find(data);
+        if (it != godziny_rek_.end()) {
+            g.go(it->second);
+        } else if (g.seek(data, false, true)) {
+        } else {
+            if (g.append_blank() != xbase::LockStatus::Ok) continue;
+            godziny_.ustaw("DATA", data);
+        }
+        for (int i = 0; i <= 24; ++i) {
+            godziny_.ustaw("GODZINA_" + std::to_string(i), wartosc[i]);
+            godziny_.ustaw("KLIENCI_" + std::to_string(i), Decimal::whole(klienci[i]));
+        }
+        g.commit();
+    }
+}
+
+// --- ELZAB registers ---------------------------------------------------------------------
+
+namespace {
+
+// The receipt line's date ("yy-mm-dd" -> "20yymmdd") and time ("hh:mm" -> "hhmm").
+std::string data_elzab(std::string_view p) {
+    std::string d = "20";
+    d += p.substr(0, std::min<std::size_t>(2, p.size()));
+    if (p.size() >= 5) d += p.substr(3, 2);
+    if (p.size() >= 8) d += p.substr(6, 2);
+    d.resize(8, ' ');
+    return d;
+}
+std::string czas_elzab(std::string_view p) {
+    std::string c(p.substr(0, std::min<std::size_t>(2, p.size())));
+    if (p.size() >= 5) c += p.substr(3, 2);
+    c.resize(4, ' ');
+    return c;
+}
+
+int rodzaj(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(linia, 1))); }
+
+}  // namespace
+
+void Przebieg::elzab(const Kasa& k) {
+    const std::filesystem::path plik = katalog_sklepu() / "ODCZYTY" / ("Z_KASY." + std::to_string(k.numer));
+    if (!sys::file_exists(plik)) return;
+    auto otwarty = sys::open_file(plik, sys::Access::Read, sys::Share::DenyWrite);
+    if (otwarty.status != sys::OpenStatus::Ok) return;
+    const sys::File& f = otwarty.file;
+    ++wynik_.kasy;
+    const char kasa = static_cast<char>('0' + k.numer);
+
+    // The receipt line's keys.
+    struct Klucz {
+        std::string data, paragon, godzina;
+        int pozycja = 0;
+        bool znany = false;  // the history holds lines of this receipt
+    };
+    auto klucz_linii = [&](std::string_view l) {
+        Klucz c;
+        c.data = data_elzab(ELEMENT(l, 9));
+        c.paragon = paragon_tekst(calkowita(ELEMENT(l, 2)));
+        c.godzina = czas_elzab(ELEMENT(l, 10));
+        c.pozycja = static_cast<int>(calkowita(ELEMENT(l, 4)));
+        if (auto t = czas_paragonu(c.data + kasa + c.paragon)) {
+            c.godzina = *t;
+            c.znany = true;
+        }
+        return c;
+    };
+    auto pelny_klucz = [&](const Klucz& c) {
+        return c.data + kasa + c.paragon + c.godzina + Decimal::whole(c.pozycja).str(3, 0);
+    };
+
+    std::string karta_paragon;  // the current card receipt
+    int karta_rabat = 0;
+    std::string karta_numer;
+    std::string rabat_paragon;  // the current discounted receipt
+    bool rabat_traktowany = false;
+    std::optional<Klucz> ostatnia;  // the last receipt line read (its receipt's key)
+
+    // Where reading resumes.
+    CzytnikWstecz wstecz(f);
+    const std::uint64_t koniec = wstecz.koniec_pelnych();
+    std::uint64_t od = 0;
+    bool doganiaj = false;  // lines right after the marker that a stopped run stored already
+    std::optional<std::string> linia_wznowienia;
+    auto okno_przed = [&](std::uint64_t do_) {
+        // The line ending at do_ and up to three "$" lines before it.
+        CzytnikWstecz w(f);
+        std::vector<std::string> linie;
+        while (auto l = w.poprzednia()) {
+            if (l->koniec > do_) continue;
+            if (l->tekst.empty() || l->tekst[0] != '$') continue;
+            linie.push_back(l->tekst);
+            if (linie.size() == 4) break;
+        }
+        for (auto i = linie.rbegin(); i != linie.rend(); ++i) CZY2_POPRAWNE(*i);
+    };
+    if (auto z = czytaj_znacznik(plik)) {
+        if (auto po = po_znaczniku(f, *z)) {
+            od = *po;
+            linia_wznowienia = z->linia;
+            doganiaj = true;
+        }
+    } else {
+        // No marker yet: the last line of the file the history holds.
+        CzytnikWstecz w(f);
+        while (auto l = w.poprzednia()) {
+            if (l->tekst.empty() || l->tekst[0] != '$') continue;
+            const int r = rodzaj(l->tekst);
+            if (r != 0 && r != 1) continue;
+            if (w_historii(pelny_klucz(klucz_linii(l->tekst)))) {
+                od = l->koniec;
+                linia_wznowienia = l->tekst;
+                break;
+            }
+        }
+    }
+    if (linia_wznowienia) {
+        if (od > 0) okno_przed(od);
+        const std::string& l = *linia_wznowienia;
+        if (!l.empty() && l[0] == '$' && (rodzaj(l) == 0 || rodzaj(l) == 1)) {
+            const Klucz c = klucz_linii(l);
+            ostatnia = c;
+            if (karty_nr_.t->seek(c.data + c.godzina + kasa + c.paragon)) {
+                karta_paragon = c.paragon;
+                karta_numer = karty_nr_.tekst("NUMER");
+                karta_rabat = static_cast<int>(karty_nr_.liczba("RABAT_PR").units());
+            }
+            if (historia_.t->seek(pelny_klucz(c)) && historia_.tekst("KARTA") == "R") {
+                rabat_paragon = c.paragon;
+                rabat_traktowany = true;
+            }
+        }
+    }
+
+    ramka(k.numer);
+
+    CzytnikNaprzod czytnik(f, od, koniec);
+    std::string_view linia;
+    std::uint64_t po = od;
+    Znacznik znacznik;
+    std::uint64_t od_zapisu = 0;
+    bool przeczytana = false;
+    while (czytnik.nastepna(linia, po)) {
+        postep(po - od, koniec - od);
+        if (!linia.empty()) {
+            znacznik.linia.assign(linia);
+            znacznik.koniec = po;
+            przeczytana = true;
+            if (++od_zapisu >= kZnacznikCo) {
+                zapisz_znacznik(plik, znacznik);
+                od_zapisu = 0;
+            }
+        }
+        if (linia.empty() || linia[0] != '$') continue;
+        if (!CZY2_POPRAWNE(linia)) continue;
+        const int r = rodzaj(linia);
+        if (r == 3) {
+            karta_paragon = paragon_tekst(calkowita(ELEMENT(linia, 2)));
+            karta_rabat = static_cast<int>(calkowita(ELEMENT(linia, 4)));
+            karta_numer = core::ALLTRIM(ELEMENT(linia, 5));
+            // A "+" register writes the card record after the receipt's lines.
+            if (!doganiaj && k.sigma == '+' && ostatnia) {
+                const std::string klucz4 = ostatnia->data + kasa + karta_paragon + ostatnia->godzina;
+                std::vector<std::uint32_t> rekordy;
+                xbase::Table& h = *historia_.t;
+                for (bool b = h.seek(klucz4); b && !h.eof(); h.skip()) {
+                    const std::string klucz = historia_.tekst("DATA") + historia_.tekst("KASA") +
+                                              historia_.tekst("PARAGON") + historia_.tekst("GODZINA");
+                    if (klucz != klucz4) break;
+                    rekordy.push_back(h.recno());
+                }
+                bool pierwsza = true;
+                for (std::uint32_t rek : rekordy) {
+                    h.go(rek);
+                    if (historia_.liczba("ILOSC").is_zero()) continue;
+                    if (historia_.tekst("KARTA") == "R") cofnij_rabat(rek);
+                    karta_linii(rek, pierwsza, karta_numer, karta_rabat);
+                    pierwsza = false;
+                }
+                if (rabat_paragon == karta_paragon) rabat_paragon.clear();
+            }
+            continue;
+        }
+        if (r != 0 && r != 1) continue;
+
+        // A receipt line.
+        LiniaParagonu l;
+        l.kasa = kasa;
+        const Klucz c = klucz_linii(linia);
+        if (doganiaj) {
+            if (w_historii(pelny_klucz(c))) {
+                ostatnia = c;
+                continue;
+            }
+            doganiaj = false;
+        }
+        l.data = c.data;
+        l.paragon = c.paragon;
+        l.godzina = c.godzina;
+        l.pozycja = c.pozycja;
+        l.fiskalny = fiskalny_tekst(ELEMENT(linia, 3));
+        const bool nowy = !c.znany;
+        const std::int64_t indeks_vat = calkowita(ELEMENT(linia, 11));
+        l.vat = indeks_vat == 5 || indeks_vat == 7 ? std::string("ZW") : etykieta_vat(static_cast<std::size_t>(indeks_vat));
+        const Decimal wartosc = Decimal::divide(dziesietna(ELEMENT(linia, 8)), Decimal::whole(100), 2);
+        const Decimal ilosc = dziesietna(ELEMENT(linia, 7)).rounded(3);
+        const Decimal przed_rabatem = Decimal::divide(dziesietna(ELEMENT(linia, 14)), Decimal::whole(100), 2);
+        l.rabat = przed_rabatem - wartosc;
+        const Decimal cena_przed = Decimal::divide(przed_rabatem, ilosc, 2);
+        l.wartosc = wartosc;
+        l.ilosc = ilosc;
+        if (core::ALLTRIM(ELEMENT(linia, 5)) == "1") {
+            l.wartosc = -wartosc;
+            l.ilosc = -ilosc;
+        }
+        l.numer_towaru = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 6))), 5);
+        // The price: the card's register price when it makes the value, else value / quantity.
+        Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
+        if (ma_.t->seek(l.numer_towaru, false, true)) {
+            const Decimal ck = ma_.liczba("CENA_KASA");
+            if ((ck * l.ilosc).rounded(2) == l.wartosc) cena = ck.rounded(2);
+        }
+        l.cena = cena;
+        l.bez_rabatu = l.rabat.is_zero() ? cena : cena_przed;
+        ostatnia = c;
+        const auto rekord = zapisz_linie(l, nowy, k.numer);
+        if (!rekord) continue;
+
+        if (l.paragon != karta_paragon) {
+            // Discounted receipts.
+            if (l.paragon != rabat_paragon) rabat_traktowany = false;
+            if (!l.rabat.is_zero()) rabat_paragon = l.paragon;
+            if (l.paragon == rabat_paragon) {
+                if (!rabat_traktowany) {
+                    std::vector<std::uint32_t> rekordy;
+                    xbase::Table& h = *historia_.t;
+                    const std::string klucz4 = l.data + kasa + l.paragon + l.godzina;
+                    for (bool b = h.seek(klucz4); b && !h.eof(); h.skip()) {
+                        if (historia_.tekst("DATA") + historia_.tekst("KASA") + historia_.tekst("PARAGON") +
+                                historia_.tekst("GODZINA") !=
+                            klucz4)
+                            break;
+                        rekordy.push_back(h.recno());
+                        if (h.recno() == *rekord) break;
+                    }
+                    for (std::uint32_t rek : rekordy) rabat_linii(rek);
+                    rabat_traktowany = true;
+                } else {
+                    rabat_linii(*rekord);
+                }
+            }
+        } else {
+            karta_linii(*rekord, nowy, karta_numer, karta_rabat);
+        }
+    }
+    if (przeczytana) zapisz_znacznik(plik, znacznik);
+    koniec_ramki();
+}
+
+// --- preparation and the run ---------------------------------------------------------------
+
+namespace {
+
+std::string czytaj_plik(const std::filesystem::path& p) {
+    std::ifstream f(sys::resolve_path(p), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+WynikOdczytu Przebieg::wykonaj() {
+    core::RunState& rs = core::rs();
+    auto& wa = core::obszary();
+    const std::string sc = rs.SCIEZKA;
+    auto otworz = [&](Tab& tab, const std::string& plik, const std::string& alias, bool indeks,
+                      const std::string& porzadek) {
+        wa.select(0);
+        core::OpcjeOtwarcia o = core::otwarcie_w_tle();
+        o.alias = alias;
+        o.indeks = indeks;
+        if (!core::OTWORZ_DBF(plik, true, kCzekaj, o)) {
+            wynik_.stan = StanOdczytu::BrakTabeli;
+            wynik_.tabela = std::filesystem::path(plik).filename().string();
+            return false;
+        }
+        obszary_.push_back(wa.selected());
+        tab.t = wa.table();
+        tab.alias = alias;
+        if (!porzadek.empty()) tab.t->set_order(porzadek);
+        return true;
+    };
+
+    // 1. The rate list and today's VAT table.
+    {
+        const std::string fis = czytaj_plik(rs.ZMIANA_VAT_2019 ? "ELZABNOW.FIS" : "ELZAB.FIS");
+        std::string reszta = fis.size() > 6 ? fis.substr(6) : std::string();
+        reszta = reszta.substr(0, reszta.find_first_of("\r\n"));
+        std::size_t p = 0;
+        while (p < reszta.size()) {
+            std::size_t q = reszta.find(':', p);
+            stawki_.push_back(core::ALLTRIM(reszta.substr(p, q == std::string::npos ? std::string::npos : q - p)));
+            if (q == std::string::npos) break;
+            p = q + 1;
+        }
+        pierwsza_stawka_ = core::U_TAB_VATU(dzis_tekst_).stawki[0];
+    }
+    // 2. The registers.
+    {
+        Tab konfig;
+        if (!otworz(konfig, sc + "KONFIG", "KONFIG_ODCZYT", false, "")) return wynik_;
+        konfig.t->go_top();
+        if (!konfig.t->eof())
+            for (int n = 1; n <= 5; ++n) {
+                const std::string kn = core::ALLTRIM(konfig.tekst("K_" + std::to_string(n)));
+                if (kn.empty()) continue;
+                const std::string s = konfig.tekst("SIGMA_" + std::to_string(n));
+                kasy_.push_back({n, s.empty() ? ' ' : s[0]});
+            }
+        wa.close(obszary_.back());
+        obszary_.pop_back();
+    }
+    // 3. The station's card-system directory.
+    {
+        Tab polska;
+        if (!otworz(polska, "POLSKA", "POLSKA_ODCZYT", false, "")) return wynik_;
+        for (polska.t->go_top(); !polska.t->eof(); polska.t->skip())
+            if (core::ALLTRIM(polska.tekst("STANOWISKO")) == rs.XSTACJA) {
+                kadry_ = core::ALLTRIM(polska.tekst("KADRY"));
+                break;
+            }
+        wa.close(obszary_.back());
+        obszary_.pop_back();
+    }
+    // 4. The history, and its retention.
+    if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return wynik_;
+    {
+        int dni = 14;
+        if (sys::file_exists("CZAS_PAR.QL"))
+            dni = std::max<int>(14, static_cast<int>(calkowita(czytaj_plik("CZAS_PAR.QL"))));
+        const std::string granica = dzis_.plus_days(-dni).text();
+        historia_.t->go_top();
+        if (!historia_.t->eof() && historia_.tekst("DATA") < granica) {
+            wa.close(obszary_.back());
+            obszary_.pop_back();
+            historia_.t = nullptr;
+            historia_.pola.clear();
+            wa.select(0);
+            core::OpcjeOtwarcia o = core::otwarcie_w_tle();
+            o.indeks = true;
+            if (core::OTWORZ_DBF(sc + "HISTORIA", false, 0, o)) {
+                xbase::Table* t = wa.table();
+                const int fd = t->field_or_throw("DATA");
+                t->set_order(0);
+                for (t->go_top(); !t->eof(); t->skip())
+                    if (t->text(fd) < granica) t->delete_record();
+                t->pack();
+                wa.close();
+            }
+            if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return wynik_;
+        }
+    }
+    // 5, 6. Cards and points.
+    if (!otworz(karty_, sc + "KARTY", "KARTY", true, "")) return wynik_;
+    if (!otworz(karty_nr_, sc + "KARTY_NR", "KARTY_NR", true, "KARTY_NR")) return wynik_;
+    if (sys::file_exists("KONF_PKT.DBF")) {
+        Tab k;
+        if (!otworz(k, "KONF_PKT", "KONF_PKT_ODCZYT", false, "")) return wynik_;
+        k.t->go_top();
+        punkty_ = true;
+        if (!k.t->eof()) {
+            pkt_minimum_ = k.liczba("WARTOSC");
+            pkt_ilosc_ = k.liczba("ILOSC").rounded(0).units();
+            pkt_ilosc_min_ = k.liczba("ILOSC_MIN").rounded(0).units();
+        }
+        wa.close(obszary_.back());
+        obszary_.pop_back();
+    }
+    if (sys::file_exists("CFGKART.DBF")) {
+        Tab k;
+        if (!otworz(k, "CFGKART", "CFGKART_ODCZYT", false, "")) return wynik_;
+        k.t->go_top();
+        const std::string wzor = k.t->eof() ? std::string() : core::ALLTRIM(k.tekst("WZOR"));
+        if (!wzor.empty()) {
+            const std::size_t n = wzor.find('N');
+            if (n != std::string::npos) {
+                kod_karty_od_ = n;
+                kod_karty_dl_ = static_cast<std::size_t>(std::count(wzor.begin(), wzor.end(), 'N'));
+            }
+        }
+        wa.close(obszary_.back());
+        obszary_.pop_back();
+    }
+    if (!otworz(punkty_tab_, "PUNKTY", "PUNKTY", true, "KOD")) return wynik_;
+    kolumna_sklepu_ = "S_" + sklep_;
+    if (punkty_tab_.pole(kolumna_sklepu_) < 0) kolumna_sklepu_.clear();
+    // 7. The rest.
+    const std::string n = std::to_string(rs.NRMAG);
+    if (!otworz(rabaty_, sc + "RABATY", "RABATY", true, "")) return wynik_;
+    rabaty_.t->set_hide_deleted(true);
+    if (!otworz(maga_, sc + rs.MAGA, rs.MAGA, false, "")) return wynik_;
+    maga_.t->go_top();
+    if (!otworz(rap_fisk_, sc + "RAP_FISK", "RAP_FISK", true, "")) return wynik_;
+    if (!otworz(godziny_, sc + "GODZINY", "GODZINY", true, "GODZINY")) return wynik_;
+    if (!otworz(obrot_, sc + rs.OBROT, rs.OBROT, true, rs.OBROT)) return wynik_;
+    if (!otworz(rabat_nr_, sc + "RABAT_NR", "RABAT_NR", true, "")) return wynik_;
+    if (!otworz(ma_, sc + rs.KARTOTEKA, "MA", true, "KO" + n)) return wynik_;
+    // Orders of the tables opened with their unnamed single order.
+    for (Tab* t : {&karty_, &rabaty_, &rap_fisk_, &rabat_nr_})
+        if (t->t->order() == 0 && !t->t->orders().empty()) t->t->set_order(1);
+    // 8. The history and the hourly table held for the run.
+    if (!probuj([&] { return godziny_.t->lock_file() == xbase::LockStatus::Ok; })) {
+        wynik_.stan = StanOdczytu::TabelaZajeta;
+        wynik_.tabela = "GODZINY";
+        return wynik_;
+    }
+    if (!probuj([&] { return historia_.t->lock_file() == xbase::LockStatus::Ok; })) {
+        wynik_.stan = StanOdczytu::TabelaZajeta;
+        wynik_.tabela = "HISTORIA";
+        return wynik_;
+    }
+
+    for (std::size_t i = 0; i < kasy_.size(); ++i) {
+        if (kasy_[i].sigma == 'P')
+            ODCZYT_PLIKOW_POSNET(i);
+        else
+            elzab(kasy_[i]);
+    }
+
+    POL_GODZINY();
+    historia_.t->unlock_all();
+    godziny_.t->unlock_all();
+    if (zapis_w_karcie()) zapis_w_karcie()(kadry_);
+    return wynik_;
+}
+
+}  // namespace detail
+
+WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy) {
+    WynikOdczytu w;
+    {
+        detail::Przebieg p(core::ALLTRIM(sklep), panel, wiersz_listy);
+        w = p.wykonaj();
+    }  // every table of the run closed
+    return w;
+}
+
+std::string opis(const WynikOdczytu& w) {
+    std::string s = "Odczyt kas: ";
+    switch (w.stan) {
+        case StanOdczytu::Wykonany:
+            s += "wykonany, kas " + std::to_string(w.kasy) + ", linii " + std::to_string(w.linie);
+            if (!w.uwagi.empty()) s += std::string(", pominięto "_mz) + std::to_string(w.uwagi.size()) + " (BLEDY\\ODCZYT.LOG)";
+            break;
+        case StanOdczytu::BrakTabeli:
+            s += std::string("przerwany, nie można otworzyć "_mz) + w.tabela;
+            break;
+        case StanOdczytu::TabelaZajeta:
+            s += std::string("przerwany, tabela zajęta: "_mz) + w.tabela;
+            break;
+    }
+    return s;
+}
+
+void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
+    switch (w.stan) {
+        case StanOdczytu::Wykonany:
+            if (w.uwagi.empty()) return;
+            core::KOMUNIK({std::string("Odczyt kas: pominięto "_mz) + std::to_string(w.uwagi.size()) + " poz.",
+                           std::string("szczegóły w BLEDY\\ODCZYT.LOG"_mz), ""},
+                          "W+/R");
+            return;
+        case StanOdczytu::BrakTabeli:
+            core::KOMUNIK({std::string("Odczyt kas przerwany"), std::string("nie można otworzyć tabeli"_mz), w.tabela}, "W+/R");
+            return;
+        case StanOdczytu::TabelaZajeta:
+            core::KOMUNIK({std::string("Odczyt kas przerwany"), std::string("tabela zajęta na innym stanowisku"_mz),
+                           w.tabela},
+                          "W+/R");
+            return;
+    }
+}
+
+bool linia_wczytana(const std::filesystem::path& plik_odczytu, std::string_view linia) {
+    auto z = czytaj_znacznik(plik_odczytu);
+    return z && z->linia == linia;
+}
+
+}  // namespace torva::sales

@@ -1,0 +1,79 @@
+// The readout import: the registers' readout files of one shop
+// (ODCZYTY\Z_KASY.<n> of ELZAB registers, ODCZYTY\Z_KASYP.<n> of Posnet
+// registers) into the receipt history and, line by line, into the goods
+// cards' counters, the shop-sales turnover with its running stock, the
+// hourly sales, the Posnet fiscal reports, the card and discount tables and
+// the chain's loyalty points.
+//
+// The import is incremental and counts every line once. Each register has a
+// marker beside its readout file (ODCZYTY\OSTATNI.<n>, OSTATNIP.<n> for
+// Posnet) that holds the last line the import read, as text; a run resumes
+// after that line wherever it now stands in the file, so the history's
+// retention, the readout trim of the shop indexing (which keeps the marker
+// line) and a file made anew (by the package merge: the marker is not in it)
+// never bring a line in twice. A register without a marker yet (a file
+// imported by an earlier version) finds its resume point in the history.
+//
+// ODCZYT2_PLIKOW needs the shop's names set (core::ZMIENNE). It never shows
+// a message of its own: the caller says its result (ZIREZU through
+// POKAZ_WYNIK_ODCZYTU, KORVEL in its log).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::sales {
+
+enum class StanOdczytu {
+    Wykonany,        // every register was read (a missing readout file is no fault)
+    BrakTabeli,      // a table could not be opened: nothing of the run stored
+    TabelaZajeta,    // HISTORIA or GODZINY could not be locked within 5 s
+};
+
+struct WynikOdczytu {
+    StanOdczytu stan = StanOdczytu::Wykonany;
+    std::string tabela;           // the table that stopped the run
+    int kasy = 0;                 // registers whose file was read
+    std::int64_t linie = 0;       // history lines stored
+    // Lines left out and said: Posnet entries out of range, a Posnet
+    // register stopped at a receipt of today with an unknown goods number.
+    // Each is also written to the shop's BLEDY\ODCZYT.LOG.
+    std::vector<std::string> uwagi;
+    bool ok() const { return stan == StanOdczytu::Wykonany; }
+};
+
+// The result as one text line (Mazovia): "Odczyt kas: ..." for the logs.
+std::string opis(const WynikOdczytu& w);
+
+// Imports every register of the current shop that its KONFIG lists, in the
+// order 1 to 5. `panel` picks the progress panel at rows 1-6 (KORVEL's
+// screen) instead of the frame at rows 0-3; `wiersz_listy` the highlighted
+// row of the panel's progress list.
+WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel = false, int wiersz_listy = 0);
+
+// ZIREZU's word on a run: nothing when it went through; otherwise a message
+// box naming the table, or the lines left out.
+void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
+
+// OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.
+std::int64_t OBETNIJ_NUMER(std::int64_t numer);
+
+// The readout trim's view (store::ShopIndexingOptions::in_history): true
+// when `linia` is the line the import last read from this readout file, so
+// that nothing after it waits for the import.
+bool linia_wczytana(const std::filesystem::path& plik_odczytu, std::string_view linia);
+
+// Calls out, installed by the programs; empty until their subsystems exist.
+// STANY_KART("KARTY_NR") after every card line: brings the card balances up
+// to date from the current KARTY_NR record.
+using StanyKart = std::function<void(std::string_view alias)>;
+void ustaw_stany_kart(StanyKart f);
+// ZAPISZ_W_KARCIE(card-system directory) once at the end of a run.
+using ZapiszWKarcie = std::function<void(const std::string& katalog)>;
+void ustaw_zapis_w_karcie(ZapiszWKarcie f);
+
+}  // namespace torva::sales

@@ -1,0 +1,187 @@
+// One run of the readout import: its open tables, its settings and the
+// state the ELZAB and Posnet readers share. Used only by the import's own
+// modules (readout_import.cpp, readout_posnet.cpp).
+#pragma once
+
+#include "core/decimal.h"
+#include "sales/readout_import.h"
+#include "sales/readout_marker.h"
+#include "sys/clock.h"
+#include "sys/share.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::sales::detail {
+
+using core::Decimal;
+
+// An open table of the run with its field numbers looked up once.
+struct Tab {
+    xbase::Table* t = nullptr;
+    std::string alias;
+    std::map<std::string, int, std::less<>> pola;
+
+    int pole(std::string_view nazwa);
+    std::string tekst(std::string_view nazwa);
+    Decimal liczba(std::string_view nazwa);
+    void ustaw(std::string_view nazwa, std::string_view wartosc);
+    // False (the field left as it was) when the value does not fit.
+    bool ustaw(std::string_view nazwa, Decimal wartosc);
+};
+
+// Field k (1-based) of a "$" line: the text between "$" (or the (k-1)-th
+// TAB) and the next TAB; empty beyond the last field.
+std::string_view ELEMENT(std::string_view linia, int k);
+// A field read as a whole number (blanks around it ignored; 0 when it is none).
+std::int64_t calkowita(std::string_view pole);
+// A field read as a decimal ("1.500", "2"); 0 when it is none.
+Decimal dziesietna(std::string_view pole);
+
+// Quiet record work, each waiting up to 5 s: locks the current record;
+// appends a blank record, current and locked (straight on a table held as a
+// whole, else under the append semaphore of record 1); writes the record and
+// releases its lock (a table held as a whole keeps its lock).
+bool zablokuj(xbase::Table& t);
+bool dopisz_rekord(xbase::Table& t);
+void zwolnij_rekord(xbase::Table& t);
+
+// A Posnet receipt's entry, gathered until the receipt's end record.
+struct WpisPosnet {
+    bool opakowanie = false;
+    std::string numer;  // goods number right-aligned to 5
+    std::int64_t vat = 0;
+    Decimal cena{0, 2}, ilosc{0, 3}, wartosc{0, 2}, cena_karty{0, 2};
+    std::string linia;  // the file's line, for the log
+};
+
+struct Kasa {
+    int numer = 0;
+    char sigma = ' ';  // 'P' Posnet, '+' ELZAB with the card record after the lines
+};
+
+// A receipt line on its way into the history.
+struct LiniaParagonu {
+    std::string data, godzina, paragon, fiskalny, vat;
+    char kasa = '1';
+    int pozycja = 0;
+    std::string numer_towaru;  // right-aligned to 5
+    Decimal ilosc{0, 3}, wartosc{0, 2}, rabat{0, 2}, bez_rabatu{0, 2};
+    Decimal cena{0, 2};        // Posnet: the price worked out beforehand
+    bool opakowanie = false;   // Posnet packaging entry
+};
+
+// Forward reading of [od, do_) of a file, line by line (without the line end).
+class CzytnikNaprzod {
+public:
+    CzytnikNaprzod(const sys::File& f, std::uint64_t od, std::uint64_t do_)
+        : f_(f), pozycja_(od), koniec_(do_), poczatek_(od) {}
+    // The next line and the offset after its line end.
+    bool nastepna(std::string_view& linia, std::uint64_t& po) {
+        for (;;) {
+            std::size_t lf = bufor_.find('\n', w_);
+            if (lf != std::string::npos) {
+                std::size_t dl = lf - w_;
+                if (dl > 0 && bufor_[lf - 1] == '\r') --dl;
+                linia = std::string_view(bufor_).substr(w_, dl);
+                po = poczatek_ + lf + 1;
+                w_ = lf + 1;
+                return true;
+            }
+            if (pozycja_ >= koniec_) return false;
+            const std::uint64_t n = std::min<std::uint64_t>(koniec_ - pozycja_, 1 << 20);
+            bufor_ = bufor_.substr(w_) + f_.read_at(pozycja_, static_cast<std::size_t>(n));
+            poczatek_ += w_;
+            w_ = 0;
+            pozycja_ += n;
+        }
+    }
+
+private:
+    const sys::File& f_;
+    std::uint64_t pozycja_, koniec_;
+    std::string bufor_;
+    std::size_t w_ = 0;
+    std::uint64_t poczatek_;  // offset of bufor_[0]
+};
+
+class Przebieg {
+public:
+    Przebieg(std::string sklep, bool panel, int wiersz_listy);
+    ~Przebieg();
+    WynikOdczytu wykonaj();
+
+    // --- shared by both families -------------------------------------------
+    std::filesystem::path katalog_sklepu() const;
+    void uwaga(int kasa, std::string_view tekst, std::string_view linia);
+    // Receipt number and fiscal number as stored.
+    static std::string paragon_tekst(std::int64_t numer);
+    static std::string fiskalny_tekst(std::string_view pole);
+    // The time of the first stored line of date + register + receipt, when
+    // there is one.
+    std::optional<std::string> czas_paragonu(const std::string& klucz3);
+    bool w_historii(const std::string& klucz);
+    // Stores the line; the history record stays current. Nothing when it
+    // was not stored (a field that does not fit; said in the log).
+    std::optional<std::uint32_t> zapisz_linie(const LiniaParagonu& l, bool nowy_paragon, int kasa_nr);
+    void rabat_linii(std::uint32_t rekord);
+    void cofnij_rabat(std::uint32_t rekord);
+    void karta_linii(std::uint32_t rekord, bool licz_klienta, const std::string& numer, int rabat_pr);
+    void POL_GODZINY();
+    std::string etykieta_vat(std::size_t i) const;  // the i-th label (1-based), or the VAT table's first
+    void postep(std::uint64_t zrobione, std::uint64_t razem);
+    void ramka(int kasa);
+    void koniec_ramki();
+
+    // --- families ----------------------------------------------------------
+    void elzab(const Kasa& k);
+    void ODCZYT_PLIKOW_POSNET(std::size_t indeks);
+    bool zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std::vector<WpisPosnet>& lista,
+                               Decimal suma_rabatow, const std::string& numer_karty);
+
+    // --- the duplicate window ------------------------------------------------
+    bool CZY2_POPRAWNE(std::string_view linia);
+
+    std::string sklep_;
+    bool panel_ = false;
+    int wiersz_listy_ = 0;
+    WynikOdczytu wynik_;
+    sys::Date dzis_;
+    std::string dzis_tekst_;
+
+    std::vector<std::string> stawki_;   // the register's rate list
+    std::string pierwsza_stawka_;       // the VAT table's first label
+    std::vector<Kasa> kasy_;
+    std::string kadry_;
+    std::deque<std::string> okno_;
+    bool brak_karty_ = false;           // a Posnet register stopped at an unknown goods number
+
+    bool punkty_ = false;
+    Decimal pkt_minimum_{0, 0};
+    std::int64_t pkt_ilosc_ = 0, pkt_ilosc_min_ = 0;
+    std::size_t kod_karty_od_ = 0, kod_karty_dl_ = 0;
+    std::string kolumna_sklepu_;
+
+    Tab historia_, godziny_, karty_, karty_nr_, rabaty_, rabat_nr_, rap_fisk_, punkty_tab_, maga_, obrot_, ma_;
+    std::vector<int> obszary_;          // the areas the run opened
+    std::set<std::string> daty_;        // dates touched
+    std::map<std::string, std::uint32_t> godziny_rek_;
+    std::string klucz_paragonu_, czas_paragonu_;  // the last receipt looked up
+
+    // The progress frame of the register in hand.
+    int kasa_w_toku_ = 0;
+    int pasek_ = -1;
+    std::optional<std::string> pod_ramka_;
+};
+
+}  // namespace torva::sales::detail

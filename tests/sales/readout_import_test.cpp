@@ -1,0 +1,254 @@
+// The ELZAB readout import: what one receipt line writes, the count-once
+// guarantee across runs and whatever happened to the file or the history in
+// between, receipts spread over runs, the number forms, and the run's status.
+#include "tests/sales/import_fixture.h"
+
+#include "sales/readout_marker.h"
+#include "store/readout_trim.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace torva::sales::testing {
+namespace {
+
+class ElzabImport : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        kasy({{1, " "}});
+        towary({{101, "2.50"}, {102, "10.00", "5900000000002"}, {103, "0.50", "5900000000003", "O"}});
+    }
+};
+
+TEST_F(ElzabImport, AReceiptLineReachesHistoryStockTurnoverAndHours) {
+    dopisz_linie("Z_KASY.1", {"#1\tCOM1", elzab(12345, 1, 101, "2", 500, "24-03-15", "10:05", 2),
+                              elzab(12345, 2, 103, "1", 50, "24-03-15", "10:06", 5),
+                              elzab(12345, 3, 999, "1", 300, "24-03-15", "10:06", 1)});
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    EXPECT_EQ(w.kasy, 1);
+    EXPECT_EQ(w.linie, 3);
+
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0]["PARAGON"], "2345");
+    EXPECT_EQ(h[0]["FISKALNY"], "77");
+    EXPECT_EQ(h[0]["DATA"], "20240315");
+    EXPECT_EQ(h[0]["GODZINA"], "1005");
+    EXPECT_EQ(h[0]["KASA"], "1");
+    EXPECT_EQ(h[0]["CENA"], "2.50");
+    EXPECT_EQ(h[0]["ILOSC"], "2.000");
+    EXPECT_EQ(h[0]["VAT"], "8");   // index 2 of "23:8:0:5:4:ZW"
+    EXPECT_EQ(h[0]["KOD"], "5900000000001");
+    EXPECT_EQ(h[0]["PLU"], "101");
+    // Every line of a receipt carries the time of its first line.
+    EXPECT_EQ(h[1]["GODZINA"], "1005");
+    EXPECT_EQ(h[1]["STER"], "O");
+    EXPECT_EQ(h[1]["VAT"], "ZW");
+    // No goods card: stored without codes, nothing else changes.
+    EXPECT_EQ(h[2]["KOD"], "");
+    EXPECT_EQ(h[2]["PLU"], "");
+
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("-2"));
+    EXPECT_EQ(ilosck2(103), *Decimal::parse("-1"));
+    auto ob = rekordy("OB1");
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[0]["RO"], "r");
+    EXPECT_EQ(ob[0]["TRESC"], "VEDUV");
+    EXPECT_EQ(ob[0]["DOWOD"], "1");
+    EXPECT_EQ(ob[0]["CENA_D"], "2.50");
+    EXPECT_EQ(ob[0]["ILOSC"], "2.000");
+    EXPECT_EQ(ob[0]["KOD_K"], "5900000000001");
+    EXPECT_EQ(ob[0]["STAN"], "-2.000");
+
+    // Goods 5.00 + 3.00 without the deposit, one customer, at 10.
+    auto g = rekordy("GODZINY");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["GODZINA_10"], "8.00");
+    EXPECT_EQ(g[0]["KLIENCI_10"], "1");
+    EXPECT_EQ(g[0]["GODZINA_24"], "8.00");
+    EXPECT_EQ(g[0]["KLIENCI_24"], "1");
+    EXPECT_EQ(g[0]["GODZINA"], "1005");
+}
+
+TEST_F(ElzabImport, NumbersPricesAndSigns) {
+    struct Przypadek {
+        const char* nazwa;
+        std::string linia;
+        std::map<std::string, std::string> oczekiwane;
+    };
+    const Przypadek przypadki[] = {
+        {"receipt 12345 keeps its last four digits, fiscal 12345 does not fit",
+         elzab(12345, 1, 101, "1", 250, "24-03-15", "09:00", 1, -1, false, 12345),
+         {{"PARAGON", "2345"}, {"FISKALNY", "****"}}},
+        {"a short receipt number is right-aligned", elzab(7, 1, 101, "1", 250, "24-03-15", "09:01", 1),
+         {{"PARAGON", "7"}, {"FISKALNY", "77"}}},
+        {"a discount: the price before it and the difference",
+         elzab(8, 1, 102, "2", 1800, "24-03-15", "09:02", 1, 2000),
+         {{"CENA", "9.00"}, {"RABAT", "2.00"}, {"BEZ_RABATU", "10.00"}, {"WARTOSC", "18.00"}, {"KARTA", "R"}}},
+        {"a negative line", elzab(9, 1, 101, "1", 250, "24-03-15", "09:03", 1, -1, true),
+         {{"ILOSC", "-1.000"}, {"WARTOSC", "-2.50"}, {"CENA", "2.50"}}},
+        {"a negative value on a positive quantity is stored with a negative quantity",
+         elzab(10, 1, 101, "1", -250, "24-03-15", "09:04", 1),
+         {{"ILOSC", "-1.000"}, {"WARTOSC", "-2.50"}}},
+        {"VAT indexes 5 and 7 are exempt", elzab(11, 1, 101, "1", 250, "24-03-15", "09:05", 7), {{"VAT", "ZW"}}},
+    };
+    for (const auto& p : przypadki) dopisz_linie("Z_KASY.1", {p.linia});
+    ASSERT_TRUE(importuj().ok());
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), std::size(przypadki));
+    for (std::size_t i = 0; i < h.size(); ++i)
+        for (auto& [pole, wartosc] : przypadki[i].oczekiwane)
+            EXPECT_EQ(h[i][pole], wartosc) << przypadki[i].nazwa << ": " << pole;
+}
+
+// Whatever happens between two runs, each line of the file reaches the
+// stock and the turnover once.
+TEST_F(ElzabImport, EveryLineCountsOnce) {
+    const std::vector<std::string> dzien1 = {elzab(1, 1, 101, "1", 250, "24-03-01", "10:00"),
+                                             elzab(1, 2, 102, "1", 1000, "24-03-01", "10:00"),
+                                             elzab(2, 1, 101, "3", 750, "24-03-01", "11:00")};
+    const std::vector<std::string> dzien2 = {elzab(3, 1, 101, "2", 500, "24-03-15", "12:00")};
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> miedzy;  // what happens after the first run
+        const char* sprzedane_101;     // what the card's counter and the turnover say at the end
+        std::size_t linie_historii;
+    };
+    const Przypadek przypadki[] = {
+        {"the same file again", [] {}, "4", 3},
+        {"the file grew", [&] { dopisz_linie("Z_KASY.1", dzien2); }, "6", 4},
+        {"the history lost its old days",
+         [&] {
+             auto t = xbase::Table::open(tabela("HISTORIA"), {.shared = false}).table;
+             for (std::uint32_t i = 1; i <= t->record_count(); ++i) {
+                 t->go(i);
+                 t->delete_record();
+             }
+             t->pack();
+         },
+         "4", 0},
+        {"the readout trim rewrote the file",
+         [&] {
+             dopisz_linie("Z_KASY.1", dzien2);
+             ASSERT_TRUE(importuj().ok());
+             const std::filesystem::path plik = dir_ / "S_1" / "ODCZYTY" / "Z_KASY.1";
+             auto widok = [&](std::string_view l) { return linia_wczytana(plik, l); };
+             ASSERT_EQ(store::trim_readout_file(plik, sys::Date{2024, 3, 10}, widok), store::TrimOutcome::Trimmed);
+         },
+         "6", 4},
+        {"the merge made the file anew, empty, and a new line came",
+         [&] {
+             write(dir_ / "S_1" / "ODCZYTY" / "Z_KASY.1", "");
+             dopisz_linie("Z_KASY.1", dzien2);
+         },
+         "6", 4},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        dopisz_linie("Z_KASY.1", dzien1);
+        ASSERT_TRUE(importuj().ok());
+        p.miedzy();
+        const WynikOdczytu w = importuj();
+        ASSERT_TRUE(w.ok()) << opis(w);
+        EXPECT_EQ(ilosck2(101), -*Decimal::parse(p.sprzedane_101));
+        Decimal ob(0, 3);
+        for (auto& r : rekordy("OB1"))
+            if (r["KOD"] == "101") ob += *Decimal::parse(r["ILOSC"]);
+        EXPECT_EQ(ob, *Decimal::parse(p.sprzedane_101));
+        EXPECT_EQ(rekordy("HISTORIA").size(), p.linie_historii);
+    }
+}
+
+// A file imported by an earlier version has no marker: the history tells
+// where to go on.
+TEST_F(ElzabImport, WithoutAMarkerTheHistoryGivesTheResumePoint) {
+    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00")});
+    ASSERT_TRUE(importuj().ok());
+    std::filesystem::remove(plik_znacznika(dir_ / "S_1" / "ODCZYTY" / "Z_KASY.1"));
+    dopisz_linie("Z_KASY.1", {elzab(2, 1, 101, "1", 250, "24-03-15", "10:30")});
+    ASSERT_TRUE(importuj().ok());
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("-2"));
+    EXPECT_EQ(rekordy("HISTORIA").size(), 2u);
+}
+
+TEST_F(ElzabImport, AReceiptSpreadOverTwoRunsIsOneCustomerAtOneTime) {
+    dopisz_linie("Z_KASY.1", {elzab(5, 1, 101, "1", 250, "24-03-15", "10:59")});
+    ASSERT_TRUE(importuj().ok());
+    dopisz_linie("Z_KASY.1", {elzab(5, 2, 102, "1", 1000, "24-03-15", "11:00"),
+                              elzab(6, 1, 102, "1", 1000, "24-03-15", "11:02")});
+    ASSERT_TRUE(importuj().ok());
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[1]["GODZINA"], "1059");
+    auto g = rekordy("GODZINY");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["KLIENCI_10"], "1");
+    EXPECT_EQ(g[0]["GODZINA_10"], "12.50");
+    EXPECT_EQ(g[0]["KLIENCI_11"], "1");
+    EXPECT_EQ(g[0]["KLIENCI_24"], "2");
+    EXPECT_EQ(g[0]["GODZINA"], "1102");
+}
+
+TEST_F(ElzabImport, ARepeatedLineAmongTheLastFourIsNotStoredAgain) {
+    const std::string a = elzab(1, 1, 101, "1", 250, "24-03-15", "10:00");
+    const std::string b = elzab(1, 2, 101, "1", 250, "24-03-15", "10:00");
+    dopisz_linie("Z_KASY.1", {a, b, a, elzab(2, 1, 101, "1", 250, "24-03-15", "10:01"), b});
+    ASSERT_TRUE(importuj().ok());
+    EXPECT_EQ(rekordy("HISTORIA").size(), 3u);
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("-3"));
+}
+
+TEST_F(ElzabImport, OneTurnoverRowPerItemDayAndPrice) {
+    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00"),
+                              elzab(2, 1, 101, "2", 500, "24-03-15", "10:10"),
+                              elzab(3, 1, 101, "1", 300, "24-03-15", "10:20")});
+    ASSERT_TRUE(importuj().ok());
+    auto ob = rekordy("OB1");
+    ASSERT_EQ(ob.size(), 2u);
+    std::map<std::string, std::string> ilosci;
+    for (auto& r : ob) ilosci[r["CENA_D"]] = r["ILOSC"];
+    EXPECT_EQ(ilosci["2.50"], "3.000");
+    EXPECT_EQ(ilosci["3.00"], "1.000");
+}
+
+// A table that cannot be opened, or the history held by another station,
+// stops the run before anything is stored, and the result says so.
+TEST_F(ElzabImport, TheRunSaysWhyItStopped) {
+    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00")});
+    std::filesystem::rename(tabela("RABAT_NR"), dir_ / "S_1" / "RABAT_NR.BAK");
+    WynikOdczytu w = importuj();
+    EXPECT_EQ(w.stan, StanOdczytu::BrakTabeli);
+    EXPECT_NE(w.tabela.find("RABAT_NR"), std::string::npos);
+    EXPECT_NE(opis(w).find("RABAT_NR"), std::string::npos);
+    std::filesystem::rename(dir_ / "S_1" / "RABAT_NR.BAK", tabela("RABAT_NR"));
+    EXPECT_EQ(rekordy("HISTORIA").size(), 0u);
+
+    int rura[2], koniec[2];
+    ASSERT_EQ(::pipe(rura), 0);
+    ASSERT_EQ(::pipe(koniec), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto t = xbase::Table::open(tabela("HISTORIA"), {.shared = true}).table;
+        char c = t && t->lock_file() == xbase::LockStatus::Ok ? 'T' : 'N';
+        (void)!::write(rura[1], &c, 1);
+        (void)!::read(koniec[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(rura[0], &c, 1), 1);
+    ASSERT_EQ(c, 'T');
+    w = importuj();
+    (void)!::write(koniec[1], "k", 1);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(w.stan, StanOdczytu::TabelaZajeta);
+    EXPECT_EQ(w.tabela, "HISTORIA");
+    EXPECT_EQ(rekordy("HISTORIA").size(), 0u);
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("0"));
+}
+
+}  // namespace
+}  // namespace torva::sales::testing
