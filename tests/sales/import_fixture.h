@@ -16,6 +16,7 @@
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "store/upgrades.h"
 #include "sys/clock.h"
 #include "tests/core/temp_dir.h"
 #include "xbase/table.h"
@@ -80,7 +81,10 @@ protected:
     void utworz(store::Home home, std::string_view nazwa) {
         const store::TableSpec* spec = store::find_table(home, nazwa);
         ASSERT_NE(spec, nullptr) << nazwa;
-        store::create_table(home == store::Home::Shop ? dir_ / "S_1" : dir_, *spec, chain_, chain_.shops[0], "SKL01");
+        const auto dom = home == store::Home::Shop ? dir_ / "S_1" : dir_;
+        store::create_table(dom, *spec, chain_, chain_.shops[0], "SKL01");
+        // With the fields the shop indexing adds, as a shop in use has them.
+        store::upgrade_table(dom, *spec, store::Stage::Indexing, chain_, chain_.shops[0]);
     }
     std::filesystem::path tabela(std::string_view nazwa) const {
         return nazwa == "PUNKTY" ? dir_ / "PUNKTY.DBF" : dir_ / "S_1" / (std::string(nazwa) + ".DBF");

@@ -1,0 +1,155 @@
+// The Posnet readout import: receipts gathered up to their end record,
+// goods before packaging, the discount spread over the lines with its
+// rounding remainder on the last, the fiscal reports, a receipt of today
+// with an unknown goods number, and entries that do not fit.
+#include "tests/sales/import_fixture.h"
+
+namespace torva::sales::testing {
+namespace {
+
+// A Posnet line of `type` with the record's fields from field 3 on.
+std::string posnet(int typ, const std::vector<std::string>& pola) {
+    std::string l = "$0\t" + std::to_string(typ);
+    for (const auto& p : pola) l += "\t" + p;
+    return l + "\t20240315\t21:00:00";
+}
+std::string towar(int numer, int vat, const std::string& cena, long ilosc_tys, long wartosc) {
+    return posnet(10, {core::pad_left(std::to_string(numer), 5), std::to_string(vat), "", cena,
+                       std::to_string(ilosc_tys), std::to_string(wartosc)});
+}
+std::string opakowanie(int typ, int numer, long ilosc_tys, long wartosc) {
+    return posnet(typ, {"", core::pad_left(std::to_string(numer), 5), std::to_string(ilosc_tys),
+                        std::to_string(wartosc)});
+}
+std::string rabat(long grosze, const std::string& karta = "") {
+    return posnet(21, {"", "", "", std::to_string(grosze), karta});
+}
+std::string koniec(int paragon, const char* kiedy, int fiskalny = 55) {
+    return posnet(19, {std::to_string(fiskalny), kiedy, "", "", "", "", "", std::to_string(paragon)});
+}
+std::string raport(const char* data, int nr, int paragony, std::vector<long> kwoty) {
+    std::vector<std::string> p = {data, std::to_string(nr), std::to_string(paragony), ""};
+    for (long k : kwoty) p.push_back(std::to_string(k));
+    return posnet(16, p);
+}
+
+class PosnetImport : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        kasy({{1, "P"}, {2, "P"}});
+        towary({{201, "3.33"}, {202, "4.00", "5900000000202"}, {203, "0.50", "5900000000203", "O", "0", "ZW"}});
+    }
+};
+
+TEST_F(PosnetImport, AReceiptIsStoredAtItsEndGoodsBeforePackaging) {
+    dopisz_linie("Z_KASYP.1", {opakowanie(0, 203, 2000, 100), towar(201, 0, " ", 2000, 666),
+                               towar(202, 4, "400", 1500, 600), koniec(12345, "2024-03-15 10:20", 12345),
+                               raport("2024-03-15", 17, 1, {600, 666, 0, 0, 100})});
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0]["PLU"], "201");
+    EXPECT_EQ(h[0]["POZYCJA"], "1");
+    EXPECT_EQ(h[0]["VAT"], "23");     // index 0: the first label
+    EXPECT_EQ(h[0]["CENA"], "3.33");  // no price on the line: the card's makes the value
+    EXPECT_EQ(h[0]["ILOSC"], "2.000");
+    EXPECT_EQ(h[0]["PARAGON"], "2345");
+    EXPECT_EQ(h[0]["FISKALNY"], "****");
+    EXPECT_EQ(h[0]["GODZINA"], "1020");
+    EXPECT_EQ(h[1]["VAT"], "ZW");     // index 4
+    EXPECT_EQ(h[1]["CENA"], "4.00");
+    EXPECT_EQ(h[2]["POZYCJA"], "3");  // the packaging last
+    EXPECT_EQ(h[2]["STER"], "O");
+    EXPECT_EQ(h[2]["VAT"], "ZW");     // the card's
+    EXPECT_EQ(ilosck2(201), *Decimal::parse("-2"));
+    EXPECT_EQ(ilosck2(203), *Decimal::parse("-2"));
+
+    auto r = rekordy("RAP_FISK");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["DATA"], "20240315");
+    EXPECT_EQ(r[0]["KASA"], "1");
+    EXPECT_EQ(r[0]["NR_RAP"], "17");
+    EXPECT_EQ(r[0]["REKORD"], "68");
+    EXPECT_EQ(r[0]["WARTOSC"], "13.66");
+    EXPECT_EQ(r[0]["GENER"], "2");
+
+    auto g = rekordy("GODZINY");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["GODZINA_10"], "12.66");
+    EXPECT_EQ(g[0]["KLIENCI_10"], "1");
+
+    // Again, and with the file grown by a receipt: each once.
+    dopisz_linie("Z_KASYP.1", {towar(202, 1, "400", 1000, 400), koniec(12346, "2024-03-15 10:30")});
+    ASSERT_TRUE(importuj().ok());
+    ASSERT_TRUE(importuj().ok());
+    EXPECT_EQ(rekordy("HISTORIA").size(), 4u);
+    EXPECT_EQ(rekordy("RAP_FISK").size(), 1u);
+    EXPECT_EQ(ilosck2(202), *Decimal::parse("-2.5"));
+}
+
+TEST_F(PosnetImport, TheDiscountRemainderGoesToTheLastLine) {
+    // Three lines of 3.33 sold for 3.00 each and a receipt discount of 1.00:
+    // 0.33 + 0.33 + 0.34.
+    dopisz_linie("Z_KASYP.1", {towar(201, 0, "300", 1000, 300), towar(201, 0, "300", 1000, 300),
+                               towar(201, 0, "300", 1000, 300), rabat(-100), koniec(7, "2024-03-15 12:00")});
+    ASSERT_TRUE(importuj().ok());
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0]["RABAT"], "0.33");
+    EXPECT_EQ(h[1]["RABAT"], "0.33");
+    EXPECT_EQ(h[2]["RABAT"], "0.34");
+    for (auto& l : h) {
+        EXPECT_EQ(l["BEZ_RABATU"], "3.33");
+        EXPECT_EQ(l["KARTA"], "R");
+    }
+    auto rn = rekordy("RABAT_NR");
+    ASSERT_EQ(rn.size(), 1u);
+    EXPECT_EQ(rn[0]["RABAT_KW"], "1.00");
+    EXPECT_EQ(rn[0]["WARTOSC"], "9.00");
+    EXPECT_EQ(rekordy("RABATY").size(), 3u);
+}
+
+TEST_F(PosnetImport, AnUnknownGoodsNumberTodayStopsItsOwnRegisterOnly) {
+    dopisz_linie("Z_KASYP.1", {towar(201, 0, "333", 1000, 333), koniec(1, "2024-03-15 09:00"),
+                               towar(999, 0, "100", 1000, 100), koniec(2, "2024-03-15 09:10"),
+                               towar(202, 0, "400", 1000, 400), koniec(3, "2024-03-15 09:20")});
+    dopisz_linie("Z_KASYP.2", {towar(202, 0, "400", 1000, 400), koniec(1, "2024-03-15 09:05"),
+                               towar(999, 0, "100", 1000, 100), koniec(2, "2024-03-14 19:05")});
+    WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(read(dir_ / "BRAK_KAR.QL"), "9991");
+    ASSERT_EQ(w.uwagi.size(), 1u);
+    EXPECT_NE(w.uwagi[0].find("kasa 1"), std::string::npos);
+    std::multiset<std::string> zapisane;
+    for (auto& l : rekordy("HISTORIA")) zapisane.insert(l["KASA"] + "/" + l["PARAGON"] + "/" + l["PLU"]);
+    // Register 1 stopped at receipt 2; register 2 went on, and its receipt
+    // of yesterday with the unknown number is stored without codes.
+    EXPECT_EQ(zapisane, (std::multiset<std::string>{"1/1/201", "2/1/202", "2/2/"}));
+    EXPECT_NE(read(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG").find("999"), std::string::npos);
+
+    // Once the card is there, the stopped receipts follow.
+    towary({{999, "1.00"}});
+    ASSERT_TRUE(importuj().ok());
+    zapisane.clear();
+    for (auto& l : rekordy("HISTORIA")) zapisane.insert(l["KASA"] + "/" + l["PARAGON"] + "/" + l["PLU"]);
+    EXPECT_EQ(zapisane, (std::multiset<std::string>{"1/1/201", "1/2/999", "1/3/202", "2/1/202", "2/2/"}));
+}
+
+TEST_F(PosnetImport, EntriesThatDoNotFitAreLeftOutAndLogged) {
+    dopisz_linie("Z_KASYP.1", {towar(201, 0, "333", 100000000, 333), towar(202, 0, "400", 1000, 400),
+                               koniec(1, "2024-03-15 09:00")});
+    WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok());
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0]["PLU"], "202");
+    EXPECT_EQ(h[0]["POZYCJA"], "1");
+    ASSERT_EQ(w.uwagi.size(), 1u);
+    EXPECT_NE(opis(w).find("1"), std::string::npos);
+    EXPECT_NE(read(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG").find("100000000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torva::sales::testing
