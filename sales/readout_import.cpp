@@ -266,11 +266,25 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     xbase::Table& ma = *ma_.t;
     // The goods card.
     const bool jest_karta = ma.seek(l.numer_towaru, false, true);
+    std::string kod, kod_kasa;
+    Decimal cena_z(0, 2), pkt_karty(0, 0);
+    bool opakowanie = l.opakowanie;
+    if (jest_karta) {
+        kod = ma_.tekst("KOD");
+        kod_kasa = ma_.tekst("KOD_KASA");
+        cena_z = ma_.liczba("CENA_Z");
+        opakowanie = opakowanie || ma_.tekst("RODZAJT") == "O";
+        pkt_karty = ma_.liczba("PUNKTY");
+    }
     const Decimal cena = l.cena;
+
+    // The history record, written once.
     if (h.append_blank() != xbase::LockStatus::Ok) return std::nullopt;
     const std::uint32_t rekord = h.recno();
     bool miesci = true;
-    miesci &= historia_.ustaw("ILOSC", l.ilosc);
+    // A negative value on a positive quantity: the stored quantity turns
+    // negative (the stock and the turnover take the quantity as read).
+    miesci &= historia_.ustaw("ILOSC", l.wartosc.sign() < 0 && l.ilosc.sign() > 0 ? -l.ilosc : l.ilosc);
     miesci &= historia_.ustaw("CENA", cena);
     historia_.ustaw("KASA", std::string(1, l.kasa));
     historia_.ustaw("PARAGON", l.paragon);
@@ -282,6 +296,12 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     miesci &= historia_.ustaw("WARTOSC", l.wartosc);
     miesci &= historia_.ustaw("RABAT", l.rabat);
     miesci &= historia_.ustaw("BEZ_RABATU", l.bez_rabatu);
+    if (jest_karta) {
+        historia_.ustaw("KOD", kod_kasa);
+        historia_.ustaw("PLU", kod);
+        if (punkty_) miesci &= historia_.ustaw("PUNKTY", (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
+    }
+    if (opakowanie) historia_.ustaw("STER", "O");
     if (!miesci) {
         // A value the history cannot hold: the record goes again, said.
         h.delete_record();
@@ -290,83 +310,71 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
               l.data + " " + l.paragon + " " + std::to_string(l.pozycja));
         return std::nullopt;
     }
+    h.commit();
     klucz_paragonu_ = l.data + l.kasa + l.paragon;
     czas_paragonu_ = l.godzina;
     ++wynik_.linie;
+    if (!jest_karta) return rekord;
 
-    if (jest_karta) {
-        const std::string kod = ma_.tekst("KOD");
-        const std::string kod_kasa = ma_.tekst("KOD_KASA");
-        const Decimal cena_z = ma_.liczba("CENA_Z");
-        const bool opakowanie = ma_.tekst("RODZAJT") == "O";
-        const Decimal pkt_karty = ma_.liczba("PUNKTY");
-        if (zablokuj(ma)) {
-            ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - l.ilosc);
-            zwolnij_rekord(ma);
-        }
-        // The shop-sales row of the item, day and price.
-        xbase::Table& ob = *obrot_.t;
-        const std::string kod_k = core::ALLTRIM(kod_kasa).size() > 7 ? kod_kasa : std::string();
-        const std::string klucz = kod + l.data + "r" + "VEDUV" + cena.str(8, 2);
-        bool zapisany = false;
-        if (ob.seek(klucz, false, true)) {
-            if (zablokuj(ob)) {
-                obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") + l.ilosc);
-                obrot_.ustaw("KOD_K", kod_k);
-                zapisany = true;
-            }
-        } else if (dopisz_rekord(ob)) {
-            obrot_.ustaw("KOD", kod);
-            obrot_.ustaw("DATA", l.data);
-            obrot_.ustaw("RO", "r");
-            obrot_.ustaw("TRESC", "VEDUV");
-            obrot_.ustaw("CENA_D", cena);
-            obrot_.ustaw("CENA_Z", cena_z);
-            obrot_.ustaw("DOWOD", "  1");
-            obrot_.ustaw("VAT", l.vat);
-            obrot_.ustaw("ILOSC", l.ilosc);
-            obrot_.ustaw("ROZNICA", Decimal(0, 2));
+    // The card's register sales.
+    if (zablokuj(ma)) {
+        ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - l.ilosc);
+        zwolnij_rekord(ma);
+    }
+    // The shop-sales row of the item, day and price.
+    xbase::Table& ob = *obrot_.t;
+    const std::string kod_k = core::ALLTRIM(kod_kasa).size() > 7 ? kod_kasa : std::string();
+    const std::string klucz = kod + l.data + "r" + "VEDUV" + cena.str(8, 2);
+    bool zapisany = false;
+    if (ob.seek(klucz, false, true)) {
+        if (zablokuj(ob)) {
+            obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") + l.ilosc);
             obrot_.ustaw("KOD_K", kod_k);
             zapisany = true;
         }
-        if (zapisany) {
-            ob.commit();
-            core::OpcjeStanow o;
-            o.obrot = obrot_.alias;
-            o.maga = maga_.alias;
-            core::zmien_stany(o);
-            zwolnij_rekord(ob);
-        }
-        h.go(rekord);
-        historia_.ustaw("KOD", kod_kasa);
-        historia_.ustaw("PLU", kod);
-        if (opakowanie || l.opakowanie) historia_.ustaw("STER", "O");
-        if (punkty_) historia_.ustaw("PUNKTY", (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
-        daty_.insert(l.data);
-        // The date's hourly record.
-        xbase::Table& g = *godziny_.t;
-        auto it = godziny_rek_.find(l.data);
-        if (it == godziny_rek_.end()) {
-            if (g.seek(l.data, false, true)) {
-                it = godziny_rek_.emplace(l.data, g.recno()).first;
-            } else if (g.append_blank() == xbase::LockStatus::Ok) {
-                godziny_.ustaw("DATA", l.data);
-                g.commit();
-                it = godziny_rek_.emplace(l.data, g.recno()).first;
-            }
-        }
-        if (it != godziny_rek_.end() && nowy_paragon) {
-            g.go(it->second);
-            if (l.godzina > godziny_.tekst("GODZINA")) godziny_.ustaw("GODZINA", l.godzina);
-        }
-    } else if (l.opakowanie) {
-        historia_.ustaw("STER", "O");
+    } else if (dopisz_rekord(ob)) {
+        obrot_.ustaw("KOD", kod);
+        obrot_.ustaw("DATA", l.data);
+        obrot_.ustaw("RO", "r");
+        obrot_.ustaw("TRESC", "VEDUV");
+        obrot_.ustaw("CENA_D", cena);
+        obrot_.ustaw("CENA_Z", cena_z);
+        obrot_.ustaw("DOWOD", "  1");
+        obrot_.ustaw("VAT", l.vat);
+        obrot_.ustaw("ILOSC", l.ilosc);
+        obrot_.ustaw("ROZNICA", Decimal(0, 2));
+        obrot_.ustaw("KOD_K", kod_k);
+        zapisany = true;
     }
-    // A negative value on a positive quantity: the stored quantity turns
-    // negative (the stock and the turnover took the quantity as read).
+    if (zapisany) {
+        ob.commit();
+        core::OpcjeStanow o;
+        o.obrot = obrot_.alias;
+        o.maga = maga_.alias;
+        core::zmien_stany(o);
+        zwolnij_rekord(ob);
+    }
+    daty_.insert(l.data);
+    // The date's hourly record.
+    xbase::Table& g = *godziny_.t;
+    auto it = godziny_rek_.find(l.data);
+    if (it == godziny_rek_.end()) {
+        if (g.seek(l.data, false, true)) {
+            it = godziny_rek_.emplace(l.data, g.recno()).first;
+        } else if (g.append_blank() == xbase::LockStatus::Ok) {
+            godziny_.ustaw("DATA", l.data);
+            g.commit();
+            it = godziny_rek_.emplace(l.data, g.recno()).first;
+        }
+    }
+    if (it != godziny_rek_.end() && nowy_paragon) {
+        g.go(it->second);
+        if (l.godzina > godziny_.tekst("GODZINA")) {
+            godziny_.ustaw("GODZINA", l.godzina);
+            g.commit();
+        }
+    }
     h.go(rekord);
-    if (l.wartosc.sign() < 0 && l.ilosc.sign() > 0) historia_.ustaw("ILOSC", -l.ilosc);
-    h.commit();
     return rekord;
 }
 
