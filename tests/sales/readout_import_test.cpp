@@ -252,3 +252,41 @@ TEST_F(ElzabImport, TheRunSaysWhyItStopped) {
 
 }  // namespace
 }  // namespace torva::sales::testing
+
+namespace torva::sales::testing {
+namespace {
+
+// The history keeps CZAS_PAR.QL's number of days, 14 at least; the lines
+// it lets go are never read in again.
+TEST_F(ElzabImport, TheHistoryKeepsItsDays) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* czas_par;  // nullptr: no file
+        std::vector<std::string> zostaja;
+    } przypadki[] = {
+        {"without the file 14 days", nullptr, {"20240301", "20240315"}},
+        {"7 keeps 14 days", "7", {"20240301", "20240315"}},
+        {"30 keeps 30 days", "30", {"20240214", "20240229", "20240301", "20240315"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        if (p.czas_par) write(dir_ / "CZAS_PAR.QL", p.czas_par);
+        dopisz_linie("Z_KASY.1", {elzab(9, 1, 101, "1", 250, "24-02-10", "10:00"),
+                                  elzab(1, 1, 101, "1", 250, "24-02-14", "10:00"),
+                                  elzab(2, 1, 101, "1", 250, "24-02-29", "10:00"),
+                                  elzab(3, 1, 101, "1", 250, "24-03-01", "10:00")});
+        ASSERT_TRUE(importuj().ok());
+        dopisz_linie("Z_KASY.1", {elzab(4, 1, 101, "1", 250, "24-03-15", "10:00")});
+        ASSERT_TRUE(importuj().ok());
+        std::vector<std::string> daty;
+        for (auto& r : rekordy("HISTORIA")) daty.push_back(r["DATA"]);
+        std::sort(daty.begin(), daty.end());
+        EXPECT_EQ(daty, p.zostaja);
+        EXPECT_EQ(ilosck2(101), *Decimal::parse("-5"));
+    }
+}
+
+}  // namespace
+}  // namespace torva::sales::testing
