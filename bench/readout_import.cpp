@@ -53,7 +53,9 @@ struct Shop {
           old(std::filesystem::current_path()) {
         std::filesystem::create_directories(path / "S_1" / "ODCZYTY");
         std::filesystem::current_path(path);
-        sys::freeze_clock(sys::DateTime{{2024, 3, 1}, 21, 0, 0, 0});
+        // The evening after the file's last day; the history keeps 60 days,
+        // so that no run of the benchmark cleans it up.
+        sys::freeze_clock(sys::DateTime{sys::Date{2024, 1, 1}.plus_days(static_cast<std::int64_t>(lines_wanted() / kLinesPerDay)), 21, 0, 0, 0});
         core::RunState::reset();
         auto& r = core::rs();
         r.STACJA = "_BENCH";
@@ -91,6 +93,7 @@ struct Shop {
         }
         core::TabVatu t;
         std::ofstream("ELZAB.FIS") << core::elzab_fis(t) << "\r\n";
+        std::ofstream("CZAS_PAR.QL") << "60";
         core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
 
         // The readout file.
