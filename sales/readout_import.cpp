@@ -163,8 +163,8 @@ Decimal dziesietna(std::string_view pole) {
 
 // --- the run -----------------------------------------------------------------------
 
-Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy)
-    : sklep_(std::move(sklep)), panel_(panel), wiersz_listy_(wiersz_listy) {
+Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy, const OpcjeKorvela* korvel)
+    : sklep_(std::move(sklep)), panel_(panel), korvel_(korvel), wiersz_listy_(wiersz_listy) {
     dzis_ = sys::today();
     dzis_tekst_ = dzis_.text();
 }
@@ -326,7 +326,9 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     const std::string kod_k = core::ALLTRIM(kod_kasa).size() > 7 ? kod_kasa : std::string();
     const std::string klucz = kod + l.data + "r" + "VEDUV" + cena.str(8, 2);
     bool zapisany = false;
-    if (ob.seek(klucz, false, true)) {
+    if (korvel_ && korvel_->obrot) {
+        korvel_->obrot({kod, l.data, l.vat, kod_k, cena, cena_z, l.ilosc});
+    } else if (ob.seek(klucz, false, true)) {
         if (zablokuj(ob)) {
             obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") + l.ilosc);
             obrot_.ustaw("KOD_K", kod_k);
@@ -577,7 +579,7 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
 
 void Przebieg::POL_GODZINY() {
     if (daty_.empty()) return;
-    if (console::has_console()) core::TON();
+    if (console::has_console() && !korvel_) core::TON();
     xbase::Table& h = *historia_.t;
     xbase::Table& g = *godziny_.t;
     const int fKASA = historia_.pole("KASA"), fPAR = historia_.pole("PARAGON"), fGODZ = historia_.pole("GODZINA"),
@@ -900,7 +902,8 @@ WynikOdczytu Przebieg::wykonaj() {
 
     // 1. The rate list and today's VAT table.
     {
-        const std::string fis = czytaj_plik(rs.ZMIANA_VAT_2019 ? "ELZABNOW.FIS" : "ELZAB.FIS");
+        const std::string fis = korvel_ ? std::string() : czytaj_plik(rs.ZMIANA_VAT_2019 ? "ELZABNOW.FIS" : "ELZAB.FIS");
+        if (korvel_) stawki_ = korvel_->stawki;
         std::string reszta = fis.size() > 6 ? fis.substr(6) : std::string();
         reszta = reszta.substr(0, reszta.find_first_of("\r\n"));
         std::size_t p = 0;
@@ -1047,6 +1050,15 @@ WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy
     WynikOdczytu w;
     {
         detail::Przebieg p(core::ALLTRIM(sklep), panel, wiersz_listy);
+        w = p.wykonaj();
+    }  // every table of the run closed
+    return w;
+}
+
+WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel) {
+    WynikOdczytu w;
+    {
+        detail::Przebieg p(core::ALLTRIM(sklep), true, 0, &korvel);
         w = p.wykonaj();
     }  // every table of the run closed
     return w;

@@ -19,6 +19,8 @@
 // POKAZ_WYNIK_ODCZYTU, KORVEL in its log).
 #pragma once
 
+#include "core/decimal.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,6 +56,19 @@ std::string opis(const WynikOdczytu& w);
 // screen) instead of the frame at rows 0-3; `wiersz_listy` the highlighted
 // row of the panel's progress list.
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel = false, int wiersz_listy = 0);
+
+// KORVEL's run of the import: its own rate list instead of the tools' rate
+// file, each register sale of the turnover handed to `obrot` (staged there,
+// without a stock update) instead of being written to OB<n>, and no beep.
+struct SprzedazDoObrotu {
+    std::string kod, data, vat, kod_k;
+    core::Decimal cena, cena_z, ilosc;
+};
+struct OpcjeKorvela {
+    std::vector<std::string> stawki;
+    std::function<bool(const SprzedazDoObrotu&)> obrot;
+};
+WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);
 
 // ZIREZU's word on a run: nothing when it went through; otherwise a message
 // box naming the table, or the lines left out.

@@ -117,7 +117,7 @@ private:
 
 class Przebieg {
 public:
-    Przebieg(std::string sklep, bool panel, int wiersz_listy);
+    Przebieg(std::string sklep, bool panel, int wiersz_listy, const OpcjeKorvela* korvel = nullptr);
     ~Przebieg();
     WynikOdczytu wykonaj();
 
@@ -154,6 +154,7 @@ public:
 
     std::string sklep_;
     bool panel_ = false;
+    const OpcjeKorvela* korvel_ = nullptr;  // KORVEL's run
     int wiersz_listy_ = 0;
     WynikOdczytu wynik_;
     sys::Date dzis_;

@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/korvel/staging.h"
+#include "sales/readout_import.h"
 #include "store/schema.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -188,6 +189,19 @@ int uruchom(const std::vector<std::string>& argumenty) {
     const std::string tryb = argumenty.size() > 2 ? core::mz_upper(core::ALLTRIM(argumenty[2])) : std::string();
     if (tryb == "F") {
         if (otworz_obroty_a()) {
+            // The readout files into the history, the turnover staged.
+            sales::OpcjeKorvela o;
+            for (std::size_t p = 0; p < stawki.tekst.size();) {
+                std::size_t q = stawki.tekst.find(':', p);
+                o.stawki.push_back(stawki.tekst.substr(p, q == std::string::npos ? std::string::npos : q - p));
+                if (q == std::string::npos) break;
+                p = q + 1;
+            }
+            o.obrot = [](const sales::SprzedazDoObrotu& s) {
+                return dopisz_obrot({s.kod, s.data, s.cena, s.ilosc, s.vat, "  1", s.cena_z, s.kod_k});
+            };
+            const sales::WynikOdczytu odczyt = sales::ODCZYT2_PLIKOW(std::to_string(numer), o);
+            if (!odczyt.ok() || !odczyt.uwagi.empty()) do_logu("sklep " + std::to_string(numer) + ": " + sales::opis(odczyt));
             WynikAktualizacji w = AKTUAL_OBROTY();
             if (w.pozostale > 0)
                 do_logu("sklep " + std::to_string(numer) + ": " + std::to_string(w.pozostale) +

@@ -1,6 +1,8 @@
 #include "programs/zirezu/startup.h"
 
+#include "sales/readout_import.h"
 #include "sales/vat_2019.h"
+#include "devices/sales_readback.h"
 
 #include "console/chooser.h"
 #include "console/console.h"
@@ -489,6 +491,9 @@ void MAIN() {
     core::Wykonywana w("MAIN", __LINE__);
     zarejestruj_akcje_programu();
     core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+    // The sales read-back hands the readout files to the import at once.
+    devices::ustaw_import_odczytow(
+        [](const std::string& sklep) { sales::POKAZ_WYNIK_ODCZYTU(sales::ODCZYT2_PLIKOW(sklep)); });
     w.linia(__LINE__);
     start_up();
     w.linia(__LINE__);

@@ -160,7 +160,7 @@ TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
         {"no shop", {"_KASA2"}, 1, nullptr, false},
         {"a shop that is not there", {"_KASA2", "7", "F"}, 1, "nie ma sklepu 7", false},
         {"a package mode, refused for now", {"_KASA2", "1", "T"}, 0, "tryb \"T\"", true},
-        {"readout files, nothing staged", {"_KASA2", "1", "F"}, 0, nullptr, true},
+        {"a shop without its tables: the import's stop is logged", {"_KASA2", "1", "F"}, 0, "KONFIG", true},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -248,6 +248,54 @@ TEST_F(Korvel, ALineWhoseTurnoverRowIsHeldStaysForTheNextRun) {
     EXPECT_EQ(obroty(), (std::vector<std::string>{"4 20260310 1.00 1.000 ", "5 20260310 1.00 3.000 -3.000",
                                                   "6 20260310 1.00 1.000 -1.000"}));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+}
+
+// The readout files into the history with the turnover staged: two sales
+// of one item at one price on a day give one staged line and one turnover
+// row with the summed quantity; the tools' rate file is not read; a second
+// run adds nothing.
+TEST_F(Korvel, TheReadoutFilesGoInWithTheTurnoverStagedOnce) {
+    std::filesystem::path s1 = dir_ / "S_1";
+    for (const char* t : {"HISTORIA", "GODZINY", "KARTY", "KARTY_NR", "RABATY", "RABAT_NR", "RAP_FISK", "MA{n}", "KONFIG"}) {
+        const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
+        store::create_table(s1, spec, chain_, chain_.shops[0], "SKL01");
+        store::upgrade_table(s1, spec, store::Stage::Indexing, chain_, chain_.shops[0]);
+    }
+    store::create_table(dir_, *store::find_table(store::Home::Root, "PUNKTY"), chain_);
+    {
+        auto k = xbase::Table::open(s1 / "KONFIG.DBF", {false, false, true});
+        k.table->append_blank();
+        k.table->set_text(k.table->field_or_throw("K_1"), "1");
+        k.table->close();
+        auto m = xbase::Table::open(s1 / "MA1.DBF", {false, false, true});
+        m.table->append_blank();
+        m.table->set_text(m.table->field_or_throw("KOD"), "  101");
+        m.table->set_text(m.table->field_or_throw("KOD_KASA"), "5900000000017");
+        m.table->set_text(m.table->field_or_throw("VAT"), "23");
+        core::Decimal::parse("2.50")->to_field(*m.table, m.table->field_or_throw("CENA_D"));
+        core::Decimal::parse("1.80")->to_field(*m.table, m.table->field_or_throw("CENA_Z"));
+        m.table->close();
+    }
+    auto linia = [](int paragon, int poz, const char* ilosc, long wartosc, const char* czas) {
+        return "$0\t" + std::to_string(paragon) + "\t77\t" + std::to_string(poz) + "\t0\t101\t" + ilosc + "\t" +
+               std::to_string(wartosc) + "\t26-03-10\t" + czas + "\t1\t\t\t" + std::to_string(wartosc) + "\r\n";
+    };
+    std::filesystem::create_directories(s1 / "ODCZYTY");
+    std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary)
+        << linia(1, 1, "2", 500, "10:00") << linia(2, 1, "3", 750, "10:05");
+    for (int przebieg = 1; przebieg <= 2; ++przebieg) {
+        SCOPED_TRACE("run " + std::to_string(przebieg));
+        RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+        EXPECT_EQ(k.wait(), 0);
+        EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260310 2.50 5.000 -5.000"}))
+            << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+        EXPECT_FALSE(std::filesystem::exists(s1 / "OBROTY_A.DBF"));
+        if (przebieg == 1) {  // (the second run may drop these days, being past the history's keep)
+            auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, true, false});
+            EXPECT_EQ(h.table->record_count(), 2u);
+            h.table->close();
+        }
+    }
 }
 
 }  // namespace
