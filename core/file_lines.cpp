@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <vector>
 
 namespace torva::core {
@@ -175,6 +176,17 @@ int FRENAME_(const std::filesystem::path& stara, const std::filesystem::path& no
     }
     std::filesystem::rename(from, to, ec);
     return ec ? -1 : 0;
+}
+
+std::vector<std::string> linie_pliku(const std::filesystem::path& path) {
+    std::vector<std::string> out;
+    std::ifstream f(path, std::ios::binary);
+    std::string l;
+    while (std::getline(f, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(std::move(l));
+    }
+    return out;
 }
 
 }  // namespace torva::core

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva::core {
 
@@ -69,5 +70,9 @@ int FRENAME_(const std::filesystem::path& stara, const std::filesystem::path& no
 // Can the file be opened exclusively right now (nobody holds it)?
 // False also for a file that does not exist.
 bool wolny_na_wylacznosc(const std::filesystem::path& path);
+
+// The lines of a small text file without their line ends (CR LF or LF);
+// nothing for a file that cannot be read.
+std::vector<std::string> linie_pliku(const std::filesystem::path& path);
 
 }  // namespace torva::core

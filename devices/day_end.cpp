@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/file_lines.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/decimal.h"
@@ -47,17 +48,7 @@ namespace {
 std::string mz(std::string_view s) { return std::string(s); }
 const std::string kKreska("│"_mz);
 
-// The lines of a small register file, without their line ends.
-std::vector<std::string> linie_pliku(const fs::path& p) {
-    std::vector<std::string> out;
-    std::ifstream f(p, std::ios::binary);
-    std::string l;
-    while (std::getline(f, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(l);
-    }
-    return out;
-}
+using core::linie_pliku;
 
 // An amount in grosze of a "$" line's field.
 Decimal grosze_pola(const std::string& linia, int n) {

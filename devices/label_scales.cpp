@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/file_lines.h"
 #include "core/choosers.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -63,16 +64,6 @@ std::string czytaj(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-std::vector<std::string> linie(const fs::path& p) {
-    std::vector<std::string> l;
-    std::ifstream f(p, std::ios::binary);
-    std::string s;
-    while (std::getline(f, s)) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        l.push_back(s);
-    }
-    return l;
-}
 
 // Writes a whole file of CR LF lines; false when it cannot be written.
 bool zapisz_linie(const fs::path& p, const std::vector<std::string>& l) {
@@ -252,7 +243,7 @@ void KOD_DO_WAG(const std::vector<int>& wagi, const xbase::Table& karty) {
 void KONF_ECO_PRINT(const std::string& katalog) {
     const fs::path plik = w(katalog, "KONFIGURACJA.TXT");
     std::array<std::string, 2> adres{std::string(kPustyAdres), std::string(kPustyAdres)};
-    for (const auto& l : linie(plik))
+    for (const auto& l : core::linie_pliku(plik))
         for (int n = 1; n <= 2; ++n) {
             std::string znak = "Scale" + std::to_string(n);
             std::size_t p = l.find(znak);
@@ -337,7 +328,7 @@ void BLEDY_DO_ECO_PRINT(const std::string& katalog) {
     fs::path log = w(katalog, "LOG.TXT");
     if (czytaj(log).find("Error") == std::string::npos) return;
     std::vector<std::string> l;
-    for (const auto& s : linie(log))
+    for (const auto& s : core::linie_pliku(log))
         if (!ALLTRIM(s).empty()) l.push_back(s);
     SZCZEGOLY_ECO_PRINT(l);
 }

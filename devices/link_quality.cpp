@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/file_lines.h"
 #include "core/dates.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -39,16 +40,6 @@ int val(std::string_view t) {
     return static_cast<int>(minus ? -v : v);
 }
 
-std::vector<std::string> czytaj_linie(const std::filesystem::path& p) {
-    std::vector<std::string> l;
-    std::ifstream f(p, std::ios::binary);
-    std::string s;
-    while (std::getline(f, s)) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        l.push_back(s);
-    }
-    return l;
-}
 
 // "@Z 999999": blanks for zero.
 std::string z(int v, int szer) { return v == 0 ? std::string(szer, ' ') : core::pad_left(std::to_string(v), szer); }
@@ -229,7 +220,7 @@ std::vector<KomunikatBledu> komunikaty_bledow(const std::vector<std::string>& li
 
 void KOMUNIKATY_BLEDOW() {
     std::filesystem::path p = sys::resolve_path(rs().SCIEZKA + "BLEDY/KOM_BL.TXT");
-    std::vector<KomunikatBledu> k = sys::file_exists(p) ? komunikaty_bledow(czytaj_linie(p)) : std::vector<KomunikatBledu>{};
+    std::vector<KomunikatBledu> k = sys::file_exists(p) ? komunikaty_bledow(core::linie_pliku(p)) : std::vector<KomunikatBledu>{};
     if (k.empty()) {
         core::KOMUNIK({S("BRAK KOMUNIKATÓW BŁĘDÓW"_mz)});
         return;
@@ -278,7 +269,7 @@ void LACZNIE_BLEDY_TRANSMISJI() {
         std::filesystem::path p = sys::resolve_path(s.katalog + "BLEDY/" + data.text() + ".QL");
         if (sys::file_exists(p)) {
             w.jest = true;
-            w.u = analiza_dziennika(czytaj_linie(p));
+            w.u = analiza_dziennika(core::linie_pliku(p));
             for (const auto& d : w.u) {
                 w.rozkazy += d.rozkazy;
                 w.bledy += d.bledy;
@@ -387,7 +378,7 @@ void BLEDY_TRANSMISJI() {
             if (i >= 1 && i <= static_cast<int>(daty.size())) ekran().put(1, 37, daty[i - 1], kol("GR+/B"));
         });
         if (pd == 0) break;
-        std::vector<std::string> log = czytaj_linie(katalog / pliki[pd - 1]);
+        std::vector<std::string> log = core::linie_pliku(katalog / pliki[pd - 1]);
         std::vector<Urzadzenie> u = analiza_dziennika(log);
         std::sort(u.begin(), u.end(), [](const Urzadzenie& a, const Urzadzenie& b) { return a.numer < b.numer; });
         // In this report a result counts as an error unless its code starts with "0".

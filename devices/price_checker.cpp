@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/file_lines.h"
 #include "core/barcodes.h"
 #include "core/choosers.h"
 #include "core/run_state.h"
@@ -36,16 +37,6 @@ std::string Z(std::string_view v) { return text::expand_escapes(v, text::CodePag
 
 constexpr std::size_t kNajwiecejBledow = 4000;
 
-std::vector<std::string> linie(const fs::path& p) {
-    std::vector<std::string> l;
-    std::ifstream f(p, std::ios::binary);
-    std::string s;
-    while (std::getline(f, s)) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        l.push_back(s);
-    }
-    return l;
-}
 
 void blad_nr(const std::string& tekst, int kod) { core::KOMUNIK({tekst, S("BŁĄD NR "_mz) + std::to_string(kod)}); }
 
@@ -72,7 +63,7 @@ std::optional<std::string> linia_sprawdzarki(const std::string& katalog, int slo
         return std::nullopt;
     }
     const std::string znak = "$" + std::to_string(slot) + "\t";
-    for (const auto& l : linie(p))
+    for (const auto& l : core::linie_pliku(p))
         if (l.rfind(znak, 0) == 0) return l;
     core::KOMUNIK({S("Brak urządzenia w pliku konfikuracji"_mz)});
     return std::nullopt;
@@ -252,7 +243,7 @@ bool NAPRAW_PREDKOSC(int slot) {
             blad_nr(blad, kod);
             return false;
         }
-        auto wy = linie(sys::resolve_path(k + "WYJSCIE.TXT"));
+        auto wy = core::linie_pliku(sys::resolve_path(k + "WYJSCIE.TXT"));
         numer = wy.size() >= 4 ? ALLTRIM(ELEMENT(wy[3], 1)) : std::string();
         if (numer.empty() || wartosc_cyfr(numer) <= 0) {
             blad_nr(blad, 23);
