@@ -100,4 +100,26 @@ long zapisz_kody_posnet(const UrzadzenieKasowe& u, long numer, const std::string
     return koniec(st, "KODY_ELZAB");
 }
 
+std::string grupa_posnet(int numer, const std::vector<std::string>& stawki) {
+    const std::size_t i = static_cast<std::size_t>(numer > 8 ? numer - 8 : numer);
+    std::string n = "GRUPA " + std::to_string(numer);
+    const std::string stawka = i >= 1 && i <= stawki.size() ? core::ALLTRIM(stawki[i - 1]) : std::string();
+    if (!stawka.empty()) n += (numer > 8 ? " NA KG " : " NA SZT. ") + stawka + (stawka == "ZW" ? "" : "%");
+    return core::pad_right(n, 19);
+}
+
+bool jednostki_posnet(const UrzadzenieKasowe& u, const std::vector<std::string>& jednostki,
+                      const std::vector<std::string>& stawki) {
+    if (!INICJUJ_POSNET(kasa_posnet(u))) return false;
+    const PosnetUchwyt h = core::rs().HLOCALDEVICE;
+    long st = status(POSNET_CENA_W_BUFORZE(h));
+    for (std::size_t i = 0; st == 0 && i < 10 && i < jednostki.size(); ++i)
+        if (!core::ALLTRIM(jednostki[i]).empty()) st = status(POSNET_JEDNOSTKI(h, static_cast<int>(i + 1), jednostki[i]));
+    for (int i = 1; st == 0 && i <= 8; ++i) {
+        st = status(POSNET_GRUPY(h, i, grupa_posnet(i, stawki)));
+        if (st == 0) st = status(POSNET_GRUPY(h, i + 8, grupa_posnet(i + 8, stawki)));
+    }
+    return koniec(st, "JEDN_ELZAB") == 0;
+}
+
 }  // namespace torva::devices

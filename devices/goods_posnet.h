@@ -36,4 +36,13 @@ long usun_kod_posnet(const UrzadzenieKasowe& u, std::string_view kod);
 // (shown). With `polacz` false the register is connected already.
 long zapisz_kody_posnet(const UrzadzenieKasowe& u, long plu, const std::string& kody, bool polacz = true);
 
+// The name of goods group `numer` (1-16): groups 1-8 are sold by the piece
+// and 9-16 by weight, each at the rate at its place (1-8) of the rate list;
+// padded to 19.
+std::string grupa_posnet(int numer, const std::vector<std::string>& stawki);
+// The sale-field configuration, units 1-10 (blank ones skipped) and the 16
+// goods groups; false after the first failing status (shown).
+bool jednostki_posnet(const UrzadzenieKasowe& u, const std::vector<std::string>& jednostki,
+                      const std::vector<std::string>& stawki);
+
 }  // namespace torva::devices

@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "devices/device_boxes.h"
 #include "devices/driver_file.h"
+#include "devices/goods_posnet.h"
 #include "devices/session.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_files.h"
@@ -117,7 +118,9 @@ bool WYSTAWIONO_PARAGON(const ListyUrzadzen& lista) {
     for (const auto& u : lista.kasy) {
         if (u.sprawdzarka()) continue;
         if (u.posnet()) {
-            // The Posnet registers' receipt state comes with the Posnet layer.
+            // A register that cannot tell (its failure already shown) counts as open.
+            UrzadzeniePosnet stan = URZADZENIE_POSNET(kasa_posnet(u));
+            if (stan.status != 0 || stan.paragon > 0) return true;
             continue;
         }
         wejscie(k, u.slot, {});
@@ -177,11 +180,12 @@ void JEDN_ELZAB() {
         return;
     }
     const std::vector<std::string> jednostki = jednostki_kas();
+    const std::vector<std::string> stawki = lista_stawek(core::rs().ZMIANA_VAT_2019);
     for (const auto& u : lista->kasy) {
         if (u.sprawdzarka()) continue;
         OknoUrzadzen okno({"MODYFIKACJA JEDNOSTEK MIARY W KASIE " + std::to_string(u.slot)});
         if (u.posnet()) {
-            // The Posnet registers' units and groups come with the Posnet layer.
+            if (!jednostki_posnet(u, jednostki, stawki)) return;
             continue;
         }
         std::vector<std::string> dane;

@@ -2,10 +2,12 @@
 // modem's password (every station's driver file), rings, units, an open
 // receipt, the goods counters and the printer wait.
 #include "devices/register_settings.h"
+#include "devices/posnet.h"
 #include "devices/session.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_runner.h"
 #include "sys/clock.h"
+#include "sim/posnet_sim.h"
 #include "sys/mazovia.h"
 #include "tests/devices/shop_devices_fixture.h"
 
@@ -155,7 +157,17 @@ TEST_F(UstawieniaKas, RingsToTheModemRegistersAndUnitsToEveryToolRegister) {
 
 TEST_F(UstawieniaKas, OpenReceiptAndGoodsCounters) {
     narzedzia({"ONRPARAG.EXE", "KSPROP.EXE"});
-    konfig({{"K_1", "1"}, {"K_2", "2"}, {"K_3", "3"}, {"SIGMA_3", "P"}, {"K_9", "2"}});
+    konfig({{"K_1", "1"}, {"K_2", "2"}, {"K_3", "3"}, {"SIGMA_3", "P"}, {"IP_3", "192.168.001.010"}, {"PORT_3", "6666"},
+            {"K_9", "2"}});
+    // The Posnet register is asked too: idle.
+    struct Posnet {
+        std::shared_ptr<sim::PosnetSymulator> sim = std::make_shared<sim::PosnetSymulator>();
+        Posnet() {
+            sim->dodaj_kase("192.168.1.10", "6666", "3");
+            ustaw_biblioteke_posnet(sim);
+        }
+        ~Posnet() { ustaw_biblioteke_posnet(nullptr); }
+    } posnet;
     auto lista = listy_urzadzen("S_1/");
     ASSERT_TRUE(lista);
     struct {
@@ -217,6 +229,92 @@ TEST_F(UstawieniaKas, ThePrinterWaitIsBounded) {
         EXPECT_EQ(sys::ticks_ms() - od, p.czas) << p.nazwa;
         EXPECT_EQ(wywolania(), p.wywolania) << p.nazwa;
         EXPECT_EQ(czytaj(dir_ / "S_1/WEJSCIE.TXT"), "#2\r\n#\r\n#\r\n") << p.nazwa;
+    }
+}
+
+// Register 1 served by the tools, register 3 a Posnet register on the LAN.
+class UstawieniaPosnet : public UstawieniaKas {
+protected:
+    void SetUp() override {
+        UstawieniaKas::SetUp();
+        sim_ = std::make_shared<sim::PosnetSymulator>();
+        kasa_ = &sim_->dodaj_kase("192.168.1.10", "6666", "3");
+        ustaw_biblioteke_posnet(sim_);
+        narzedzia({"ZJEDNOST.EXE", "ZDKBAJTY.EXE", "ONRPARAG.EXE"});
+        konfig({{"K_1", "1"}, {"K_3", "3"}, {"SIGMA_3", "P"}, {"IP_3", "192.168.001.010"}, {"PORT_3", "6666"}});
+        // Five rates: places 6 to 8 of the list are empty.
+        pisz(dir_ / "ELZAB.FIS", "1:VAT:23:8:5:0:ZW:");
+    }
+    void TearDown() override {
+        ZAKONCZ_POSNET();
+        ustaw_biblioteke_posnet(nullptr);
+        UstawieniaKas::TearDown();
+    }
+    std::shared_ptr<sim::PosnetSymulator> sim_;
+    sim::PosnetKasa* kasa_ = nullptr;
+};
+
+TEST_F(UstawieniaPosnet, UnitsAndGroupsGoToThePosnetRegister) {
+    JEDN_ELZAB();
+    EXPECT_TRUE(kasa_->nazwa_jako_cena) << "the sale-field configuration";
+    EXPECT_EQ(kasa_->jednostki[1], "SZT");
+    EXPECT_EQ(kasa_->jednostki[2], "KG");
+    ASSERT_FALSE(kasa_->jednostki.empty());
+    EXPECT_LE(kasa_->jednostki.rbegin()->first, 10) << "the register keeps 10 units";
+    struct {
+        int grupa;
+        const char* nazwa;
+    } grupy[] = {
+        {1, "GRUPA 1 NA SZT. 23%"}, {9, "GRUPA 9 NA KG 23%  "},  {2, "GRUPA 2 NA SZT. 8% "},
+        {12, "GRUPA 12 NA KG 0%  "}, {5, "GRUPA 5 NA SZT. ZW "}, {13, "GRUPA 13 NA KG ZW  "},
+        {6, "GRUPA 6            "},  {16, "GRUPA 16           "},
+    };
+    EXPECT_EQ(kasa_->grupy.size(), 16u);
+    for (const auto& g : grupy) EXPECT_EQ(kasa_->grupy[g.grupa], g.nazwa) << g.grupa;
+    EXPECT_EQ(sim_->otwarte(), 0) << "the connection closed";
+    EXPECT_NE(urzadzenie(1, "ZJEDNOST").find("$1\tSZT"), std::string::npos) << "the tool register too";
+    EXPECT_TRUE(bylo("MODYFIKACJA JEDNOSTEK MIARY W KASIE 3"));
+}
+
+// A refused group is shown and ends the correction, the connection let go;
+// a register that does not answer to its number gets nothing.
+TEST_F(UstawieniaPosnet, AFailingPosnetStatusEndsTheUnits) {
+    konfig({{"K_1", ""}, {"K_2", "2"}, {"SIGMA_2", "P"}, {"IP_2", "192.168.001.010"}, {"PORT_2", "6666"}});
+    kasa_->numer = "2";
+    kasa_->bledy[devices::PosnetZadanie::ZapisGrupy] = sim::kPosnetZleDane;
+    session_->script().parse("{Enter}");
+    JEDN_ELZAB();
+    EXPECT_TRUE(bylo("4391701 -  NIEZNANY BŁĄD"));
+    EXPECT_EQ(kasa_->grupy.size(), 0u);
+    EXPECT_EQ(wywolania(), "") << "register 3 is not reached after the failure";
+    EXPECT_EQ(sim_->otwarte(), 0);
+}
+
+TEST_F(UstawieniaPosnet, AnOpenPosnetReceiptStopsTheSending) {
+    auto lista = listy_urzadzen("S_1/");
+    ASSERT_TRUE(lista);
+    struct {
+        const char* nazwa;
+        long stan;    // the register's receipt state
+        long blad;    // the status request fails with this, 0 none
+        bool otwarty;
+    } przypadki[] = {
+        {"no receipt open", 0, 0, false},
+        {"a receipt open on the Posnet register", 1, 0, true},
+        {"a register that cannot tell counts as open", 0, 4391702, true},
+    };
+    for (const auto& p : przypadki) {
+        kasa_->stan_paragonu = p.stan;
+        if (p.blad) {
+            kasa_->bledy[devices::PosnetZadanie::Status] = p.blad;
+            session_->script().parse("{Enter}");
+        }
+        pokazane();
+        EXPECT_EQ(WYSTAWIONO_PARAGON(*lista), p.otwarty) << p.nazwa;
+        if (p.blad) {
+            EXPECT_TRUE(bylo("4391702 -  NIEZNANY BŁĄD")) << p.nazwa;
+        }
+        EXPECT_EQ(sim_->otwarte(), 0) << p.nazwa;
     }
 }
 
