@@ -82,14 +82,18 @@ bool U_SKROT(std::string_view nazwa, std::string& skrot) {
     return true;
 }
 
-bool SPR_V(std::string_view vat) {
-    if (con().last_key() == key::Up) return true;
+bool stawka_biezaca(std::string_view vat) {
     const std::string v = ALLTRIM(vat);
     const auto& t = rs().TAB_VATU;
     bool dobra = v == "0" || v == "ZW";
     for (int i = 0; i < 3 && !dobra; ++i) dobra = !v.empty() && v == ALLTRIM(t.stawki[static_cast<std::size_t>(i)]);
     if (!dobra && t.flaga) dobra = !v.empty() && v == ALLTRIM(t.stawki[3]);
-    if (dobra) return true;
+    return dobra;
+}
+
+bool SPR_V(std::string_view vat) {
+    if (con().last_key() == key::Up) return true;
+    if (stawka_biezaca(vat)) return true;
     KOMUNIK({"Brak poprawnej stawki VAT !", "POPRAW"});
     return false;
 }

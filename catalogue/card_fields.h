@@ -18,6 +18,8 @@ bool PELNY(std::string_view wartosc);
 bool U_SKROT(std::string_view nazwa, std::string& skrot);
 // A VAT text of the current rates (1-3, 4 while its flag is set), "0" or "ZW".
 bool SPR_V(std::string_view vat);
+// The same rule without a message: is the (trimmed) text such a rate?
+bool stawka_biezaca(std::string_view vat);
 
 // The statistical group among the groups of the VAT rate (area GRUPY open;
 // the supplier's margin when area DOSTAWCA is open). GRUPY is left on the

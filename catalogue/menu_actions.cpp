@@ -1,6 +1,7 @@
 #include "catalogue/menu_actions.h"
 
 #include "catalogue/base_completion.h"
+#include "catalogue/card_check.h"
 #include "catalogue/codes.h"
 #include "catalogue/groups.h"
 #include "catalogue/repairs.h"
@@ -16,6 +17,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("NAPRAW_KODY_ZWOLNIONE", [](std::string_view) { NAPRAW_KODY_ZWOLNIONE(); });
     rejestruj("BAZA_POMOCNICZA", [](std::string_view) { BAZA_POMOCNICZA(); });
     rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
+    rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
 }
 
 }  // namespace torva::catalogue
