@@ -22,6 +22,7 @@
 #include "stock/recount.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
+#include "store/holiday_notebook.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -84,6 +85,7 @@ void zarejestruj_akcje_programu() {
         store::INDE_S(miejsce, true, true);
     });
     zarejestruj_akcje("TERMINY", [](std::string_view arg) { core::TERMINY(!arg.empty()); });
+    zarejestruj_akcje("INFO", [](std::string_view) { store::INFO(); });
     zarejestruj_akcje("LIKWIDUJ_KARTY", [](std::string_view) {
         store::LIKWIDUJ_KARTY(miejsce_indeksowania(sys::resolve_path(".")));
     });
