@@ -11,6 +11,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/driver_file.h"
+#include "devices/posnet.h"
 #include "devices/session.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_files.h"
@@ -68,10 +69,12 @@ std::string tekst(const xbase::Table& t, std::string_view pole) {
 }
 
 // The current shop's registers 1-5 present in its KONFIG (K_n not blank),
-// with their kinds (SIGMA_n). Nothing when KONFIG does not open.
+// with their kinds (SIGMA_n) and, for a Posnet register, its address.
+// Nothing when KONFIG does not open.
 struct Rejestr {
     int numer = 0;
     char rodzaj = ' ';
+    KasaPosnet posnet;
 };
 std::optional<std::vector<Rejestr>> kasy_sklepu() {
     auto& wa = core::obszary();
@@ -84,11 +87,12 @@ std::optional<std::vector<Rejestr>> kasy_sklepu() {
     }
     xbase::Table* t = wa.table();
     t->go_top();
+    const KonfigSklepu konfig = czytaj_konfig(*t, "");
     std::vector<Rejestr> k;
     for (int n = 1; n <= 5; ++n) {
         if (tekst(*t, "K_" + std::to_string(n)).empty()) continue;
         std::string s = tekst(*t, "SIGMA_" + std::to_string(n));
-        k.push_back({n, s.empty() ? ' ' : s[0]});
+        k.push_back({n, s.empty() ? ' ' : s[0], kasa_posnet(konfig, n)});
     }
     wa.close();
     wa.select(obszar);
@@ -365,8 +369,9 @@ bool ODCZYT_HISTORII(std::optional<int> wiersz, bool zamknij, bool cicho, const 
         znak(w, "   ", " ->", cicho);
         int kod = 0;
         if (k.rodzaj == 'P') {
-            // The Posnet registers' sales buffer is read by their own layer.
-            kod = -1;
+            // The register's sales buffer into ODCZYTY/Z_KASYP.<n>; its layer
+            // shows its own errors.
+            kod = CZYTAJ_BUFOR_POSNET(k.posnet, r.SCIEZKA);
         } else {
             NAGLOWEK("WEJSCIE.TXT", n);
             kod = URUCHOM_NARZEDZIE({"OPSPROZN.EXE", "WEJSCIE.TXT", "ODCZYTY/Z_KASY." + n});
@@ -374,9 +379,7 @@ bool ODCZYT_HISTORII(std::optional<int> wiersz, bool zamknij, bool cicho, const 
         if (kod != 0) {
             dobrze = false;
             znak(w, " X ", " ->", cicho);
-            if (kod > 0 && !cicho) BLEDY(kod, 0, "ODCZYT_HISTORII", __LINE__);
-            if (k.rodzaj == 'P' && !cicho)
-                core::KOMUNIK({mz("KASA POSNET NR "_mz) + n, mz("ODCZYT SPRZEDAŻY NIEDOSTĘPNY"_mz)});
+            if (kod > 0 && k.rodzaj != 'P' && !cicho) BLEDY(kod, 0, "ODCZYT_HISTORII", __LINE__);
             if (box) core::REST_EK(*box);
             core::obszary().close_all_except("LACZA");
             if (zamknij) {
@@ -386,7 +389,8 @@ bool ODCZYT_HISTORII(std::optional<int> wiersz, bool zamknij, bool cicho, const 
             return false;
         }
         znak(w, " ■ "_mz, "   ", cicho);
-        CZYTAJ_RAPORTY(k.numer, cicho);
+        // A Posnet register's daily reports come with its sales buffer.
+        if (k.rodzaj != 'P') CZYTAJ_RAPORTY(k.numer, cicho);
     }
     if (box) core::REST_EK(*box);
     core::obszary().close_all_except("LACZA");

@@ -169,6 +169,10 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
         godzina = *t;
         znany = true;
     }
+    // The register hands its whole sales buffer over at every read, so the
+    // file may hold a receipt again: one whose first line the history
+    // already has is stored once only.
+    if (znany && w_historii(data + kasa + paragon + godzina + "  1")) return true;
 
     xbase::Table& ma = *ma_.t;
     for (WpisPosnet& w : lista) {

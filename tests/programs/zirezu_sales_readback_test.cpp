@@ -7,14 +7,24 @@
 
 #include "core/decimal.h"
 #include "core/shops.h"
+#include "core/station_settings.h"
+#include "core/stock_hook.h"
 #include "core/text_helpers.h"
+#include "core/vat_table.h"
+#include "devices/posnet.h"
 #include "devices/sales_readback.h"
+#include "sales/readout_import.h"
+#include "sim/posnet_sim.h"
+#include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "store/upgrades.h"
 #include "sys/clock.h"
 
 #include <iterator>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -207,6 +217,150 @@ TEST_F(ZirezuOdczyt, TheFiscalRecordsStopAtTheFirstStoredDate) {
     std::vector<std::string> w = rap_fisk();
     ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ(w[3], "1 20260309 104 4 12 4.00 2");  // record 5 is today's
+}
+
+// A Posnet register of the shop: its receipts read from the register's sales
+// buffer into ODCZYTY/Z_KASYP.1 and imported at once (the import ZIREZU
+// installs at start) into the receipt history, the goods cards' stock, the
+// turnover and the hourly sales, each to the grosz of the receipts; a later
+// read of the same buffer brings nothing in twice.
+class ZirezuOdczytPosnet : public ZirezuOdczyt {
+protected:
+    void SetUp() override {
+        ZirezuOdczyt::SetUp();
+        const fs::path s1 = dir_ / "S_1";
+        sklep(1, {{"K_1", "1"}, {"SIGMA_1", "P"}, {"IP_1", "192.168.001.010"}, {"PORT_1", "6666"}});
+        store::Chain siec;
+        siec.shops = {{1}};
+        for (const char* t : {"HISTORIA", "GODZINY", "KARTY", "KARTY_NR", "RABATY", "RABAT_NR", "RAP_FISK", "XX{n}",
+                              "OB{n}", "MA{n}"}) {
+            const store::TableSpec* spec = store::find_table(store::Home::Shop, t);
+            ASSERT_NE(spec, nullptr) << t;
+            store::create_table(s1, *spec, siec, siec.shops[0], "SKL01");
+            store::upgrade_table(s1, *spec, store::Stage::Indexing, siec, siec.shops[0]);
+        }
+        store::create_table(dir_, *store::find_table(store::Home::Root, "PUNKTY"), siec);
+        auto polska = xbase::Table::create(dir_ / "POLSKA.DBF", core::struktura_polska());
+        polska.table->append_blank();
+        polska.table->set_text(polska.table->field_or_throw("STANOWISKO"), "TEST1");
+        polska.table->close();
+        core::TabVatu v;
+        v.stawki = {"23", "8", "5", "4"};
+        pisz(dir_ / "ELZAB.FIS", core::elzab_fis(v) + "\r\n");
+        pisz(dir_ / "ELZABNOW.FIS", core::elzabnow_fis(v) + "\r\n");
+        auto ma = xbase::Table::open(s1 / "MA1.DBF", {false, false, true});
+        for (auto [kod, cena, rodzaj, vat] : {std::tuple{201, "3.33", " ", "23"}, std::tuple{202, "25.90", " ", "8"},
+                                              std::tuple{203, "0.50", "O", "ZW"}}) {
+            auto& t = *ma.table;
+            t.append_blank();
+            t.set_text(t.field_or_throw("KOD"), core::pad_left(std::to_string(kod), 5));
+            t.set_text(t.field_or_throw("KOD_KASA"), "59000000" + std::to_string(kod));
+            t.set_text(t.field_or_throw("RODZAJT"), rodzaj);
+            t.set_text(t.field_or_throw("VAT"), vat);
+            core::Decimal::parse(cena)->to_field(t, t.field_or_throw("CENA_KASA"));
+            core::Decimal::parse("1.00")->to_field(t, t.field_or_throw("CENA_Z"));
+        }
+        ma.table->close();
+
+        // As ZIREZU's start-up wires them.
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+        devices::ustaw_import_odczytow(
+            [](const std::string& sklep) { sales::POKAZ_WYNIK_ODCZYTU(sales::ODCZYT2_PLIKOW(sklep)); });
+
+        sim_ = std::make_shared<sim::PosnetSymulator>();
+        kasa_ = &sim_->dodaj_kase("192.168.1.10", "6666", "1");
+        kasa_->plu[201] = {"CHLEB", "5900000201", "333", 1, 1, 0, 0, 0};
+        kasa_->plu[202] = {"SER", "5900000202", "2590", 2, 1, 1, 3, 0};
+        kasa_->opakowania[2] = {"BUTELKA", "203", "50"};
+        devices::ustaw_biblioteke_posnet(sim_);
+    }
+    void TearDown() override {
+        devices::ZAKONCZ_POSNET();
+        devices::ustaw_biblioteke_posnet(nullptr);
+        core::ustaw_zmiane_stanow({});
+        ZirezuOdczyt::TearDown();
+    }
+    std::vector<std::map<std::string, std::string>> rekordy(const char* tabela) {
+        auto o = xbase::Table::open(dir_ / "S_1" / (std::string(tabela) + ".DBF"), {true, true});
+        std::vector<std::map<std::string, std::string>> w;
+        auto& t = *o.table;
+        for (std::uint32_t i = 1; i <= t.record_count(); ++i) {
+            t.go(i);
+            if (t.deleted()) continue;
+            std::map<std::string, std::string> m;
+            for (int f = 0; f < t.field_count(); ++f) m[t.fields()[f].name] = core::ALLTRIM(t.text(f));
+            w.push_back(std::move(m));
+        }
+        return w;
+    }
+    core::Decimal suma(const char* tabela, const char* pole) {
+        core::Decimal s(0, 2);
+        for (auto& r : rekordy(tabela)) s += *core::Decimal::parse(r[pole].empty() ? "0" : r[pole]);
+        return s;
+    }
+    std::string ilosck2(int kod) {
+        for (auto& r : rekordy("MA1"))
+            if (r["KOD"] == std::to_string(kod)) return r["ILOSCK2"];
+        return "no card";
+    }
+    std::shared_ptr<sim::PosnetSymulator> sim_;
+    sim::PosnetKasa* kasa_ = nullptr;
+};
+
+TEST_F(ZirezuOdczytPosnet, TheRegistersReceiptsReachTheHistoryStockAndTurnover) {
+    // Two receipts: 2 x 3.33 and 0.250 kg x 25.90 (6.475 -> 6.48) with a
+    // bottle sold; then 1 x 3.33 with the bottle back.
+    sim::PosnetKasa::Paragon p1;
+    p1.towary = {{201, 2000}, {202, 250}};
+    p1.opakowania = {{2, 1000}};
+    p1.data_czas = "2026-03-10 10:20";
+    sim::PosnetKasa::Paragon p2;
+    p2.towary = {{201, 1000}};
+    p2.opakowania = {{2, -1000}};
+    p2.data_czas = "2026-03-10 11:05";
+    kasa_->sprzedaj(p1);
+    kasa_->sprzedaj(p2);
+
+    {
+        sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+        czytaj_sklepy("{Enter}");
+    }
+    EXPECT_GT(kasa_->wywolania[devices::PosnetZadanie::RekordSprzedazy], 0);
+    EXPECT_NE(czytaj(dir_ / "S_1/ODCZYTY/Z_KASYP.1").find("\t17\t"), std::string::npos);
+    EXPECT_EQ(sim_->otwarte(), 0);
+    EXPECT_EQ(ekran().find("NIEDOST"), std::string::npos) << ekran();
+
+    auto sprawdz = [&] {
+        auto h = rekordy("HISTORIA");
+        ASSERT_EQ(h.size(), 5u);
+        std::multiset<std::string> linie;
+        for (auto& l : h) linie.insert(l["PARAGON"] + "/" + l["PLU"] + "/" + l["ILOSC"] + "/" + l["WARTOSC"]);
+        EXPECT_EQ(linie, (std::multiset<std::string>{"1/201/2.000/6.66", "1/202/0.250/6.48", "1/203/1.000/0.50",
+                                                     "2/201/1.000/3.33", "2/203/-1.000/-0.50"}));
+        // The receipts' totals: 13.64 and 2.83.
+        EXPECT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
+        EXPECT_EQ(ilosck2(201), "-3.000");
+        EXPECT_EQ(ilosck2(202), "-0.250");
+        EXPECT_EQ(ilosck2(203), "0.000");
+        core::Decimal obrot(0, 2);
+        for (auto& o : rekordy("OB1"))
+            obrot += (*core::Decimal::parse(o["CENA_D"]) * *core::Decimal::parse(o["ILOSC"]))
+                         .rounded(2);
+        EXPECT_EQ(obrot, *core::Decimal::parse("16.47"));
+        // Goods only, at 10 and 11.
+        auto g = rekordy("GODZINY");
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0]["GODZINA_10"], "13.14");
+        EXPECT_EQ(g[0]["GODZINA_11"], "3.33");
+    };
+    sprawdz();
+
+    // The buffer read again later appends the same records: nothing twice.
+    {
+        sys::FrozenClock zegar({{2026, 3, 10}, 12, 30, 0, 0});
+        czytaj_sklepy("{Enter}");
+    }
+    sprawdz();
 }
 
 }  // namespace
