@@ -363,5 +363,19 @@ TEST_F(ZirezuOdczytPosnet, TheRegistersReceiptsReachTheHistoryStockAndTurnover) 
     sprawdz();
 }
 
+// A register that answers with another number: the read fails, the
+// connection is closed, and nothing is read or imported.
+TEST_F(ZirezuOdczytPosnet, ARegisterThatFailsStopsTheShopsReading) {
+    kasa_->numer = "3";
+    kasa_->sprzedaj({{{201, 1000}}, {}, 0, "", "2026-03-10 10:20"});
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(2), 2);
+    EXPECT_EQ(sim_->otwarte(), 0);
+    EXPECT_TRUE(rekordy("HISTORIA").empty());
+    EXPECT_EQ(ilosck2(201), "");
+    EXPECT_FALSE(fs::exists(dir_ / "S_1/ODCZYTY/Z_KASYP.1"));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing

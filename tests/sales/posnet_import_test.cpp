@@ -89,6 +89,26 @@ TEST_F(PosnetImport, AReceiptIsStoredAtItsEndGoodsBeforePackaging) {
     EXPECT_EQ(ilosck2(202), *Decimal::parse("-2.5"));
 }
 
+// The register hands its whole buffer over at every read: the same receipt
+// appended again (with a later read time) is stored once; a new receipt
+// after it still comes in.
+TEST_F(PosnetImport, AReceiptReadFromTheRegisterAgainIsStoredOnce) {
+    auto paragon = [](const char* czas_odczytu, int nr, const char* kiedy) {
+        std::vector<std::string> l = {towar(201, 0, "333", 2000, 666), koniec(nr, kiedy)};
+        for (auto& x : l) x.replace(x.size() - 8, 8, czas_odczytu);
+        return l;
+    };
+    dopisz_linie("Z_KASYP.1", paragon("12:00:00", 1, "2024-03-15 10:20"));
+    ASSERT_TRUE(importuj().ok());
+    dopisz_linie("Z_KASYP.1", paragon("12:30:00", 1, "2024-03-15 10:20"));
+    dopisz_linie("Z_KASYP.1", paragon("12:30:00", 2, "2024-03-15 12:10"));
+    ASSERT_TRUE(importuj().ok());
+    std::multiset<std::string> zapisane;
+    for (auto& l : rekordy("HISTORIA")) zapisane.insert(l["PARAGON"] + "/" + l["WARTOSC"]);
+    EXPECT_EQ(zapisane, (std::multiset<std::string>{"1/6.66", "2/6.66"}));
+    EXPECT_EQ(ilosck2(201), *Decimal::parse("-4"));
+}
+
 TEST_F(PosnetImport, TheDiscountRemainderGoesToTheLastLine) {
     // Three lines of 3.33 sold for 3.00 each and a receipt discount of 1.00:
     // 0.33 + 0.33 + 0.34.
