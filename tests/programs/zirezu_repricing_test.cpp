@@ -6,7 +6,9 @@
 #include "core/shops.h"
 #include "core/stock_hook.h"
 #include "core/text_helpers.h"
+#include "devices/posnet.h"
 #include "devices/tool_files.h"
+#include "sim/posnet_sim.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -146,13 +148,60 @@ protected:
     store::Chain chain_;
 };
 
+// Register 1 of the shop either served by the tools or a Posnet register
+// on the LAN (the in-process simulator in place of the network client).
+struct RodzajKasy {
+    const char* nazwa;
+    bool posnet;
+};
+void PrintTo(const RodzajKasy& r, std::ostream* os) { *os << r.nazwa; }
+
+class ZirezuPrzecenyKasy : public ZirezuPrzeceny, public ::testing::WithParamInterface<RodzajKasy> {
+protected:
+    void SetUp() override {
+        ZirezuPrzeceny::SetUp();
+        if (!GetParam().posnet) return;
+        sim_ = std::make_shared<sim::PosnetSymulator>();
+        kasa_ = &sim_->dodaj_kase("192.168.1.10", "6666", "1");
+        devices::ustaw_biblioteke_posnet(sim_);
+        auto t = xbase::Table::open(dir_ / "S_1" / "KONFIG.DBF", {false, false, false});
+        ASSERT_EQ(t.status, sys::OpenStatus::Ok);
+        t.table->go_top();
+        t.table->set_text(t.table->field_or_throw("SIGMA_1"), "P");
+        t.table->set_text(t.table->field_or_throw("IP_1"), "192.168.001.010");
+        t.table->set_text(t.table->field_or_throw("PORT_1"), "6666");
+        t.table->close();
+    }
+    void TearDown() override {
+        if (GetParam().posnet) {
+            devices::ZAKONCZ_POSNET();
+            devices::ustaw_biblioteke_posnet(nullptr);
+        }
+        ZirezuPrzeceny::TearDown();
+    }
+    // The price register 1 holds for a code, in grosze.
+    std::string cena_w_kasie_1(int kod) {
+        if (!GetParam().posnet) return cena_w_kasie(kod);
+        auto p = kasa_->plu.find(kod);
+        return p == kasa_->plu.end() ? "" : p->second.cena;
+    }
+
+    std::shared_ptr<sim::PosnetSymulator> sim_;
+    sim::PosnetKasa* kasa_ = nullptr;
+};
+
 // A price changed with the whole-card repricing reaches the register at
 // once; the card's flag clears; the repricing record, the turnover row and
 // the document with its number exist.
-TEST_F(ZirezuPrzeceny, ANewPriceGoesToTheRegisterAndFormsTheDaysDocument) {
+TEST_P(ZirezuPrzecenyKasy, ANewPriceGoesToTheRegisterAndFormsTheDaysDocument) {
     karta("7", "5900000000011", "10.00", "4");
+    if (GetParam().posnet) kasa_->plu[7] = sim::PosnetPlu{"TOWAR 7", "5900000000011", "1000"};  // known at the old price
     przecen("7", "12.5", "4");
-    EXPECT_EQ(cena_w_kasie(7), "1250");
+    EXPECT_EQ(cena_w_kasie_1(7), "1250");
+    if (GetParam().posnet) {
+        EXPECT_EQ(cena_w_kasie(7), "1000") << "the tools' register file is not the Posnet register";
+        EXPECT_EQ(sim_->otwarte(), 0) << "every connection closed";
+    }
     auto k = rekordy("S_1/MA1.DBF", {"CENA_D", "CENA_KASA", "CENA_STARA", "K_1"});
     ASSERT_EQ(k.size(), 1u);
     EXPECT_EQ(k[0], (Pola{{"CENA_D", "12.50"}, {"CENA_KASA", "12.50"}, {"CENA_STARA", "10.00"}, {"K_1", ""}}));
@@ -174,6 +223,10 @@ TEST_F(ZirezuPrzeceny, ANewPriceGoesToTheRegisterAndFormsTheDaysDocument) {
     EXPECT_EQ(rekordy("MA.DBF", {"CENA_D1"})[0]["CENA_D1"], "12.50") << "the common base's price of the shop";
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "BLOKADA.QL")) << "leaving the menu closes the session";
 }
+
+INSTANTIATE_TEST_SUITE_P(RodzajeKas, ZirezuPrzecenyKasy,
+                         ::testing::Values(RodzajKasy{"Narzedzia", false}, RodzajKasy{"Posnet", true}),
+                         [](const ::testing::TestParamInfo<RodzajKasy>& i) { return std::string(i.param.nazwa); });
 
 // A second price on the same day joins the day's document: one document,
 // one number, its turnover lines rewritten in place, never doubled.
