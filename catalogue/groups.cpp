@@ -78,6 +78,8 @@ private:
     core::SavedArea ekran_;
 };
 
+}  // namespace
+
 // The shops of the list that are not computerised.
 std::vector<const core::SklepTab*> sklepy_bez_komputera() {
     std::vector<const core::SklepTab*> out;
@@ -85,6 +87,8 @@ std::vector<const core::SklepTab*> sklepy_bez_komputera() {
         if (!s.skomputeryzowany) out.push_back(&s);
     return out;
 }
+
+namespace {
 
 // The records of the cards of a group: through the group tag when there is
 // one (its key begins with NUMER), else by reading.

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace torva::core {
+struct SklepTab;
+}
+
 namespace torva::catalogue {
 
 // The register group number: the place of the VAT text in the registers'
@@ -17,6 +21,10 @@ namespace torva::catalogue {
 // current VAT table), plus 8 for goods sold by weight ("W"), right-aligned
 // in 2. Nothing when the VAT text is not in the list.
 std::optional<std::string> grupa_kasy(std::string_view vat, std::string_view jak);
+
+// The shops of the list that are not computerised (their cards live in the
+// chain's tree and follow the common base).
+std::vector<const core::SklepTab*> sklepy_bez_komputera();
 
 // Check of a group number in the register (open as GRUPY): empty, or
 // carried by another group. The register's record stays where it was.

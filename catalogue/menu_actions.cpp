@@ -16,6 +16,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });
     rejestruj("NAPRAW_KODY_ZWOLNIONE", [](std::string_view) { NAPRAW_KODY_ZWOLNIONE(); });
     rejestruj("BAZA_POMOCNICZA", [](std::string_view) { BAZA_POMOCNICZA(); });
+    rejestruj("NAPRAW_GRUPY", [](std::string_view) { NAPRAW_GRUPY(); });
     rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
 }

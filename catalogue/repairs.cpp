@@ -1,6 +1,8 @@
 #include "catalogue/repairs.h"
 
+#include "catalogue/card_fields.h"
 #include "catalogue/codes.h"
+#include "catalogue/groups.h"
 #include "catalogue/table_use.h"
 #include "core/decimal.h"
 #include "core/field_copy.h"
@@ -9,11 +11,15 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "console/chooser.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -346,6 +352,128 @@ bool ZNAJDZ_NA_SKLEPIE(std::string_view karty, std::string_view kody) {
         if (jest) return szukaj_kodu(*sk, tag_kodu(*sk), wartosc_kodu(sk_kody->raw(fkz)));
     }
     return false;
+}
+
+namespace {
+
+// The group number onto one shop's matching card; false when the shop's
+// tables cannot be opened or its card cannot be locked.
+bool grupa_na_sklepie(const core::SklepTab& s, std::string_view numer) {
+    for (const std::string& plik : {s.katalog + "KODY", s.katalog + "MA" + s.numer})
+        if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) return false;
+    UzycieTabeli sk_kody("S_KODY", s.katalog + "KODY", true);
+    UzycieTabeli karty("S_MA", s.katalog + "MA" + s.numer, true);
+    if (!karty.ok() || !sk_kody.ok()) return false;
+    if (!ZNAJDZ_NA_SKLEPIE("S_MA", "S_KODY")) return true;  // the shop has no such card
+    karty.wybierz();
+    if (!core::CHRON_REK(5, true)) return false;
+    ustaw_pole(karty.t(), "NUMER", numer);
+    core::ODBLOK(karty.alias());
+    return true;
+}
+
+}  // namespace
+
+void NAPRAW_GRUPY() {
+    UzycieTabeli grupy("GRUPY", "GRUPY");
+    UzycieTabeli ma("MA", "MA");
+    UzycieTabeli kody("KODY", "KODY");
+    if (!grupy.ok() || !ma.ok() || !kody.ok()) return;
+    xbase::Table& g = grupy.t();
+    xbase::Table& m = ma.t();
+    std::set<std::string> numery;
+    const int gn = g.field_or_throw("NUMER");
+    g.set_order(0);
+    for (g.go_top(); !g.eof(); g.skip())
+        if (!g.deleted() && !ALLTRIM(g.raw(gn)).empty()) numery.insert(ALLTRIM(g.raw(gn)));
+
+    struct Karta {
+        std::uint32_t rekord;
+        std::string kod, nazwa, numer, vat;
+        bool poprawiona = false;
+    };
+    std::vector<Karta> karty;
+    const int fk = m.field_or_throw("KOD"), fn = m.field_or_throw("NUMER");
+    m.set_order(0);
+    for (m.go_top(); !m.eof(); m.skip()) {
+        if (m.deleted() || numery.count(ALLTRIM(m.raw(fn)))) continue;
+        karty.push_back({m.recno(), ALLTRIM(m.raw(fk)), pole(m, "NAZWA"), std::string(m.raw(fn)), ALLTRIM(pole(m, "VAT"))});
+    }
+    if (karty.empty()) {
+        core::KOMUNIK({T("BRAK BŁĘDNYCH GRUP"_mz)});
+        return;
+    }
+    const std::string kreska = T("│"_mz);
+    auto wiersz = [&](const Karta& k) {
+        return core::pad_left(k.kod, 5) + kreska + core::pad_right(k.nazwa, 40).substr(0, 40) + kreska +
+               core::pad_left(ALLTRIM(k.numer), 3) + kreska + core::pad_left(k.vat, 2) + kreska + (k.poprawiona ? "*" : " ");
+    };
+    std::vector<std::string> wiersze;
+    for (const auto& k : karty) wiersze.push_back(wiersz(k));
+
+    core::SavedArea ekran = core::SAVE_EK(2, 9, 22, 69);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.header_rule = 2;
+    core::RAMKA(2, 9, 22, 69, ro);
+    auto& c = console::console();
+    c.screen().put(3, 10, core::pad_right(" KOD " + kreska + T(" BŁĘDNIE PRZYPISANE GRUPY "_mz), 46) + kreska + "NR " +
+                              kreska + "V." + kreska + " ",
+                   console::parse_colour("W+/B"));
+    core::SavedArea pod = core::PODPO(T("ENTER:Wybór grupy  :F10:Koniec i powrót"_mz), true, true);
+    console::ListChooserOptions lo;
+    lo.colours = "W+/B,N/W";
+    int start = 1;
+    bool dalej = true;
+    while (dalej) {
+        dalej = false;
+        lo.start = start;
+        lo.window_row = std::min(start - 1, 16);
+        lo.handler_fn = [&](int tryb, int item, int) -> int {
+            namespace ch = console::chooser;
+            if (tryb != ch::Exception || item < 1) return ch::GoOn;
+            const int klawisz = c.last_key();
+            if (klawisz == console::key::Esc || klawisz == console::key::F10) return ch::Leave;
+            if (klawisz != console::key::Enter) return ch::GoOn;
+            start = item;
+            dalej = true;
+            return ch::Leave;
+        };
+        console::list_chooser({5, 10, 21, 68}, wiersze, lo);
+        if (!dalej) break;
+        Karta& k = karty[static_cast<std::size_t>(start - 1)];
+        if (k.poprawiona) {
+            core::KOMUNIK({"DLA TEJ KARTOTEKI", T("GRUPA ZASTAŁA JUŻ POPRAWIONA"_mz)});
+            continue;
+        }
+        // The group among those of the card's rate; an Esc left in the
+        // keyboard means the operator gave up.
+        m.go(k.rekord);
+        const bool bylo = c.key_waiting();
+        core::Decimal marza;
+        std::string jak;
+        if (GRUPA_STATYSTYCZNA(k.vat, marza, 0, 0, k.numer, jak, true)) continue;
+        if (!bylo && c.key_waiting()) {
+            const int klawisz = c.wait_key(0, false);
+            if (klawisz == console::key::Esc) continue;
+            c.push_key(klawisz);
+        }
+        const std::string numer(g.raw(gn));
+        m.go(k.rekord);
+        ma.wybierz();
+        if (!core::CHRON_REK(5, true)) continue;
+        ustaw_pole(m, "NUMER", numer);
+        core::ODBLOK(ma.alias());
+        for (const core::SklepTab* s : sklepy_bez_komputera()) {
+            m.go(k.rekord);
+            if (!grupa_na_sklepie(*s, numer)) BLAD_ZAPISU(s->numer, k.kod);
+        }
+        k.numer = numer;
+        k.poprawiona = true;
+        wiersze[static_cast<std::size_t>(start - 1)] = wiersz(k);
+    }
+    core::REST_EK(pod);
+    core::REST_EK(ekran);
 }
 
 }  // namespace torva::catalogue

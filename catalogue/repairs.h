@@ -38,6 +38,13 @@ void POPRAW_ZBIOR_KODY();
 // without GRAM takes the card's.
 void BAZA_POMOCNICZA();
 
+// Submenu 18 item 3: the common cards whose group number is not in the
+// group register, listed; Enter picks a group of the card's VAT rate, which
+// goes onto the common card and onto the matching card of every shop without
+// a computer of its own. A shop whose tables cannot be opened or whose card
+// cannot be locked is noted in BLEDY for the start-up repair.
+void NAPRAW_GRUPY();
+
 // The shop's card that matches the current common card (area "MA", the
 // common KODY open as "KODY"): for a barcode shorter than 6 characters the
 // card of the same code; otherwise the first barcode of the common card

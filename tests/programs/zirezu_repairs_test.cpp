@@ -224,3 +224,66 @@ TEST_F(ZirezuNaprawy, TheAuxiliaryBaseTakesTheComputerisedShopsBarcodeCards) {
 
 }  // namespace
 }  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// Submenu 18 item 3: the cards whose group is not in the register get a
+// group of their rate, on the common base and on the matching cards of the
+// shops without a computer; a shop whose tables are missing goes to BLEDY.
+TEST_F(ZirezuNaprawy, WronglyAssignedGroupsAreCorrectedOnTheCommonAndShopCards) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false},
+                       {2, "DWA", true, "", false, "", false},
+                       {3, "TRZY", true, "", true, "", false}};
+    core::zbuduj_tab_s();
+    store::Chain chain;
+    chain.shops = {{1, false, false}, {2, false, false}, {3, true, false}};
+    store::create_table(dir_, *store::find_table(store::Home::Root, "GRUPY"), chain);
+    std::filesystem::create_directories(dir_ / "S_3");
+    for (const char* t : {"MA{n}", "KODY"})
+        store::create_table(dir_ / "S_3", *store::find_table(store::Home::Shop, t), chain, {3, true, false});
+    dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"PELNA_NAZ", "SPOZYWCZE"}, {"VAT", "23"}, {"JAK", "S"}});
+    dopisz("GRUPY.DBF", {{"NUMER", "2"}, {"PELNA_NAZ", "PIECZYWO"}, {"VAT", "8"}, {"JAK", "S"}});
+    dopisz("GRUPY.DBF", {{"NUMER", "3"}, {"PELNA_NAZ", "CIASTA"}, {"VAT", "8"}, {"JAK", "W"}});
+    dopisz("MA.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "23"}, {"NUMER", "9"}});
+    dopisz("MA.DBF", {{"KOD", "12"}, {"NAZWA", "SERNIK"}, {"VAT", "8"}});
+    dopisz("MA.DBF", {{"KOD", "13"}, {"NAZWA", "CHLEB"}, {"VAT", "8"}, {"NUMER", "2"}});  // right: not listed
+    dopisz("KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5900000000015"}});
+    // Shop 1 knows the barcode card under its own code; its card 4001 is
+    // another article and stays as it is.
+    dopisz("S_1/MA1.DBF", {{"KOD", "4101"}, {"KOD_KASA", "5900000000015"}, {"NUMER", "9"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5900000000091"}, {"NUMER", "9"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "12"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4101"}, {"KOD_K", "5900000000015"}});
+    dopisz("S_3/MA3.DBF", {{"KOD", "12"}});  // a computerised shop keeps its own groups
+
+    bool lista = false, juz = false;
+    klawisze()
+        .then([&] { lista = widac("BŁĘDNIE PRZYPISANE GRUPY") && widac(" 4001│MLEKO") && widac("   12│SERNIK") &&
+                            !widac("   13│CHLEB"); })
+        .parse("{Enter}")  // the rate's only group is taken at once
+        .parse("{Enter}")
+        .then([&] { juz = widac("GRUPA ZASTAŁA JUŻ POPRAWIONA"); })
+        .parse("{wait 10}{Enter}")  // the message box clears the keyboard first
+        .parse("{Down}{Enter}{Esc}")          // two groups of the rate: the operator gives up
+        .parse("{Enter}{Down}{Enter}{Esc}");  // then takes the second
+    wykonaj(podmenu(18), 3);
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_TRUE(juz) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+
+    EXPECT_EQ(wiersze("MA.DBF", {"KOD", "NUMER"}),
+              (std::vector<std::vector<std::string>>{{"4001", "1"}, {"12", "3"}, {"13", "2"}}));
+    EXPECT_EQ(wiersze("S_1/MA1.DBF", {"KOD", "NUMER"}),
+              (std::vector<std::vector<std::string>>{{"4101", "1"}, {"4001", "9"}, {"12", "3"}}));
+    EXPECT_EQ(wiersze("S_3/MA3.DBF", {"KOD", "NUMER"}), (std::vector<std::vector<std::string>>{{"12", ""}}));
+    EXPECT_EQ(wiersze("BLEDY.DBF", {"VEDUV", "KOD", "STER"}),
+              (std::vector<std::vector<std::string>>{{"2", "4001", ""}, {"2", "12", ""}}));
+
+    klawisze().then([&] { EXPECT_TRUE(widac("BRAK BŁĘDNYCH GRUP")) << ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(18), 3);
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
