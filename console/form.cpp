@@ -153,6 +153,12 @@ Field Field::character(int row, int col, std::string& var, std::string picture) 
     return f;
 }
 
+namespace {
+bool g_numeric_field = false;
+}  // namespace
+
+bool editing_numeric_field() { return g_numeric_field; }
+
 Field Field::numeric(int row, int col, std::int64_t& scaled, int decimals, std::string picture) {
     Field f;
     f.row = row;
@@ -256,6 +262,11 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
             draw_field(f, buf, active);
             scr.set_cursor(f.row, field_col(f) + slots[at]);
             cursor.show();
+            struct Numeric {
+                bool before = g_numeric_field;
+                ~Numeric() { g_numeric_field = before; }
+            } numeric_guard;
+            g_numeric_field = f.number != nullptr;
             int k = con.wait_key(-1);
             Exit how;
             switch (k) {

@@ -59,6 +59,10 @@ struct FormColours {
 
 FormResult read_form(std::vector<Field>& fields, const FormColours& colours = {});
 
+// True while a form waits for a key in a numeric field (a hot key's routine
+// may type a number into it).
+bool editing_numeric_field();
+
 // What a field shows for its value (the picture applied).
 std::string field_display(const Field& field);
 

@@ -12,6 +12,7 @@
 #include "devices/shop_config.h"
 #include "devices/tool_files.h"
 #include "core/background_tick.h"
+#include "core/calculator.h"
 #include "core/calendar.h"
 #include "core/diary.h"
 #include "core/help_page.h"
@@ -355,6 +356,8 @@ void klawisze_goraca() {
     con.set_hot_key(key::F11, [] { core::TERMINY(); });
     con.set_hot_key(key::CtrlF9, [] { core::TERMINY(); });
     con.set_hot_key(key::AltK, [] { core::KALENDAR(); });
+    con.set_hot_key(key::AltIns, [] { core::KALKULAT(); });
+    con.set_hot_key(key::CtrlF8, [] { core::KALKULAT(); });
 }
 
 std::vector<std::string> narzedzia_kas() {
