@@ -4,6 +4,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/decimal.h"
+#include "core/hot_keys_kept.h"
 #include "core/screen_kit.h"
 #include "sys/mazovia.h"
 
@@ -186,16 +187,7 @@ int GETKEY() {
 
 void KALKULAT() {
     auto& con = console::console();
-    auto skroty = con.hot_keys();
-    auto bez = skroty;
-    bez.erase(key::AltIns);
-    bez.erase(key::CtrlF8);
-    con.set_hot_keys(bez);
-    struct Oddaj {
-        console::Console& c;
-        console::HotKeys k;
-        ~Oddaj() { c.set_hot_keys(std::move(k)); }
-    } oddaj{con, skroty};
+    SkrotyBez skroty(con, {key::AltIns, key::CtrlF8});
     const bool z_pola = console::editing_numeric_field();
     SavedArea ekran = SAVE_EK(0, 0, kWierszy - 1, kKolumn - 1);
     Polozenie p = wczytaj_polozenie();

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/dates.h"
+#include "core/hot_keys_kept.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "sys/clock.h"
@@ -47,15 +48,7 @@ void RYSUJ_DNI(int rok, int miesiac) {
 void KALENDAR() {
     Pomoc pomoc(0, T(" (0) KALENDARZ  "_mz));
     auto& con = console::console();
-    auto skroty = con.hot_keys();
-    auto bez = skroty;
-    bez.erase(key::AltK);
-    con.set_hot_keys(bez);
-    struct Oddaj {
-        console::Console& c;
-        console::HotKeys k;
-        ~Oddaj() { c.set_hot_keys(std::move(k)); }
-    } oddaj{con, skroty};
+    SkrotyBez skroty(con, {key::AltK});
     SavedArea ekran = SAVE_EK(0, 0, 24, 79);
     RamkaOptions o;
     o.colour = "B/W*";

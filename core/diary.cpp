@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "console/memo.h"
 #include "core/date_dialog.h"
+#include "core/hot_keys_kept.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
@@ -127,15 +128,7 @@ bool TERMINY(bool ze_startu) {
     if (ze_startu && !sa_notatki(d)) return false;
     Pomoc pomoc(999, T(" (999) NOTATNIK - TERMINARZ  "_mz));
     auto& con = console::console();
-    auto skroty = con.hot_keys();
-    auto bez = skroty;
-    bez.erase(key::F11);
-    con.set_hot_keys(bez);
-    struct Oddaj {
-        console::Console& c;
-        console::HotKeys k;
-        ~Oddaj() { c.set_hot_keys(std::move(k)); }
-    } oddaj{con, skroty};
+    SkrotyBez skroty(con, {key::F11});
     sys::make_directories(katalog());
     SavedArea ekran = SAVE_EK(0, 0, 24, 79);
     pokaz(d);

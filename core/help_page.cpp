@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/memo.h"
+#include "core/hot_keys_kept.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
@@ -55,15 +56,7 @@ void HELP() {
         return;
     }
     auto& con = console::console();
-    auto skroty = con.hot_keys();
-    auto bez = skroty;
-    bez.erase(key::F1);
-    con.set_hot_keys(bez);
-    struct Oddaj {
-        console::Console& c;
-        console::HotKeys k;
-        ~Oddaj() { c.set_hot_keys(std::move(k)); }
-    } oddaj{con, skroty};
+    SkrotyBez skroty(con, {key::F1});
     przenies_strony();
     const fs::path plik = strona_pomocy(numer);
     SavedArea ekran = SAVE_EK(0, 0, 24, 79);
