@@ -43,7 +43,6 @@ std::string rekord_eco_print(const TowarWagowy& t, bool yrna);
 std::string rekord_dibal(const TowarWagowy& t, std::string_view numer_wagi);
 
 std::string LICZBA_ECO_PRINT(const core::Decimal& liczba);  // "12,50"
-std::string BEZ_SREDNIKA(std::string_view tekst);            // semicolons turned into blanks
 
 // The settings: the program paths, empty when unset.
 std::string program_yrna();
