@@ -173,7 +173,6 @@ std::string LICZBA_ECO_PRINT(const core::Decimal& liczba) {
     return znak + std::to_string(g / 100) + "," + cyfry(g % 100, 2);
 }
 
-
 std::string program_yrna() { return program_z("TORVA_YRNA"); }
 std::string program_verurido() { return program_z("TORVA_VERURIDO"); }
 
