@@ -189,6 +189,19 @@ constexpr FieldSpec kParagony[] = {
     {"DATA", 'C', 8}, {"KWOTA", 'C', 7}, {"ILOSC", 'N', 6}, {"WARTOSC", 'N', 10, 2}};
 constexpr TagSpec kParagonyTags[] = {{"", "DATA + KWOTA"}};
 
+// ---- A111: the end of day's work table, one row per register code and
+// price of the day; made afresh by the shop sales routine for each end of
+// day and opened exclusively ----
+constexpr FieldSpec kA111[] = {
+    {"NAZWA", 'C', 30}, {"KOD", 'C', 13},      {"ILOSC", 'N', 11, 3},
+    {"CENA", 'N', 9, 2}, {"WARTOSC", 'N', 11, 2}, {"VAT", 'C', 2},
+};
+constexpr TagSpec kA111Tags[] = {{"", "KOD + STR(CENA,9,2)"}};
+
+// ---- RABAT: the mark that the discount documents of earlier dates were
+// written once for the shop (made by the end of day) ----
+constexpr FieldSpec kRabatMark[] = {{"RABAT", 'C', 1}};
+
 // ---- PREZENTY: loyalty gifts handed out ----
 constexpr FieldSpec kPrezenty[] = {
     {"NR_KARTY", 'C', 5}, {"KOD_K", 'C', 13},    {"DATA", 'C', 8},    {"GODZINA", 'C', 4},
@@ -284,6 +297,8 @@ std::span<const TableSpec> shop_sales_tables() {
         {"KASOWY", H, "", Creator::ShopIndexing, F::Any, kKasowy, {}, {}, kDataKasaOrder},
         {"RAP_FISK", H, "", Creator::ShopIndexing, F::Any, kRapFisk, {}, {}, kRapFiskTags},
         {"PARAGONY", H, "", Creator::ShopIndexing, F::Any, kParagony, {}, {}, kParagonyTags},
+        {"A111", H, "", Creator::Elsewhere, F::Any, kA111, {}, {}, kA111Tags},
+        {"RABAT", H, "", Creator::Elsewhere, F::Any, kRabatMark},
         {"RAPORT_K", H, "", Creator::Elsewhere, F::Any, kRaportK, kRaportKChanges},
         {"OBROTY_A", H, "", Creator::Elsewhere, F::Any, kObrotyA, {}, {}, kObrotyATags},
         {"PREZENTY", H, "", Creator::ShopCreator, F::Any, kPrezenty, kPrezentyChanges, {}, kPrezentyTags},
