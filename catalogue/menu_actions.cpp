@@ -4,6 +4,7 @@
 #include "catalogue/card_check.h"
 #include "catalogue/codes.h"
 #include "catalogue/groups.h"
+#include "catalogue/price_labels.h"
 #include "catalogue/repairs.h"
 
 namespace torva::catalogue {
@@ -19,6 +20,10 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("NAPRAW_GRUPY", [](std::string_view) { NAPRAW_GRUPY(); });
     rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
+    rejestruj("USTAW_CENOWKI", [](std::string_view) {
+        USTAW_CENOWKI();
+        PRZELICZNIK_NA_CENNIKU();
+    });
 }
 
 }  // namespace torva::catalogue

@@ -129,30 +129,22 @@ std::string fmt(double v, int width, int decimals) {
 
 double round_to(double v, double unit) { return std::round(v / unit) * unit; }
 
-// Drawing-command lines.
-std::string tekst_pola(std::string_view t) {
-    std::string s(t);
-    for (char& c : s)
-        if (c == ':') c = static_cast<char>(160);
-    return s;
-}
-
 void tekst(std::string& out, std::string_view t, double top, double left, std::string_view size,
            std::optional<bool> fill = std::nullopt, bool do_prawej = false) {
-    out += tekst_pola(t) + ":" + fmt(top, 7, 2) + ":" + (do_prawej ? fmt(left, 8, 3) : fmt(left, 7, 2)) + ":0:" +
-           std::string(size) + ":";
-    if (fill) out += *fill ? "1:" : "0:";
-    out += kCrLf;
+    std::vector<std::string> pola{DWK(t), fmt(top, 7, 2), do_prawej ? fmt(left, 8, 3) : fmt(left, 7, 2), "0",
+                                  std::string(size)};
+    if (fill) pola.push_back(*fill ? "1" : "0");
+    out += linia_rysunku(pola);
 }
 
 void ramka(std::string& out, double top, double left, double h, double w, int thick, bool fill) {
-    out += "RAMKA.INF:" + fmt(top, 7, 2) + ":" + fmt(left, 7, 2) + ":" + fmt(h, 7, 2) + ":" + fmt(w, 7, 2) + ":" +
-           std::to_string(thick) + ":" + (fill ? "1" : "0") + ":" + std::string(kCrLf);
+    out += linia_rysunku({"RAMKA.INF", fmt(top, 7, 2), fmt(left, 7, 2), fmt(h, 7, 2), fmt(w, 7, 2),
+                          std::to_string(thick), fill ? "1" : "0"});
 }
 
 void linia(std::string& out, double top, double left, double bottom, double right, int thick) {
-    out += "LINIA.INF:" + fmt(top, 7, 2) + ":" + fmt(left, 7, 2) + ":" + fmt(bottom, 7, 2) + ":" +
-           fmt(right, 7, 2) + ":" + std::to_string(std::clamp(thick, 0, 6)) + ":" + std::string(kCrLf);
+    out += linia_rysunku({"LINIA.INF", fmt(top, 7, 2), fmt(left, 7, 2), fmt(bottom, 7, 2), fmt(right, 7, 2),
+                          std::to_string(std::clamp(thick, 0, 6))});
 }
 
 void postep(int i, int n) {
@@ -165,6 +157,19 @@ void postep(int i, int n) {
 }  // namespace
 
 // --- pieces ----------------------------------------------------------------
+
+std::string DWK(std::string_view t) {
+    std::string s(t);
+    for (char& c : s)
+        if (c == ':') c = static_cast<char>(160);
+    return s;
+}
+
+std::string linia_rysunku(const std::vector<std::string>& pola) {
+    std::string out;
+    for (const auto& p : pola) out += p + ":";
+    return out + std::string(kCrLf);
+}
 
 std::string bez_znacznikow(std::string_view row) {
     row.remove_prefix(prefiks(row).size());

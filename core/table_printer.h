@@ -55,6 +55,14 @@ void DRUKUJ_TAB(TabelaDoDruku t, const std::function<std::string()>& wiersz);
 
 // --- pieces, usable alone --------------------------------------------------
 
+// A text made safe for a drawing-command field (or any ":"-separated line):
+// every ":" becomes the byte 160, the length stays. Convert the letters for
+// the printer first: 160 is a letter of Mazovia.
+std::string DWK(std::string_view t);
+// One drawing-command line: every field ended by ":", then CR LF. The fields
+// are written as given (texts already through DWK).
+std::string linia_rysunku(const std::vector<std::string>& pola);
+
 // A row without its mark prefix and cell marks.
 std::string bez_znacznikow(std::string_view row);
 // Adds the numbering column "L.p" unless the first title is "LP" (dots and

@@ -5,6 +5,9 @@
 #include "store/creator.h"
 #include "store/schema.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace torva::zirezu::testing {
 namespace {
 
@@ -56,6 +59,45 @@ TEST_F(ZirezuKatalog, TheCodeOccupancyReportCountsEveryShopsCodes) {
     klawisze().parse("{F10}");
     wykonaj(podmenu(18), 12);
     EXPECT_FALSE(widac("ZAJĘTOŚĆ KODÓW"));
+}
+
+// Submenu 9 item 20 (with Windows printing, or WYDR_WIN.QL) sets the label
+// size, what a graphic label shows and the price-list converter.
+TEST_F(ZirezuKatalog, TheLabelSettingsAreStoredInTheirFiles) {
+    stanowisko("K");
+    std::ofstream(dir_ / "WYDR_WIN.QL") << "";
+    std::ofstream(dir_ / "LOGO.QL") << "FIRMA.BMP";
+    auto czytaj = [&](const char* p) {
+        std::ifstream f(dir_ / p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    struct Case {
+        const char* klawisze;
+        const char* cenowki;
+        bool logo, d_cena;
+        const char* d_cena_tekst;
+        bool cennik;
+    };
+    const Case cases[] = {
+        // 80 x 50, a large price with the barcode, the converter on
+        {"80{Enter}50{Enter}{Down}{Down}{Enter}{Enter}{Up}{Enter}", " 80: 50:", false, true, "KOD", true},
+        // the barcode picture erases the logo and the large price
+        {"70{Enter}45{Enter}{Up}{Up}{Enter}{Down}{Enter}", " 70: 45:", false, false, "", false},
+        // Esc in the size leaves every file; the converter still asks
+        {"{Esc}{Esc}", " 70: 45:", false, false, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.klawisze);
+        klawisze().parse(c.klawisze);
+        wykonaj(podmenu(9), 20);
+        EXPECT_EQ(czytaj("CENOWKI.QL"), c.cenowki);
+        EXPECT_EQ(std::filesystem::exists(dir_ / "LOGO.QL"), c.logo);
+        EXPECT_EQ(std::filesystem::exists(dir_ / "D_CENA.QL"), c.d_cena);
+        if (c.d_cena) {
+            EXPECT_EQ(czytaj("D_CENA.QL"), c.d_cena_tekst);
+        }
+        EXPECT_EQ(std::filesystem::exists(dir_ / "CENNIK_P.QL"), c.cennik);
+    }
 }
 
 }  // namespace
