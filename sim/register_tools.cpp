@@ -245,10 +245,11 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         zapisz_towary(p_tow, m);
     } else if (narzedzie == "ZJEDNOST" || narzedzie == "ZDKBAJTY" || narzedzie == "MODILDZW" ||
                narzedzie == "KSPROP" || narzedzie == "ZNRKASY" || narzedzie == "ZBAJTY" ||
-               narzedzie == "KSPRAWDZ") {
+               narzedzie == "KSPRAWDZ" || narzedzie == "ZKARTRAB") {
         // Settings of the device: the input's "$" lines kept as they came,
-        // one file per tool (KASA<n>.<TOOL>).
-        zapisz_dane(stan / (kasa + "." + narzedzie));
+        // one file per tool (KASA<n>.<TOOL>). A card definition that the
+        // register answers with an error is not taken.
+        if (narzedzie != "ZKARTRAB" || sc.kod <= 0) zapisz_dane(stan / (kasa + "." + narzedzie));
     } else if (narzedzie == "ZTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) m[klucz(pole(l, 1))] = l;

@@ -19,7 +19,8 @@
 //                 another password answers 39 (no authorisation)
 //   KASA<n>.<TOOL> the "$" lines of the last run of a settings tool (ZJEDNOST,
 //                 ZDKBAJTY, MODILDZW, MODHASLO, KSPROP, ZNRKASY, ZBAJTY,
-//                 KSPRAWDZ); ZBPTOWAR replaces KASA<n>.TOW whole
+//                 KSPRAWDZ, and ZKARTRAB: the customer-card definition the
+//                 register holds); ZBPTOWAR replaces KASA<n>.TOW whole
 //   WYWOLANIA     how many times each tool ran ("TOOL n" lines)
 //
 // A scenario file (TORVA_SIM_NARZEDZIA, else SIM_NARZEDZIA.TXT in the working

@@ -169,6 +169,15 @@ CommonCreation create_common_tables(const std::filesystem::path& root, const Cha
     return out;
 }
 
+std::vector<std::string> SPRAWDZ_RABATY(const std::filesystem::path& shop_dir, const Chain& chain,
+                                        const Shop& shop) {
+    std::vector<std::string> made;
+    for (const TableSpec& t : all_tables())
+        if (t.created_by == Creator::CardTables && create_table(shop_dir, t, chain, shop))
+            made.push_back(dbf_path(t, shop.number));
+    return made;
+}
+
 ShopCreation create_shop_tables(const std::filesystem::path& root, const std::filesystem::path& shop_dir,
                                 const Chain& chain, const Shop& shop, std::string_view short_code) {
     ShopCreation out;
@@ -188,8 +197,7 @@ ShopCreation create_shop_tables(const std::filesystem::path& root, const std::fi
         if (create_table(root, t, chain)) out.created.push_back(dbf_path(t));
     };
 
-    for (const TableSpec& t : all_tables())
-        if (t.created_by == Creator::CardTables) make(expand(t.file, shop.number));
+    for (std::string& f : SPRAWDZ_RABATY(shop_dir, chain, shop)) out.created.push_back(std::move(f));
     for (const char* name : {"KASA", "PREZENTY", "LISTA_P", "DOBY", "GODZINY", "DOBY_VAT", "ZAPASY", "KODY_DOS",
                              "WAGI_ZW", "KODY_ZW", "SALDO"})
         make(name);

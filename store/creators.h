@@ -41,6 +41,13 @@ struct ShopCreation {
 ShopCreation create_shop_tables(const std::filesystem::path& root, const std::filesystem::path& shop_dir,
                                 const Chain& chain, const Shop& shop, std::string_view short_code);
 
+// SPRAWDZ_RABATY: the shop's card and discount tables (KARTY_NR, KARTY,
+// RABATY, RABAT_NR) made when missing, each with its one unnamed order. The
+// shop creator calls it first; the package merge calls it too. Returns the
+// files made.
+std::vector<std::string> SPRAWDZ_RABATY(const std::filesystem::path& shop_dir, const Chain& chain,
+                                        const Shop& shop);
+
 // JEDNOSTK's completion by the shop creator: when the units hold no "KPL",
 // the missing ones of "SZT", "KG", "L", "OP.", "KPL" (compared in upper
 // case) and "m2", "m3" (compared in lower case) are appended. False when

@@ -252,6 +252,15 @@ constexpr FieldSpec kKonfPkt[] = {
     {"KOMPUTER", 'C', 1}};
 constexpr FieldChange kKonfPktChanges[] = {{S::Indexing, K::Add, {"ILOSC_MIN", 'N', 5}}};
 
+// ---- CFGKART: the chain's customer-card pattern (made by the card settings) ----
+// One record: WZOR one character per position of the 13-digit card barcode
+// (digits the issuer, "DDDD" the expiry, "R" the discount group, "N" the
+// customer's number), RABAT1 .. RABAT10 the discounts of group digits 0 to 9.
+constexpr FieldSpec kCfgKart[] = {
+    {"WZOR", 'C', 13},   {"RABAT1", 'N', 2}, {"RABAT2", 'N', 2}, {"RABAT3", 'N', 2}, {"RABAT4", 'N', 2},
+    {"RABAT5", 'N', 2},  {"RABAT6", 'N', 2}, {"RABAT7", 'N', 2}, {"RABAT8", 'N', 2}, {"RABAT9", 'N', 2},
+    {"RABAT10", 'N', 2}};
+
 // ---- SWIETA: holidays (made by the holiday notebook) ----
 // Its maker speaks of "an index on NUMER" and the indexing builds
 // STR(NUMER,3,0): one character order for both, so that a seek means the
@@ -362,6 +371,7 @@ constexpr TableSpec kCommon[] = {
     {"ETATY", R, "", Creator::CommonIndexing, Any, kEtaty, {}, {}, kEtatyTags},
     {"I_K", R, "", Creator::CommonIndexing, Any, kIK, kIKChanges},
     {"KONF_PKT", R, "", Creator::Elsewhere, Any, kKonfPkt, kKonfPktChanges},
+    {"CFGKART", R, "", Creator::Elsewhere, Any, kCfgKart},
     {"SWIETA", R, "", Creator::Elsewhere, Any, kSwieta, {}, {}, kSwietaTags, kSwietaSeeds},
     {"P_KODY", R, "", Creator::Elsewhere, Any, kPKody, {},
      {ColumnSet::ShopsWithoutComputer, kPKodyShopColumns, true, S::Start}, kPKodyTags},

@@ -17,6 +17,7 @@
 #include "devices/actions.h"
 #include "devices/goods_removal.h"
 #include "purchasing/menu_actions.h"
+#include "sales/menu_actions.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
 #include "stock/recount.h"
@@ -124,6 +125,7 @@ void zarejestruj_akcje_programu() {
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }
 
 }  // namespace torva::zirezu
