@@ -1,0 +1,763 @@
+#include "sales/day_end_posting.h"
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/stock_hook.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "core/vat_table.h"
+#include "sales/day_end_tables.h"
+#include "sales/goods_lookup.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace torva::sales {
+
+using namespace torva::text::literals;
+namespace fs = std::filesystem;
+using core::Decimal;
+using detail::Tabela;
+using detail::tabela;
+
+namespace {
+
+std::string mz(std::string_view s) { return std::string(s); }
+
+const std::array<std::string, 4> kTresci{"VEDUV", "ZWROT", "KAUCJ", "SKUP "};
+
+// One row of A111.
+struct Wiersz {
+    std::string kod, vat;
+    Decimal ilosc{0, 3}, cena{0, 2}, wartosc{0, 2};
+};
+
+// A turnover row of the date found before the posting.
+struct Istniejacy {
+    std::uint32_t rekord = 0;
+    bool widziany = false;
+};
+
+struct Dokumenty {
+    Decimal towary{0, 2}, uslugi{0, 2}, uslugi_vat{0, 2}, zakup{0, 2};
+    Decimal roznica{0, 2}, roznica_u{0, 2}, kaucje{0, 2}, skup{0, 2};
+};
+
+class Ksiegowanie {
+public:
+    Ksiegowanie(std::string data, Decimal rabat, Decimal narzut) : data_(std::move(data)), rabat_(rabat), narzut_(narzut) {}
+    bool wykonaj(const Przedzialy& przedzialy);
+
+private:
+    bool otworz_wylacznie(Tabela& t, const std::string& alias, const std::string& plik);
+    void istniejace();
+    void przedzialy(const Przedzialy& p);
+    std::vector<Wiersz> wiersze_a111();
+    void przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne);
+    void zeruj(std::map<std::string, Istniejacy>& wiersze);
+    void zmien_stany();
+    void dokument(const std::string& kontrahent, const std::string& numer, const std::string& dowod,
+                  const std::function<void(Tabela&)>& ustaw, bool dopisz = true, const std::string& ro = "r",
+                  const std::string& data = {});
+    void braki(const std::string& kod_kasy, Decimal ilosc);
+    void doladowania();
+    void wykres();
+    void postep(int pasek, std::size_t zrobione, std::size_t razem);
+
+    std::string data_;
+    Decimal rabat_, narzut_;
+    Tabela ob_, ma_, maga_, a111_, paragony_, braki_t_, dowody_, godziny_, historia_;
+    std::map<std::string, Istniejacy> sprzedaz_, zwroty_, kaucje_, skup_;
+    bool powtorka_ = false;
+    long lp_ = 0;
+    Decimal naglowek_{0, 2};
+    Dokumenty d_;
+    std::set<std::string> bez_kartotek_;
+    std::map<std::string, Decimal> grupy_;
+    bool pokazuj_ = false, bez_grup_ = false;
+    std::string dostawcy_;  // the alias of the suppliers' table, "" when none opened
+};
+
+core::RamkaOptions ramka_niebieska() {
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    return o;
+}
+
+fs::path w_sklepie(std::string_view plik) { return sys::resolve_path(core::rs().SCIEZKA) / std::string(plik); }
+
+bool Ksiegowanie::otworz_wylacznie(Tabela& t, const std::string& alias, const std::string& plik) {
+    auto& wa = core::obszary();
+    if (int n = wa.area_of(alias)) wa.close(n);
+    wa.select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = alias;
+    if (!core::OTWORZ_DBF(plik, false, 5, o)) return false;
+    t = Tabela{};
+    t.alias = alias;
+    t.t = wa.table();
+    return true;
+}
+
+// The date's rows of the four kinds, through the order TRESC + DATA + RO +
+// DOWOD + LP (or a pass over the table where it is missing).
+void Ksiegowanie::istniejace() {
+    core::RunState& r = core::rs();
+    xbase::Table& t = *ob_.t;
+    auto wez = [&] {
+        if (ob_.tekst("DATA") != data_ || ob_.tekst("RO") != "r") return;
+        const std::string tresc = ob_.tekst("TRESC"), kod = ob_.tekst("KOD");
+        const std::string cena = ob_.liczba("CENA_D").str(8, 2);
+        if (tresc == "VEDUV") sprzedaz_.try_emplace(kod + cena, Istniejacy{t.recno()});
+        else if (tresc == "ZWROT") zwroty_.try_emplace(kod + cena, Istniejacy{t.recno()});
+        else if (tresc == "KAUCJ") kaucje_.try_emplace(kod, Istniejacy{t.recno()});
+        else if (tresc == "SKUP ") skup_.try_emplace(kod, Istniejacy{t.recno()});
+    };
+    if (t.set_order(r.SS)) {
+        for (const std::string& tresc : kTresci)
+            for (bool b = t.seek(tresc + data_, true); b && !t.eof() && ob_.tekst("TRESC") == tresc && ob_.tekst("DATA") == data_;
+                 t.skip())
+                wez();
+    } else {
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip()) wez();
+    }
+    t.set_order(r.OBROT);
+    powtorka_ = !sprzedaz_.empty() || !zwroty_.empty() || !kaucje_.empty() || !skup_.empty();
+}
+
+void Ksiegowanie::przedzialy(const Przedzialy& p) {
+    xbase::Table& t = *paragony_.t;
+    const bool porzadek = !t.orders().empty();
+    if (porzadek) t.set_order(1);
+    std::map<std::string, std::uint32_t> dnia;  // KWOTA -> record
+    if (porzadek) {
+        for (bool b = t.seek(data_, true); b && !t.eof() && paragony_.tekst("DATA") == data_; t.skip())
+            dnia.emplace(paragony_.tekst("KWOTA"), t.recno());
+    } else {
+        for (t.go_top(); !t.eof(); t.skip())
+            if (paragony_.tekst("DATA") == data_) dnia.emplace(paragony_.tekst("KWOTA"), t.recno());
+    }
+    std::set<std::uint32_t> tkniete;
+    for (const auto& [kwota, przedzial] : p) {
+        const std::string k = core::pad_left(std::to_string(kwota), 7);
+        auto it = dnia.find(k);
+        if (it == dnia.end()) {
+            if (t.append_blank() != xbase::LockStatus::Ok) continue;
+            paragony_.ustaw("DATA", data_);
+            paragony_.ustaw("KWOTA", k);
+        } else {
+            t.go(it->second);
+        }
+        tkniete.insert(t.recno());
+        if (paragony_.liczba("ILOSC") != Decimal::whole(przedzial.ilosc) || paragony_.liczba("WARTOSC") != przedzial.wartosc) {
+            paragony_.ustaw("ILOSC", Decimal::whole(przedzial.ilosc));
+            paragony_.ustaw("WARTOSC", przedzial.wartosc);
+        }
+        t.commit();
+    }
+    for (const auto& [k, rek] : dnia) {
+        if (tkniete.count(rek)) continue;
+        t.go(rek);
+        paragony_.ustaw("ILOSC", Decimal(0, 0));
+        paragony_.ustaw("WARTOSC", Decimal(0, 2));
+        t.commit();
+    }
+}
+
+std::vector<Wiersz> Ksiegowanie::wiersze_a111() {
+    std::vector<Wiersz> w;
+    xbase::Table& t = *a111_.t;
+    t.set_order(t.orders().empty() ? 0 : 1);
+    for (t.go_top(); !t.eof(); t.skip()) {
+        Wiersz x;
+        x.kod = a111_.tekst("KOD");
+        x.vat = a111_.obciete("VAT");
+        x.ilosc = a111_.liczba("ILOSC");
+        x.cena = a111_.liczba("CENA");
+        x.wartosc = a111_.liczba("WARTOSC");
+        w.push_back(std::move(x));
+    }
+    return w;
+}
+
+void Ksiegowanie::zmien_stany() {
+    core::OpcjeStanow o;
+    o.bez_blokad = true;
+    o.obrot = ob_.alias;
+    o.maga = maga_.alias;
+    core::zmien_stany(o);
+}
+
+void Ksiegowanie::postep(int pasek, std::size_t zrobione, std::size_t razem) {
+    if (!console::has_console() || razem == 0) return;
+    if (zrobione % 200 != 0 && zrobione != razem) return;
+    const int dl = static_cast<int>(40 * zrobione / razem);
+    console::console().screen().put(11 + pasek, 20, std::string(static_cast<std::size_t>(dl), '\xdb'),
+                                    console::parse_colour("W+/B"));
+}
+
+// A sold-out goods item: its BRAKI_T record of the date.
+void Ksiegowanie::braki(const std::string& kod_kasy, Decimal ilosc) {
+    if (!braki_t_) return;
+    std::string godzina;
+    if (historia_ && historia_->set_order("H_10")) {
+        const std::string k = data_ + core::pad_right(core::ALLTRIM(kod_kasy), 13);
+        for (bool b = historia_->seek(k, true); b && !historia_->eof() && historia_.tekst("DATA") == data_ &&
+                                                historia_.tekst("KOD") == core::pad_right(core::ALLTRIM(kod_kasy), 13);
+             historia_->skip())
+            godzina = historia_.tekst("GODZINA");
+    }
+    std::string dostawca;
+    if (!dostawcy_.empty()) {
+        Tabela d = tabela(dostawcy_, "");
+        if (d && d->seek(ma_.tekst("DOSTAWCA"), false, true)) dostawca = d.tekst("NAZWA");
+    }
+    auto& wa = core::obszary();
+    wa.select(braki_t_.alias);
+    if (!core::APPEND_B(5)) return;  // a failed append skips the record
+    braki_t_.ustaw("KOD", ma_.tekst("KOD"));
+    braki_t_.ustaw("NAZWA", ma_.tekst("NAZWA"));
+    braki_t_.ustaw("DATA", data_);
+    braki_t_.ustaw("DZIEN", ilosc);
+    braki_t_.ustaw("DOSTAWCA", dostawca);
+    if (godzina.size() >= 4) braki_t_.ustaw("GODZINA", godzina.substr(0, 2) + ":" + godzina.substr(2, 2));
+    core::ODBLOK(braki_t_.alias);
+}
+
+void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne) {
+    const std::string tresc = sprzedaz ? "VEDUV" : "ZWROT", dowod = sprzedaz ? "  1" : "  2";
+    xbase::Table& ob = *ob_.t;
+    xbase::Table& ma = *ma_.t;
+    const std::vector<Wiersz> wiersze = wiersze_a111();
+    d_ = Dokumenty{};
+    std::size_t n = 0;
+    for (const Wiersz& w : wiersze) {
+        postep(sprzedaz ? 0 : 1, ++n, wiersze.size());
+        if (pokazuj_ && console::has_console()) {
+            auto& e = console::console().screen();
+            e.put(6, 1, "REKORD->A111" + core::pad_left(std::to_string(n), 6), console::parse_colour("W+/R"));
+            e.put(7, 1, "KOD - " + core::pad_right(core::ALLTRIM(w.kod), 13), console::parse_colour("W+/R"));
+        }
+        if (w.ilosc.is_zero()) continue;
+        const Decimal p = (w.cena * w.ilosc).rounded(2);
+        const bool usl = detail::usluga(w.kod);
+        if (!SZUKAJ_W_MA(w.kod)) {
+            bez_kartotek_.insert(core::ALLTRIM(w.kod));
+            continue;
+        }
+        const std::string kod = ma_.tekst("KOD");
+        const bool opak = ma_.tekst("RODZAJT") == "O" && sprzedaz;
+        // The row posted before, when there is one.
+        Istniejacy* jest = nullptr;
+        if (powtorka_ || !wlasne.empty() || !kaucje_.empty() || !skup_.empty()) {
+            std::map<std::string, Istniejacy>& gdzie = opak ? (w.ilosc.sign() > 0 ? kaucje_ : skup_) : wlasne;
+            auto it = gdzie.find(opak ? kod : kod + w.cena.str(8, 2));
+            if (it != gdzie.end()) jest = &it->second;
+        }
+        Decimal stara_ilosc(0, 3), cena_z = ma_.liczba("CENA_Z");
+        if (jest) {
+            ob.go(jest->rekord);
+            stara_ilosc = ob_.liczba("ILOSC");
+            cena_z = ob_.liczba("CENA_Z");
+        }
+        if (!usl) naglowek_ += p - (stara_ilosc * w.cena).rounded(2);
+        // The card.
+        if (!usl) {
+            if (!jest) ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - w.ilosc);
+            if (ma_.tekst("OST_OPER") < data_ || core::ALLTRIM(ma_.tekst("OST_OPER")).empty()) ma_.ustaw("OST_OPER", data_);
+            if (opak) {
+                if (w.ilosc.sign() > 0) d_.kaucje += p;
+                else d_.skup += p;
+            } else {
+                d_.towary += p;
+                d_.zakup += (w.ilosc * cena_z).rounded(2);
+            }
+        } else {
+            const Decimal kwota = ma_.liczba("CENA_D").is_zero() ? w.wartosc : p;
+            d_.uslugi += kwota;
+            d_.uslugi_vat += detail::vat_z_brutto(kwota, ma_.obciete("VAT"));
+        }
+        ma.commit();
+        const Decimal roznica = w.wartosc - p;
+        if (detail::usluga(kod)) d_.roznica_u += roznica;
+        else d_.roznica += roznica;
+        if (!jest) {
+            if (ob.append_blank() == xbase::LockStatus::Ok) {
+                ob_.ustaw("KOD", kod);
+                ob_.ustaw("CENA_D", w.cena);
+                ob_.ustaw("RO", "r");
+                ob_.ustaw("DATA", data_);
+                ob_.ustaw("DOWOD", opak ? (w.ilosc.sign() > 0 ? "  4" : "  3") : dowod);
+                ob_.ustaw("VAT", w.vat.empty() ? ma_.obciete("VAT") : w.vat);
+                ob_.ustaw("CENA_Z", ma_.liczba("CENA_Z"));
+                ob_.ustaw("TRESC", opak ? (w.ilosc.sign() > 0 ? "KAUCJ" : "SKUP ") : tresc);
+                ob_.ustaw("ILOSC", w.ilosc);
+                ob_.ustaw("LP", PODAJ_LP(++lp_));
+                ob_.ustaw("ROZNICA", roznica);
+                ob.commit();
+                zmien_stany();
+            }
+        } else {
+            jest->widziany = true;
+            ob_.ustaw("ROZNICA", roznica);
+            const bool zmiana = stara_ilosc != w.ilosc;
+            if (zmiana) {
+                ob_.ustaw("ILOSC", w.ilosc);
+                if (!usl) {
+                    ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") + stara_ilosc - w.ilosc);
+                    ma.commit();
+                }
+            }
+            ob.commit();
+            if (zmiana) zmien_stany();
+        }
+        if (!usl && !opak && ma_.liczba("ILOSCK2").is_zero()) braki(w.kod, w.ilosc);
+        if (sprzedaz && !bez_grup_) grupy_[ma_.tekst("NUMER")] += w.wartosc;
+    }
+    // The rows of this date that the history no longer has.
+    if (powtorka_) {
+        zeruj(wlasne);
+        if (sprzedaz) {
+            zeruj(kaucje_);
+            zeruj(skup_);
+        }
+    }
+    a111_->zap();
+}
+
+void Ksiegowanie::zeruj(std::map<std::string, Istniejacy>& wiersze) {
+    xbase::Table& ob = *ob_.t;
+    for (auto& [k, w] : wiersze) {
+        if (w.widziany) continue;
+        ob.go(w.rekord);
+        const Decimal ilosc = ob_.liczba("ILOSC");
+        if (ilosc.is_zero() && ob_.liczba("ROZNICA").is_zero()) continue;
+        const std::string kod = ob_.tekst("KOD");
+        const bool usl = detail::usluga(kod);
+        if (!usl) naglowek_ -= (ilosc * ob_.liczba("CENA_D")).rounded(2);
+        if (!usl && WG_PLU(kod)) {
+            ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") + ilosc);
+            ma_->commit();
+        }
+        ob.go(w.rekord);
+        ob_.ustaw("ILOSC", Decimal(0, 3));
+        ob_.ustaw("ROZNICA", Decimal(0, 2));
+        ob.commit();
+        zmien_stany();
+    }
+}
+
+// The date's document of a contractor, found or (with `dopisz`) appended,
+// then `ustaw` on it. DOWODY is locked as a whole by the end of day.
+void Ksiegowanie::dokument(const std::string& kontrahent, const std::string& numer, const std::string& dowod,
+                           const std::function<void(Tabela&)>& ustaw, bool dopisz, const std::string& ro,
+                           const std::string& data) {
+    const std::string dz = data.empty() ? data_ : data;
+    xbase::Table& d = *dowody_.t;
+    d.set_order("D_KONTRA");
+    const std::string klucz = core::pad_right(kontrahent, 5) + dz + ro + core::pad_right(dowod, 3);
+    if (!d.seek(klucz, false, true)) {
+        if (!dopisz || d.append_blank() != xbase::LockStatus::Ok) return;
+        dowody_.ustaw("KONTRAHENT", kontrahent);
+        dowody_.ustaw("DATA", dz);
+        dowody_.ustaw("RO", ro);
+        dowody_.ustaw("NUMER", numer);
+        dowody_.ustaw("DOWOD", dowod);
+    }
+    ustaw(dowody_);
+    d.commit();
+}
+
+void Ksiegowanie::doladowania() {
+    core::RunState& r = core::rs();
+    auto& wa = core::obszary();
+    wa.select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = "LACZA_DM";
+    if (!sys::file_exists(sys::resolve_path("LACZA.DBF")) || !core::OTWORZ_DBF("LACZA", true, 5, o)) return;
+    Tabela l;
+    l.alias = "LACZA_DM";
+    l.t = wa.table();
+    std::string kod, doladuj;
+    bool jest = false;
+    for (l->go_top(); !l->eof(); l->skip())
+        if (l.obciete("VEDUV") == std::to_string(r.NR_SKLEPU) && l.tekst("AUTOMAT") == "T") {
+            kod = l.obciete("KOD");
+            doladuj = l.obciete("DOLADUJ");
+            jest = !kod.empty() && !doladuj.empty();
+            break;
+        }
+    wa.close(wa.area_of("LACZA_DM"));
+    if (!jest) return;
+    xbase::Table& ob = *ob_.t;
+    const std::string kod5 = core::pad_left(kod, 5);
+    ob.set_order(r.OBROT);
+    Decimal sprzedane(0, 3);
+    bool sprzedany = false;
+    for (bool b = ob.seek(kod5 + data_ + "r" + "VEDUV", true); b && !ob.eof() && ob_.tekst("KOD") == kod5 &&
+                                                            ob_.tekst("DATA") == data_ && ob_.tekst("RO") == "r" &&
+                                                            ob_.tekst("TRESC") == "VEDUV";
+         ob.skip()) {
+        sprzedane += ob_.liczba("ILOSC");
+        sprzedany = true;
+    }
+    if (!sprzedany) return;
+    const core::TabVatu v = core::U_TAB_VATU(data_);
+    Decimal stara(0, 3);
+    if (ob.seek(kod5 + data_ + "p" + core::pad_right(doladuj, 5), true) && ob_.tekst("KOD") == kod5 &&
+        ob_.tekst("DATA") == data_ && ob_.tekst("RO") == "p" && ob_.tekst("TRESC") == core::pad_right(doladuj, 5)) {
+        stara = ob_.liczba("ILOSC");
+    } else {
+        if (ob.append_blank() != xbase::LockStatus::Ok) return;
+        ob_.ustaw("DATA", data_);
+        ob_.ustaw("RO", "p");
+        ob_.ustaw("KOD", kod5);
+        ob_.ustaw("TRESC", doladuj);
+        ob_.ustaw("CENA_D", Decimal(100, 2));
+        ob_.ustaw("CENA_Z", cena_doladowania());
+        ob_.ustaw("VAT", core::ALLTRIM(v.stawki[0]));
+        ob_.ustaw("DOWOD", "  1");
+        ob_.ustaw("KOD_K", kod5);
+    }
+    ob_.ustaw("ILOSC", sprzedane);
+    ob.commit();
+    zmien_stany();
+    if (stara != sprzedane && WG_PLU(kod5)) {
+        ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") + sprzedane - stara);
+        ma_->commit();
+    }
+    const Decimal vat = detail::vat_z_brutto(sprzedane, v.stawki[0]);
+    dokument(doladuj, mz("SP.DOŁADOW"_mz), "  1",
+             [&](Tabela& d) {
+                 d.ustaw("VAT_22", vat);
+                 d.ustaw("KWOTA_22", sprzedane - vat);
+                 d.ustaw("ZAKUP_T", sprzedane - vat);
+                 d.ustaw("TOWARY_Z", sprzedane - vat);
+                 d.ustaw("CZY_V", "D");
+                 d.ustaw("DATA_R", sys::today().text());
+             },
+             true, "p");
+}
+
+// The chart data: the day's sales per goods group, and the month rebuilt.
+void Ksiegowanie::wykres() {
+    const fs::path dni = w_sklepie("GRAFIKA") / "GR_DNI.DBF";
+    if (bez_grup_ || !sys::file_exists(dni)) return;
+    auto& wa = core::obszary();
+    const std::string s = core::rs().SCIEZKA;
+    Decimal razem(0, 2);
+    std::string pole = ":";
+    for (const auto& [numer, w] : grupy_) {
+        razem += w;
+        pole += "[" + core::ALLTRIM(numer) + "]" + w.text() + ":";
+    }
+    wa.select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = "GR_DNI";
+    if (!core::OTWORZ_DBF(s + "GRAFIKA/GR_DNI", true, 5, o)) return;
+    Tabela d;
+    d.alias = "GR_DNI";
+    d.t = wa.table();
+    d->set_order(0);
+    std::optional<std::uint32_t> rek;
+    std::map<std::string, Decimal> miesiac;
+    Decimal miesiac_razem(0, 2);
+    const std::string mc = data_.substr(0, 6);
+    for (d->go_top(); !d->eof(); d->skip()) {
+        const std::string dz = d.tekst("DATA");
+        if (dz == data_) rek = d->recno();
+    }
+    bool ok = rek ? (d->go(*rek), core::CHRON_REK(5, true)) : core::APPEND_B(5);
+    if (ok) {
+        d.ustaw("DATA", data_);
+        d.ustaw("RAZEM", razem);
+        d.ustaw("POLE", pole);
+        core::ODBLOK("GR_DNI");
+    }
+    // The month from all its days.
+    for (d->go_top(); !d->eof(); d->skip()) {
+        if (d.tekst("DATA").substr(0, 6) != mc) continue;
+        miesiac_razem += d.liczba("RAZEM");
+        const std::string p = d.tekst("POLE");
+        std::size_t i = 0;
+        while ((i = p.find('[', i)) != std::string::npos) {
+            const std::size_t z = p.find(']', i), k = p.find(':', i);
+            if (z == std::string::npos || k == std::string::npos || k < z) break;
+            if (auto w = Decimal::parse(p.substr(z + 1, k - z - 1))) miesiac[p.substr(i + 1, z - i - 1)] += *w;
+            i = k;
+        }
+    }
+    wa.close(wa.area_of("GR_DNI"));
+    if (!sys::file_exists(w_sklepie("GRAFIKA") / "GR_MCE.DBF")) return;
+    wa.select(0);
+    o.alias = "GR_MCE";
+    if (!core::OTWORZ_DBF(s + "GRAFIKA/GR_MCE", true, 5, o)) return;
+    Tabela m;
+    m.alias = "GR_MCE";
+    m.t = wa.table();
+    m->set_order(0);
+    std::optional<std::uint32_t> rm;
+    for (m->go_top(); !m->eof(); m->skip())
+        if (core::ALLTRIM(m.tekst("DATA")).substr(0, 6) == mc) rm = m->recno();
+    ok = rm ? (m->go(*rm), core::CHRON_REK(5, true)) : core::APPEND_B(5);
+    if (ok) {
+        std::string pm = ":";
+        for (const auto& [numer, w] : miesiac) pm += "[" + numer + "]" + w.text() + ":";
+        m.ustaw("DATA", rm ? m.tekst("DATA") : data_);
+        m.ustaw("RAZEM", miesiac_razem);
+        m.ustaw("POLE", pm);
+        core::ODBLOK("GR_MCE");
+    }
+    wa.close(wa.area_of("GR_MCE"));
+    std::error_code ec;
+    fs::remove(w_sklepie("GRAFIKA") / "GR.CDX", ec);
+}
+
+bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
+    core::RunState& r = core::rs();
+    const std::string s = r.SCIEZKA;
+    auto& wa = core::obszary();
+    a111_ = tabela("A111", s + "A111", false);
+    ma_ = tabela(r.KARTOTEKA, s + r.KARTOTEKA);
+    maga_ = tabela(r.MAGA, s + r.MAGA, false);
+    dowody_ = tabela("DOWODY", s + "DOWODY");
+    godziny_ = tabela("GODZINY", s + "GODZINY");
+    historia_ = tabela("HISTORIA", s + "HISTORIA");
+    if (!a111_ || !ma_ || !maga_ || !dowody_ || !godziny_) {
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!"});
+        return false;
+    }
+    a111_->go_top();
+    if (a111_->eof()) {
+        core::KOMUNIK({"Brak danych"});
+        return false;
+    }
+    braki_t_ = tabela("BRAKI_T", s + "BRAKI_T");
+    if (!braki_t_) {
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!", mz("(brak dostępu do BRAKI_T)"_mz)});
+        return false;
+    }
+    if (!otworz_wylacznie(paragony_, "PARAGONY", s + "PARAGONY")) {
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
+                       mz("PARAGONY są otwarte na innym stanowisku"_mz)});
+        return false;
+    }
+    // The turnover held by this station alone for the posting.
+    if (!otworz_wylacznie(ob_, r.OBROT, s + r.OBROT)) {
+        wa.close(wa.area_of("PARAGONY"));
+        wa.select(0);
+        core::OpcjeOtwarcia o;
+        o.alias = r.OBROT;
+        core::OTWORZ_DBF(s + r.OBROT, true, 5, o);
+        core::KOMUNIK({mz("Zakończenia dnia nie zostało"_mz), "wykonane !!",
+                       mz("Obroty sklepu są otwarte na innym stanowisku"_mz)});
+        return false;
+    }
+    ob_->set_order(r.OBROT);
+    pokazuj_ = sys::file_exists(w_sklepie("pokazuj.")) || sys::file_exists(w_sklepie("POKAZUJ."));
+    bez_grup_ = sys::file_exists(w_sklepie("BEZ_GRUP.")) || sys::file_exists(w_sklepie("bez_grup."));
+    {
+        const bool wlasny = r.NR_SKLEPU > 0 && r.NR_SKLEPU <= static_cast<int>(r.TAB_S.size()) &&
+                            (r.TAB_S[r.NR_SKLEPU - 1].skomputeryzowany || r.TAB_S[r.NR_SKLEPU - 1].inny);
+        Tabela d = tabela("DOSTAWCA", wlasny ? s + "DOSTAWCA" : "DOSTAWCA");
+        if (d && d->set_order("DOSTAWCA")) dostawcy_ = d.alias;
+    }
+
+    // BRAKI_T: the date's sold-out list is made anew.
+    {
+        xbase::Table& b = *braki_t_.t;
+        std::vector<std::uint32_t> dnia;
+        b.set_order(0);
+        for (b.go_top(); !b.eof(); b.skip())
+            if (braki_t_.tekst("DATA") == data_) dnia.push_back(b.recno());
+        wa.select(braki_t_.alias);
+        for (std::uint32_t rek : dnia) {
+            b.go(rek);
+            if (!core::CHRON_REK(5, true)) continue;
+            braki_t_.ustaw("DATA", "");
+            core::ODBLOK(braki_t_.alias);
+        }
+    }
+
+    istniejace();
+    const long zwrotow = static_cast<long>(zwroty_.size());
+    przedzialy(przedzialy_dnia);
+    wa.close(wa.area_of("PARAGONY"));
+
+    std::optional<core::SavedArea> ramka;
+    if (console::has_console()) {
+        ramka = core::RAMKA(10, 18, 13, 61, ramka_niebieska());
+        console::console().screen().put(10, 20, " SPRZEDAŻ / ZWROTY "_mz, console::parse_colour("W+/B"));
+    }
+
+    // The sales pass.
+    lp_ = powtorka_ ? OSTATNIE_LP(data_) : 0;
+    przebieg(true, sprzedaz_);
+    if (!d_.towary.is_zero() || !d_.uslugi.is_zero() || !d_.kaucje.is_zero() || !d_.skup.is_zero()) {
+        const Decimal kaucje = d_.kaucje, skup = d_.skup;
+        dokument("KAUCJ", "KAUCJE", "  4", [&](Tabela& d) { d.ustaw("OPAKOW_D", -kaucje); }, !kaucje.is_zero());
+        dokument("SKUP ", "SKUP", "  3", [&](Tabela& d) { d.ustaw("OPAKOW_D", -skup); }, !skup.is_zero());
+        dokument("VEDUV", "1", "  1", [&](Tabela& d) {
+            d.ustaw("TOWARY_D", d_.towary - rabat_ + narzut_);
+            d.ustaw("OPAKOW_D", Decimal(0, 2));
+            d.ustaw("USLUGI_D", d_.uslugi);
+            d.ustaw("USLUGI_VAT", d_.uslugi_vat);
+            d.ustaw("ROZNICA", d_.roznica + rabat_ - narzut_);
+            d.ustaw("ROZNICA_U", d_.roznica_u);
+            d.ustaw("TOWARY_Z", d_.zakup);
+        });
+        if (godziny_->seek(data_, false, true)) {
+            godziny_.ustaw("ZAKUP", d_.zakup);
+            godziny_->commit();
+        }
+    }
+
+    // The returns pass.
+    Decimal rabat_zw(0, 2), narzut_zw(0, 2);
+    POLICZ_ZWROTY(data_, rabat_zw, narzut_zw);
+    lp_ = zwrotow;
+    przebieg(false, zwroty_);
+    if (!d_.towary.is_zero() || !d_.uslugi.is_zero() || !d_.kaucje.is_zero() || !d_.skup.is_zero()) {
+        dokument("ZWROT", "2", "  2", [&](Tabela& d) {
+            d.ustaw("TOWARY_D", d_.towary);
+            d.ustaw("USLUGI_D", d_.uslugi);
+            d.ustaw("USLUGI_VAT", d_.uslugi_vat);
+            d.ustaw("ROZNICA", Decimal(0, 2));
+            d.ustaw("ROZNICA_U", Decimal(0, 2));
+            d.ustaw("TOWARY_Z", Decimal(0, 2));
+        });
+    }
+    // The returns' discount lowers the day's "RABAT" document (made afresh
+    // by this end of day when the day had discounts, else it holds the
+    // returns' share alone); a surcharge makes a missing "NARZU".
+    if (!rabat_zw.is_zero() || !rabat_.is_zero())
+        dokument("RABAT", "RABAT", "", [&](Tabela& d) {
+            d.ustaw("TOWARY_D", rabat_.is_zero() ? rabat_zw : d.liczba("TOWARY_D") - rabat_zw);
+        }, !rabat_zw.is_zero());
+    if (!narzut_zw.is_zero())
+        dokument("NARZU", "NARZUT", "", [&](Tabela& d) {
+            if (narzut_.is_zero()) d.ustaw("TOWARY_D", narzut_zw);
+        });
+
+    // The shop header.
+    maga_->go_top();
+    if (!maga_->eof()) {
+        maga_.ustaw("ROZCHOD", maga_.liczba("ROZCHOD") + naglowek_);
+        maga_.ustaw("WARTOSCK", maga_.liczba("WARTOSCK") - naglowek_);
+        maga_.ustaw("PRAWDA", maga_.liczba("PRAWDA") - naglowek_);
+        if (maga_.tekst("DATA") < data_ || core::ALLTRIM(maga_.tekst("DATA")).empty()) maga_.ustaw("DATA", data_);
+        maga_->commit();
+    }
+    doladowania();
+    if (ramka) core::REST_EK(*ramka);
+    if (!bez_kartotek_.empty()) {
+        std::vector<std::string> l{"KODY W KASACH", "BRAK KARTOTEK"};
+        for (const std::string& k : bez_kartotek_) {
+            if (l.size() >= 18) break;
+            l.push_back(k);
+        }
+        core::KOMUNIK(l);
+    }
+    wykres();
+
+    // The turnover shared again; the day is closed.
+    wa.close(wa.area_of(r.OBROT));
+    wa.select(0);
+    core::OpcjeOtwarcia o;
+    o.alias = r.OBROT;
+    if (!core::OTWORZ_DBF(s + r.OBROT, true, 5, o)) {
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!"});
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(w_sklepie("KONIEC.NIE"), ec);
+    return true;
+}
+
+}  // namespace
+
+bool DO_MAG(const std::string& data, Decimal rabat, Decimal narzut, const Przedzialy& przedzialy) {
+    Ksiegowanie k(data, rabat, narzut);
+    return k.wykonaj(przedzialy);
+}
+
+void POLICZ_ZWROTY(const std::string& data, Decimal& rabat, Decimal& narzut) {
+    core::RunState& r = core::rs();
+    Tabela z = tabela("ZWROTY", r.SCIEZKA + "ZWROTY");
+    Tabela a = tabela("A111", r.SCIEZKA + "A111", false);
+    if (!z || !a) return;
+    std::map<std::string, std::pair<Wiersz, std::string>> wiersze;  // key -> row, name
+    const bool porzadek = z->set_order("ZWROT_ZW");
+    auto wez = [&] {
+        const Decimal ilosc_zw = z.liczba("ILOSC_ZW");
+        if (ilosc_zw.is_zero() || detail::usluga(z.tekst("KOD"))) return;
+        const Decimal cena = z.liczba("CENA").rounded(2);
+        const std::string klucz = core::pad_right(z.tekst("KOD"), 13) + cena.str(9, 2);
+        auto [it, nowy] = wiersze.try_emplace(klucz);
+        if (nowy) {
+            it->second.first.kod = z.tekst("KOD");
+            it->second.first.vat = z.obciete("VAT");
+            it->second.first.cena = cena;
+            if (SZUKAJ_W_MA(z.tekst("KOD"))) it->second.second = tabela(r.KARTOTEKA, r.SCIEZKA + r.KARTOTEKA).tekst("NAZWA");
+        }
+        it->second.first.ilosc -= ilosc_zw;
+        it->second.first.wartosc -= (ilosc_zw * cena).rounded(2);
+        const Decimal rb = z.liczba("RABAT");
+        const Decimal udzial = Decimal::divide(rb * ilosc_zw, z.liczba("ILOSC"), 2);
+        if (rb.sign() > 0) rabat += udzial;
+        else narzut -= udzial;
+    };
+    if (porzadek) {
+        for (bool b = z->seek(data, false); b && !z->eof() && z.tekst("DATA_ZW") == data; z->skip()) wez();
+    } else {
+        for (z->go_top(); !z->eof(); z->skip())
+            if (z.tekst("DATA_ZW") == data) wez();
+    }
+    for (auto& [k, w] : wiersze) {
+        if (a->append_blank() != xbase::LockStatus::Ok) continue;
+        a.ustaw("NAZWA", w.second);
+        a.ustaw("KOD", w.first.kod);
+        a.ustaw("VAT", w.first.vat);
+        a.ustaw("CENA", w.first.cena);
+        a.ustaw("ILOSC", w.first.ilosc);
+        a.ustaw("WARTOSC", w.first.wartosc);
+        a->commit();
+    }
+}
+
+long OSTATNIE_LP(const std::string& data) {
+    core::RunState& r = core::rs();
+    Tabela ob = tabela(r.OBROT, r.SCIEZKA + r.OBROT);
+    if (!ob) return 0;
+    long lp = 0;
+    const std::uint32_t bylo = ob->recno();
+    const int porzadek = ob->order();
+    auto wez = [&] {
+        const std::string t = ob.tekst("TRESC"), d = ob.tekst("DOWOD");
+        if (ob.tekst("DATA") != data) return;
+        if ((t == "VEDUV" && d == "  1") || (t == "KAUCJ" && d == "  4") || (t == "SKUP " && d == "  3"))
+            lp = std::max(lp, PODAJ_LP(ob.tekst("LP")));
+    };
+    if (ob->set_order(r.SS)) {
+        for (const std::string& t : {std::string("VEDUV"), std::string("KAUCJ"), std::string("SKUP ")})
+            for (bool b = ob->seek(t + data, true); b && !ob->eof() && ob.tekst("TRESC") == t && ob.tekst("DATA") == data;
+                 ob->skip())
+                wez();
+    } else {
+        ob->set_order(0);
+        for (ob->go_top(); !ob->eof(); ob->skip()) wez();
+    }
+    ob->set_order(porzadek);
+    ob->go(bylo);
+    return lp;
+}
+
+}  // namespace torva::sales

@@ -1,0 +1,35 @@
+// The posting of a day into the shop's turnover, after the end of day
+// (day_end.h) has filled the work table A111 with one row per register code
+// and price: the receipt brackets into PARAGONY, a sales pass ("VEDUV",
+// document "  1", with deposit "KAUCJ" and buy-back "SKUP " rows of
+// returnable packaging) and a returns pass ("ZWROT", document "  2"), the
+// day's documents, the goods sold out (BRAKI_T), the shop header's issue
+// value, the phone top-up purchase and the chart data. A repeat for a date
+// brings every posted row to the figures of this run: the stock moves by
+// the difference, rows no longer sold are zeroed, not deleted.
+#pragma once
+
+#include "core/decimal.h"
+#include "sales/day_end.h"
+
+#include <string>
+
+namespace torva::sales {
+
+// DO_MAG: the posting of `data` (yyyymmdd) with the day's discount and
+// surcharge totals and receipt brackets. True when the day was posted (the
+// shop's KONIEC.NIE is then erased); false, after a message saying what was
+// not done, when PARAGONY, BRAKI_T or the turnover could not be had.
+bool DO_MAG(const std::string& data, core::Decimal rabat = {}, core::Decimal narzut = {},
+            const Przedzialy& przedzialy = {});
+
+// POLICZ_ZWROTY: A111 filled with the goods returned on `data` (ZWROTY,
+// DATA_ZW), minus the returned quantity per code and price; the returns'
+// discount and surcharge are added to `rabat` and `narzut`.
+void POLICZ_ZWROTY(const std::string& data, core::Decimal& rabat, core::Decimal& narzut);
+
+// OSTATNIE_LP: the highest line number among the date's "VEDUV" rows of
+// document "  1", "KAUCJ" rows of "  4" and "SKUP " rows of "  3".
+long OSTATNIE_LP(const std::string& data);
+
+}  // namespace torva::sales
