@@ -748,7 +748,7 @@ int ZAKONCZENIE_DNIA(const std::string& data) {
     fs::remove(katalog / "A111.DBF", ec);
     fs::remove(katalog / "A111.CDX", ec);
     try {
-        store::create_table(katalog, *spec, {}, store::Shop{r.NR_SKLEPU});
+        store::create_table(katalog, *spec, {}, store::Shop{r.NRMAG});
     } catch (const std::exception&) {
         // held by another station: the open below says so
     }

@@ -389,7 +389,7 @@ void Ksiegowanie::doladowania() {
     std::string kod, doladuj;
     bool jest = false;
     for (l->go_top(); !l->eof(); l->skip())
-        if (l.obciete("VEDUV") == std::to_string(r.NR_SKLEPU) && l.tekst("AUTOMAT") == "T") {
+        if (l.obciete("VEDUV") == std::to_string(r.NRMAG) && l.tekst("AUTOMAT") == "T") {
             kod = l.obciete("KOD");
             doladuj = l.obciete("DOLADUJ");
             jest = !kod.empty() && !doladuj.empty();
@@ -565,8 +565,9 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
     pokazuj_ = sys::file_exists(w_sklepie("pokazuj.")) || sys::file_exists(w_sklepie("POKAZUJ."));
     bez_grup_ = sys::file_exists(w_sklepie("BEZ_GRUP.")) || sys::file_exists(w_sklepie("bez_grup."));
     {
-        const bool wlasny = r.NR_SKLEPU > 0 && r.NR_SKLEPU <= static_cast<int>(r.TAB_S.size()) &&
-                            (r.TAB_S[r.NR_SKLEPU - 1].skomputeryzowany || r.TAB_S[r.NR_SKLEPU - 1].inny);
+        bool wlasny = false;
+        for (const auto& sk : r.TAB_S)
+            if (sk.numer == std::to_string(r.NRMAG)) wlasny = sk.skomputeryzowany || sk.inny;
         Tabela d = tabela("DOSTAWCA", wlasny ? s + "DOSTAWCA" : "DOSTAWCA");
         if (d && d->set_order("DOSTAWCA")) dostawcy_ = d.alias;
     }
