@@ -479,8 +479,8 @@ void Przebieg::zapisz_a111() {
         a111.ustaw("CENA", w.cena);
         a111.ustaw("ILOSC", w.ilosc);
         a111.ustaw("WARTOSC", w.wartosc);
-        t.commit();
     }
+    t.commit();
 }
 
 }  // namespace

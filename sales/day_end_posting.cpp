@@ -272,7 +272,8 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
         // The card.
         if (!usl) {
             if (!jest) ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - w.ilosc);
-            if (ma_.tekst("OST_OPER") < data_ || core::ALLTRIM(ma_.tekst("OST_OPER")).empty()) ma_.ustaw("OST_OPER", data_);
+            const std::string ost = ma_.tekst("OST_OPER");
+            if (ost < data_ || core::ALLTRIM(ost).empty()) ma_.ustaw("OST_OPER", data_);
             if (opak) {
                 if (w.ilosc.sign() > 0) d_.kaucje += p;
                 else d_.skup += p;
@@ -307,7 +308,7 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
             }
         } else {
             jest->widziany = true;
-            ob_.ustaw("ROZNICA", roznica);
+            if (ob_.liczba("ROZNICA") != roznica) ob_.ustaw("ROZNICA", roznica);
             const bool zmiana = stara_ilosc != w.ilosc;
             if (zmiana) {
                 ob_.ustaw("ILOSC", w.ilosc);
@@ -730,8 +731,8 @@ void POLICZ_ZWROTY(const std::string& data, Decimal& rabat, Decimal& narzut) {
         a.ustaw("CENA", w.first.cena);
         a.ustaw("ILOSC", w.first.ilosc);
         a.ustaw("WARTOSC", w.first.wartosc);
-        a->commit();
     }
+    a->commit();
 }
 
 long OSTATNIE_LP(const std::string& data) {
