@@ -1,5 +1,6 @@
 #include "sales/menu_actions.h"
 
+#include "sales/card_reports.h"
 #include "sales/customer_cards.h"
 
 namespace torva::sales {
@@ -7,6 +8,9 @@ namespace torva::sales {
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KARTY_RABATOWE", [](std::string_view) { KARTY_RABATOWE(); });
     rejestruj("ZMIEN_KARTY", [](std::string_view) { ZMIEN_KARTY(); });
+    rejestruj("SP_KARTY_KLIENTA", [](std::string_view) { SP_KARTY_KLIENTA(); });
+    rejestruj("SP_RABATY", [](std::string_view) { SP_RABATY(); });
+    rejestruj("RABATY_W_GRUPACH", [](std::string_view) { RABATY_W_GRUPACH(); });
 }
 
 }  // namespace torva::sales
