@@ -3,6 +3,7 @@
 #include "catalogue/base_completion.h"
 #include "catalogue/card_check.h"
 #include "catalogue/codes.h"
+#include "catalogue/common_base.h"
 #include "catalogue/groups.h"
 #include "catalogue/price_labels.h"
 #include "catalogue/repairs.h"
@@ -19,6 +20,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("BAZA_POMOCNICZA", [](std::string_view) { BAZA_POMOCNICZA(); });
     rejestruj("NAPRAW_GRUPY", [](std::string_view) { NAPRAW_GRUPY(); });
     rejestruj("POPRAW_ZBIOR_KODY", [](std::string_view) { POPRAW_ZBIOR_KODY(); });
+    // Item 34 of the receipts menu, through that menu's dispatch.
+    rejestruj("POKAZ_KODY_DODATKOWE", [](std::string_view) { POKAZ_KODY_DODATKOWE(); });
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
     rejestruj("USTAW_CENOWKI", [](std::string_view) {
         USTAW_CENOWKI();

@@ -8,7 +8,9 @@
 #include "core/field_copy.h"
 #include "xbase/work_area.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,12 @@ bool APPEND_B(double sekundy, const std::function<bool()>& wolno);
 // Releases the locks of the alias (default: the selected area) after a write;
 // at most every 5 s all open tables are written to disk.
 std::string ODBLOK(std::string_view alias = {});
+
+// A table held exclusive with its index outside the work areas, for a
+// rebuild that must start before anybody can take it (core/table_rebuild.h):
+// waits 5 s, then, after the lock-conflict dialogue, 600 s a time while the
+// operator asks to wait. Nothing when the table stays held or cannot be opened.
+std::unique_ptr<xbase::Table> trzymaj_wylacznie(const std::filesystem::path& plik);
 
 // The lock-conflict dialogue: mode 1 for an open of `plik`, 2 for a lock or
 // an append. True when the caller should wait on ("T"); the waiting note then

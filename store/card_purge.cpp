@@ -26,29 +26,6 @@ std::string T(std::string_view v) { return std::string(v); }
 
 bool tak(int k) { return k == 'T' || k == 't'; }
 
-// The table opened exclusive with its index, waiting 5 s, then as long as
-// the operator asks to wait (up to 600 s a time). Nothing when it stays held.
-std::unique_ptr<xbase::Table> trzymaj(const std::filesystem::path& plik) {
-    xbase::TableOptions o;
-    o.shared = false;
-    o.open_index = true;
-    for (double limit = 5;;) {
-        const auto start = sys::ticks_ms();
-        while (true) {
-            auto r = xbase::Table::open(plik, o);
-            if (r.table) return std::move(r.table);
-            if (r.status != sys::OpenStatus::Busy) return nullptr;
-            if (double(sys::ticks_ms() - start) / 1000.0 >= limit) break;
-            sys::sleep_ms(200);
-        }
-        core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
-        bool czekaj = core::KOMUNIKAT(1, plik.filename().string());
-        core::REST_EK(e);
-        if (!czekaj) return nullptr;
-        limit = 600;
-    }
-}
-
 }  // namespace
 
 void LIKWIDUJ_KARTY(const IndexingPlace& miejsce) {
@@ -77,7 +54,7 @@ void LIKWIDUJ_KARTY(const IndexingPlace& miejsce) {
     for (const char* nazwa : {"KARTY_NR", "KARTY", "RABAT_NR", "RABATY"}) {
         const auto plik = sys::resolve_path(r.SCIEZKA + nazwa + ".DBF");
         if (!sys::file_exists(plik)) continue;
-        auto t = trzymaj(plik);
+        auto t = core::trzymaj_wylacznie(plik);
         if (!t) return;
         trzymane.push_back(std::move(t));
     }

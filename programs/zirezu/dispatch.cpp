@@ -1,5 +1,6 @@
 #include "programs/zirezu/dispatch.h"
 
+#include "catalogue/common_base.h"
 #include "catalogue/menu_actions.h"
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
@@ -90,6 +91,7 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("LIKWIDUJ_KARTY", [](std::string_view) {
         store::LIKWIDUJ_KARTY(miejsce_indeksowania(sys::resolve_path(".")));
     });
+    zarejestruj_akcje("CZYSC_MA", [](std::string_view) { catalogue::CZYSC_MA(miejsce_indeksowania(sys::resolve_path("."))); });
     // The removal of unused goods from the registers indexes the current shop first.
     zarejestruj_akcje("KASUJ_W_KASACH", [](std::string_view) {
         devices::KASUJ_W_KASACH([] {
