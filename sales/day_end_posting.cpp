@@ -60,7 +60,7 @@ private:
     void przedzialy(const Przedzialy& p);
     std::vector<Wiersz> wiersze_a111();
     void przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne);
-    void zeruj(std::map<std::string, Istniejacy>& wiersze);
+    void zeruj(std::map<std::string, Istniejacy>& wiersze, bool w_naglowku);
     void zmien_stany();
     void dokument(const std::string& kontrahent, const std::string& numer, const std::string& dowod,
                   const std::function<void(Tabela&)>& ustaw, bool dopisz = true, const std::string& ro = "r",
@@ -75,6 +75,10 @@ private:
     Tabela ob_, ma_, maga_, a111_, paragony_, braki_t_, dowody_, godziny_, historia_;
     std::map<std::string, Istniejacy> sprzedaz_, zwroty_, kaucje_, skup_;
     bool powtorka_ = false;
+    // The date's "VEDUV" document was there before this run: an earlier
+    // posting put the date's sales rows into the header. Rows that only the
+    // readout import made were never in it.
+    bool zaksiegowany_ = false;
     long lp_ = 0;
     Decimal naglowek_{0, 2};
     Dokumenty d_;
@@ -268,7 +272,8 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
             stara_ilosc = ob_.liczba("ILOSC");
             cena_z = ob_.liczba("CENA_Z");
         }
-        if (!usl) naglowek_ += p - (stara_ilosc * w.cena).rounded(2);
+        const bool w_naglowku = !sprzedaz || zaksiegowany_;
+        if (!usl) naglowek_ += p - (w_naglowku ? (stara_ilosc * w.cena).rounded(2) : Decimal(0, 2));
         // The card.
         if (!usl) {
             if (!jest) ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - w.ilosc);
@@ -325,16 +330,16 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
     }
     // The rows of this date that the history no longer has.
     if (powtorka_) {
-        zeruj(wlasne);
+        zeruj(wlasne, !sprzedaz || zaksiegowany_);
         if (sprzedaz) {
-            zeruj(kaucje_);
-            zeruj(skup_);
+            zeruj(kaucje_, zaksiegowany_);
+            zeruj(skup_, zaksiegowany_);
         }
     }
     a111_->zap();
 }
 
-void Ksiegowanie::zeruj(std::map<std::string, Istniejacy>& wiersze) {
+void Ksiegowanie::zeruj(std::map<std::string, Istniejacy>& wiersze, bool w_naglowku) {
     xbase::Table& ob = *ob_.t;
     for (auto& [k, w] : wiersze) {
         if (w.widziany) continue;
@@ -343,7 +348,7 @@ void Ksiegowanie::zeruj(std::map<std::string, Istniejacy>& wiersze) {
         if (ilosc.is_zero() && ob_.liczba("ROZNICA").is_zero()) continue;
         const std::string kod = ob_.tekst("KOD");
         const bool usl = detail::usluga(kod);
-        if (!usl) naglowek_ -= (ilosc * ob_.liczba("CENA_D")).rounded(2);
+        if (!usl && w_naglowku) naglowek_ -= (ilosc * ob_.liczba("CENA_D")).rounded(2);
         if (!usl && WG_PLU(kod)) {
             ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") + ilosc);
             ma_->commit();
@@ -601,6 +606,8 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
     }
 
     // The sales pass.
+    dowody_->set_order("D_KONTRA");
+    zaksiegowany_ = dowody_->seek(std::string("VEDUV") + data_ + "r" + "  1", false, true);
     lp_ = powtorka_ ? OSTATNIE_LP(data_) : 0;
     przebieg(true, sprzedaz_);
     if (!d_.towary.is_zero() || !d_.uslugi.is_zero() || !d_.kaucje.is_zero() || !d_.skup.is_zero()) {

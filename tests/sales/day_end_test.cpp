@@ -126,11 +126,15 @@ TEST_F(DayTest, RepeatAfterAManualLinePostsTheDifference) {
     historia({{'1', "2", "1130", "5900000000011", "2", "10.00", "20.00"}});
 
     // The register's stored total changes: F10 leaves everything as it was.
-    session_->script().key(console::key::F10);
+    std::string ekran;
+    session_->script().then([&] { ekran = session_->dump(); }).key(console::key::F10);
     EXPECT_EQ(koniec_dnia(), 1);
     EXPECT_TRUE(koniec_nie());
     EXPECT_EQ(ilosck2(1), Decimal(97, 0));
     EXPECT_EQ(rekordy("DOBY").at(0)["KASA_1"], "25.50");
+    EXPECT_NE(ekran.find(std::string(" Wykonanie zakończenia dnia")), std::string::npos) << ekran;
+    EXPECT_NE(ekran.find(" 1│       25.50│       45.50"), std::string::npos) << ekran;
+    EXPECT_EQ(ekran.find(" 2│"), std::string::npos) << "register 2 did not change";
 
     // F2 goes on: the sales row takes the difference, the stock moves by it,
     // no row is added.
@@ -146,6 +150,28 @@ TEST_F(DayTest, RepeatAfterAManualLinePostsTheDifference) {
     EXPECT_EQ(rekordy("DOBY").at(0)["KASA_1"], "45.50");
     // The manual receipt is a new receipt of its bracket.
     EXPECT_EQ(gdzie("PARAGONY", {{"KWOTA", "20"}}).at(0)["ILOSC"], "1");
+}
+
+// The readout import made the sales rows and lowered the stock as it read
+// the lines; the end of day keeps them, and the header takes the day once.
+TEST_F(DayEndTest, RowsOfTheReadoutImportEnterTheHeaderOnce) {
+    karty({{1, "5900000000011", "TOWAR A", "23", " ", "97"}, {2, "5900000000028", "TOWAR B", "8", " ", "99"}});
+    historia({{'1', "1", "0915", "5900000000011", "2", "10.00", "20.00"},
+              {'1', "1", "0915", "5900000000028", "1", "5.50", "5.50", "0", "8"},
+              {'2', "1", "1005", "5900000000011", "1", "10.00", "10.00"}});
+    dopisz("OB1", {{{"KOD", "    1"}, {"DATA", kDzien}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  1"},
+                    {"CENA_D", "10.00"}, {"ILOSC", "3"}, {"CENA_Z", "0.50"}},
+                   {{"KOD", "    2"}, {"DATA", kDzien}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  1"},
+                    {"CENA_D", "5.50"}, {"ILOSC", "1"}, {"CENA_Z", "0.50"}}});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(koniec_dnia(), 0);
+        EXPECT_EQ(rekordy("OB1").size(), 2u);
+        EXPECT_EQ(ilosck2(1), Decimal(97, 0));
+        EXPECT_EQ(ilosck2(2), Decimal(99, 0));
+        EXPECT_EQ(rekordy("XX1").at(0)["ROZCHOD"], "35.50");
+        EXPECT_EQ(gdzie("DOWODY", {{"KONTRAHENT", "VEDUV"}}).at(0)["TOWARY_D"], "35.50");
+    }
 }
 
 TEST_F(DayTest, HistoryNoLongerSellingAnItemZeroesItsRow) {
