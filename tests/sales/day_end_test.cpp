@@ -436,6 +436,40 @@ TEST_F(DayTest, ReturnsOfTheDay) {
     EXPECT_NE(wydruk().find("ZWROTY / REKLAMACJE"), std::string::npos);
 }
 
+TEST_F(DayTest, ChartDataPerGoodsGroup) {
+    struct Przypadek {
+        const char* nazwa;
+        bool bez_grup;
+        std::vector<Rekord> dni;
+    } przypadki[] = {
+        {"the day and its month", false, {{{"DATA", kDzien}, {"RAZEM", "34.50"}, {"POLE", ":[001]29.00:[002]5.50:"}}}},
+        {"BEZ_GRUP. switches it off", true, {}},
+    };
+    karty({{1, "5900000000011", "TOWAR A", "23", " ", "100", "1.00", "001"},
+           {2, "5900000000028", "TOWAR B", "8", " ", "100", "1.00", "002"}});
+    historia({{'1', "1", "0915", "5900000000011", "2", "10.00", "20.00"},
+              {'1', "1", "0915", "5900000000028", "1", "5.50", "5.50", "0", "8"},
+              {'2', "1", "1005", "5900000000011", "1", "9.00", "9.00", "1.00", "23", "*"}});
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::filesystem::remove_all(dir_ / "S_1" / "GRAFIKA");
+        std::filesystem::create_directories(dir_ / "S_1" / "GRAFIKA");
+        for (const char* t : {"GR_DNI.DBF", "GR_MCE.DBF"})
+            xbase::Table::create(dir_ / "S_1" / "GRAFIKA" / t,
+                                 {{"DATA", 'C', 8, 0}, {"RAZEM", 'N', 12, 2}, {"POLE", 'C', 200, 0}})
+                .table->close();
+        std::filesystem::remove(dir_ / "S_1" / "BEZ_GRUP.");
+        if (p.bez_grup) write(dir_ / "S_1" / "BEZ_GRUP.", "");
+        ASSERT_EQ(koniec_dnia(), 0);
+        EXPECT_EQ(rekordy("GRAFIKA/GR_DNI"), p.dni);
+        EXPECT_EQ(rekordy("GRAFIKA/GR_MCE").size(), p.dni.size());
+        if (!p.dni.empty()) {
+            EXPECT_EQ(rekordy("GRAFIKA/GR_MCE").at(0)["RAZEM"], "34.50");
+            EXPECT_EQ(rekordy("GRAFIKA/GR_MCE").at(0)["POLE"], ":[001]29.00:[002]5.50:");
+        }
+    }
+}
+
 TEST(GoodsLookup, LineNumbers) {
     struct Przypadek {
         long n;
