@@ -13,6 +13,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "sales/customer_cards.h"
+#include "sales/goods_lookup.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
-#include <unordered_map>
 
 namespace torva::sales {
 
@@ -131,51 +131,26 @@ std::vector<std::uint32_t> linie_paragonu(xbase::Table& t, const std::string& ta
     return out;
 }
 
-// The goods cards of the current shop by register code and by internal
-// code, and the additional barcodes of KODY, read once for a report.
+// The goods cards of the current shop (alias KARTOTEKA's name) with its code
+// table (alias KODY), found by register code through SZUKAJ_W_MA; tables the
+// shop sales routine has open are used as they are.
 class Towary {
 public:
     explicit Towary(Tabele& tab) {
         const auto& r = core::rs();
-        ma_ = tab.otworz(r.SCIEZKA + r.KARTOTEKA, "MA_KARTY");
-        if (!ma_) return;
-        ma_->set_order(0);
-        const int fk = ma_->field_index("KOD_KASA"), fz = ma_->field_index("KOD");
-        for (ma_->go_top(); !ma_->eof(); ma_->skip()) {
-            if (ma_->deleted()) continue;
-            if (fk >= 0) po_kasie_.emplace(ALLTRIM(ma_->text(fk)), ma_->recno());
-            if (fz >= 0) po_kodzie_.emplace(ALLTRIM(ma_->text(fz)), ma_->recno());
-        }
-        const std::string kody = sys::file_exists(r.SCIEZKA + "KODY.DBF") ? r.SCIEZKA + "KODY" : std::string("KODY");
-        if (!sys::file_exists(kody + ".DBF")) return;
-        if (xbase::Table* k = tab.otworz(kody, "KODY_KARTY")) {
-            k->set_order(0);
-            for (k->go_top(); !k->eof(); k->skip())
-                if (!k->deleted()) kody_.emplace(ALLTRIM(tekst(*k, "KOD_K")), ALLTRIM(tekst(*k, "KOD_Z")));
-        }
+        ma_ = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+        if (ma_) kody_ = tab.otworz(sys::file_exists(r.SCIEZKA + "KODY.DBF") ? r.SCIEZKA + "KODY" : "KODY", "KODY");
     }
+    bool otwarte() const { return ma_ && kody_; }
     // Positions the goods card of a register code: true when there is one.
-    bool znajdz(const std::string& kod_kasa) {
-        if (!ma_) return false;
-        const std::string k = ALLTRIM(kod_kasa);
-        auto it = po_kasie_.find(k);
-        if (it == po_kasie_.end()) {
-            auto kd = kody_.find(k);
-            if (kd == kody_.end()) return false;
-            it = po_kodzie_.find(kd->second);
-            if (it == po_kodzie_.end()) return false;
-        }
-        ma_->go(it->second);
-        return true;
-    }
+    bool znajdz(const std::string& kod_kasa) { return otwarte() && SZUKAJ_W_MA(kod_kasa); }
     std::string pole(std::string_view p) const { return ma_ ? ALLTRIM(tekst(*ma_, p)) : std::string(); }
     // The goods name of a register code, or the code itself.
     std::string nazwa(const std::string& kod_kasa) { return znajdz(kod_kasa) ? pole("NAZWA") : ALLTRIM(kod_kasa); }
 
 private:
     xbase::Table* ma_ = nullptr;
-    std::unordered_map<std::string, std::uint32_t> po_kasie_, po_kodzie_;
-    std::unordered_map<std::string, std::string> kody_;
+    xbase::Table* kody_ = nullptr;
 };
 
 // The card code of a card number by the chain's pattern (the number itself
@@ -730,6 +705,7 @@ std::vector<GrupaRabatow> rabaty_w_grupach(const std::string& tabela, const std:
     xbase::Table* t = tab.otworz(r.SCIEZKA + tabela, tabela + "_GRUPY");
     if (!t) return out;
     Towary towary(tab);
+    if (!towary.otwarte()) return out;
     // GRUPY: the shop's for a computerised shop, else the chain's.
     bool komputer = false;
     for (const auto& s : r.TAB_S)

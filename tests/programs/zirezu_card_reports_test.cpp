@@ -32,7 +32,8 @@ protected:
         fs::create_directories(dir_ / "S_1");
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "MA{n}"), chain, {1, false, false});
+        for (const char* t : {"MA{n}", "KODY"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
         store::create_table(dir_, *store::find_table(store::Home::Root, "GRUPY"), chain);
         store::create_table(dir_, *store::find_table(store::Home::Root, "CFGKART"), chain);
         store::SPRAWDZ_RABATY(dir_ / "S_1", chain, {1, false, false});
@@ -40,6 +41,8 @@ protected:
         dopisz("S_1/MA1.DBF", {{"KOD", "1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"}, {"NUMER", "1"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "CHLEB"}, {"NUMER", "7"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "3"}, {"KOD_KASA", "5900000000035"}, {"NAZWA", "BULKA"}, {"NUMER", "2"}});
+        // A second barcode of MLEKO, known through the code table only.
+        dopisz("S_1/KODY.DBF", {{"KOD_Z", "    1"}, {"KOD_K", "5900000000097"}});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"PELNA_NAZ", "NABIAL"}, {"VAT", "23"}});
         dopisz("GRUPY.DBF", {{"NUMER", "2"}, {"PELNA_NAZ", "PIECZYWO"}, {"VAT", "8"}});
     }
@@ -199,7 +202,8 @@ TEST_F(ZirezuRaportyKart, NothingInThePeriod) {
 
 TEST_F(ZirezuRaportyKart, DiscountsPerGroupWithTheVatInAGrossDiscount) {
     karta("20261202", "1000", "1", "0001", "2091226300042", "118.00", "13.30",
-          {{"5900000000011", "1", "100.00", "12.30"},   // NABIAL, 23 %
+          {{"5900000000011", "1", "90.00", "11.00"},    // NABIAL, 23 %
+           {"5900000000097", "1", "10.00", "1.30"},     // the same goods by its second barcode
            {"5999999999999", "1", "5.00", "0.50"},      // no goods card
            {"5900000000028", "1", "3.00", "0.50"},      // its group 7 is not registered
            {"5900000000035", "1", "0.00", "0.00"}});    // PIECZYWO without value
@@ -212,11 +216,11 @@ TEST_F(ZirezuRaportyKart, DiscountsPerGroupWithTheVatInAGrossDiscount) {
     wykonaj(menu_glowne(), 6);
     ASSERT_EQ(zrzuty_.size(), 2u);
     const std::string& s = zrzuty_[0];
-    EXPECT_NE(s.find("  1│NABIAL                  │     1│      100.00│      12.30│      2.30"), std::string::npos) << s;
+    EXPECT_NE(s.find("  1│NABIAL                  │     2│      100.00│      12.30│      2.30"), std::string::npos) << s;
     EXPECT_NE(s.find("   │BRAK KARTOTEKI          │     1│        5.00│       0.50│      0.00"), std::string::npos) << s;
     EXPECT_NE(s.find("   │BRAK GRUPY              │     1│        3.00│       0.50│      0.00"), std::string::npos) << s;
     EXPECT_EQ(s.find("PIECZYWO"), std::string::npos) << "a group without value is not listed";
-    EXPECT_TRUE(bylo(1, "MLEKO")) << zrzuty_[1];
+    EXPECT_TRUE(bylo(1, "1            │MLEKO                       │     100.00│     12.30")) << zrzuty_[1];
 }
 
 TEST(VatRabatu, GrossDiscountRates) {
