@@ -303,8 +303,8 @@ void czysc_ekran(const std::string& tytul) {
     core::SROD(0, tytul);
 }
 
-// The lines of one card receipt (heads of the period report, or of the
-// day's card receipts).
+// The lines of the card receipt of KARTY_NR's current record: KARTA_SZCZEGOL
+// for the day's card receipts, KARTY_POZYCJE for the period report.
 void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy) {
     const auto& r = core::rs();
     xbase::Table* k = tab.otworz(r.SCIEZKA + "KARTY", "KARTY");
@@ -351,6 +351,16 @@ void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy)
     core::REST_EK(zapis);
 }
 
+// P_KARTY_RABAT: the row of one card receipt in the day's list.
+std::string P_KARTY_RABAT(const xbase::Table& kn, const KodyKart& kody) {
+    const std::size_t w = static_cast<std::size_t>(kody.szerokosc());
+    return pad_right(kody(tekst(kn, "NUMER")), w).substr(0, w) + " " + godzina_pokaz(tekst(kn, "GODZINA")) +
+           liczba(kn, "WARTOSC").str(8, 2) + liczba(kn, "RABAT_KW").str(8, 2);
+}
+
+void KARTA_SZCZEGOL(Tabele& tab, Towary& towary, xbase::Table& kn) { pozycje_karty(tab, towary, kn, false); }
+void KARTY_POZYCJE(Tabele& tab, Towary& towary, xbase::Table& kn) { pozycje_karty(tab, towary, kn, true); }
+
 }  // namespace
 
 Decimal vat_rabatu(Decimal rabat, int stawka) {
@@ -387,8 +397,7 @@ void ZESTAW_KARTY(const std::string& data) {
         const Decimal wartosc = liczba(*kn, "WARTOSC"), rab = liczba(*kn, "RABAT_KW");
         suma += wartosc;
         rabat += rab;
-        l.wiersze.push_back(pad_right(kody(tekst(*kn, "NUMER")), static_cast<std::size_t>(w)) + " " +
-                            godzina_pokaz(tekst(*kn, "GODZINA")) + wartosc.str(8, 2) + rab.str(8, 2));
+        l.wiersze.push_back(P_KARTY_RABAT(*kn, kody));
     }
     l.stopka = pad_right("RAZEM", static_cast<std::size_t>(w + 6)) + suma.str(8, 2) + rabat.str(8, 2);
     l.podpowiedz = S("ENTER - Szczegóły zakupu, F10 - Koniec i powrót"_mz);
@@ -397,7 +406,7 @@ void ZESTAW_KARTY(const std::string& data) {
         if (wy.pozycja == 0) break;
         l.start = wy.pozycja;
         kn->go(rekordy[static_cast<std::size_t>(wy.pozycja - 1)]);
-        pozycje_karty(tab, towary, *kn, false);
+        KARTA_SZCZEGOL(tab, towary, *kn);
     }
     core::REST_EK(zapis);
 }
@@ -472,7 +481,8 @@ void tabela_stacji(const std::filesystem::path& plik, const SprzedazKart& s) {
     t.table->close();
 }
 
-void zakupy_karty(Tabele& tab, Towary& towary, const KartaOkresu& c) {
+// KOL_KARTY: the purchases of one card in the period.
+void KOL_KARTY(Tabele& tab, Towary& towary, const KartaOkresu& c) {
     const auto& r = core::rs();
     xbase::Table* kn = tab.otworz(r.SCIEZKA + "KARTY_NR", "KARTY_NR_OKRES");
     if (!kn) return;
@@ -500,7 +510,7 @@ void zakupy_karty(Tabele& tab, Towary& towary, const KartaOkresu& c) {
         if (w.pozycja == 0) break;
         l.start = w.pozycja;
         kn->go(c.rekordy[static_cast<std::size_t>(w.pozycja - 1)]);
-        pozycje_karty(tab, towary, *kn, true);
+        KARTY_POZYCJE(tab, towary, *kn);
     }
     core::REST_EK(zapis);
 }
@@ -565,7 +575,7 @@ void SP_KARTY_KLIENTA() {
             Wybor wy = pokaz_liste(l);
             if (wy.pozycja == 0) break;
             l.start = wy.pozycja;
-            zakupy_karty(tab, towary, *wg_wartosci[static_cast<std::size_t>(wy.pozycja - 1)]);
+            KOL_KARTY(tab, towary, *wg_wartosci[static_cast<std::size_t>(wy.pozycja - 1)]);
         }
         core::REST_EK(lista);
     }
@@ -597,6 +607,56 @@ std::vector<RabatyKasy> rabaty_kas(const std::string& od, const std::string& do_
     });
     return out;
 }
+
+namespace {
+
+// ZEST_RABATOW: the discounted receipts of one register and the lines of each.
+void ZEST_RABATOW(Towary& towary, xbase::Table* rn, xbase::Table* rl, const RabatyKasy& k) {
+    core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+    Lista p;
+    p.lewa = 16;
+    p.prawa = 63;
+    p.naglowek = S("   DATA    GODZ. KAS PAR.   WARTOŚĆ    RABAT"_mz);
+    for (std::uint32_t n : k.rekordy) {
+        rn->go(n);
+        p.wiersze.push_back(" " + data_pokaz(tekst(*rn, "DATA")) + " " + godzina_pokaz(tekst(*rn, "GODZINA")) + "  " +
+                            tekst(*rn, "KASA") + " " + tekst(*rn, "PARAGON") + liczba(*rn, "WARTOSC").str(10, 2) +
+                            liczba(*rn, "RABAT_KW").str(9, 2));
+    }
+    p.podpowiedz = S("ENTER - Pozycje tego paragonu, F10 - Koniec podglądu paragonów"_mz);
+    while (true) {
+        Wybor wp = pokaz_liste(p);
+        if (wp.pozycja == 0) break;
+        p.start = wp.pozycja;
+        rn->go(k.rekordy[static_cast<std::size_t>(wp.pozycja - 1)]);
+        std::vector<std::uint32_t> linie = linie_paragonu(*rl, "RABATY", tekst(*rn, "DATA"), tekst(*rn, "GODZINA"),
+                                                          tekst(*rn, "KASA"), tekst(*rn, "PARAGON"));
+        if (linie.empty()) {
+            core::KOMUNIK({S("Brak szczegółów tego"_mz), "paragonu"});
+            continue;
+        }
+        core::SavedArea poz = core::SAVE_EK(0, 0, 24, 79);
+        Lista q;
+        q.gora = 5;
+        q.naglowek = "L.p" + kKreska + pad_right("NAZWA", 30) + kKreska + S("    ILOŚĆ"_mz) + kKreska +
+                     S("  WARTOŚĆ"_mz) + kKreska + "    RABAT";
+        int lp = 0;
+        for (std::uint32_t n : linie) {
+            rl->go(n);
+            q.wiersze.push_back(pad_left(std::to_string(++lp), 3) + kKreska +
+                                pad_right(towary.nazwa(tekst(*rl, "KOD")), 30).substr(0, 30) + kKreska +
+                                liczba(*rl, "ILOSC").str(9, 3) + kKreska + liczba(*rl, "WARTOSC").str(9, 2) + kKreska +
+                                liczba(*rl, "RABAT_KW").str(9, 2));
+        }
+        q.podpowiedz = S("F10 - Koniec podglądu tego paragonu"_mz);
+        while (pokaz_liste(q).pozycja != 0) {
+        }
+        core::REST_EK(poz);
+    }
+    core::REST_EK(pod);
+}
+
+}  // namespace
 
 void SP_RABATY() {
     const auto& r = core::rs();
@@ -647,57 +707,15 @@ void SP_RABATY() {
                    {{"RAZEM:", std::to_string(razem.paragony), razem.wartosc.str(12, 2), razem.rabat.str(11, 2)}});
             continue;
         }
-        // The register's receipts.
         const RabatyKasy& k = kasy[static_cast<std::size_t>(numery[static_cast<std::size_t>(w.pozycja - 1)])];
-        core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
-        Lista p;
-        p.lewa = 16;
-        p.prawa = 63;
-        p.naglowek = S("   DATA    GODZ. KAS PAR.   WARTOŚĆ    RABAT"_mz);
-        for (std::uint32_t n : k.rekordy) {
-            rn->go(n);
-            p.wiersze.push_back(" " + data_pokaz(tekst(*rn, "DATA")) + " " + godzina_pokaz(tekst(*rn, "GODZINA")) + "  " +
-                                tekst(*rn, "KASA") + " " + tekst(*rn, "PARAGON") + liczba(*rn, "WARTOSC").str(10, 2) +
-                                liczba(*rn, "RABAT_KW").str(9, 2));
-        }
-        p.podpowiedz = S("ENTER - Pozycje tego paragonu, F10 - Koniec podglądu paragonów"_mz);
-        while (true) {
-            Wybor wp = pokaz_liste(p);
-            if (wp.pozycja == 0) break;
-            p.start = wp.pozycja;
-            rn->go(k.rekordy[static_cast<std::size_t>(wp.pozycja - 1)]);
-            std::vector<std::uint32_t> linie = linie_paragonu(*rl, "RABATY", tekst(*rn, "DATA"), tekst(*rn, "GODZINA"),
-                                                              tekst(*rn, "KASA"), tekst(*rn, "PARAGON"));
-            if (linie.empty()) {
-                core::KOMUNIK({S("Brak szczegółów tego"_mz), "paragonu"});
-                continue;
-            }
-            core::SavedArea poz = core::SAVE_EK(0, 0, 24, 79);
-            Lista q;
-            q.gora = 5;
-            q.naglowek = "L.p" + kKreska + pad_right("NAZWA", 30) + kKreska + S("    ILOŚĆ"_mz) + kKreska +
-                         S("  WARTOŚĆ"_mz) + kKreska + "    RABAT";
-            int lp = 0;
-            for (std::uint32_t n : linie) {
-                rl->go(n);
-                q.wiersze.push_back(pad_left(std::to_string(++lp), 3) + kKreska +
-                                    pad_right(towary.nazwa(tekst(*rl, "KOD")), 30).substr(0, 30) + kKreska +
-                                    liczba(*rl, "ILOSC").str(9, 3) + kKreska + liczba(*rl, "WARTOSC").str(9, 2) + kKreska +
-                                    liczba(*rl, "RABAT_KW").str(9, 2));
-            }
-            q.podpowiedz = S("F10 - Koniec podglądu tego paragonu"_mz);
-            while (pokaz_liste(q).pozycja != 0) {
-            }
-            core::REST_EK(poz);
-        }
-        core::REST_EK(pod);
+        ZEST_RABATOW(towary, rn, rl, k);
     }
     core::REST_EK(zapis);
 }
 
 // ---- discounts per statistical group ------------------------------------------------------
 
-std::vector<GrupaRabatow> rabaty_w_grupach(const std::string& tabela, const std::string& od,
+std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::string& od,
                                            const std::string& do_) {
     const auto& r = core::rs();
     std::vector<GrupaRabatow> out;
@@ -781,6 +799,34 @@ std::vector<GrupaRabatow> rabaty_w_grupach(const std::string& tabela, const std:
     return out;
 }
 
+namespace {
+
+// RABATY_W_GRUPIE: the goods of one group with their value and discount.
+void RABATY_W_GRUPIE(const GrupaRabatow& g, const std::string& naglowek) {
+    core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+    Lista t;
+    t.gora = 5;
+    t.lewa = 6;
+    t.prawa = 73;
+    t.naglowek = pad_right("KOD", 13) + kKreska + pad_right("NAZWA", 28) + kKreska + S("    WARTOŚĆ"_mz) + kKreska +
+                 "     RABAT";
+    for (const TowarGrupy& tw : g.towary)
+        t.wiersze.push_back(pad_right(tw.kod, 13).substr(0, 13) + kKreska + pad_right(tw.nazwa, 28).substr(0, 28) +
+                            kKreska + tw.wartosc.str(11, 2) + kKreska + tw.rabat.str(10, 2));
+    t.podpowiedz = S("F2:Wydruk towarów w grupie          :F10:Rezygnacja z przeglądu i powrót"_mz);
+    t.klawisze = {key::F2};
+    while (true) {
+        Wybor wt = pokaz_liste(t);
+        if (wt.pozycja == 0) break;
+        t.start = wt.pozycja;
+        drukuj(naglowek + g.nazwa, t.wiersze, {{"KOD"}, {"NAZWA"}, {S("WARTOŚĆ"_mz)}, {"RABAT"}},
+               {{"Razem:", g.wartosc.str(11, 2), g.rabat.str(10, 2)}});
+    }
+    core::REST_EK(pod);
+}
+
+}  // namespace
+
 void RABATY_W_GRUPACH() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     const std::string tytul = S(" ZESTAWIENIE RABATÓW W GRUPACH STATYSTYCZNYCH "_mz);
@@ -790,7 +836,7 @@ void RABATY_W_GRUPACH() {
     const int rodzaj = core::maly_wybor(
         tytul, {S(" SPRZEDAŻ NA KARTY KLIENTA     "_mz), S(" SPRZEDAŻ Z UDZIELONYM RABATEM "_mz)});
     if (rodzaj == 0) return core::REST_EK(zapis);
-    std::vector<GrupaRabatow> grupy = rabaty_w_grupach(rodzaj == 1 ? "KARTY" : "RABATY", od, do_);
+    std::vector<GrupaRabatow> grupy = TOWARY_RABATOWE(rodzaj == 1 ? "KARTY" : "RABATY", od, do_);
     if (grupy.empty()) {
         core::KOMUNIK({"BRAK DANYCH W ZADANYM OKRESIE"});
         return core::REST_EK(zapis);
@@ -829,26 +875,7 @@ void RABATY_W_GRUPACH() {
             continue;
         }
         const GrupaRabatow& g = grupy[static_cast<std::size_t>(w.pozycja - 1)];
-        core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
-        Lista t;
-        t.gora = 5;
-        t.lewa = 6;
-        t.prawa = 73;
-        t.naglowek = pad_right("KOD", 13) + kKreska + pad_right("NAZWA", 28) + kKreska + S("    WARTOŚĆ"_mz) + kKreska +
-                     "     RABAT";
-        for (const TowarGrupy& tw : g.towary)
-            t.wiersze.push_back(pad_right(tw.kod, 13).substr(0, 13) + kKreska + pad_right(tw.nazwa, 28).substr(0, 28) +
-                                kKreska + tw.wartosc.str(11, 2) + kKreska + tw.rabat.str(10, 2));
-        t.podpowiedz = S("F2:Wydruk towarów w grupie          :F10:Rezygnacja z przeglądu i powrót"_mz);
-        t.klawisze = {key::F2};
-        while (true) {
-            Wybor wt = pokaz_liste(t);
-            if (wt.pozycja == 0) break;
-            t.start = wt.pozycja;
-            drukuj(naglowek + g.nazwa, t.wiersze, {{"KOD"}, {"NAZWA"}, {S("WARTOŚĆ"_mz)}, {"RABAT"}},
-                   {{"Razem:", g.wartosc.str(11, 2), g.rabat.str(10, 2)}});
-        }
-        core::REST_EK(pod);
+        RABATY_W_GRUPIE(g, naglowek);
     }
     core::REST_EK(zapis);
 }

@@ -63,8 +63,9 @@ struct GrupaRabatow {
     core::Decimal wartosc{0, 2}, rabat{0, 2}, vat{0, 2};
     std::vector<TowarGrupy> towary;
 };
-// `tabela` "KARTY" or "RABATY". Groups without value are left out.
-std::vector<GrupaRabatow> rabaty_w_grupach(const std::string& tabela, const std::string& od, const std::string& do_);
+// TOWARY_RABATOWE: the lines of `tabela` ("KARTY" or "RABATY") gathered per
+// group and goods. Groups without value are left out.
+std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::string& od, const std::string& do_);
 
 // The VAT in a gross discount: discount / (100 + rate) × rate, to grosze.
 core::Decimal vat_rabatu(core::Decimal rabat, int stawka);
