@@ -397,7 +397,8 @@ std::string ZWOLNIONY_KOD() {
     std::string wynik = "     ";
     t.set_order(0);
     for (t.go_top(); !t.eof(); t.skip()) {
-        if (ALLTRIM(t.raw(f)).empty()) continue;
+        // A code taken (or dropped) before stays behind as a deleted record.
+        if (t.deleted() || ALLTRIM(t.raw(f)).empty()) continue;
         int n = wartosc_kodu(t.raw(f));
         t.delete_record();
         if (n > b) {
