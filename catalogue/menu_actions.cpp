@@ -4,8 +4,10 @@
 #include "catalogue/card_check.h"
 #include "catalogue/codes.h"
 #include "catalogue/common_base.h"
+#include "catalogue/goods_browsers.h"
 #include "catalogue/groups.h"
 #include "catalogue/price_labels.h"
+#include "catalogue/promotions.h"
 #include "catalogue/repairs.h"
 
 namespace torva::catalogue {
@@ -23,6 +25,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // Item 34 of the receipts menu, through that menu's dispatch.
     rejestruj("POKAZ_KODY_DODATKOWE", [](std::string_view) { POKAZ_KODY_DODATKOWE(); });
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
+    rejestruj("P_USTAWIENIA", [](std::string_view) { P_USTAWIENIA(); });
+    rejestruj("PRZEG_CEN", [](std::string_view) { PRZEG_CEN(); });
     rejestruj("USTAW_CENOWKI", [](std::string_view) {
         USTAW_CENOWKI();
         PRZELICZNIK_NA_CENNIKU();

@@ -1,5 +1,6 @@
 #include "stock/promotion_feed.h"
 
+#include "catalogue/promotions.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/console.h"
@@ -48,22 +49,7 @@ int START_AUTOMATU() {
 
 }  // namespace
 
-bool przygotuj_promocje() {
-    store::Chain c;
-    for (const auto& s : core::rs().LISTA_SKLEPOW) c.shops.push_back({s.numer, s.skomputeryzowany, s.inny});
-    const auto korzen = sys::resolve_path(".");
-    c.shop_directories = store::shop_directories(korzen);
-    for (const char* nazwa : {"P_USTAW", "P_KODY"}) {
-        if (sys::file_exists(korzen / (std::string(nazwa) + ".DBF"))) continue;
-        try {
-            store::create_table(korzen, *store::find_table(store::Home::Root, nazwa), c);
-        } catch (const std::exception& e) {
-            core::KOMUNIK({T("Nie można utworzyć pliku "_mz) + nazwa, e.what()});
-            return false;
-        }
-    }
-    return true;
-}
+bool przygotuj_promocje() { return catalogue::P_BAZY(); }
 
 Automat KTORY_AUTOMAT() {
     Automat wynik;

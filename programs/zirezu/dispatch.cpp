@@ -19,6 +19,7 @@
 #include "devices/goods_removal.h"
 #include "purchasing/menu_actions.h"
 #include "sales/menu_actions.h"
+#include "programs/zirezu/receipts_menu.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
 #include "stock/recount.h"
@@ -126,6 +127,7 @@ void zarejestruj_akcje_programu() {
     stock::zarejestruj_akcje([](std::string_view nazwa, core::AkcjaMenu akcja) { zarejestruj_akcje(nazwa, std::move(akcja)); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
 }

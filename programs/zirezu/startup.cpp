@@ -7,6 +7,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "catalogue/promotions.h"
 #include "catalogue/repairs.h"
 #include "devices/lundirex.h"
 #include "devices/shop_config.h"
@@ -486,6 +487,7 @@ void start_up() {
     r.TYMCZASOWY = "T_" + std::to_string(r.OPERATOR);
     if (!core::PRACUJE(r.NAZWISKO_OPERATORA)) core::QUIT1(1);
     catalogue::NAPRAW_BLEDY();
+    catalogue::P_BAZY();
     core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
     EKRAN_GLOWNY();
 }

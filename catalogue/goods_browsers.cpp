@@ -1,0 +1,499 @@
+#include "catalogue/goods_browsers.h"
+
+#include "catalogue/codes.h"
+#include "catalogue/table_use.h"
+#include "console/chooser.h"
+#include "console/colour.h"
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/decimal.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/table_printer.h"
+#include "core/text_helpers.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace torva::catalogue {
+
+using namespace text::literals;
+namespace key = console::key;
+using core::Decimal;
+
+namespace {
+
+constexpr double kCzekaj = 5;
+std::string T(std::string_view v) { return std::string(v); }
+console::Screen& ekran() { return console::console().screen(); }
+std::string kreska() { return T("│"_mz); }
+const console::Attr& kolor() {
+    static const console::Attr a = console::parse_colour("W+/B");
+    return a;
+}
+const console::Attr& jasny() {
+    static const console::Attr a = console::parse_colour("N/W");
+    return a;
+}
+
+// One active shop with its tables open under its own aliases.
+struct Sklep {
+    std::string numer, katalog;
+    bool komputer = false;
+    std::string ma, kody, ob, xx;
+};
+
+// Raises the open-file limit to what the system allows; true when it holds
+// `potrzeba` descriptors.
+bool limit_plikow(std::size_t potrzeba) {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return true;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+        ::getrlimit(RLIMIT_NOFILE, &r);
+    }
+    return r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= potrzeba;
+}
+
+bool otworz(const std::string& plik, const std::string& alias, bool indeks, bool cicho) {
+    auto& o = core::obszary();
+    o.select(0);
+    core::OpcjeOtwarcia op = cicho ? core::otwarcie_w_tle() : core::OpcjeOtwarcia{};
+    op.alias = alias;
+    op.indeks = indeks;
+    return core::OTWORZ_DBF(plik, true, kCzekaj, op);
+}
+
+// Every active shop's cards, codes, turnover and header ("OTWARCIE BAZ"); a
+// shop whose tables cannot be opened is left out.
+std::vector<Sklep> otworz_sklepy() {
+    std::vector<Sklep> out;
+    const auto& czynne = core::rs().CZYNNE_ZIREZU;
+    core::RamkaOptions ro;
+    ro.colour = "W+/R";
+    ro.shadow = true;
+    core::SavedArea z = core::RAMKA(10, 30, 13, 49, ro);
+    ekran().put(11, 34, "OTWARCIE BAZ", console::parse_colour("W+/R"));
+    int i = 0;
+    for (const auto& s : czynne) {
+        ++i;
+        ekran().put(12, 32, core::pad_right(std::string(static_cast<std::size_t>(16 * i / std::max<int>(1, int(czynne.size()))), '\xdb'), 16),
+                    console::parse_colour("GR+/R"));
+        console::console().refresh();
+        Sklep k{s.numer, s.katalog, s.skomputeryzowany, "C_MA" + s.numer, "C_KODY" + s.numer, "C_OB" + s.numer,
+                "C_XX" + s.numer};
+        bool sa = true;
+        for (const std::string& t : {"MA" + s.numer, std::string("KODY"), "OB" + s.numer, "XX" + s.numer})
+            sa = sa && sys::file_exists(sys::resolve_path(s.katalog + t + ".DBF"));
+        const bool ok = sa && otworz(s.katalog + "MA" + s.numer, k.ma, true, true) &&
+                        otworz(s.katalog + "KODY", k.kody, true, true) &&
+                        otworz(s.katalog + "OB" + s.numer, k.ob, true, true) &&
+                        otworz(s.katalog + "XX" + s.numer, k.xx, false, true);
+        if (!ok) {
+            auto& o = core::obszary();
+            for (const auto& a : {k.ma, k.kody, k.ob, k.xx})
+                if (const int n = o.area_of(a)) o.close(n);
+            continue;
+        }
+        out.push_back(std::move(k));
+    }
+    core::REST_EK(z);
+    return out;
+}
+
+Decimal liczba(const xbase::Table& t, const char* pole_) { return Decimal::from_field(t, t.field_or_throw(pole_)); }
+
+// A stock without decimals when whole.
+std::string stan_tekst(Decimal s, int szer) {
+    if (s.rounded(0) == s) return s.str(szer, 0);
+    return s.str(szer, 3);
+}
+
+// The shop's card of the common card: an internal code below the boundary
+// by its code, otherwise by the barcode through the shop's KODY.
+bool karta_w_sklepie(const Sklep& s, const std::string& kod, const std::string& kreskowy) {
+    auto& o = core::obszary();
+    xbase::Table& ma = *o.table(s.ma);
+    const int k = wartosc_kodu(kod);
+    const std::string tag = "KO" + s.numer;
+    if (k > 0 && k < core::rs().XZAKRES) return szukaj_kodu(ma, tag, k);
+    if (kreskowy.empty()) return false;
+    xbase::Table& kody = *o.table(s.kody);
+    kody.set_order("KOD_K");
+    if (!kody.seek(core::pad_right(kreskowy, 13), false, true)) return false;
+    return szukaj_kodu(ma, tag, wartosc_kodu(pole(kody, "KOD_Z")));
+}
+
+// One shop's line of the highlighted item and the values it sorts by.
+struct LiniaSklepu {
+    const Sklep* sklep = nullptr;
+    bool jest = false;
+    Decimal zakup, detal, stan;
+    std::string tekst;
+};
+
+// WYSWIETL_CENY: the lines of the common card MA is on.
+std::vector<LiniaSklepu> WYSWIETL_CENY(const std::vector<Sklep>& sklepy) {
+    std::vector<LiniaSklepu> out;
+    xbase::Table& wsp = *core::obszary().table("MA");
+    const std::string kod = pole(wsp, "KOD"), kreskowy = core::ALLTRIM(pole(wsp, "KOD_KASA"));
+    for (const auto& s : sklepy) {
+        LiniaSklepu l;
+        l.sklep = &s;
+        if (karta_w_sklepie(s, kod, kreskowy)) {
+            const xbase::Table& ma = *core::obszary().table(s.ma);
+            l.stan = liczba(ma, "ILOSCK2") - liczba(ma, "DZISIAJ");
+            if (!l.stan.is_zero()) {
+                l.jest = true;
+                l.zakup = liczba(ma, "CENA_Z");
+                l.detal = liczba(ma, "CENA_D");
+                l.tekst = core::pad_left(s.numer, 5) + kreska() + l.zakup.str(9, 2) + kreska() + l.detal.str(9, 2) +
+                          kreska() + stan_tekst(l.stan, 9) + kreska() + core::pad_left(core::ALLTRIM(pole(ma, "VAT")), 2);
+            }
+        }
+        if (!l.jest) {
+            l.stan = Decimal();
+            l.tekst = core::pad_left("*", 5) + kreska() + std::string(9, ' ') + kreska() + std::string(9, ' ') +
+                      kreska() + std::string(9, ' ') + kreska() + "  ";
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+constexpr int kLGora = 3, kLDol = 14, kLPrawa = 32;  // names
+constexpr int kPGora = 3, kPLewa = 34, kPDol = 22;   // shops
+constexpr int kNazw = 10;
+constexpr int kWierszySklepow = kPDol - kPGora - 4;
+
+void pokaz_sklepy(const std::vector<LiniaSklepu>& l) {
+    Decimal razem;
+    for (int i = 0; i < kWierszySklepow; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        ekran().put(kPGora + 3 + i, kPLewa + 1, core::pad_right(k < l.size() ? l[k].tekst : "", 44), kolor());
+    }
+    for (const auto& x : l) razem += x.stan;
+    ekran().put(kPDol - 1, kPLewa + 1, core::pad_right("Stan na sklepach:", 25) + stan_tekst(razem, 9) + "     ",
+                console::parse_colour("GR+/B"));
+}
+
+// O_SKROCONY with its bar (P_O): the last turnover lines of a shop's card.
+void O_SKROCONY(const Sklep& s) {
+    auto& o = core::obszary();
+    xbase::Table& ma = *o.table(s.ma);
+    xbase::Table& ob = *o.table(s.ob);
+    const std::string kod = pole(ma, "KOD");
+    struct Obrot {
+        std::string linia, tresc;
+    };
+    std::vector<Obrot> obroty;
+    ob.set_order("OB" + s.numer);
+    for (ob.seek(kod, false, false); !ob.eof() && pole(ob, "KOD") == kod; ob.skip()) {
+        const std::string ro = pole(ob, "RO");
+        const char r = ro.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ro[0])));
+        const Decimal ilosc = liczba(ob, "ILOSC");
+        if (ilosc.is_zero() || (r != 'S' && r != 'P' && r != 'R')) continue;
+        const std::string data = pole(ob, "DATA");
+        const std::string d = data.size() == 8 ? data.substr(0, 4) + "." + data.substr(4, 2) + "." + data.substr(6, 2) : data;
+        const std::string ruch = r == 'S' ? std::string(9, ' ') : (r == 'R' ? -ilosc : ilosc).str(9, 3);
+        const std::string sprzedaz = r == 'S' ? ilosc.str(9, 3) : std::string(9, ' ');
+        obroty.push_back({d + kreska() + core::pad_right(pole(ob, "DOWOD"), 9) + kreska() + ruch + kreska() +
+                              liczba(ob, "CENA_Z").str(9, 2) + kreska() + sprzedaz + kreska() +
+                              liczba(ob, "CENA_D").str(9, 2) + kreska() + liczba(ob, "STAN").str(10, 3),
+                          core::ALLTRIM(pole(ob, "TRESC"))});
+    }
+    if (obroty.empty()) {
+        core::KOMUNIK({T("Brak obrotów tej kartoteki"_mz)});
+        return;
+    }
+    std::reverse(obroty.begin(), obroty.end());
+    if (obroty.size() > 7) obroty.resize(7);
+    core::SavedArea z = core::SAVE_EK(8, 0, 21, 79);
+    core::RamkaOptions ro;
+    ro.colour = "W+/BG";
+    ro.shadow = true;
+    ro.header_rule = 2;
+    core::RAMKA(8, 1, 19, 77, ro);
+    const auto a = console::parse_colour("W+/BG");
+    ekran().put(9, 2, T("   DATA   │NR DOWODU│PRZYCH/ROZ│ CENA Z. │SPRZEDAŻ │ CENA_D  │  STAN"_mz), a);
+    std::vector<std::string> linie;
+    for (const auto& x : obroty) linie.push_back(x.linia);
+    console::ListChooserOptions lo;
+    lo.colours = "W+/BG,N/W";
+    lo.handler_fn = [&](int tryb, int el, int) {
+        if (tryb == console::chooser::Idle) {
+            const std::string& t = obroty[static_cast<std::size_t>(el - 1)].tresc;
+            const std::string bar = t == "VEDUV"   ? T(" SPRZEDAŻ            "_mz)
+                                    : t == "REMAN" ? T(" REMANENT            ")
+                                                   : " " + core::pad_right(t, 20);
+            ekran().put(19, 30, bar, console::parse_colour("GR+/R"));
+            return static_cast<int>(console::chooser::GoOn);
+        }
+        if (tryb == console::chooser::Exception) {
+            const int k = console::console().last_key();
+            if (k == key::Esc || k == key::F10 || k == key::Enter) return static_cast<int>(console::chooser::Leave);
+        }
+        return static_cast<int>(console::chooser::GoOn);
+    };
+    console::list_chooser({11, 2, 18, 76}, linie, lo);
+    core::REST_EK(z);
+}
+
+// The shop table of the highlighted item: sorted columns, printing, the
+// last turnover of a shop's card.
+void tabela_sklepow(const std::vector<Sklep>& sklepy) {
+    core::SavedArea pod = core::PODPO(T("ENTER:Kartoteka towaru :→←:Przesuń w prawo/lewo :F2:Wydruk cen :F10:Koniec i powrót"_mz), true, true);
+    auto linie = WYSWIETL_CENY(sklepy);
+    const std::string nazwa = core::ALLTRIM(pole(*core::obszary().table("MA"), "NAZWA"));
+    int kolumna = 0;
+    int start = 1;
+    for (;;) {
+        std::stable_sort(linie.begin(), linie.end(), [&](const LiniaSklepu& a, const LiniaSklepu& b) {
+            const int na = std::atoi(a.sklep->numer.c_str()), nb = std::atoi(b.sklep->numer.c_str());
+            if (kolumna == 0) return na < nb;
+            const Decimal va = kolumna == 1 ? a.zakup : kolumna == 2 ? a.detal : a.stan;
+            const Decimal vb = kolumna == 1 ? b.zakup : kolumna == 2 ? b.detal : b.stan;
+            if (va != vb) return va > vb;
+            return na < nb;
+        });
+        pokaz_sklepy(linie);
+        std::vector<std::string> t;
+        for (const auto& l : linie) t.push_back(l.tekst);
+        if (t.empty()) break;
+        int klawisz = 0;
+        console::ListChooserOptions lo;
+        lo.colours = "W+/B,N/W";
+        lo.start = std::min(start, static_cast<int>(t.size()));
+        lo.handler_fn = [&](int tryb, int, int) {
+            if (tryb == console::chooser::NoItem) return static_cast<int>(console::chooser::Leave);
+            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
+            const int k = console::console().last_key();
+            if (k == key::Left || k == key::Right || k == key::F2 || k == key::Enter) {
+                klawisz = k;
+                return static_cast<int>(console::chooser::Select);
+            }
+            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
+            return static_cast<int>(console::chooser::GoOn);
+        };
+        const int el = console::list_chooser({kPGora + 3, kPLewa + 1, kPGora + 2 + std::min<int>(kWierszySklepow, int(t.size())), kPLewa + 38}, t, lo);
+        if (el == 0 || klawisz == 0) break;
+        start = el;
+        if (klawisz == key::Right) kolumna = (kolumna + 1) % 4;
+        else if (klawisz == key::Left) kolumna = (kolumna + 3) % 4;
+        else if (klawisz == key::F2) {
+            core::TabelaDoDruku d;
+            d.tytul = nazwa + " - CENY NA SKLEPACH";
+            d.tytuly_kolumn = {{"VEDUV"}, {"C.ZAKUPU"}, {"C.DETAL"}, {"STAN"}, {"V."}};
+            d.wiersze = t;
+            d.naglowek = {{"F"}};
+            core::DRUKUJ_TAB(d);
+        } else if (klawisz == key::Enter) {
+            const LiniaSklepu& l = linie[static_cast<std::size_t>(el - 1)];
+            if (l.jest) {
+                xbase::Table& wsp = *core::obszary().table("MA");
+                if (karta_w_sklepie(*l.sklep, pole(wsp, "KOD"), core::ALLTRIM(pole(wsp, "KOD_KASA"))))
+                    O_SKROCONY(*l.sklep);
+            }
+        }
+    }
+    core::REST_EK(pod);
+}
+
+// A common card by code (up to 5 characters) or barcode; MA on it.
+bool karta_wspolna(const std::string& wpisany) {
+    auto& o = core::obszary();
+    xbase::Table& ma = *o.table("MA");
+    if (wpisany.size() <= 5) {
+        const int kod = wartosc_kodu(wpisany);
+        return kod > 0 && szukaj_kodu(ma, "KOD", kod);
+    }
+    xbase::Table& kody = *o.table("KODY");
+    kody.set_order("KOD_K");
+    if (!kody.seek(core::pad_right(wpisany, 13), false, true)) return false;
+    return szukaj_kodu(ma, "KOD", wartosc_kodu(pole(kody, "KOD_Z")));
+}
+
+}  // namespace
+
+void PRZEG_CEN() {
+    auto& o = core::obszary();
+    struct Zamknij {
+        ~Zamknij() { core::obszary().close_all(); }
+    } zamknij;
+    const auto& czynne = core::rs().CZYNNE_ZIREZU;
+    // four tables a shop, each with its index, beside the program's own files
+    if (!limit_plikow(czynne.size() * 4 * 3 + 64)) {
+        core::KOMUNIK({T("ZA MAŁY LIMIT OTWARTYCH PLIKÓW"_mz), T("DLA BAZ WSZYSTKICH SKLEPÓW."_mz),
+                       "Zwieksz limit (ulimit -n) i uruchom ponownie."});
+        return;
+    }
+    if (!czytaj_granice()) return;
+    const std::vector<Sklep> sklepy = otworz_sklepy();
+    if (!otworz("GRUPY", "GRUPY", false, false)) return;
+    {
+        xbase::Table& g = *o.table("GRUPY");
+        g.go_top();
+        if (g.eof()) {
+            core::KOMUNIK({"Zarejestruj grupy statystyczne"});
+            return;
+        }
+    }
+    if (!otworz("MA", "MA", true, false) || !otworz("KODY", "KODY", true, false)) return;
+    xbase::Table& ma = *o.table("MA");
+    ma.set_order("NAZWA");
+    ma.go_top();
+    if (ma.eof()) {
+        core::KOMUNIK({"Brak kartotek"});
+        return;
+    }
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::WZOR();
+    core::TYT(1, T(" CENY TOWARÓW "_mz));
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    core::RAMKA(kLGora, 0, kLDol, kLPrawa, ro);
+    ro.header_rule = 2;
+    ro.footer_rule = 2;
+    core::RAMKA(kPGora, kPLewa, kPDol, 79, ro);
+    ekran().put(kPGora + 1, kPLewa + 1, T("VEDUV│C.ZAKUPU │C.DETAL. │  STAN   │V."_mz), console::parse_colour("GR+/B"));
+    core::RamkaOptions okno;
+    okno.colour = "W+/B";
+    okno.shadow = true;
+    core::SavedArea pod = core::PODPO(
+        "LITERA:Szukanie po nazwie :ENTER:Przejście na zirezu :F7:Fragment nazwy :F10:Koniec ", true, true);
+
+    std::uint32_t gora = ma.recno();
+    int w = 0;
+    std::string prefiks, fragment;
+    std::vector<std::uint32_t> widoczne;
+    auto& con = console::console();
+    for (;;) {
+        widoczne.clear();
+        if (gora) {
+            ma.go(gora);
+            for (int i = 0; i < kNazw && !ma.eof(); ++i, ma.skip()) widoczne.push_back(ma.recno());
+        }
+        w = std::min(w, std::max(0, static_cast<int>(widoczne.size()) - 1));
+        for (int i = 0; i < kNazw; ++i) {
+            std::string l;
+            if (static_cast<std::size_t>(i) < widoczne.size()) {
+                ma.go(widoczne[static_cast<std::size_t>(i)]);
+                l = pole(ma, "NAZWA");
+            }
+            ekran().put(kLGora + 1 + i, 1, core::pad_right(l, 31), i == w ? jasny() : kolor());
+        }
+        if (!widoczne.empty()) {
+            ma.go(widoczne[static_cast<std::size_t>(w)]);
+            pokaz_sklepy(WYSWIETL_CENY(sklepy));
+        } else {
+            pokaz_sklepy({});
+        }
+        con.refresh();
+        const int k = core::INKEY_TRAP(0);
+        if (k == key::F10 || k == key::Esc) break;
+        if (k == key::Down) {
+            if (w + 1 < static_cast<int>(widoczne.size())) {
+                ++w;
+            } else if (!widoczne.empty()) {
+                ma.go(widoczne.back());
+                ma.skip();
+                if (ma.eof()) {
+                    core::TON();
+                } else {
+                    ma.go(gora);
+                    ma.skip();
+                    gora = ma.recno();
+                }
+            }
+        } else if (k == key::Up) {
+            if (w > 0) {
+                --w;
+            } else if (gora) {
+                ma.go(gora);
+                ma.skip(-1);
+                if (ma.bof()) core::TON();
+                else gora = ma.recno();
+            }
+        } else if (k == key::Enter && !widoczne.empty()) {
+            ma.go(widoczne[static_cast<std::size_t>(w)]);
+            tabela_sklepow(sklepy);
+        } else if (k == key::F7) {
+            core::SavedArea p2 = core::PODPO("Wpisz szukany fragment nazwy, F10 - Rezygnacja", true, true);
+            std::string f = core::pad_right(fragment, 20);
+            core::SavedArea z = core::RAMKA(12, 20, 14, 59, okno);
+            ekran().put(13, 22, "FRAGMENT NAZWY: ", kolor());
+            std::vector<console::Field> pola{console::Field::character(13, 38, f, "@K!")};
+            const auto r = console::read_form(pola);
+            core::REST_EK(z);
+            core::REST_EK(p2);
+            if (!r.saved) continue;
+            fragment = core::ALLTRIM(f);
+            if (fragment.empty()) {
+                ma.set_filter({});
+            } else {
+                const int fn = ma.field_or_throw("NAZWA");
+                ma.set_filter([fn, fr = fragment](const xbase::Table& t) {
+                    return std::string(t.raw(fn)).find(fr) != std::string::npos;
+                });
+            }
+            ma.go_top();
+            gora = ma.eof() ? 0 : ma.recno();
+            w = 0;
+            prefiks.clear();
+        } else if (k >= '0' && k <= '9') {
+            core::SavedArea p2 = core::PODPO(
+                T("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
+            std::string wpisany(13, ' ');
+            con.push_key(k);
+            core::SavedArea z = core::RAMKA(12, 20, 14, 59, okno);
+            std::vector<console::Field> pola{console::Field::character(13, 30, wpisany, "@K")};
+            const auto r = console::read_form(pola);
+            core::REST_EK(z);
+            core::REST_EK(p2);
+            wpisany = core::ALLTRIM(wpisany);
+            prefiks.clear();
+            if (!r.saved || wpisany.empty()) continue;
+            const bool jest = karta_wspolna(wpisany);
+            const std::uint32_t rek = ma.recno();
+            ma.set_order("NAZWA");
+            if (jest) {
+                gora = rek;
+                w = 0;
+            } else {
+                core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
+            }
+        } else if (k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' ') {
+            std::string nowy = prefiks;
+            if (k == key::Backspace) {
+                if (!nowy.empty()) nowy.pop_back();
+            } else {
+                nowy += static_cast<char>(std::toupper(k));
+            }
+            if (nowy.empty()) {
+                prefiks.clear();
+                continue;
+            }
+            if (ma.seek(nowy)) {
+                prefiks = nowy;
+                gora = ma.recno();
+                w = 0;
+            } else {
+                core::SOUND(300, 1);
+            }
+        }
+    }
+    ma.set_filter({});
+    core::REST_EK(pod);
+    core::REST_EK(zapis);
+}
+
+}  // namespace torva::catalogue
