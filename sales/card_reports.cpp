@@ -287,6 +287,8 @@ int pokaz_podsumowanie(const std::string& tytul, const std::vector<std::pair<std
     }
 }
 
+// Prints rows of a list; a totals row has a cell per column (the label in
+// the first one that has room for it).
 void drukuj(const std::string& tytul, std::vector<std::string> wiersze, std::vector<core::TytulKolumny> kolumny,
             std::vector<std::vector<std::string>> sumy = {}) {
     core::TabelaDoDruku t;
@@ -704,7 +706,7 @@ void SP_RABATY() {
         l.start = w.pozycja;
         if (w.klawisz == key::F5) {
             drukuj(tytul, l.wiersze, {{"KASA"}, {S("ILE PAR."_mz)}, {S("WARTOŚĆ"_mz)}, {"RABAT"}},
-                   {{"RAZEM:", std::to_string(razem.paragony), razem.wartosc.str(12, 2), razem.rabat.str(11, 2)}});
+                   {{"RAZEM", std::to_string(razem.paragony), razem.wartosc.str(12, 2), razem.rabat.str(11, 2)}});
             continue;
         }
         const RabatyKasy& k = kasy[static_cast<std::size_t>(numery[static_cast<std::size_t>(w.pozycja - 1)])];
@@ -820,7 +822,7 @@ void RABATY_W_GRUPIE(const GrupaRabatow& g, const std::string& naglowek) {
         if (wt.pozycja == 0) break;
         t.start = wt.pozycja;
         drukuj(naglowek + g.nazwa, t.wiersze, {{"KOD"}, {"NAZWA"}, {S("WARTOŚĆ"_mz)}, {"RABAT"}},
-               {{"Razem:", g.wartosc.str(11, 2), g.rabat.str(10, 2)}});
+               {{"", "Razem:", g.wartosc.str(11, 2), g.rabat.str(10, 2)}});
     }
     core::REST_EK(pod);
 }
@@ -870,7 +872,7 @@ void RABATY_W_GRUPACH() {
         l.start = w.pozycja;
         if (w.klawisz == key::F2) {
             drukuj(naglowek, l.wiersze, kolumny,
-                   {{"Razem:", std::to_string(razem.linie), razem.wartosc.str(12, 2), razem.rabat.str(11, 2),
+                   {{"", "Razem:", std::to_string(razem.linie), razem.wartosc.str(12, 2), razem.rabat.str(11, 2),
                      razem.vat.str(10, 2)}});
             continue;
         }

@@ -2,6 +2,7 @@
 // over one shop's card tables, walked through the menus.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/print_job.h"
 #include "core/shops.h"
 #include "sales/card_reports.h"
 #include "store/creator.h"
@@ -221,6 +222,28 @@ TEST_F(ZirezuRaportyKart, DiscountsPerGroupWithTheVatInAGrossDiscount) {
     EXPECT_NE(s.find("   │BRAK GRUPY              │     1│        3.00│       0.50│      0.00"), std::string::npos) << s;
     EXPECT_EQ(s.find("PIECZYWO"), std::string::npos) << "a group without value is not listed";
     EXPECT_TRUE(bylo(1, "1            │MLEKO                       │     100.00│     12.30")) << zrzuty_[1];
+}
+
+// The group table on paper: F2 prints its rows with the totals.
+TEST_F(ZirezuRaportyKart, GroupTablePrints) {
+    core::reset_druku();
+    auto& r = core::rs();
+    r.FIRMA = "FIRMA TESTOWA";
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 3;
+    r.DRUKARKA_PORT = "LPT.OUT";
+    std::ofstream("LPT.OUT") << "";
+    karta("20261202", "1000", "1", "0001", "2091226300042", "100.00", "12.30",
+          {{"5900000000011", "1", "100.00", "12.30"}});
+    raport(22).parse("{Enter}{F2}{wait 1}{F10}{F10}{F10}");
+    wykonaj(menu_glowne(), 6);
+    std::ifstream f("LPT.OUT", std::ios::binary);
+    const std::string druk(std::istreambuf_iterator<char>(f), {});
+    core::reset_druku();
+    EXPECT_NE(druk.find("NABIAL"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("2.30"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("Razem:                  "), std::string::npos) << druk;
+    EXPECT_NE(druk.find("100.00       12.30       2.30"), std::string::npos) << "the totals under their columns\n" << druk;
 }
 
 TEST(VatRabatu, GrossDiscountRates) {
