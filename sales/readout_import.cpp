@@ -545,10 +545,9 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
     zwolnij_rekord(kn);
 
     // 4. The chain's points of the card.
-    if (punkty_ && kod_karty_dl_ > 0 && punkty_tab_.t) {
+    if (punkty_ && wzor_karty_.kod_dl > 0 && punkty_tab_.t) {
         xbase::Table& p = *punkty_tab_.t;
-        const std::string kod = numer_karty.size() > kod_karty_od_ ? numer_karty.substr(kod_karty_od_, kod_karty_dl_)
-                                                                    : std::string();
+        const std::string kod = kod_karty(wzor_karty_, numer_karty);
         bool mam = false;
         if (p.seek(kod, false, true)) {
             mam = zablokuj(p);
@@ -990,14 +989,7 @@ WynikOdczytu Przebieg::wykonaj() {
         Tab k;
         if (!otworz(k, "CFGKART", "CFGKART_ODCZYT", false, "")) return wynik_;
         k.t->go_top();
-        const std::string wzor = k.t->eof() ? std::string() : core::ALLTRIM(k.tekst("WZOR"));
-        if (!wzor.empty()) {
-            const std::size_t n = wzor.find('N');
-            if (n != std::string::npos) {
-                kod_karty_od_ = n;
-                kod_karty_dl_ = static_cast<std::size_t>(std::count(wzor.begin(), wzor.end(), 'N'));
-            }
-        }
+        if (!k.t->eof()) wzor_karty_ = rozbierz_wzor(k.tekst("WZOR"));
         wa.close(obszary_.back());
         obszary_.pop_back();
     }

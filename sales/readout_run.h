@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "sales/customer_cards.h"
 #include "sales/readout_import.h"
 #include "sales/readout_marker.h"
 #include "sys/clock.h"
@@ -170,7 +171,7 @@ public:
     bool punkty_ = false;
     Decimal pkt_minimum_{0, 0};
     std::int64_t pkt_ilosc_ = 0, pkt_ilosc_min_ = 0;
-    std::size_t kod_karty_od_ = 0, kod_karty_dl_ = 0;
+    WzorKarty wzor_karty_;  // the chain's card pattern: the card code of PUNKTY
     std::string kolumna_sklepu_;
 
     Tab historia_, godziny_, karty_, karty_nr_, rabaty_, rabat_nr_, rap_fisk_, punkty_tab_, maga_, obrot_, ma_;
