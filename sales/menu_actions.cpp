@@ -1,7 +1,10 @@
 #include "sales/menu_actions.h"
 
+#include "sales/card_balances.h"
 #include "sales/card_reports.h"
 #include "sales/customer_cards.h"
+#include "sales/loyalty_points.h"
+#include "sales/readout_import.h"
 
 namespace torva::sales {
 
@@ -11,6 +14,10 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SP_KARTY_KLIENTA", [](std::string_view) { SP_KARTY_KLIENTA(); });
     rejestruj("SP_RABATY", [](std::string_view) { SP_RABATY(); });
     rejestruj("RABATY_W_GRUPACH", [](std::string_view) { RABATY_W_GRUPACH(); });
+    rejestruj("KONF_PUNKTY", [](std::string_view) { KONF_PUNKTY(); });
+    rejestruj("POLICZ_PUNKTY", [](std::string_view) { POLICZ_PUNKTY(); });
 }
+
+void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }
 
 }  // namespace torva::sales

@@ -415,6 +415,7 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
             break;
         }
         result.shops_done.push_back(p.shop.number);
+        if (place.card_balances) place.card_balances(p.shop);
         if (recount) {
             auto top = scr().save({0, 0, 0, 79});
             std::string name = p.name.empty() ? shop_label(place, p.shop.number) : p.name;

@@ -35,6 +35,9 @@ struct IndexingPlace {
     // routine, which selects the shop). Without it the indexing does not
     // offer the recount.
     std::function<void(const Shop&)> recount;
+    // The customer cards' balances of one shop worked out again after its
+    // indexing (the program's own routine, which selects the shop).
+    std::function<void(const Shop&)> card_balances;
     // The readout import's view for the readout trim (empty: no file is trimmed).
     ReadByImport in_history;
 };

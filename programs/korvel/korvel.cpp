@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/korvel/staging.h"
+#include "sales/menu_actions.h"
 #include "sales/readout_import.h"
 #include "store/schema.h"
 #include "sys/clock.h"
@@ -138,6 +139,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
     r.SYSTEM_ = "AKTUALIZACJA";
     r.WERSJA_TORVAU = "2012";
     r.ZIREZU = false;
+    sales::ustaw_wywolania_importu();
     std::string stacja = argumenty[0];
     if (!stacja.empty() && stacja[0] == '_') stacja.erase(0, 1);
     r.XSTACJA = core::nazwa_stacji_wlasna(stacja);

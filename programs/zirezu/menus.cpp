@@ -189,8 +189,10 @@ Menu podmenu(int numer) {
             A(" STRUKTURA SPRZEDAŻY WG STAWEK VAT", 'G', "STRUKTURA_SPRZEDAZY", 1),
         };
         gotowe(m);
-        m.dostepne[15] = jest_u_systemu(r.DO_KADR, "ETAT.CDX");
-        m.dostepne[16] = jest_u_systemu(r.DO_KARTY, "RACH.CDX");
+        // The employees' purchases read the personnel system, the members'
+        // the card system: each item is offered only where its system is.
+        m.dostepne[14] = jest_u_systemu(r.DO_KADR, "ETAT.CDX");
+        m.dostepne[15] = jest_u_systemu(r.DO_KARTY, "RACH.CDX");
         break;
     }
     case 3: {

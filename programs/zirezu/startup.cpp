@@ -1,5 +1,6 @@
 #include "programs/zirezu/startup.h"
 
+#include "sales/menu_actions.h"
 #include "sales/readout_import.h"
 #include "sales/vat_2019.h"
 #include "devices/sales_readback.h"
@@ -495,6 +496,7 @@ void start_up() {
 void MAIN() {
     core::Wykonywana w("MAIN", __LINE__);
     zarejestruj_akcje_programu();
+    sales::ustaw_wywolania_importu();
     core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
     // The sales read-back hands the readout files to the import at once.
     devices::ustaw_import_odczytow(

@@ -1,5 +1,8 @@
 #include "programs/zirezu/table_setup.h"
 
+#include "core/shops.h"
+#include "sales/card_balances.h"
+#include "sales/loyalty_points.h"
 #include "sales/readout_import.h"
 
 #include "store/creator.h"
@@ -19,7 +22,11 @@ store::Chain lancuch(const std::filesystem::path& korzen) {
 }
 
 bool utworz_tabele_wspolne(const std::filesystem::path& korzen) {
-    return !store::create_common_tables(korzen, lancuch(korzen)).must_end;
+    const store::CommonCreation w = store::create_common_tables(korzen, lancuch(korzen));
+    if (w.must_end) return false;
+    // A PUNKTY made now is filled from the shops' card receipts at once.
+    if (w.points_created) sales::POLICZ_PUNKTY();
+    return true;
 }
 
 store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen) {
@@ -31,6 +38,13 @@ store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen) {
     miejsce.today = sys::today();
     for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
     miejsce.in_history = sales::linia_wczytana;
+    miejsce.card_balances = [](const store::Shop& sklep) {
+        auto& r = core::rs();
+        const int byl = r.NRMAG;
+        if (!core::ZMIENNE(sklep.number)) return;
+        sales::PRZELICZ_KARTY(true);
+        if (byl > 0) core::ZMIENNE(byl);
+    };
     if (r.NRMAG > 0) {
         for (const auto& s : r.LISTA_SKLEPOW)
             if (s.numer == r.NRMAG) miejsce.current_shop = {s.numer, s.skomputeryzowany, s.inny};

@@ -212,9 +212,10 @@ TEST_F(ZirezuMenu, ItemsThatCannotBeChosen) {
         for (const auto& p : (m ? podmenu(m) : menu_glowne()).pozycje) EXPECT_EQ(p.tekst[0], ' ');
 }
 
-// Items 16 and 17 of submenu 2 need the personnel system's ETAT.CDX and the
-// card system's RACH.CDX, found through the drives of the installation as
-// the station's settings name them (Windows paths).
+// Items 15 (the employees' purchases) and 16 (the members') of submenu 2
+// need the personnel system's ETAT.CDX and the card system's RACH.CDX,
+// found through the drives of the installation as the station's settings
+// name them (Windows paths); item 17 keeps its own test of KONF_PKT.DBF.
 TEST_F(ZirezuMenu, TheCardItemsOfTheSalesMenuFindTheirSystemsThroughTheDrives) {
     namespace fs = std::filesystem;
     fs::create_directories("dysk_k/KADRY");
@@ -226,7 +227,7 @@ TEST_F(ZirezuMenu, TheCardItemsOfTheSalesMenuFindTheirSystemsThroughTheDrives) {
         const char* kadry;
         const char* karty;
         bool dyski;
-        bool pozycja16, pozycja17;
+        bool pozycja15, pozycja16;
     };
     const Przypadek przypadki[] = {
         {"drive letters mapped", "K:\\KADRY", "C:\\KARTA\\", true, true, true},
@@ -243,17 +244,20 @@ TEST_F(ZirezuMenu, TheCardItemsOfTheSalesMenuFindTheirSystemsThroughTheDrives) {
         r.DYSKI.clear();
         if (p.dyski) r.DYSKI = {{'K', (dir_ / "dysk_k").string()}, {'C', (dir_ / "dysk_c").string()}};
         Menu m = podmenu(2);
+        EXPECT_EQ(m.dostepne[14], p.pozycja15);
         EXPECT_EQ(m.dostepne[15], p.pozycja16);
-        EXPECT_EQ(m.dostepne[16], p.pozycja17);
+        EXPECT_TRUE(m.dostepne[16]);
     }
-    // In the submenu the cursor reaches item 16, and Enter runs its routine.
+    // In the submenu the cursor reaches item 15, and Enter runs the
+    // employees' report; the members' item is passed over without its system.
     core::rs().DO_KADR = "K:\\KADRY";
+    core::rs().DO_KARTY = "";
     core::rs().DYSKI = {{'K', (dir_ / "dysk_k").string()}};
     core::rs().MOZLIWOSCI = "G";
     auto& karty = zapisuj("KTO_CO_NA_KARTY");
-    klawisze().parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{F10}");
+    klawisze().parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{F10}");
     PODMENU(2);
-    EXPECT_EQ(karty, std::vector<std::string>{"C@0"});
+    EXPECT_EQ(karty, std::vector<std::string>{"P@0"});
 }
 
 // The help page that F1 would open on the small screens of the menus.

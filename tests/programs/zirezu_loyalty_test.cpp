@@ -1,0 +1,204 @@
+// The loyalty points in ZIREZU: their settings (submenu 9 item 16), the
+// chain's points recount (submenu 2 item 19) and the card balances worked
+// out again by the shop indexing (main item 10).
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/keys.h"
+#include "core/decimal.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/startup.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
+#include "store/upgrades.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> rekord(const fs::path& plik, std::uint32_t n) {
+    auto o = xbase::Table::open(plik, {.shared = true, .read_only = true});
+    std::map<std::string, std::string> m;
+    if (!o.table || n > o.table->record_count()) return m;
+    o.table->go(n);
+    for (int f = 0; f < o.table->field_count(); ++f)
+        m[o.table->fields()[f].name] = core::ALLTRIM(o.table->text(f));
+    return m;
+}
+
+class ZirezuPunkty : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("GJK");
+        zarejestruj_akcje_programu();
+    }
+    // Shops 1 and 2 with their card receipts' tables as the indexing leaves
+    // them, and the chain's PUNKTY.
+    void sklepy() {
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "", false, "", false}, {2, "SKLEP DWA", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        chain_.shops = {{1}, {2}};
+        for (int n : {1, 2}) {
+            fs::create_directories("S_" + std::to_string(n));
+            utworz(store::Home::Shop, "KARTY_NR", n);
+        }
+        utworz(store::Home::Root, "PUNKTY", 0);
+        auto c = xbase::Table::create("CFGKART.DBF", {{"WZOR", 'C', 13, 0}});
+        c.table->append_blank();
+        c.table->set_text(0, "209DDDDRNNNNN");
+        c.table->close();
+    }
+    void utworz(store::Home home, std::string_view nazwa, int n) {
+        const store::TableSpec* spec = store::find_table(home, nazwa);
+        ASSERT_NE(spec, nullptr);
+        const fs::path dom = home == store::Home::Shop ? fs::path("S_" + std::to_string(n)) : fs::path(".");
+        store::create_table(dom, *spec, chain_, store::Shop{n});
+        store::upgrade_table(dom, *spec, store::Stage::Indexing, chain_, store::Shop{n});
+        auto o = xbase::Table::open(store::table_file(dom, *spec, n), {.shared = false});
+        store::build_tags(*o.table, store::tags(*spec, store::Stage::Indexing, store::Shop{n}));
+        o.table->close();
+    }
+    // A card receipt (register "1") or a gift (register blank) in shop n.
+    void karta(int n, const char* numer, const char* kasa, int w, int s, const char* wartosc = "10.00") {
+        auto o = xbase::Table::open("S_" + std::to_string(n) + "/KARTY_NR.DBF", {.shared = false});
+        auto& t = *o.table;
+        t.append_blank();
+        t.set_text(t.field_or_throw("DATA"), "20261201");
+        t.set_text(t.field_or_throw("KASA"), kasa);
+        t.set_text(t.field_or_throw("PARAGON"), *kasa == ' ' ? "PKT." : "   1");
+        t.set_text(t.field_or_throw("NUMER"), numer);
+        t.set_number(t.field_or_throw("PUNKTY_W"), w);
+        t.set_number(t.field_or_throw("PUNKTY_S"), s);
+        core::Decimal::parse(wartosc)->to_field(t, t.field_or_throw("WARTOSC"));
+        t.close();
+    }
+    store::Chain chain_;
+};
+
+TEST_F(ZirezuPunkty, SettingsKeepAnOlderTableAndAddWhatItLacks) {
+    // An older KONF_PKT without KOMPUTER: TAK adds the field and keeps the record.
+    {
+        auto t = xbase::Table::create("KONF_PKT.DBF", {{"WARTOSC", 'N', 5, 0}, {"ILOSC", 'N', 5, 0},
+                                                        {"ILOSC_MIN", 'N', 5, 0}, {"OSOBY", 'C', 1, 0}});
+        t.table->append_blank();
+        t.table->set_number(0, 50);
+        t.table->set_number(1, 1);
+        t.table->set_number(2, 10);
+        t.table->set_text(3, "T");
+        t.table->close();
+    }
+    std::string pytanie, formularz;
+    klawisze()
+        .then([&] { pytanie = ekran(); })
+        .parse("{Enter}")
+        .then([&] { formularz = ekran(); })
+        .parse("{Down}{Down}{Down}N{PgDn}");
+    wykonaj(podmenu(9), 16);
+    EXPECT_NE(pytanie.find("SYSTEM LOJALNOŚCIOWY ?"), std::string::npos) << pytanie;
+    EXPECT_NE(formularz.find("PARAMETRY SYSTEMU LOJALNOŚCIOWEGO"), std::string::npos) << formularz;
+    EXPECT_NE(formularz.find("Centralne wydawanie nagród ze sklepu z komp."), std::string::npos) << formularz;
+    auto k = rekord("KONF_PKT.DBF", 1);
+    EXPECT_EQ(k["WARTOSC"], "50");
+    EXPECT_EQ(k["ILOSC"], "1");
+    EXPECT_EQ(k["ILOSC_MIN"], "10");
+    EXPECT_EQ(k["OSOBY"], "T");
+    EXPECT_EQ(k["KOMPUTER"], "N");
+
+    // NIE erases the settings, and the points items then refuse.
+    klawisze().parse("{Down}{Enter}");
+    wykonaj(podmenu(9), 16);
+    EXPECT_FALSE(fs::exists("KONF_PKT.DBF"));
+    std::string brak;
+    klawisze().then([&] { brak = ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(2), 19);
+    EXPECT_NE(brak.find("BRAK SYSTEMU PUNKTOWEGO"), std::string::npos) << brak;
+
+    // TAK without the file makes it with one record; Esc in the form keeps it blank.
+    klawisze().parse("{Up}{Enter}{Esc}");
+    wykonaj(podmenu(9), 16);
+    ASSERT_TRUE(fs::exists("KONF_PKT.DBF"));
+    EXPECT_EQ(rekord("KONF_PKT.DBF", 1)["WARTOSC"], "");
+    EXPECT_EQ(rekord("KONF_PKT.DBF", 1).count("KOMPUTER"), 1u);
+}
+
+TEST_F(ZirezuPunkty, ItemNineteenRebuildsTheChainsPointsFromEveryShop) {
+    sklepy();
+    xbase::Table::create("KONF_PKT.DBF", {{"WARTOSC", 'N', 5, 0}}).table->close();
+    karta(1, "2091226100007", "1", 12, 3);
+    karta(2, "2091226100007", "2", 5, 0);
+    karta(2, "2091226100007", " ", 1, 2);  // a gift of 10002 points
+    karta(1, "2091226100042", "1", 0, 0);  // no points: no row
+    karta(2, "2091226100099", "1", 4, 0);
+    klawisze().parse("");
+    wykonaj(podmenu(2), 19);
+    auto o = xbase::Table::open("PUNKTY.DBF", {.shared = true, .read_only = true});
+    ASSERT_EQ(o.table->record_count(), 2u);
+    o.table->close();
+    struct Wiersz {
+        std::uint32_t rekord;
+        const char *kod, *kod_k, *s1, *p1, *s2, *p2, *razem, *prezenty, *zostalo;
+    } wiersze[] = {
+        {1, "00007", "2091226100007", "15", "", "5", "10002", "20", "10002", "-9982"},
+        {2, "00099", "2091226100099", "", "", "4", "", "4", "", "4"},
+    };
+    for (const auto& w : wiersze) {
+        auto r = rekord("PUNKTY.DBF", w.rekord);
+        auto zero = [](const std::string& v) { return v.empty() ? std::string("0") : v; };
+        EXPECT_EQ(r["KOD"], w.kod);
+        EXPECT_EQ(r["KOD_K"], w.kod_k);
+        EXPECT_EQ(zero(r["S_1"]), zero(w.s1)) << w.kod;
+        EXPECT_EQ(zero(r["P_1"]), zero(w.p1)) << w.kod;
+        EXPECT_EQ(zero(r["S_2"]), zero(w.s2)) << w.kod;
+        EXPECT_EQ(zero(r["P_2"]), zero(w.p2)) << w.kod;
+        EXPECT_EQ(zero(r["RAZEM"]), zero(w.razem)) << w.kod;
+        EXPECT_EQ(zero(r["PREZENTY"]), zero(w.prezenty)) << w.kod;
+        EXPECT_EQ(zero(r["ZOSTALO"]), zero(w.zostalo)) << w.kod;
+    }
+}
+
+// The shop indexing of main item 10 works the card balances out again.
+TEST_F(ZirezuPunkty, TheShopIndexingRecountsTheCardBalances) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    std::ofstream("NARZEDZIA_KAS.QL");
+    std::ofstream("PLIKI_INSTALACJI.QL");
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(uruchom_program(), 0);
+    operator_();
+    core::RunState::reset();
+    karta(1, "2091226100007", "1", 12, 3, "20.00");
+    karta(1, "2091226100008", "1", 1, 0, "5.00");
+    karta(1, "2091226100007", " ", 0, 10);
+    karta(1, "2091226100007", "2", 0, 2, "7.50");
+    klawisze()
+        .parse("{Enter}{Enter}zep71{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}")
+        .parse("{Enter}")
+        .parse("n")
+        .parse("{wait 10}n")
+        .parse("{Esc}n");
+    EXPECT_EQ(uruchom_program(), 0);
+    struct Saldo {
+        std::uint32_t rekord;
+        const char *stan_p, *stan_w, *plu, *ster_2;
+    } salda[] = {
+        {1, "15", "20.00", "00001", ""},
+        {2, "1", "5.00", "00002", "*"},
+        {3, "5", "20.00", "00001", ""},
+        {4, "7", "27.50", "00001", "*"},
+    };
+    for (const auto& s : salda) {
+        auto r = rekord("S_1/KARTY_NR.DBF", s.rekord);
+        EXPECT_EQ(r["STAN_P"], s.stan_p) << s.rekord;
+        EXPECT_EQ(r["STAN_W"], s.stan_w) << s.rekord;
+        EXPECT_EQ(r["PLU"], s.plu) << s.rekord;
+        EXPECT_EQ(r["STER_2"], s.ster_2) << s.rekord;
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
