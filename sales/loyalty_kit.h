@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "sales/customer_cards.h"
 #include "xbase/table.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,11 @@ void ustaw(xbase::Table& t, std::string_view pole, std::int64_t wartosc);
 void ustaw(xbase::Table& t, std::string_view pole, Decimal wartosc);
 void ustaw(xbase::Table& t, std::string_view pole, std::string_view wartosc);
 
+// The chain's card pattern taken apart; nothing without a readable CFGKART.
+std::optional<WzorKarty> wzor_kart();
+// A card number's code as the code column KOD of PUNKTY holds it (`szer` wide).
+std::string kod_w_polu(const WzorKarty& w, std::string_view numer, std::size_t szer);
+
 // A gift record of KARTY_NR: its register is blank.
 bool prezent(const xbase::Table& karty_nr);
 // The points of a KARTY_NR record: a gift's packed points
@@ -55,6 +62,18 @@ bool prezent(const xbase::Table& karty_nr);
 std::int64_t punkty_rekordu(const xbase::Table& karty_nr);
 // Gift points split into PUNKTY_W and PUNKTY_S.
 void zapisz_punkty_prezentu(xbase::Table& karty_nr, std::int64_t punkty);
+
+// A framed list at rows top..bottom, columns left..right: the heads on the
+// first row inside, the rows under them, `stopka` (a totals row) on the
+// last row inside. Returns the key that ended it, one of `klawisze` or
+// Esc/F10, with the chosen row (0-based) in `wybor`; 0 for a key of
+// `klawisze` on an empty list.
+int lista(int top, int left, int bottom, int right, const std::string& naglowek,
+          const std::vector<std::string>& wiersze, int& wybor, const std::vector<int>& klawisze,
+          const std::string& stopka = "", const std::string& kolor = "W+/B");
+
+// A question of message lines answered "T" (true) or anything else.
+bool tak(const std::vector<std::string>& linie);
 
 // Retries `proba` every 200 ms for up to `sekundy`.
 bool probuj(double sekundy, const std::function<bool()>& proba);

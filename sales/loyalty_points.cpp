@@ -5,17 +5,24 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/choosers.h"
+#include "core/date_dialog.h"
+#include "core/dates.h"
+#include "core/print_job.h"
+#include "core/shop_chooser.h"
+#include "core/shops.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
-#include "sales/card_code.h"
+#include "sales/loyalty_gifts.h"
 #include "sales/loyalty_kit.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
+#include <algorithm>
 #include <map>
 
 namespace torva::sales {
@@ -88,6 +95,215 @@ void pasek(int wiersz, std::size_t zrobione, std::size_t wszystkie) {
     if (dl > 0) s.put(wiersz, 29, std::string(static_cast<std::size_t>(dl), ' '), console::parse_colour("N/G"));
 }
 
+
+// --- the chain browser ---------------------------------------------------------------
+
+struct SklepPunktow {
+    std::string nazwa, kol_s, kol_p;
+};
+struct KartaWiersz {
+    std::string kod, kod_k;
+    std::int64_t zostalo = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> sklepy;  // collected, redeemed
+};
+
+// LADUJ_PUNKTY: PUNKTY in memory, with the shops that have their columns.
+bool LADUJ_PUNKTY(std::vector<SklepPunktow>& sklepy, std::vector<KartaWiersz>& karty) {
+    Otwarte o;
+    xbase::Table* p = o.otworz("PUNKTY", "PUNKTY_L", true);
+    if (!p) return false;
+    sklepy.clear();
+    karty.clear();
+    for (const auto& s : core::rs().TAB_S)
+        if (p->field_index("S_" + s.numer) >= 0 && p->field_index("P_" + s.numer) >= 0)
+            sklepy.push_back({s.nazwa, "S_" + s.numer, "P_" + s.numer});
+    p->set_hide_deleted(true);
+    for (p->go_top(); !p->eof(); p->skip()) {
+        KartaWiersz k{tekst(*p, "KOD"), tekst(*p, "KOD_K"), calkowita(*p, "ZOSTALO"), {}};
+        for (const auto& s : sklepy) k.sklepy.emplace_back(calkowita(*p, s.kol_s), calkowita(*p, s.kol_p));
+        karty.push_back(std::move(k));
+    }
+    return true;
+}
+
+std::string l(std::int64_t n, std::size_t szer) { return core::pad_left(std::to_string(n), szer); }
+
+constexpr int kGora = 3, kDol = 21, kWierszy = kDol - kGora - 3;
+
+struct Przegladarka {
+    std::vector<SklepPunktow> sklepy;
+    std::vector<KartaWiersz> karty;
+    std::vector<std::size_t> kolejnosc;  // the left list's rows into karty
+    bool wg_punktow = false;
+    int poz = 0, gora = 0;
+    int prawy = 0, kolumna = 0;  // the right part's row and sort column
+    WzorKarty kod;
+
+    void sortuj() {
+        kolejnosc.resize(karty.size());
+        for (std::size_t i = 0; i < karty.size(); ++i) kolejnosc[i] = i;
+        std::stable_sort(kolejnosc.begin(), kolejnosc.end(), [&](std::size_t a, std::size_t b) {
+            if (wg_punktow && karty[a].zostalo != karty[b].zostalo) return karty[a].zostalo > karty[b].zostalo;
+            return karty[a].kod < karty[b].kod;
+        });
+        poz = std::clamp(poz, 0, std::max(0, static_cast<int>(karty.size()) - 1));
+    }
+    const KartaWiersz* biezaca() const {
+        return karty.empty() ? nullptr : &karty[kolejnosc[static_cast<std::size_t>(poz)]];
+    }
+    // The right part's rows of the current card, in the chosen order.
+    std::vector<std::string> prawe(std::string& suma) const {
+        std::vector<std::string> w;
+        const KartaWiersz* k = biezaca();
+        if (!k) return w;
+        std::vector<std::size_t> idx(sklepy.size());
+        for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+        auto wartosc = [&](std::size_t i) -> std::int64_t {
+            const auto& [z, p] = k->sklepy[i];
+            return kolumna == 1 ? z : kolumna == 2 ? p : z - p;
+        };
+        if (kolumna > 0)
+            std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return wartosc(a) > wartosc(b); });
+        std::int64_t sz = 0, sp = 0;
+        for (std::size_t i : idx) {
+            const auto& [z, p] = k->sklepy[i];
+            sz += z;
+            sp += p;
+            w.push_back(core::pad_right(sklepy[i].nazwa, 16).substr(0, 16) + " " + l(z, 10) + " " + l(p, 10) + " " +
+                        l(z - p, 10));
+        }
+        suma = core::pad_right(T("RAZEM:"_mz), 16) + " " + l(sz, 10) + " " + l(sp, 10) + " " + l(sz - sp, 10);
+        return w;
+    }
+
+    void rysuj_lewa() {
+        auto& s = console::console().screen();
+        const auto zwykly = console::parse_colour("W+/B"), jasny = console::parse_colour("N/W");
+        if (poz < gora) gora = poz;
+        if (poz >= gora + kWierszy) gora = poz - kWierszy + 1;
+        std::int64_t razem = 0;
+        for (const auto& k : karty) razem += k.zostalo;
+        for (int r = 0; r < kWierszy; ++r) {
+            const int i = gora + r;
+            std::string t(22, ' ');
+            if (i < static_cast<int>(karty.size())) {
+                const KartaWiersz& k = karty[kolejnosc[static_cast<std::size_t>(i)]];
+                t = " " + core::pad_right(k.kod, 8).substr(0, 8) + " " + l(k.zostalo, 11) + " ";
+            }
+            s.put(kGora + 2 + r, 2, t, i == poz ? jasny : zwykly);
+        }
+        s.put(kDol - 1, 2, core::pad_right(" RAZEM:" + l(razem, 14), 22), console::parse_colour("GR+/B"));
+    }
+    void rysuj_prawa(bool aktywna) {
+        auto& s = console::console().screen();
+        const auto zwykly = console::parse_colour("W+/B"), jasny = console::parse_colour("N/W");
+        std::string suma;
+        const auto w = prawe(suma);
+        prawy = std::clamp(prawy, 0, std::max(0, static_cast<int>(w.size()) - 1));
+        for (int r = 0; r < kWierszy; ++r) {
+            const std::string t = r < static_cast<int>(w.size()) ? " " + w[static_cast<std::size_t>(r)] : "";
+            s.put(kGora + 2 + r, 27, core::pad_right(t, 50), aktywna && r == prawy ? jasny : zwykly);
+        }
+        s.put(kDol - 1, 27, core::pad_right(" " + suma, 50), console::parse_colour("GR+/B"));
+    }
+    void ramki() {
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        core::RAMKA(kGora, 1, kDol, 24, o);
+        core::RAMKA(kGora, 26, kDol, 78, o);
+        auto& s = console::console().screen();
+        const auto g = console::parse_colour("GR+/B");
+        s.put(kGora + 1, 2, " KOD           PUNKTY ", g);
+        s.put(kGora + 1, 27, T(" PLACWKA             ZEBRANE   PREZENTY DO WYKORZ."_mz), g);
+    }
+    // Finds the card of the typed text: 12 characters or more are a card
+    // number, cut to its code; fewer are the beginning of a code.
+    void szukaj(const std::string& wpisane) {
+        const bool numer = wpisane.size() >= 12;
+        const std::string k = numer ? kod_karty(kod, wpisane) : wpisane;
+        for (std::size_t i = 0; i < kolejnosc.size(); ++i) {
+            const std::string& kk = karty[kolejnosc[i]].kod;
+            if (numer ? core::ALLTRIM(kk) == core::ALLTRIM(k) : kk.compare(0, k.size(), k) == 0) {
+                poz = static_cast<int>(i);
+                return;
+            }
+        }
+    }
+};
+
+// PUNKTY_ZIREZU: the right part of the browser; false when the points
+// changed (the caller reloads them).
+bool PUNKTY_ZIREZU(Przegladarka& b) {
+    core::SavedArea hint = core::PODPO(std::string(" ") + core::XCHR(27) + core::XCHR(26) +
+                                           T(":Sortowanie :F2:Wydane prezenty :F5:Wydanie prezentu :F10:Powrót"_mz),
+                                       true, true);
+    bool zmiana = false;
+    for (;;) {
+        b.rysuj_prawa(true);
+        const int k = core::INKEY_TRAP(0);
+        std::string suma;
+        const auto w = b.prawe(suma);
+        if (k == key::Esc || k == key::F10) break;
+        if (k == key::Up && b.prawy > 0) --b.prawy;
+        else if (k == key::Down && b.prawy + 1 < static_cast<int>(w.size())) ++b.prawy;
+        else if (k == key::Left) b.kolumna = (b.kolumna + 3) % 4;
+        else if (k == key::Right) b.kolumna = (b.kolumna + 1) % 4;
+        else if ((k == key::F2 || k == key::F5) && !w.empty()) {
+            const KartaWiersz* karta = b.biezaca();
+            if (WYDAJ_PREZENT(k == key::F5 ? 1 : 2, w[static_cast<std::size_t>(b.prawy)], {karta->kod, karta->kod_k})) {
+                zmiana = true;
+                break;
+            }
+        }
+    }
+    b.rysuj_prawa(false);
+    core::REST_EK(hint);
+    return zmiana;
+}
+
+
+// --- points of one shop on a date ----------------------------------------------------------
+
+struct PunktyKlienta {
+    std::string kod;
+    std::int64_t zebrane = 0, zrealizowane = 0;
+};
+
+std::string wiersz_punktow(const PunktyKlienta& p) {
+    return " " + core::pad_right(p.kod, 13) + " " + l(p.zebrane, 11) + " " + l(p.zrealizowane, 13) + " " +
+           l(p.zebrane - p.zrealizowane, 14);
+}
+
+// DRUK_PKT: the list printed with its heads, page after page.
+void DRUK_PKT(const std::vector<PunktyKlienta>& lista, const PunktyKlienta& suma, const std::string& data) {
+    if (!core::DRUKARKA()) return;
+    constexpr int kNaStronie = 55;
+    int strona = 0, wiersz = 0;
+    auto naglowek = [&] {
+        ++strona;
+        if (strona > 1) core::druk_eject();
+        core::druk_at(0, 0, T(" ZGROMADZONE PUNKTY NA DZIEŃ "_mz) + data);
+        core::druk_at(0, 60, "STRONA " + std::to_string(strona));
+        core::druk_at(1, 0, core::rs().VEDUV);
+        core::druk_at(3, 0, " KLIENT            ZEBRANE  ZREALIZOWANE  DO REALIZACJI");
+        core::druk_at(4, 0, std::string(56, '-'));
+        wiersz = 5;
+    };
+    naglowek();
+    for (const auto& p : lista) {
+        if (wiersz >= kNaStronie) naglowek();
+        core::druk_at(wiersz++, 0, wiersz_punktow(p));
+        if (core::PRZERWAC(true)) {
+            core::KDRUK();
+            return;
+        }
+    }
+    core::druk_at(wiersz++, 0, std::string(56, '-'));
+    core::druk_at(wiersz, 0, wiersz_punktow(suma));
+    core::KDRUK();
+}
+
 }  // namespace
 
 void KONF_PUNKTY() {
@@ -119,8 +335,8 @@ void KONF_PUNKTY() {
 }
 
 bool POLICZ_PUNKTY() {
-    auto kod = KOD_KARTY();
-    if (!kod || !kod->jest()) return false;
+    auto kod = wzor_kart();
+    if (!kod || kod->kod_dl == 0) return false;
     auto& r = core::rs();
     Otwarte o;
     xbase::Table* p = o.otworz("PUNKTY", "PUNKTY", false);
@@ -130,10 +346,6 @@ bool POLICZ_PUNKTY() {
     const int f_kod = p->field_index("KOD");
     if (f_kod < 0) return false;
     const std::size_t szer_kodu = p->fields()[static_cast<std::size_t>(f_kod)].length;
-    auto jak_w_polu = [&](std::string k) {
-        k.resize(szer_kodu, ' ');
-        return k;
-    };
     std::map<std::string, KartaPunkty> karty;
     core::SavedArea ekran = core::SAVE_EK(8, 15, 15, 66);
     core::RamkaOptions ro;
@@ -164,7 +376,7 @@ bool POLICZ_PUNKTY() {
                 const std::int64_t pkt = punkty_rekordu(*k);
                 const std::string numer(k->raw(f_numer));
                 if (pkt == 0 || core::ALLTRIM(numer).empty()) continue;
-                KartaPunkty& kp = karty[jak_w_polu(kod->z_numeru(numer))];
+                KartaPunkty& kp = karty[kod_w_polu(*kod, numer, szer_kodu)];
                 if (kp.kod_k.empty()) kp.kod_k = numer;
                 if (prezent(*k)) {
                     kp.kolumny[kol_p] += pkt;
@@ -209,6 +421,140 @@ bool POLICZ_PUNKTY() {
     p->commit();
     core::REST_EK(ekran);
     return true;
+}
+
+void JAKIE_PUNKTY() {
+    if (!sys::file_exists(sys::resolve_path("CFGKART.DBF"))) {
+        core::KOMUNIK({T("Brak konfiguracji kart"_mz)});
+        return;
+    }
+    auto kod = wzor_kart();
+    if (!kod || kod->kod_dl == 0) {
+        core::KOMUNIK({T("Błędna konfiguracja kart"_mz)});
+        return;
+    }
+    if (!sys::file_exists(sys::resolve_path("KONF_PKT.DBF"))) {
+        core::KOMUNIK({T("Nie zdefiniowano systemu"_mz), T("lojalnościowego"_mz)});
+        return;
+    }
+    Przegladarka b;
+    b.kod = *kod;
+    if (!LADUJ_PUNKTY(b.sklepy, b.karty)) return;
+    if (b.karty.empty()) {
+        core::KOMUNIK({T("Brak danych"_mz)});
+        return;
+    }
+    b.sortuj();
+    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(1, T(" ZGROMADZONE PUNKTY NA KARTY "_mz), core::SrodStyle::Shadowed);
+    b.ramki();
+    std::string wpisane;
+    for (;;) {
+        core::PODPO(T(" CZYTNIK:Szukanie karty :"_mz) + core::XCHR(27) + core::XCHR(26) +
+                    T(":Zmiana sortowania :ENTER:Prawa strona :F10:Rezygnacja"_mz));
+        b.rysuj_lewa();
+        b.rysuj_prawa(false);
+        const int k = core::INKEY_TRAP(0);
+        const int n = static_cast<int>(b.karty.size());
+        if (k == key::Esc || k == key::F10) break;
+        if (k == key::Enter) {
+            if (!wpisane.empty()) {
+                wpisane.clear();
+                continue;
+            }
+            if (PUNKTY_ZIREZU(b)) {
+                const std::string byla = b.biezaca()->kod;
+                if (!LADUJ_PUNKTY(b.sklepy, b.karty)) break;
+                b.sortuj();
+                for (std::size_t i = 0; i < b.kolejnosc.size(); ++i)
+                    if (b.karty[b.kolejnosc[i]].kod == byla) b.poz = static_cast<int>(i);
+            }
+            continue;
+        }
+        if (k == key::Up) b.poz = std::max(0, b.poz - 1);
+        else if (k == key::Down) b.poz = std::min(n - 1, b.poz + 1);
+        else if (k == key::PgUp) b.poz = std::max(0, b.poz - kWierszy);
+        else if (k == key::PgDn) b.poz = std::min(n - 1, b.poz + kWierszy);
+        else if (k == key::Home) b.poz = 0;
+        else if (k == key::End) b.poz = n - 1;
+        else if (k == key::Left || k == key::Right) {
+            const std::string byla = b.biezaca()->kod;
+            b.wg_punktow = !b.wg_punktow;
+            b.sortuj();
+            for (std::size_t i = 0; i < b.kolejnosc.size(); ++i)
+                if (b.karty[b.kolejnosc[i]].kod == byla) b.poz = static_cast<int>(i);
+        } else if (k == key::Backspace && !wpisane.empty()) {
+            wpisane.pop_back();
+        } else if (k > 32 && k < 256 && k != key::CtrlBackspace) {
+            // A card reader types the whole number and Enter: the list
+            // follows the text as it grows; Enter ends it.
+            wpisane.push_back(static_cast<char>(k));
+            b.szukaj(wpisane);
+        }
+    }
+    core::REST_EK(ekran);
+}
+
+void PUNKTY_S() {
+    if (!sys::file_exists(sys::resolve_path("CFGKART.DBF"))) {
+        core::KOMUNIK({T("KARTY NIE ZOSTAŁY SKONFIGUROWANE"_mz)});
+        return;
+    }
+    auto kod = wzor_kart();
+    if (!kod || kod->kod_dl == 0) {
+        core::KOMUNIK({T("KARTY BŁĘDNIE SKONFIGUROWANE"_mz)});
+        return;
+    }
+    auto& r = core::rs();
+    const int n = core::WYBIERZ_SKLEP();
+    if (n <= 0 || n > static_cast<int>(r.TAB_S.size())) return;
+    core::ZMIENNE(r.TAB_S[static_cast<std::size_t>(n) - 1].numer);
+    r.VEDUV = r.TAB_S[static_cast<std::size_t>(n) - 1].nazwa;
+    core::Date data = core::STOD(sys::today().text()).value();
+    if (!core::USTAL_DATE(data, T("ZGOMADZONE PUNKTY NA DZIEŃ"_mz))) return;
+    const std::string granica = core::DTOS(data);
+    std::vector<PunktyKlienta> pozycje;
+    PunktyKlienta suma{T("RAZEM:"_mz)};
+    {
+        Otwarte o;
+        xbase::Table* k = o.otworz(r.SCIEZKA + "KARTY_NR", "KARTY_NR_D", true);
+        if (!k) return;
+        std::map<std::string, PunktyKlienta> karty;
+        k->set_hide_deleted(true);
+        const int f_numer = k->field_index("NUMER"), f_data = k->field_index("DATA");
+        if (f_numer >= 0 && f_data >= 0)
+            for (k->go_top(); !k->eof(); k->skip()) {
+                if (std::string(k->raw(f_data)) > granica || core::ALLTRIM(k->raw(f_numer)).empty()) continue;
+                const std::string kk = kod_karty(*kod, k->raw(f_numer));
+                PunktyKlienta& p = karty[kk];
+                p.kod = kk;
+                (prezent(*k) ? p.zrealizowane : p.zebrane) += punkty_rekordu(*k);
+            }
+        for (auto& [kk, p] : karty) {
+            if (p.zebrane == 0 && p.zrealizowane == 0) continue;
+            suma.zebrane += p.zebrane;
+            suma.zrealizowane += p.zrealizowane;
+            pozycje.push_back(p);
+        }
+    }
+    if (pozycje.empty()) {
+        core::KOMUNIK({T("BRAK PUNKTÓW NA SKLEPIE"_mz)});
+        return;
+    }
+    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(1, T(" ZGROMADZONE PUNKTY NA DZIEŃ "_mz) + core::data_tekst(data) + " ", core::SrodStyle::Shadowed);
+    std::vector<std::string> wiersze;
+    for (const auto& p : pozycje) wiersze.push_back(wiersz_punktow(p));
+    int wybor = 0;
+    for (;;) {
+        core::PODPO(std::string(" ") + core::XCHR(25) + core::XCHR(24) +
+                    T(":Zmiana numeru karty :F5:Wydruk zestawienia punktowego :F10:Rezygnacja i powrót"_mz));
+        const int k = lista(3, 8, 21, 70, " KLIENT            ZEBRANE  ZREALIZOWANE  DO REALIZACJI", wiersze, wybor,
+                            {key::F5}, wiersz_punktow(suma));
+        if (k != key::F5) break;
+        DRUK_PKT(pozycje, suma, core::data_tekst(data));
+    }
+    core::REST_EK(ekran);
 }
 
 }  // namespace torva::sales

@@ -5,6 +5,7 @@
 #include "sales/customer_cards.h"
 #include "sales/loyalty_points.h"
 #include "sales/readout_import.h"
+#include "sales/staff_purchases.h"
 
 namespace torva::sales {
 
@@ -16,6 +17,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("RABATY_W_GRUPACH", [](std::string_view) { RABATY_W_GRUPACH(); });
     rejestruj("KONF_PUNKTY", [](std::string_view) { KONF_PUNKTY(); });
     rejestruj("POLICZ_PUNKTY", [](std::string_view) { POLICZ_PUNKTY(); });
+    rejestruj("JAKIE_PUNKTY", [](std::string_view) { JAKIE_PUNKTY(); });
+    rejestruj("PUNKTY_S", [](std::string_view) { PUNKTY_S(); });
+    rejestruj("KTO_CO_NA_KARTY", [](std::string_view arg) { KTO_CO_NA_KARTY(arg); });
 }
 
 void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }

@@ -8,6 +8,8 @@
 #include "core/shops.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/startup.h"
+#include "sales/card_balances.h"
+#include "sales/loyalty_points.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/tag_build.h"
@@ -198,6 +200,144 @@ TEST_F(ZirezuPunkty, TheShopIndexingRecountsTheCardBalances) {
         EXPECT_EQ(r["PLU"], s.plu) << s.rekord;
         EXPECT_EQ(r["STER_2"], s.ster_2) << s.rekord;
     }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// Submenu 2 item 17: the chain browser, a gift handed out and returned.
+class ZirezuPrezenty : public ZirezuPunkty {
+protected:
+    void SetUp() override {
+        ZirezuPunkty::SetUp();
+        sklepy();
+        for (int n : {1, 2}) {
+            utworz(store::Home::Shop, "PREZENTY", n);
+            utworz(store::Home::Shop, "LISTA_P", n);
+        }
+        auto k = xbase::Table::create("KONF_PKT.DBF", {{"WARTOSC", 'N', 5, 0}, {"KOMPUTER", 'C', 1, 0}});
+        k.table->append_blank();
+        k.table->close();
+        // 149999 points on card 00007, 40 on card 00042.
+        karta(1, "2091226100007", "1", 99999, 0);
+        karta(1, "2091226100042", "1", 40, 0);
+        karta(1, "2091226100007", "1", 50000, 0);
+        for (auto [nazwa, pkt] : {std::pair{"ROWER", 123456}, std::pair{"KUBEK", 200000}}) {
+            auto o = xbase::Table::open("S_1/LISTA_P.DBF", {.shared = false});
+            o.table->append_blank();
+            o.table->set_text(o.table->field_or_throw("PREZENT"), nazwa);
+            o.table->set_number(o.table->field_or_throw("PUNKTY"), pkt);
+            o.table->close();
+        }
+        ASSERT_TRUE(sales::POLICZ_PUNKTY());
+        ASSERT_TRUE(core::ZMIENNE(1));
+        ASSERT_TRUE(sales::PRZELICZ_KARTY());
+    }
+    std::map<std::string, std::string> punkty(const char* kod) {
+        for (std::uint32_t i = 1;; ++i) {
+            auto r = rekord("PUNKTY.DBF", i);
+            if (r.empty()) return r;
+            if (r["KOD"] == kod) return r;
+        }
+    }
+};
+
+TEST_F(ZirezuPrezenty, AGiftIsHandedOutWithinTheCardsPointsAndReturnedOnce) {
+    std::string lewa, prawa, lista_prezentow, za_malo;
+    klawisze()
+        .then([&] { lewa = ekran(); })
+        .parse("{Enter}")
+        .then([&] { prawa = ekran(); })
+        .parse("{F5}")
+        .then([&] { lista_prezentow = ekran(); })
+        .parse("{Down}{Enter}{Esc}");  // ROWER, 123456 points: back on the left
+    wykonaj(podmenu(2), 17);
+    // KUBEK, 200000: more than is left.
+    klawisze().parse("{Enter}{F5}{Enter}{wait 10}").then([&] { za_malo = ekran(); }).parse("{Enter}{Esc}{Esc}");
+    wykonaj(podmenu(2), 17);
+    EXPECT_NE(lewa.find("ZGROMADZONE PUNKTY NA KARTY"), std::string::npos) << lewa;
+    EXPECT_NE(lewa.find("00007"), std::string::npos) << lewa;
+    EXPECT_NE(lewa.find("149999"), std::string::npos) << lewa;
+    EXPECT_NE(prawa.find("SKLEP JEDEN"), std::string::npos) << prawa;
+    EXPECT_NE(lista_prezentow.find("ROWER"), std::string::npos) << lista_prezentow;
+    EXPECT_NE(za_malo.find("ZA MAŁO PUNKTÓW NA KARCIE"), std::string::npos) << za_malo;
+
+    auto gift = rekord("S_1/KARTY_NR.DBF", 4);
+    EXPECT_EQ(gift["KASA"], "");
+    EXPECT_EQ(gift["PARAGON"], "PKT.");
+    EXPECT_EQ(gift["NUMER"], "2091226100007");
+    EXPECT_EQ(gift["PUNKTY_W"], "12");
+    EXPECT_EQ(gift["PUNKTY_S"], "3456");
+    EXPECT_EQ(gift["STAN_P"], "26543");
+    EXPECT_EQ(gift["STER_2"], "*");
+    EXPECT_TRUE(rekord("S_1/KARTY_NR.DBF", 5).empty()) << "the refused gift wrote nothing";
+    auto p = punkty("00007");
+    EXPECT_EQ(p["ZOSTALO"], "26543");
+    EXPECT_EQ(p["P_1"], "123456");
+    EXPECT_EQ(p["PREZENTY"], "123456");
+    auto pr = rekord("S_1/PREZENTY.DBF", 1);
+    EXPECT_EQ(pr["PUNKTY"], "123456");
+    EXPECT_EQ(pr["PREZENT"], "ROWER");
+    EXPECT_EQ(pr["NR_KARTY"], "00007");
+    EXPECT_TRUE(rekord("S_1/PREZENTY.DBF", 2).empty());
+
+    // F2 in the right part: the gifts handed out; F5 returns one, twice.
+    std::string wydane, juz;
+    klawisze()
+        .parse("{Enter}{F2}")
+        .then([&] { wydane = ekran(); })
+        .parse("{F5}{wait 10}T")
+        .parse("{F5}{wait 10}")
+        .then([&] { juz = ekran(); })
+        .parse("{Enter}{Esc}{Esc}");
+    wykonaj(podmenu(2), 17);
+    EXPECT_NE(wydane.find("ROWER"), std::string::npos) << wydane;
+    EXPECT_NE(wydane.find("RAZEM:"), std::string::npos) << wydane;
+    EXPECT_NE(juz.find("TA POZYCJA JEST JUŻ ZLIKWIDOWANA"), std::string::npos) << juz;
+    p = punkty("00007");
+    EXPECT_EQ(p["ZOSTALO"], "149999");
+    EXPECT_EQ(p["P_1"], "0");
+    EXPECT_EQ(p["PREZENTY"], "0");
+    gift = rekord("S_1/KARTY_NR.DBF", 4);
+    EXPECT_EQ(gift["PUNKTY_W"], "0");
+    EXPECT_EQ(gift["PUNKTY_S"], "0");
+    EXPECT_EQ(gift["STAN_P"], "149999") << "the card's balance follows the return";
+    EXPECT_EQ(rekord("S_1/PREZENTY.DBF", 1)["PUNKTY"], "0");
+    EXPECT_EQ(rekord("S_1/PREZENTY.DBF", 1)["STER_1"], "*");
+}
+
+TEST_F(ZirezuPrezenty, AComputerisedShopsGiftNeedsTheCentralSwitch) {
+    core::rs().LISTA_SKLEPOW[1].skomputeryzowany = true;
+    core::zbuduj_tab_s();
+    std::string komunikat;
+    // The second shop's row of the right part.
+    klawisze()
+        .parse("{Enter}{Down}{F5}{wait 10}")
+        .then([&] { komunikat = ekran(); })
+        .parse("{Enter}{Esc}{Esc}");
+    wykonaj(podmenu(2), 17);
+    EXPECT_NE(komunikat.find("BRAK MOŻLIWOŚCI WYDANIA PREZENTU"), std::string::npos) << komunikat;
+    EXPECT_NE(komunikat.find("DLA SKLEPU SKOMPUTERYZOWANEGO"), std::string::npos) << komunikat;
+    EXPECT_TRUE(rekord("S_2/PREZENTY.DBF", 1).empty());
+}
+
+// A card reader types the whole number: the list goes to the card's code.
+TEST_F(ZirezuPrezenty, TheCardReadersNumberFindsTheCard) {
+    std::string po, kolor;
+    klawisze()
+        .parse("2091226100042{Enter}")
+        .then([&] {
+            po = session_->row(6);
+            kolor = session_->colour(6, 3);
+        })
+        .parse("{Esc}");
+    wykonaj(podmenu(2), 17);
+    // The second card's row is the highlighted one (second row of the list).
+    EXPECT_NE(po.find("00042"), std::string::npos) << po;
+    EXPECT_EQ(kolor, "N/W");
 }
 
 }  // namespace
