@@ -248,17 +248,43 @@ long PosnetKasa::sprzedaj(const Paragon& p) {
     long numer_paragonu = ++nr_paragonu_;
     ++nr_fiskalny_;
     long suma = 0;
+    struct Linia {
+        long plu, cena, ilosc, wart;
+        int vat;
+    };
+    std::vector<Linia> linie;
+    long towary = 0;
     for (const auto& t : p.towary) {
         auto it = plu.find(t.plu);
         if (it == plu.end()) throw std::invalid_argument("PLU " + std::to_string(t.plu) + " not on the register");
         long cena = std::atol(it->second.cena.c_str());
-        long wart = wartosc(cena, t.ilosc);
-        int vat = std::clamp(it->second.vat, 0, 4);
-        bufor.push_back({10, {std::to_string(t.plu), std::to_string(vat), it->second.nazwa, it->second.cena,
-                              std::to_string(t.ilosc), std::to_string(wart)}});
-        it->second.sprzedano += t.ilosc;
-        sumy_dnia_[static_cast<std::size_t>(vat)] += wart;
-        suma += wart;
+        linie.push_back({t.plu, cena, t.ilosc, wartosc(cena, t.ilosc), std::clamp(it->second.vat, 0, 4)});
+        towary += linie.back().wart;
+    }
+    // The receipt's discount is taken off its goods lines in proportion to
+    // their values (to the grosz, half away from zero), the rounding
+    // remainder off the last line: each goods record carries the value the
+    // customer paid for it, and the discount record says the receipt's total.
+    long rozdzielone = 0;
+    for (std::size_t i = 0; i < linie.size(); ++i) {
+        Linia& l = linie[i];
+        long czesc = 0;
+        if (p.rabat != 0 && towary != 0) {
+            if (i + 1 == linie.size()) {
+                czesc = p.rabat - rozdzielone;
+            } else {
+                const long long n = static_cast<long long>(p.rabat) * l.wart;
+                czesc = static_cast<long>((n >= 0 ? n + towary / 2 : n - towary / 2) / towary);
+            }
+        }
+        rozdzielone += czesc;
+        l.wart -= czesc;
+        auto it = plu.find(l.plu);
+        bufor.push_back({10, {std::to_string(l.plu), std::to_string(l.vat), it->second.nazwa, it->second.cena,
+                              std::to_string(l.ilosc), std::to_string(l.wart)}});
+        it->second.sprzedano += l.ilosc;
+        sumy_dnia_[static_cast<std::size_t>(l.vat)] += l.wart;
+        suma += l.wart;
     }
     for (const auto& o : p.opakowania) {
         auto it = opakowania.find(o.rekord);
@@ -270,10 +296,9 @@ long PosnetKasa::sprzedaj(const Paragon& p) {
                                                std::to_string(wart)}});
         suma += o.ilosc < 0 ? -wart : wart;
     }
-    if (p.rabat != 0 || !p.karta.empty()) {
+    if (towary == 0) suma -= p.rabat;  // nothing to take it off
+    if (p.rabat != 0 || !p.karta.empty())
         bufor.push_back({21, {std::to_string(numer_paragonu), "RABAT", "0", std::to_string(-p.rabat), p.karta}});
-        suma -= p.rabat;
-    }
     std::string data_czas = p.data_czas;
     if (data_czas.empty()) {
         auto t = sys::now();

@@ -7,9 +7,12 @@
 //
 // The sales buffer yields the readout records:
 //   10       goods line: PLU, VAT index (0-based), name, unit price, quantity (thousandths), value
+//            paid (the receipt's discount already taken off the goods lines, in proportion to
+//            their values, the rounding remainder off the last one)
 //   0 / 1    packaging sold / returned: record, packaging code, quantity (thousandths), value
 //   21 / 22  discount / surcharge of the receipt: receipt number, "RABAT"/"NARZUT", percent, amount
-//            (negative for a discount), customer card
+//            (negative for a discount; the receipt's total, its lines carry it already), customer
+//            card
 //   17       end of receipt: fiscal number, "yyyy-mm-dd hh:mm", total, three further numbers,
 //            cashier, receipt number
 //   16       daily report: date "yyyy-mm-dd", report number, receipts, cancelled receipts, then
@@ -69,7 +72,7 @@ public:
     struct Paragon {
         std::vector<Pozycja> towary;
         std::vector<Opak> opakowania;
-        long rabat = 0;     // grosze taken off the receipt
+        long rabat = 0;     // grosze taken off the receipt (off its goods lines)
         std::string karta;  // customer card
         std::string data_czas;  // "yyyy-mm-dd hh:mm", now when empty
     };

@@ -189,14 +189,16 @@ TEST_F(PosnetTest, SalesBufferIsAppendedInTheReadoutLayout) {
         EXPECT_EQ(ELEMENT(l, n + 1).size(), 8u) << l;
         EXPECT_EQ(l.find('\n'), std::string::npos);
     }
-    // Goods: PLU, VAT index, unit price, quantity, value.
+    // Goods: PLU, VAT index, unit price, quantity, value paid: the
+    // receipt's 0.40 taken off 6.98 and 6.48 in proportion (0.21), the
+    // remainder (0.19) off the last line.
     EXPECT_EQ(ELEMENT(linie[1], 2), "10");
     EXPECT_EQ(ELEMENT(linie[1], 3), "12");
     EXPECT_EQ(ELEMENT(linie[1], 6), "349");
     EXPECT_EQ(ELEMENT(linie[1], 7), "2000");
-    EXPECT_EQ(ELEMENT(linie[1], 8), "698");
+    EXPECT_EQ(ELEMENT(linie[1], 8), "677");
     EXPECT_EQ(ELEMENT(linie[2], 4), "4");
-    EXPECT_EQ(ELEMENT(linie[2], 8), "648");
+    EXPECT_EQ(ELEMENT(linie[2], 8), "629");
     // Packaging sold and returned: code, quantity, value.
     EXPECT_EQ(ELEMENT(linie[3], 2), "0");
     EXPECT_EQ(ELEMENT(linie[3], 4), "77");
@@ -218,8 +220,9 @@ TEST_F(PosnetTest, SalesBufferIsAppendedInTheReadoutLayout) {
     EXPECT_EQ(ELEMENT(linie[7], 3), "2026-12-13");
     EXPECT_EQ(ELEMENT(linie[7], 4), "1");
     EXPECT_EQ(ELEMENT(linie[7], 5), "1");
-    EXPECT_EQ(ELEMENT(linie[7], 7), "698");
-    EXPECT_EQ(ELEMENT(linie[7], 11), "648");
+    // The fiscal totals by rate are of the values paid.
+    EXPECT_EQ(ELEMENT(linie[7], 7), "677");
+    EXPECT_EQ(ELEMENT(linie[7], 11), "629");
     EXPECT_EQ(sim_->otwarte(), 0);
 
     // Every read appends.

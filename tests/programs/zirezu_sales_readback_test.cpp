@@ -363,6 +363,60 @@ TEST_F(ZirezuOdczytPosnet, TheRegistersReceiptsReachTheHistoryStockAndTurnover) 
     sprawdz();
 }
 
+// Receipt discounts: the register's goods records carry the values paid
+// (the discount spread over the lines) and a discount record the receipt's
+// total. The history keeps the values paid, with each line's discount
+// against the card price adding up to the receipt's; the discount and card
+// tables, the hourly sales and the fiscal report agree with them.
+TEST_F(ZirezuOdczytPosnet, DiscountedReceiptsReachTheHistoryAtTheValuesPaid) {
+    // 2 x 3.33 and 0.250 kg x 25.90 (6.48) with 1.00 off (0.51 and 0.49)
+    // and a bottle; then 1 x 3.33 with a card and 0.33 off.
+    kasa_->sprzedaj({{{201, 2000}, {202, 250}}, {{2, 1000}}, 100, "", "2026-03-10 10:20"});
+    kasa_->sprzedaj({{{201, 1000}}, {}, 33, "9900000001234", "2026-03-10 11:05"});
+    kasa_->raport_dobowy("2026-03-10");
+    {
+        sys::FrozenClock zegar({{2026, 3, 10}, 21, 0, 0, 0});
+        czytaj_sklepy("{Enter}");
+    }
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 4u);
+    std::multiset<std::string> linie;
+    for (auto& l : h)
+        linie.insert(l["PARAGON"] + "/" + l["PLU"] + "/" + l["ILOSC"] + "/" + l["WARTOSC"] + "/" + l["RABAT"] + "/" +
+                     l["BEZ_RABATU"] + "/" + l["KARTA"]);
+    EXPECT_EQ(linie, (std::multiset<std::string>{"1/201/2.000/6.15/0.51/3.33/R", "1/202/0.250/5.99/0.49/25.90/R",
+                                                 "1/203/1.000/0.50/0.00/0.50/R", "2/201/1.000/3.00/0.33/3.33/*"}));
+    EXPECT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("15.64"));
+    EXPECT_EQ(suma("HISTORIA", "RABAT"), *core::Decimal::parse("1.33"));
+
+    auto rn = rekordy("RABAT_NR");
+    ASSERT_EQ(rn.size(), 1u);
+    EXPECT_EQ(rn[0]["WARTOSC"], "12.64");
+    EXPECT_EQ(rn[0]["RABAT_KW"], "1.00");
+    EXPECT_EQ(rekordy("RABATY").size(), 3u);
+    auto kn = rekordy("KARTY_NR");
+    ASSERT_EQ(kn.size(), 1u);
+    EXPECT_EQ(kn[0]["NUMER"], "9900000001234");
+    EXPECT_EQ(kn[0]["WARTOSC"], "3.00");
+    EXPECT_EQ(kn[0]["RABAT_KW"], "0.33");
+
+    // Stock and turnover go by the quantities at the register's prices.
+    EXPECT_EQ(ilosck2(201), "-3.000");
+    EXPECT_EQ(ilosck2(202), "-0.250");
+
+    // The hours hold the goods paid for; the card sales their value.
+    auto g = rekordy("GODZINY");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0]["GODZINA_10"], "12.14");
+    EXPECT_EQ(g[0]["GODZINA_11"], "3.00");
+    EXPECT_EQ(g[0]["KARTY"], "3.00");
+    EXPECT_EQ(g[0]["ILE_KART"], "1");
+    // The register's fiscal total of the day equals the goods in the history.
+    auto r = rekordy("RAP_FISK");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["WARTOSC"], "15.14");
+}
+
 // A register that answers with another number: the read fails, the
 // connection is closed, and nothing is read or imported.
 TEST_F(ZirezuOdczytPosnet, ARegisterThatFailsStopsTheShopsReading) {
