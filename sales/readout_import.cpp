@@ -223,14 +223,23 @@ std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
 
 bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
 
+// The panel (rows 1-6, columns 43-71): the register's line on the row of
+// the caller's progress list that is current, highlighted, among rows 2-4,
+// and the bar on row 5 across the panel's whole width. The frame (rows 0-3,
+// columns 0-41): the line on row 1, the bar on row 2.
+namespace {
+constexpr int kPanelGora = 1, kPanelLewa = 43, kPanelDol = 6, kPanelPrawa = 71;
+int wiersz_panelu(int wiersz_listy) { return kPanelGora + 1 + std::clamp(wiersz_listy, 0, 2); }
+}  // namespace
+
 void Przebieg::postep(std::uint64_t zrobione, std::uint64_t razem) {
     if (!console::has_console() || !pod_ramka_) return;
-    const int dlugosc = panel_ ? 29 : 38;
+    const int dlugosc = panel_ ? kPanelPrawa - kPanelLewa + 1 : 38;
     const int p = razem == 0 ? dlugosc : static_cast<int>(zrobione * static_cast<std::uint64_t>(dlugosc) / razem);
     if (p == pasek_) return;
     pasek_ = p;
     auto& ekran = console::console().screen();
-    const int wiersz = panel_ ? 4 : 2, kolumna = panel_ ? 43 + 0 : 2;
+    const int wiersz = panel_ ? kPanelDol - 1 : 2, kolumna = panel_ ? kPanelLewa : 2;
     const std::string pelne(static_cast<std::size_t>(std::min(p, dlugosc)), static_cast<char>(0xDB));
     ekran.put(wiersz, kolumna, pelne, console::parse_colour("GR+/B"));
     console::console().refresh();
@@ -243,13 +252,16 @@ void Przebieg::ramka(int kasa) {
     core::RamkaOptions o;
     o.colour = "W+/B";
     const std::string numer = std::to_string(kasa);
+    auto& ekran = console::console().screen();
     if (panel_) {
-        pod_ramka_ = core::RAMKA(1, 43, 6, 71, o);
-        console::console().screen().put(2, 44, std::string("Zapis danych z kasy "_mz) + numer, console::parse_colour("W+/B"));
+        pod_ramka_ = core::RAMKA(kPanelGora, kPanelLewa, kPanelDol, kPanelPrawa, o);
+        const std::string tekst = std::string("Zapis danych z kasy "_mz) + numer;
+        ekran.put(wiersz_panelu(wiersz_listy_), kPanelLewa + 1,
+                  core::pad_right(" " + tekst, static_cast<std::size_t>(kPanelPrawa - kPanelLewa - 1)),
+                  console::parse_colour("B/W"));
     } else {
         pod_ramka_ = core::RAMKA(0, 0, 3, 41, o);
-        console::console().screen().put(1, 2, std::string("Aktualizacja obrotów na kasie "_mz) + numer,
-                                        console::parse_colour("W+/B"));
+        ekran.put(1, 2, std::string("Aktualizacja obrotów na kasie "_mz) + numer, console::parse_colour("W+/B"));
     }
     console::console().refresh();
 }
@@ -257,6 +269,23 @@ void Przebieg::ramka(int kasa) {
 void Przebieg::koniec_ramki() {
     if (pod_ramka_ && console::has_console()) core::REST_EK(*pod_ramka_);
     pod_ramka_.reset();
+}
+
+// The goods cards and the turnover (not KORVEL's: it stages its turnover)
+// held as whole files while no station holds one of their records: every
+// line then writes its card and its turnover row without a lock of its own,
+// and no other station can write them meanwhile. A table that a station is
+// working in right now keeps the record locks, one line at a time.
+void Przebieg::wez_calosci() {
+    for (Tab* t : {&ma_, korvel_ ? nullptr : &obrot_}) {
+        if (!t || !t->t || t->t->file_locked()) continue;
+        if (t->t->lock_file() == xbase::LockStatus::Ok) calosci_.push_back(t->t);
+    }
+}
+
+void Przebieg::pusc_calosci() {
+    for (xbase::Table* t : calosci_) t->unlock_all();
+    calosci_.clear();
 }
 
 // --- storing a line ---------------------------------------------------------------
@@ -758,6 +787,10 @@ void Przebieg::elzab(const Kasa& k) {
             if (++od_zapisu >= kZnacznikCo) {
                 zapisz_znacznik(plik, znacznik);
                 od_zapisu = 0;
+                // A station waiting for a goods card or a turnover row
+                // gets its turn.
+                pusc_calosci();
+                wez_calosci();
             }
         }
         if (linia.empty() || linia[0] != '$') continue;
@@ -1021,6 +1054,7 @@ WynikOdczytu Przebieg::wykonaj() {
         wynik_.tabela = "HISTORIA";
         return wynik_;
     }
+    wez_calosci();
 
     for (std::size_t i = 0; i < kasy_.size(); ++i) {
         if (kasy_[i].sigma == 'P')
@@ -1029,6 +1063,7 @@ WynikOdczytu Przebieg::wykonaj() {
             elzab(kasy_[i]);
     }
 
+    pusc_calosci();
     POL_GODZINY();
     historia_.t->unlock_all();
     godziny_.t->unlock_all();

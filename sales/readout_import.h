@@ -53,8 +53,9 @@ std::string opis(const WynikOdczytu& w);
 
 // Imports every register of the current shop that its KONFIG lists, in the
 // order 1 to 5. `panel` picks the progress panel at rows 1-6 (KORVEL's
-// screen) instead of the frame at rows 0-3; `wiersz_listy` the highlighted
-// row of the panel's progress list.
+// screen) instead of the frame at rows 0-3; `wiersz_listy` (the length of
+// the caller's progress list) the panel row, 0 to 2 from its top, on which
+// the register's line stands highlighted.
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel = false, int wiersz_listy = 0);
 
 // KORVEL's run of the import: its own rate list instead of the tools' rate

@@ -143,6 +143,9 @@ public:
     void postep(std::uint64_t zrobione, std::uint64_t razem);
     void ramka(int kasa);
     void koniec_ramki();
+    // The goods cards and the turnover held as whole files, when they can be.
+    void wez_calosci();
+    void pusc_calosci();
 
     // --- families ----------------------------------------------------------
     void elzab(const Kasa& k);
@@ -176,6 +179,7 @@ public:
 
     Tab historia_, godziny_, karty_, karty_nr_, rabaty_, rabat_nr_, rap_fisk_, punkty_tab_, maga_, obrot_, ma_;
     std::vector<int> obszary_;          // the areas the run opened
+    std::vector<xbase::Table*> calosci_;  // tables wez_calosci() holds
     std::set<std::string> daty_;        // dates touched
     std::map<std::string, std::uint32_t> godziny_rek_;
     std::string klucz_paragonu_, czas_paragonu_;  // the last receipt looked up

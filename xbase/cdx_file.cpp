@@ -29,6 +29,9 @@ namespace {
 // operation.
 constexpr std::size_t kCacheLimit = 1u << 15;
 
+// Changed pages a hold gathers before it writes them (2 MiB of pages).
+constexpr std::size_t kHeldPages = 4096;
+
 // Room mapped beyond the end of the file, so that a growing file is not
 // mapped again at every new page. Only bytes inside the file are read.
 constexpr std::uint64_t kMapSlack = std::uint64_t{64} << 20;
@@ -109,13 +112,15 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
     f.require_open();
     if (write && f.options_.read_only) f.fail(CdxError::Kind::Usage, "", kNoPage, "index is open read-only");
     if (f.lock_depth_ > 0) {
-        if (write && !f.write_locked_ && !f.options_.exclusive)
+        if (write && !f.write_locked_ && !f.options_.exclusive && !f.held_)
             f.fail(CdxError::Kind::Usage, "", kNoPage, "write inside a read operation");
         ++f.lock_depth_;
         return;
     }
     outer_ = true;
-    if (!f.options_.exclusive) {
+    // Held: nobody else changes the file, so what memory holds is right.
+    locked_ = !f.options_.exclusive && !f.held_;
+    if (locked_) {
         try {
             index_lock(f.fd_, write);
         } catch (const std::exception& e) {
@@ -125,12 +130,12 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
     }
     ++f.lock_depth_;
     try {
-        if (!f.options_.exclusive) f.reload_if_changed();
+        if (locked_) f.reload_if_changed();
         f.trim_cache();
         if (!f.loaded_) f.load();
     } catch (...) {
         --f.lock_depth_;
-        if (!f.options_.exclusive) {
+        if (locked_) {
             f.write_locked_ = false;
             try {
                 index_unlock(f.fd_);
@@ -146,6 +151,10 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
 void CdxFile::Guard::commit() {
     committed_ = true;
     if (!outer_ || !write_ || f_.options_.exclusive || !f_.changed_) return;
+    if (f_.held_) {
+        if (f_.dirty_.size() + f_.freed_.size() >= kHeldPages) f_.write_held();
+        return;
+    }
     f_.write_dirty();
     ++f_.counter_;
     unsigned char h[8];
@@ -160,14 +169,18 @@ CdxFile::Guard::~Guard() {
     if (!outer_) return;
     if (write_ && !committed_ && f_.generation_ != start_generation_) {
         // The operation failed half way: forget what it changed in memory
-        // and read the file again. With exclusive use this also drops the
-        // changes not yet flushed; the tags then need a reindex.
+        // and read the file again. With exclusive use, or under a hold, this
+        // also drops the changes not yet written; the tags then need a
+        // reindex.
+        if (f_.held_ && f_.changed_)
+            log_line(f_.path_ + ": an index change failed under a file lock; the changes gathered since the "
+                                "last write are lost and the tags need a reindex");
         f_.drop_cache();
         f_.loaded_ = false;
         f_.changed_ = false;
         f_.header_dirty_ = false;
     }
-    if (!f_.options_.exclusive) {
+    if (locked_) {
         f_.write_locked_ = false;
         try {
             index_unlock(f_.fd_);
@@ -244,6 +257,17 @@ std::unique_ptr<CdxFile> CdxFile::create_temporary(const std::string& dir) {
 }
 
 std::uint32_t CdxFile::add_writers(int delta) {
+    // The count is the file's, changed under the index lock even while a
+    // hold lets the other operations go without it.
+    struct Resume {
+        CdxFile& f;
+        bool was;
+        ~Resume() { f.held_ = was; }
+    } resume{*this, held_};
+    if (held_ && delta != 0) {
+        if (changed_) write_held();
+        held_ = false;
+    }
     Guard g(*this, delta != 0);
     unsigned char b[4];
     read_at(b, 4, kHdrWriters, "index header");
@@ -650,8 +674,12 @@ void CdxFile::write_dirty() {
 }
 
 void CdxFile::flush() {
-    // Shared use writes at every change; only exclusive use holds changes.
+    // Shared use writes at every change, unless held; exclusive use holds changes.
     if (fd_ < 0 || options_.read_only || !changed_) return;
+    if (held_) {
+        write_held();
+        return;
+    }
     Guard g(*this, true);
     if (options_.exclusive && changed_) {
         write_dirty();
@@ -663,6 +691,47 @@ void CdxFile::flush() {
         changed_ = false;
     }
     g.commit();
+}
+
+void CdxFile::hold_writes(bool on) {
+    if (on == held_ || options_.exclusive || options_.read_only || fd_ < 0) return;
+    if (on) {
+        // What another process wrote before the hold began is read first.
+        { Guard g(*this, false); }
+        held_ = true;
+        return;
+    }
+    // The gathered pages reach the file before the caller's file lock goes.
+    if (changed_) write_held();
+    held_ = false;
+}
+
+void CdxFile::write_held() {
+    if (!changed_) return;
+    // No other process changed the file meanwhile, so nothing is read
+    // again: the pages in memory are written as they are.
+    try {
+        index_lock(fd_, true);
+    } catch (const std::exception& e) {
+        fail(CdxError::Kind::Io, "", kNoPage, e.what());
+    }
+    try {
+        write_dirty();
+        ++counter_;
+        unsigned char h[8];
+        cdx_put32(h, free_head_);
+        cdx_put32be(h + 4, counter_);
+        write_at(h, 8, kHdrFreeList);
+        changed_ = false;
+    } catch (...) {
+        try {
+            index_unlock(fd_);
+        } catch (const std::exception& e) {
+            log_line(path_ + ": unlock: " + e.what());
+        }
+        throw;
+    }
+    index_unlock(fd_);
 }
 
 void CdxFile::close() {

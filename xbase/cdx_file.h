@@ -126,6 +126,17 @@ public:
     // changes may be missing from the tags.
     std::uint32_t add_writers(int delta);
 
+    // The table above holds its whole-file lock (shared use): no other
+    // process can change this index until it is let go, since every writer
+    // of a table needs a record lock or the file lock. While held, the
+    // operations take no index lock and never look at the change counter,
+    // and changed pages stay in memory; they reach the file together, under
+    // one exclusive index lock with one move of the counter, on flush(),
+    // when many of them have gathered, and when the hold ends (or on close).
+    // Other processes read the index as it was before the batch until then.
+    void hold_writes(bool on);
+    bool holding_writes() const { return held_; }
+
     // flush() and then the file reaches the disk.
     void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.
@@ -148,6 +159,7 @@ private:
         CdxFile& f_;
         bool write_;
         bool outer_ = false;
+        bool locked_ = false;  // took the index lock
         bool committed_ = false;
         std::uint64_t start_generation_ = 0;
     };
@@ -181,6 +193,8 @@ private:
     std::uint32_t alloc_header();
     void free_page(std::uint32_t offset);
     void write_dirty();
+    // Writes what a hold gathered, under the exclusive index lock.
+    void write_held();
     void write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages);
     void read_at(void* buf, std::size_t n, std::uint64_t offset, const std::string& what);
     unsigned char* mapped(std::uint64_t offset, std::size_t n);
@@ -221,6 +235,7 @@ private:
     std::uint64_t generation_ = 1;
     int lock_depth_ = 0;
     bool write_locked_ = false;
+    bool held_ = false;  // see hold_writes()
 };
 
 }  // namespace torva::xbase

@@ -288,7 +288,7 @@ std::uint64_t DbfFile::record_offset(std::uint32_t recno) const {
 }
 
 std::uint32_t DbfFile::refresh_count() {
-    if (shared_) {
+    if (shared_ && !held_) {
         std::uint64_t size = file_.size();
         std::uint64_t whole = size < header_.header_length ? 0 : (size - header_.header_length) / header_.record_length;
         header_.record_count = std::uint32_t(whole);
@@ -372,8 +372,10 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
         }
         write_tail();
     }
-    if (recno == header_.record_count && !shared_) {
-        // The last record carries the EOF byte with it.
+    if (recno == header_.record_count && (!shared_ || held_)) {
+        // The last record carries the EOF byte with it (in shared use only
+        // under the file lock: otherwise another process may have appended
+        // after it).
         scratch_.assign(buf, header_.record_length);
         scratch_.push_back(char(dbf::kEofByte));
         file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());

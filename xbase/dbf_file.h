@@ -91,6 +91,13 @@ class DbfFile {
     // (shared use) and returns the new count.
     std::uint32_t count() const { return header_.record_count; }
     std::uint32_t refresh_count();
+    // Shared use under the table's whole-file lock: no other process can
+    // append (an append needs the new record's lock), so the count is ours
+    // and refresh_count() need not ask the file.
+    void set_held(bool held) {
+        if (held && !held_) refresh_count();
+        held_ = held;
+    }
 
     // Reads record recno (1-based) into buf (record_length bytes).
     void read(std::uint32_t recno, char* buf) const;
@@ -133,6 +140,7 @@ class DbfFile {
     bool shared_;
     bool read_only_;
     bool header_dirty_ = false;
+    bool held_ = false;  // see set_held()
     std::string scratch_;
     // Exclusive use: records after the first on_disk_ ones, not yet written.
     std::string tail_;

@@ -149,6 +149,9 @@ Table::~Table() {
 void Table::close() {
     if (!dbf_) return;
     write_back();
+    // The held index changes reach the file while the file lock still
+    // guards them (closing the file lets it go).
+    if (file_locked_) hold(false);
     cursor_.reset();
     orders_.clear();
     if (temporary_) temporary_->close();
@@ -458,9 +461,13 @@ void Table::write_back() {
 
 void Table::commit() {
     write_back();
-    // Shared use writes through (appends rewrite the header themselves);
-    // exclusive use writes what it held back.
-    if (dbf_->shared()) return;
+    // Shared use writes through (appends rewrite the header themselves),
+    // and under the file lock the keys gathered since the last commit reach
+    // the index now; exclusive use writes what it held back.
+    if (dbf_->shared()) {
+        if (file_locked_ && production_) production_->flush();
+        return;
+    }
     flush_header();
     if (production_) production_->flush();
     if (temporary_) temporary_->flush();
@@ -586,8 +593,17 @@ LockStatus Table::lock_file() {
     LockRange f = l.file();
     if (!sys::try_lock_range(dbf_->fd(), f.offset, f.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
     file_locked_ = true;
+    hold(true);
     if (!eof_) reread();
     return LockStatus::Ok;
+}
+
+// Under the whole-file lock no other process writes the table or its index:
+// the count needs no look at the file and the index changes gather in
+// memory. Letting go writes them before the lock goes.
+void Table::hold(bool on) {
+    dbf_->set_held(on);
+    if (production_) production_->hold_writes(on);
 }
 
 void Table::unlock_record(std::uint32_t n) {
@@ -608,6 +624,7 @@ void Table::unlock_all() {
     }
     locks_.clear();
     if (file_locked_) {
+        hold(false);
         LockRange f = l.file();
         sys::unlock_range(dbf_->fd(), f.offset, f.length);
         file_locked_ = false;

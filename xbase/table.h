@@ -176,7 +176,8 @@ class Table {
     // be had (nothing appended).
     LockStatus append_blank();
 
-    // Writes the pending record (and its keys) now.
+    // Writes the pending record (and its keys) now; under the file lock also
+    // the keys of the records written since the last commit.
     void commit();
     // commit() and then the files reach the disk.
     void flush();
@@ -186,7 +187,11 @@ class Table {
     LockStatus lock_record();
     // Adds record n to the locked records.
     LockStatus lock_record(std::uint32_t n);
-    // Locks the whole table (record locks are released first).
+    // Locks the whole table (record locks are released first). While it is
+    // held no other process can write the table or its index: the record
+    // count is not asked of the file, reading the index takes no index lock,
+    // and its changes gather in memory until commit() (or the lock is let
+    // go: unlock_all, close), which writes them under one index lock.
     LockStatus lock_file();
     // Commits and releases every lock of this table.
     void unlock_all();
@@ -300,6 +305,7 @@ class Table {
     void ensure_writable(const char* what) const;
     void touch();
     TableLockLayout layout() const;
+    void hold(bool on);
     const FieldInfo& field_info(int field) const;
     char* field_ptr(int field);
 

@@ -177,6 +177,7 @@ void Table::open_production(bool create) {
     }
     // Production tags come before a temporary order.
     orders_.insert(orders_.begin(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+    if (file_locked_) production_->hold_writes(true);
 }
 
 void Table::open_production_index() {
@@ -480,22 +481,35 @@ void Table::rebuild_orders() {
 
 void Table::update_tags() {
     if (orders_.empty()) return;
-    // One lock and one write of the pages for all the tags of the shared index.
-    std::optional<CdxFile::WriteBatch> batch;
-    if (production_ && !production_->exclusive()) batch.emplace(*production_);
+    // The keys first: a write that changes none (a quantity, a price) needs
+    // no index lock at all.
+    struct Change {
+        TableOrder* order;
+        bool was, is;
+        std::string old_key, new_key;
+    };
+    std::vector<Change> changes;
     std::string old_key, new_key;
     for (auto& o : orders_) {
         bool was = !appended_ && keys_->included(*o, on_file_, recno_);
         bool is = keys_->included(*o, record_, recno_);
         if (was) keys_->key(*o, on_file_, recno_, old_key);
         if (is) keys_->key(*o, record_, recno_, new_key);
-        if (was && is) {
-            if (old_key != new_key) o->tag->replace(old_key, new_key, recno_);
-        } else if (was) {
-            o->tag->remove(old_key, recno_);
-        } else if (is) {
-            o->tag->insert(new_key, recno_);
-        }
+        if (was && is && old_key == new_key) continue;
+        if (!was && !is) continue;
+        changes.push_back({o.get(), was, is, was ? old_key : std::string(), is ? new_key : std::string()});
+    }
+    if (changes.empty()) return;
+    // One lock and one write of the pages for all the tags of the shared index.
+    std::optional<CdxFile::WriteBatch> batch;
+    if (production_ && !production_->exclusive()) batch.emplace(*production_);
+    for (Change& c : changes) {
+        if (c.was && c.is)
+            c.order->tag->replace(c.old_key, c.new_key, recno_);
+        else if (c.was)
+            c.order->tag->remove(c.old_key, recno_);
+        else
+            c.order->tag->insert(c.new_key, recno_);
     }
     if (batch) batch->commit();
 }

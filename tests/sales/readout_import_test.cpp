@@ -3,6 +3,7 @@
 // between, receipts spread over runs, the number forms, and the run's status.
 #include "tests/sales/import_fixture.h"
 
+#include "console/headless.h"
 #include "sales/readout_marker.h"
 #include "store/readout_trim.h"
 
@@ -248,6 +249,111 @@ TEST_F(ElzabImport, TheRunSaysWhyItStopped) {
     EXPECT_EQ(w.tabela, "HISTORIA");
     EXPECT_EQ(rekordy("HISTORIA").size(), 0u);
     EXPECT_EQ(ilosck2(101), *Decimal::parse("0"));
+}
+
+// The goods cards and the turnover are held as whole files while the run
+// writes them, so that no other station writes them meanwhile; when a
+// station holds a card right then, the run goes on with record locks and
+// the stock comes out the same.
+TEST_F(ElzabImport, CardsAndTurnoverAreHeldWholeUnlessAStationHoldsARecord) {
+    struct Przypadek {
+        const char* co;
+        bool karta_zajeta;  // another station holds card 102 as the run starts
+        bool karty_calosc;  // the run holds the goods cards as a whole file
+    };
+    const Przypadek przypadki[] = {{"nobody else", false, true}, {"a card held elsewhere", true, false}};
+    int dzien = 10;
+    for (const Przypadek& p : przypadki) {
+        ++dzien;
+        const std::string data = "24-03-" + std::to_string(dzien);
+        dopisz_linie("Z_KASY.1", {elzab(dzien, 1, 101, "2", 500, data.c_str(), "10:05"),
+                                  elzab(dzien, 2, 101, "1", 250, data.c_str(), "10:05")});
+        auto inny = xbase::Table::open(tabela("MA1"), {.shared = true}).table;
+        if (p.karta_zajeta) {
+            ASSERT_EQ(inny->lock_record(2), xbase::LockStatus::Ok) << p.co;
+        }
+        // Could another station lock a card, a turnover row, meanwhile?
+        std::vector<bool> karty, obroty;
+        core::ustaw_zmiane_stanow([&](const core::OpcjeStanow& o) {
+            auto ob = xbase::Table::open(tabela("OB1"), {.shared = true}).table;
+            obroty.push_back(ob->lock_record(1) == xbase::LockStatus::Ok);
+            karty.push_back(inny->lock_record(1) == xbase::LockStatus::Ok);
+            inny->unlock_record(1);
+            return stock::ZMIENIAJ_STANY(o);
+        });
+        const Decimal przed = ilosck2(101);
+        ASSERT_TRUE(importuj().ok()) << p.co;
+        EXPECT_EQ(ilosck2(101), przed - *Decimal::parse("3")) << p.co;
+        ASSERT_EQ(karty.size(), 2u) << p.co;
+        for (bool k : karty) EXPECT_EQ(k, !p.karty_calosc) << p.co;
+        for (bool o : obroty) EXPECT_FALSE(o) << p.co;
+        // Let go at the end.
+        EXPECT_EQ(inny->lock_record(1), xbase::LockStatus::Ok) << p.co;
+        auto ob = xbase::Table::open(tabela("OB1"), {.shared = true}).table;
+        EXPECT_EQ(ob->lock_record(1), xbase::LockStatus::Ok) << p.co;
+        inny->close();
+    }
+    auto ob = rekordy("OB1");
+    ASSERT_EQ(ob.size(), 2u);
+    for (auto& r : ob) EXPECT_EQ(r["ILOSC"], "3.000");
+}
+
+// The progress while a register is imported, as seen when its first
+// turnover row is written: ZIREZU's frame at the top left, or the panel at
+// the top right with the register's line highlighted on the row the
+// caller's progress list gives; both are gone when the run ends.
+TEST_F(ElzabImport, TheProgressShowsTheRegisterOnTheRowOfTheProgressList) {
+    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-15", "10:05")});
+    struct Przypadek {
+        const char* co;
+        bool panel;
+        int wiersz_listy;
+        int wiersz;       // where the register's line stands
+        int kolumna;
+        const char* tekst;
+        const char* kolor;
+    };
+    const Przypadek przypadki[] = {
+        {"frame", false, 0, 1, 2, "Aktualizacja obrotów na kasie 1", "W+/B"},
+        {"panel, empty list", true, 0, 2, 45, "Zapis danych z kasy 1", "B/W"},
+        {"panel, two rows listed", true, 2, 4, 45, "Zapis danych z kasy 1", "B/W"},
+        {"panel, a long list keeps the bar free", true, 7, 4, 45, "Zapis danych z kasy 1", "B/W"},
+    };
+    auto znaki = [](std::string_view t) {
+        int n = 0;
+        for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    for (const Przypadek& p : przypadki) {
+        console::HeadlessSession s;
+        const std::string przed = s.dump();
+        std::string linia, kolor, pasek;
+        std::vector<std::string> puste;
+        core::ustaw_zmiane_stanow([&](const core::OpcjeStanow& o) {
+            linia = s.text(p.wiersz, p.kolumna, znaki(p.tekst));
+            kolor = s.colour(p.wiersz, p.kolumna);
+            for (int r = 2; r <= 4; ++r)
+                if (r != p.wiersz) puste.push_back(s.text(r, 44, 27));
+            pasek = s.text(5, 43, 29);
+            return stock::ZMIENIAJ_STANY(o);
+        });
+        // Each case imports the file anew.
+        std::filesystem::remove(dir_ / "S_1" / "ODCZYTY" / "OSTATNI.1");
+        for (const char* t : {"HISTORIA", "OB1"}) {
+            auto o = xbase::Table::open(tabela(t), {.shared = false});
+            o.table->zap();
+        }
+        core::ZMIENNE(1);
+        ASSERT_TRUE(ODCZYT2_PLIKOW("1", p.panel, p.wiersz_listy).ok()) << p.co;
+        EXPECT_EQ(linia, p.tekst) << p.co;
+        EXPECT_EQ(kolor, p.kolor) << p.co;
+        if (p.panel) {
+            // The panel's other list rows stay blank; the bar is on row 5.
+            for (const std::string& r : puste) EXPECT_EQ(r, std::string(27, ' ')) << p.co;
+            EXPECT_NE(pasek.find("█"), std::string::npos) << p.co;
+        }
+        EXPECT_EQ(s.dump(), przed) << p.co;
+    }
 }
 
 }  // namespace
