@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/form.h"
+#include "core/background_tick.h"
 #include "core/disk_queries.h"
 #include "core/exit.h"
 #include "core/rights.h"
@@ -9,6 +11,7 @@
 #include "core/screen_kit.h"
 #include "core/station_message.h"
 #include "core/text_helpers.h"
+#include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
@@ -176,12 +179,62 @@ void TYTUL() {
     if (k == key::Esc) core::QUIT1(0);
 }
 
-void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne) {
+void CZAS_EKRAN(int wiersz, int kolumna, std::string_view kolor) {
+    auto& con = console::console();
+    auto& s = ekran();
+    const int r = s.cursor_row(), c = s.cursor_col();
+    s.put(wiersz, kolumna, sys::time_text(), kol(kolor));
+    s.set_cursor(r, c);
+    con.refresh();
+}
+
+namespace {
+
+bool czas_poprawny(std::string_view t) {
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+    int czesci[3];
+    for (int i = 0; i < 3; ++i) {
+        char a = t[static_cast<std::size_t>(i * 3)], b = t[static_cast<std::size_t>(i * 3 + 1)];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+        czesci[i] = (a - '0') * 10 + (b - '0');
+    }
+    return czesci[0] < 24 && czesci[1] < 60 && czesci[2] < 60;
+}
+
+// F12 or Shift+F10 in the box: the corrected time is asked for. Setting the
+// computer's clock needs the system administrator's rights, which the
+// program does not have: a changed time is refused with a message.
+void popraw_czas() {
+    core::RamkaOptions o;
+    o.colour = "W+/R";
+    o.shadow = true;
+    core::SavedArea pod = core::RAMKA(19, 30, 23, 49, o);
+    ekran().put(20, 33, "POPRAWNY CZAS", kol("W+/R"));
+    std::string czas = sys::time_text();
+    const std::string byl = czas;
+    std::vector<console::Field> f{console::Field::character(21, 36, czas, "99:99:99")};
+    f[0].valid = [&] {
+        if (czas_poprawny(czas)) return true;
+        core::KOMUNIK({std::string("Podaj prawidłowy czas"_mz)});
+        return false;
+    };
+    auto w = console::read_form(f);
+    core::REST_EK(pod);
+    if (w.last_key == key::F10 || w.last_key == key::Esc || czas == byl) return;
+    core::KOMUNIK({std::string("Czas komputera może zmienić"_mz), "tylko administrator systemu.",
+                   std::string("Czas nie został zmieniony."_mz)});
+}
+
+}  // namespace
+
+void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne, bool zegar) {
     auto& con = console::console();
     auto& s = ekran();
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     bool malo = wolne < 2000;
     int dol = malo ? 16 : 12;
+    const int wiersz_zegara = dol;
+    if (zegar) dol += 4;
     core::RamkaOptions o;
     o.colour = "W+/B";
     o.shadow = true;
@@ -203,14 +256,35 @@ void pokaz_miejsce(unsigned long long pojemnosc, unsigned long long wolne) {
         s.put(13, 24, " DALSZE UŻYTKOWANIE KOMPUTERA   "_mz, kol("W+/R"));
         s.put(14, 24, " GROZI UTRATĄ NIEKTÓRYCH DANYCH "_mz, kol("W+/R"));
     }
-    con.wait_key(-1);
+    if (!zegar) {
+        con.wait_key(-1);
+        core::REST_EK(zapis);
+        return;
+    }
+    // The date and the running clock, painted by the idle task in place of
+    // the background tick, which comes back when the box closes.
+    s.put(wiersz_zegara, 22, "DATA SYSTEMOWA :", kol("W+/B"));
+    s.put(wiersz_zegara, 39, data_tekst(sys::today()), kol("GR+/B"));
+    s.put(wiersz_zegara + 1, 22, "CZAS SYSTEMOWY :", kol("W+/B"));
+    s.put(wiersz_zegara + 2, 22, "  F12 - ZMIANA CZASU         ", kol("N/W"));
+    CZAS_EKRAN(wiersz_zegara + 1, 39, "GR+/B");
+    const bool tick = core::tick_dziala();
+    core::FT_ONTICK();
+    con.set_idle_task([wiersz_zegara] { CZAS_EKRAN(wiersz_zegara + 1, 39, "GR+/B"); }, 9 * 1000 / 18);
+    while (true) {
+        const int k = con.wait_key(-1);
+        if (k != key::F12 && k != key::ShiftF10) break;
+        popraw_czas();
+    }
+    con.clear_idle_task();
+    if (tick) core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
     core::REST_EK(zapis);
 }
 
 void I_MIEJSC(bool zawsze) {
     unsigned long long poj = core::M_DISKTOTAL() / 1024, wolne = core::FT_DSKFREE() / 1024;
     if (!zawsze && wolne > 2000) return;
-    pokaz_miejsce(poj, wolne);
+    pokaz_miejsce(poj, wolne, zawsze);
 }
 
 }  // namespace torva::zirezu

@@ -5,6 +5,7 @@
 #include "sys/clock.h"
 
 #include <string>
+#include <string_view>
 
 namespace torva::zirezu {
 
@@ -25,9 +26,14 @@ void EKRAN_GLOWNY();
 // build is dated after today.
 void TYTUL();
 
-// The disk box: always with `zawsze`, else only when 2000 kB or less are free.
+// The disk box: always with `zawsze` (F12 and Shift+F10 in the menus, then
+// with the system date, the running clock and the time correction), else
+// only when 2000 kB or less are free.
 void I_MIEJSC(bool zawsze = false);
-// The box itself for a capacity and free space in kB (tests give their own).
-void pokaz_miejsce(unsigned long long pojemnosc_kb, unsigned long long wolne_kb);
+// The box itself for a capacity and free space in kB (tests give their own);
+// `zegar`: with the date and the clock.
+void pokaz_miejsce(unsigned long long pojemnosc_kb, unsigned long long wolne_kb, bool zegar = false);
+// The time of day "hh:mm:ss" at (row, column) in `kolor`; the cursor stays.
+void CZAS_EKRAN(int wiersz, int kolumna, std::string_view kolor);
 
 }  // namespace torva::zirezu

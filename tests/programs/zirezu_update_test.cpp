@@ -3,10 +3,12 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "console/keys.h"
+#include "tests/sys/ftps_server.h"
 #include "tests/sys/https_server.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -37,7 +39,9 @@ protected:
         std::ofstream("KONTAKT.QL", std::ios::binary) << "FIRMA\r\nmail\r\ntel\r\nSYSTEM:TORVA\r\n";
     }
     void TearDown() override {
-        for (const char* v : {"TORVA_AKTUALIZACJA_ADRES", "TORVA_CA_BUNDLE"}) ::unsetenv(v);
+        for (const char* v : {"TORVA_AKTUALIZACJA_ADRES", "TORVA_CA_BUNDLE", "TORVA_AKTUALIZACJA_UZYTKOWNIK",
+                              "TORVA_AKTUALIZACJA_HASLO"})
+            ::unsetenv(v);
         ZirezuTest::TearDown();
     }
     // Item 13 with the keys; each screen that waits is kept in `ekrany`.
@@ -103,6 +107,45 @@ TEST_F(ZirezuUpdate, AServerThatCannotBeTrustedIsAConnectionFailure) {
     sprawdz({'T', key::Enter});
     EXPECT_NE(ekrany.find("Nie nawiązano połączenia z serwerem !"), std::string::npos) << ekrany;
     EXPECT_FALSE(fs::exists("TORVA2024.EXE"));
+}
+
+// The same check over FTP: the file is sought in the folder whatever the
+// case of its name, with the login of the settings; a refused login is a
+// connection failure.
+TEST_F(ZirezuUpdate, OverFtpTheFileIsFoundWhateverItsCaseAndFetchedWithTheLogin) {
+    fs::create_directories("serwer");
+    torva::testing::FtpsServer server(dir_ / "serwer", "torva", "tajne");
+    ::setenv("TORVA_AKTUALIZACJA_ADRES", server.url("/public_html/pliki").c_str(), 1);
+    ::setenv("TORVA_CA_BUNDLE", server.ca().c_str(), 1);
+    ::setenv("TORVA_AKTUALIZACJA_UZYTKOWNIK", "torva", 1);
+    ::setenv("TORVA_AKTUALIZACJA_HASLO", "zle", 1);
+    server.put("/public_html/pliki/INNY2024.EXE", {"other", lokalnie(2026, 12, 1)});
+
+    sprawdz({'T', key::Enter});
+    EXPECT_NE(ekrany.find("Nie nawiązano połączenia z serwerem !"), std::string::npos) << ekrany;
+
+    ::setenv("TORVA_AKTUALIZACJA_HASLO", "tajne", 1);
+    sprawdz({'T', key::Enter});
+    EXPECT_NE(ekrany.find("NIE ZNALEZIONO PROGRAMU NA SERWERZE!"), std::string::npos) << ekrany;
+
+    server.put("/public_html/pliki/Torva2024.exe", {"old build", lokalnie(2023, 12, 8)});
+    sprawdz({'T', key::Enter});
+    EXPECT_NE(ekrany.find("Aktualnie posiadasz najnowszą"), std::string::npos) << ekrany;
+
+    const std::string program = "#!/bin/sh\ntouch URUCHOMIONO\n" + std::string(70000, '#') + "\n";
+    server.put("/public_html/pliki/Torva2024.exe", {program, lokalnie(2026, 12, 1)});
+    sprawdz({'T', 'T', key::Enter});
+    EXPECT_NE(ekrany.find("Wersja z dnia  : 20261201"), std::string::npos) << ekrany;
+    EXPECT_NE(ekrany.find("pobrana z serwera i zapisana"), std::string::npos) << ekrany;
+    std::ifstream in("TORVA2024.EXE", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), program);
+    struct stat st;
+    ASSERT_EQ(::stat("TORVA2024.EXE", &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    EXPECT_FALSE(fs::exists("URUCHOMIONO"));
+    const auto k = server.commands();
+    EXPECT_NE(std::find(k.begin(), k.end(), "USER torva"), k.end());
+    EXPECT_NE(std::find(k.begin(), k.end(), "RETR Torva2024.exe"), k.end());
 }
 
 }  // namespace
