@@ -308,8 +308,9 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
     core::REST_EK(pod);
 }
 
-// A common card by code (up to 5 characters) or barcode; MA on it.
-bool karta_wspolna(const std::string& wpisany) {
+}  // namespace
+
+bool znajdz_karte_wspolna(const std::string& wpisany) {
     auto& o = core::obszary();
     xbase::Table& ma = *o.table("MA");
     if (wpisany.size() <= 5) {
@@ -321,8 +322,6 @@ bool karta_wspolna(const std::string& wpisany) {
     if (!kody.seek(core::pad_right(wpisany, 13), false, true)) return false;
     return szukaj_kodu(ma, "KOD", wartosc_kodu(pole(kody, "KOD_Z")));
 }
-
-}  // namespace
 
 void PRZEG_CEN() {
     auto& o = core::obszary();
@@ -462,7 +461,7 @@ void PRZEG_CEN() {
             wpisany = core::ALLTRIM(wpisany);
             prefiks.clear();
             if (!r.saved || wpisany.empty()) continue;
-            const bool jest = karta_wspolna(wpisany);
+            const bool jest = znajdz_karte_wspolna(wpisany);
             const std::uint32_t rek = ma.recno();
             ma.set_order("NAZWA");
             if (jest) {

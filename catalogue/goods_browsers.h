@@ -3,7 +3,14 @@
 // active shop) with the last turnover of a shop's card.
 #pragma once
 
+#include <string>
+
 namespace torva::catalogue {
+
+// The common card of a code (up to 5 characters) or a barcode (through the
+// common KODY): MA and KODY open under their names, MA left on the card (in
+// its code order). False when there is none.
+bool znajdz_karte_wspolna(const std::string& wpisany);
 
 // " CENY TOWARÓW ": the common cards by name on the left, the highlighted
 // item in every active shop on the right. Every active shop's cards, codes,

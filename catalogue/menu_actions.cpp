@@ -1,5 +1,6 @@
 #include "catalogue/menu_actions.h"
 
+#include "catalogue/base_browser.h"
 #include "catalogue/base_completion.h"
 #include "catalogue/card_check.h"
 #include "catalogue/codes.h"
@@ -27,6 +28,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
     rejestruj("P_USTAWIENIA", [](std::string_view) { P_USTAWIENIA(); });
     rejestruj("PRZEG_CEN", [](std::string_view) { PRZEG_CEN(); });
+    rejestruj("PRZEG_K2", [](std::string_view arg) { PRZEG_K2(arg == "PKWIU"); });
     rejestruj("USTAW_CENOWKI", [](std::string_view) {
         USTAW_CENOWKI();
         PRZELICZNIK_NA_CENNIKU();

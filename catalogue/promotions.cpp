@@ -1,6 +1,7 @@
 #include "catalogue/promotions.h"
 
 #include "catalogue/codes.h"
+#include "catalogue/goods_browsers.h"
 #include "catalogue/price_labels.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
@@ -286,19 +287,6 @@ std::uint32_t DODAJ_TOWAR(const std::string& kod, const std::string& numer) {
     return r;
 }
 
-// A card sought by a code (up to 5 characters) or a barcode; MA on it.
-bool szukaj_kodem(const std::string& wpisany) {
-    xbase::Table& ma = tab("MA");
-    if (wpisany.size() <= 5) {
-        const int kod = wartosc_kodu(wpisany);
-        return kod > 0 && szukaj_kodu(ma, "KOD", kod);
-    }
-    xbase::Table& kody = tab("KODY");
-    kody.set_order("KOD_K");
-    if (!kody.seek(wpisany, false, true)) return false;
-    return szukaj_kodu(ma, "KOD", wartosc_kodu(pole(kody, "KOD_Z")));
-}
-
 // TOWAR_Z_LISTY with its keys (P_TOWARY): a common card chosen for the
 // promotion and appended as an item without a price; its P_KODY record, or
 // 0 when nothing was added.
@@ -385,7 +373,7 @@ std::uint32_t TOWAR_Z_LISTY(const std::string& numer) {
             ma.set_order("NAZWA");
             if (r.saved && !wpisany.empty()) {
                 const std::uint32_t stary = gora;
-                if (szukaj_kodem(wpisany)) {
+                if (znajdz_karte_wspolna(wpisany)) {
                     const std::uint32_t rek = tab("MA").recno();
                     ma.set_order("NAZWA");
                     ustaw(rek);
