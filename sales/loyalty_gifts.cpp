@@ -249,13 +249,14 @@ bool wydane(const core::SklepTab& sklep, const KartaPunktow& karta) {
         if (!tak({T("Wydanie prezentu zostanie anulowane,"_mz), T("a punkty przywrócone do stanu karty"_mz),
                   T("KONTYNUOWAĆ [T/N]"_mz)}))
             continue;
-        // The gift's record of KARTY_NR: date, time and second of the gift.
+        // The gift's record of KARTY_NR: date, time and second of the gift
+        // (of two gifts in one second, one not yet returned).
         const std::string klucz = tekst(*pr, "DATA") + tekst(*pr, "GODZINA") + " " + "PKT." + tekst(*pr, "SEKUNDA");
         const std::string kod_k = tekst(*pr, "KOD_K");
         bool jest = false;
         if (kn->set_order("KARTY_NR"))
             for (bool b = kn->seek(klucz, false, true); b && !kn->eof() && kn->current_key() == klucz; kn->skip())
-                if ((jest = tekst(*kn, "NUMER") == kod_k && prezent(*kn))) break;
+                if ((jest = tekst(*kn, "NUMER") == kod_k && prezent(*kn) && punkty_rekordu(*kn) == punkty)) break;
         if (!jest || !karta_w_punktach(*pk, karta)) {
             core::KOMUNIK({T("BRAK ZAPISU PREZENTU NA KARCIE"_mz)});
             continue;

@@ -16,6 +16,7 @@
 #include "store/upgrades.h"
 
 #include <map>
+#include <sstream>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -338,6 +339,47 @@ TEST_F(ZirezuPrezenty, TheCardReadersNumberFindsTheCard) {
     // The second card's row is the highlighted one (second row of the list).
     EXPECT_NE(po.find("00042"), std::string::npos) << po;
     EXPECT_EQ(kolor, "N/W");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// Submenu 2 item 18: the points of one shop's cards up to a date.
+TEST_F(ZirezuPrezenty, ItemEighteenSumsAShopsPointsUpToTheDate) {
+    karta(1, "2091226100007", " ", 1, 2);  // a gift of 10002 points
+    {
+        // A receipt after the date asked for: not counted.
+        auto o = xbase::Table::open("S_1/KARTY_NR.DBF", {.shared = false});
+        auto& t = *o.table;
+        t.append_blank();
+        t.set_text(t.field_or_throw("DATA"), "20261220");
+        t.set_text(t.field_or_throw("KASA"), "1");
+        t.set_text(t.field_or_throw("NUMER"), "2091226100042");
+        t.set_number(t.field_or_throw("PUNKTY_W"), 500);
+        t.close();
+    }
+    std::string lista;
+    // The shop chooser (the first shop), today's date, the list.
+    klawisze().parse("{Enter}{Enter}").then([&] { lista = ekran(); }).parse("{Esc}");
+    wykonaj(podmenu(2), 18);
+    auto slowa = [&](const std::string& od) {
+        std::vector<std::string> w;
+        const auto p = lista.find(od);
+        if (p == std::string::npos) return w;
+        std::string r = lista.substr(p + od.size());
+        r = r.substr(0, r.find('\n'));
+        r = r.substr(0, r.find("│"));
+        std::istringstream in(r);
+        for (std::string s; in >> s;) w.push_back(s);
+        return w;
+    };
+    EXPECT_NE(lista.find("ZGROMADZONE PUNKTY NA DZIEŃ"), std::string::npos) << lista;
+    EXPECT_EQ(slowa(" 00007"), (std::vector<std::string>{"149999", "10002", "139997"})) << lista;
+    EXPECT_EQ(slowa(" 00042"), (std::vector<std::string>{"40", "0", "40"})) << lista;
+    EXPECT_EQ(slowa("RAZEM:"), (std::vector<std::string>{"150039", "10002", "140037"})) << lista;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // against what the incremental updates left.
 #include "tests/sales/loyalty_fixture.h"
 
+#include "sales/loyalty_gifts.h"
 #include "sales/loyalty_points.h"
+#include "sys/clock.h"
 
 namespace torva::sales::testing {
 namespace {
@@ -101,6 +103,60 @@ TEST_F(LoyaltyTest, RecountsAgreeWithTheIncrementalUpdatesOfARandomSeries) {
         auto& t = *o.table;
         for (t.go_top(); !t.eof(); t.skip()) t.set_number(t.field_or_throw("S_2"), 999);
         t.close();
+    }
+    ASSERT_TRUE(POLICZ_PUNKTY());
+    EXPECT_EQ(punkty_lancucha(), punkty_przed);
+}
+
+// Gifts and their returns in the series too: the recounts still agree with
+// what the hand-outs and returns left.
+TEST_F(LoyaltyTest, RecountsAgreeAfterGiftsAndReturns) {
+    std::mt19937 los(7);
+    std::vector<int> nr(4, 0);
+    const char* nazwy[] = {"", "JEDEN", "DWA", "TRZY"};
+    for (int s = 1; s <= 3; ++s) {
+        auto o = xbase::Table::open(sklep(s) / "LISTA_P.DBF", {.shared = false});
+        o.table->append_blank();
+        o.table->set_text(o.table->field_or_throw("PREZENT"), "DROBIAZG");
+        o.table->set_number(o.table->field_or_throw("PUNKTY"), 5);
+        o.table->close();
+    }
+    for (int przebieg = 0; przebieg < 2; ++przebieg) {
+        for (int i = 0; i < 20; ++i) {
+            const int s = 1 + static_cast<int>(los() % 3);
+            paragon_w(s, ++nr[static_cast<std::size_t>(s)], numer_karty(1 + static_cast<int>(los() % 4)),
+                      5000 + static_cast<long>(los() % 5000), "10:00");
+        }
+        for (int s = 1; s <= 3; ++s) importuj_w(s);
+        // Two gifts to every card with points enough, in a random shop; the
+        // second of them given back.
+        for (auto& [kod, r] : punkty_lancucha()) {
+            if (std::stoll(r["ZOSTALO"]) < 10) continue;
+            const int s = 1 + static_cast<int>(los() % 3);
+            const KartaPunktow karta{kod, "20" + kod + "000000"};
+            for (int g = 0; g < 2; ++g) {
+                sys::advance_clock(1000);
+                session_->script().parse("{Enter}");
+                ASSERT_TRUE(WYDAJ_PREZENT(1, nazwy[s], karta)) << kod;
+            }
+            // The last gift of the list (earlier rounds' returned ones stay listed with 0).
+            session_->script().parse("{End}{F5}{wait 10}T{Esc}");
+            ASSERT_TRUE(WYDAJ_PREZENT(2, nazwy[s], karta)) << kod << session_->dump();
+        }
+    }
+    const auto punkty_przed = punkty_lancucha();
+    for (int s = 1; s <= 3; ++s) {
+        SCOPED_TRACE("shop " + std::to_string(s));
+        const auto przed = rekordy_w(s, "KARTY_NR");
+        ASSERT_TRUE(core::ZMIENNE(s));
+        ASSERT_TRUE(PRZELICZ_KARTY());
+        const auto po = rekordy_w(s, "KARTY_NR");
+        ASSERT_EQ(przed.size(), po.size());
+        for (std::size_t i = 0; i < po.size(); ++i) {
+            auto p = przed[i], q = po[i];
+            EXPECT_EQ(p["STAN_P"], q["STAN_P"]) << "record " << i + 1;
+            EXPECT_EQ(p["STAN_W"], q["STAN_W"]) << "record " << i + 1;
+        }
     }
     ASSERT_TRUE(POLICZ_PUNKTY());
     EXPECT_EQ(punkty_lancucha(), punkty_przed);
