@@ -30,7 +30,23 @@ std::optional<fs::path> katalog_dysku(std::optional<char> dysk) {
     return sys::resolve_path(it->second);
 }
 
+PomiarDysku& pomiar() {
+    static PomiarDysku p;
+    return p;
+}
+
+std::optional<sys::DiskSpace> z_pomiaru(std::optional<char> dysk) {
+    if (!dysk || !pomiar()) return std::nullopt;
+    return pomiar()(upper(*dysk));
+}
+
 }  // namespace
+
+PomiarDysku ustaw_pomiar_dysku(PomiarDysku p) {
+    PomiarDysku przed = std::move(pomiar());
+    pomiar() = std::move(p);
+    return przed;
+}
 
 std::vector<sys::DirEntry> M_DIRECTORY(std::string_view maska) {
     std::size_t slash = maska.find_last_of("\\/");
@@ -51,6 +67,7 @@ std::vector<sys::DirEntry> M_DIRECTORY(std::string_view maska) {
 }
 
 std::uint64_t FT_DSKFREE(std::optional<char> dysk) {
+    if (auto m = z_pomiaru(dysk)) return m->free;
     auto k = katalog_dysku(dysk);
     if (!k) return 0;
     try {
@@ -61,6 +78,7 @@ std::uint64_t FT_DSKFREE(std::optional<char> dysk) {
 }
 
 std::uint64_t M_DISKTOTAL(std::optional<char> dysk) {
+    if (auto m = z_pomiaru(dysk)) return m->total;
     auto k = katalog_dysku(dysk);
     if (!k) return 0;
     try {

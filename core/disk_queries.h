@@ -7,6 +7,7 @@
 #include "sys/files.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ std::vector<sys::DirEntry> M_DIRECTORY(std::string_view maska);
 std::uint64_t FT_DSKFREE(std::optional<char> dysk = std::nullopt);
 std::uint64_t M_DISKTOTAL(std::optional<char> dysk = std::nullopt);
 bool M_DISKREADY(char dysk);
+
+// The capacity and free space of a drive as a stand-in gives them (a
+// test's diskette of a known size); nothing from it, or no stand-in: the
+// file system is asked. Returns the stand-in before.
+using PomiarDysku = std::function<std::optional<sys::DiskSpace>(char dysk)>;
+PomiarDysku ustaw_pomiar_dysku(PomiarDysku pomiar);
 
 // The network-shell queries of other systems: never here.
 bool ISAT();

@@ -4,6 +4,7 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "console/keys.h"
+#include "core/disk_queries.h"
 #include "core/exit.h"
 #include "core/station_settings.h"
 #include "core/text_helpers.h"
@@ -16,6 +17,7 @@
 #include "xbase/dbf_file.h"
 
 #include <map>
+#include <random>
 #include <stdexcept>
 
 namespace torva::zirezu::testing {
@@ -41,6 +43,7 @@ protected:
     }
     void TearDown() override {
         sys::set_fault_hook(nullptr);
+        core::ustaw_pomiar_dysku(nullptr);
         core::obszary().close_all();
         ZirezuTest::TearDown();
     }
@@ -343,6 +346,64 @@ TEST_F(ZirezuBackup, WithoutABackupDirectoryTheCopyGoesToDisketteWithItsLabel) {
     auto h = store::POKAZ_KOPIE();
     ASSERT_EQ(h.size(), 1u);
     EXPECT_EQ(h[0][30], 'D');
+}
+
+// A copy larger than one diskette goes over several: each part with its
+// label ("P", the last one "K"); the diskette of the part before is refused
+// when it is put in again; the parts joined give the archive back.
+TEST_F(ZirezuBackup, ACopyOverSeveralDiskettesRefusesTheDisketteOfThePartBefore) {
+    core::rs().DYSKI = {{'A', (dir_ / "dyskietka").string()}};
+    fs::create_directories("dyskietka");
+    core::ustaw_pomiar_dysku([](char d) -> std::optional<sys::DiskSpace> {
+        if (d != 'A') return std::nullopt;
+        return sys::DiskSpace{1457664, 8192};  // a 1.44 MB diskette with 8 kB free
+    });
+    {
+        auto t = xbase::Table::create("MA.DBF", {{"NAZWA", 'C', 200, 0}});
+        std::mt19937 los(7);
+        for (int i = 0; i < 100; ++i) {
+            std::string s(200, ' ');
+            for (auto& c : s) c = static_cast<char>('!' + los() % 90);
+            t.table->append_blank();
+            t.table->set_text(0, s);
+        }
+        t.table->close();
+    }
+    std::vector<std::string> czesci, etykiety;
+    std::string pytanie, uzyta;
+    // The diskette taken out: its part and label kept aside.
+    auto wyjmij = [&] {
+        const std::string n = std::to_string(czesci.size() + 1);
+        const fs::path plik = "dyskietka/KOPIA.00" + n, etykieta = "dyskietka/KOPIA00" + n;
+        if (!fs::exists(plik)) return;
+        czesci.push_back(czytaj(plik));
+        etykiety.push_back(czytaj(etykieta));
+        fs::remove(plik);
+        fs::remove(etykieta);
+    };
+    klawisze().key('T').then([&] { pytanie = ekran(); }).key(key::Enter).key(key::Enter);
+    // Diskette 2 asked for while diskette 1 is still in the drive.
+    klawisze().key(key::Enter).wait_ms(10).then([&] { uzyta = ekran(); }).key(key::Enter);
+    for (int i = 0; i < 8; ++i) klawisze().then(wyjmij).key(key::Enter);
+    EXPECT_TRUE(store::KOPIA_NOWA());
+    wyjmij();
+    EXPECT_NE(pytanie.find("PRZYGOTUJ 1 DYSK. 1,44 MB"), std::string::npos) << pytanie;
+    EXPECT_NE(uzyta.find("Ta dyskietka była użyta"), std::string::npos) << uzyta;
+    EXPECT_NE(uzyta.find("jako 1 w tym procesie kopiowania"), std::string::npos) << uzyta;
+    ASSERT_GE(czesci.size(), 2u);
+    std::string razem;
+    for (std::size_t i = 0; i < czesci.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_LE(czesci[i].size(), 8192u);
+        ASSERT_GE(etykiety[i].size(), 31u);
+        EXPECT_EQ(etykiety[i][21], i + 1 == czesci.size() ? 'K' : 'P');
+        razem += czesci[i];
+    }
+    for (const auto& e : etykiety) EXPECT_EQ(std::stoull(e.substr(31)), razem.size()) << "the whole archive's size";
+    std::ofstream("razem.zip", std::ios::binary) << razem;
+    fs::create_directories("u");
+    sys::zip::unpack("razem.zip", "u");
+    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
 }
 
 TEST_F(ZirezuBackup, HistoryRowsInTheirColumnsAndAtMostAHundredKept) {
