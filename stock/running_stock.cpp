@@ -76,8 +76,9 @@ void zapisz_pominiete(const xbase::Table& t, const std::vector<std::uint32_t>& r
 // when empty or when the header is not open).
 std::string data_spisu(std::string_view alias) {
     xbase::Table* h = core::obszary().table(alias);
-    if (!h || h->record_count() == 0) return std::string(8, ' ');
+    if (!h) return std::string(8, ' ');
     if (h->eof() || h->recno() == 0) h->go_top();
+    if (h->eof()) return std::string(8, ' ');
     return std::string(h->raw(h->field_or_throw("DATAR")));
 }
 

@@ -304,9 +304,9 @@ const char* DbfFile::mapped(std::uint64_t end) const {
     if (end <= map_length_) return map_;
     std::uint64_t size = file_.size();
     if (end > size) return nullptr;
-    if (map_ && size <= map_length_ + kMapSlack) {
+    if (map_ && size <= map_length_ + map_slack_) {
         // The file grew inside the mapped room.
-        map_slack_ = map_length_ + kMapSlack - size;
+        map_slack_ = map_length_ + map_slack_ - size;
         map_length_ = size;
         return map_;
     }
@@ -381,6 +381,13 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
         file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());
     } else {
         file_.write_at(record_offset(recno), buf, header_.record_length);
+    }
+    // The file is that long now: reading the record back needs no look at
+    // its size while it lies inside the mapped room.
+    const std::uint64_t end = record_offset(recno) + header_.record_length;
+    if (map_ && end > map_length_ && end <= map_length_ + map_slack_) {
+        map_slack_ -= end - map_length_;
+        map_length_ = end;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/cdx_file.h"
 #include "xbase/expr.h"
@@ -19,6 +20,9 @@ struct TableOrder {
     std::optional<Expression> condition;
     bool temporary = false;
     std::string scratch;
+    // The fields the key and the condition read (0-based), when known: a
+    // write that changes none of them (nor the delete flag) leaves the key.
+    std::optional<std::vector<int>> fields;
 };
 
 // Compiles key and condition expressions over a table's own fields (plain,
@@ -29,6 +33,8 @@ class TableKeys {
     ~TableKeys();
 
     Expression compile(std::string_view text) const;
+    // The same, adding the numbers of the fields it reads to `fields`.
+    Expression compile(std::string_view text, std::vector<int>& fields) const;
     // The key of the record bytes for the order, as the index stores it.
     void key(TableOrder& order, std::string_view record, std::uint32_t recno, std::string& out) const;
     // True when the record belongs in the order (its FOR condition holds).

@@ -66,9 +66,11 @@ class TableKeys::Resolver : public FieldResolver {
         if (!alias.empty() && upper(alias) != upper(table_.path().stem().string())) return std::nullopt;
         int i = table_.field_index(name);
         if (i < 0) return std::nullopt;
+        if (seen) seen->push_back(i);
         const FieldInfo& f = table_.fields()[i];
         return FieldRef{0, i, value_type_of(f.type), int(f.length), int(f.decimals)};
     }
+    mutable std::vector<int>* seen = nullptr;  // collects the fields resolved
 
  private:
     const Table& table_;
@@ -97,6 +99,15 @@ TableKeys::TableKeys(const Table& table)
 TableKeys::~TableKeys() = default;
 
 Expression TableKeys::compile(std::string_view text) const { return Expression::compile(text, *resolver_); }
+
+Expression TableKeys::compile(std::string_view text, std::vector<int>& fields) const {
+    struct Reset {
+        const Resolver& r;
+        ~Reset() { r.seen = nullptr; }
+    } reset{*resolver_};
+    resolver_->seen = &fields;
+    return Expression::compile(text, *resolver_);
+}
 
 void TableKeys::key(TableOrder& o, std::string_view record, std::uint32_t recno, std::string& out) const {
     access_->record = record;
@@ -170,9 +181,12 @@ void Table::open_production(bool create) {
     }
     std::vector<std::unique_ptr<TableOrder>> tags;
     for (const CdxTagSpec& spec : production_->tags()) {
+        std::vector<int> fields;
         auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &production_->tag(spec.name),
-                                                             keys_->compile(spec.key_expr), std::nullopt, false, {}});
-        if (!spec.for_expr.empty()) order->condition = keys_->compile(spec.for_expr);
+                                                             keys_->compile(spec.key_expr, fields), std::nullopt,
+                                                             false, {}, {}});
+        if (!spec.for_expr.empty()) order->condition = keys_->compile(spec.for_expr, fields);
+        order->fields = std::move(fields);
         tags.push_back(std::move(order));
     }
     // Production tags come before a temporary order.
@@ -333,7 +347,7 @@ void Table::create_tag(std::string_view name, std::string_view key, const TagOpt
             break;
         }
     CdxTag& t = production_->add_tag(spec);
-    auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &t, std::move(k), std::move(cond), false, {}});
+    auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &t, std::move(k), std::move(cond), false, {}, {}});
     // After the production tags, before a temporary order.
     auto pos = std::find_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->temporary; });
     pos = orders_.insert(pos, std::move(order));
@@ -369,7 +383,7 @@ void Table::create_temporary_order(std::string_view key, const TagOptions& optio
     if (!options.condition.empty()) cond = keys_->compile(options.condition);
     temporary_ = CdxFile::create_temporary(sys::resolve_path(dbf_->path()).parent_path().string());
     CdxTag& t = temporary_->add_tag(spec);
-    orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}}));
+    orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}, {}}));
     build_tags(*temporary_, {}, options);
     set_order(int(orders_.size()));
     go_top();
@@ -490,7 +504,17 @@ void Table::update_tags() {
     };
     std::vector<Change> changes;
     std::string old_key, new_key;
+    const bool same_flag = record_[0] == on_file_[0];
+    auto unchanged = [&](const TableOrder& o) {
+        if (appended_ || !same_flag || !o.fields) return false;
+        const auto& f = fields();
+        for (int i : *o.fields)
+            if (std::memcmp(record_.data() + f[i].offset, on_file_.data() + f[i].offset, f[i].length) != 0)
+                return false;
+        return true;
+    };
     for (auto& o : orders_) {
+        if (unchanged(*o)) continue;
         bool was = !appended_ && keys_->included(*o, on_file_, recno_);
         bool is = keys_->included(*o, record_, recno_);
         if (was) keys_->key(*o, on_file_, recno_, old_key);
