@@ -147,13 +147,18 @@ bool BLOKUJ_PRACE() {
     c.screen().set_cursor(23, 0);
 
     std::string postep;
-    if (czytaj("INFO/ODCZYT.KAS", postep)) {
+    bool jest_postep = czytaj("INFO/ODCZYT.KAS", postep);
+    if (jest_postep) {
         while (!postep.empty() && (postep.back() == '\n' || postep.back() == '\r')) postep.pop_back();
         if (postep.size() > 5) pole_stanu(postep, "W+/R");
     } else {
         pole_stanu("", "W+/B");
-        if (rs().ZADANIA_KORVEL.rodzaj == 3) zbierz_odczyt();
     }
+    // The progress file lies in the directory every station shares (another
+    // station's job writes and erases it too; a program that crashed leaves
+    // it): a job started here is collected when its program has ended.
+    const auto& zad = rs().ZADANIA_KORVEL;
+    if (zad.rodzaj == 3 && (zad.program ? zad.program->has_ended() : !jest_postep)) zbierz_odczyt();
 
     std::string kto;
     if (czytaj("BLOKUJ.ABC", kto)) {

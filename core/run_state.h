@@ -6,10 +6,13 @@
 // members here, each with the value it starts with.
 #pragma once
 
+#include "sys/process.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,11 +141,13 @@ struct RunState {
     int POZIOM_BLEDU = 0;
 
     // Background job whose result the tick collects: kind 3 = the goods
-    // read-back of register `kasa` into `katalog`; kind 0 = none.
+    // read-back of register `kasa` into `katalog`; kind 0 = none. `program`:
+    // the program this station started for it, collected once it has ended.
     struct ZadanieKorvel {
         int rodzaj = 0;
         std::string kasa = "0";
         std::string katalog;
+        std::shared_ptr<sys::DetachedProcess> program;
     };
     ZadanieKorvel ZADANIA_KORVEL;
     // Set by an action of the register menu that handed the open register

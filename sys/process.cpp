@@ -236,16 +236,25 @@ ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOpt
     return result;
 }
 
-pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions& options) {
+namespace {
+
+// Starts the program through a middle process that makes a new session and
+// leaves the program to it. With `watch` the middle process stays until the
+// handle of the program is open (the program is its child until then, so its
+// id cannot pass to another process), and the handle is returned in `pidfd`.
+pid_t start_on_its_own(const std::vector<std::string>& argv, const ProcessOptions& options, bool watch, int& pidfd) {
+    pidfd = -1;
     Launch l = prepare(argv, options);
     l.finish();
-    int report[2], ids[2];
+    int report[2], ids[2], release[2] = {-1, -1};
     make_pipe(report);
     make_pipe(ids);
+    if (watch) make_pipe(release);
     pid_t middle = ::fork();
     if (middle < 0) {
         int e = errno;
-        for (int fd : {report[0], report[1], ids[0], ids[1]}) ::close(fd);
+        for (int fd : {report[0], report[1], ids[0], ids[1], release[0], release[1]})
+            if (fd >= 0) ::close(fd);
         throw SysError("start the program", l.program, e);
     }
     if (middle == 0) {
@@ -259,23 +268,88 @@ pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions&
             exec_in_child(l, report[1], null_fd, null_fd, null_fd);
         }
         [[maybe_unused]] ssize_t n = ::write(ids[1], &program, sizeof program);
+        if (release[0] >= 0) {
+            // Until the caller closes its end (or dies).
+            ::close(release[1]);
+            char c;
+            while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        }
         ::_exit(program < 0 ? 1 : 0);
     }
     ::close(report[1]);
     ::close(ids[1]);
+    if (release[0] >= 0) ::close(release[0]);
     pid_t program = -1;
     ssize_t got;
     do {
         got = ::read(ids[0], &program, sizeof program);
     } while (got < 0 && errno == EINTR);
     ::close(ids[0]);
+    if (watch && got == static_cast<ssize_t>(sizeof program) && program > 0) pidfd = open_pidfd(program);
+    if (release[1] >= 0) ::close(release[1]);
     wait_for(middle);
     if (got != static_cast<ssize_t>(sizeof program) || program < 0) {
         ::close(report[0]);
+        if (pidfd >= 0) ::close(pidfd);
         throw SysError("start the program", l.program, EAGAIN);
     }
-    check_report(report[0], l);
+    try {
+        check_report(report[0], l);
+    } catch (...) {
+        if (pidfd >= 0) ::close(pidfd);
+        throw;
+    }
     return program;
+}
+
+}  // namespace
+
+pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    int pidfd = -1;
+    return start_on_its_own(argv, options, false, pidfd);
+}
+
+DetachedProcess start_detached_watched(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    int pidfd = -1;
+    pid_t pid = start_on_its_own(argv, options, true, pidfd);
+    return DetachedProcess(pid, pidfd);
+}
+
+DetachedProcess::DetachedProcess(DetachedProcess&& o) noexcept : pid_(o.pid_), pidfd_(o.pidfd_) {
+    o.pid_ = -1;
+    o.pidfd_ = -1;
+}
+
+DetachedProcess& DetachedProcess::operator=(DetachedProcess&& o) noexcept {
+    if (this != &o) {
+        if (pidfd_ >= 0) ::close(pidfd_);
+        pid_ = o.pid_;
+        pidfd_ = o.pidfd_;
+        o.pid_ = -1;
+        o.pidfd_ = -1;
+    }
+    return *this;
+}
+
+DetachedProcess::~DetachedProcess() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool DetachedProcess::has_ended() const {
+    if (pid_ <= 0) return true;
+    if (pidfd_ >= 0) {
+        // The handle becomes readable when the program ends.
+        pollfd p{pidfd_, POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, 0);
+        } while (r < 0 && errno == EINTR);
+        return r > 0;
+    }
+    // Without process handles (an old kernel): the id is gone once it ended
+    // and was reaped by the session's parent.
+    return ::kill(pid_, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace torva::sys

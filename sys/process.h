@@ -42,4 +42,30 @@ ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOpt
 // /dev/null, not our child) and returns at once with its process id.
 pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// A program started on its own, as start_detached starts it, whose end can be
+// asked about although it is not our child. The handle is taken while the
+// program cannot yet have been reaped, so it names that program and no other
+// that later gets the same id. Closing the handle leaves the program running.
+class DetachedProcess {
+public:
+    DetachedProcess() = default;
+    DetachedProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    DetachedProcess(DetachedProcess&& o) noexcept;
+    DetachedProcess& operator=(DetachedProcess&& o) noexcept;
+    DetachedProcess(const DetachedProcess&) = delete;
+    DetachedProcess& operator=(const DetachedProcess&) = delete;
+    ~DetachedProcess();
+
+    pid_t pid() const { return pid_; }
+    // True once the program has ended (also for an empty handle).
+    bool has_ended() const;
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+};
+
+// Starts the program as start_detached does and returns the handle.
+DetachedProcess start_detached_watched(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
 }  // namespace torva::sys

@@ -2,13 +2,17 @@
 
 #include "console/headless.h"
 #include "core/run_state.h"
+#include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/process.h"
 #include "sys/share.h"
 #include "file_contents.h"
 #include "holder.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,17 +76,26 @@ TEST_F(Tick, ProgressLineOfTheBackgroundJob) {
     EXPECT_EQ(s.colour(23, 0), "W+/B");
 }
 
-TEST_F(Tick, FinishedReadBackIsCollectedOnce) {
+TEST_F(Tick, FinishedReadBackIsCollectedOnceItsProgramEnded) {
     console::HeadlessSession s;
     std::vector<std::string> collected;
     ustaw_odbior_odczytu([&](const RunState::ZadanieKorvel& z) { collected.push_back(z.kasa + "@" + z.katalog); });
     FT_ONTICK(BLOKUJ_PRACE);
-    rs().ZADANIA_KORVEL = {3, "2", "S_1/"};
+    auto program = std::make_shared<sys::DetachedProcess>(sys::start_detached_watched({"/bin/sleep", "30"}));
+    rs().ZADANIA_KORVEL = {3, "2", "S_1/", program};
     fs::create_directories("INFO");
-    std::ofstream("INFO/ODCZYT.KAS") << "ODCZYT KASY 2";
+    std::ofstream("INFO/ODCZYT.KAS") << "ODC.KASA 2:   15";
     BLOKUJ_PRACE();
     EXPECT_TRUE(collected.empty());  // still running
+    EXPECT_EQ(s.text(23, 0, 17), "ODC.KASA 2:   15 ");
+    // Another station's job erases the shared progress file: ours still runs.
     fs::remove("INFO/ODCZYT.KAS");
+    BLOKUJ_PRACE();
+    EXPECT_TRUE(collected.empty());
+    ::kill(program->pid(), SIGKILL);
+    for (int i = 0; i < 500 && !program->has_ended(); ++i) sys::sleep_ms(10);
+    // A progress file left behind (a crashed program) does not hold it either.
+    std::ofstream("INFO/ODCZYT.KAS") << "ODC.KASA 2:   15";
     BLOKUJ_PRACE();
     BLOKUJ_PRACE();
     ASSERT_EQ(collected.size(), 1u);

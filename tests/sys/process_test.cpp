@@ -204,3 +204,37 @@ TEST(Process, DetachedProgramRunsOnItsOwn) {
         EXPECT_NE(session, std::to_string(::getsid(0))) << "in a session of its own";
     }
 }
+
+namespace torva::sys {
+namespace {
+
+// Bounded wait for the handle to say the program ended.
+bool ends_within(const DetachedProcess& p, int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (p.has_ended()) return true;
+        ::usleep(10000);
+    }
+    return p.has_ended();
+}
+
+TEST(Process, WatchedDetachedProgramTellsWhenItEnded) {
+    // Ending by itself, and ended from outside (as a killed program is).
+    DetachedProcess quick = start_detached_watched({"/bin/sh", "-c", "exit 3"});
+    EXPECT_TRUE(ends_within(quick, 5000));
+
+    DetachedProcess slow = start_detached_watched({"/bin/sleep", "30"});
+    ASSERT_GT(slow.pid(), 0);
+    EXPECT_EQ(::waitpid(slow.pid(), nullptr, WNOHANG), -1) << "not our child";
+    ::usleep(100000);
+    EXPECT_FALSE(slow.has_ended());
+    DetachedProcess moved = std::move(slow);
+    EXPECT_TRUE(slow.has_ended()) << "an emptied handle names no program";
+    EXPECT_FALSE(moved.has_ended());
+    ::kill(moved.pid(), SIGKILL);
+    EXPECT_TRUE(ends_within(moved, 5000));
+
+    EXPECT_THROW(start_detached_watched({"/no/such/program"}), SysError);
+}
+
+}  // namespace
+}  // namespace torva::sys
