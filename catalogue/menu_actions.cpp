@@ -6,6 +6,7 @@
 #include "catalogue/codes.h"
 #include "catalogue/common_base.h"
 #include "catalogue/goods_browsers.h"
+#include "catalogue/fiscal_memory.h"
 #include "catalogue/groups.h"
 #include "catalogue/price_labels.h"
 #include "catalogue/promotions.h"
@@ -16,6 +17,7 @@ namespace torva::catalogue {
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("WOLNE_KODY", [](std::string_view) { WOLNE_KODY(); });
     rejestruj("DOLACZ_TOWARY", [](std::string_view) { DOLACZ_TOWARY(); });
+    rejestruj("ZBIORCZE_INFO_O_KASACH", [](std::string_view) { ZBIORCZE_INFO_O_KASACH(); });
     // Rows of the receipts menu reach these through its own dispatch.
     rejestruj("GRUPY", [](std::string_view arg) { GRUPY(arg); });
     rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });

@@ -4,6 +4,7 @@
 #include "devices/day_end.h"
 #include "devices/device_config.h"
 #include "devices/extra_barcodes.h"
+#include "devices/goods_readback.h"
 #include "devices/goods_sending.h"
 #include "devices/label_scales.h"
 #include "devices/link_quality.h"
@@ -13,6 +14,8 @@
 #include "devices/sales_view.h"
 #include "devices/register_settings.h"
 #include "devices/session.h"
+#include "core/background_tick.h"
+#include "core/run_state.h"
 
 namespace torva::devices {
 
@@ -40,6 +43,11 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("TRANSMISJA_ECO_PRINT", [](std::string_view) { TRANSMISJA_ECO_PRINT(); });
     rejestruj("DIBAL_SERIA_500", [](std::string_view) { DIBAL_SERIA_500(); });
     rejestruj("NAPRAW2_TOWARY", [](std::string_view) { NAPRAW2_TOWARY(); });
+    // Handed to VESTRAND: the session stays open until the tick collects.
+    rejestruj("ODCZYT_TOW", [](std::string_view) {
+        if (!ODCZYT_TOW()) core::rs().POLACZENIE_PRZEKAZANE = true;
+    });
+    core::ustaw_odbior_odczytu(odbierz_odczyt);
 }
 
 }  // namespace torva::devices

@@ -206,38 +206,53 @@ std::string pole_linii(std::string_view l, int n) {
 }
 }  // namespace
 
-bool zgodny_odczyt(std::string_view linia, const KartaKasy& k, const KontekstRekordu& kx, bool sprawdzarka) {
+RoznicaOdczytu porownaj_odczyt(std::string_view linia, const KartaKasy& k, const KontekstRekordu& kx,
+                               bool sprawdzarka) {
+    RoznicaOdczytu r;
+    auto cena = core::Decimal::parse(pole_linii(linia, 9));
+    r.cena = !cena || core::Decimal(cena->in(0), 2) != k.cena_d.rounded(2);
+    auto roznica = [&](const char* pole) {
+        if (r.pole.empty()) r.pole = pole;
+    };
+    std::string nazwa = core::POL(pole_linii(linia, 2), 3, 2);
+    if (core::pad_right(nazwa, 18).substr(0, 18) != nazwa_kasy(k).substr(0, 18)) roznica("NAZWA");
     // Barcode: "0" stands for the internal code.
     long long kod = wartosc_cyfr(k.kod);
     long long kk = wartosc_cyfr(kod_kreskowy_kasy(k, kx.max_plu));
     long long odczyt = wartosc_cyfr(pole_linii(linia, 8));
-    if ((odczyt == 0 ? kod : odczyt) != (kk == 0 ? kod : kk)) return false;
-    std::string nazwa = core::POL(pole_linii(linia, 2), 3, 2);
-    std::string oczekiwana = nazwa_kasy(k).substr(0, 18);
-    if (core::pad_right(nazwa, 18).substr(0, 18) != oczekiwana) return false;
-    auto cena = core::Decimal::parse(pole_linii(linia, 9));
-    if (!cena || core::Decimal(cena->in(0), 2) != k.cena_d.rounded(2)) return false;
+    if ((odczyt == 0 ? kod : odczyt) != (kk == 0 ? kod : kk)) roznica("KOD KRESKOWY");
+    if (!sprawdzarka) {
+        std::string indeks = core::ALLTRIM(pole_linii(linia, 3));
+        std::string stawka;
+        if (indeks == indeks_zw(kx.po_zmianie_2019)) {
+            stawka = "ZW";
+        } else {
+            long long i = wartosc_cyfr(indeks);
+            if (i >= 1 && i <= static_cast<long long>(kx.stawki.size())) stawka = kx.stawki[static_cast<std::size_t>(i - 1)];
+        }
+        if (core::pad_right(stawka, 2).substr(0, 2) != core::pad_right(core::ALLTRIM(k.vat), 2).substr(0, 2))
+            roznica("VAT");
+        std::string jak = core::ALLTRIM(k.jak);
+        bool sztuki = jak == "S" || jak == "s";
+        if ((core::ALLTRIM(pole_linii(linia, 5)) == "0") != sztuki) roznica("PRECYZJA");
+    }
     int j = static_cast<int>(wartosc_cyfr(pole_linii(linia, 6)));
     std::string jednostka = j >= 1 && j <= static_cast<int>(kx.jednostki.size())
                                 ? core::ALLTRIM(kx.jednostki[static_cast<std::size_t>(j - 1)])
                                 : std::string();
-    if (jednostka != core::ALLTRIM(k.jednostka)) return false;
-    if (sprawdzarka) return true;
-    std::string indeks = core::ALLTRIM(pole_linii(linia, 3));
-    std::string stawka;
-    if (indeks == indeks_zw(kx.po_zmianie_2019)) {
-        stawka = "ZW";
-    } else {
-        long long i = wartosc_cyfr(indeks);
-        if (i >= 1 && i <= static_cast<long long>(kx.stawki.size())) stawka = kx.stawki[static_cast<std::size_t>(i - 1)];
+    if (jednostka != core::ALLTRIM(k.jednostka)) roznica("JEDNOSTKA");
+    if (!sprawdzarka) {
+        if ((core::ALLTRIM(pole_linii(linia, 10)).rfind('1', 0) == 0) != opakowanie(k)) roznica("TOWAR/OPAKOWANIE");
+        bool g15 = wartosc_cyfr(pole_linii(linia, 4)) == 15;
+        if (g15 != (k.grupa_15 == "*")) roznica("GRUPA RABATOWA");
     }
-    if (core::pad_right(stawka, 2).substr(0, 2) != core::pad_right(core::ALLTRIM(k.vat), 2).substr(0, 2)) return false;
-    std::string jak = core::ALLTRIM(k.jak);
-    bool sztuki = jak == "S" || jak == "s";
-    if ((core::ALLTRIM(pole_linii(linia, 5)) == "0") != sztuki) return false;
-    if ((core::ALLTRIM(pole_linii(linia, 10)).rfind('1', 0) == 0) != opakowanie(k)) return false;
-    bool g15 = wartosc_cyfr(pole_linii(linia, 4)) == 15;
-    return g15 == (k.grupa_15 == "*");
+    return r;
 }
+
+bool zgodny_odczyt(std::string_view linia, const KartaKasy& k, const KontekstRekordu& kx, bool sprawdzarka) {
+    return porownaj_odczyt(linia, k, kx, sprawdzarka).zgodny();
+}
+
+std::string indeks_zw_kasy(bool po_zmianie_2019) { return indeks_zw(po_zmianie_2019); }
 
 }  // namespace torva::devices

@@ -93,6 +93,22 @@ std::string rekord_towaru(const KartaKasy& k, const KontekstRekordu& kx);
 // packaging and group 15.
 bool zgodny_odczyt(std::string_view linia, const KartaKasy& k, const KontekstRekordu& kx, bool sprawdzarka);
 
+// The same comparison, saying what differs: the first differing field other
+// than the price, by the name the differences list gives it ("NAZWA", "KOD
+// KRESKOWY", "VAT", "PRECYZJA", "JEDNOSTKA", "TOWAR/OPAKOWANIE", "GRUPA
+// RABATOWA"; a price checker is compared on name, barcode and unit only),
+// and whether the price differs.
+struct RoznicaOdczytu {
+    std::string pole;   // "" when every field but the price agrees
+    bool cena = false;  // the price differs
+    bool zgodny() const { return pole.empty() && !cena; }
+};
+RoznicaOdczytu porownaj_odczyt(std::string_view linia, const KartaKasy& k, const KontekstRekordu& kx,
+                               bool sprawdzarka);
+
+// Field 3's value that stands for the exempt rate "ZW" in the letter order.
+std::string indeks_zw_kasy(bool po_zmianie_2019);
+
 // The value of a text of digits (blanks around; 0 for anything else).
 long long wartosc_cyfr(std::string_view t);
 

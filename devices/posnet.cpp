@@ -29,7 +29,8 @@ std::shared_ptr<PosnetBiblioteka>& wybrana() {
     return b;
 }
 
-bool cicho() { return core::rs().SYSTEM_ == "VESTRAN"; }
+// The unattended read-back program shows nothing: nobody is there to see it.
+bool cicho() { return core::rs().SYSTEM_ == "VESTRAN" || core::rs().SYSTEM_ == "AUTO_ODCZYT"; }
 
 void pokaz(const std::vector<std::string>& linie, std::string_view kolor = "W+/R") {
     if (!cicho()) core::KOMUNIK(linie, kolor);

@@ -19,6 +19,7 @@ using PosnetUchwyt = std::uint64_t;  // 0 = none
 // Statuses the layer itself gives meaning to.
 inline constexpr long kPosnetBrakRekordu = 4391815;   // record not found (0x430387)
 inline constexpr long kPosnetKoniecBufora = 4391713;  // no further record (0x430321)
+inline constexpr long kPosnetKoniecKontekstu = 4391887;  // a read context has no further record (0x4303CF)
 // Our own status for a request that got no answer (not issued, the link
 // broke or the wait ran out).
 inline constexpr long kPosnetBrakOdpowiedzi = 4390913;
@@ -35,7 +36,8 @@ enum class PosnetZadanie : int {
     Status,              // -> number, text, text, number (open-receipt state)
     ZapisJednostki,      // unit, name, name
     ZapisPlu,            // plu, name, barcode, price, "0", unit, group, VAT index, precision, group-15 flag
-    OdczytPlu,           // plu (0 = next in the context) -> plu, name, barcode, price, unit, VAT, precision, flag, group, text
+    OdczytPlu,           // plu (0 = next in the context) -> plu, name, barcode, price, unit, VAT, precision, flag, group,
+                         // the further barcodes joined by line feeds
     CenaPlu,             // plu, price
     KasujPlu,            // plu
     KasujOpak,           // barcode

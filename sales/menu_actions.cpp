@@ -6,6 +6,7 @@
 #include "sales/loyalty_points.h"
 #include "sales/readout_import.h"
 #include "sales/staff_purchases.h"
+#include "sales/packaging_order.h"
 
 namespace torva::sales {
 
@@ -20,6 +21,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("JAKIE_PUNKTY", [](std::string_view) { JAKIE_PUNKTY(); });
     rejestruj("PUNKTY_S", [](std::string_view) { PUNKTY_S(); });
     rejestruj("KTO_CO_NA_KARTY", [](std::string_view arg) { KTO_CO_NA_KARTY(arg); });
+    rejestruj("OPAKOWANIA_POSNET", [](std::string_view) { OPAKOWANIA_POSNET(); });
 }
 
 void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }

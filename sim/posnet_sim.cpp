@@ -103,16 +103,19 @@ long PosnetKasa::wykonaj(PosnetZadanie z, const std::vector<std::string>& a, std
             std::map<long, PosnetPlu>::iterator it;
             if (n == 0) {
                 if (!kontekst_plu_otwarty_) return kPosnetZleDane;
-                if (kontekst_plu_ == plu.end()) return kPosnetKoniecBufora;
+                if (kontekst_plu_ == plu.end()) return devices::kPosnetKoniecKontekstu;
                 it = kontekst_plu_++;
             } else {
                 it = plu.find(n);
                 if (it == plu.end()) return kPosnetBrakRekordu;
             }
             const PosnetPlu& r = it->second;
+            std::string dalsze;
+            if (auto k = kody.find(it->first); k != kody.end())
+                for (const auto& kod : k->second) dalsze += (dalsze.empty() ? "" : "\n") + kod;
             w = {std::to_string(it->first), r.nazwa, r.kod_kreskowy, r.cena, std::to_string(r.jednostka),
                  std::to_string(r.vat), std::to_string(r.precyzja), std::to_string(r.grupa15),
-                 std::to_string(r.grupa), "0"};
+                 std::to_string(r.grupa), dalsze};
             return 0;
         }
         case PosnetZadanie::CenaPlu: {
@@ -174,7 +177,7 @@ long PosnetKasa::wykonaj(PosnetZadanie z, const std::vector<std::string>& a, std
             if (n == 0) {
                 if (kontekst_opak_ < 0) return kPosnetZleDane;
                 it = opakowania.upper_bound(kontekst_opak_);
-                if (it == opakowania.end()) return kPosnetKoniecBufora;
+                if (it == opakowania.end()) return devices::kPosnetKoniecKontekstu;
                 kontekst_opak_ = it->first;
             } else {
                 it = opakowania.find(n);

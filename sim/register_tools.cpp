@@ -77,6 +77,9 @@ struct Scenariusz {
     int kod = -1;
     int czekaj_ms = 0;
     bool zawies = false, bez_danych = false, zajeta = false, otwarty = false, niezapisany = false;
+    int porcja = 0;                    // output written this many bytes at a time
+    bool umiera = false;               // ends without a report
+    bool zawies_przed_raportem = false;  // never ends, its output written, no report
 };
 
 Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
@@ -103,6 +106,9 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
         else if (co == "zajeta") s.zajeta = true;
         else if (co == "otwarty") s.otwarty = true;
         else if (co == "niezapisany") s.niezapisany = true;
+        else if (co.rfind("porcje=", 0) == 0) s.porcja = std::atoi(co.c_str() + 7);
+        else if (co == "umiera") s.umiera = true;
+        else if (co == "zawies_przed_raportem") s.zawies_przed_raportem = true;
     }
     return s;
 }
@@ -301,6 +307,9 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         }
     } else if (narzedzie == "TOWARMAX") {
         for (const auto& [k, l] : towary(p_tow)) dodaj(l);
+    } else if (narzedzie == "ODBARKOD") {
+        for (const auto& l : linie(stan / (kasa + ".BAR")))
+            if (!l.empty() && l[0] == '$') dodaj(l);
     } else if (narzedzie == "OPSPROZN") {
         // Appended to by every read; the buffer is emptied.
         fs::path bufor = stan / (kasa + ".BUF");
@@ -333,7 +342,20 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         dodaj(sc.otwarty ? "$1" : "$0");
     }
     if (sc.kod >= 0) kod = sc.kod;
-    if (wyjscie) zapisz(*wyjscie, wynik);
+    if (wyjscie && sc.porcja > 0) {
+        // A few bytes at a time, as a slow line delivers them: a line may
+        // be cut between two writes.
+        std::ofstream f(*wyjscie, std::ios::binary | std::ios::trunc);
+        for (std::size_t od = 0; od < wynik.size(); od += static_cast<std::size_t>(sc.porcja)) {
+            f << wynik.substr(od, static_cast<std::size_t>(sc.porcja));
+            f.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    } else if (wyjscie) {
+        zapisz(*wyjscie, wynik);
+    }
+    if (sc.umiera) return 1;
+    while (sc.zawies_przed_raportem) std::this_thread::sleep_for(std::chrono::seconds(1));
 
     std::time_t t = std::time(nullptr);
     char czas[16];

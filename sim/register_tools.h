@@ -34,6 +34,11 @@
 //   otwarty      ONRPARAG: a receipt is open ("$1")
 //   niezapisany  ZTOWAR, ZCTOWAR, KTOWAR: the report says 0 but the device
 //                keeps what it had (a write lost on the line)
+//   porcje=N     the output is written N bytes at a time, 30 ms apart (a
+//                line may be cut between two writes)
+//   umiera       the tool ends after its output, without a report
+//   zawies_przed_raportem  the tool writes its output and never ends
+// TOWARMAX gives every goods record, ODBARKOD every additional barcode.
 //
 // What the readers rely on: output files begin "#" + device, "#", "#"; the
 // report, written last, is a header line "#<device>\tCOM..\t\t\t<time>\t<tool>\t<version>",

@@ -336,6 +336,17 @@ DetachedProcess::~DetachedProcess() {
     if (pidfd_ >= 0) ::close(pidfd_);
 }
 
+void DetachedProcess::stop() const {
+    if (pid_ <= 0 || has_ended()) return;
+#ifdef SYS_pidfd_send_signal
+    if (pidfd_ >= 0) {
+        ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        return;
+    }
+#endif
+    ::kill(pid_, SIGKILL);
+}
+
 bool DetachedProcess::has_ended() const {
     if (pid_ <= 0) return true;
     if (pidfd_ >= 0) {

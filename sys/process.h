@@ -59,6 +59,8 @@ public:
     pid_t pid() const { return pid_; }
     // True once the program has ended (also for an empty handle).
     bool has_ended() const;
+    // Ends the program (SIGKILL) unless it has ended already.
+    void stop() const;
 
 private:
     pid_t pid_ = -1;

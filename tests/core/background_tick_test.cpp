@@ -14,6 +14,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 
@@ -93,7 +96,7 @@ TEST_F(Tick, FinishedReadBackIsCollectedOnceItsProgramEnded) {
     BLOKUJ_PRACE();
     EXPECT_TRUE(collected.empty());
     ::kill(program->pid(), SIGKILL);
-    for (int i = 0; i < 500 && !program->has_ended(); ++i) sys::sleep_ms(10);
+    for (int i = 0; i < 500 && !program->has_ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A progress file left behind (a crashed program) does not hold it either.
     std::ofstream("INFO/ODCZYT.KAS") << "ODC.KASA 2:   15";
     BLOKUJ_PRACE();

@@ -230,8 +230,9 @@ TEST(Process, WatchedDetachedProgramTellsWhenItEnded) {
     DetachedProcess moved = std::move(slow);
     EXPECT_TRUE(slow.has_ended()) << "an emptied handle names no program";
     EXPECT_FALSE(moved.has_ended());
-    ::kill(moved.pid(), SIGKILL);
+    moved.stop();
     EXPECT_TRUE(ends_within(moved, 5000));
+    moved.stop();  // ended: nothing happens
 
     EXPECT_THROW(start_detached_watched({"/no/such/program"}), SysError);
 }

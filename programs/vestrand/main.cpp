@@ -1,0 +1,16 @@
+// VESTRAND <task> <code page> <shop> <station> <slot> <shop directory>:
+// reads the whole goods list of one register or price checker back and
+// compares it with the shop's goods cards, leaving BRAKI.DBF, KASUJEMY.TXT
+// and KOMUNIK.QL in the shop directory for ZIREZU. It asks nothing and
+// waits for nobody.
+#include "programs/vestrand/vestrand.h"
+
+#include "sys/files.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    torva::sys::use_group_umask();
+    return torva::vestrand::MAIN(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,494 @@
+#include "programs/vestrand/vestrand.h"
+
+#include "catalogue/table_use.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "core/codepages.h"
+#include "core/error_handler.h"
+#include "core/key_functions.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/station.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "core/vat_table.h"
+#include "devices/goods_record.h"
+#include "devices/goods_posnet.h"
+#include "devices/posnet.h"
+#include "devices/readback_compare.h"
+#include "devices/readback_files.h"
+#include "devices/tool_files.h"
+#include "devices/tool_runner.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "sys/process.h"
+#include "xbase/table.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+namespace torva::vestrand {
+
+using namespace torva::text::literals;
+using catalogue::pole;
+using devices::ELEMENT;
+using devices::wartosc_cyfr;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxPlu = 29999;
+constexpr std::string_view kAliasKart = "KARTY";
+constexpr std::string_view kAliasKodow = "KODY";
+constexpr std::string_view kAliasBrakow = "BRAKI";
+
+std::string katalog() { return core::rs().SCIEZKA; }
+
+void pisz(const fs::path& p, std::string_view t) {
+    std::ofstream(sys::resolve_path(p), std::ios::binary | std::ios::trunc) << t;
+}
+
+void usun(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(sys::resolve_path(p), ec);
+}
+
+// The message for ZIREZU (its "=" letter escapes expanded).
+void komunikat(std::string_view tekst) { pisz(katalog() + "KOMUNIK.QL", core::POL(tekst, 2, 2)); }
+
+// The progress line of the run.
+void postep(std::string_view tekst) { pisz("INFO/ODCZYT.KAS", tekst); }
+
+std::string urzadzenie(int slot, std::string_view kasa, std::string_view inf) {
+    return slot > 5 ? std::string(inf) + std::to_string(slot - 7) : std::string(kasa) + std::to_string(slot);
+}
+
+// This program's table opener: no dialogue; a missing table or index is
+// logged in DBF.LOG. False when it cannot be opened within the seconds.
+bool otworz(const std::string& nazwa, bool wspolnie, double sekundy, std::string_view alias, bool indeks) {
+    const std::string plik = katalog() + nazwa;
+    if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) {
+        LOG_DBF(" Brak pliku " + core::mz_upper(nazwa) + ".DBF");
+        return false;
+    }
+    if (indeks && devices::FILESIZE(plik + ".CDX") < 1000) {
+        LOG_DBF("Brak pliku " + core::mz_upper(nazwa) + ".CDX");
+        return false;
+    }
+    auto& o = core::obszary();
+    o.select(0);
+    core::OpcjeOtwarcia op = core::otwarcie_w_tle();
+    op.alias = std::string(alias);
+    op.indeks = indeks;
+    if (!core::OTWORZ_DBF(plik, wspolnie, sekundy, op)) {
+        LOG_DBF("Nie otwarto pliku " + core::mz_upper(nazwa) + ".DBF");
+        return false;
+    }
+    o.table()->go_top();
+    return true;
+}
+
+struct Odczyt {
+    devices::UrzadzenieKasowe u;
+    devices::KontekstRekordu kx;
+    xbase::Table* karty = nullptr;
+    xbase::Table* kody = nullptr;
+    xbase::Table* braki = nullptr;
+    std::string tag_kodu;
+    std::vector<bool> widziane_karty, widziane_kody;
+    std::ofstream kasujemy;
+    int bez_kart = 0;
+    int ile = 0;
+    bool ekran = false;
+};
+
+void pokaz(Odczyt& o, std::string_view linia, bool koniec = false) {
+    if (!koniec) ++o.ile;
+    if (o.ile % 100 != 0 && !koniec) return;
+    if (o.ekran) {
+        auto& s = console::console().screen();
+        console::Attr a = console::parse_colour("W+/B");
+        s.put(20, 12, std::string("Ilość towarów: "_mz) + core::pad_left(std::to_string(o.ile), 5), a);
+        if (!linia.empty())
+            s.put(19, 12, core::pad_right(ELEMENT(linia, 1), 6) + core::pad_right(core::POL(ELEMENT(linia, 2), 3, 2), 20),
+                  a);
+        console::console().refresh();
+    }
+    postep(urzadzenie(o.u.slot, "ODC.KASA ", "ODC.INF. ") + ": " + core::pad_left(std::to_string(o.ile), 5));
+}
+
+// Finds the card of a code; false when there is none.
+bool karta_kodu(Odczyt& o, long long kod) {
+    if (kod <= 0) return false;
+    return o.karty->seek(core::pad_left(std::to_string(kod), 5), false, true);
+}
+
+// One goods line of the device (the tools' layout).
+void towar(Odczyt& o, const std::string& linia) {
+    pokaz(o, linia);
+    long long kod = wartosc_cyfr(ELEMENT(linia, 1));
+    if (!karta_kodu(o, kod)) {
+        std::string kk = core::ALLTRIM(ELEMENT(linia, 8));
+        devices::dopisz_brak(*o.braki, {core::pad_left(std::to_string(kod), 5),
+                                        kk == "0" ? std::string() : core::ALLTRIM(devices::POPRAW_KOD(kk)),
+                                        core::POL(ELEMENT(linia, 2), 3, 2), "BRAK KART.",
+                                        std::string("TOWAR NA KASIE, A BRAK KARTOTEKI"_mz)});
+        o.kasujemy << "$" << kod << "\r\n";
+        ++o.bez_kart;
+        return;
+    }
+    std::uint32_t rec = o.karty->recno();
+    if (rec < o.widziane_karty.size()) o.widziane_karty[rec] = true;
+    devices::porownaj_z_karta(kAliasKart, linia, o.u, o.kx, *o.braki, devices::kNoweCenyVestrand);
+}
+
+// Reads a tool's output while the tool writes it: whole lines as they come;
+// the loop ends one pass after the tool's report appeared, after the tool
+// ended, or when the output stayed without growing for the time-out (the
+// tool is then stopped).
+template <typename F>
+void czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&& linia_f) {
+    const std::string k = katalog();
+    usun(k + "RAPORT.TXT");
+    usun(k + wyjscie);
+    std::optional<sys::DetachedProcess> program;
+    try {
+        program.emplace(sys::start_detached_watched(
+            {"WINEXE/" + narzedzie, k + "PWEJSCIE.TXT;" + k + wyjscie + ";" + k + "SERWKONF.TXT"}));
+    } catch (const std::exception&) {
+        return;  // no report: NR_BLEDU says so
+    }
+    sys::sleep_ms(500);
+    devices::CzytnikPrzyrostu czytnik(k + wyjscie);
+    auto przebieg = [&] {
+        for (const std::string& l : czytnik.czytaj())
+            if (!l.empty() && l[0] == '$') linia_f(l);
+    };
+    const auto limit = devices::czas_bez_przyrostu();
+    auto ostatni = std::chrono::steady_clock::now();
+    for (;;) {
+        przebieg();
+        if (czytnik.urosl()) ostatni = std::chrono::steady_clock::now();
+        if (devices::FILESIZE(k + "RAPORT.TXT") > 0) {
+            sys::sleep_ms(500);
+            break;
+        }
+        if (program->has_ended()) break;
+        if (std::chrono::steady_clock::now() - ostatni > limit) {
+            program->stop();
+            break;
+        }
+        sys::sleep_ms(100);
+    }
+    przebieg();
+    std::string r = czytnik.reszta();
+    if (!r.empty() && r[0] == '$' && program->has_ended() && devices::FILESIZE(k + "RAPORT.TXT") > 0) linia_f(r);
+}
+
+// The Posnet contexts: false after a context or read error (a BRAKI row).
+bool czytaj_posnet(Odczyt& o, std::ofstream& barkody) {
+    using devices::kPosnetKoniecKontekstu;
+    const devices::PosnetUchwyt h = core::rs().HLOCALDEVICE;
+    auto blad = [&](const char* skrot, long st) {
+        devices::dopisz_brak(*o.braki, {{}, {}, skrot, "POSNET", std::string("BŁĄD NUMER: "_mz) + std::to_string(st)});
+        return false;
+    };
+    long st = std::atol(ELEMENT(devices::POSNET_INICJUJ_KONTEKSTOWE_PLU(h), 1).c_str());
+    if (st != 0) return blad("BŁĄD KONTEKSTU", st);
+    for (;;) {
+        std::string w = devices::POSNET_ODCZYT_PLU(h, 0);
+        st = std::atol(ELEMENT(w, 1).c_str());
+        if (st == kPosnetKoniecKontekstu) break;
+        if (st != 0) return blad("BŁĄD ODCZYTU", st);
+        std::string plu = core::ALLTRIM(ELEMENT(w, 2));
+        std::string kody = ELEMENT(w, 11);
+        int n = 0;
+        std::size_t od = 0;
+        while (od <= kody.size() && n < 20) {
+            std::size_t k = kody.find('\n', od);
+            std::string kod = core::ALLTRIM(kody.substr(od, k == std::string::npos ? std::string::npos : k - od));
+            if (!kod.empty() && kod != "0") {
+                barkody << "$" << plu << "\t" << kod << "\r\n";
+                ++n;
+            }
+            if (k == std::string::npos) break;
+            od = k + 1;
+        }
+        towar(o, devices::linia_plu_posnet(w));
+    }
+    st = std::atol(ELEMENT(devices::POSNET_INICJUJ_KONTEKSTOWE_OPAK(h), 1).c_str());
+    if (st != 0) return blad("BŁĄD KONTEKSTU", st);
+    for (;;) {
+        std::string w = devices::POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0);
+        st = std::atol(ELEMENT(w, 1).c_str());
+        if (st == kPosnetKoniecKontekstu) break;
+        if (st != 0) return blad("BŁĄD ODCZYTU", st);
+        std::optional<devices::KartaKasy> karta;
+        if (karta_kodu(o, wartosc_cyfr(ELEMENT(w, 4)))) karta = devices::karta_kasy(*o.karty, o.kx.tab_vatu);
+        towar(o, devices::linia_opak_posnet(w, karta ? &*karta : nullptr, o.kx));
+    }
+    return true;
+}
+
+// One additional barcode of the device ("$plu\tbarcode").
+void barkod(Odczyt& o, const std::string& linia, int& ile) {
+    ++ile;
+    if (ile % 100 == 0)
+        postep(urzadzenie(o.u.slot, "BAR.KASA ", "BAR.INF. ") + ":" + core::pad_left(std::to_string(ile), 5));
+    std::string plu = core::ALLTRIM(ELEMENT(linia, 1));
+    std::string kod = devices::POPRAW_KOD(ELEMENT(linia, 2));
+    if (!o.kody->seek(kod, false, true)) {
+        devices::dopisz_brak(*o.braki, {plu, kod, "NIEZNANY KOD", "WER.DOD.KOD",
+                                        std::string("KOD NA KASIE - BRAK KODU W KOMPUTERZE"_mz)});
+        return;
+    }
+    std::uint32_t rec = o.kody->recno();
+    if (rec < o.widziane_kody.size()) o.widziane_kody[rec] = true;
+    if (wartosc_cyfr(pole(*o.kody, "KOD_Z")) != wartosc_cyfr(plu))
+        devices::dopisz_brak(*o.braki, {plu, kod, std::string("BŁĘDNY KOD"_mz), "WER.DOD.KOD",
+                                        "INNY PLU NA KASIE, INNE NA KOMPUTERZE"});
+}
+
+}  // namespace
+
+void LOG_DBF(std::string_view tekst) {
+    fs::path p = sys::resolve_path(katalog() + "BLEDY");
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    std::ofstream f(p / "DBF.LOG", std::ios::binary | std::ios::app);
+    f << sys::today().text() << "  " << sys::time_text() << " -------------\r\n" << tekst << "\r\n";
+}
+
+void ODCZYT_TOW(int slot) {
+    core::RunState& r = core::rs();
+    const std::string k = katalog();
+    Odczyt o;
+    o.ekran = console::has_console();
+    o.u.slot = slot;
+    const std::string nr = std::to_string(r.NRMAG);
+
+    // 1. The rates, the device, the tables.
+    if (!otworz("KONFIG", true, 5, "KONFIG_V", false)) {
+        komunikat(std::string("BŁĄD OTWARCIA PLIKU KONFIG.DBF"_mz));
+        return;
+    }
+    core::obszary().close();
+    if (auto l = devices::listy_urzadzen(k))
+        for (const auto& u : l->kasy)
+            if (u.slot == slot) o.u = u;
+    if (!otworz("KODY", true, 5, kAliasKodow, true)) {
+        // Without the barcode table nothing can be compared: ZIREZU is told
+        // as for the other tables.
+        komunikat(std::string("BŁĄD OTWARCIA PLIKU KODY.DBF"_mz));
+        pisz("KONIEC.ODC", "OK");
+        return;
+    }
+    o.kody = core::obszary().table();
+    o.kody->set_order("KOD_K");
+    if (!otworz(r.KARTOTEKA, true, 5, kAliasKart, true)) {
+        komunikat(std::string("BŁĄD OTWARCIA PLIKU "_mz) + r.KARTOTEKA + ".DBF");
+        return;
+    }
+    o.karty = core::obszary().table();
+    o.karty->set_order("KO" + nr);
+    if (!sys::file_exists(sys::resolve_path("JEDNOSTK.DBF"))) {
+        komunikat(std::string("BŁĄD OTWARCIA PLIKU JEDNOSTK.DBF"_mz));
+        return;
+    }
+    o.kx = devices::kontekst_sklepu();
+    o.widziane_karty.assign(o.karty->record_count() + 1, false);
+    o.widziane_kody.assign(o.kody->record_count() + 1, false);
+
+    // 2. The screen.
+    if (o.ekran) {
+        auto& s = console::console().screen();
+        s.put(0, 0, sys::today().text(), console::parse_colour("W+/B"));
+        core::RAMKA(3, 10, 21, 69);
+        s.put(4, 12, "KOD   NAZWA                    CENA  VAT S/W", console::parse_colour("W+/B"));
+    }
+
+    // 3. The differences table and the deletion list.
+    int obszar = core::obszary().selected();
+    if (!devices::utworz_braki(sys::resolve_path(k + "BRAKI.DBF"), kAliasBrakow)) {
+        komunikat(std::string("BŁĄD OTWARCIA PLIKU BRAKI.DBF"_mz));
+        return;
+    }
+    o.braki = core::obszary().table();
+    core::obszary().select(obszar);
+    devices::NAGLOWEK("KASUJEMY.TXT", std::to_string(slot), {}, k);
+    o.kasujemy.open(sys::resolve_path(k + "KASUJEMY.TXT"), std::ios::binary | std::ios::app);
+    if (!o.kasujemy) {
+        komunikat(std::string("BŁĄD TWORZENIA PLIKU KASOWAŃ"_mz));
+        return;
+    }
+
+    // 4.-7. The goods.
+    if (o.u.posnet()) {
+        if (!devices::INICJUJ_POSNET(devices::kasa_posnet(o.u))) {
+            komunikat(std::string("BŁĄD INICJACJI KASY POSNET."_mz));
+            return;
+        }
+        std::ofstream barkody(sys::resolve_path(k + "BARKOD.TXT"), std::ios::binary | std::ios::trunc);
+        if (!barkody) {
+            devices::ZAKONCZ_POSNET();
+            komunikat(std::string("BŁĄD TWORZENIA PLIKU BARKODÓW."_mz));
+            return;
+        }
+        bool dobrze = czytaj_posnet(o, barkody);
+        pokaz(o, {}, true);
+        barkody.close();
+        devices::ZAKONCZ_POSNET();
+        o.kasujemy.close();
+        if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
+        // A context or read error ends the run with its BRAKI row.
+        if (!dobrze) return;
+    } else {
+        devices::NAGLOWEK("PWEJSCIE.TXT", std::to_string(slot), {}, k);
+        czytaj_wyjscie("TOWARMAX.EXE", "TOWARMAX.TXT", [&](const std::string& l) { towar(o, l); });
+        pokaz(o, {}, true);
+        o.kasujemy.close();
+        if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
+        if (int blad = devices::odczyt::NR_BLEDU(k); blad != 0) {
+            komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) + ":NIE WSZYSTKIE TOWARY ZOSTA=LY SPRAWDZONE");
+            return;
+        }
+    }
+
+    // 8. The cards the device does not hold.
+    o.karty->set_order(0);
+    for (o.karty->go_top(); !o.karty->eof(); o.karty->skip()) {
+        std::uint32_t rec = o.karty->recno();
+        if (o.karty->deleted() || (rec < o.widziane_karty.size() && o.widziane_karty[rec])) continue;
+        long long kod = wartosc_cyfr(pole(*o.karty, "KOD"));
+        if (kod <= 0 || kod >= kMaxPlu || core::ALLTRIM(pole(*o.karty, "STER")) == "N") continue;
+        devices::brak_w_urzadzeniu(kAliasKart, o.u, *o.braki);
+    }
+
+    // 9.-11. The additional barcodes.
+    usun(k + "RAPORT.TXT");
+    postep(urzadzenie(slot, "BAR.KASA ", "BAR.INF. "));
+    if (o.ekran) console::console().screen().put(21, 12, std::string("Odczytywanie dodatkowych barkodów:"_mz), console::parse_colour("W+/B"));
+    int ile = 0;
+    if (o.u.posnet()) {
+        devices::CzytnikPrzyrostu c(k + "BARKOD.TXT");
+        for (const std::string& l : c.czytaj())
+            if (!l.empty() && l[0] == '$') barkod(o, l, ile);
+    } else {
+        czytaj_wyjscie("ODBARKOD.EXE", "BARKOD.TXT", [&](const std::string& l) { barkod(o, l, ile); });
+        if (int blad = devices::odczyt::NR_BLEDU(k); blad != 0) {
+            komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) +
+                      ":NIE WSZYSTKIE KODY DODATKOWE:ZOSTA=LY SPRAWDZONE");
+            return;
+        }
+    }
+
+    // 12. Additional barcodes to send that the device lacks.
+    o.kody->set_order(0);
+    for (o.kody->go_top(); !o.kody->eof(); o.kody->skip()) {
+        std::uint32_t rec = o.kody->recno();
+        if (o.kody->deleted() || (rec < o.widziane_kody.size() && o.widziane_kody[rec])) continue;
+        if (core::ALLTRIM(pole(*o.kody, "W_KASIE")) != "d") continue;
+        devices::dopisz_brak(*o.braki, {pole(*o.kody, "KOD_Z"), pole(*o.kody, "KOD_K"), std::string("BŁĘDNY KOD"_mz),
+                                        "WER.DOD.KOD", "BRAK KODU NA KASIE"});
+    }
+
+    // 13.
+    komunikat(std::string("Odczyt zakończony poprawnie."_mz));
+    sys::sleep_ms(500);
+    core::obszary().close_all();
+}
+
+int MAIN(const std::vector<std::string>& a) {
+    core::RunState& r = core::rs();
+    // Without its six arguments the shop directory may be unknown: the
+    // message then goes to the working directory.
+    auto odmowa = [&](std::string_view tekst) {
+        usun("INFO/ODCZYT.KAS");
+        std::string k = a.size() >= 6 ? a[5] : std::string();
+        r.SCIEZKA = k;
+        komunikat(tekst);
+        return 0;
+    };
+    auto katalog_sklepu = [](std::string k) {
+        for (char& c : k)
+            if (c == '\\') c = '/';
+        if (!k.empty() && k.back() != '/') k += '/';
+        return k;
+    };
+    if (a.size() != 6) {
+        if (a.size() > 6) r.SCIEZKA = katalog_sklepu(a[5]);
+        usun("INFO/ODCZYT.KAS");
+        pisz(r.SCIEZKA + "KOMUNIK.QL", core::POL("B=LEDNE PARAMETRY DLA VESTRANA", 2, 2));
+        return 0;
+    }
+    const std::string k = katalog_sklepu(a[5]);
+    // The shop directory must be a directory of the tree, below its root.
+    fs::path kp(k);
+    bool poza = kp.is_absolute() || k.empty();
+    for (const auto& c : kp)
+        if (c == "..") poza = true;
+    if (poza) {
+        usun("INFO/ODCZYT.KAS");
+        pisz("KOMUNIK.QL", core::POL("B=LEDNE PARAMETRY DLA VESTRANA", 2, 2));
+        return 0;
+    }
+    if (a[0].size() != 1 || std::string_view("123").find(a[0][0]) == std::string_view::npos) {
+        r.SCIEZKA = k;
+        return odmowa("B=LEDNE NUMER ZADANIA");
+    }
+
+    // The run's settings.
+    core::zarejestruj_funkcje_kluczy();
+    r.SYSTEM_ = "AUTO_ODCZYT";
+    r.XEXE = "20221209";
+    r.FORMAT_DATY = "yyyy.mm.dd";
+    r.POLSKA_TYP = 2;
+    r.MAX_PLU = kMaxPlu;
+    r.VA = 5;
+    r.STAWKI = "22:7:0:3:4:ZW:";
+    std::string stacja = core::nazwa_stacji_wlasna(a[3]);
+    r.STACJA = "_" + stacja;
+    r.XSTACJA = stacja;
+    const std::string n = std::to_string(wartosc_cyfr(a[2]));
+    r.NRMAG = static_cast<int>(wartosc_cyfr(a[2]));
+    r.SCIEZKA = k;
+    r.KARTOTEKA = "MA" + n;
+    r.OBROT = "OB" + n;
+    r.MAGA = "XX" + n;
+    r.KODY = "KO" + n;
+    r.KODY_KASA = "KK" + n;
+    r.ZMIANA_VAT_2019 = sys::file_exists(sys::resolve_path(k + "ZM_VAT.DBF"));
+    r.TAB_VATU = core::U_TAB_VATU();
+
+    // No terminal: the screen is drawn into the headless back end.
+    auto ekran = std::make_unique<console::Console>(std::make_unique<console::HeadlessBackend>());
+    console::make_current(*ekran);
+    int wynik = 0;
+    try {
+        if (a[0] == "3") ODCZYT_TOW(static_cast<int>(wartosc_cyfr(a[4])));
+    } catch (...) {
+        // A run-time error: journaled and logged as for a program without
+        // a screen (nobody is there to answer), then the exit procedure.
+        core::Blad b = core::blad_z_wyjatku(std::current_exception());
+        ekran.reset();
+        core::zapisz_blad(b);
+        core::DEFERROR(b);
+        wynik = 1;
+    }
+    // VESTRAN$: the closing line, the tables closed, the progress file gone
+    // (also after a crash, so that it is never left behind).
+    if (ekran) {
+        ekran->screen().put(22, 0, "PROGRAM ZAKONCZONY - NACISNIJ KLAWISZ", console::parse_colour("W/N"));
+        ekran->refresh();
+    }
+    core::obszary().close_all();
+    usun("INFO/ODCZYT.KAS");
+    return wynik;
+}
+
+}  // namespace torva::vestrand
