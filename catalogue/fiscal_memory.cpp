@@ -54,7 +54,7 @@ void rysuj_ramke(const std::vector<std::string>& linie) {
     console::Attr a = console::parse_colour("W+/B");
     for (int i = 0; i < 12; ++i) {
         std::string w = static_cast<std::size_t>(i) < linie.size() ? linie[static_cast<std::size_t>(i)] : std::string();
-        s.put(6 + i, 25, core::pad_right(w, 54).substr(0, 54), a);
+        s.put(6 + i, 23, core::pad_right(w, 56).substr(0, 56), a);
     }
     console::console().refresh();
 }
@@ -200,10 +200,10 @@ void ZBIORCZE_INFO_O_KASACH() {
         }
     }
     core::TYT(0, " ZAJĘTOŚĆ PAMIĘCI FISKALNEJ KAS"_mz);
-    core::RAMKA(3, 0, 19, 22);
-    core::RAMKA(3, 23, 19, 79);
+    core::RAMKA(3, 0, 19, 21);
+    core::RAMKA(3, 22, 19, 79);
     s.put(4, 2, "VEDUV", a);
-    s.put(4, 25, "KASA  NR RAPORTU   NR REKORDU    MAX NUMER    POZOSTAŁO"_mz, a);
+    s.put(4, 24, "KASA  NR RAPORTU   NR REKORDU    MAX NUMER    POZOSTAŁO"_mz, a);
     core::SavedArea hint = core::PODPO(
         std::string("\x19\x18") + std::string(":Pokaż dane kas innego sklepu :F2:Wg kolejności wymiany kas :F10:Koniec i powrót do MENU"_mz),
         true, true);
@@ -214,7 +214,7 @@ void ZBIORCZE_INFO_O_KASACH() {
     console::ListChooserOptions o;
     o.colours = "W+/B,N/W";
     o.handler_fn = O_INFO_O_KASACH;
-    if (!rap.nazwy.empty()) console::list_chooser({6, 1, 18, 21}, nazwy, o);
+    if (!rap.nazwy.empty()) console::list_chooser({6, 1, 18, 20}, nazwy, o);
     raport() = nullptr;
     core::REST_EK(hint);
     core::REST_EK(ekran);

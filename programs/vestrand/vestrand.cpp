@@ -194,17 +194,17 @@ void czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&
 bool czytaj_posnet(Odczyt& o, std::ofstream& barkody) {
     using devices::kPosnetKoniecKontekstu;
     const devices::PosnetUchwyt h = core::rs().HLOCALDEVICE;
-    auto blad = [&](const char* skrot, long st) {
+    auto blad = [&](const std::string& skrot, long st) {
         devices::dopisz_brak(*o.braki, {{}, {}, skrot, "POSNET", std::string("BŁĄD NUMER: "_mz) + std::to_string(st)});
         return false;
     };
     long st = std::atol(ELEMENT(devices::POSNET_INICJUJ_KONTEKSTOWE_PLU(h), 1).c_str());
-    if (st != 0) return blad("BŁĄD KONTEKSTU", st);
+    if (st != 0) return blad(std::string("BŁĄD KONTEKSTU"_mz), st);
     for (;;) {
         std::string w = devices::POSNET_ODCZYT_PLU(h, 0);
         st = std::atol(ELEMENT(w, 1).c_str());
         if (st == kPosnetKoniecKontekstu) break;
-        if (st != 0) return blad("BŁĄD ODCZYTU", st);
+        if (st != 0) return blad(std::string("BŁĄD ODCZYTU"_mz), st);
         std::string plu = core::ALLTRIM(ELEMENT(w, 2));
         std::string kody = ELEMENT(w, 11);
         int n = 0;
@@ -222,12 +222,12 @@ bool czytaj_posnet(Odczyt& o, std::ofstream& barkody) {
         towar(o, devices::linia_plu_posnet(w));
     }
     st = std::atol(ELEMENT(devices::POSNET_INICJUJ_KONTEKSTOWE_OPAK(h), 1).c_str());
-    if (st != 0) return blad("BŁĄD KONTEKSTU", st);
+    if (st != 0) return blad(std::string("BŁĄD KONTEKSTU"_mz), st);
     for (;;) {
         std::string w = devices::POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0);
         st = std::atol(ELEMENT(w, 1).c_str());
         if (st == kPosnetKoniecKontekstu) break;
-        if (st != 0) return blad("BŁĄD ODCZYTU", st);
+        if (st != 0) return blad(std::string("BŁĄD ODCZYTU"_mz), st);
         std::optional<devices::KartaKasy> karta;
         if (karta_kodu(o, wartosc_cyfr(ELEMENT(w, 4)))) karta = devices::karta_kasy(*o.karty, o.kx.tab_vatu);
         towar(o, devices::linia_opak_posnet(w, karta ? &*karta : nullptr, o.kx));

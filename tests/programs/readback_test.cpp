@@ -224,7 +224,15 @@ TEST_F(Odczyt, VestrandReadsAGrowingFileLineByLineOnce) {
 
 TEST_F(Odczyt, VestrandAgainstAPosnetRegister) {
     sim::PosnetKasa kasa("2");
-    sim::PosnetSerwer serwer(kasa);
+    // The register's port must fit the 4 characters of KONFIG.PORT_n.
+    std::unique_ptr<sim::PosnetSerwer> s;
+    for (int port = 5000 + ::getpid() % 4000; !s; ++port) {
+        try {
+            s = std::make_unique<sim::PosnetSerwer>(kasa, port);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    sim::PosnetSerwer& serwer = *s;
     urzadzenia({2}, {{2, "P"}}, {{2, {"127.000.000.001", std::to_string(serwer.port())}}});
     karta({{"KOD", "61"}, {"K_2", "2"}});
     karta({{"KOD", "62"}});
@@ -251,6 +259,7 @@ TEST_F(Odczyt, VestrandAgainstAPosnetRegister) {
         std::lock_guard<std::mutex> g(serwer.blokada());
         kasa.bledy[PosnetZadanie::KontekstPlu] = sim::kPosnetZleDane;
     }
+    std::filesystem::remove(dir_ / "S_1" / "KOMUNIK.QL");  // the collection took it
     ASSERT_EQ(vestrand(2), 0);
     b = braki();
     ASSERT_EQ(b.size(), 1u);

@@ -79,7 +79,8 @@ TEST_F(Opakowania, HomeMovesUpAndAFailedWriteStopsAtThatRegister) {
     EXPECT_EQ(zapisane(), (std::vector<std::string>{"81", "82", "83"})) << "the order stays saved";
     EXPECT_EQ(kody(*kasa2_), (std::vector<std::string>{"1:81:50", "2:82:1200", "3:83:80"}));
     EXPECT_TRUE(kody(*kasa3_).empty()) << "stopped at its first failing write";
-    EXPECT_NE(pokazane().find("BŁĄD NR " + std::to_string(sim::kPosnetZleDane)), std::string::npos);
+    std::string s = pokazane();
+    EXPECT_NE(s.find(std::to_string(sim::kPosnetZleDane) + " -  NIEZNANY BŁĄD"), std::string::npos);
 }
 
 class PamiecFiskalna : public OdczytTest {
@@ -136,7 +137,7 @@ TEST_F(PamiecFiskalna, RemainingRecordsPerRegisterAndTheExpectedEnd) {
         {"generation 1", " 2 │         10 │         18 │       3018 │       3000"},
         {"report limit", " 3 │        100 │        300 │       1830 │       1730"},
     };
-    for (const auto& l : linie) EXPECT_NE(ramka.find(l.tekst), std::string::npos) << l.nazwa << "\n" << ramka;
+    for (const auto& l : linie) EXPECT_NE(ramka.find(l.tekst), std::string::npos) << l.nazwa;
     EXPECT_EQ(ramka.find(" 4 │"), std::string::npos) << "earlier dates ignored";
     // By date: shop 2's register first (58 days), then shop 1's 3, 1, 2.
     auto p = [&](const char* t) { return tabela.find(t); };
