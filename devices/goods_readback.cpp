@@ -227,7 +227,11 @@ bool ODCZYT_TOW() {
     core::RunState& r = core::rs();
     const std::string katalog = biezacy_katalog();
     std::optional<ListyUrzadzen> listy = listy_urzadzen(katalog);
-    if (!listy || listy->kasy.empty()) return true;
+    if (!listy) return true;
+    if (listy->kasy.empty()) {
+        core::KOMUNIK({std::string("SKLEP NIE MA KAS ANI SPRAWDZAREK"_mz)});
+        return true;
+    }
     std::vector<UrzadzenieKasowe> urzadzenia = listy->kasy;
     bool wszystkie_urzadzenia = false;
     if (urzadzenia.size() > 1) {

@@ -115,7 +115,7 @@ long PosnetKasa::wykonaj(PosnetZadanie z, const std::vector<std::string>& a, std
                 for (const auto& kod : k->second) dalsze += (dalsze.empty() ? "" : "\n") + kod;
             w = {std::to_string(it->first), r.nazwa, r.kod_kreskowy, r.cena, std::to_string(r.jednostka),
                  std::to_string(r.vat), std::to_string(r.precyzja), std::to_string(r.grupa15),
-                 std::to_string(r.grupa), dalsze};
+                 std::to_string(r.grupa), dalsze.empty() ? std::string("0") : dalsze};
             return 0;
         }
         case PosnetZadanie::CenaPlu: {

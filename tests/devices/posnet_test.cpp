@@ -117,7 +117,7 @@ TEST_F(PosnetTest, EveryWrapperGivesItsResultLine) {
         {"context", [&] { return POSNET_INICJUJ_KONTEKSTOWE_PLU(h); }, "$0\t"},
         {"context 1", [&] { return POSNET_ODCZYT_PLU(h, 0); }, "$0\t12\tMLEKO\t5900001\t399\t1\t0\t0\t0\t3\t0"},
         {"context 2", [&] { return POSNET_ODCZYT_PLU(h, 0); }, "$0\t30\tSER\t\t2590\t2\t1\t3\t1\t11\t0"},
-        {"context end", [&] { return POSNET_ODCZYT_PLU(h, 0); }, "$4391713\t"},
+        {"context end", [&] { return POSNET_ODCZYT_PLU(h, 0); }, "$4391887\t"},
         {"barcodes", [&] { return POSNET_ZAPIS_BARCODE(h, 12, "111\n\n222"); }, "$0"},
         {"barcodes of a missing PLU", [&] { return POSNET_ZAPIS_BARCODE(h, 77, "5"); }, "$4391815"},
         {"barcode read", [&] { return POSNET_ODCZYT_BARCODE(h, 12); }, "$0\t2\t111\n\n222"},
@@ -136,7 +136,7 @@ TEST_F(PosnetTest, EveryWrapperGivesItsResultLine) {
         {"packaging context", [&] { return POSNET_INICJUJ_KONTEKSTOWE_OPAK(h); }, "$0\t"},
         {"packaging context 1", [&] { return POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0); }, "$0\t0\tBUTELKA\t77\t50"},
         {"packaging context 2", [&] { return POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0); }, "$0\t0\tSKRZYNKA\t78\t900"},
-        {"packaging context end", [&] { return POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0); }, "$4391713\t"},
+        {"packaging context end", [&] { return POSNET_ODCZYT_OPAK_PO_REKORDZIE(h, 0); }, "$4391887\t"},
         {"packaging delete", [&] { return POSNET_KASUJ_OPAK(h, "77"); }, "$0"},
         {"missing packaging delete", [&] { return POSNET_KASUJ_OPAK(h, "77"); }, "$0"},
         {"sale field", [&] { return POSNET_CENA_W_BUFORZE(h); }, "$0\t"},
@@ -337,7 +337,8 @@ TEST_F(PosnetTest, TheNetworkClientTalksToTheLoopbackStandIn) {
     EXPECT_EQ(POSNET_ZAPIS_BARCODE(h, 7, "11\n\n22\t3"), "$0");
     EXPECT_EQ(POSNET_ODCZYT_BARCODE(h, 7), "$0\t2\t11\n\n22\t3");
     EXPECT_EQ(POSNET_KASUJ_PLU(h, 8), "$0");
-    EXPECT_EQ(POSNET_ODCZYT_PLU(h, 7), "$0\t7\tCHLEB\t590\t450\t0\t0\t0\t0\t0\t0");
+    // The record's text carries the further barcodes, one a line.
+    EXPECT_EQ(POSNET_ODCZYT_PLU(h, 7), "$0\t7\tCHLEB\t590\t450\t0\t0\t0\t0\t0\t11\n22\t3");
     ZAKONCZ_POSNET();
 
     EXPECT_EQ(CZYTAJ_BUFOR_POSNET(k, "S_1/"), 0);
