@@ -20,6 +20,7 @@
 #include "purchasing/menu_actions.h"
 #include "sales/menu_actions.h"
 #include "programs/zirezu/receipts_menu.h"
+#include "sales/shop_sales.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/menu_actions.h"
 #include "stock/recount.h"
@@ -64,9 +65,7 @@ void wyrejestruj_akcje(std::string_view nazwa) {
     auto it = tabela().find(nazwa);
     if (it != tabela().end()) tabela().erase(it);
 }
-void niedostepna() {
-    core::KOMUNIK({std::string("Funkcja niedostępna"_mz), std::string("w tej wersji programu"), ""}, "W+/R");
-}
+void niedostepna() { core::FUNKCJA_NIEDOSTEPNA(); }
 
 const Akcja* znajdz_akcje(std::string_view nazwa) {
     auto it = tabela().find(nazwa);
@@ -130,6 +129,13 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    // The shop sales routine offers the current shop's indexing when the
+    // history's index stays missing.
+    sales::ustaw_indeksowanie_sklepu([] {
+        store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
+        miejsce.recount = przelicz_stany_po_indeksowaniu;
+        store::INDE_S(miejsce, false, false, true);
+    });
 }
 
 }  // namespace torva::zirezu
