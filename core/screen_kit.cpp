@@ -223,10 +223,6 @@ int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
     return k;
 }
 
-void FUNKCJA_NIEDOSTEPNA() {
-    KOMUNIK({std::string("Funkcja niedostępna"_mz), std::string("w tej wersji programu"), ""}, "W+/R");
-}
-
 SavedArea PODPO(std::string_view hints, bool spacing, bool save) {
     auto& s = scr();
     SavedArea saved = save ? SAVE_EK(24, 0, 24, 79) : SavedArea{};

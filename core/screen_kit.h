@@ -92,9 +92,6 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans);
 // Returns the key (0 when it closed by itself).
 int KOMUNIK(const std::vector<std::string>& lines, std::string_view colour = "W+/R");
 
-// The message that an action's routine has not joined this version yet.
-void FUNKCJA_NIEDOSTEPNA();
-
 // Hint line on row 24 ("key:label:key:label"). With save the old row comes
 // back as a saved area, else "".
 SavedArea PODPO(std::string_view hints, bool spacing = true, bool save = false);

@@ -7,6 +7,7 @@
 #include "sales/readout_import.h"
 #include "sales/staff_purchases.h"
 #include "sales/packaging_order.h"
+#include "sales/manual_receipts.h"
 #include "sales/shop_sales.h"
 
 namespace torva::sales {
@@ -24,6 +25,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KTO_CO_NA_KARTY", [](std::string_view arg) { KTO_CO_NA_KARTY(arg); });
     rejestruj("OPAKOWANIA_POSNET", [](std::string_view) { OPAKOWANIA_POSNET(); });
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
+    ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
 }
 
 void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }

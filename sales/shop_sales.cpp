@@ -8,6 +8,7 @@
 #include "core/table_access.h"
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
+#include "core/unavailable.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"

@@ -13,6 +13,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
+#include "core/unavailable.h"
 #include "core/update_check.h"
 #include "core/shops.h"
 #include "devices/actions.h"
