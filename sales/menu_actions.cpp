@@ -8,6 +8,7 @@
 #include "sales/staff_purchases.h"
 #include "sales/packaging_order.h"
 #include "sales/manual_receipts.h"
+#include "sales/receipt_check.h"
 #include "sales/shop_sales.h"
 
 namespace torva::sales {
@@ -25,6 +26,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KTO_CO_NA_KARTY", [](std::string_view arg) { KTO_CO_NA_KARTY(arg); });
     rejestruj("OPAKOWANIA_POSNET", [](std::string_view) { OPAKOWANIA_POSNET(); });
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
+    rejestruj("WER_PARAGONY", [](std::string_view) { WER_PARAGONY(); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
 }
 

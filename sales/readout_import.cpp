@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "sales/readout_run.h"
+#include "sales/vat_2019.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table_error.h"
@@ -573,7 +574,13 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
     const std::string numer_karty = karty_nr_.tekst("NUMER");
     zwolnij_rekord(kn);
 
-    // 4. The chain's points of the card.
+    // 4, 5. The chain's points of the card and its balances.
+    kn.seek(klucz);
+    punkty_karty(numer_karty, po - przed);
+}
+
+// KARTY_NR stands on the receipt's record.
+void Przebieg::punkty_karty(const std::string& numer_karty, Decimal zmiana) {
     if (punkty_ && wzor_karty_.kod_dl > 0 && punkty_tab_.t) {
         xbase::Table& p = *punkty_tab_.t;
         const std::string kod = kod_karty(wzor_karty_, numer_karty);
@@ -586,7 +593,6 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
             mam = true;
         }
         if (mam) {
-            const Decimal zmiana = po - przed;
             if (!kolumna_sklepu_.empty())
                 punkty_tab_.ustaw(kolumna_sklepu_, punkty_tab_.liczba(kolumna_sklepu_) + zmiana);
             punkty_tab_.ustaw("RAZEM", punkty_tab_.liczba("RAZEM") + zmiana);
@@ -594,10 +600,7 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
             zwolnij_rekord(p);
         }
     }
-
-    // 5. The card's balances.
     if (stany_kart()) {
-        kn.seek(klucz);
         core::obszary().select(karty_nr_.alias);
         stany_kart()(karty_nr_.alias);
     }
@@ -675,6 +678,39 @@ std::string czas_elzab(std::string_view p) {
 int rodzaj(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(linia, 1))); }
 
 }  // namespace
+
+LiniaParagonu Przebieg::linia_elzab(std::string_view linia, char kasa) {
+    LiniaParagonu l;
+    l.kasa = kasa;
+    l.data = data_elzab(ELEMENT(linia, 9));
+    l.paragon = paragon_tekst(calkowita(ELEMENT(linia, 2)));
+    l.godzina = czas_elzab(ELEMENT(linia, 10));
+    l.pozycja = static_cast<int>(calkowita(ELEMENT(linia, 4)));
+    l.fiskalny = fiskalny_tekst(ELEMENT(linia, 3));
+    const std::int64_t indeks_vat = calkowita(ELEMENT(linia, 11));
+    l.vat = indeks_vat == 5 || indeks_vat == 7 ? std::string("ZW") : etykieta_vat(static_cast<std::size_t>(indeks_vat));
+    const Decimal wartosc = Decimal::divide(dziesietna(ELEMENT(linia, 8)), Decimal::whole(100), 2);
+    const Decimal ilosc = dziesietna(ELEMENT(linia, 7)).rounded(3);
+    const Decimal przed_rabatem = Decimal::divide(dziesietna(ELEMENT(linia, 14)), Decimal::whole(100), 2);
+    l.rabat = przed_rabatem - wartosc;
+    const Decimal cena_przed = Decimal::divide(przed_rabatem, ilosc, 2);
+    l.wartosc = wartosc;
+    l.ilosc = ilosc;
+    if (core::ALLTRIM(ELEMENT(linia, 5)) == "1") {
+        l.wartosc = -wartosc;
+        l.ilosc = -ilosc;
+    }
+    l.numer_towaru = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 6))), 5);
+    // The price: the card's register price when it makes the value, else value / quantity.
+    Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
+    if (ma_.t->seek(l.numer_towaru, false, true)) {
+        const Decimal ck = ma_.liczba("CENA_KASA");
+        if ((ck * l.ilosc).rounded(2) == l.wartosc) cena = ck.rounded(2);
+    }
+    l.cena = cena;
+    l.bez_rabatu = l.rabat.is_zero() ? cena : cena_przed;
+    return l;
+}
 
 void Przebieg::elzab(const Kasa& k) {
     const std::filesystem::path plik = katalog_sklepu() / "ODCZYTY" / ("Z_KASY." + std::to_string(k.numer));
@@ -826,8 +862,6 @@ void Przebieg::elzab(const Kasa& k) {
         if (r != 0 && r != 1) continue;
 
         // A receipt line.
-        LiniaParagonu l;
-        l.kasa = kasa;
         const Klucz c = klucz_linii(linia);
         if (doganiaj) {
             if (w_historii(pelny_klucz(c))) {
@@ -836,34 +870,9 @@ void Przebieg::elzab(const Kasa& k) {
             }
             doganiaj = false;
         }
-        l.data = c.data;
-        l.paragon = c.paragon;
+        LiniaParagonu l = linia_elzab(linia, kasa);
         l.godzina = c.godzina;
-        l.pozycja = c.pozycja;
-        l.fiskalny = fiskalny_tekst(ELEMENT(linia, 3));
         const bool nowy = !c.znany;
-        const std::int64_t indeks_vat = calkowita(ELEMENT(linia, 11));
-        l.vat = indeks_vat == 5 || indeks_vat == 7 ? std::string("ZW") : etykieta_vat(static_cast<std::size_t>(indeks_vat));
-        const Decimal wartosc = Decimal::divide(dziesietna(ELEMENT(linia, 8)), Decimal::whole(100), 2);
-        const Decimal ilosc = dziesietna(ELEMENT(linia, 7)).rounded(3);
-        const Decimal przed_rabatem = Decimal::divide(dziesietna(ELEMENT(linia, 14)), Decimal::whole(100), 2);
-        l.rabat = przed_rabatem - wartosc;
-        const Decimal cena_przed = Decimal::divide(przed_rabatem, ilosc, 2);
-        l.wartosc = wartosc;
-        l.ilosc = ilosc;
-        if (core::ALLTRIM(ELEMENT(linia, 5)) == "1") {
-            l.wartosc = -wartosc;
-            l.ilosc = -ilosc;
-        }
-        l.numer_towaru = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 6))), 5);
-        // The price: the card's register price when it makes the value, else value / quantity.
-        Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
-        if (ma_.t->seek(l.numer_towaru, false, true)) {
-            const Decimal ck = ma_.liczba("CENA_KASA");
-            if ((ck * l.ilosc).rounded(2) == l.wartosc) cena = ck.rounded(2);
-        }
-        l.cena = cena;
-        l.bez_rabatu = l.rabat.is_zero() ? cena : cena_przed;
         ostatnia = c;
         const auto rekord = zapisz_linie(l, nowy, k.numer);
         if (!rekord) continue;
@@ -911,6 +920,25 @@ std::string czytaj_plik(const std::filesystem::path& p) {
 }  // namespace
 
 WynikOdczytu Przebieg::wykonaj() {
+    if (!przygotuj()) return wynik_;
+    for (std::size_t i = 0; i < kasy_.size(); ++i) {
+        if (kasy_[i].sigma == 'P')
+            ODCZYT_PLIKOW_POSNET(i);
+        else
+            elzab(kasy_[i]);
+    }
+    zakoncz();
+    return wynik_;
+}
+
+void Przebieg::zakoncz() {
+    POL_GODZINY();
+    historia_.t->unlock_all();
+    godziny_.t->unlock_all();
+    if (zapis_w_karcie()) zapis_w_karcie()(kadry_);
+}
+
+bool Przebieg::przygotuj() {
     core::RunState& rs = core::rs();
     auto& wa = core::obszary();
     const std::string sc = rs.SCIEZKA;
@@ -934,7 +962,11 @@ WynikOdczytu Przebieg::wykonaj() {
 
     // 1. The rate list and today's VAT table.
     {
-        const std::string fis = korvel_ ? std::string() : czytaj_plik(rs.ZMIANA_VAT_2019 ? "ELZABNOW.FIS" : "ELZAB.FIS");
+        // A day verified before the shop's registers took the 2019 letters
+        // reads the old rate list.
+        const bool stare = !data_weryfikacji_.empty() && PRZED_ZMIANA_VAT_2019(data_weryfikacji_);
+        const std::string fis =
+            korvel_ ? std::string() : czytaj_plik(rs.ZMIANA_VAT_2019 && !stare ? "ELZABNOW.FIS" : "ELZAB.FIS");
         if (korvel_) stawki_ = korvel_->stawki;
         std::string reszta = fis.size() > 6 ? fis.substr(6) : std::string();
         reszta = reszta.substr(0, reszta.find_first_of("\r\n"));
@@ -945,12 +977,12 @@ WynikOdczytu Przebieg::wykonaj() {
             if (q == std::string::npos) break;
             p = q + 1;
         }
-        pierwsza_stawka_ = core::U_TAB_VATU(dzis_tekst_).stawki[0];
+        pierwsza_stawka_ = core::U_TAB_VATU(data_weryfikacji_.empty() ? dzis_tekst_ : data_weryfikacji_).stawki[0];
     }
     // 2. The registers.
     {
         Tab konfig;
-        if (!otworz(konfig, sc + "KONFIG", "KONFIG_ODCZYT", false, "")) return wynik_;
+        if (!otworz(konfig, sc + "KONFIG", "KONFIG_ODCZYT", false, "")) return false;
         konfig.t->go_top();
         if (!konfig.t->eof())
             for (int n = 1; n <= 5; ++n) {
@@ -965,7 +997,7 @@ WynikOdczytu Przebieg::wykonaj() {
     // 3. The station's card-system directory.
     {
         Tab polska;
-        if (!otworz(polska, "POLSKA", "POLSKA_ODCZYT", false, "")) return wynik_;
+        if (!otworz(polska, "POLSKA", "POLSKA_ODCZYT", false, "")) return false;
         for (polska.t->go_top(); !polska.t->eof(); polska.t->skip())
             if (core::ALLTRIM(polska.tekst("STANOWISKO")) == rs.XSTACJA) {
                 kadry_ = core::ALLTRIM(polska.tekst("KADRY"));
@@ -975,14 +1007,14 @@ WynikOdczytu Przebieg::wykonaj() {
         obszary_.pop_back();
     }
     // 4. The history, and its retention.
-    if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return wynik_;
+    if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return false;
     {
         int dni = 14;
         if (sys::file_exists("CZAS_PAR.QL"))
             dni = std::max<int>(14, static_cast<int>(calkowita(czytaj_plik("CZAS_PAR.QL"))));
         const std::string granica = dzis_.plus_days(-dni).text();
         historia_.t->go_top();
-        if (!historia_.t->eof() && historia_.tekst("DATA") < granica) {
+        if (data_weryfikacji_.empty() && !historia_.t->eof() && historia_.tekst("DATA") < granica) {
             wa.close(obszary_.back());
             obszary_.pop_back();
             historia_.t = nullptr;
@@ -999,15 +1031,15 @@ WynikOdczytu Przebieg::wykonaj() {
                 t->pack();
                 wa.close();
             }
-            if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return wynik_;
+            if (!otworz(historia_, sc + "HISTORIA", "HISTORIA", true, "HISTORIA")) return false;
         }
     }
     // 5, 6. Cards and points.
-    if (!otworz(karty_, sc + "KARTY", "KARTY", true, "")) return wynik_;
-    if (!otworz(karty_nr_, sc + "KARTY_NR", "KARTY_NR", true, "KARTY_NR")) return wynik_;
+    if (!otworz(karty_, sc + "KARTY", "KARTY", true, "")) return false;
+    if (!otworz(karty_nr_, sc + "KARTY_NR", "KARTY_NR", true, "KARTY_NR")) return false;
     if (sys::file_exists("KONF_PKT.DBF")) {
         Tab k;
-        if (!otworz(k, "KONF_PKT", "KONF_PKT_ODCZYT", false, "")) return wynik_;
+        if (!otworz(k, "KONF_PKT", "KONF_PKT_ODCZYT", false, "")) return false;
         k.t->go_top();
         punkty_ = true;
         if (!k.t->eof()) {
@@ -1020,26 +1052,26 @@ WynikOdczytu Przebieg::wykonaj() {
     }
     if (sys::file_exists("CFGKART.DBF")) {
         Tab k;
-        if (!otworz(k, "CFGKART", "CFGKART_ODCZYT", false, "")) return wynik_;
+        if (!otworz(k, "CFGKART", "CFGKART_ODCZYT", false, "")) return false;
         k.t->go_top();
         if (!k.t->eof()) wzor_karty_ = rozbierz_wzor(k.tekst("WZOR"));
         wa.close(obszary_.back());
         obszary_.pop_back();
     }
-    if (!otworz(punkty_tab_, "PUNKTY", "PUNKTY", true, "KOD")) return wynik_;
+    if (!otworz(punkty_tab_, "PUNKTY", "PUNKTY", true, "KOD")) return false;
     kolumna_sklepu_ = "S_" + sklep_;
     if (punkty_tab_.pole(kolumna_sklepu_) < 0) kolumna_sklepu_.clear();
     // 7. The rest.
     const std::string n = std::to_string(rs.NRMAG);
-    if (!otworz(rabaty_, sc + "RABATY", "RABATY", true, "")) return wynik_;
+    if (!otworz(rabaty_, sc + "RABATY", "RABATY", true, "")) return false;
     rabaty_.t->set_hide_deleted(true);
-    if (!otworz(maga_, sc + rs.MAGA, rs.MAGA, false, "")) return wynik_;
+    if (!otworz(maga_, sc + rs.MAGA, rs.MAGA, false, "")) return false;
     maga_.t->go_top();
-    if (!otworz(rap_fisk_, sc + "RAP_FISK", "RAP_FISK", true, "")) return wynik_;
-    if (!otworz(godziny_, sc + "GODZINY", "GODZINY", true, "GODZINY")) return wynik_;
-    if (!otworz(obrot_, sc + rs.OBROT, rs.OBROT, true, rs.OBROT)) return wynik_;
-    if (!otworz(rabat_nr_, sc + "RABAT_NR", "RABAT_NR", true, "")) return wynik_;
-    if (!otworz(ma_, sc + rs.KARTOTEKA, "MA", true, "KO" + n)) return wynik_;
+    if (!otworz(rap_fisk_, sc + "RAP_FISK", "RAP_FISK", true, "")) return false;
+    if (!otworz(godziny_, sc + "GODZINY", "GODZINY", true, "GODZINY")) return false;
+    if (!otworz(obrot_, sc + rs.OBROT, rs.OBROT, true, rs.OBROT)) return false;
+    if (!otworz(rabat_nr_, sc + "RABAT_NR", "RABAT_NR", true, "")) return false;
+    if (!otworz(ma_, sc + rs.KARTOTEKA, "MA", true, "KO" + n)) return false;
     // Orders of the tables opened with their unnamed single order.
     for (Tab* t : {&karty_, &rabaty_, &rap_fisk_, &rabat_nr_})
         if (t->t->order() == 0 && !t->t->orders().empty()) t->t->set_order(1);
@@ -1047,12 +1079,12 @@ WynikOdczytu Przebieg::wykonaj() {
     if (!probuj([&] { return godziny_.t->lock_file() == xbase::LockStatus::Ok; })) {
         wynik_.stan = StanOdczytu::TabelaZajeta;
         wynik_.tabela = "GODZINY";
-        return wynik_;
+        return false;
     }
     if (!probuj([&] { return historia_.t->lock_file() == xbase::LockStatus::Ok; })) {
         wynik_.stan = StanOdczytu::TabelaZajeta;
         wynik_.tabela = "HISTORIA";
-        return wynik_;
+        return false;
     }
     wez_calosci();
 
@@ -1069,6 +1101,7 @@ WynikOdczytu Przebieg::wykonaj() {
     godziny_.t->unlock_all();
     if (zapis_w_karcie()) zapis_w_karcie()(kadry_);
     return wynik_;
+    return true;
 }
 
 }  // namespace detail

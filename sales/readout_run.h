@@ -147,8 +147,34 @@ public:
     void wez_calosci();
     void pusc_calosci();
 
+    // --- the run's steps (the import and the receipt verification) -----------
+    // The rate list, the registers and every table open, HISTORIA and GODZINY
+    // held as whole tables; false (wynik_ says why) when something stops it.
+    bool przygotuj();
+    // The hourly sums of the dates touched worked out again, the holds released.
+    void zakoncz();
+
     // --- families ----------------------------------------------------------
     void elzab(const Kasa& k);
+    // An ELZAB receipt line (kind 0 or 1) as the import converts it: its date,
+    // time, receipt and fiscal numbers, VAT label, sign, discount and the price
+    // by the import's rule (the card's register price when it makes the value).
+    LiniaParagonu linia_elzab(std::string_view linia, char kasa);
+    // The change of a card receipt's points into the chain's PUNKTY, then the
+    // card's balances (STANY_KART).
+    void punkty_karty(const std::string& numer_karty, Decimal zmiana);
+
+    // --- receipt verification (receipt_check.cpp) ------------------------------
+    // One register's readout file of one day (data_weryfikacji_) receipt by
+    // receipt against the history: a receipt whose total in the file differs
+    // from its stored lines gets the file's lines, the stored ones undone.
+    // Returns the total of the day's receipts in the file.
+    Decimal weryfikuj(const Kasa& k);
+    Decimal wymien_paragon(const Kasa& k, const std::vector<LiniaParagonu>& linie, bool karta,
+                           const std::string& numer_karty, int rabat_pr);
+    void cofnij_linie(std::uint32_t rekord);
+    void cofnij_karte(const std::string& klucz);
+    std::string data_weryfikacji_;  // the day verified (its rate list); empty in the import
     void ODCZYT_PLIKOW_POSNET(std::size_t indeks);
     bool zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std::vector<WpisPosnet>& lista,
                                Decimal suma_rabatow, const std::string& numer_karty);

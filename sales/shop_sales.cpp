@@ -173,7 +173,7 @@ bool tabele_poczatkowe(const Sklep& s) {
     if (!otworz(k + "BANKI")) return false;
     // SPRZEDAZ: a code shorter than 13 characters or no goods kind is the
     // older structure, brought up to date by the store before it is opened.
-    if (store::upgrade_table(s.katalog(), Sklep::opis("SPRZEDAZ"), store::Stage::Start, {}, s.sklep()).outcome ==
+    if (store::upgrade_table(s.katalog(), Sklep::opis("SPRZEDAZ"), store::Stage::Indexing, {}, s.sklep()).outcome ==
         store::UpgradeOutcome::Busy) {
         zajeta("SPRZEDAZ");
         return false;

@@ -53,14 +53,14 @@ constexpr FieldSpec kSprzedaz[] = {
     {"OPERATOR", 'N', 3},  {"JAKA_CENA", 'C', 1},   {"ODBIORCA", 'N', 5},  {"RABAT", 'N', 9, 2},
     {"KASA", 'C', 1},
 };
-// The shop sales routine brings an older table (a goods code shorter than
-// 13 characters, no goods kind) up to date before it opens it: the code
-// takes barcodes, the quantity thousandths. The buyer number stays: the
-// invoices write it and their review reads it.
+// An older table (a goods code shorter than 13 characters, no goods kind) is
+// brought up to date by the shop sales routine before it opens it, and by
+// the indexing: the code takes barcodes, the quantity thousandths. The buyer
+// number stays: the invoices write it and their review reads it.
 constexpr FieldChange kSprzedazChanges[] = {
-    {S::Start, K::Resize, {"KOD", 'C', 13}},
-    {S::Start, K::Resize, {"ILOSC", 'N', 9, 3}},
-    {S::Start, K::InsertAfter, {"RODZAJT", 'C', 1}, "NAZWA"},
+    {S::Indexing, K::Resize, {"KOD", 'C', 13}},
+    {S::Indexing, K::Resize, {"ILOSC", 'N', 9, 3}},
+    {S::Indexing, K::InsertAfter, {"RODZAJT", 'C', 1}, "NAZWA"},
     {S::Indexing, K::Add, {"RABAT", 'N', 9, 2}},
     {S::Indexing, K::Add, {"KASA", 'C', 1}},
 };
