@@ -270,7 +270,10 @@ Decimal WER_PARAGONY() {
         }
         wa.close();
     }
-    if (kasy.empty()) return Decimal(0, 2);
+    if (kasy.empty()) {
+        core::KOMUNIK({std::string("Brak kas fiskalnych"), std::string("w konfiguracji sklepu")});
+        return Decimal(0, 2);
+    }
     auto& con = console::console();
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
     int kasa = kasy.front();
