@@ -932,6 +932,7 @@ WynikOdczytu Przebieg::wykonaj() {
 }
 
 void Przebieg::zakoncz() {
+    pusc_calosci();
     POL_GODZINY();
     historia_.t->unlock_all();
     godziny_.t->unlock_all();
@@ -1087,20 +1088,6 @@ bool Przebieg::przygotuj() {
         return false;
     }
     wez_calosci();
-
-    for (std::size_t i = 0; i < kasy_.size(); ++i) {
-        if (kasy_[i].sigma == 'P')
-            ODCZYT_PLIKOW_POSNET(i);
-        else
-            elzab(kasy_[i]);
-    }
-
-    pusc_calosci();
-    POL_GODZINY();
-    historia_.t->unlock_all();
-    godziny_.t->unlock_all();
-    if (zapis_w_karcie()) zapis_w_karcie()(kadry_);
-    return wynik_;
     return true;
 }
 
