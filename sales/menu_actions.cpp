@@ -3,12 +3,15 @@
 #include "sales/card_balances.h"
 #include "sales/card_reports.h"
 #include "sales/customer_cards.h"
+#include "sales/day_end.h"
 #include "sales/loyalty_points.h"
 #include "sales/readout_import.h"
 #include "sales/staff_purchases.h"
 #include "sales/packaging_order.h"
 #include "sales/manual_receipts.h"
+#include "sales/readout_import.h"
 #include "sales/receipt_check.h"
+#include "sales/staff_purchases.h"
 #include "sales/shop_sales.h"
 
 namespace torva::sales {
@@ -28,6 +31,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
     rejestruj("WER_PARAGONY", [](std::string_view) { WER_PARAGONY(); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
+    ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });
+    ustaw_operacje_sklepu("11", [](const std::string& data) { ZAKONCZENIE_DNIA(data); });
 }
 
 void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }
