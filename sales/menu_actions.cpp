@@ -5,14 +5,12 @@
 #include "sales/customer_cards.h"
 #include "sales/day_end.h"
 #include "sales/loyalty_points.h"
-#include "sales/readout_import.h"
-#include "sales/staff_purchases.h"
-#include "sales/packaging_order.h"
 #include "sales/manual_receipts.h"
+#include "sales/packaging_order.h"
 #include "sales/readout_import.h"
 #include "sales/receipt_check.h"
-#include "sales/staff_purchases.h"
 #include "sales/shop_sales.h"
+#include "sales/staff_purchases.h"
 
 namespace torva::sales {
 
