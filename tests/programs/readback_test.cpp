@@ -390,7 +390,9 @@ TEST_F(Zbieranie, NotCollectedBeforeVestrandEndsWhateverTheSharedFileSays) {
 }
 
 TEST_F(Zbieranie, AKilledVestrandIsCollectedAsNotFinished) {
-    scenariusz("TOWARMAX 1 zawies\n");
+    // The tool outlives the killed program for a while, then ends by itself:
+    // a tool hung for good would stay behind the test run.
+    scenariusz("TOWARMAX 1 czekaj=4000\n");
     start();
     std::this_thread::sleep_for(300ms);
     ::kill(core::rs().ZADANIA_KORVEL.program->pid(), SIGKILL);
