@@ -366,23 +366,10 @@ void PRZEG_K2(bool pkwiu) {
             } else {
                 core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
             }
-        } else if (k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' ') {
-            std::string nowy = prefiks;
-            if (k == key::Backspace) {
-                if (!nowy.empty()) nowy.pop_back();
-            } else {
-                nowy += static_cast<char>(std::toupper(k));
-            }
-            if (nowy.empty()) {
-                prefiks.clear();
-                continue;
-            }
-            if (ma.seek(nowy)) {
-                prefiks = nowy;
-                gora = ma.recno();
+        } else if (klawisz_nazwy(k)) {
+            if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {
+                gora = *rek;
                 w = 0;
-            } else {
-                core::SOUND(300, 1);
             }
         } else if (!pkwiu && k == key::F3) {
             const std::string opera = pole(ma, "OPERA");

@@ -310,6 +310,27 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
 
 }  // namespace
 
+bool klawisz_nazwy(int k) { return k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' '; }
+
+std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks) {
+    std::string nowy = prefiks;
+    if (k == key::Backspace) {
+        if (!nowy.empty()) nowy.pop_back();
+    } else {
+        nowy += static_cast<char>(std::toupper(k));
+    }
+    if (nowy.empty()) {
+        prefiks.clear();
+        return std::nullopt;
+    }
+    if (!ma.seek(nowy)) {
+        core::SOUND(300, 1);
+        return std::nullopt;
+    }
+    prefiks = nowy;
+    return ma.recno();
+}
+
 bool znajdz_karte_wspolna(const std::string& wpisany) {
     auto& o = core::obszary();
     xbase::Table& ma = *o.table("MA");
@@ -470,23 +491,10 @@ void PRZEG_CEN() {
             } else {
                 core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
             }
-        } else if (k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' ') {
-            std::string nowy = prefiks;
-            if (k == key::Backspace) {
-                if (!nowy.empty()) nowy.pop_back();
-            } else {
-                nowy += static_cast<char>(std::toupper(k));
-            }
-            if (nowy.empty()) {
-                prefiks.clear();
-                continue;
-            }
-            if (ma.seek(nowy)) {
-                prefiks = nowy;
-                gora = ma.recno();
+        } else if (klawisz_nazwy(k)) {
+            if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {
+                gora = *rek;
                 w = 0;
-            } else {
-                core::SOUND(300, 1);
             }
         }
     }

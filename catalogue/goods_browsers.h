@@ -3,7 +3,13 @@
 // active shop) with the last turnover of a shop's card.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+namespace torva::xbase {
+class Table;
+}
 
 namespace torva::catalogue {
 
@@ -11,6 +17,15 @@ namespace torva::catalogue {
 // common KODY): MA and KODY open under their names, MA left on the card (in
 // its code order). False when there is none.
 bool znajdz_karte_wspolna(const std::string& wpisany);
+
+// A key typed into a card list in name order: a letter, a blank or Backspace
+// changes the name typed so far and seeks it in `ma`. The record found, or
+// nothing (a short tone when the name is not there; the typed name is then
+// kept as it was).
+std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks);
+
+// Whether the key is one that szukaj_po_nazwie takes.
+bool klawisz_nazwy(int k);
 
 // " CENY TOWARÓW ": the common cards by name on the left, the highlighted
 // item in every active shop on the right. Every active shop's cards, codes,

@@ -384,22 +384,9 @@ std::uint32_t TOWAR_Z_LISTY(const std::string& numer) {
                 }
             }
             prefiks.clear();
-        } else if (k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' ') {
-            std::string nowy = prefiks;
-            if (k == key::Backspace) {
-                if (!nowy.empty()) nowy.pop_back();
-            } else {
-                nowy += static_cast<char>(std::toupper(k));
-            }
-            if (nowy.empty()) {
-                prefiks.clear();
-                continue;
-            }
-            if (ma.seek(nowy)) {
-                prefiks = nowy;
-                ustaw(ma.recno());
-            } else {
-                core::SOUND(300, 1);
+        } else if (klawisz_nazwy(k)) {
+            if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {
+                ustaw(*rek);
             }
         } else if (k == key::Enter && !widoczne.empty()) {
             ma.go(widoczne[static_cast<std::size_t>(w)]);
