@@ -10,6 +10,7 @@
 #include "sales/readout_import.h"
 #include "sales/receipt_check.h"
 #include "sales/shop_sales.h"
+#include "sales/sold_out.h"
 #include "sales/staff_purchases.h"
 
 namespace torva::sales {
@@ -28,7 +29,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("OPAKOWANIA_POSNET", [](std::string_view) { OPAKOWANIA_POSNET(); });
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
     rejestruj("WER_PARAGONY", [](std::string_view) { WER_PARAGONY(); });
+    rejestruj("S_ZEROWE", [](std::string_view) { S_ZEROWE(); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
+    ustaw_operacje_sklepu("6", [](const std::string&) { S_ZEROWE(); });
     ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });
     ustaw_operacje_sklepu("11", [](const std::string& data) { ZAKONCZENIE_DNIA(data); });
 }
