@@ -4,6 +4,7 @@
 #include "catalogue/codes.h"
 #include "core/choosers.h"
 #include "catalogue/goods_browsers.h"
+#include "catalogue/group_chooser.h"
 #include "catalogue/groups.h"
 #include "catalogue/repairs.h"
 #include "catalogue/table_use.h"
@@ -232,10 +233,7 @@ void PRZEG_K2(bool pkwiu) {
     } zamknij;
     const int zakres = core::maly_wybor("     Ustal zakres     ", {" Wszystkie kartoteki  ", T(" Wg grup statystyczn. ")});
     if (zakres == 0) return;
-    if (zakres == 2) {
-        core::KOMUNIK({T("Funkcja niedostępna"_mz), "w tej wersji programu"});
-        return;
-    }
+    const bool wg_grup = zakres == 2;
     auto otworz = [&](const char* alias, bool indeks) {
         o.select(0);
         core::OpcjeOtwarcia op;
@@ -248,7 +246,20 @@ void PRZEG_K2(bool pkwiu) {
     if (sys::file_exists(sys::resolve_path("OPERATOR.DBF"))) otworz("OPERATOR", false);
     if (!czytaj_granice()) return;
     xbase::Table& ma = *o.table("MA");
-    ma.set_order("NAZWA");
+    std::string tytul = pkwiu ? T(" UZUPEŁNIANIE - KOREKTA PKWiU/CN "_mz) : T(" PRZEGLĄD KARTOTEK MAGAZYNOWYCH "_mz);
+    if (wg_grup) {
+        xbase::Table& gr = *o.table("GRUPY");
+        gr.go_top();
+        if (gr.eof()) {
+            core::KOMUNIK({"Zarejestruj grupy statystyczne"});
+            return;
+        }
+        // The list scoped to the chosen group.
+        if (!G_STATYSTYCZNA()) return;
+        tytul = " KARTOTEKI-" + core::ALLTRIM(pole(gr, "PELNA_NAZ")) + " ";
+    } else {
+        ma.set_order("NAZWA");
+    }
     ma.go_top();
     if (ma.eof()) {
         core::KOMUNIK({"Brak kartotek"});
@@ -256,7 +267,7 @@ void PRZEG_K2(bool pkwiu) {
     }
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     core::WZOR();
-    core::TYT(1, pkwiu ? T(" UZUPEŁNIANIE - KOREKTA PKWiU/CN "_mz) : T(" PRZEGLĄD KARTOTEK MAGAZYNOWYCH "_mz));
+    core::TYT(1, tytul);
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.header_rule = 2;
@@ -388,6 +399,8 @@ void PRZEG_K2(bool pkwiu) {
                            T("Naciśnij dowolny klawisz, aby kontynuować"_mz)});
         } else if (!pkwiu && k == key::F7) {
             DOD_KODY();
+        } else if (!pkwiu && k == key::F5 && wg_grup) {
+            core::KOMUNIK({T("Operacja zakładania kartotek"_mz), T("jest możliwa tylko w przeglądzie"_mz), "wszystkich kartotek."});
         } else if (!pkwiu && k == key::F5) {
             core::KOMUNIK({T("Funkcja niedostępna"_mz), "w tej wersji programu"});
         } else if (!pkwiu && k == key::F6) {
