@@ -8,6 +8,7 @@
 #include "sales/manual_receipts.h"
 #include "sales/packaging_order.h"
 #include "sales/readout_import.h"
+#include "sales/sales_margin.h"
 #include "sales/receipt_check.h"
 #include "sales/shop_sales.h"
 #include "sales/sold_out.h"
@@ -30,6 +31,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
     rejestruj("WER_PARAGONY", [](std::string_view) { WER_PARAGONY(); });
     rejestruj("S_ZEROWE", [](std::string_view) { S_ZEROWE(); });
+    // Service item 5 of the repairs: the purchase value of sales worked out anew.
+    rejestruj("MARZA_ZREALIZOWANA", [](std::string_view) { MARZA_ZREALIZOWANA(); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
     ustaw_operacje_sklepu("6", [](const std::string&) { S_ZEROWE(); });
     ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });

@@ -1,9 +1,12 @@
-// The goods sold out on a day: submenu 2 item 6 through the shop sales
-// routine (operation "6") and statistics item 13, on a shop made by the
-// program's own first start.
+// The shop's statements of goods sold: the goods sold out on a day through
+// submenu 2 item 6 (the shop sales routine's operation "6") and statistics
+// item 13, and the purchase value of sales worked out anew by service item
+// 5, on a shop made by the program's own first start.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/decimal.h"
 #include "core/shops.h"
+#include "core/text_helpers.h"
 #include "programs/zirezu/startup.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -42,8 +45,18 @@ protected:
         auto t = xbase::Table::open(dir_ / plik, {});
         ASSERT_TRUE(t.table) << plik;
         t.table->append_blank();
-        for (const auto& [p, w] : pola) t.table->set_text(t.table->field_or_throw(p), w);
+        for (const auto& [p, w] : pola) {
+            const int f = t.table->field_or_throw(p);
+            if (t.table->fields()[f].type == 'N') core::Decimal::parse(w)->to_field(*t.table, f);
+            else t.table->set_text(f, w);
+        }
         t.table->close();
+    }
+    // A field of a table's first record, trimmed.
+    std::string pole(const char* plik, const char* nazwa) {
+        auto t = xbase::Table::open(dir_ / plik, {.shared = true, .read_only = true});
+        t.table->go_top();
+        return core::ALLTRIM(t.table->text(t.table->field_or_throw(nazwa)));
     }
 
     std::vector<std::string> zrzuty_;
@@ -51,11 +64,11 @@ protected:
 };
 
 TEST_F(ZirezuWysprzedaz, TheDatesThenADaysGoodsWithTheirLastSale) {
-    dopisz("S_1/BRAKI_T.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"DATA", "20260310"}, {"DZIEN", "   4.000"},
+    dopisz("S_1/BRAKI_T.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"DATA", "20260310"}, {"DZIEN", "4"},
                                {"GODZINA", "18:40"}});
-    dopisz("S_1/BRAKI_T.DBF", {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"DATA", "20260309"}, {"DZIEN", "   1.000"}});
+    dopisz("S_1/BRAKI_T.DBF", {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"DATA", "20260309"}, {"DZIEN", "1"}});
     // The item's sales: one day of the turnover.
-    dopisz("S_1/OB1.DBF", {{"KOD", "    1"}, {"DATA", "20260310"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"ILOSC", "   4.000"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "    1"}, {"DATA", "20260310"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"ILOSC", "4"}});
     klawisze()
         .then([&] { zrzuty_.push_back(ekran()); })
         .parse("{Enter}")
@@ -78,6 +91,20 @@ TEST_F(ZirezuWysprzedaz, StatisticsItemWithNothingSoldOutSaysSo) {
     klawisze().parse("{Enter}").then([&] { komunikat = widac("Brak danych"); }).parse("{wait 1}{Enter}");
     wykonaj(podmenu(6), 13);
     EXPECT_TRUE(komunikat) << ekran();
+}
+
+TEST_F(ZirezuWysprzedaz, ServiceItemFiveWorksOutThePeriodsPurchaseValue) {
+    dopisz("S_1/OB1.DBF", {{"KOD", "    1"}, {"DATA", "20260301"}, {"RO", "p"}, {"TRESC", "DOST1"}, {"ILOSC", "10"},
+                           {"CENA_Z", "2.50"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "    1"}, {"DATA", "20260309"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"ILOSC", "2"},
+                           {"CENA_Z", "1.00"}, {"DOWOD", "  1"}});
+    dopisz("S_1/GODZINY.DBF", {{"DATA", "20260309"}, {"ZAKUP", "2.00"}});
+    dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "VEDUV"}, {"DATA", "20260309"}, {"RO", "r"}, {"DOWOD", "  1"}, {"ZAKUP_T", "2.00"}});
+    klawisze().parse("20260309{Enter}");  // an empty end: the one day
+    wykonaj(podmenu(18), 5);
+    EXPECT_EQ(pole("S_1/GODZINY.DBF", "ZAKUP"), "5.00");
+    EXPECT_EQ(pole("S_1/DOWODY.DBF", "ZAKUP_T"), "5.00");
+    EXPECT_TRUE(klawisze().empty()) << ekran();
 }
 
 }  // namespace
