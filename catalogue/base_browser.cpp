@@ -4,6 +4,7 @@
 #include "catalogue/codes.h"
 #include "core/choosers.h"
 #include "catalogue/goods_browsers.h"
+#include "catalogue/goods_points.h"
 #include "catalogue/group_chooser.h"
 #include "catalogue/groups.h"
 #include "catalogue/repairs.h"
@@ -397,6 +398,8 @@ void PRZEG_K2(bool pkwiu) {
             core::KOMUNIK({T("Kartoteka założona przez operatora:"_mz), nazwisko,
                            "na stacji roboczej: " + (stacja.empty() ? std::string("BRAK DANYCH") : stacja), "",
                            T("Naciśnij dowolny klawisz, aby kontynuować"_mz)});
+        } else if (!pkwiu && k == key::F2) {
+            PUNKTY_NA_SKLEPACH();
         } else if (!pkwiu && k == key::F7) {
             DOD_KODY();
         } else if (!pkwiu && k == key::F5 && wg_grup) {
