@@ -2,11 +2,18 @@
 
 #include "core/rights.h"
 #include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/table_setup.h"
+#include "sales/card_balances.h"
+#include "stock/recount.h"
+#include "store/indexing_screens.h"
+#include "sys/files.h"
 
 #include <array>
 #include <string>
 
 namespace torva::zirezu {
+
+int wybierz_sklep(int maska, bool wszystkie);  // menus.h (whose Pozycja is another)
 
 namespace {
 
@@ -34,6 +41,17 @@ constexpr std::array<Pozycja, 35> kPozycje{{
     {'L', "P_USTAWIENIA", ""},    // 35 price promotions
 }};
 
+// 15: the chosen shop indexed, its stock counted again from the turnover and
+// then its customer cards' running points (once, after the stock).
+void weryfikacja_stanow_i_kart() {
+    if (wybierz_sklep(1, false) == 0) return;
+    store::IndexingPlace miejsce = miejsce_indeksowania(sys::resolve_path("."));
+    miejsce.card_balances = nullptr;
+    stock::OpcjeZliczania o;
+    o.indeksuj = &miejsce;
+    if (stock::ZLICZ(o)) sales::PRZELICZ_KARTY();
+}
+
 }  // namespace
 
 void MENU_PRZYCHODY(std::string_view arg) {
@@ -43,6 +61,10 @@ void MENU_PRZYCHODY(std::string_view arg) {
     if (nr < 1 || nr > static_cast<int>(kPozycje.size())) return;
     const Pozycja& p = kPozycje[static_cast<std::size_t>(nr - 1)];
     if (!core::DOPUSCIC(std::string(1, p.prawo))) return;
+    if (nr == 15) {
+        weryfikacja_stanow_i_kart();
+        return;
+    }
     const Akcja* a = p.akcja ? znajdz_akcje(p.akcja) : nullptr;
     if (!a) {
         niedostepna();

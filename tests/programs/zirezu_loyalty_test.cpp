@@ -203,6 +203,56 @@ TEST_F(ZirezuPunkty, TheShopIndexingRecountsTheCardBalances) {
     }
 }
 
+// Item 15 of the receipts submenu: the chosen shop indexed, its stock
+// counted again and then its cards' balances; the other shop is left alone.
+TEST_F(ZirezuPunkty, ReceiptsItemFifteenCountsTheStockThenTheCards) {
+    sklepy();
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW[0].skrot = "SKL01";
+    r.LISTA_SKLEPOW[1].skrot = "SKL02";
+    core::zbuduj_tab_s();
+    for (int n : {1, 2})
+        for (const char* t : {"XX{n}", "MA{n}", "KODY", "OB{n}"})
+            store::create_table("S_" + std::to_string(n), *store::find_table(store::Home::Shop, t), chain_, {n, false, false},
+                                n == 1 ? "SKL01" : "SKL02");
+    {
+        auto ma = xbase::Table::open("S_1/MA1.DBF", {.shared = false});
+        ma.table->append_blank();
+        ma.table->set_text(ma.table->field_or_throw("KOD"), " 4001");
+        ma.table->set_number(ma.table->field_or_throw("ILOSCK2"), 50);
+        auto ob = xbase::Table::open("S_1/OB1.DBF", {.shared = false});
+        ob.table->append_blank();
+        for (auto [f, v] : {std::pair{"KOD", "4001"}, {"DATA", "20261201"}, {"RO", "p"}, {"TRESC", "DOST"}})
+            ob.table->set_text(ob.table->field_or_throw(f), v);
+        ob.table->set_number(ob.table->field_or_throw("ILOSC"), 6);
+    }
+    for (int n : {1, 2}) {
+        karta(n, "2091226100007", "1", 12, 3, "20.00");
+        karta(n, "2091226100007", " ", 0, 10);
+    }
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(1), 15);
+    EXPECT_TRUE(klawisze().empty());
+    auto ma = rekord("S_1/MA1.DBF", 1);
+    EXPECT_EQ(ma["ILOSCK2"], "6.000");
+    struct Saldo {
+        const char* plik;
+        std::uint32_t rekord;
+        const char *stan_p, *plu, *ster_2;
+    } salda[] = {
+        {"S_1/KARTY_NR.DBF", 1, "15", "00001", ""},
+        {"S_1/KARTY_NR.DBF", 2, "5", "00001", "*"},
+        {"S_2/KARTY_NR.DBF", 1, "", "", ""},
+        {"S_2/KARTY_NR.DBF", 2, "", "", ""},
+    };
+    for (const auto& s : salda) {
+        auto k = rekord(s.plik, s.rekord);
+        EXPECT_EQ(k["STAN_P"], s.stan_p) << s.plik << " " << s.rekord;
+        EXPECT_EQ(k["PLU"], s.plu) << s.plik << " " << s.rekord;
+        EXPECT_EQ(k["STER_2"], s.ster_2) << s.plik << " " << s.rekord;
+    }
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
 
