@@ -1072,6 +1072,9 @@ bool Przebieg::przygotuj() {
     if (!otworz(godziny_, sc + "GODZINY", "GODZINY", true, "GODZINY")) return false;
     if (!otworz(obrot_, sc + rs.OBROT, rs.OBROT, true, rs.OBROT)) return false;
     if (!otworz(rabat_nr_, sc + "RABAT_NR", "RABAT_NR", true, "")) return false;
+    // A discounted receipt's record that a card or a verification took back
+    // is deleted: it is found no more.
+    rabat_nr_.t->set_hide_deleted(true);
     if (!otworz(ma_, sc + rs.KARTOTEKA, "MA", true, "KO" + n)) return false;
     // Orders of the tables opened with their unnamed single order.
     for (Tab* t : {&karty_, &rabaty_, &rap_fisk_, &rabat_nr_})

@@ -16,8 +16,6 @@ using core::Zaokraglenie;
 
 namespace {
 
-int typ(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(linia, 2))); }
-
 // "yyyy?mm?dd" -> "yyyymmdd" (blanks when too short).
 std::string data_posnet(std::string_view p) {
     if (p.size() < 10) return std::string(8, ' ');
@@ -31,6 +29,47 @@ Decimal grosze(std::string_view pole) { return Decimal::divide(dziesietna(pole),
 Decimal tysieczne(std::string_view pole) { return Decimal::divide(dziesietna(pole), Decimal::whole(1000), 3); }
 
 }  // namespace
+
+int typ_posnet(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(linia, 2))); }
+
+bool ZbieraczPosnet::dodaj(std::string_view linia, int t) {
+    if (t == 21 || t == 22 || t == 23) {
+        suma_rabatow += grosze(ELEMENT(linia, 6));
+        const std::string k7 = core::ALLTRIM(ELEMENT(linia, 7));
+        if (k7.size() > 10) numer_karty = k7;
+    } else if (t == 10) {
+        WpisPosnet w;
+        w.numer = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 3))), 5);
+        w.vat = calkowita(ELEMENT(linia, 4));
+        const std::string_view c = ELEMENT(linia, 6);
+        w.cena = core::ALLTRIM(c).empty() ? Decimal(0, 2) : grosze(c);
+        w.ilosc = tysieczne(ELEMENT(linia, 7));
+        w.wartosc = grosze(ELEMENT(linia, 8));
+        w.linia.assign(linia);
+        lista.push_back(std::move(w));
+    } else if (t == 0 || t == 1) {
+        WpisPosnet w;
+        w.opakowanie = true;
+        w.numer = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 4))), 5);
+        w.ilosc = tysieczne(ELEMENT(linia, 5));
+        w.wartosc = grosze(ELEMENT(linia, 6));
+        if (t == 1) {
+            w.ilosc = -w.ilosc;
+            w.wartosc = -w.wartosc;
+        }
+        w.linia.assign(linia);
+        lista.push_back(std::move(w));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ZbieraczPosnet::wyczysc() {
+    lista.clear();
+    suma_rabatow = Decimal(0, 2);
+    numer_karty.clear();
+}
 
 void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     const Kasa& k = kasy_[indeks];
@@ -65,7 +104,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
                 continue;
             }
             if (l->tekst[0] != '$') continue;
-            const int t = typ(l->tekst);
+            const int t = typ_posnet(l->tekst);
             if (t != 17 && t != 19) continue;
             std::string data, godzina, paragon;
             klucz_konca(l->tekst, data, godzina, paragon);
@@ -80,9 +119,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     CzytnikNaprzod czytnik(f, od, koniec);
     std::string_view linia;
     std::uint64_t po = od;
-    std::vector<WpisPosnet> lista;
-    Decimal suma_rabatow(0, 2);
-    std::string numer_karty;
+    ZbieraczPosnet paragon;
     Znacznik znacznik;
     bool nowy_znacznik = false;
     auto przesun_znacznik = [&](std::string_view l) {
@@ -94,7 +131,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     while (czytnik.nastepna(linia, po)) {
         postep(po - od, koniec - od);
         if (linia.empty() || linia[0] != '$') continue;
-        const int t = typ(linia);
+        const int t = typ_posnet(linia);
         if (t == 16) {
             const std::string data = data_posnet(ELEMENT(linia, 3));
             const std::string nr = core::pad_left(core::ALLTRIM(ELEMENT(linia, 4)), 4);
@@ -113,95 +150,63 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
                 rap_fisk_.ustaw("STER_1", "*");
                 zwolnij_rekord(r);
             }
-            if (lista.empty() && suma_rabatow.is_zero() && numer_karty.empty()) przesun_znacznik(linia);
-        } else if (t == 21 || t == 22 || t == 23) {
-            suma_rabatow += grosze(ELEMENT(linia, 6));
-            const std::string k7 = core::ALLTRIM(ELEMENT(linia, 7));
-            if (k7.size() > 10) numer_karty = k7;
-        } else if (t == 10) {
-            WpisPosnet w;
-            w.numer = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 3))), 5);
-            w.vat = calkowita(ELEMENT(linia, 4));
-            const std::string_view c = ELEMENT(linia, 6);
-            w.cena = core::ALLTRIM(c).empty() ? Decimal(0, 2) : grosze(c);
-            w.ilosc = tysieczne(ELEMENT(linia, 7));
-            w.wartosc = grosze(ELEMENT(linia, 8));
-            w.linia.assign(linia);
-            lista.push_back(std::move(w));
-        } else if (t == 0 || t == 1) {
-            WpisPosnet w;
-            w.opakowanie = true;
-            w.numer = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 4))), 5);
-            w.ilosc = tysieczne(ELEMENT(linia, 5));
-            w.wartosc = grosze(ELEMENT(linia, 6));
-            if (t == 1) {
-                w.ilosc = -w.ilosc;
-                w.wartosc = -w.wartosc;
-            }
-            w.linia.assign(linia);
-            lista.push_back(std::move(w));
+            if (paragon.lista.empty() && paragon.suma_rabatow.is_zero() && paragon.numer_karty.empty())
+                przesun_znacznik(linia);
         } else if (t == 17 || t == 19) {
-            if (!zapisz_paragon_posnet(k, linia, lista, suma_rabatow, numer_karty)) break;
-            lista.clear();
-            suma_rabatow = Decimal(0, 2);
-            numer_karty.clear();
+            if (!zapisz_paragon_posnet(k, linia, paragon.lista, paragon.suma_rabatow, paragon.numer_karty)) break;
+            paragon.wyczysc();
             przesun_znacznik(linia);
+        } else {
+            paragon.dodaj(linia, t);
         }
     }
     if (nowy_znacznik) zapisz_znacznik(plik, znacznik);
     koniec_ramki();
 }
 
-// Stores one receipt at its end record. False when the register stops here
-// (a receipt of today with a goods number no card has).
-bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std::vector<WpisPosnet>& lista,
-                                     Decimal suma_rabatow, const std::string& numer_karty) {
-    if (lista.empty()) return true;
+bool Przebieg::naglowek_posnet(const Kasa& k, std::string_view koniec, ParagonPosnet& p) {
     const char kasa = static_cast<char>('0' + k.numer);
     const std::string_view dc = ELEMENT(koniec, 4);
-    const std::string data = data_posnet(dc);
-    if (!sys::Date::parse(data)) return true;  // dropped with its lines
-    std::string godzina = czas_posnet(dc);
-    const std::string paragon = paragon_tekst(calkowita(ELEMENT(koniec, 10)));
-    const std::string fiskalny = fiskalny_tekst(ELEMENT(koniec, 3));
-    bool znany = false;
-    if (auto t = czas_paragonu(data + kasa + paragon)) {
-        godzina = *t;
-        znany = true;
+    p.data = data_posnet(dc);
+    if (!sys::Date::parse(p.data)) return false;
+    p.godzina = czas_posnet(dc);
+    p.paragon = paragon_tekst(calkowita(ELEMENT(koniec, 10)));
+    p.fiskalny = fiskalny_tekst(ELEMENT(koniec, 3));
+    p.znany = false;
+    if (auto t = czas_paragonu(p.data + kasa + p.paragon)) {
+        p.godzina = *t;
+        p.znany = true;
     }
-    // The register hands its whole sales buffer over at every read, so the
-    // file may hold a receipt again: one whose first line the history
-    // already has is stored once only.
-    if (znany && w_historii(data + kasa + paragon + godzina + "  1")) return true;
+    return true;
+}
 
+bool Przebieg::linie_posnet(const Kasa& k, std::vector<WpisPosnet>& lista, Decimal suma_rabatow, ParagonPosnet& p,
+                            bool stop_bez_karty) {
+    const char kasa = static_cast<char>('0' + k.numer);
     xbase::Table& ma = *ma_.t;
+    p.bez_karty.clear();
+    p.linie.clear();
     for (WpisPosnet& w : lista) {
         if (!ma.seek(w.numer, false, true)) {
-            if (data == dzis_tekst_) {
-                std::ofstream(sys::resolve_path(".") / "BRAK_KAR.QL", std::ios::binary | std::ios::trunc)
-                    << core::ALLTRIM(w.numer) << kasa;
-                brak_karty_ = true;
-                uwaga(k.numer, "paragon dzisiejszy z towarem bez karty, kasa wstrzymana"_mz, w.linia);
-                return false;
-            }
+            p.bez_karty.emplace_back(w.numer, w.linia);
             continue;
         }
         w.cena_karty = ma_.liczba("CENA_KASA");
     }
-    const Decimal rabat_paragonu = -suma_rabatow;
+    if (stop_bez_karty && !p.bez_karty.empty()) return false;
+    p.rabat = -suma_rabatow;
     const WpisPosnet* ostatni = &lista.back();
     Decimal suma_linii(0, 2);
     int pozycja = 0;
-    bool pierwsza_karty = true;
     for (int przejscie = 0; przejscie < 2; ++przejscie)
         for (WpisPosnet& w : lista) {
             if (w.opakowanie != (przejscie == 1)) continue;
             LiniaParagonu l;
             l.kasa = kasa;
-            l.data = data;
-            l.godzina = godzina;
-            l.paragon = paragon;
-            l.fiskalny = fiskalny;
+            l.data = p.data;
+            l.godzina = p.godzina;
+            l.paragon = p.paragon;
+            l.fiskalny = p.fiskalny;
             l.numer_towaru = w.numer;
             l.opakowanie = w.opakowanie;
             const bool karta = ma.seek(w.numer, false, true);
@@ -220,7 +225,7 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
             }
             if (w.cena_karty.is_zero()) w.cena_karty = cena;
             if (cena > Decimal::whole(999999) || cena < Decimal::whole(-99999) || w.ilosc > Decimal::whole(99999) ||
-                w.ilosc < Decimal::whole(-9999) || rabat_paragonu > Decimal::whole(99999)) {
+                w.ilosc < Decimal::whole(-9999) || p.rabat > Decimal::whole(99999)) {
                 uwaga(k.numer, "pozycja poza zakresem, pominięta"_mz, w.linia);
                 continue;
             }
@@ -229,27 +234,54 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
             l.ilosc = w.ilosc;
             l.wartosc = w.wartosc;
             l.bez_rabatu = cena;
-            if (!w.opakowanie && !rabat_paragonu.is_zero()) {
+            if (!w.opakowanie && !p.rabat.is_zero()) {
                 l.bez_rabatu = w.cena_karty;
                 l.rabat = (l.bez_rabatu * l.ilosc).rounded(2) - l.wartosc;
                 suma_linii += l.rabat;
                 // The remainder of the rounding on the last line, so that the
                 // lines' discounts add up to the receipt's.
                 if (&w == ostatni) {
-                    const Decimal reszta = (suma_linii - rabat_paragonu).rounded(2);
+                    const Decimal reszta = (suma_linii - p.rabat).rounded(2);
                     if (!reszta.is_zero()) l.rabat -= reszta;
                 }
             }
-            const auto rekord = zapisz_linie(l, !znany, k.numer);
-            if (!rekord) continue;
-            znany = true;
-            if (numer_karty.empty()) {
-                if (!rabat_paragonu.is_zero()) rabat_linii(*rekord);
-            } else {
-                karta_linii(*rekord, pierwsza_karty, numer_karty, 0);
-                pierwsza_karty = false;
-            }
+            p.linie.push_back(std::move(l));
         }
+    return true;
+}
+
+// Stores one receipt at its end record. False when the register stops here
+// (a receipt of today with a goods number no card has).
+bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std::vector<WpisPosnet>& lista,
+                                     Decimal suma_rabatow, const std::string& numer_karty) {
+    if (lista.empty()) return true;
+    const char kasa = static_cast<char>('0' + k.numer);
+    ParagonPosnet p;
+    if (!naglowek_posnet(k, koniec, p)) return true;  // dropped with its lines
+    // The register hands its whole sales buffer over at every read, so the
+    // file may hold a receipt again: one whose first line the history
+    // already has is stored once only.
+    if (p.znany && w_historii(p.data + kasa + p.paragon + p.godzina + "  1")) return true;
+    if (!linie_posnet(k, lista, suma_rabatow, p, p.data == dzis_tekst_)) {
+        std::ofstream(sys::resolve_path(".") / "BRAK_KAR.QL", std::ios::binary | std::ios::trunc)
+            << core::ALLTRIM(p.bez_karty.front().first) << kasa;
+        brak_karty_ = true;
+        uwaga(k.numer, "paragon dzisiejszy z towarem bez karty, kasa wstrzymana"_mz, p.bez_karty.front().second);
+        return false;
+    }
+    bool znany = p.znany;
+    bool pierwsza_karty = true;
+    for (const LiniaParagonu& l : p.linie) {
+        const auto rekord = zapisz_linie(l, !znany, k.numer);
+        if (!rekord) continue;
+        znany = true;
+        if (numer_karty.empty()) {
+            if (!p.rabat.is_zero()) rabat_linii(*rekord);
+        } else {
+            karta_linii(*rekord, pierwsza_karty, numer_karty, 0);
+            pierwsza_karty = false;
+        }
+    }
     return true;
 }
 

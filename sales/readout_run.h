@@ -82,6 +82,30 @@ struct LiniaParagonu {
     bool opakowanie = false;   // Posnet packaging entry
 };
 
+// The entries of a Posnet receipt gathered up to its end record: goods (10),
+// packaging (0, 1; 1 a return) and the receipt's discounts (21 to 23, with
+// the customer card's number).
+struct ZbieraczPosnet {
+    std::vector<WpisPosnet> lista;
+    Decimal suma_rabatow{0, 2};
+    std::string numer_karty;
+    // False when the line is of another type.
+    bool dodaj(std::string_view linia, int typ);
+    void wyczysc();
+};
+// A Posnet line's type (field 2).
+int typ_posnet(std::string_view linia);
+
+// A Posnet receipt assembled at its end record as the import stores it.
+struct ParagonPosnet {
+    std::string data, godzina, paragon, fiskalny;
+    bool znany = false;  // the history holds lines of date + register + receipt
+    // The goods numbers of the receipt that no goods card has, with their lines.
+    std::vector<std::pair<std::string, std::string>> bez_karty;
+    std::vector<LiniaParagonu> linie;  // goods entries first, then packaging
+    Decimal rabat{0, 2};               // the receipt's discount total
+};
+
 // Forward reading of [od, do_) of a file, line by line (without the line end).
 class CzytnikNaprzod {
 public:
@@ -170,14 +194,31 @@ public:
     // from its stored lines gets the file's lines, the stored ones undone.
     // Returns the total of the day's receipts in the file.
     Decimal weryfikuj(const Kasa& k);
+    // The receipt's stored lines replaced by `linie` when their totals differ
+    // (`rabat`: a discounted receipt, `karta`: a card receipt). Returns the
+    // receipt's total in the file.
     Decimal wymien_paragon(const Kasa& k, const std::vector<LiniaParagonu>& linie, bool karta,
-                           const std::string& numer_karty, int rabat_pr);
+                           const std::string& numer_karty, int rabat_pr, bool rabat);
+    // The same over a Posnet register's file (Z_KASYP.<n>), its receipts
+    // assembled as the import assembles them; a receipt with a goods number
+    // no card has is reported and ends the reading.
+    Decimal WER_PARAGONY_POSNET(const Kasa& k);
     void cofnij_linie(std::uint32_t rekord);
     void cofnij_karte(const std::string& klucz);
     std::string data_weryfikacji_;  // the day verified (its rate list); empty in the import
     void ODCZYT_PLIKOW_POSNET(std::size_t indeks);
     bool zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std::vector<WpisPosnet>& lista,
                                Decimal suma_rabatow, const std::string& numer_karty);
+    // A Posnet receipt's end record: its date, time (the stored receipt's
+    // when the history has it), receipt and fiscal numbers. False when its
+    // date is not a valid date (the receipt is dropped with its entries).
+    bool naglowek_posnet(const Kasa& k, std::string_view koniec, ParagonPosnet& p);
+    // The receipt's entries as history lines: VAT label, price, positions,
+    // discounts with the rounding remainder on the last goods line; entries
+    // that do not fit are left out and logged. With `stop_bez_karty`, a goods
+    // number no card has stops it before any line (false, p.bez_karty says which).
+    bool linie_posnet(const Kasa& k, std::vector<WpisPosnet>& lista, Decimal suma_rabatow, ParagonPosnet& p,
+                      bool stop_bez_karty);
 
     // --- the duplicate window ------------------------------------------------
     bool CZY2_POPRAWNE(std::string_view linia);

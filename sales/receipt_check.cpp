@@ -10,13 +10,13 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
-#include "core/unavailable.h"
 #include "sales/readout_run.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <optional>
+#include <set>
 
 namespace torva::sales {
 
@@ -90,7 +90,7 @@ void Przebieg::cofnij_karte(const std::string& klucz) {
 }
 
 Decimal Przebieg::wymien_paragon(const Kasa& k, const std::vector<LiniaParagonu>& linie, bool karta,
-                                 const std::string& numer_karty, int rabat_pr) {
+                                 const std::string& numer_karty, int rabat_pr, bool rabat) {
     const LiniaParagonu& p0 = linie.front();
     Decimal w_pliku(0, 2);
     for (const LiniaParagonu& l : linie) w_pliku += l.wartosc;
@@ -118,9 +118,6 @@ Decimal Przebieg::wymien_paragon(const Kasa& k, const std::vector<LiniaParagonu>
     const std::string klucz_karty = p0.data + p0.godzina + p0.kasa + p0.paragon;
     const bool rekord_karty = karty_nr_.t->seek(klucz_karty);
     if (byla_karta || (karta && rekord_karty)) cofnij_karte(klucz_karty);
-    bool rabat = false;
-    if (!karta)
-        for (const LiniaParagonu& l : linie) rabat = rabat || !l.rabat.is_zero();
     bool pierwsza = true;
     for (const LiniaParagonu& l : linie) {
         if (l.ilosc.is_zero()) continue;
@@ -135,6 +132,53 @@ Decimal Przebieg::wymien_paragon(const Kasa& k, const std::vector<LiniaParagonu>
     return w_pliku;
 }
 
+namespace {
+
+// The verification's frame: the receipt under verification and a bar of
+// 23 positions by the position in the file.
+class RamkaWeryfikacji {
+public:
+    explicit RamkaWeryfikacji(std::uint64_t rozmiar) : rozmiar_(rozmiar) {
+        if (!console::has_console()) return;
+        auto& con = console::console();
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        o.shadow = true;
+        pod_ = core::RAMKA(8, 27, 12, 53, o);
+        con.screen().fill({9, 28, 11, 52}, ' ', a_);
+        con.screen().put(9, 28, std::string(" Weryfikacja paragonów"_mz), a_);
+        con.screen().put(10, 28, " Nr paragonu", a_);
+        con.refresh();
+    }
+    ~RamkaWeryfikacji() {
+        if (pod_) core::REST_EK(*pod_);
+    }
+    RamkaWeryfikacji(const RamkaWeryfikacji&) = delete;
+    RamkaWeryfikacji& operator=(const RamkaWeryfikacji&) = delete;
+
+    void pozycja(std::uint64_t po) {
+        if (!pod_) return;
+        const int p = rozmiar_ == 0 ? 23 : static_cast<int>(po * 23 / rozmiar_);
+        if (p == pasek_) return;
+        pasek_ = p;
+        console::console().screen().put(11, 29, std::string(static_cast<std::size_t>(p), static_cast<char>(0xDB)),
+                                        console::parse_colour("GR+/B"));
+    }
+    void paragon(const std::string& numer) {
+        if (!pod_) return;
+        console::console().screen().put(10, 41, core::pad_left(core::ALLTRIM(numer), 6), a_);
+        console::console().refresh();
+    }
+
+private:
+    std::uint64_t rozmiar_;
+    std::optional<core::SavedArea> pod_;
+    console::Attr a_ = console::parse_colour("W+/B");
+    int pasek_ = -1;
+};
+
+}  // namespace
+
 Decimal Przebieg::weryfikuj(const Kasa& k) {
     const std::string& data = data_weryfikacji_;
     Decimal suma(0, 2);
@@ -146,22 +190,8 @@ Decimal Przebieg::weryfikuj(const Kasa& k) {
     const char kasa = static_cast<char>('0' + k.numer % 10);
     okno_.clear();
 
-    // The frame with the receipt under verification and a bar by file position.
-    std::optional<core::SavedArea> pod;
-    auto& con = console::console();
-    const console::Attr a = console::parse_colour("W+/B");
-    if (console::has_console()) {
-        core::RamkaOptions o;
-        o.colour = "W+/B";
-        o.shadow = true;
-        pod = core::RAMKA(8, 27, 12, 53, o);
-        con.screen().fill({9, 28, 11, 52}, ' ', a);
-        con.screen().put(9, 28, std::string(" Weryfikacja paragonów"_mz), a);
-        con.screen().put(10, 28, " Nr paragonu", a);
-        con.refresh();
-    }
     const std::uint64_t koniec = f.size();
-    int pasek = -1;
+    RamkaWeryfikacji ramka(koniec);
 
     struct Karta {
         std::string paragon, numer;
@@ -171,9 +201,12 @@ Decimal Przebieg::weryfikuj(const Kasa& k) {
     std::vector<LiniaParagonu> linie;
     std::optional<Karta> karta;
     auto zamknij = [&] {
+        bool rabat = false;
+        if (!karta)
+            for (const LiniaParagonu& l : linie) rabat = rabat || !l.rabat.is_zero();
         if (!linie.empty())
             suma += wymien_paragon(k, linie, karta.has_value(), karta ? karta->numer : std::string(),
-                                   karta ? karta->rabat : 0);
+                                   karta ? karta->rabat : 0, rabat);
         linie.clear();
         karta.reset();
     };
@@ -182,14 +215,7 @@ Decimal Przebieg::weryfikuj(const Kasa& k) {
     std::string_view linia;
     std::uint64_t po = 0;
     while (czytnik.nastepna(linia, po)) {
-        if (pod) {
-            const int p = koniec == 0 ? 23 : static_cast<int>(po * 23 / koniec);
-            if (p != pasek) {
-                pasek = p;
-                con.screen().put(11, 29, std::string(static_cast<std::size_t>(p), static_cast<char>(0xDB)),
-                                 console::parse_colour("GR+/B"));
-            }
-        }
+        ramka.pozycja(po);
         if (linia.empty() || linia[0] != '$') continue;
         if (!CZY2_POPRAWNE(linia)) continue;
         const std::int64_t rodzaj = calkowita(ELEMENT(linia, 1));
@@ -215,17 +241,59 @@ Decimal Przebieg::weryfikuj(const Kasa& k) {
         if (linie.empty()) {
             if (nastepna && nastepna->paragon == l.paragon) karta = nastepna;
             nastepna.reset();
-            if (pod) {
-                con.screen().put(10, 41, core::pad_left(core::ALLTRIM(l.paragon), 6), a);
-                con.refresh();
-            }
+            ramka.paragon(l.paragon);
         } else {
             l.godzina = linie.front().godzina;  // one time for all lines of a receipt
         }
         linie.push_back(std::move(l));
     }
     zamknij();
-    if (pod) core::REST_EK(*pod);
+    return suma;
+}
+
+Decimal Przebieg::WER_PARAGONY_POSNET(const Kasa& k) {
+    const std::string& data = data_weryfikacji_;
+    Decimal suma(0, 2);
+    const std::filesystem::path plik = katalog_sklepu() / "ODCZYTY" / ("Z_KASYP." + std::to_string(k.numer));
+    if (!sys::file_exists(plik)) return suma;
+    auto otwarty = sys::open_file(plik, sys::Access::Read, sys::Share::DenyWrite);
+    if (otwarty.status != sys::OpenStatus::Ok) return suma;
+    const sys::File& f = otwarty.file;
+    const std::uint64_t koniec = f.size();
+    RamkaWeryfikacji ramka(koniec);
+
+    ZbieraczPosnet zbieracz;
+    // The register hands its whole sales buffer over at every read, so the
+    // file may hold a receipt more than once: it is verified and counted once.
+    std::set<std::string> zrobione;
+    CzytnikNaprzod czytnik(f, 0, koniec);
+    std::string_view linia;
+    std::uint64_t po = 0;
+    while (czytnik.nastepna(linia, po)) {
+        ramka.pozycja(po);
+        if (linia.empty() || linia[0] != '$') continue;
+        const int t = typ_posnet(linia);
+        if (t != 17 && t != 19) {
+            zbieracz.dodaj(linia, t);
+            continue;
+        }
+        ParagonPosnet p;
+        const bool wazny = !zbieracz.lista.empty() && naglowek_posnet(k, linia, p);
+        if (wazny && p.data > data) break;
+        if (wazny && p.data == data && zrobione.insert(p.paragon + p.godzina + p.fiskalny).second) {
+            ramka.paragon(p.paragon);
+            if (!linie_posnet(k, zbieracz.lista, zbieracz.suma_rabatow, p, true)) {
+                // Reported; the receipt and the rest stay as stored.
+                for (const auto& [numer, l] : p.bez_karty)
+                    core::KOMUNIK({std::string("BRAK KARTOTEKI DLA KODU.QL:") + core::ALLTRIM(numer)});
+                break;
+            }
+            if (!p.linie.empty())
+                suma += wymien_paragon(k, p.linie, !zbieracz.numer_karty.empty(), zbieracz.numer_karty, 0,
+                                       zbieracz.numer_karty.empty() && !p.rabat.is_zero());
+        }
+        zbieracz.wyczysc();
+    }
     return suma;
 }
 
@@ -243,7 +311,7 @@ Decimal WER_PARAGONY(const std::string& data, int kasa) {
         if (x.numer == kasa) k = x;
     Decimal suma(0, 2);
     if (k.sigma == 'P')
-        core::FUNKCJA_NIEDOSTEPNA();  // the Posnet readout layout's verification has not joined yet
+        suma = p.WER_PARAGONY_POSNET(k);
     else
         suma = p.weryfikuj(k);
     p.zakoncz();

@@ -15,6 +15,8 @@
 #include "sys/clock.h"
 #include "xbase/table.h"
 
+#include <map>
+
 namespace torva::zirezu::testing {
 namespace {
 
@@ -67,6 +69,14 @@ protected:
                "\t0\t101\t" + std::to_string(ilosc) + "\t" + std::to_string(grosze) + "\t26-03-10\t10:0" +
                std::to_string(paragon) + "\t1\t\t\t" + std::to_string(grosze);
     }
+    // The same with the value before discount; a card record (kind 3).
+    static std::string linia_rabatu(int paragon, int poz, int ilosc, int grosze, int przed) {
+        std::string l = linia(paragon, poz, ilosc, grosze);
+        return l.substr(0, l.rfind('\t') + 1) + std::to_string(przed);
+    }
+    static std::string karta(int paragon) {
+        return "$3\t" + std::to_string(paragon) + "\t" + std::to_string(paragon) + "\t10\t9900000001234";
+    }
     void plik(const std::vector<std::string>& linie) {
         std::ofstream f(sklep_ / "ODCZYTY" / "Z_KASY.1", std::ios::binary | std::ios::trunc);
         for (const auto& l : linie) f << l << "\r\n";
@@ -107,6 +117,52 @@ protected:
                 }
         }
         return s;
+    }
+
+    // Every record of a shop table (deleted ones left out), its fields trimmed.
+    std::vector<std::map<std::string, std::string>> rekordy(const fs::path& dbf) {
+        std::vector<std::map<std::string, std::string>> w;
+        auto o = xbase::Table::open(dbf, {true, true});
+        auto& t = *o.table;
+        for (std::uint32_t i = 1; i <= t.record_count(); ++i) {
+            t.go(i);
+            if (t.deleted()) continue;
+            std::map<std::string, std::string> m;
+            for (int f = 0; f < t.field_count(); ++f) m[t.fields()[f].name] = core::ALLTRIM(t.text(f));
+            w.push_back(std::move(m));
+        }
+        return w;
+    }
+    // What card and discounted receipts leave: their live lines and sums.
+    struct Karty {
+        std::string karty_nr, karty, rabat_nr, rabaty, godziny, punkty, historia;
+        bool operator==(const Karty&) const = default;
+    };
+    Karty karty() {
+        Karty k;
+        for (auto& r : rekordy(sklep_ / "KARTY_NR.DBF"))
+            k.karty_nr += r["NUMER"] + ":" + r["WARTOSC"] + "/" + r["RABAT_KW"] + "/" + r["PUNKTY_W"] + ";";
+        Decimal suma(0, 2);
+        int zywe = 0;
+        for (auto& r : rekordy(sklep_ / "KARTY.DBF")) {
+            suma += *Decimal::parse(r["WARTOSC"]);
+            zywe += *Decimal::parse(r["ILOSC"]) != Decimal(0, 0);
+        }
+        k.karty = std::to_string(zywe) + " x " + suma.text();
+        for (auto& r : rekordy(sklep_ / "RABAT_NR.DBF")) k.rabat_nr += r["WARTOSC"] + "/" + r["RABAT_KW"] + ";";
+        suma = Decimal(0, 2);
+        zywe = 0;
+        for (auto& r : rekordy(sklep_ / "RABATY.DBF")) {
+            suma += *Decimal::parse(r["WARTOSC"]);
+            ++zywe;
+        }
+        k.rabaty = std::to_string(zywe) + " x " + suma.text();
+        for (auto& r : rekordy(sklep_ / "GODZINY.DBF"))
+            k.godziny = r["KARTY"] + "/" + r["ILE_KART"] + "/" + r["GODZINA_24"] + "/" + r["KLIENCI_24"];
+        for (auto& r : rekordy(dir_ / "PUNKTY.DBF")) k.punkty += r["KOD"] + ":" + r["RAZEM"] + ";";
+        for (auto& r : rekordy(sklep_ / "HISTORIA.DBF"))
+            if (r["ILOSC"] != "0.000") k.historia += r["PARAGON"] + r["KARTA"] + r["WARTOSC"] + ";";
+        return k;
     }
 
     void weryfikuj(const std::string& keys = "{Enter}") {
@@ -196,6 +252,76 @@ TEST_F(ZirezuWeryfikacja, AHistoryHeldByAnImportStopsItAndTheDateIsBounded) {
     weryfikuj();
     EXPECT_EQ(stan().linie, 1u);
     EXPECT_EQ(stan().stan_karty, "-1.000");
+}
+
+// A card receipt (the card record before its lines, or after them on a "+"
+// register) and a discounted receipt, each imported without its last line:
+// the verification leaves them with the card and discount records, the day's
+// card sales and the card's points that one import of the whole file gives.
+TEST_F(ZirezuWeryfikacja, CardAndDiscountedReceiptsEndAsIfImportedOnce) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* sigma;
+    };
+    bool pierwszy = true;
+    for (const Przypadek& c : {Przypadek{"card record first", " "}, Przypadek{"card record last (+)", "+"}}) {
+        SCOPED_TRACE(c.nazwa);
+        if (!pierwszy) {  // a fresh tree for each case
+            TearDown();
+            SetUp();
+        }
+        pierwszy = false;
+        {
+            auto t = xbase::Table::open(sklep_ / "KONFIG.DBF", {false, false});
+            t.table->go(1);
+            t.table->set_text(t.table->field_or_throw("SIGMA_1"), c.sigma);
+            t.table->close();
+        }
+        // Points from 5.00: 10 for reaching it and 1 a zloty above it.
+        auto k = xbase::Table::create(dir_ / "KONF_PKT.DBF",
+                                      {{"WARTOSC", 'N', 5, 0}, {"ILOSC", 'N', 5, 0}, {"ILOSC_MIN", 'N', 5, 0}});
+        k.table->append_blank();
+        Decimal::whole(5).to_field(*k.table, 0);
+        Decimal::whole(1).to_field(*k.table, 1);
+        Decimal::whole(10).to_field(*k.table, 2);
+        k.table->close();
+        auto w = xbase::Table::create(dir_ / "CFGKART.DBF", {{"WZOR", 'C', 20, 0}});
+        w.table->append_blank();
+        w.table->set_text(0, "XXXXXXXXNNNNN");
+        w.table->close();
+
+        const bool po = std::string(c.sigma) == "+";
+        auto paragon_karty = [&](bool caly) {
+            std::vector<std::string> l;
+            if (!po) l.push_back(karta(3));
+            l.push_back(linia(3, 1, 1, 250));
+            if (caly) l.push_back(linia(3, 2, 2, 500));
+            if (po) l.push_back(karta(3));
+            return l;
+        };
+        auto pelny = paragon_karty(true), krotki = paragon_karty(false);
+        pelny.insert(pelny.end(), {linia_rabatu(4, 1, 1, 225, 250), linia(4, 2, 1, 250)});
+        krotki.insert(krotki.end(), {linia_rabatu(4, 1, 1, 225, 250)});
+
+        plik(krotki);
+        ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+        EXPECT_EQ(karty().karty_nr, "9900000001234:2.50/0.00/0;");
+        plik(pelny);
+        weryfikuj();
+        const Karty s = karty();
+        EXPECT_EQ(s.karty_nr, "9900000001234:7.50/0.00/12;");
+        EXPECT_EQ(s.karty, "2 x 7.50") << "the old card line kept with nothing in it";
+        EXPECT_EQ(s.rabat_nr, "4.75/0.25;");
+        EXPECT_EQ(s.rabaty, "2 x 4.75");
+        EXPECT_EQ(s.godziny, "7.50/1/12.25/2") << "card sales, card receipts, the day, its customers";
+        EXPECT_EQ(s.punkty, "01234:12;");
+        EXPECT_EQ(s.historia, "3*2.50;3*5.00;4R2.25;4R2.50;");
+        EXPECT_EQ(stan().stan_karty, "-5.000");
+
+        // Verified again: nothing changes.
+        weryfikuj();
+        EXPECT_EQ(karty(), s);
+    }
 }
 
 }  // namespace

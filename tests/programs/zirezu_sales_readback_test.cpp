@@ -2,7 +2,8 @@
 // with the register tools' stand-in: the shops called within their trading
 // hours, each register's sales into its readout file, an emergency copy
 // merged first, the fiscal memory's daily records into RAP_FISK, and the
-// readout files handed to the import.
+// readout files handed to the import; a Posnet register's day verified
+// again against its readout file (submenu 2 item 21).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/decimal.h"
@@ -429,6 +430,83 @@ TEST_F(ZirezuOdczytPosnet, ARegisterThatFailsStopsTheShopsReading) {
     EXPECT_TRUE(rekordy("HISTORIA").empty());
     EXPECT_EQ(ilosck2(201), "");
     EXPECT_FALSE(fs::exists(dir_ / "S_1/ODCZYTY/Z_KASYP.1"));
+}
+
+// A day of a Posnet register verified against its readout file (submenu 2
+// item 21): the history took a discounted receipt and a card receipt each
+// without a goods line; the verification gives them their lines from the
+// file, assembled as the import assembles them, and the goods cards, the
+// turnover, the discount and card records and the hourly sales end as one
+// import of the whole file leaves them. A receipt with a goods number no
+// card has is reported and ends the reading; a second run changes nothing.
+TEST_F(ZirezuOdczytPosnet, ADayVerifiedAgainstTheRegistersFile) {
+    kasa_->plu[999] = {"NOWY", "5900000999", "100", 1, 1, 0, 0, 0};
+    kasa_->sprzedaj({{{201, 2000}, {202, 250}}, {{2, 1000}}, 100, "", "2026-03-10 10:20"});
+    kasa_->sprzedaj({{{201, 1000}, {202, 1000}}, {}, 33, "9900000001234", "2026-03-10 11:05"});
+    kasa_->sprzedaj({{{999, 1000}}, {}, 0, "", "2026-03-10 11:30"});
+    kasa_->sprzedaj({{{201, 1000}}, {}, 0, "", "2026-03-10 11:40"});
+    sys::FrozenClock zegar({{2026, 3, 10}, 21, 0, 0, 0});
+    devices::ustaw_import_odczytow([](const std::string&) {});
+    czytaj_sklepy("{Enter}");
+    const fs::path plik = dir_ / "S_1/ODCZYTY/Z_KASYP.1";
+    const std::string caly = czytaj(plik);
+
+    // The import had the file without the goods lines of 202.
+    std::string bez_202;
+    for (std::size_t p = 0; p < caly.size();) {
+        const std::size_t k = caly.find('\n', p) + 1;
+        const std::string l = caly.substr(p, k - p);
+        if (l.rfind("$0\t10\t202\t", 0) != 0) bez_202 += l;
+        p = k;
+    }
+    ASSERT_NE(bez_202, caly);
+    pisz(plik, bez_202);
+    ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+    ASSERT_EQ(rekordy("HISTORIA").size(), 3u);
+    EXPECT_EQ(ilosck2(202), "");
+    pisz(plik, caly);
+    stanowisko("LJ");  // the right to verify receipts
+
+    auto stan = [&] {
+        std::string s;
+        for (auto& l : rekordy("HISTORIA"))
+            if (l["ILOSC"] != "0.000")
+                s += l["PARAGON"] + "/" + l["PLU"] + "/" + l["ILOSC"] + "/" + l["WARTOSC"] + "/" + l["RABAT"] + "/" +
+                     l["KARTA"] + ";";
+        s += "\nstock " + ilosck2(201) + " " + ilosck2(202) + " " + ilosck2(203) + "\nturnover";
+        for (auto& o : rekordy("OB1")) s += " " + o["KOD"] + ":" + o["ILOSC"] + "@" + o["CENA_D"];
+        s += "\ndiscounts";
+        for (auto& r : rekordy("RABAT_NR")) s += " " + r["WARTOSC"] + "/" + r["RABAT_KW"];
+        s += " lines " + std::to_string(rekordy("RABATY").size()) + "\ncards";
+        for (auto& r : rekordy("KARTY_NR")) s += " " + r["NUMER"] + ":" + r["WARTOSC"] + "/" + r["RABAT_KW"];
+        s += " lines " + suma("KARTY", "WARTOSC").text() + "\nhours";
+        for (auto& g : rekordy("GODZINY"))
+            s += " " + g["GODZINA_10"] + "/" + g["KLIENCI_10"] + " " + g["GODZINA_11"] + "/" + g["KLIENCI_11"] + " " +
+                 g["KARTY"] + "/" + g["ILE_KART"];
+        return s;
+    };
+    // The shop, today's date, then the message.
+    klawisze().parse("{Enter}{Enter}{wait 1}");
+    klawisze().then([&] { EXPECT_TRUE(widac("BRAK KARTOTEKI DLA KODU.QL:999")) << ekran(); });
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(2), 21);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const std::string po = stan();
+    EXPECT_EQ(po,
+              "1/201/2.000/6.15/0.51/R;1/202/0.250/5.99/0.49/R;1/203/1.000/0.50/0.00/R;"
+              "2/201/1.000/3.29/0.04/*;2/202/1.000/25.61/0.29/*;\n"
+              "stock -3.000 -1.250 -1.000\n"
+              "turnover 201:3.000@3.33 203:1.000@0.50 202:1.250@25.90\n"
+              "discounts 12.64/1.00 lines 3\n"
+              "cards 9900000001234:28.90/0.33 lines 28.90\n"
+              "hours 12.14/1 28.90/1 28.90/1");
+
+    klawisze().parse("{Enter}{Enter}{wait 1}{Enter}");
+    wykonaj(podmenu(2), 21);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(stan(), po);
+    // Receipt 4, after the one the goods cards lack, stayed out.
+    EXPECT_EQ(ilosck2(201), "-3.000");
 }
 
 }  // namespace
