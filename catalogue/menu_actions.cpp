@@ -9,6 +9,7 @@
 #include "catalogue/fiscal_memory.h"
 #include "catalogue/groups.h"
 #include "catalogue/price_labels.h"
+#include "catalogue/producers.h"
 #include "catalogue/promotions.h"
 #include "catalogue/repairs.h"
 
@@ -21,6 +22,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // Rows of the receipts menu reach these through its own dispatch.
     rejestruj("GRUPY", [](std::string_view arg) { GRUPY(arg); });
     rejestruj("WYDR_ZAKLADOWYCH", [](std::string_view) { WYDR_ZAKLADOWYCH(); });
+    rejestruj("DOST_PROD", [](std::string_view) { DOST_PROD(); });
     rejestruj("NAPRAW_KODY_ZWOLNIONE", [](std::string_view) { NAPRAW_KODY_ZWOLNIONE(); });
     rejestruj("BAZA_POMOCNICZA", [](std::string_view) { BAZA_POMOCNICZA(); });
     rejestruj("NAPRAW_GRUPY", [](std::string_view) { NAPRAW_GRUPY(); });

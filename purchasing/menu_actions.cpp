@@ -1,11 +1,18 @@
 #include "purchasing/menu_actions.h"
 
+#include "purchasing/document_checks.h"
+#include "purchasing/supplier_offers.h"
 #include "purchasing/waiting_changes.h"
 
 namespace torva::purchasing {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("STATYS_ZMIAN", [](std::string_view) { STATYS_ZMIAN(); });
+    // Main item 8's small menu, main item 20 and receipts item 27.
+    rejestruj("KTO_DOSTARCZA", [](std::string_view) { KTO_DOSTARCZA(); });
+    rejestruj("DOPUSZCZONE_TOWARY", [](std::string_view) { DOPUSZCZONE_TOWARY(); });
+    rejestruj("BLEDY_DYSKIETKI", [](std::string_view) { BLEDY_DYSKIETKI(); });
+    rejestruj("ZGODNOSC_DOWODOW", [](std::string_view) { ZGODNOSC_DOWODOW(); });
 }
 
 }  // namespace torva::purchasing
