@@ -164,8 +164,11 @@ bool MARZE_OBLICZ(int wiersz, int kolumna, int szerokosc, bool cien, const std::
     xbase::Table* dowody = godziny ? tab.otworz(r.SCIEZKA + "DOWODY", "DOWODY_M") : nullptr;
     xbase::Table* ob = dowody ? tab.otworz(r.SCIEZKA + r.OBROT, "OBROT_M") : nullptr;
     if (!ob) return false;
-    godziny->set_order("GODZINY");
-    dowody->set_order("D_KONTRA");
+    // The orders the computation seeks in: without them the shop needs indexing.
+    if (!godziny->set_order("GODZINY") || !dowody->set_order("D_KONTRA") || !ob->set_order(r.OBROT)) {
+        core::KOMUNIK({"Konieczne indeksowanie"});
+        return false;
+    }
     const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
               f_tresc = ob->field_or_throw("TRESC"), f_ilosc = ob->field_or_throw("ILOSC"),
               f_cena_z = ob->field_or_throw("CENA_Z"), f_ster_1 = ob->field_index("STER_1");

@@ -106,6 +106,36 @@ TEST_F(GoodsSoldTest, EachSourceGivesItsRowsAndNoCountWritesTodaysQuantity) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "_TEST1.DBF")) << "the work table is erased";
 }
 
+TEST_F(GoodsSoldTest, TheGoodsOfChosenReceiptsPassThePackagingOver) {
+    historia({{'1', "1", "1000", "5900000000011", "1", "3.00", "3.00", "0", "23", " ", kWczoraj},
+              {'1', "1", "1000", "5900000000028", "1", "0.50", "0.50", "0", "8", " ", kWczoraj},
+              {'1', "2", "1100", "5900000000035", "1", "1.00", "1.00", "0", "8", " ", kWczoraj},
+              {'1', "3", "1200", "5900000000028", "1", "0.50", "0.50", "0", "8", " ", kWczoraj}});
+    // The deposit lines: the first receipt's second line and the third receipt.
+    auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = false});
+    for (std::uint32_t n : {2u, 4u}) {
+        h.table->go(n);
+        h.table->set_text(h.table->field_or_throw("STER"), "O");
+        h.table->commit();
+    }
+    h.table->close();
+    core::nowe_obszary();
+    auto& r = core::rs();
+    for (const std::string& t : std::vector<std::string>{"HISTORIA", "KODY", r.KARTOTEKA}) {
+        core::obszary().select(0);
+        ASSERT_TRUE(core::OTWORZ_DBF(r.SCIEZKA + t, true, 5));
+    }
+    core::obszary().table(r.KARTOTEKA)->set_order(r.KODY_KASA);
+    std::string e;
+    session_->script().then([&] { e = ekran(); }).key(console::key::F10);
+    EXPECT_TRUE(TOWARY_W_PRZEDZIALACH(kWczoraj, {1}));  // the first receipt by its first line
+    EXPECT_NE(e.find("MLEKO"), std::string::npos) << e;
+    EXPECT_EQ(e.find("CHLEB"), std::string::npos) << "a packaging line\n" << e;
+    EXPECT_EQ(e.find("BEZ GRUPY"), std::string::npos) << "another receipt\n" << e;
+    EXPECT_FALSE(TOWARY_W_PRZEDZIALACH(kWczoraj, {4})) << "packaging only: nothing to show";
+    core::obszary().close_all();
+}
+
 TEST_F(GoodsSoldTest, ADayWithoutSalesShowsNothing) {
     const Wynik w = dzienne_towary(kWczoraj);
     EXPECT_FALSE(w.pokazana);
