@@ -1,6 +1,7 @@
 #include "purchasing/menu_actions.h"
 
 #include "purchasing/document_checks.h"
+#include "purchasing/seller_data.h"
 #include "purchasing/supplier_offers.h"
 #include "purchasing/waiting_changes.h"
 
@@ -13,6 +14,10 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DOPUSZCZONE_TOWARY", [](std::string_view) { DOPUSZCZONE_TOWARY(); });
     rejestruj("BLEDY_DYSKIETKI", [](std::string_view) { BLEDY_DYSKIETKI(); });
     rejestruj("ZGODNOSC_DOWODOW", [](std::string_view) { ZGODNOSC_DOWODOW(); });
+    // Settings items 5 and 6, receipts item 16.
+    rejestruj("NUMERY_DOK", [](std::string_view) { NUMERY_DOK(); });
+    rejestruj("DANE_FIRMOWE", [](std::string_view) { DANE_FIRMOWE(); });
+    rejestruj("KODY_DOSTAWCOW", [](std::string_view) { KODY_DOSTAWCOW(); });
 }
 
 }  // namespace torva::purchasing

@@ -89,6 +89,14 @@ constexpr FieldChange kFirmaChanges[] = {
     {S::Indexing, K::Add, {"INFO_1", 'C', 122}}, {S::Indexing, K::Add, {"INFO_2", 'C', 122}},
     {S::Indexing, K::Add, {"INFO_3", 'C', 122}}, {S::Indexing, K::Add, {"INFO_4", 'C', 122}},
     {S::Indexing, K::Add, {"INFO_5", 'C', 122}},
+    // The seller's structured address, bank and registers (the seller-data
+    // screen adds them too).
+    {S::Indexing, K::Add, {"EKOD_P", 'C', 6}},    {S::Indexing, K::Add, {"EMIEJSCE", 'C', 30}},
+    {S::Indexing, K::Add, {"EULICA", 'C', 30}},   {S::Indexing, K::Add, {"ENR_DOMU", 'C', 6}},
+    {S::Indexing, K::Add, {"ELOKAL", 'C', 6}},    {S::Indexing, K::Add, {"EBANK", 'C', 30}},
+    {S::Indexing, K::Add, {"ERACH", 'C', 40}},    {S::Indexing, K::Add, {"ETEL", 'C', 15}},
+    {S::Indexing, K::Add, {"EMAIL", 'C', 35}},    {S::Indexing, K::Add, {"EKRS", 'C', 12}},
+    {S::Indexing, K::Add, {"EREGON", 'C', 12}},   {S::Indexing, K::Add, {"EBDO", 'C', 12}},
 };
 
 // ---- BANKI: the seller's bank accounts ----

@@ -187,6 +187,27 @@ TEST(TablePrinterPieces, CharacterWidthsAndTextTops) {
     EXPECT_NEAR(USTAL_POCZATEK(20, 6, 2.22, 0, 1, 2), 23 + 0.39 - 1.22, 1e-9);
 }
 
+// A ":" inside a text would end its field of a drawing command early: it
+// becomes the byte 160, nothing else changes and the length stays.
+TEST(TablePrinterPieces, ColonsOfATextBecome160) {
+    const std::string b(1, static_cast<char>(160));
+    struct {
+        std::string wejscie, wynik;
+    } przypadki[] = {
+        {"", ""},
+        {"BEZ DWUKROPKA", "BEZ DWUKROPKA"},
+        {"UL. POLNA 1:3", "UL. POLNA 1" + b + "3"},
+        {"::", b + b},
+        {std::string("ŁÓDŹ: RYNEK"_mz), std::string("ŁÓDŹ"_mz) + b + " RYNEK"},
+    };
+    for (const auto& p : przypadki) {
+        EXPECT_EQ(DWK(p.wejscie), p.wynik) << p.wejscie;
+        EXPECT_EQ(DWK(p.wejscie).size(), p.wejscie.size());
+    }
+    // The text field of a drawing command keeps its place among the fields.
+    EXPECT_EQ(linia_rysunku({DWK("A:B"), "1.00"}), "A" + b + "B:1.00:\r\n");
+}
+
 TEST_F(TablePrinter, UnknownFontSizeSaysSo) {
     bool said = false;
     s.script().then([&] { said = s.row(2).find("Niewłaściwy wymiar") != std::string::npos; }).wait_ms(1).key(key::Enter);
