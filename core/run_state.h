@@ -6,6 +6,7 @@
 // members here, each with the value it starts with.
 #pragma once
 
+#include "core/decimal.h"
 #include "sys/process.h"
 
 #include <array>
@@ -211,6 +212,17 @@ struct RunState {
         bool lista = false;
         std::array<int, 4> liczniki{};
     } ODCZYT_KAS;
+
+    // The receipts chosen for an invoice in the shop's invoicing screen, as
+    // the invoice reads them: one entry per receipt (":" fiscal number " ("
+    // receipt number ")" ":" date ":" register ":" invoice number ":" invoice
+    // date), the history record of each chosen line with its display line
+    // (mark "*" in column 5: the line is left out), the chosen lines' value
+    // before discount and their discount, and the value of the last receipt.
+    std::vector<std::string> PARAGONY;
+    std::vector<std::uint32_t> REKORDY;
+    std::vector<std::string> DBF;
+    Decimal RAZEM{0, 2}, XRABAT{0, 2}, RAZEM_PARAGON{0, 2};
 
     static void reset();  // a fresh run state (tests)
 };

@@ -10,6 +10,9 @@
 #include "sales/readout_import.h"
 #include "sales/sales_margin.h"
 #include "sales/receipt_check.h"
+#include "sales/receipt_invoicing.h"
+#include "sales/receipt_lists.h"
+#include "sales/receipt_returns.h"
 #include "sales/shop_sales.h"
 #include "sales/sold_out.h"
 #include "sales/staff_purchases.h"
@@ -33,9 +36,13 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("S_ZEROWE", [](std::string_view) { S_ZEROWE(); });
     // Service item 5 of the repairs: the purchase value of sales worked out anew.
     rejestruj("MARZA_ZREALIZOWANA", [](std::string_view) { MARZA_ZREALIZOWANA(); });
+    ustaw_operacje_sklepu("3", [](const std::string& data) { LISTA_PARAGONOW(data); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
+    ustaw_operacje_sklepu("5", [](const std::string& data) { TOWAR_PARAGON(data); });
     ustaw_operacje_sklepu("6", [](const std::string&) { S_ZEROWE(); });
     ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });
+    ustaw_operacje_sklepu("9", [](const std::string&) { WYDRUK_REKLAMACJI(); });
+    ustaw_operacje_sklepu("10", [](const std::string&) { FAKTUROWANIE(); });
     ustaw_operacje_sklepu("11", [](const std::string& data) { ZAKONCZENIE_DNIA(data); });
 }
 

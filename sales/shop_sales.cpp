@@ -9,6 +9,7 @@
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
+#include "sales/receipt_invoicing.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
@@ -117,7 +118,7 @@ public:
         fs::rename(dbf, core::plik_db(dbf), ec);
         wa.close();
         if (ec) {
-            core::KOMUNIK({"Nie można zmienić struktury pliku", std::string(nazwa) + ".DBF"});
+            core::KOMUNIK({std::string("Nie można zmienić struktury pliku"_mz), std::string(nazwa) + ".DBF"});
             return false;
         }
         return przejmij(opis(nazwa), nazwa);
@@ -232,6 +233,39 @@ bool tabela_robocza(const Sklep& s) {
     return true;
 }
 
+// The e-invoice test of the seller's address: with the national e-invoices
+// on (KSEF_UST.DBF in the working directory) the structured address needs
+// its postcode, town and house number.
+bool poprawny_adres(const xbase::Table& firma) {
+    if (!sys::file_exists("KSEF_UST.DBF")) return true;
+    for (const char* p : {"EKOD_P", "EMIEJSCE", "ENR_DOMU"}) {
+        const int f = firma.field_index(p);
+        if (f < 0 || core::ALLTRIM(firma.text(f)).empty()) return false;
+    }
+    return true;
+}
+
+// Step 7 for the invoicing: the seller's data of the shop (its FIRMA.DBF)
+// there, with an address and the structured address fields, the address
+// complete for the e-invoices; otherwise the operator is told.
+bool sprzedawca(const Sklep& s) {
+    const fs::path plik = s.katalog() / "FIRMA.DBF";
+    std::unique_ptr<xbase::Table> firma;
+    if (sys::file_exists(plik)) firma = xbase::Table::open(plik, {true, true}).table;
+    if (firma && firma->record_count() > 0) firma->go(1);
+    const int adres = firma ? firma->field_index("ADRES") : -1;
+    if (!firma || firma->record_count() == 0 || adres < 0 || core::ALLTRIM(firma->text(adres)).empty() ||
+        firma->field_index("EKOD_P") < 0) {
+        core::KOMUNIK({std::string("Należy uzupełnić dane \"sprzedawcy\""_mz), "w parametrach pracy systemu"});
+        return false;
+    }
+    if (!poprawny_adres(*firma)) {
+        core::KOMUNIK({std::string("Należy poprawić dane \"sprzedawcy\""_mz), "w parametrach pracy systemu"});
+        return false;
+    }
+    return true;
+}
+
 enum class Dalej { Stop, Tak, OdNowa };
 
 // Step 11: the history, once its index is there. While another station
@@ -321,7 +355,9 @@ Dalej wykonaj(const Kod& kod, const OperacjaSklepu& operacja, bool pytaj_date) {
     }
     if (!tabela_robocza(s)) return Dalej::Stop;
     // Steps 7 to 10.
-    if (!otworz(k + "KODY", "KOD_Z") || !otworz("ZAPLATY")) return Dalej::Stop;
+    if (!otworz(k + "KODY", "KOD_Z")) return Dalej::Stop;
+    if (kod.kod == "10" && !sprzedawca(s)) return Dalej::Stop;
+    if (!otworz("ZAPLATY")) return Dalej::Stop;
     if (!s.utworz("NUMERY") || !otworz(k + "NUMERY")) return Dalej::Stop;
     if (!ma_pola(*core::obszary().table(), {"KW"})) {
         core::obszary().close();
@@ -335,6 +371,7 @@ Dalej wykonaj(const Kod& kod, const OperacjaSklepu& operacja, bool pytaj_date) {
     if (!otworz(k + r.KARTOTEKA, r.KODY_KASA)) return Dalej::Stop;
     if (!otworz(s.wlasne_tabele() ? k + "DOSTAWCA" : std::string("DOSTAWCA"), "DOSTAWCA")) return Dalej::Stop;
     if (!otworz(k + "DOWODY", "D_KONTRA")) return Dalej::Stop;
+    if (kod.kod == "10") MALUJ_FAKTUROWANIE();
     // Steps 11 and 12.
     if (Dalej d = historia(s); d != Dalej::Tak) return d;
     zwroty(s);
