@@ -178,10 +178,11 @@ TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
         EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
     }
     // CONSULTS.CON: the newest date of the root's tables (at least today)
-    // and the time.
+    // and the time. KORVEL runs on the real clock, while this process's clock
+    // stands still at the headless session's day.
     std::string c = czytaj(dir_ / "CONSULTS.CON");
     ASSERT_EQ(c.size(), 16u) << c;
-    EXPECT_EQ(c.substr(0, 8), sys::today().text());
+    EXPECT_EQ(c.substr(0, 8), sys::local_time(std::time(nullptr)).date.text());
     EXPECT_EQ(c[10], ':');
     EXPECT_EQ(c[13], ':');
 }
