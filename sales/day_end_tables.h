@@ -1,6 +1,7 @@
 // The end of day's reach into its open tables: an alias with its field
 // numbers looked up once. Used only by the end of day's own modules
-// (day_end.cpp, day_summary.cpp, day_end_posting.cpp).
+// (day_end.cpp, day_summary.cpp, day_end_posting.cpp); the day sales
+// details take the whole-zloty bracket from here too.
 #pragma once
 
 #include "core/decimal.h"

@@ -3,6 +3,7 @@
 #include "sales/card_balances.h"
 #include "sales/card_reports.h"
 #include "sales/customer_cards.h"
+#include "sales/day_details.h"
 #include "sales/day_end.h"
 #include "sales/loyalty_points.h"
 #include "sales/manual_receipts.h"
@@ -36,6 +37,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("S_ZEROWE", [](std::string_view) { S_ZEROWE(); });
     // Service item 5 of the repairs: the purchase value of sales worked out anew.
     rejestruj("MARZA_ZREALIZOWANA", [](std::string_view) { MARZA_ZREALIZOWANA(); });
+    ustaw_operacje_sklepu("1", [](const std::string& data) { DZIENNE_ZESTAWIENIE(data); });
     ustaw_operacje_sklepu("3", [](const std::string& data) { LISTA_PARAGONOW(data); });
     ustaw_operacje_sklepu("4", [](const std::string&) { DOPISZ_PARAGON(); });
     ustaw_operacje_sklepu("5", [](const std::string& data) { TOWAR_PARAGON(data); });

@@ -390,6 +390,16 @@ Dalej wykonaj(const Kod& kod, const OperacjaSklepu& operacja, bool pytaj_date) {
     // Step 14: the shop header and the turnover.
     if (kod.kod == "1" || kod.kod == "10" || kod.kod == "11")
         if (!otworz(k + r.MAGA) || !otworz(k + r.OBROT)) return Dalej::Stop;
+    // The day details read the turnover without its repricing rows.
+    if (kod.kod == "1") {
+        xbase::Table* ob = core::obszary().table();
+        const int ro = ob->field_index("RO");
+        if (ro >= 0)
+            ob->set_filter([ro](const xbase::Table& t) {
+                const std::string_view v = t.raw(ro);
+                return v.empty() || (v[0] != 'C' && v[0] != 'c');
+            });
+    }
     operacja(data);
     return Dalej::Tak;
 }

@@ -1,0 +1,198 @@
+// The day sales details: submenu 2 item 1, through the shop sales routine
+// (operation "1"), on a shop made by the program's own first start with
+// registers 1 and 2.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "programs/zirezu/startup.h"
+#include "sales/shop_sales.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Rekord = std::map<std::string, std::string>;
+
+class ZirezuSzczegolyDnia : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        instalacja({{1, "SKLEP PIERWSZY"}});
+        std::ofstream("NARZEDZIA_KAS.QL");
+        std::ofstream("PLIKI_INSTALACJI.QL");
+        klawisze().parse("{Enter}" + nowy_sklep());
+        ASSERT_EQ(uruchom_program(), 0);
+        klawisze() = console::KeyScript{};
+        core::RunState::reset();
+        core::nowe_obszary();
+        stanowisko("ABCDEFGHIJKLMNOP");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false}};
+        core::zbuduj_tab_s();
+        core::oznacz_lacznosc(0);
+        r.OPERATOR = 1;
+        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
+        r.AUTOR = "OPERATOR - JAN KOWALSKI";
+        r.FIRMA = "FIRMA TESTOWA";
+        zarejestruj_akcje_programu();
+        std::ofstream("LPT.OUT");
+        r.DRUKARKA_PORT = "LPT.OUT";
+        sklep_ = dir_ / "S_1";
+        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
+        dopisz("KONFIG.DBF", {{"K_1", "1"}, {"K_2", "1"}});
+        dopisz("MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"}, {"SKROT", "MLEKO"}});
+    }
+
+    void dopisz(const char* plik, const Rekord& pola) {
+        auto t = xbase::Table::open(sklep_ / plik, {});
+        ASSERT_TRUE(t.table) << plik;
+        t.table->append_blank();
+        for (const auto& [p, w] : pola) {
+            const int f = t.table->field_or_throw(p);
+            if (t.table->fields()[static_cast<std::size_t>(f)].type == 'N') core::Decimal::parse(w)->to_field(*t.table, f);
+            else t.table->set_text(f, w);
+        }
+        t.table->close();
+    }
+    // A receipt line of the day as an import writes it.
+    void linia(const char* kasa, const char* godzina, const char* paragon, const char* pozycja, const char* wartosc,
+               const char* ster = "", const char* data = "20260310") {
+        dopisz("HISTORIA.DBF", {{"DATA", data}, {"KASA", kasa}, {"GODZINA", godzina},
+                                {"PARAGON", core::pad_left(paragon, 4)}, {"POZYCJA", pozycja},
+                                {"KOD", "5900000000011"}, {"ILOSC", "1"}, {"CENA", wartosc}, {"WARTOSC", wartosc},
+                                {"STER", ster}});
+    }
+    // Row r of the screen from column c on.
+    std::string wiersz(int r, int c = 0) const { return session_->row(r).substr(static_cast<std::size_t>(c)); }
+    // The screen row that holds `tekst`, or "".
+    std::string wiersz_z(std::string_view tekst) const {
+        for (int r = 0; r < 25; ++r)
+            if (session_->row(r).find(tekst) != std::string::npos) return session_->row(r);
+        return {};
+    }
+
+    fs::path sklep_;
+    sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
+};
+
+TEST_F(ZirezuSzczegolyDnia, TheDayPerHourAndRegisterWithDepositsAndTheRunningTotal) {
+    linia("1", "1005", "1", "1", "10.00");
+    linia("1", "1005", "1", "2", "0.50", "O");
+    linia("2", "1130", "7", "1", "4.00");
+    linia("2", "1210", "8", "1", "-1.20", "O");  // packaging only: no sales in its hour
+    std::string ekran_dnia;
+    klawisze().parse("{Enter}").then([&] { ekran_dnia = ekran(); }).parse("{F10}");
+    wykonaj(podmenu(2), 1);
+    ASSERT_FALSE(ekran_dnia.empty());
+    EXPECT_NE(ekran_dnia.find("Wtorek  2026.03.10"), std::string::npos) << ekran_dnia;
+    EXPECT_NE(ekran_dnia.find("1    10.00    1  10.00"), std::string::npos) << ekran_dnia;
+    EXPECT_NE(ekran_dnia.find("2     4.00    2   2.00"), std::string::npos) << ekran_dnia;
+    EXPECT_NE(ekran_dnia.find("RM   14.00    3   4.67"), std::string::npos) << ekran_dnia;
+    // Hour rows: sales, deposits, buy-back, receipts, the running total on hours with sales.
+    std::istringstream wiersze(ekran_dnia);
+    std::map<std::string, std::string> godziny;
+    for (std::string l; std::getline(wiersze, l);) {
+        for (const char* g : {"10-11", "11-12", "12-13", "RAZEM"}) {
+            const std::size_t p = l.find(std::string("│") + g);
+            if (p == std::string::npos) continue;
+            const std::size_t od = p + std::string("│").size() + 5;
+            godziny[g] = core::ALLTRIM(l.substr(od, l.find("│", od) - od));
+        }
+    }
+    EXPECT_EQ(godziny["10-11"], "10.00    0.50      0.00     1     10.50") << ekran_dnia;
+    EXPECT_EQ(godziny["11-12"], "4.00    0.00      0.00     1     14.50");
+    EXPECT_EQ(godziny["12-13"], "0.00    0.00      1.20     1") << "no running total without sales";
+    EXPECT_EQ(godziny["RAZEM"], "14.00    0.50      1.20     3     13.30");
+    EXPECT_NE(ekran_dnia.find("F2Sprzedane tow."), std::string::npos);
+    EXPECT_NE(ekran_dnia.find("Wtorki"), std::string::npos);
+}
+
+TEST_F(ZirezuSzczegolyDnia, TodayFollowsTheImportsEachSecondAndEnterCountsTheDayAgain) {
+    linia("1", "1000", "1", "1", "5.00");
+    std::vector<std::string> rm;
+    auto zapisz = [&] {
+        const std::string w = wiersz_z("│RM ");
+        rm.push_back(w.substr(0, w.find("│", 3) + std::string("│").size()));
+    };
+    klawisze()
+        .parse("{Enter}")
+        .then(zapisz)
+        // Another process appends a receipt: it shows after the next wait.
+        .then([&] { linia("2", "1010", "1", "1", "3.00"); })
+        .parse("{wait 1500}")
+        .then(zapisz)
+        // A receipt whose lines come in two imports counts once.
+        .then([&] { linia("1", "1020", "2", "1", "1.00"); })
+        .parse("{wait 1500}")
+        .then([&] { linia("1", "1020", "2", "2", "1.00"); })
+        .parse("{wait 1500}")
+        .then(zapisz)
+        .parse("{Enter}")
+        .then(zapisz)
+        .parse("{F10}");
+    wykonaj(podmenu(2), 1);
+    ASSERT_EQ(rm.size(), 4u);
+    EXPECT_EQ(rm[0], "│RM    5.00    1   5.00│");
+    EXPECT_EQ(rm[1], "│RM    8.00    2   4.00│");
+    EXPECT_EQ(rm[2], "│RM   10.00    3   3.33│");
+    EXPECT_EQ(rm[3], rm[2]);
+}
+
+TEST_F(ZirezuSzczegolyDnia, TheTitleIsRedOnSaturdaysSundaysAndHolidays) {
+    struct Przypadek {
+        const char* data;
+        const char* wpis;  // typed into the date dialog
+        const char* tytul;
+        bool czerwony;
+    } przypadki[] = {
+        {"20110425", "20110425", "Poniedz.  2011.04.25", true},  // Easter Monday of 2011
+        {"20260314", "20260314", "Sobota  2026.03.14", true},
+        {"20260101", "20260101", "Czwartek  2026.01.01", true},
+        {"20260310", "", "Wtorek  2026.03.10", false},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.data);
+        linia("1", "1000", "1", "1", "5.00", "", p.data);
+        std::string kolor, tytul;
+        klawisze()
+            .parse(std::string(p.wpis) + "{Enter}")
+            .then([&] {
+                tytul = wiersz(1).substr(1, 22);
+                kolor = session_->colour(1, 2);
+            })
+            .parse("{Esc}");
+        wykonaj(podmenu(2), 1);
+        EXPECT_NE(tytul.find(p.tytul), std::string::npos) << tytul;
+        EXPECT_EQ(kolor == "W+/R", p.czerwony) << kolor;
+    }
+}
+
+TEST_F(ZirezuSzczegolyDnia, TheTurnoverOfTheOperationLeavesOutRepricingRows) {
+    dopisz("OB1.DBF", {{"RO", "c"}, {"KOD", "    1"}});
+    dopisz("OB1.DBF", {{"RO", "r"}, {"KOD", "    1"}});
+    dopisz("OB1.DBF", {{"RO", "C"}, {"KOD", "    1"}});
+    dopisz("OB1.DBF", {{"RO", "p"}, {"KOD", "    1"}});
+    linia("1", "1000", "1", "1", "5.00");
+    std::string rodzaje;
+    auto byla = sales::ustaw_operacje_sklepu("1", [&](const std::string&) {
+        xbase::Table* ob = core::obszary().table(core::rs().OBROT);
+        ASSERT_NE(ob, nullptr);
+        for (ob->go_top(); !ob->eof(); ob->skip()) rodzaje += ob->text(ob->field_or_throw("RO"));
+    });
+    klawisze().parse("{Enter}");
+    wykonaj(podmenu(2), 1);
+    sales::ustaw_operacje_sklepu("1", byla);
+    EXPECT_EQ(rodzaje, "rp");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
