@@ -12,6 +12,7 @@
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
 #include "sales/goods_lookup.h"
+#include "sales/goods_sold.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 
@@ -319,9 +320,8 @@ bool Ekran::klawisz(int k) {
 
 // The goods sold (of one register with `kasa_tylko`).
 void Ekran::towary(bool kasa_tylko, int slot) {
-    (void)kasa_tylko;
-    (void)slot;
-    core::FUNKCJA_NIEDOSTEPNA();
+    const std::string kasa = kasa_tylko ? std::string(1, kasa_slotu(slot)) : std::string();
+    if (!DZIENNE_TOWARY(data_, "T", kasa)) core::KOMUNIK({"Brak danych"});
 }
 
 // D_ZEST: the menu of the other views with the help line of each entry.
@@ -433,12 +433,12 @@ void WG_WARTOSCI(const std::map<long, KwotaZlotych>& kwoty, const OknoWartosci& 
     auto& s = con.screen();
     const console::Attr a = console::colour_pair(okno.kolory, 0, A("W+/B"));
     core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
-    const int lewa = okno.lewa, prawa = okno.lewa + 48, gora = okno.gora, dol = okno.gora + 15;
+    const int lewa = okno.lewa, prawa = okno.lewa + 49, gora = okno.gora, dol = okno.gora + 15;
     core::RamkaOptions ro;
     ro.colour = console::colour_name(a);
     ro.header_rule = 2;
-    core::RAMKA(gora, lewa, dol, prawa, ro);
     s.fill({gora + 1, lewa + 1, dol - 1, prawa - 1}, ' ', a);
+    core::RAMKA(gora, lewa, dol, prawa, ro);
     s.put(gora + 1, lewa + 1, S("            DO KWOTY PARAG   SPRZEDAŻ     KOSZYK"_mz), a);
     std::vector<long> granice;
     auto pokaz = [&](bool otwarty) {
@@ -641,7 +641,18 @@ void Ekran::JAKA_SPRZEDAZ(int slot) {
 // The goods sold on the history lines chosen from the time-of-day table.
 void Ekran::towary_godzin(const std::vector<std::uint32_t>& linie) {
     if (linie.empty()) return;
-    core::FUNKCJA_NIEDOSTEPNA();
+    TowaryStacji t(data_);
+    const std::uint32_t byl = h_.recno();
+    auto& s = console::console().screen();
+    const console::Attr a = A("GR+/N");
+    s.put(24, 0, std::string(80, ' '), a);
+    for (std::size_t i = 0; i < linie.size(); ++i) {
+        h_.go(linie[i]);
+        t.ZLICZAJ_TOWARY(h_);
+        s.put(24, 0, std::string(static_cast<std::size_t>((i + 1) * 80 / linie.size()), S("▒"_mz)[0]), a);
+    }
+    if (byl) h_.go(byl);
+    if (!t.puste()) t.SPRZEDAZ_BIEZACA();
 }
 
 // W_GODZINACH: the receipts of one hour, sortable by column.
@@ -716,7 +727,7 @@ void Ekran::drukuj_godziny(const std::vector<WierszDoby>& w, int slot) {
     core::druk_at(3, 0,
                   S("Sprzedaż dnia "_mz) + data_pokaz(data_) + " ( " +
                       core::ALLTRIM(kDni[static_cast<std::size_t>(dzien_tygodnia(dzien_))]) + " )");
-    core::druk_kod(core::EMUL("NORMAL"));
+    core::druk_kod(core::EMUL("PICA"));
     const std::string glowa = S("Godz.  Sprzedaż  Il.p   Koszyk    Razem    Il.p   Kaucje   Skup "_mz);
     const std::size_t szer = glowa.size();
     auto linia = [&](std::string_view l, std::string_view r_) {
@@ -807,7 +818,12 @@ void Ekran::STRU_PAR() {
                 if (p[static_cast<std::size_t>(item - 1)].lista.empty()) core::TON();
                 else L_PARAGON(item - 1);
                 break;
-            case key::F2: core::FUNKCJA_NIEDOSTEPNA(); break;
+            case key::F2: {
+                std::vector<std::uint32_t> pierwsze;
+                for (const ParagonDnia* x : p[static_cast<std::size_t>(item - 1)].lista) pierwsze.push_back(x->pierwszy);
+                if (!TOWARY_W_PRZEDZIALACH(data_, pierwsze)) core::TON();
+                break;
+            }
             case key::F5:
                 if (kilka) A122();
                 break;

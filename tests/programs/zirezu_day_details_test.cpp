@@ -194,5 +194,107 @@ TEST_F(ZirezuSzczegolyDnia, TheTurnoverOfTheOperationLeavesOutRepricingRows) {
     EXPECT_EQ(rodzaje, "rp");
 }
 
+TEST_F(ZirezuSzczegolyDnia, TheTimeOfDayTableSortsMarksAndTakesTheGoodsOfChosenHours) {
+    dopisz("MA1.DBF", {{"KOD", "    2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "CHLEB"}, {"SKROT", "CHLEB"}});
+    dopisz("MA1.DBF", {{"KOD", "    3"}, {"KOD_KASA", "5900000000035"}, {"NAZWA", "MASLO"}, {"SKROT", "MASLO"}});
+    auto towar = [&](const char* godzina, const char* paragon, const char* kod, const char* wartosc) {
+        dopisz("HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"GODZINA", godzina},
+                                {"PARAGON", core::pad_left(paragon, 4)}, {"POZYCJA", "1"}, {"KOD", kod},
+                                {"ILOSC", "1"}, {"CENA", wartosc}, {"WARTOSC", wartosc}});
+    };
+    towar("0915", "1", "5900000000011", "2.00");
+    towar("1000", "2", "5900000000011", "3.00");
+    towar("1100", "3", "5900000000028", "4.00");  // exactly at the full hour that ends 10-11
+    towar("1101", "4", "5900000000035", "9.00");
+    std::string posortowane, towary, oznaczone;
+    klawisze()
+        .parse("{Enter}{F3}{Down}{Down}{Enter}")
+        // Sorted by sales: the running columns add up from the best hour down.
+        .parse("W")
+        .then([&] { posortowane = ekran(); })
+        // Back to hours; the cursor on the first hour with sales (9-10), one down is 10-11.
+        .parse("G{Down}{Enter}")
+        .then([&] { towary = ekran(); })
+        .parse("{Esc}")
+        // A marked hour takes its own receipts: 11-12 only.
+        .parse("{Down}R{Enter}")
+        .then([&] { oznaczone = ekran(); })
+        .parse("{Esc}{Esc}{F10}");
+    wykonaj(podmenu(2), 1);
+    auto wiersz_godziny = [](const std::string& e, const char* g) {
+        const std::size_t p = e.find(std::string("│") + g);
+        if (p == std::string::npos) return std::string();
+        const std::size_t od = p + std::string("│").size();
+        return core::ALLTRIM(e.substr(od, e.find("│", od) - od));
+    };
+    EXPECT_EQ(wiersz_godziny(posortowane, "11-12"), "11-12     13.00     2     6.50     13.00     2") << posortowane;
+    EXPECT_EQ(wiersz_godziny(posortowane, "10-11"), "10-11      3.00     1     3.00     16.00     3");
+    EXPECT_EQ(wiersz_godziny(posortowane, " 9-10"), "9-10      2.00     1     2.00     18.00     4");
+    EXPECT_NE(towary.find("MLEKO"), std::string::npos) << towary;
+    EXPECT_NE(towary.find("CHLEB"), std::string::npos) << "the receipt of 11:00 goes with 10-11";
+    EXPECT_EQ(towary.find("MASLO"), std::string::npos) << towary;
+    EXPECT_NE(oznaczone.find("CHLEB"), std::string::npos) << oznaczone;
+    EXPECT_NE(oznaczone.find("MASLO"), std::string::npos) << oznaczone;
+    EXPECT_EQ(oznaczone.find("MLEKO"), std::string::npos) << "hour 10-11 is not marked";
+}
+
+TEST_F(ZirezuSzczegolyDnia, ValueBracketsAndFreeBracketsOfTheDay) {
+    linia("1", "0900", "1", "1", "10.00");
+    linia("1", "0901", "2", "1", "10.01");
+    linia("1", "0902", "3", "1", "50.01");
+    linia("1", "0903", "4", "1", "-3.00");
+    std::string przedzialy, wolne, kwoty;
+    std::size_t tony = 0;
+    klawisze()
+        .parse("{Enter}S")
+        .then([&] { przedzialy = ekran(); })
+        .parse("{F9}")
+        .then([&] { kwoty = ekran(); })
+        .parse("{F10}")
+        .parse("{F7}")
+        .parse("10{Enter}")
+        .then([&] { tony = session_->backend().sounds().size(); })
+        .parse("5{Enter}{wait 100}")  // below the limit before: refused with a tone
+        .then([&] { tony = session_->backend().sounds().size() - tony; })
+        .parse("20{Enter}{Enter}")
+        .then([&] { wolne = ekran(); })
+        .parse("{F10}{F10}{F10}");
+    wykonaj(podmenu(2), 1);
+    auto wiersz = [](const std::string& e, const std::string& etykieta) {
+        const std::size_t p = e.find(etykieta);
+        if (p == std::string::npos) return std::string();
+        return core::ALLTRIM(e.substr(p, e.find("│", p) - p));
+    };
+    EXPECT_EQ(wiersz(przedzialy, "     do 2 zł"), "do 2 zł          1   25.00        -3.00   -4.48     -3.00") << przedzialy;
+    EXPECT_EQ(wiersz(przedzialy, "  5.01 do 10"), "5.01 do 10          1   25.00        10.00   14.92     10.00");
+    EXPECT_EQ(wiersz(przedzialy, " 10.01 do 15"), "10.01 do 15          1   25.00        10.01   14.94     10.01");
+    EXPECT_EQ(wiersz(przedzialy, "powyżej 50"), "powyżej 50     1   25.00        50.01   74.62     50.01");
+    EXPECT_EQ(wiersz(przedzialy, " RAZEM"), "RAZEM                4  100.00        67.02  100.00     16.76");
+    // Whole zlotys: the return in amount 0, 10.01 in 11.
+    EXPECT_EQ(wiersz(kwoty, "    -0.99"), "-0.99 -      0.00      1       -3.00") << kwoty;
+    EXPECT_EQ(wiersz(kwoty, "    10.01"), "10.01 -     11.00      1       10.01");
+    EXPECT_GT(tony, 0u);
+    EXPECT_EQ(wiersz(wolne, "      -    10.00"), "-    10.00     2       7.00       3.50") << wolne;
+    EXPECT_EQ(wiersz(wolne, "    10.01 -    20.00"), "10.01 -    20.00     1      10.01      10.01");
+    EXPECT_EQ(wiersz(wolne, "    20.01 - i więcej"), "20.01 - i więcej     1      50.01      50.01");
+}
+
+TEST_F(ZirezuSzczegolyDnia, TheTimeOfDayPrintoutListsEveryHourAndTheDay) {
+    linia("1", "1005", "1", "1", "10.00");
+    linia("1", "1005", "1", "2", "0.50", "O");
+    linia("2", "1130", "7", "1", "4.00");
+    klawisze().parse("{Enter}{F3}{Down}{Down}{Enter}{F5}{wait 500}{F10}{F10}");
+    wykonaj(podmenu(2), 1);
+    std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+    const std::string wydruk((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(wydruk.find("FIRMA TESTOWA"), std::string::npos) << wydruk;
+    EXPECT_NE(wydruk.find("SKLEP PIERWSZY"), std::string::npos);
+    EXPECT_NE(wydruk.find(std::string("Sprzeda\xA7 dnia 2026.03.10 ( Wtorek )")), std::string::npos) << wydruk;
+    EXPECT_NE(wydruk.find("10-11     10.00     1    10.00    10.00       1     0.50   0.00"), std::string::npos) << wydruk;
+    EXPECT_NE(wydruk.find("11-12      4.00     1     4.00    14.00       2     0.00   0.00"), std::string::npos);
+    EXPECT_NE(wydruk.find(" 0- 1"), std::string::npos) << "every hour";
+    EXPECT_NE(wydruk.find("RAZEM     14.00     2     7.00                      0.50   0.00"), std::string::npos) << wydruk;
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
