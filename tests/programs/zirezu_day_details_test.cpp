@@ -296,5 +296,55 @@ TEST_F(ZirezuSzczegolyDnia, TheTimeOfDayPrintoutListsEveryHourAndTheDay) {
     EXPECT_NE(wydruk.find("RAZEM     14.00     2     7.00                      0.50   0.00"), std::string::npos) << wydruk;
 }
 
+TEST_F(ZirezuSzczegolyDnia, PerRegisterFiguresAndTheReceiptsTableWithTheLinesOfEachReceipt) {
+    dopisz("HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"GODZINA", "1005"}, {"PARAGON", "   1"},
+                            {"POZYCJA", "1"}, {"KOD", "5900000000011"}, {"ILOSC", "2"}, {"CENA", "3.00"},
+                            {"WARTOSC", "5.40"}, {"RABAT", "0.50"}});
+    linia("2", "1130", "7", "1", "4.00");
+    linia("2", "1140", "8", "1", "2.50");
+    std::string kasa2, paragony, poprzedni, linie;
+    klawisze()
+        .parse("{Enter}K{Down}")
+        .then([&] { kasa2 = ekran(); })
+        .parse("P")
+        .then([&] { paragony = ekran(); })
+        .parse("{Up}")
+        .then([&] { poprzedni = ekran(); })
+        .parse("{F10}{F10}P{Up}{Up}{Enter}")
+        .then([&] { linie = ekran(); })
+        .parse("{F10}{F10}{F10}");
+    wykonaj(podmenu(2), 1);
+    // Register 2 alone: its hour, its day, its latest receipts.
+    EXPECT_NE(kasa2.find("│11-12      6.50    0.00      0.00     2      6.50"), std::string::npos) << kasa2;
+    EXPECT_NE(kasa2.find("│RAZEM      6.50"), std::string::npos) << kasa2;
+    EXPECT_EQ(kasa2.find("10-11      5.40"), std::string::npos) << "register 1's hour";
+    EXPECT_NE(paragony.find("PARAGON NR 8 / 2"), std::string::npos) << paragony;
+    EXPECT_NE(paragony.find("Kwota paragonu      2.50"), std::string::npos) << paragony;
+    EXPECT_NE(poprzedni.find("PARAGON NR 7 / 2"), std::string::npos) << poprzedni;
+    // The whole shop's first receipt: quantity x price, and the value before
+    // its discount where WARTOSC is not quantity x price + RABAT.
+    EXPECT_NE(linie.find("PARAGON NR 1 / 1"), std::string::npos) << linie;
+    EXPECT_NE(linie.find("MLEKO            2.000     3.00      6.00     5.90"), std::string::npos) << linie;
+}
+
+TEST_F(ZirezuSzczegolyDnia, TheReceiptsOfAnHourSortByTheChosenColumn) {
+    linia("1", "1050", "3", "1", "1.00");
+    linia("2", "1010", "9", "1", "7.00");
+    linia("1", "1030", "5", "1", "4.00");
+    std::string wg_czasu, wg_kwoty;
+    klawisze()
+        .parse("{Enter}{F3}{Down}{Down}{Enter}{F2}")
+        .then([&] { wg_czasu = ekran(); })
+        .parse("{Right}{Right}{Right}")
+        .then([&] { wg_kwoty = ekran(); })
+        .parse("{F10}{F10}{F10}");
+    wykonaj(podmenu(2), 1);
+    const std::size_t a = wg_czasu.find("10:10  2     9"), b = wg_czasu.find("10:30  1     5"), c = wg_czasu.find("10:50  1     3");
+    EXPECT_TRUE(a < b && b < c) << wg_czasu;
+    EXPECT_NE(wg_czasu.find("RAZEM            12.00"), std::string::npos) << wg_czasu;
+    const std::size_t x = wg_kwoty.find("10:10  2     9"), y = wg_kwoty.find("10:30  1     5"), z = wg_kwoty.find("10:50  1     3");
+    EXPECT_TRUE(x < y && y < z) << wg_kwoty;
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
