@@ -4,6 +4,7 @@
 
 #include "console/colour.h"
 #include "console/console.h"
+#include "core/dates.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -16,6 +17,7 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -97,6 +99,14 @@ private:
     bool jest_ = false;
 };
 
+// The day after a date "yyyymmdd": the first key of a code past that date,
+// whatever the order's key holds after the date.
+std::string dzien_po(const std::string& data) {
+    const auto d = core::STOD(data);
+    if (!d) return data + "\xff";
+    return core::DTOS(std::chrono::year_month_day(std::chrono::sys_days(*d) + std::chrono::days(1)));
+}
+
 // The last delivery of one goods item up to a date, followed forward as the
 // dates of the walk grow: one walk back to the first date, then only the
 // rows after the last date looked at.
@@ -122,7 +132,7 @@ public:
         ob_.set_order(tag_);
         if (d.do_dnia.empty()) {
             // From the end of the item's rows up to the date backwards.
-            ob_.seek(kod + data + "\xff", true);
+            ob_.seek(kod + dzien_po(data), true);
             if (ob_.eof()) ob_.go_bottom();
             else ob_.skip(-1);
             for (; !ob_.bof() && !ob_.eof() && ob_.raw(f_kod_) == kod; ob_.skip(-1)) {
@@ -134,7 +144,7 @@ public:
             }
         } else if (data > d.do_dnia) {
             // Forward through the dates after the last one looked at.
-            ob_.seek(kod + d.do_dnia + "\xff", true);
+            ob_.seek(kod + dzien_po(d.do_dnia), true);
             for (; !ob_.eof() && ob_.raw(f_kod_) == kod && ob_.text(f_data_) <= data; ob_.skip())
                 if (dostawa()) d.cena = Decimal::from_field(ob_, f_cena_z_);
         }
