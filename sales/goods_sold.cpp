@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
 #include "sales/goods_lookup.h"
+#include "sales/receipt_lists.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -36,11 +37,6 @@ using core::pad_right;
 namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
-
-ParagonyTowaru& paragony_towaru() {
-    static ParagonyTowaru f;
-    return f;
-}
 
 std::string pole(const xbase::Table& t, std::string_view nazwa) {
     const int f = t.field_index(nazwa);
@@ -388,10 +384,8 @@ const std::string& naglowek_listy() {
     return n;
 }
 
-void pokaz_paragony(const std::string& data, const TowarDnia& w) {
-    if (paragony_towaru()) paragony_towaru()(data, ALLTRIM(w.kod));
-    else core::FUNKCJA_NIEDOSTEPNA();
-}
+// The receipts of the date holding the row's goods item.
+void pokaz_paragony(const std::string& data, const TowarDnia& w) { TOWAR_PARAGON(data, w.kod); }
 
 void drukuj_liste(const std::string& tytul, const std::vector<TowarDnia>& wiersze) {
     core::TabelaDoDruku t;
@@ -702,7 +696,5 @@ bool TOWARY_W_PRZEDZIALACH(const std::string& data, const std::vector<std::uint3
     ts.SPRZEDAZ_BIEZACA();
     return true;
 }
-
-void ustaw_paragony_towaru(ParagonyTowaru f) { paragony_towaru() = std::move(f); }
 
 }  // namespace torva::sales

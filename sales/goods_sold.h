@@ -123,10 +123,5 @@ bool DZIENNE_TOWARY(const std::string& data, std::string_view postep = {}, std::
 // nothing shown, when they hold no goods.
 bool TOWARY_W_PRZEDZIALACH(const std::string& data, const std::vector<std::uint32_t>& pierwsze_linie);
 
-// The receipts of one goods item on a day (the list's Enter): installed by
-// the program where the receipt views are; without it Enter says the
-// function is not available.
-using ParagonyTowaru = std::function<void(const std::string& data, const std::string& kod_kasy)>;
-void ustaw_paragony_towaru(ParagonyTowaru f);
 
 }  // namespace torva::sales

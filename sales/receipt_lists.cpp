@@ -436,4 +436,10 @@ void TOWAR_PARAGON(const std::string& data) {
     core::REST_EK(e);
 }
 
+void TOWAR_PARAGON(const std::string& data, const std::string& kod_kasy) {
+    core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
+    EL_PA(data, core::pad_right(ALLTRIM(kod_kasy), 13));
+    core::REST_EK(e);
+}
+
 }  // namespace torva::sales

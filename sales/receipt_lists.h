@@ -25,6 +25,9 @@ void LISTA_PARAGONOW(const std::string& data);
 // TOWAR_PARAGON: the receipts of the date that hold one goods item, asked
 // by its code; Enter shows a receipt, "N" the item's sales by hour.
 void TOWAR_PARAGON(const std::string& data);
+// The same for an item given by its register code (the goods lists' Enter):
+// its receipts of the date at once, with the history open (alias HISTORIA).
+void TOWAR_PARAGON(const std::string& data, const std::string& kod_kasy);
 
 // ELEMENTY_PARAGONU: the lines of the receipt of the history's current
 // record (alias HISTORIA), that line highlighted.

@@ -136,6 +136,28 @@ TEST_F(GoodsSoldTest, TheGoodsOfChosenReceiptsPassThePackagingOver) {
     core::obszary().close_all();
 }
 
+TEST_F(GoodsSoldTest, EnterShowsTheReceiptsOfTheDayHoldingTheItem) {
+    historia({{'1', "1", "1000", "5900000000011", "1", "3.00", "3.00", "0", "23", " ", kWczoraj},
+              {'2', "7", "1130", "5900000000011", "2", "2.50", "5.00", "0", "23", " ", kWczoraj},
+              {'2', "8", "1200", "5900000000028", "1", "4.00", "4.00", "0", "8", " ", kWczoraj}});
+    auto& r = core::rs();
+    core::nowe_obszary();
+    for (const std::string& t : std::vector<std::string>{"HISTORIA", "KODY", r.KARTOTEKA, r.OBROT}) {
+        core::obszary().select(0);
+        ASSERT_TRUE(core::OTWORZ_DBF(r.SCIEZKA + t, true, 5));
+    }
+    core::obszary().table(r.KARTOTEKA)->set_order(r.KODY_KASA);
+    std::string e;
+    // The list starts on the milk at 2.50 (by code and price).
+    session_->script().key(console::key::Enter).then([&] { e = ekran(); }).keys({console::key::F10, console::key::F10});
+    EXPECT_TRUE(DZIENNE_TOWARY(kWczoraj));
+    core::obszary().close_all();
+    EXPECT_NE(e.find("Par. Godz."), std::string::npos) << e;
+    EXPECT_NE(e.find("  1    1 10:00     1.000       3.00"), std::string::npos) << e;
+    EXPECT_NE(e.find("  2    7 11:30     2.000       5.00"), std::string::npos) << e;
+    EXPECT_NE(e.find("Il.p 2"), std::string::npos) << "the milk's two receipts, not the bread's\n" << e;
+}
+
 TEST_F(GoodsSoldTest, ADayWithoutSalesShowsNothing) {
     const Wynik w = dzienne_towary(kWczoraj);
     EXPECT_FALSE(w.pokazana);
