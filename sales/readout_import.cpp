@@ -83,10 +83,16 @@ bool dopisz_rekord(xbase::Table& t) {
     });
 }
 
-// Writes the record and releases its lock (a table held as a whole keeps its lock).
+// Writes the record and releases its lock; a table held as a whole keeps
+// its lock, and the record for the run's next commit point.
 void zwolnij_rekord(xbase::Table& t) {
+    if (t.file_locked()) return;
     t.commit();
-    if (!t.file_locked()) t.unlock_all();
+    t.unlock_all();
+}
+
+void zapisz_rekord(xbase::Table& t) {
+    if (!t.file_locked()) t.commit();
 }
 
 
@@ -224,6 +230,26 @@ std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
 
 bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
 
+// A run that stopped (killed) between two commit points left its lines
+// after the marker in the history's file, their keys perhaps not in its
+// index: they are the register's records among the last ones of the file.
+bool Przebieg::w_koncu_historii(char kasa, const std::string& klucz) {
+    if (koniec_historii_kasa_ != kasa) {
+        koniec_historii_kasa_ = kasa;
+        koniec_historii_.clear();
+        xbase::Table& h = *historia_.t;
+        const std::uint32_t n = h.record_count();
+        const std::uint32_t od = n > kZnacznikCo ? n - static_cast<std::uint32_t>(kZnacznikCo) : 0;
+        for (std::uint32_t r = n; r > od; --r) {
+            h.go(r);
+            if (h.deleted() || historia_.tekst("KASA") != std::string(1, kasa)) continue;
+            koniec_historii_.insert(historia_.tekst("DATA") + historia_.tekst("KASA") + historia_.tekst("PARAGON") +
+                                    historia_.tekst("GODZINA") + historia_.liczba("POZYCJA").str(3, 0));
+        }
+    }
+    return koniec_historii_.count(klucz) > 0;
+}
+
 // The panel (rows 1-6, columns 43-71): the register's line on the row of
 // the caller's progress list that is current, highlighted, among rows 2-4,
 // and the bar on row 5 across the panel's whole width. The frame (rows 0-3,
@@ -285,8 +311,49 @@ void Przebieg::wez_calosci() {
 }
 
 void Przebieg::pusc_calosci() {
+    przelicz_stany();
     for (xbase::Table* t : calosci_) t->unlock_all();
     calosci_.clear();
+}
+
+void Przebieg::do_przeliczenia(const std::string& kod, const std::string& data, std::uint32_t rekord) {
+    // The recount of a row up to the stocktaking date walks the rows up to
+    // it, that of a later row the rows after it: the first changed row of
+    // each part stands for the others.
+    Przeliczenie& p = przeliczenia_[kod];
+    const bool do_spisu = data <= data_spisu_;
+    std::string& d = do_spisu ? p.data_do : p.data_po;
+    std::uint32_t& r = do_spisu ? p.rekord_do : p.rekord_po;
+    if (r == 0 || data < d) {
+        d = data;
+        r = rekord;
+    }
+}
+
+void Przebieg::przelicz_stany() {
+    if (przeliczenia_.empty()) return;
+    xbase::Table& ob = *obrot_.t;
+    core::OpcjeStanow o;
+    o.obrot = obrot_.alias;
+    o.maga = maga_.alias;
+    // In the order of the items' codes.
+    std::vector<const std::pair<const std::string, Przeliczenie>*> kolejnosc;
+    kolejnosc.reserve(przeliczenia_.size());
+    for (const auto& e : przeliczenia_) kolejnosc.push_back(&e);
+    std::sort(kolejnosc.begin(), kolejnosc.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (const auto* e : kolejnosc)
+        for (std::uint32_t r : {e->second.rekord_do, e->second.rekord_po}) {
+            if (r == 0) continue;
+            ob.go(r);
+            core::zmien_stany(o);
+        }
+    przeliczenia_.clear();
+}
+
+void Przebieg::zatwierdz() {
+    przelicz_stany();
+    for (Tab* t : {&historia_, &godziny_, &ma_, &obrot_})
+        if (t->t && t->t->file_locked()) t->t->commit();
 }
 
 // --- storing a line ---------------------------------------------------------------
@@ -335,12 +402,12 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     if (!miesci) {
         // A value the history cannot hold: the record goes again, said.
         h.delete_record();
-        h.commit();
+        zapisz_rekord(h);
         uwaga(kasa_nr, "pozycja poza zakresem pól HISTORIA, pominięta"_mz,
               l.data + " " + l.paragon + " " + std::to_string(l.pozycja));
         return std::nullopt;
     }
-    h.commit();
+    zapisz_rekord(h);
     klucz_paragonu_ = l.data + l.kasa + l.paragon;
     czas_paragonu_ = l.godzina;
     ++wynik_.linie;
@@ -379,11 +446,8 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
         zapisany = true;
     }
     if (zapisany) {
-        ob.commit();
-        core::OpcjeStanow o;
-        o.obrot = obrot_.alias;
-        o.maga = maga_.alias;
-        core::zmien_stany(o);
+        zapisz_rekord(ob);
+        do_przeliczenia(kod, l.data, ob.recno());
         zwolnij_rekord(ob);
     }
     daty_.insert(l.data);
@@ -395,7 +459,7 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
             it = godziny_rek_.emplace(l.data, g.recno()).first;
         } else if (g.append_blank() == xbase::LockStatus::Ok) {
             godziny_.ustaw("DATA", l.data);
-            g.commit();
+            zapisz_rekord(g);
             it = godziny_rek_.emplace(l.data, g.recno()).first;
         }
     }
@@ -403,7 +467,7 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
         g.go(it->second);
         if (l.godzina > godziny_.tekst("GODZINA")) {
             godziny_.ustaw("GODZINA", l.godzina);
-            g.commit();
+            zapisz_rekord(g);
         }
     }
     h.go(rekord);
@@ -454,7 +518,7 @@ void Przebieg::rabat_linii(std::uint32_t rekord) {
     }
     h.go(rekord);
     historia_.ustaw("KARTA", "R");
-    h.commit();
+    zapisz_rekord(h);
 }
 
 // A line first taken for a discounted receipt and then found to be a card
@@ -484,7 +548,7 @@ void Przebieg::cofnij_rabat(std::uint32_t rekord) {
     }
     h.go(rekord);
     historia_.ustaw("KARTA", " ");
-    h.commit();
+    zapisz_rekord(h);
 }
 
 // --- card lines ---------------------------------------------------------------------
@@ -513,13 +577,13 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
         g.go(it->second);
         godziny_.ustaw("KARTY", godziny_.liczba("KARTY") + wartosc);
         if (licz_klienta) godziny_.ustaw("ILE_KART", godziny_.liczba("ILE_KART") + Decimal::whole(1));
-        g.commit();
+        zapisz_rekord(g);
     }
 
     // 2. The line.
     h.go(rekord);
     historia_.ustaw("KARTA", "*");
-    h.commit();
+    zapisz_rekord(h);
     if (!dopisz_rekord(*karty_.t)) return;
     karty_.ustaw("DATA", data);
     karty_.ustaw("GODZINA", godzina);
@@ -817,17 +881,20 @@ void Przebieg::elzab(const Kasa& k) {
     while (czytnik.nastepna(linia, po)) {
         postep(po - od, koniec - od);
         if (!linia.empty()) {
-            znacznik.linia.assign(linia);
-            znacznik.koniec = po;
-            przeczytana = true;
-            if (++od_zapisu >= kZnacznikCo) {
+            if (od_zapisu >= kZnacznikCo) {
+                // Every line up to the marker's is stored: a commit point,
+                // then a station waiting for a goods card or a turnover row
+                // gets its turn.
+                zatwierdz();
                 zapisz_znacznik(plik, znacznik);
                 od_zapisu = 0;
-                // A station waiting for a goods card or a turnover row
-                // gets its turn.
                 pusc_calosci();
                 wez_calosci();
             }
+            znacznik.linia.assign(linia);
+            znacznik.koniec = po;
+            przeczytana = true;
+            ++od_zapisu;
         }
         if (linia.empty() || linia[0] != '$') continue;
         if (!CZY2_POPRAWNE(linia)) continue;
@@ -864,7 +931,7 @@ void Przebieg::elzab(const Kasa& k) {
         // A receipt line.
         const Klucz c = klucz_linii(linia);
         if (doganiaj) {
-            if (w_historii(pelny_klucz(c))) {
+            if (w_historii(pelny_klucz(c)) || w_koncu_historii(kasa, pelny_klucz(c))) {
                 ostatnia = c;
                 continue;
             }
@@ -904,7 +971,10 @@ void Przebieg::elzab(const Kasa& k) {
             karta_linii(*rekord, nowy, karta_numer, karta_rabat);
         }
     }
-    if (przeczytana) zapisz_znacznik(plik, znacznik);
+    if (przeczytana) {
+        zatwierdz();
+        zapisz_znacznik(plik, znacznik);
+    }
     koniec_ramki();
 }
 
@@ -1068,6 +1138,7 @@ bool Przebieg::przygotuj() {
     rabaty_.t->set_hide_deleted(true);
     if (!otworz(maga_, sc + rs.MAGA, rs.MAGA, false, "")) return false;
     maga_.t->go_top();
+    data_spisu_ = maga_.t->eof() || maga_.pole("DATAR") < 0 ? std::string(8, ' ') : maga_.tekst("DATAR");
     if (!otworz(rap_fisk_, sc + "RAP_FISK", "RAP_FISK", true, "")) return false;
     if (!otworz(godziny_, sc + "GODZINY", "GODZINY", true, "GODZINY")) return false;
     if (!otworz(obrot_, sc + rs.OBROT, rs.OBROT, true, rs.OBROT)) return false;

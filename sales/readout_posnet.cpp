@@ -160,7 +160,10 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
             paragon.dodaj(linia, t);
         }
     }
-    if (nowy_znacznik) zapisz_znacznik(plik, znacznik);
+    if (nowy_znacznik) {
+        zatwierdz();
+        zapisz_znacznik(plik, znacznik);
+    }
     koniec_ramki();
 }
 

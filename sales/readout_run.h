@@ -21,6 +21,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace torva::sales::detail {
@@ -56,6 +58,9 @@ Decimal dziesietna(std::string_view pole);
 bool zablokuj(xbase::Table& t);
 bool dopisz_rekord(xbase::Table& t);
 void zwolnij_rekord(xbase::Table& t);
+// Writes the record now; a table held as a whole keeps it (and its keys)
+// for the run's next commit point (Przebieg::zatwierdz).
+void zapisz_rekord(xbase::Table& t);
 
 // A Posnet receipt's entry, gathered until the receipt's end record.
 struct WpisPosnet {
@@ -156,6 +161,10 @@ public:
     // there is one.
     std::optional<std::string> czas_paragonu(const std::string& klucz3);
     bool w_historii(const std::string& klucz);
+    // The same among the register's records at the end of the history's file.
+    bool w_koncu_historii(char kasa, const std::string& klucz);
+    std::unordered_set<std::string> koniec_historii_;
+    char koniec_historii_kasa_ = 0;
     // Stores the line; the history record stays current. Nothing when it
     // was not stored (a field that does not fit; said in the log).
     std::optional<std::uint32_t> zapisz_linie(const LiniaParagonu& l, bool nowy_paragon, int kasa_nr);
@@ -170,6 +179,13 @@ public:
     // The goods cards and the turnover held as whole files, when they can be.
     void wez_calosci();
     void pusc_calosci();
+    // A turnover row changed: its item's running stock is worked out again
+    // from that row on at the next commit point, once per item.
+    void do_przeliczenia(const std::string& kod, const std::string& data, std::uint32_t rekord);
+    void przelicz_stany();
+    // A commit point: the running stock of the items changed, then every
+    // table held as a whole written with its keys.
+    void zatwierdz();
 
     // --- the run's steps (the import and the receipt verification) -----------
     // The rate list, the registers and every table open, HISTORIA and GODZINY
@@ -248,6 +264,14 @@ public:
     std::vector<int> obszary_;          // the areas the run opened
     std::vector<xbase::Table*> calosci_;  // tables wez_calosci() holds
     std::set<std::string> daty_;        // dates touched
+    // Items whose running stock waits for the commit point: the first
+    // changed row (its date and record) up to the stocktaking date and after it.
+    struct Przeliczenie {
+        std::string data_do, data_po;
+        std::uint32_t rekord_do = 0, rekord_po = 0;
+    };
+    std::unordered_map<std::string, Przeliczenie> przeliczenia_;
+    std::string data_spisu_;  // the shop header's stocktaking date
     std::map<std::string, std::uint32_t> godziny_rek_;
     std::string klucz_paragonu_, czas_paragonu_;  // the last receipt looked up
 

@@ -47,18 +47,15 @@ void Przebieg::cofnij_linie(std::uint32_t rekord) {
             xbase::Table& ob = *obrot_.t;
             if (ob.seek(kod + data + "r" + "VEDUV" + cena.str(8, 2), false, true) && zablokuj(ob)) {
                 obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") - ilosc);
-                ob.commit();
-                core::OpcjeStanow o;
-                o.obrot = obrot_.alias;
-                o.maga = maga_.alias;
-                core::zmien_stany(o);
+                zapisz_rekord(ob);
+                do_przeliczenia(kod, data, ob.recno());
                 zwolnij_rekord(ob);
             }
         }
     }
     h.go(rekord);
     for (const char* p : {"ILOSC", "CENA", "WARTOSC", "PUNKTY"}) historia_.ustaw(p, Decimal(0, 0));
-    h.commit();
+    zapisz_rekord(h);
 }
 
 // A card receipt's card lines and card record emptied, its points taken
@@ -85,7 +82,7 @@ void Przebieg::cofnij_karte(const std::string& klucz) {
     xbase::Table& g = *godziny_.t;
     if (!suma.is_zero() && g.seek(klucz.substr(0, 8), false, true)) {
         godziny_.ustaw("KARTY", godziny_.liczba("KARTY") - suma);
-        g.commit();
+        zapisz_rekord(g);
     }
 }
 

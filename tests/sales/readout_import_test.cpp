@@ -284,7 +284,8 @@ TEST_F(ElzabImport, CardsAndTurnoverAreHeldWholeUnlessAStationHoldsARecord) {
         const Decimal przed = ilosck2(101);
         ASSERT_TRUE(importuj().ok()) << p.co;
         EXPECT_EQ(ilosck2(101), przed - *Decimal::parse("3")) << p.co;
-        ASSERT_EQ(karty.size(), 2u) << p.co;
+        // The running stock of the item is worked out once, at the run's commit point.
+        ASSERT_EQ(karty.size(), 1u) << p.co;
         for (bool k : karty) EXPECT_EQ(k, !p.karty_calosc) << p.co;
         for (bool o : obroty) EXPECT_FALSE(o) << p.co;
         // Let go at the end.
