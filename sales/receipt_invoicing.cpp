@@ -219,7 +219,8 @@ bool Fakturowanie::U_PARAGON() {
     auto& r = core::rs();
     const int wiersz = kParagonyGora + std::min<int>(static_cast<int>(paragony_.size()), kParagonyDol - kParagonyGora);
     std::int64_t numer = 0;
-    std::int64_t kasa = r.KASA_PORT.empty() ? 1 : std::max(1L, std::atol(r.KASA_PORT.front().kasa.c_str()));
+    // The shop's first register; its digit "0" is register 10.
+    std::int64_t kasa = r.KASA_PORT.empty() ? 1 : std::atol(r.KASA_PORT.front().kasa.c_str());
     if (kasa == 0) kasa = 10;
     while (true) {
         maluj_paragony(wiersz);
