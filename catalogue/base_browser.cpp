@@ -354,29 +354,17 @@ void PRZEG_K2(bool pkwiu) {
                 else gora = ma.recno();
             }
         } else if (k >= '0' && k <= '9') {
-            core::SavedArea p2 = core::PODPO(
-                T("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
-            std::string wpisany(13, ' ');
-            con.push_key(k);
-            core::RamkaOptions okno;
-            okno.colour = "W+/B";
-            okno.shadow = true;
-            core::SavedArea z = core::RAMKA(11, 20, 13, 59, okno);
-            std::vector<console::Field> pola{console::Field::character(12, 30, wpisany, "@K")};
-            const auto r = console::read_form(pola);
-            core::REST_EK(z);
-            core::REST_EK(p2);
-            wpisany = core::ALLTRIM(wpisany);
             prefiks.clear();
-            if (!r.saved || wpisany.empty()) continue;
-            const bool jest = znajdz_karte_wspolna(wpisany);
+            const auto wpisany = wpisz_kod(k, 12, 30);
+            if (!wpisany) continue;
+            const bool jest = znajdz_karte_wspolna(*wpisany);
             const std::uint32_t rek = ma.recno();
             ma.set_order("NAZWA");
             if (jest) {
                 gora = rek;
                 w = 0;
             } else {
-                core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
+                brak_kartoteki(*wpisany);
             }
         } else if (klawisz_nazwy(k)) {
             if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {

@@ -310,6 +310,29 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
 
 }  // namespace
 
+std::optional<std::string> wpisz_kod(int pierwszy, int wiersz, int kolumna, int szerokosc, bool ramka) {
+    core::SavedArea p2 =
+        core::PODPO(T("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
+    std::string wpisany(static_cast<std::size_t>(szerokosc), ' ');
+    console::console().push_key(pierwszy);
+    std::optional<core::SavedArea> z;
+    if (ramka) {
+        core::RamkaOptions okno;
+        okno.colour = "W+/B";
+        okno.shadow = true;
+        z = core::RAMKA(wiersz - 1, kolumna - 10, wiersz + 1, kolumna + 29, okno);
+    }
+    std::vector<console::Field> pola{console::Field::character(wiersz, kolumna, wpisany, "@K")};
+    const auto r = console::read_form(pola);
+    if (z) core::REST_EK(*z);
+    core::REST_EK(p2);
+    wpisany = core::ALLTRIM(wpisany);
+    if (!r.saved || wpisany.empty()) return std::nullopt;
+    return wpisany;
+}
+
+void brak_kartoteki(const std::string& wpisany) { core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""}); }
+
 bool klawisz_nazwy(int k) { return k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' '; }
 
 std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks) {
@@ -470,26 +493,17 @@ void PRZEG_CEN() {
             w = 0;
             prefiks.clear();
         } else if (k >= '0' && k <= '9') {
-            core::SavedArea p2 = core::PODPO(
-                T("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
-            std::string wpisany(13, ' ');
-            con.push_key(k);
-            core::SavedArea z = core::RAMKA(12, 20, 14, 59, okno);
-            std::vector<console::Field> pola{console::Field::character(13, 30, wpisany, "@K")};
-            const auto r = console::read_form(pola);
-            core::REST_EK(z);
-            core::REST_EK(p2);
-            wpisany = core::ALLTRIM(wpisany);
             prefiks.clear();
-            if (!r.saved || wpisany.empty()) continue;
-            const bool jest = znajdz_karte_wspolna(wpisany);
+            const auto wpisany = wpisz_kod(k, 13, 30);
+            if (!wpisany) continue;
+            const bool jest = znajdz_karte_wspolna(*wpisany);
             const std::uint32_t rek = ma.recno();
             ma.set_order("NAZWA");
             if (jest) {
                 gora = rek;
                 w = 0;
             } else {
-                core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
+                brak_kartoteki(*wpisany);
             }
         } else if (klawisz_nazwy(k)) {
             if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {

@@ -18,6 +18,15 @@ namespace torva::catalogue {
 // its code order). False when there is none.
 bool znajdz_karte_wspolna(const std::string& wpisany);
 
+// The box of a code or barcode sought in a card list, opened by the digit
+// `pierwszy` typed into the list: the hint "Wpisz kod zakładowy lub
+// kreskowy...", a field of `szerokosc` characters at (wiersz, kolumna),
+// framed when `ramka`. The text typed, trimmed; nothing when the operator
+// left or typed nothing.
+std::optional<std::string> wpisz_kod(int pierwszy, int wiersz, int kolumna, int szerokosc = 13, bool ramka = true);
+// "Brak kartoteki" / "o kodzie "<code>"".
+void brak_kartoteki(const std::string& wpisany);
+
 // A key typed into a card list in name order: a letter, a blank or Backspace
 // changes the name typed so far and seeks it in `ma`. The record found, or
 // nothing (a short tone when the name is not there; the typed name is then

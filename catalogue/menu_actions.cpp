@@ -1,6 +1,7 @@
 #include "catalogue/menu_actions.h"
 
 #include "catalogue/base_browser.h"
+#include "catalogue/best_before.h"
 #include "catalogue/base_completion.h"
 #include "catalogue/card_check.h"
 #include "catalogue/codes.h"
@@ -12,6 +13,7 @@
 #include "catalogue/producers.h"
 #include "catalogue/promotions.h"
 #include "catalogue/repairs.h"
+#include "catalogue/shop_browser.h"
 
 namespace torva::catalogue {
 
@@ -33,6 +35,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("P_USTAWIENIA", [](std::string_view) { P_USTAWIENIA(); });
     rejestruj("PRZEG_CEN", [](std::string_view) { PRZEG_CEN(); });
     rejestruj("PRZEG_K2", [](std::string_view arg) { PRZEG_K2(arg == "PKWIU"); });
+    // Items 5 and 18 of the receipts menu, for the shop chosen there.
+    rejestruj("PRZEGL1", [](std::string_view arg) { PRZEGL1(arg == "SKLEP"); });
+    rejestruj("POLICZ_NADWYZKI", [](std::string_view) { POLICZ_NADWYZKI(); });
     rejestruj("USTAW_CENOWKI", [](std::string_view) {
         USTAW_CENOWKI();
         PRZELICZNIK_NA_CENNIKU();

@@ -362,25 +362,18 @@ std::uint32_t TOWAR_Z_LISTY(const std::string& numer) {
                 else gora = ma.recno();
             }
         } else if (k >= '0' && k <= '9') {
-            core::SavedArea p2 = core::PODPO(
-                T("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
-            std::string wpisany(13, ' ');
-            con.push_key(k);
-            std::vector<console::Field> f{console::Field::character(kG + kWiersze + 3, kL + 2, wpisany, "@K")};
-            const auto r = console::read_form(f);
-            core::REST_EK(p2);
-            wpisany = core::ALLTRIM(wpisany);
+            const auto wpisany = wpisz_kod(k, kG + kWiersze + 3, kL + 2, 13, false);
             ma.set_order("NAZWA");
-            if (r.saved && !wpisany.empty()) {
+            if (wpisany) {
                 const std::uint32_t stary = gora;
-                if (znajdz_karte_wspolna(wpisany)) {
+                if (znajdz_karte_wspolna(*wpisany)) {
                     const std::uint32_t rek = tab("MA").recno();
                     ma.set_order("NAZWA");
                     ustaw(rek);
                 } else {
                     ma.set_order("NAZWA");
                     gora = stary;
-                    core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""});
+                    brak_kartoteki(*wpisany);
                 }
             }
             prefiks.clear();

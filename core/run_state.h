@@ -203,6 +203,9 @@ struct RunState {
     int XZAKRES = 0;
     int MAX_PLU = 29999;
     bool NCR = false;
+    // The additional TORVA code of a card (view 11 of the shop browser), the
+    // packaging handling and the fiscal printer in place of registers.
+    bool KOD_DO_TORVAU = true, E_OPAKOW = true, D_FISKALNA = false;
 
     // The state of the register read-out screens: the seconds of the day when
     // a barcode entry last opened, whether a computed list is on screen, and

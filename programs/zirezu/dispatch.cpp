@@ -2,6 +2,7 @@
 
 #include "catalogue/common_base.h"
 #include "catalogue/menu_actions.h"
+#include "catalogue/shop_browser.h"
 #include "core/chain_switches.h"
 #include "core/crash_list.h"
 #include "core/diary.h"
@@ -19,11 +20,14 @@
 #include "devices/actions.h"
 #include "devices/goods_removal.h"
 #include "purchasing/menu_actions.h"
+#include "purchasing/rotation.h"
 #include "sales/menu_actions.h"
 #include "programs/zirezu/receipts_menu.h"
 #include "sales/shop_sales.h"
 #include "programs/zirezu/table_setup.h"
+#include "stock/card_producers.h"
 #include "stock/menu_actions.h"
+#include "stock/price_buffer.h"
 #include "stock/recount.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
@@ -127,6 +131,17 @@ void zarejestruj_akcje_programu() {
     stock::zarejestruj_akcje([](std::string_view nazwa, core::AkcjaMenu akcja) { zarejestruj_akcje(nazwa, std::move(akcja)); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    // The shop browser's calls into purchasing and stock.
+    catalogue::UslugiPrzegladu u;
+    u.dni_sprzedazy = [] { return purchasing::ZAMOW_QL().dni; };
+    u.sprzedaz = [](xbase::Table& ob, std::string_view kod, sys::Date data, int dni) {
+        const auto w = purchasing::sprzedaz_w_oknie(ob, kod, data, dni);
+        return catalogue::OknoSprzedazy{w.dni_ze_stanem, w.sprzedano};
+    };
+    u.producent = [](bool tylko_zwroc) { return stock::WSKAZ_PRODUCENTA(tylko_zwroc); };
+    u.inne_kody = [] { stock::INNE_KODY(); };
+    u.blokada_cen = [] { return !stock::OTWORZ_BUFOR() || stock::BLOKOWAC_ZMIANE_CEN(true, true); };
+    catalogue::ustaw_uslugi_przegladu(std::move(u));
     zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
