@@ -4,6 +4,7 @@
 #include "catalogue/codes.h"
 #include "core/choosers.h"
 #include "catalogue/goods_browsers.h"
+#include "catalogue/period_sales.h"
 #include "catalogue/goods_points.h"
 #include "catalogue/group_chooser.h"
 #include "catalogue/groups.h"
@@ -394,6 +395,21 @@ void PRZEG_K2(bool pkwiu) {
             core::KOMUNIK({T("Operacja zakładania kartotek"_mz), T("jest możliwa tylko w przeglądzie"_mz), "wszystkich kartotek."});
         } else if (!pkwiu && k == key::F5) {
             core::KOMUNIK({T("Funkcja niedostępna"_mz), "w tej wersji programu"});
+        } else if (!pkwiu && k == key::Enter) {
+            ASORT_SZCZEGOLY();
+        } else if (!pkwiu && k == key::F4) {
+            const Wartosci stare = czytaj(ma);
+            if (auto g = pole_liczby(T("Wpisz gramaturę towaru w KG, L., M lub SZT , F10 - Rezygnacja"_mz),
+                                     core::ALLTRIM(stare.gram.substr(0, std::min<std::size_t>(6, stare.gram.size()))),
+                                     "99.999", 3)) {
+                std::string jedn;
+                if (WSKAZ_JEDN(Decimal::parse(core::ALLTRIM(*g)).value_or(Decimal()), jedn)) {
+                    Wartosci nowe = stare;
+                    nowe.gram = *g + (jedn.empty() ? std::string(" ") : jedn.substr(0, 1));
+                    ma.go(biezacy);
+                    popraw(stare, nowe);
+                }
+            }
         } else if (!pkwiu && k == key::F6) {
             const Wartosci stare = czytaj(ma);
             if (auto t = pole_liczby(T("Wpisz termin przydatności do spożycia w dniach, F10 - Rezygnacja"_mz), stare.termin,

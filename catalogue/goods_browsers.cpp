@@ -1,6 +1,7 @@
 #include "catalogue/goods_browsers.h"
 
 #include "catalogue/codes.h"
+#include "catalogue/period_sales.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
@@ -49,6 +50,8 @@ struct Sklep {
     std::string numer, katalog;
     bool komputer = false;
     std::string ma, kody, ob, xx;
+    std::string hi;     // the receipt history (current sales), "" when not open
+    std::string datar;  // the settlement date of the header
 };
 
 // Raises the open-file limit to what the system allows; true when it holds
@@ -75,7 +78,7 @@ bool otworz(const std::string& plik, const std::string& alias, bool indeks, bool
 
 // Every active shop's cards, codes, turnover and header ("OTWARCIE BAZ"); a
 // shop whose tables cannot be opened is left out.
-std::vector<Sklep> otworz_sklepy() {
+std::vector<Sklep> otworz_sklepy(bool historia) {
     std::vector<Sklep> out;
     const auto& czynne = core::rs().CZYNNE_ZIREZU;
     core::RamkaOptions ro;
@@ -90,7 +93,7 @@ std::vector<Sklep> otworz_sklepy() {
                     console::parse_colour("GR+/R"));
         console::console().refresh();
         Sklep k{s.numer, s.katalog, s.skomputeryzowany, "C_MA" + s.numer, "C_KODY" + s.numer, "C_OB" + s.numer,
-                "C_XX" + s.numer};
+                "C_XX" + s.numer, "", ""};
         bool sa = true;
         for (const std::string& t : {"MA" + s.numer, std::string("KODY"), "OB" + s.numer, "XX" + s.numer})
             sa = sa && sys::file_exists(sys::resolve_path(s.katalog + t + ".DBF"));
@@ -98,12 +101,16 @@ std::vector<Sklep> otworz_sklepy() {
                         otworz(s.katalog + "KODY", k.kody, true, true) &&
                         otworz(s.katalog + "OB" + s.numer, k.ob, true, true) &&
                         otworz(s.katalog + "XX" + s.numer, k.xx, false, true);
+        if (ok && historia && sys::file_exists(sys::resolve_path(s.katalog + "HISTORIA.DBF")) &&
+            otworz(s.katalog + "HISTORIA", "C_HI" + s.numer, true, true))
+            k.hi = "C_HI" + s.numer;
         if (!ok) {
             auto& o = core::obszary();
             for (const auto& a : {k.ma, k.kody, k.ob, k.xx})
                 if (const int n = o.area_of(a)) o.close(n);
             continue;
         }
+        k.datar = core::ALLTRIM(pole(*core::obszary().table(k.xx), "DATAR"));
         out.push_back(std::move(k));
     }
     core::REST_EK(z);
@@ -170,24 +177,88 @@ std::vector<LiniaSklepu> WYSWIETL_CENY(const std::vector<Sklep>& sklepy) {
     return out;
 }
 
+// Today's register sales of a shop card's barcode.
+Decimal sprzedaz_dzis(const Sklep& s, const xbase::Table& ma) {
+    if (s.hi.empty()) return Decimal();
+    xbase::Table& h = *core::obszary().table(s.hi);
+    h.set_order("H_10");
+    const std::string klucz = sys::today().text() + core::pad_right(core::ALLTRIM(pole(ma, "KOD_KASA")), 13);
+    const int fd = h.field_or_throw("DATA"), fk = h.field_or_throw("KOD"), fi = h.field_or_throw("ILOSC");
+    Decimal il;
+    for (h.seek(klucz, true); !h.eof() && h.text(fd) + h.text(fk) == klucz; h.skip()) il += Decimal::from_field(h, fi);
+    return il;
+}
+
+// The stock of a shop card for the current sales: a computerised shop's
+// book stock less today's sales, otherwise the STAN of the card's last
+// turnover row when it is dated after the settlement date.
+Decimal stan_biezacy(const Sklep& s, const xbase::Table& ma, Decimal dzis) {
+    if (s.komputer) return liczba(ma, "ILOSCK2") - dzis;
+    xbase::Table& ob = *core::obszary().table(s.ob);
+    ob.set_order("OB" + s.numer);
+    const std::string kod = pole(ma, "KOD");
+    // the last row of the code: seek the next code and step back
+    const std::string nastepny = kod.substr(0, kod.size() - 1) + static_cast<char>(kod.back() + 1);
+    ob.seek(nastepny, true);
+    if (ob.eof()) ob.go_bottom();
+    else ob.skip(-1);
+    if (ob.bof() || ob.eof() || pole(ob, "KOD") != kod) return Decimal();
+    const std::string data = pole(ob, "DATA");
+    if (!s.datar.empty() && data <= s.datar) return Decimal();
+    return liczba(ob, "STAN");
+}
+
+// WYSWIETL_SPRZ: the lines of the current sales of the common card MA is on.
+std::vector<LiniaSklepu> WYSWIETL_SPRZ(const std::vector<Sklep>& sklepy) {
+    std::vector<LiniaSklepu> out;
+    xbase::Table& wsp = *core::obszary().table("MA");
+    const std::string kod = pole(wsp, "KOD"), kreskowy = core::ALLTRIM(pole(wsp, "KOD_KASA"));
+    for (const auto& s : sklepy) {
+        LiniaSklepu l;
+        l.sklep = &s;
+        if (karta_w_sklepie(s, kod, kreskowy)) {
+            const xbase::Table& ma = *core::obszary().table(s.ma);
+            l.jest = true;
+            l.zakup = liczba(ma, "CENA_KASA");
+            l.detal = sprzedaz_dzis(s, ma);
+            l.stan = stan_biezacy(s, ma, l.detal);
+            l.tekst = core::pad_left(s.numer, 5) + kreska() + l.zakup.str(9, 2) + kreska() + stan_tekst(l.detal, 9) +
+                      kreska() + stan_tekst(l.stan, 9) + kreska() + core::pad_left(core::ALLTRIM(pole(ma, "VAT")), 2);
+        } else {
+            l.tekst = core::pad_left("*", 5) + kreska() + std::string(9, ' ') + kreska() + std::string(9, ' ') +
+                      kreska() + std::string(9, ' ') + kreska() + "  ";
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 constexpr int kLGora = 3, kLDol = 14, kLPrawa = 32;  // names
 constexpr int kPGora = 3, kPLewa = 34, kPDol = 22;   // shops
 constexpr int kNazw = 10;
 constexpr int kWierszySklepow = kPDol - kPGora - 4;
 
-void pokaz_sklepy(const std::vector<LiniaSklepu>& l) {
-    Decimal razem;
+void pokaz_sklepy(const std::vector<LiniaSklepu>& l, bool sprzedaz) {
+    Decimal razem, sprzedano;
     for (int i = 0; i < kWierszySklepow; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         ekran().put(kPGora + 3 + i, kPLewa + 1, core::pad_right(k < l.size() ? l[k].tekst : "", 44), kolor());
     }
-    for (const auto& x : l) razem += x.stan;
-    ekran().put(kPDol - 1, kPLewa + 1, core::pad_right("Stan na sklepach:", 25) + stan_tekst(razem, 9) + "     ",
-                console::parse_colour("GR+/B"));
+    for (const auto& x : l) {
+        razem += x.stan;
+        if (sprzedaz) sprzedano += x.detal;
+    }
+    if (sprzedaz)
+        ekran().put(kPDol - 1, kPLewa + 1,
+                    core::pad_right("      Razem:", 15) + stan_tekst(sprzedano, 9) + " " + stan_tekst(razem, 9) + "     ",
+                    console::parse_colour("GR+/B"));
+    else
+        ekran().put(kPDol - 1, kPLewa + 1, core::pad_right("Stan na sklepach:", 25) + stan_tekst(razem, 9) + "     ",
+                    console::parse_colour("GR+/B"));
 }
 
 // O_SKROCONY with its bar (P_O): the last turnover lines of a shop's card.
-void O_SKROCONY(const Sklep& s) {
+void O_SKROCONY(const Sklep& s, Decimal dzis = {}) {
     auto& o = core::obszary();
     xbase::Table& ma = *o.table(s.ma);
     xbase::Table& ob = *o.table(s.ob);
@@ -211,11 +282,19 @@ void O_SKROCONY(const Sklep& s) {
                               liczba(ob, "CENA_D").str(9, 2) + kreska() + liczba(ob, "STAN").str(10, 3),
                           core::ALLTRIM(pole(ob, "TRESC"))});
     }
+    std::reverse(obroty.begin(), obroty.end());
+    if (!dzis.is_zero()) {
+        // today's sales of a computerised shop as the first line
+        if (obroty.size() > 6) obroty.resize(6);
+        obroty.insert(obroty.begin(), {core::pad_right(T("Dziś sprz."_mz), 10) + kreska() + std::string(9, ' ') + kreska() +
+                                           std::string(9, ' ') + kreska() + std::string(9, ' ') + kreska() + dzis.str(9, 3) +
+                                           kreska() + liczba(ma, "CENA_D").str(9, 2) + kreska() + std::string(10, ' '),
+                                       "VEDUV"});
+    }
     if (obroty.empty()) {
         core::KOMUNIK({T("Brak obrotów tej kartoteki"_mz)});
         return;
     }
-    std::reverse(obroty.begin(), obroty.end());
     if (obroty.size() > 7) obroty.resize(7);
     core::SavedArea z = core::SAVE_EK(8, 0, 21, 79);
     core::RamkaOptions ro;
@@ -232,7 +311,9 @@ void O_SKROCONY(const Sklep& s) {
     lo.handler_fn = [&](int tryb, int el, int) {
         if (tryb == console::chooser::Idle) {
             const std::string& t = obroty[static_cast<std::size_t>(el - 1)].tresc;
-            const std::string bar = t == "VEDUV"   ? T(" SPRZEDAŻ            "_mz)
+            const bool pierwsza_dzis = el == 1 && !dzis.is_zero();
+            const std::string bar = pierwsza_dzis   ? T(" SPRZEDAŻ BIEŻĄCA    "_mz)
+                                    : t == "VEDUV"   ? T(" SPRZEDAŻ            "_mz)
                                     : t == "REMAN" ? T(" REMANENT            ")
                                                    : " " + core::pad_right(t, 20);
             ekran().put(19, 30, bar, console::parse_colour("GR+/R"));
@@ -250,9 +331,12 @@ void O_SKROCONY(const Sklep& s) {
 
 // The shop table of the highlighted item: sorted columns, printing, the
 // last turnover of a shop's card.
-void tabela_sklepow(const std::vector<Sklep>& sklepy) {
-    core::SavedArea pod = core::PODPO(T("ENTER:Kartoteka towaru :→←:Przesuń w prawo/lewo :F2:Wydruk cen :F10:Koniec i powrót"_mz), true, true);
-    auto linie = WYSWIETL_CENY(sklepy);
+void tabela_sklepow(const std::vector<Sklep>& sklepy, bool sprzedaz) {
+    core::SavedArea pod = core::PODPO(
+        sprzedaz ? T("ENTER:Kartoteka towaru :→←:Przesuń w prawo/lewo :F10:Koniec i powrót"_mz)
+                 : T("ENTER:Kartoteka towaru :→←:Przesuń w prawo/lewo :F2:Wydruk cen :F10:Koniec i powrót"_mz),
+        true, true);
+    auto linie = sprzedaz ? WYSWIETL_SPRZ(sklepy) : WYSWIETL_CENY(sklepy);
     const std::string nazwa = core::ALLTRIM(pole(*core::obszary().table("MA"), "NAZWA"));
     int kolumna = 0;
     int start = 1;
@@ -265,7 +349,7 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
             if (va != vb) return va > vb;
             return na < nb;
         });
-        pokaz_sklepy(linie);
+        pokaz_sklepy(linie, sprzedaz);
         std::vector<std::string> t;
         for (const auto& l : linie) t.push_back(l.tekst);
         if (t.empty()) break;
@@ -277,7 +361,7 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
             if (tryb == console::chooser::NoItem) return static_cast<int>(console::chooser::Leave);
             if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
             const int k = console::console().last_key();
-            if (k == key::Left || k == key::Right || k == key::F2 || k == key::Enter) {
+            if (k == key::Left || k == key::Right || (k == key::F2 && !sprzedaz) || k == key::Enter) {
                 klawisz = k;
                 return static_cast<int>(console::chooser::Select);
             }
@@ -301,7 +385,7 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy) {
             if (l.jest) {
                 xbase::Table& wsp = *core::obszary().table("MA");
                 if (karta_w_sklepie(*l.sklep, pole(wsp, "KOD"), core::ALLTRIM(pole(wsp, "KOD_KASA"))))
-                    O_SKROCONY(*l.sklep);
+                    O_SKROCONY(*l.sklep, sprzedaz && l.sklep->komputer ? l.detal : Decimal());
             }
         }
     }
@@ -367,20 +451,25 @@ bool znajdz_karte_wspolna(const std::string& wpisany) {
     return szukaj_kodu(ma, "KOD", wartosc_kodu(pole(kody, "KOD_Z")));
 }
 
-void PRZEG_CEN() {
+namespace {
+
+// The price screen and the current sales screen: the common cards on the
+// left, the highlighted item in every active shop on the right.
+void ekran_sklepow(bool sprzedaz) {
     auto& o = core::obszary();
     struct Zamknij {
         ~Zamknij() { core::obszary().close_all(); }
     } zamknij;
     const auto& czynne = core::rs().CZYNNE_ZIREZU;
-    // four tables a shop, each with its index, beside the program's own files
-    if (!limit_plikow(czynne.size() * 4 * 3 + 64)) {
+    // four tables a shop (five with the receipts), each with its index,
+    // beside the program's own files
+    if (!limit_plikow(czynne.size() * (sprzedaz ? 5 : 4) * 3 + 64)) {
         core::KOMUNIK({T("ZA MAŁY LIMIT OTWARTYCH PLIKÓW"_mz), T("DLA BAZ WSZYSTKICH SKLEPÓW."_mz),
                        "Zwieksz limit (ulimit -n) i uruchom ponownie."});
         return;
     }
     if (!czytaj_granice()) return;
-    const std::vector<Sklep> sklepy = otworz_sklepy();
+    const std::vector<Sklep> sklepy = otworz_sklepy(sprzedaz);
     if (!otworz("GRUPY", "GRUPY", false, false)) return;
     {
         xbase::Table& g = *o.table("GRUPY");
@@ -400,19 +489,23 @@ void PRZEG_CEN() {
     }
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     core::WZOR();
-    core::TYT(1, T(" CENY TOWARÓW "_mz));
+    core::TYT(1, sprzedaz ? T(" SPRZEDAŻ I ZAPASY BIEŻĄCE "_mz) : T(" CENY TOWARÓW "_mz));
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     core::RAMKA(kLGora, 0, kLDol, kLPrawa, ro);
     ro.header_rule = 2;
     ro.footer_rule = 2;
     core::RAMKA(kPGora, kPLewa, kPDol, 79, ro);
-    ekran().put(kPGora + 1, kPLewa + 1, T("VEDUV│C.ZAKUPU │C.DETAL. │  STAN   │V."_mz), console::parse_colour("GR+/B"));
+    ekran().put(kPGora + 1, kPLewa + 1,
+                sprzedaz ? T("VEDUV│C.DETAL. │SPRZEDAŻ │  STAN   │V."_mz) : T("VEDUV│C.ZAKUPU │C.DETAL. │  STAN   │V."_mz),
+                console::parse_colour("GR+/B"));
     core::RamkaOptions okno;
     okno.colour = "W+/B";
     okno.shadow = true;
     core::SavedArea pod = core::PODPO(
-        "LITERA:Szukanie po nazwie :ENTER:Przejście na zirezu :F7:Fragment nazwy :F10:Koniec ", true, true);
+        sprzedaz ? "LITERA:Szukaj towar :ENTER:Lista sklepów :F2:W okresie :F7:Fragment nazwy :F10:Koniec"_mz
+                 : "LITERA:Szukanie po nazwie :ENTER:Przejście na zirezu :F7:Fragment nazwy :F10:Koniec "_mz,
+        true, true);
 
     std::uint32_t gora = ma.recno();
     int w = 0;
@@ -436,9 +529,9 @@ void PRZEG_CEN() {
         }
         if (!widoczne.empty()) {
             ma.go(widoczne[static_cast<std::size_t>(w)]);
-            pokaz_sklepy(WYSWIETL_CENY(sklepy));
+            pokaz_sklepy(sprzedaz ? WYSWIETL_SPRZ(sklepy) : WYSWIETL_CENY(sklepy), sprzedaz);
         } else {
-            pokaz_sklepy({});
+            pokaz_sklepy({}, sprzedaz);
         }
         con.refresh();
         const int k = core::INKEY_TRAP(0);
@@ -468,7 +561,10 @@ void PRZEG_CEN() {
             }
         } else if (k == key::Enter && !widoczne.empty()) {
             ma.go(widoczne[static_cast<std::size_t>(w)]);
-            tabela_sklepow(sklepy);
+            tabela_sklepow(sklepy, sprzedaz);
+        } else if (k == key::F2 && sprzedaz && !widoczne.empty()) {
+            ma.go(widoczne[static_cast<std::size_t>(w)]);
+            ASORT_SZCZEGOLY();
         } else if (k == key::F7) {
             core::SavedArea p2 = core::PODPO("Wpisz szukany fragment nazwy, F10 - Rezygnacja", true, true);
             std::string f = core::pad_right(fragment, 20);
@@ -516,5 +612,10 @@ void PRZEG_CEN() {
     core::REST_EK(pod);
     core::REST_EK(zapis);
 }
+
+}  // namespace
+
+void PRZEG_CEN() { ekran_sklepow(false); }
+void SPRZED_B() { ekran_sklepow(true); }
 
 }  // namespace torva::catalogue

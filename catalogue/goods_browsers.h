@@ -43,4 +43,9 @@ bool klawisz_nazwy(int k);
 // and the screen ends).
 void PRZEG_CEN();
 
+// " SPRZEDAŻ I ZAPASY BIEŻĄCE ": as the price screen, with each shop's
+// register price, today's sales from its receipt history and its current
+// stock; F2 the item's sales in a period in every shop.
+void SPRZED_B();
+
 }  // namespace torva::catalogue

@@ -34,6 +34,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("POPRAWNOSC_KARTOTEK", [](std::string_view) { POPRAWNOSC_KARTOTEK(); });
     rejestruj("P_USTAWIENIA", [](std::string_view) { P_USTAWIENIA(); });
     rejestruj("PRZEG_CEN", [](std::string_view) { PRZEG_CEN(); });
+    rejestruj("SPRZED_B", [](std::string_view) { SPRZED_B(); });
     rejestruj("PRZEG_K2", [](std::string_view arg) { PRZEG_K2(arg == "PKWIU"); });
     // Items 5 and 18 of the receipts menu, for the shop chosen there.
     rejestruj("PRZEGL1", [](std::string_view arg) { PRZEGL1(arg == "SKLEP"); });

@@ -3,6 +3,7 @@
 #include "catalogue/card_fields.h"
 #include "catalogue/codes.h"
 #include "catalogue/goods_browsers.h"
+#include "catalogue/group_chooser.h"
 #include "catalogue/price_labels.h"
 #include "catalogue/prices.h"
 #include "catalogue/table_use.h"
@@ -229,13 +230,8 @@ bool Przeglad::zbuduj(int wybor) {
     auto wszystkie = [] { return true; };
     std::string grupa;
     if (grupowa_) {
-        if (!uslugi().grupa) {
-            core::FUNKCJA_NIEDOSTEPNA();
-            return false;
-        }
-        const auto g = uslugi().grupa();
-        if (!g) return false;
-        grupa = core::ALLTRIM(*g);
+        if (!G_STATYSTYCZNA(true)) return false;
+        grupa = core::ALLTRIM(pole(*o.table("GRUPY"), "NUMER"));
     }
     auto w_grupie = [&] { return core::ALLTRIM(m.raw(f_numer)) == grupa; };
     auto ponizej = [&] {

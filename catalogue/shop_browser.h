@@ -36,7 +36,6 @@ struct UslugiPrzegladu {
     std::function<std::string(bool tylko_zwroc)> producent;  // the producer chooser (writes KOD_PROD unless tylko_zwroc)
     std::function<void()> inne_kody;        // the card's extra barcodes
     std::function<bool()> blokada_cen;      // a price change waits for the current card (told to the operator)
-    std::function<std::optional<std::string>()> grupa;  // a statistical group chosen: its number
     std::function<void()> analiza_marzy;    // selection 9
     std::function<void()> bez_sprzedazy;    // selection 14
 };

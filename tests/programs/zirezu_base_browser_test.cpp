@@ -93,10 +93,11 @@ protected:
         klawisze().parse("{Enter}{wait 1}{F8}{wait 1}");
         klawisze().parse(nazwa.empty() ? "{Enter}" : nazwa + "{Enter}");
         klawisze().parse("{wait 1}" + (vat.empty() ? std::string("{Enter}") : vat + "{Enter}"));
-        // unit list, kind, sold-by, PKWiU, receipt name, group (Enter in the
-        // list afterwards does nothing)
+        // unit list, kind, sold-by, PKWiU, receipt name, group (an Enter left
+        // over in the list opens the item's sales in a period, which F10
+        // leaves like the list)
         for (int i = 0; i < 9; ++i) klawisze().parse("{wait 1}{Enter}");
-        klawisze().parse("{wait 1}{F10}");
+        for (int i = 0; i < 4; ++i) klawisze().parse("{wait 1}{F10}");
         wykonaj(podmenu(1), 6);
     }
 };
@@ -132,6 +133,19 @@ TEST_F(ZirezuPrzegladBazy, ALockedShopCardIsNoted) {
     EXPECT_EQ(rekordy("S_1/MA1.DBF", {"NAZWA"})[0]["NAZWA"], "MAKA");
     EXPECT_EQ(rekordy("S_2/MA2.DBF", {"NAZWA"})[0]["NAZWA"], "MAKA TORTOWA");
     ASSERT_EQ(rekordy("BLEDY.DBF", {"KOD"}).size(), 1u);
+}
+
+// F4 corrects the grammage, carried to the shops' cards; Enter asks the
+// period of the item's sales in the shops.
+TEST_F(ZirezuPrzegladBazy, GrammageAndPeriodSales) {
+    klawisze().parse("{Enter}{wait 1}{F4}{wait 1}01500{wait 1}{Enter}{wait 1}");
+    klawisze().then([&] { EXPECT_TRUE(widac("Gramatura:  1.500 KG")) << ekran(); });
+    klawisze().parse("{Enter}");
+    klawisze().then([&] { EXPECT_TRUE(widac("PODAJ OKRES CZASU")) << ekran(); });
+    klawisze().parse("{Esc}{F10}");
+    wykonaj(podmenu(1), 6);
+    EXPECT_EQ(rekordy("MA.DBF", {"GRAM"})[0]["GRAM"], "1.500K");
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"GRAM"})[0]["GRAM"], "1.500K");
 }
 
 }  // namespace

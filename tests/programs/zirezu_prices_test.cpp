@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "sys/clock.h"
 
 #include <map>
 
@@ -123,6 +124,34 @@ TEST_F(ZirezuCeny, NameFragment) {
     klawisze().then([&] { EXPECT_TRUE(widac("CUKIER")); });
     klawisze().parse("{F10}");
     wykonaj(podmenu(1), 4);
+}
+
+// Item 11: each shop's register price, today's sales from its receipts and
+// its current stock; F2 the item's sales in a period in every shop, with a
+// shop's days.
+TEST_F(ZirezuCeny, CurrentSalesAndAPeriod) {
+    store::Chain chain;
+    chain.shops = {{1, false, false}, {2, false, false}};
+    store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "HISTORIA"), chain, {1, false, false});
+    dopisz("S_1/HISTORIA.DBF", {{"DATA", sys::today().text()}, {"KOD", "12"}, {"ILOSC", "1.5"}});
+    dopisz("S_1/HISTORIA.DBF", {{"DATA", sys::today().text()}, {"KOD", "13"}, {"ILOSC", "4"}});
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("SPRZEDAŻ I ZAPASY BIEŻĄCE")) << ekran();
+        // the sugar: sold today 1.5, the stock of its last row
+        EXPECT_TRUE(widac("    1│     0.00│    1.500│        8│22")) << ekran();
+        // shop 2 holds it without stock or sales
+        EXPECT_TRUE(widac("    2│     0.00│        0│        0│22"));
+        EXPECT_TRUE(widac("      Razem:       1.500         8"));
+    });
+    klawisze().parse("{F2}2026120120261203");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("    1│      2.000│        9.18│        3.18│  34.6")) << ekran();
+        EXPECT_TRUE(widac("    2│      0.000│        0.00│        0.00│"));
+    });
+    klawisze().parse("{Enter}");
+    klawisze().then([&] { EXPECT_TRUE(widac("2026.12.02│Śro│     2.000│       9.18│      3.18│  34.6")) << ekran(); });
+    klawisze().parse("{F10}{F10}{F10}");
+    wykonaj(podmenu(1), 11);
 }
 
 // Without groups the screen says so and ends.

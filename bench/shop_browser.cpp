@@ -1,0 +1,225 @@
+// The shop goods-card browser and the price screen over large data:
+//   - each list selection of PRZEGL1 built and shown for a shop of 200,000
+//     cards (TORVA_BENCH_CARDS) and 2,000,000 stock operations
+//     (TORVA_BENCH_STOCK_ROWS), through the headless console (goal: 0.5 s);
+//   - the best-before check's rows (LADUJ_LINIE) over the same shop (goal: 2 s);
+//   - one move of the highlight in the price screen with 50 active shops
+//     (goal: 5 ms).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "catalogue/best_before.h"
+#include "catalogue/goods_browsers.h"
+#include "catalogue/shop_browser.h"
+#include "console/headless.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/shops.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/upgrades.h"
+#include "sys/clock.h"
+#include "xbase/table.h"
+
+namespace {
+
+using namespace torva;
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t env(const char* n, std::uint32_t d) {
+    const char* e = std::getenv(n);
+    return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : d;
+}
+std::uint32_t cards() { return env("TORVA_BENCH_CARDS", 200000); }
+std::uint32_t rows() { return env("TORVA_BENCH_STOCK_ROWS", 2000000); }
+
+struct Scratch {
+    std::filesystem::path path, old;
+    Scratch()
+        : path(std::filesystem::temp_directory_path() / ("torva_bench_browser_" + std::to_string(::getpid()))),
+          old(std::filesystem::current_path()) {
+        std::filesystem::create_directories(path);
+        std::filesystem::current_path(path);
+    }
+    ~Scratch() {
+        core::nowe_obszary();
+        std::error_code ec;
+        std::filesystem::current_path(old, ec);
+        std::filesystem::remove_all(path, ec);
+    }
+};
+const std::filesystem::path& dir() {
+    static Scratch s;
+    return s.path;
+}
+
+std::string date_of(std::uint32_t day) { return sys::today().plus_days(-int(day)).text(); }
+
+// Shop `n` with `karty` cards (every 7th with a negative stock, every 5th
+// with none, every 3rd with a shelf life, some below their minimum, chosen,
+// outside the discount or sold on the weighing scales) and `obroty` rows spread over them.
+void make_shop(int n, std::uint32_t karty, std::uint32_t obroty) {
+    const auto home = dir() / ("S_" + std::to_string(n));
+    if (std::filesystem::exists(home)) return;
+    std::filesystem::create_directories(home);
+    store::Chain chain;
+    chain.shops = {{n}};
+    for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "KODY", "HISTORIA"}) {
+        const auto& spec = *store::find_table(store::Home::Shop, t);
+        store::create_table(home, spec, chain, chain.shops[0], "SKL01");
+        store::upgrade_table(home, spec, store::Stage::Indexing, chain, chain.shops[0]);
+    }
+    const std::string s = std::to_string(n);
+    {
+        auto t = xbase::Table::open(home / ("MA" + s + ".DBF"), {.shared = false, .open_index = true}).table;
+        const int fK = t->field_index("KOD"), fKK = t->field_index("KOD_KASA"), fN = t->field_index("NAZWA"),
+                  fI = t->field_index("ILOSCK2"), fC = t->field_index("CENA_D"), fT = t->field_index("TERMIN");
+        const int fM = t->field_index("MINIMUM"), fTY = t->field_index("TYPUJ"), fG15 = t->field_index("GRUPA_15");
+        for (std::uint32_t i = 0; i < karty; ++i) {
+            t->append_blank();
+            t->set_text(fK, core::pad_left(std::to_string(i + 1), 5));
+            t->set_text(fKK, std::to_string(5900000000000ull + i));
+            t->set_text(fN, "TOWAR " + std::to_string((i * 7919u) % karty));
+            t->set_scaled(fI, i % 7 == 0 ? std::int64_t(-1000) : i % 5 == 0 ? 0 : std::int64_t(10000 + i % 100 * 1000));
+            t->set_scaled(fC, std::int64_t(100 + i % 1000));
+            if (i % 3 == 0) t->set_scaled(fT, std::int64_t(7 + i % 20));
+            if (i % 11 == 0) t->set_scaled(fM, std::int64_t(100));
+            if (i % 13 == 0) t->set_text(fTY, "*");
+            if (i % 17 == 0) t->set_text(fG15, "*");
+            if (i % 19 == 0) t->set_text(fKK, "29" + core::pad_left(std::to_string(i % 10000), 4, '0'));
+        }
+        t->close();
+    }
+    if (obroty) {
+        auto t = xbase::Table::open(home / ("OB" + s + ".DBF"), {.shared = false, .open_index = true}).table;
+        const int fK = t->field_index("KOD"), fD = t->field_index("DATA"), fR = t->field_index("RO"),
+                  fT = t->field_index("TRESC"), fI = t->field_index("ILOSC"), fS = t->field_index("STAN");
+        const std::uint32_t na_karte = std::max<std::uint32_t>(1, obroty / karty);
+        for (std::uint32_t i = 0; i < karty; ++i)
+            for (std::uint32_t j = 0; j < na_karte; ++j) {
+                t->append_blank();
+                t->set_text(fK, core::pad_left(std::to_string(i + 1), 5));
+                t->set_text(fD, date_of(na_karte - j));
+                const bool p = j == 0;
+                t->set_text(fR, p ? "p" : "r");
+                t->set_text(fT, p ? "DOST1" : "VEDUV");
+                t->set_scaled(fI, p ? 50000 : 1000);
+                t->set_scaled(fS, 50000 - std::int64_t(j) * 1000);
+            }
+        t->close();
+    }
+}
+
+void prepare_run(int sklepy) {
+    core::nowe_obszary();
+    core::RunState::reset();
+    core::reset_screen_kit();
+    auto& r = core::rs();
+    r.STACJA = "_BENCH";
+    r.LISTA_SKLEPOW.clear();
+    for (int i = 1; i <= sklepy; ++i) r.LISTA_SKLEPOW.push_back({i, "SKLEP", true, "", false, "", false});
+    core::zbuduj_tab_s();
+    r.CZYNNE_ZIREZU = r.TAB_S;
+    if (sklepy > 0) core::ZMIENNE(1);
+    store::Chain chain;
+    for (const char* t : {"GRUPY", "DOSTAWCA", "ZAKRES", "MA", "KODY"})
+        if (!std::filesystem::exists(dir() / (std::string(t) + ".DBF")))
+            store::create_table(dir(), *store::find_table(store::Home::Root, t), chain);
+}
+
+// Selection `wybor` of PRZEGL1: opened, built, shown, left.
+void BM_Przegl1Selection(benchmark::State& state) {
+    make_shop(1, cards(), rows());
+    const int wybor = int(state.range(0));
+    for (auto _ : state) {
+        prepare_run(1);
+        console::HeadlessSession s;
+        std::string k;
+        for (int i = 1; i < wybor; ++i) k += "{Down}";
+        // a list without cards is said in a box and the selection is offered again
+        s.script().parse(k + "{Enter}{wait 1}{F10}{wait 1}{F10}");
+        const auto start = Clock::now();
+        catalogue::PRZEGL1(false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["cards"] = cards();
+}
+BENCHMARK(BM_Przegl1Selection)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(12)->Arg(13)->Arg(15)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PoliczNadwyzki(benchmark::State& state) {
+    make_shop(1, cards(), rows());
+    prepare_run(1);
+    auto& r = core::rs();
+    for (const std::string& t : {r.OBROT, r.KARTOTEKA}) {
+        core::obszary().select(0);
+        core::OpcjeOtwarcia o;
+        o.indeks = true;
+        o.interaktywnie = false;
+        o.alias = t;
+        core::OTWORZ_DBF(r.SCIEZKA + t, true, 5, o);
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        n = catalogue::LADUJ_LINIE("", sys::today()).size();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["rows"] = double(n);
+    core::nowe_obszary();
+}
+BENCHMARK(BM_PoliczNadwyzki)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One move of the highlight: 200 moves through the common base with 50
+// shops, the time divided by the moves.
+void BM_PrzegCenMove(benchmark::State& state) {
+    constexpr int kSklepy = 50, kRuchy = 200;
+    for (int i = 1; i <= kSklepy; ++i) make_shop(100 + i, 1000, 0);
+    prepare_run(0);
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW.clear();
+    for (int i = 1; i <= kSklepy; ++i) r.LISTA_SKLEPOW.push_back({100 + i, "SKLEP", true, "", false, "", false});
+    core::zbuduj_tab_s();
+    r.CZYNNE_ZIREZU = r.TAB_S;
+    {
+        auto g = xbase::Table::open(dir() / "GRUPY.DBF", {.shared = false, .open_index = true}).table;
+        if (g->record_count() == 0) {
+            g->append_blank();
+            g->set_text(g->field_index("NAZWA"), "GRUPA");
+        }
+        auto m = xbase::Table::open(dir() / "MA.DBF", {.shared = false, .open_index = true}).table;
+        for (std::uint32_t i = m->record_count(); i < 1000; ++i) {
+            m->append_blank();
+            m->set_text(m->field_index("KOD"), core::pad_left(std::to_string(i + 1), 5));
+            m->set_text(m->field_index("NAZWA"), "TOWAR " + std::to_string(i));
+        }
+    }
+    for (auto _ : state) {
+        core::nowe_obszary();
+        console::HeadlessSession s;
+        std::string k;
+        for (int i = 0; i < kRuchy; ++i) k += "{Down}";
+        s.script().parse(k + "{F10}");
+        // the opening of the shops is timed apart by a run without moves
+        const auto start = Clock::now();
+        catalogue::PRZEG_CEN();
+        const double z_ruchami = std::chrono::duration<double>(Clock::now() - start).count();
+        core::nowe_obszary();
+        console::HeadlessSession s2;
+        s2.script().parse("{F10}");
+        const auto start2 = Clock::now();
+        catalogue::PRZEG_CEN();
+        const double bez = std::chrono::duration<double>(Clock::now() - start2).count();
+        state.SetIterationTime(std::max(0.0, z_ruchami - bez) / kRuchy);
+    }
+}
+BENCHMARK(BM_PrzegCenMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
