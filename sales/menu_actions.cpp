@@ -9,11 +9,12 @@
 #include "sales/manual_receipts.h"
 #include "sales/packaging_order.h"
 #include "sales/readout_import.h"
-#include "sales/sales_margin.h"
 #include "sales/receipt_check.h"
 #include "sales/receipt_invoicing.h"
 #include "sales/receipt_lists.h"
 #include "sales/receipt_returns.h"
+#include "sales/receipt_values.h"
+#include "sales/sales_margin.h"
 #include "sales/shop_sales.h"
 #include "sales/sold_out.h"
 #include "sales/staff_purchases.h"
@@ -35,6 +36,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SKLEP_", [](std::string_view arg) { SKLEP_(arg); });
     rejestruj("WER_PARAGONY", [](std::string_view) { WER_PARAGONY(); });
     rejestruj("S_ZEROWE", [](std::string_view) { S_ZEROWE(); });
+    rejestruj("WG_PRZEDZIALOW", [](std::string_view) { WG_PRZEDZIALOW(); });
     // Service item 5 of the repairs: the purchase value of sales worked out anew.
     rejestruj("MARZA_ZREALIZOWANA", [](std::string_view) { MARZA_ZREALIZOWANA(); });
     ustaw_operacje_sklepu("1", [](const std::string& data) { DZIENNE_ZESTAWIENIE(data); });

@@ -1,7 +1,8 @@
 // The shop's statements of goods sold: the goods sold out on a day through
 // submenu 2 item 6 (the shop sales routine's operation "6") and statistics
 // item 13, and the purchase value of sales worked out anew by service item
-// 5, on a shop made by the program's own first start.
+// 5 and the period's receipts by value of statistics item 16, on a shop made
+// by the program's own first start.
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/decimal.h"
@@ -105,6 +106,65 @@ TEST_F(ZirezuWysprzedaz, ServiceItemFiveWorksOutThePeriodsPurchaseValue) {
     EXPECT_EQ(pole("S_1/GODZINY.DBF", "ZAKUP"), "5.00");
     EXPECT_EQ(pole("S_1/DOWODY.DBF", "ZAKUP_T"), "5.00");
     EXPECT_TRUE(klawisze().empty()) << ekran();
+}
+
+TEST_F(ZirezuWysprzedaz, StatisticsItemSixteenAddsThePeriodsReceiptsByValue) {
+    dopisz("S_1/PARAGONY.DBF", {{"DATA", "20260302"}, {"KWOTA", "      5"}, {"ILOSC", "2"}, {"WARTOSC", "9.00"}});
+    dopisz("S_1/PARAGONY.DBF", {{"DATA", "20260305"}, {"KWOTA", "     12"}, {"ILOSC", "1"}, {"WARTOSC", "11.50"}});
+    dopisz("S_1/PARAGONY.DBF", {{"DATA", "20260305"}, {"KWOTA", "      5"}, {"ILOSC", "1"}, {"WARTOSC", "4.10"}});
+    dopisz("S_1/PARAGONY.DBF", {{"DATA", "20260311"}, {"KWOTA", "      5"}, {"ILOSC", "7"}, {"WARTOSC", "30.00"}});
+    std::string wolne;
+    klawisze()
+        .parse("2026030120260310")  // the period: from the 1st to the 10th
+        .parse("10{Enter}{Enter}")
+        .then([&] { wolne = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 16);
+    auto wiersz = [](const std::string& e, const std::string& etykieta) {
+        const std::size_t p = e.find(etykieta);
+        if (p == std::string::npos) return std::string();
+        return core::ALLTRIM(e.substr(p, e.find("│", p) - p));
+    };
+    EXPECT_EQ(wiersz(wolne, "      -    10.00"), "-    10.00     3      13.10       4.37") << wolne;
+    EXPECT_EQ(wiersz(wolne, "    10.01 - i więcej"), "10.01 - i więcej     1      11.50      11.50") << wolne;
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+}
+
+TEST_F(ZirezuWysprzedaz, StatisticsItemSixteenWithoutReceiptsSaysSo) {
+    bool komunikat = false;
+    klawisze().parse("2026030120260310").then([&] { komunikat = widac("Brak danych"); }).parse("{wait 1}{Enter}");
+    wykonaj(podmenu(6), 16);
+    EXPECT_TRUE(komunikat) << ekran();
+}
+
+TEST_F(ZirezuWysprzedaz, F2OfTheDayDetailsListsTheGoodsSoldWithTheirGroups) {
+    dopisz("S_1/MA1.DBF", {{"KOD", "    2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "CHLEB"}, {"NUMER", "  2"}});
+    if (!std::filesystem::exists(dir_ / "GRUPY.DBF"))
+        xbase::Table::create(dir_ / "GRUPY.DBF", {{"NUMER", 'C', 3, 0}, {"PELNA_NAZ", 'C', 24, 0}}).table->close();
+    dopisz("GRUPY.DBF", {{"NUMER", "2"}, {"PELNA_NAZ", "PIECZYWO"}});
+    // Today: the milk at two prices is one row of its code.
+    auto linia = [&](const char* paragon, const char* kod, const char* ilosc, const char* cena, const char* wartosc) {
+        dopisz("S_1/HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"GODZINA", "1000"},
+                                    {"PARAGON", core::pad_left(paragon, 4)}, {"POZYCJA", "1"}, {"KOD", kod},
+                                    {"ILOSC", ilosc}, {"CENA", cena}, {"WARTOSC", wartosc}});
+    };
+    linia("1", "5900000000011", "1", "3.00", "3.00");
+    linia("2", "5900000000011", "2", "2.50", "5.00");
+    linia("3", "5900000000028", "1", "4.00", "4.00");
+    std::string towary, grupy;
+    klawisze()
+        .parse("{Enter}{F2}")
+        .then([&] { towary = ekran(); })
+        .parse("{F7}")
+        .then([&] { grupy = ekran(); })
+        .parse("{F10}{F10}{F10}");
+    wykonaj(podmenu(2), 1);
+    EXPECT_NE(towary.find("5900000000011 MLEKO                              3.000       8.00"), std::string::npos) << towary;
+    EXPECT_NE(towary.find("5900000000028 CHLEB                              1.000       4.00"), std::string::npos) << towary;
+    EXPECT_NE(grupy.find("PIECZYWO                     4.00   33.33 %"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("BEZ GRUPY                    8.00   66.67 %"), std::string::npos) << grupy;
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "_TEST1.DBF")) << "the station's goods table is erased";
 }
 
 }  // namespace
