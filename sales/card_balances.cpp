@@ -6,7 +6,9 @@
 #include "sales/loyalty_kit.h"
 #include "sys/files.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace torva::sales {
 
@@ -141,45 +143,67 @@ bool PRZELICZ_KARTY(bool cicho) {
     const Pola f = pola(t);
     if (!f.pelne() || !t.set_order("NUMER")) return false;
     t.set_hide_deleted(true);
+    const int f_kasa = t.field_index("KASA"), f_w = t.field_index("PUNKTY_W"), f_s = t.field_index("PUNKTY_S");
+    const int f_stan_p = f.stan_p;
+    auto cale = [&](int pole) {
+        if (pole < 0) return std::int64_t{0};
+        return Decimal::from_field(t, pole).rounded(0, core::Zaokraglenie::WDol).units();
+    };
+    // First the walk in the order NUMER works every record's balances out;
+    // then they are written in the table's own order, a record only where
+    // something differs.
+    struct Saldo {
+        std::uint32_t rekord;
+        std::int64_t stan_p;
+        Decimal stan_w;
+        int plu;
+        bool ostatni;
+    };
+    std::vector<Saldo> salda;
+    salda.reserve(t.record_count());
     std::string numer;
     std::int64_t stan_p = 0;
     Decimal stan_w(0, 2);
     int plu = 0;
-    std::uint32_t poprzedni = 0;
     for (t.go_top(); !t.eof(); t.skip()) {
         if (plu == 0 || t.raw(f.numer) != numer) {
-            if (poprzedni) {
-                const std::uint32_t tu = t.recno();
-                t.go(poprzedni);
-                t.set_text(f.ster_2, "*");
-                t.go(tu);
-            }
+            if (!salda.empty()) salda.back().ostatni = true;
             numer = t.raw(f.numer);
             stan_p = 0;
             stan_w = Decimal(0, 2);
             ++plu;
         }
-        const std::int64_t pkt = punkty_rekordu(t);
-        if (prezent(t)) {
-            stan_p -= pkt;
+        const bool dar = f_kasa < 0 || t.raw(f_kasa).find_first_not_of(' ') == std::string_view::npos;
+        const std::int64_t w = cale(f_w), ps = cale(f_s);
+        if (dar) {
+            stan_p -= w * 10000 + ps;
         } else {
-            stan_p += pkt;
+            stan_p += w + ps;
             stan_w += Decimal::from_field(t, f.wartosc);
         }
-        ustaw(t, "STAN_P", stan_p);
-        ustaw(t, "STAN_W", stan_w);
-        t.set_text(f.plu, tekst_plu(plu));
-        t.set_text(f.ster_2, " ");
-        poprzedni = t.recno();
+        salda.push_back({t.recno(), stan_p, stan_w, plu, false});
     }
-    if (poprzedni) {
-        t.go(poprzedni);
-        t.set_text(f.ster_2, "*");
-    }
-    // The table's last record in its natural order.
+    if (!salda.empty()) salda.back().ostatni = true;
+    // The table's last record in its natural order is marked too.
     t.set_order(0);
     t.go_bottom();
-    if (!t.eof()) t.set_text(f.ster_2, "*");
+    const std::uint32_t ostatni_w_tabeli = t.eof() ? 0 : t.recno();
+    std::sort(salda.begin(), salda.end(), [](const Saldo& a, const Saldo& b) { return a.rekord < b.rekord; });
+    const int dec_p = static_cast<int>(t.fields()[static_cast<std::size_t>(f_stan_p)].decimals),
+              dec_w = static_cast<int>(t.fields()[static_cast<std::size_t>(f.stan_w)].decimals);
+    auto rozne = [&](int pole, std::int64_t wartosc) {
+        return t.raw(pole).find_first_not_of(' ') == std::string_view::npos || t.scaled(pole) != wartosc;
+    };
+    for (const Saldo& s : salda) {
+        t.go(s.rekord);
+        const Decimal p = Decimal::whole(s.stan_p);
+        if (rozne(f_stan_p, p.in(dec_p))) p.to_field(t, f_stan_p);
+        if (rozne(f.stan_w, s.stan_w.in(dec_w))) s.stan_w.to_field(t, f.stan_w);
+        const std::string plu_t = tekst_plu(s.plu);
+        if (t.raw(f.plu) != plu_t) t.set_text(f.plu, plu_t);
+        const char* ster = s.ostatni || s.rekord == ostatni_w_tabeli ? "*" : " ";
+        if (t.raw(f.ster_2) != ster) t.set_text(f.ster_2, ster);
+    }
     t.commit();
     return true;
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace torva::sales {
 
@@ -81,12 +82,17 @@ void edytuj_konfiguracje(xbase::Table& t) {
 
 // --- the chain recount -------------------------------------------------------------
 
+// One card met in the shops: its code, its full number and whether its
+// PUNKTY row was written. Its points are kept per shop (see POLICZ_PUNKTY).
 struct KartaPunkty {
-    std::string kod_k;
-    std::map<std::string, std::int64_t> kolumny;  // S_<n> / P_<n> -> points
-    std::int64_t razem = 0, prezenty = 0;
+    std::string kod, kod_k;
     bool zapisana = false;
 };
+// A card's points in one shop: collected, redeemed.
+struct PunktySklepu {
+    std::int64_t zebrane = 0, wydane = 0;
+};
+
 
 void pasek(int wiersz, std::size_t zrobione, std::size_t wszystkie) {
     auto& s = console::console().screen();
@@ -346,7 +352,35 @@ bool POLICZ_PUNKTY() {
     const int f_kod = p->field_index("KOD");
     if (f_kod < 0) return false;
     const std::size_t szer_kodu = p->fields()[static_cast<std::size_t>(f_kod)].length;
-    std::map<std::string, KartaPunkty> karty;
+    // The shops with a column pair in PUNKTY, in the list's order.
+    struct Kolumny {
+        std::size_t sklep;
+        int s, p;
+    };
+    std::vector<Kolumny> kolumny;
+    for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
+        const int fs = p->field_index("S_" + r.TAB_S[i].numer), fp = p->field_index("P_" + r.TAB_S[i].numer);
+        if (fs >= 0 && fp >= 0) kolumny.push_back({i, fs, fp});
+    }
+    std::vector<KartaPunkty> karty;
+    constexpr std::uint32_t kBrak = static_cast<std::uint32_t>(-1);
+    // Per shop (in the order of `kolumny`) the points of each card by its
+    // place in `karty`: small arrays walked by every record of the shop.
+    std::vector<std::vector<PunktySklepu>> w_sklepach(kolumny.size());
+    std::unordered_map<std::string, std::uint32_t> wg_kodu;
+    // The "N" positions of the pattern; a code of up to 7 of them that fits
+    // KOD whole is looked up by its number when it is all digits.
+    std::vector<std::size_t> pozycje;
+    for (std::size_t n = 0; n < kod->wzor.size(); ++n)
+        if (kod->wzor[n] == 'N') pozycje.push_back(n);
+    const bool cyfrowy = pozycje.size() <= 7 && pozycje.size() <= szer_kodu;
+    std::vector<std::uint32_t> wg_numeru;
+    if (cyfrowy) {
+        std::size_t ile = 1;
+        for (std::size_t n = 0; n < pozycje.size(); ++n) ile *= 10;
+        wg_numeru.assign(ile, kBrak);
+    }
+    std::string klucz;
     core::SavedArea ekran = core::SAVE_EK(8, 15, 15, 66);
     core::RamkaOptions ro;
     ro.colour = "W+/B";
@@ -354,10 +388,9 @@ bool POLICZ_PUNKTY() {
     core::RAMKA(8, 15, 13, 64, ro);
     auto& s = console::console().screen();
     s.put(9, 17, T(" PRZELICZENIE PUNKTÓW NA KARTACH"_mz), console::parse_colour("GR+/B"));
-    for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
+    for (std::size_t j = 0; j < kolumny.size(); ++j) {
+        const std::size_t i = kolumny[j].sklep;
         const core::SklepTab& sklep = r.TAB_S[i];
-        const std::string kol_s = "S_" + sklep.numer, kol_p = "P_" + sklep.numer;
-        if (p->field_index(kol_s) < 0 || p->field_index(kol_p) < 0) continue;
         const std::string plik = sklep.katalog + "KARTY_NR";
         if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) continue;
         s.put(11, 17, core::pad_right(sklep.nazwa, 46), console::parse_colour("W+/B"));
@@ -369,54 +402,160 @@ bool POLICZ_PUNKTY() {
                            sklep.nazwa});
             return false;
         }
+        // Read under the table's lock when it can be had at once: the shop's
+        // points as of one moment, and its index read without a lock per step.
+        const bool zamek = k->lock_file() == xbase::LockStatus::Ok;
         k->set_hide_deleted(true);
-        const int f_numer = k->field_index("NUMER");
-        if (f_numer >= 0) {
-            for (k->go_top(); !k->eof(); k->skip()) {
-                const std::int64_t pkt = punkty_rekordu(*k);
-                const std::string numer(k->raw(f_numer));
-                if (pkt == 0 || core::ALLTRIM(numer).empty()) continue;
-                KartaPunkty& kp = karty[kod_w_polu(*kod, numer, szer_kodu)];
-                if (kp.kod_k.empty()) kp.kod_k = numer;
-                if (prezent(*k)) {
-                    kp.kolumny[kol_p] += pkt;
-                    kp.prezenty += pkt;
-                } else {
-                    kp.kolumny[kol_s] += pkt;
-                    kp.razem += pkt;
+        const int f_numer = k->field_index("NUMER"), f_kasa = k->field_index("KASA"),
+                  f_w = k->field_index("PUNKTY_W"), f_s = k->field_index("PUNKTY_S");
+        std::vector<PunktySklepu>& tu = w_sklepach[j];
+        tu.assign(karty.size(), {});
+        // The sums do not depend on the order the records are read in; the
+        // full number a new card keeps does: the number of its first record
+        // in the table's order in the first shop that has it. Unless that
+        // order is a plain ascending tag over every record, the records are
+        // read in it; otherwise in the file's order (far quicker), each new
+        // card keeping the number whose key comes first.
+        const std::uint32_t nowe_od = static_cast<std::uint32_t>(karty.size());
+        std::vector<std::string> klucze_nowych;
+        bool po_pliku = true;
+        if (const int porz = k->order(); porz > 0) {
+            const xbase::OrderInfo info = k->orders()[static_cast<std::size_t>(porz - 1)];
+            po_pliku = info.condition.empty() && !info.descending && !info.unique;
+        }
+        const int dec_w = f_w < 0 ? 0 : static_cast<int>(k->fields()[static_cast<std::size_t>(f_w)].decimals),
+                  dec_s = f_s < 0 ? 0 : static_cast<int>(k->fields()[static_cast<std::size_t>(f_s)].decimals);
+        // The whole points of an N field (decimals cut off).
+        auto cale = [](std::int64_t scaled, int dec) {
+            return dec == 0 ? scaled : Decimal(scaled, dec).rounded(0, core::Zaokraglenie::WDol).units();
+        };
+        // The current record of the shop's table.
+        auto przyjmij = [&]() {
+            const bool dar = f_kasa < 0 || k->raw(f_kasa).find_first_not_of(' ') == std::string_view::npos;
+            const std::int64_t w = f_w < 0 ? 0 : cale(k->scaled(f_w), dec_w);
+            const std::int64_t ps = f_s < 0 ? 0 : cale(k->scaled(f_s), dec_s);
+            const std::int64_t pkt = dar ? w * 10000 + ps : w + ps;
+            const std::string_view numer = k->raw(f_numer);
+            if (pkt == 0 || numer.find_first_not_of(' ') == std::string_view::npos) return;
+            // A code of digits only is found by its number, any other through the map.
+            std::int64_t nr = 0;
+            bool cyfry = cyfrowy;
+            klucz.clear();
+            for (std::size_t n : pozycje) {
+                if (n >= numer.size()) {
+                    cyfry = false;
+                    continue;
+                }
+                const char c = numer[n];
+                klucz += c;
+                cyfry = cyfry && c >= '0' && c <= '9';
+                nr = nr * 10 + (c - '0');
+            }
+            std::uint32_t* miejsce = nullptr;
+            if (cyfry) {
+                miejsce = &wg_numeru[static_cast<std::size_t>(nr)];
+            } else {
+                klucz.resize(szer_kodu, ' ');
+                miejsce = &wg_kodu.try_emplace(klucz, kBrak).first->second;
+            }
+            if (*miejsce == kBrak) {
+                klucz.resize(szer_kodu, ' ');
+                *miejsce = static_cast<std::uint32_t>(karty.size());
+                karty.push_back({klucz, std::string(numer)});
+                if (po_pliku) klucze_nowych.push_back(k->current_key());
+            } else if (po_pliku && *miejsce >= nowe_od) {
+                std::string& najlepszy = klucze_nowych[*miejsce - nowe_od];
+                std::string biezacy = k->current_key();
+                if (biezacy < najlepszy) {
+                    najlepszy = std::move(biezacy);
+                    karty[*miejsce].kod_k = std::string(numer);
                 }
             }
+            if (*miejsce >= tu.size()) tu.resize(karty.size());
+            PunktySklepu& x = tu[*miejsce];
+            if (dar) x.wydane += pkt;
+            else x.zebrane += pkt;
+        };
+        if (f_numer >= 0 && po_pliku) {
+            const std::uint32_t ile = k->record_count();
+            for (std::uint32_t n = 1; n <= ile; ++n) {
+                k->go(n);
+                if (!k->deleted()) przyjmij();
+            }
+        } else if (f_numer >= 0) {
+            for (k->go_top(); !k->eof(); k->skip()) przyjmij();
         }
+        if (zamek) k->unlock_all();
         o.zamknij("KARTY_NR_S");
     }
     pasek(12, 1, 1);
 
-    // Then PUNKTY: every value from the third field on set anew.
+    // Then PUNKTY: every value from the third field on set anew (a field
+    // that holds its value already is left as it is).
+    std::vector<int> liczbowe;
+    for (int f = 2; f < p->field_count(); ++f)
+        if (p->fields()[static_cast<std::size_t>(f)].type == 'N') liczbowe.push_back(f);
+    const int f_razem = p->field_index("RAZEM"), f_prezenty = p->field_index("PREZENTY"),
+              f_zostalo = p->field_index("ZOSTALO");
+    std::vector<std::int64_t> wartosci(static_cast<std::size_t>(p->field_count()), 0);
+    std::vector<bool> pisz(static_cast<std::size_t>(p->field_count()), false);
     auto zapisz = [&](const KartaPunkty* kp) {
-        for (int f = 2; f < p->field_count(); ++f)
-            if (p->fields()[static_cast<std::size_t>(f)].type == 'N') p->set_scaled(f, 0);
-        if (!kp) return;
-        for (const auto& [kolumna, pkt] : kp->kolumny) ustaw(*p, kolumna, pkt);
-        ustaw(*p, "RAZEM", kp->razem);
-        ustaw(*p, "PREZENTY", kp->prezenty);
-        ustaw(*p, "ZOSTALO", kp->razem - kp->prezenty);
+        std::fill(wartosci.begin(), wartosci.end(), 0);
+        std::fill(pisz.begin(), pisz.end(), false);
+        for (int f : liczbowe) pisz[static_cast<std::size_t>(f)] = true;
+        auto ustal = [&](int f, std::int64_t v) {
+            if (f < 0) return;
+            wartosci[static_cast<std::size_t>(f)] = v;
+            pisz[static_cast<std::size_t>(f)] = true;
+        };
+        if (kp) {
+            const std::size_t i = static_cast<std::size_t>(kp - karty.data());
+            std::int64_t razem = 0, prezenty = 0;
+            for (std::size_t j = 0; j < kolumny.size(); ++j) {
+                const PunktySklepu x = i < w_sklepach[j].size() ? w_sklepach[j][i] : PunktySklepu{};
+                ustal(kolumny[j].s, x.zebrane);
+                ustal(kolumny[j].p, x.wydane);
+                razem += x.zebrane;
+                prezenty += x.wydane;
+            }
+            ustal(f_razem, razem);
+            ustal(f_prezenty, prezenty);
+            ustal(f_zostalo, razem - prezenty);
+        }
+        for (int f = 0; f < p->field_count(); ++f) {
+            const std::size_t u = static_cast<std::size_t>(f);
+            if (!pisz[u]) continue;
+            const Decimal d = Decimal::whole(wartosci[u]);
+            const int dec = static_cast<int>(p->fields()[u].decimals);
+            if (p->fields()[u].type == 'N' && p->raw(f).find_first_not_of(' ') != std::string_view::npos &&
+                p->scaled(f) == d.in(dec))
+                continue;
+            d.to_field(*p, f);
+        }
     };
     p->set_order(0);
+    std::unordered_map<std::string_view, std::size_t> wszystkie;
+    wszystkie.reserve(karty.size());
+    for (std::size_t i = 0; i < karty.size(); ++i) wszystkie.emplace(karty[i].kod, i);
     for (p->go_top(); !p->eof(); p->skip()) {
-        auto it = karty.find(std::string(p->raw(f_kod)));
-        if (it == karty.end() || it->second.zapisana) {
+        auto it = wszystkie.find(p->raw(f_kod));
+        if (it == wszystkie.end() || karty[it->second].zapisana) {
             zapisz(nullptr);
             continue;
         }
-        zapisz(&it->second);
-        it->second.zapisana = true;
+        zapisz(&karty[it->second]);
+        karty[it->second].zapisana = true;
     }
-    for (auto& [k, kp] : karty) {
-        if (kp.zapisana) continue;
+    // New cards in the order of their codes.
+    std::vector<const KartaPunkty*> nowe;
+    for (const auto& kp : karty)
+        if (!kp.zapisana) nowe.push_back(&kp);
+    std::sort(nowe.begin(), nowe.end(), [](const KartaPunkty* a, const KartaPunkty* b) { return a->kod < b->kod; });
+    for (const KartaPunkty* kp : nowe) {
         p->append_blank();
-        ustaw(*p, "KOD_K", kp.kod_k);
-        ustaw(*p, "KOD", k);
-        zapisz(&kp);
+        ustaw(*p, "KOD_K", kp->kod_k);
+        ustaw(*p, "KOD", kp->kod);
+        zapisz(kp);
     }
     p->commit();
     core::REST_EK(ekran);

@@ -165,6 +165,42 @@ TEST_F(ZirezuPunkty, ItemNineteenRebuildsTheChainsPointsFromEveryShop) {
     }
 }
 
+// A new card's row keeps the full number of its earliest receipt (date and
+// time) in the first shop that has it, whatever order the file holds them
+// in; a deleted receipt counts for nothing.
+TEST_F(ZirezuPunkty, ANewCardKeepsTheNumberOfItsEarliestReceipt) {
+    sklepy();
+    xbase::Table::create("KONF_PKT.DBF", {{"WARTOSC", 'N', 5, 0}}).table->close();
+    auto na_dzien = [](int n, const char* numer, const char* data, int w) {
+        auto o = xbase::Table::open("S_" + std::to_string(n) + "/KARTY_NR.DBF", {.shared = false});
+        auto& t = *o.table;
+        t.append_blank();
+        t.set_text(t.field_or_throw("DATA"), data);
+        t.set_text(t.field_or_throw("KASA"), "1");
+        t.set_text(t.field_or_throw("PARAGON"), "   1");
+        t.set_text(t.field_or_throw("NUMER"), numer);
+        t.set_number(t.field_or_throw("PUNKTY_W"), w);
+        return std::move(o.table);
+    };
+    na_dzien(2, "2090101100007", "20261101", 1)->close();  // earlier, but in the second shop
+    na_dzien(1, "2091226100007", "20261205", 2)->close();
+    na_dzien(1, "2091111100007", "20261203", 3)->close();
+    {
+        auto t = na_dzien(1, "2090505100007", "20261202", 4);
+        t->delete_record();
+        t->close();
+    }
+    na_dzien(1, "2091212100007", "20261204", 5)->close();
+    klawisze().parse("");
+    wykonaj(podmenu(2), 19);
+    auto r = rekord("PUNKTY.DBF", 1);
+    EXPECT_EQ(r["KOD"], "00007");
+    EXPECT_EQ(r["KOD_K"], "2091111100007");
+    EXPECT_EQ(r["S_1"], "10");
+    EXPECT_EQ(r["S_2"], "1");
+    EXPECT_TRUE(rekord("PUNKTY.DBF", 2).empty());
+}
+
 // The shop indexing of main item 10 works the card balances out again.
 TEST_F(ZirezuPunkty, TheShopIndexingRecountsTheCardBalances) {
     instalacja({{1, "SKLEP PIERWSZY"}});

@@ -183,5 +183,35 @@ TEST_F(ZirezuZakupyKart, TheBonusIsAWholeNumberOfTheWorkingTimesShare) {
     EXPECT_NE(brak.find("Brak danych"), std::string::npos) << brak;
 }
 
+// F2 keeps one organisational unit on the list; F4 lists the people of the
+// list without purchases, F5 with them.
+TEST_F(ZirezuZakupyKart, TheUnitAndThePeopleWithAndWithoutPurchases) {
+    zakup(1, "20261201", "600.00", 12, 0);
+    struct Przypadek {
+        const char* nazwa;
+        const char* komorka;  // typed after F2 ("" no F2)
+        const char* lista;    // F4 or F5 ("" only the names)
+        std::vector<const char*> sa, nie;
+    } przypadki[] = {
+        {"unit SKL1 on the left", "SKL1", "", {"NOWAK ANNA"}, {"KOWALSKI JAN"}},
+        {"unit SKL2 on the left", "SKL2", "", {"KOWALSKI JAN"}, {"NOWAK ANNA"}},
+        {"without purchases", "", "{F4}", {"KOWALSKI JAN"}, {"NOWAK ANNA"}},
+        {"with purchases", "", "{F5}{Enter}{Enter}", {"NOWAK ANNA"}, {"KOWALSKI JAN"}},
+        {"without purchases within SKL2", "SKL2", "{F4}", {"KOWALSKI JAN"}, {"NOWAK ANNA"}},
+        {"without purchases within SKL1: nobody", "SKL1", "{F4}{wait 10}", {"Brak danych"}, {"KOWALSKI JAN"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::string widok;
+        klawisze().parse("tajne{Enter}2026120120261231");
+        if (*p.komorka) klawisze().parse("{F2}").type(p.komorka).parse("{Enter}");
+        klawisze().parse(p.lista).then([&] { widok = ekran(); }).parse("{F10}{F10}{F10}");
+        wykonaj(podmenu(2), 15);
+        for (const char* w : p.sa) EXPECT_NE(widok.find(w), std::string::npos) << w << "\n" << widok;
+        for (const char* w : p.nie) EXPECT_EQ(widok.find(w), std::string::npos) << w << "\n" << widok;
+        klawisze() = {};
+    }
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
