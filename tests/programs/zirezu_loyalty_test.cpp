@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "core/decimal.h"
+#include "core/print_job.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/startup.h"
@@ -15,6 +16,7 @@
 #include "store/tag_build.h"
 #include "store/upgrades.h"
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -466,6 +468,62 @@ TEST_F(ZirezuPrezenty, ItemEighteenSumsAShopsPointsUpToTheDate) {
     EXPECT_EQ(slowa(" 00007"), (std::vector<std::string>{"149999", "10002", "139997"})) << lista;
     EXPECT_EQ(slowa(" 00042"), (std::vector<std::string>{"40", "0", "40"})) << lista;
     EXPECT_EQ(slowa("RAZEM:"), (std::vector<std::string>{"150039", "10002", "140037"})) << lista;
+}
+
+using namespace torva::text::literals;
+
+// The gift list of item 17: F5 adds a gift, F8 corrects one; a gift of no
+// points is not taken. Nothing is handed out when the list is left.
+TEST_F(ZirezuPrezenty, TheGiftListTakesNewGiftsAndCorrections) {
+    klawisze()
+        .parse("{Enter}{F5}")                           // the right part, the shop's gift list
+        .parse("{F5}PIŁKA{Enter}500{Enter}{wait 1}")    // a new gift
+        .parse("{F5}ZERO{Enter}0{Enter}{F10}{wait 1}")  // no points: not taken
+        .parse("{F8}{Enter}150000{Enter}{wait 1}")      // the first by name (KUBEK) corrected
+        .parse("{F10}{Esc}{Esc}");
+    wykonaj(podmenu(2), 17);
+    std::map<std::string, std::string> prezenty;
+    for (std::uint32_t i = 1;; ++i) {
+        auto r = rekord("S_1/LISTA_P.DBF", i);
+        if (r.empty()) break;
+        prezenty[r["PREZENT"]] = r["PUNKTY"] + r["STER_1"];
+    }
+    EXPECT_EQ(prezenty, (std::map<std::string, std::string>{
+                            {"KUBEK", "150000*"}, {"ROWER", "123456"}, {std::string("PIŁKA"_mz), "500*"}}));
+    EXPECT_TRUE(rekord("S_1/PREZENTY.DBF", 1).empty()) << "nothing handed out";
+    EXPECT_TRUE(rekord("S_1/KARTY_NR.DBF", 4).empty());
+}
+
+// F5 of item 18 prints the shop's points on the date, page head and totals.
+TEST_F(ZirezuPrezenty, ItemEighteenPrintsThePoints) {
+    core::reset_druku();
+    auto& r = core::rs();
+    r.FIRMA = "FIRMA TESTOWA";
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 3;
+    r.DRUKARKA_PORT = "LPT.OUT";
+    std::ofstream("LPT.OUT") << "";
+    karta(1, "2091226100007", " ", 1, 2);  // a gift of 10002 points
+    klawisze().parse("{Enter}{Enter}{F5}{wait 1}{Esc}");
+    wykonaj(podmenu(2), 18);
+    std::ifstream f("LPT.OUT", std::ios::binary);
+    const std::string druk(std::istreambuf_iterator<char>(f), {});
+    core::reset_druku();
+    for (const char* w : {" ZGROMADZONE PUNKTY NA DZIE", "STRONA 1", "KLIENT", "ZEBRANE", "ZREALIZOWANE", "DO REALIZACJI"})
+        EXPECT_NE(druk.find(w), std::string::npos) << w << "\n" << druk;
+    auto slowa = [&](const std::string& od) {
+        std::vector<std::string> w;
+        const auto p = druk.find(od);
+        if (p == std::string::npos) return w;
+        std::string wiersz = druk.substr(p + od.size(), druk.find('\n', p) - p - od.size());
+        wiersz = wiersz.substr(0, wiersz.find('\x1B'));  // the printer's closing codes follow the last line
+        std::istringstream in(wiersz);
+        for (std::string s; in >> s;) w.push_back(s);
+        return w;
+    };
+    EXPECT_EQ(slowa("00007"), (std::vector<std::string>{"149999", "10002", "139997"})) << druk;
+    EXPECT_EQ(slowa("00042"), (std::vector<std::string>{"40", "0", "40"})) << druk;
+    EXPECT_EQ(slowa("RAZEM:"), (std::vector<std::string>{"150039", "10002", "140037"})) << druk;
 }
 
 }  // namespace
