@@ -66,6 +66,9 @@ struct RunState {
     bool XLASER = false;
     std::string DO_KADR, DO_FAKTUR, DO_RAPORTU, DO_KARTY;
     std::vector<std::string> LISTA_DYSKOW{"A:\\"};
+    // The drive letters of the station's record (DYSKI), "" when it names
+    // none (LISTA_DYSKOW then holds drive A alone).
+    std::string LITERY_DYSKOW;
     // The diskette drive the operator picked for copying ("A", "B" or "").
     std::string DROGA;
     // Drive letters of Windows paths in settings and the directories they

@@ -121,6 +121,7 @@ bool POL_T(std::string_view /*pierwsza*/) {
     r.DO_FAKTUR = text_of(*t, "FAKTURY");
     r.DO_RAPORTU = text_of(*t, "RAPORT");
     std::string drives = text_of(*t, "DYSKI");
+    r.LITERY_DYSKOW = drives;
     if (!drives.empty()) {
         std::sort(drives.begin(), drives.end(), std::greater<>());
         r.LISTA_DYSKOW.clear();

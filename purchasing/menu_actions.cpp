@@ -1,9 +1,14 @@
 #include "purchasing/menu_actions.h"
 
+#include "purchasing/delivery_drives.h"
+#include "purchasing/delivery_import.h"
 #include "purchasing/document_checks.h"
 #include "purchasing/seller_data.h"
 #include "purchasing/supplier_offers.h"
 #include "purchasing/waiting_changes.h"
+#include "sys/files.h"
+
+#include <filesystem>
 
 namespace torva::purchasing {
 
@@ -18,6 +23,14 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("NUMERY_DOK", [](std::string_view) { NUMERY_DOK(); });
     rejestruj("DANE_FIRMOWE", [](std::string_view) { DANE_FIRMOWE(); });
     rejestruj("KODY_DOSTAWCOW", [](std::string_view) { KODY_DOSTAWCOW(); });
+    rejestruj("DYSKI", [](std::string_view) { DYSKI(); });
+    // Receipts item 1: the supplier documents from a medium; their directory
+    // DOWODY is made first and the delivery file taken in.
+    rejestruj("DOWODY_OD_DOSTAWCOW", [](std::string_view) {
+        std::error_code ec;
+        std::filesystem::create_directories(sys::resolve_path("DOWODY"), ec);
+        WCZYTAJ_DOWODY();
+    });
 }
 
 }  // namespace torva::purchasing

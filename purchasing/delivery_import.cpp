@@ -1,0 +1,550 @@
+#include "purchasing/delivery_import.h"
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/date_dialog.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "purchasing/delivery_file.h"
+#include "purchasing/delivery_inbox.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace torva::purchasing {
+
+namespace fs = std::filesystem;
+namespace key = console::key;
+using namespace text::literals;
+using core::Decimal;
+
+namespace {
+
+constexpr double kCzekaj = 5;
+constexpr const char* kAlias = "DOW_DOST";
+
+PoDopisaniu& po_dopisaniu() {
+    static PoDopisaniu f;
+    return f;
+}
+
+std::string tekst(const xbase::Table& t, std::string_view pole) {
+    int i = t.field_index(pole);
+    return i < 0 ? std::string() : std::string(t.raw(i));
+}
+void ustaw(xbase::Table& t, std::string_view pole, std::string_view v) { t.set_text(t.field_or_throw(pole), v); }
+void ustaw(xbase::Table& t, std::string_view pole, Decimal v) { v.to_field(t, t.field_or_throw(pole)); }
+
+// A key of those given (letters in either case); anything else beeps.
+int klawisz(std::initializer_list<int> dozwolone) {
+    auto& con = console::console();
+    for (;;) {
+        int k = con.wait_key(-1);
+        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
+        if (std::find(dozwolone.begin(), dozwolone.end(), k) != dozwolone.end()) return k;
+        core::SOUND(1000, 1);
+    }
+}
+
+core::SavedArea ramka(int gora, int lewa, int dol, int prawa) {
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    return core::RAMKA(gora, lewa, dol, prawa, o);
+}
+
+// Step 1 and 2: the source of the file. Nothing on cancel.
+std::optional<fs::path> zrodlo() {
+    auto& s = console::console().screen();
+    for (;;) {
+        int k = 0;
+        {
+            core::SavedArea pod = ramka(9, 22, 14, 57);
+            s.put(10, 25, "Włóż nośnik danych do stacji"_mz, console::parse_colour("W+/B"));
+            s.put(11, 30, "Naciśnij  ENTER "_mz, console::parse_colour("GR+/B"));
+            s.put(13, 24, " F2", console::parse_colour("GR+/B"));
+            s.put(13, 28, "Pliki z katalogu C:\\DOWODY ", console::parse_colour("W+/B"));
+            k = klawisz({key::Enter, key::F2, key::F10, key::Esc});
+            core::REST_EK(pod);
+        }
+        if (k == key::F10 || k == key::Esc) return std::nullopt;
+        if (k == key::F2) return PLIKI_DOWODOW();
+        for (const auto& d : core::rs().LISTA_DYSKOW) {
+            if (d.empty()) continue;
+            auto it = core::rs().DYSKI.find(d[0]);
+            if (it == core::rs().DYSKI.end()) continue;
+            fs::path dir = sys::resolve_path(it->second);
+            for (const auto& e : sys::list_files(dir, "DOWODY.TXT"))
+                if (sys::same_name(e.name, "DOWODY.TXT")) return dir / e.name;
+        }
+        core::KOMUNIK({"Brak danych"});
+        return std::nullopt;
+    }
+}
+
+// The lines of a file, CR LF or LF ended.
+std::vector<std::string> linie(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), {});
+    std::vector<std::string> out;
+    std::size_t a = 0;
+    while (a < all.size()) {
+        std::size_t e = all.find('\n', a);
+        std::string l = all.substr(a, e == std::string::npos ? std::string::npos : e - a);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(std::move(l));
+        if (e == std::string::npos) break;
+        a = e + 1;
+    }
+    return out;
+}
+
+struct Dostawca {
+    std::string skrot;    // own short code (SKROT)
+    std::string skrot_2;  // exchange code
+    std::string nazwa;
+    std::string numer;    // tax number
+};
+
+// Step 5: the sender of the first line. Nothing after its message.
+std::optional<Dostawca> znajdz_dostawce(const std::string& nadawca) {
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF("DOSTAWCA", true, kCzekaj)) return std::nullopt;
+    xbase::Table* t = core::obszary().table("DOSTAWCA");
+    std::optional<Dostawca> d;
+    const bool skrot = nadawca.size() <= 5;
+    const std::string cyfry = core::ALLTRIM(core::BEZ_KRESEK(nadawca));
+    for (t->go_top(); !t->eof(); t->skip()) {
+        bool ten = skrot ? core::ALLTRIM(tekst(*t, "SKROT_2")) == core::mz_upper(nadawca)
+                         : !cyfry.empty() && core::ALLTRIM(core::BEZ_KRESEK(tekst(*t, "NUMER"))) == cyfry;
+        if (ten) {
+            d = Dostawca{tekst(*t, "SKROT"), core::ALLTRIM(tekst(*t, "SKROT_2")), core::ALLTRIM(tekst(*t, "NAZWA")),
+                         tekst(*t, "NUMER")};
+            break;
+        }
+    }
+    core::obszary().select("DOSTAWCA");
+    core::obszary().close();
+    if (!d) {
+        if (skrot) core::KOMUNIK({std::string("Brak dostawcy o skrócie - "_mz) + nadawca});
+        else core::KOMUNIK({"Brak dostawcy o NIPie - " + nadawca});
+    }
+    return d;
+}
+
+// Step 7: the offer supplier code of KTO and the offers of OD_KOGO, when
+// the supplier has an offer.
+std::optional<std::string> oferty_dostawcy(const Dostawca& d, Oferty& oferty) {
+    if (!sys::file_exists(sys::resolve_path("KTO.DBF"))) return std::nullopt;
+    const std::string cyfry = core::ALLTRIM(core::BEZ_KRESEK(d.numer));
+    if (cyfry.empty()) return std::nullopt;
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF("KTO", true, kCzekaj)) return std::nullopt;
+    std::optional<std::string> kod;
+    {
+        xbase::Table* t = core::obszary().table("KTO");
+        for (t->go_top(); !t->eof(); t->skip())
+            if (core::ALLTRIM(core::BEZ_KRESEK(tekst(*t, "NUMER"))) == cyfry) {
+                kod = tekst(*t, "DOSTAWCA");
+                break;
+            }
+        core::obszary().select("KTO");
+        core::obszary().close();
+    }
+    if (!kod || !sys::file_exists(sys::resolve_path("OD_KOGO.DBF"))) return std::nullopt;
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF("OD_KOGO", true, kCzekaj)) return std::nullopt;
+    xbase::Table* t = core::obszary().table("OD_KOGO");
+    const int f_kod = t->field_or_throw("KOD"), f_dost = t->field_or_throw("DOSTAWCA"),
+              f_cena = t->field_or_throw("CENA"), f_ster = t->field_index("STER_1");
+    for (t->go_top(); !t->eof(); t->skip())
+        oferty.dodaj(core::ALLTRIM(t->raw(f_kod)),
+                     Oferta{std::string(t->raw(f_dost)), Decimal::from_field(*t, f_cena),
+                            f_ster >= 0 && t->raw(f_ster) == "Z"});
+    core::obszary().select("OD_KOGO");
+    core::obszary().close();
+    if (!oferty.ma_dostawce(core::pad_right(*kod, 5).substr(0, 5))) return std::nullopt;
+    return core::pad_right(*kod, 5).substr(0, 5);
+}
+
+// Step 8: the supplier document table, created or brought up to the layout,
+// open shared under kAlias.
+bool otworz_tabele(const std::string& nazwa) {
+    const fs::path katalog = sys::resolve_path("DOWODY");
+    const fs::path plik = katalog / (nazwa + ".DBF");
+    if (!fs::exists(plik)) {
+        // Made under the station's name and put in place only when nobody made it meanwhile.
+        const fs::path nowy = katalog / (core::rs().STACJA + ".NEW");
+        auto t = xbase::Table::create(nowy, struktura_dowodow_dostawcy());
+        if (!t.table) {
+            core::KOMUNIK({std::string("Brak możliwości utworzenia zbioru"_mz), "DOWODY\\" + nazwa});
+            return false;
+        }
+        t.table->close();
+        if (!sys::rename_no_replace(nowy, plik)) {
+            std::error_code ec;
+            fs::remove(nowy, ec);
+        }
+    }
+    core::OpcjeOtwarcia o;
+    o.alias = kAlias;
+    const std::string wzgledna = "DOWODY/" + nazwa;
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF(wzgledna, true, kCzekaj, o)) return false;
+    if (!tabela_dowodow_stara(core::obszary().table(kAlias)->structure())) return true;
+    core::obszary().select(kAlias);
+    core::obszary().close();
+    if (!dostosuj_tabele_dowodow(plik)) return false;
+    core::obszary().select(0);
+    return core::OTWORZ_DBF(wzgledna, true, kCzekaj, o);
+}
+
+using Klucz = std::tuple<std::string, std::string, std::string>;  // date, number, recipient
+
+struct Powody {
+    std::size_t obcy = 0, skomputeryzowany = 0, po_pustym = 0, liczby = 0;
+    std::size_t razem() const { return obcy + skomputeryzowany + po_pustym + liczby; }
+};
+
+void dopisz_log(xbase::Table& log, const PozycjaDowodu& p, const Dostawca& d, const WynikOferty& w) {
+    core::obszary().select("LOG_DOST");
+    if (!core::APPEND_B(kCzekaj)) return;
+    ustaw(log, "DATA", p.data);
+    ustaw(log, "DOWOD", p.dowod);
+    ustaw(log, "DOSTAWCA", d.skrot);
+    ustaw(log, "KOD", p.kod_pliku);
+    ustaw(log, "NAZWA", p.nazwa);
+    ustaw(log, "CENA", p.cena_z);
+    ustaw(log, "VEDUV", p.odbiorca);
+    ustaw(log, "STER", std::string(1, static_cast<char>('0' + w.log)));
+    if (w.log == 4) ustaw(log, "C_OFERTA", w.c_oferta);
+    core::ODBLOK();
+}
+
+// Takes the records of a document appended so far out again.
+void wycofaj(xbase::Table& t, const std::vector<std::uint32_t>& rekordy) {
+    core::obszary().select(kAlias);
+    for (std::uint32_t r : rekordy) {
+        t.go(r);
+        if (t.eof() || t.deleted()) continue;
+        if (t.lock_record(r) != xbase::LockStatus::Ok) continue;
+        t.delete_record();
+    }
+    core::ODBLOK();
+}
+
+std::string liczba_tekst(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+// --- offers ---------------------------------------------------------------------------
+
+void Oferty::dodaj(const std::string& kod, Oferta o) {
+    dostawcy_[o.dostawca] = true;
+    kody_[kod].push_back(std::move(o));
+}
+
+const Oferta* Oferty::dostawcy(const std::string& kod, const std::string& dostawca) const {
+    auto it = kody_.find(kod);
+    if (it == kody_.end()) return nullptr;
+    for (const auto& o : it->second)
+        if (o.dostawca == dostawca) return &o;
+    return nullptr;
+}
+
+const Oferta* Oferty::najtansza(const std::string& kod) const {
+    auto it = kody_.find(kod);
+    if (it == kody_.end()) return nullptr;
+    const Oferta* best = nullptr;
+    for (const auto& o : it->second)
+        if (!best || o.cena < best->cena) best = &o;
+    return best;
+}
+
+bool Oferty::ma_dostawce(const std::string& dostawca) const { return dostawcy_.count(dostawca) > 0; }
+
+WynikOferty sprawdz_oferte(const Oferty& oferty, const std::string& dostawca_oferty, const std::string& kod_pliku,
+                           const std::string& kod, Decimal cena_z) {
+    WynikOferty w;
+    const Decimal cena = cena_z.rounded(2);
+    if (kod.size() > 6) {
+        if (const Oferta* o = oferty.dostawcy(kod, dostawca_oferty)) {
+            w.c_oferta = o->cena;
+            if (o->awaryjna) w.zgodne = "3";
+            if (o->cena.rounded(2) < cena) {
+                w.zgodne = o->awaryjna ? "4" : "1";
+                w.log = 4;
+            }
+        } else {
+            const Oferta* n = oferty.najtansza(kod);
+            if (!n || n->cena.rounded(2) < cena) {
+                w.zgodne = "2";
+                w.log = 3;
+            }
+        }
+    } else {
+        w.log = kod_pliku.empty() ? 1 : 2;
+    }
+    return w;
+}
+
+PoDopisaniu ustaw_po_dopisaniu(PoDopisaniu f) {
+    PoDopisaniu przed = std::move(po_dopisaniu());
+    po_dopisaniu() = std::move(f);
+    return przed;
+}
+
+std::vector<std::string> lista_tabel_dowodow() {
+    std::vector<std::string> out;
+    const fs::path katalog = sys::resolve_path("DOWODY");
+    std::vector<std::string> nazwy;
+    for (const auto& e : sys::list_files(katalog, "*.DBF")) {
+        std::string n = e.name.substr(0, e.name.size() - 4);
+        if (n.size() == 8 && data_tabeli_dowodow(n)) nazwy.push_back(n);
+    }
+    if (nazwy.empty()) return out;
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF("DOSTAWCA", true, kCzekaj)) return out;
+    xbase::Table* t = core::obszary().table("DOSTAWCA");
+    const int f_skrot = t->field_or_throw("SKROT_2"), f_nazwa = t->field_or_throw("NAZWA"),
+              f_marza = t->field_or_throw("MARZA");
+    for (const auto& n : nazwy) {
+        std::string skrot = n.substr(0, 5);
+        for (char& c : skrot)
+            if (static_cast<unsigned char>(c) == 0xA0) c = ' ';
+        std::string nazwa;
+        Decimal marza(0, 2);
+        std::uint32_t rekord = 0;
+        if (!core::ALLTRIM(skrot).empty())
+            for (t->go_top(); !t->eof(); t->skip())
+                if (core::pad_right(core::ALLTRIM(t->raw(f_skrot)), 5) == skrot) {
+                    nazwa = std::string(t->raw(f_nazwa));
+                    marza = Decimal::from_field(*t, f_marza);
+                    rekord = t->recno();
+                    break;
+                }
+        auto d = core::STOD(*data_tabeli_dowodow(n));
+        out.push_back(core::pad_right(nazwa, 20).substr(0, 20) + "\xB3" + core::pad_right(d ? core::data_tekst(*d) : "", 10) +
+                      "\xB3" + marza.str(9, 2) + n + core::pad_left(std::to_string(rekord), 6));
+    }
+    core::obszary().select("DOSTAWCA");
+    core::obszary().close();
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return a.compare(0, 31, b, 0, 31) < 0;
+    });
+    return out;
+}
+
+// --- the import -------------------------------------------------------------------------
+
+bool WCZYTAJ_DOWODY() {
+    auto plik = zrodlo();
+    if (!plik) return false;
+    return wczytaj_plik_dowodow(*plik);
+}
+
+bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
+    auto& r = core::rs();
+    const fs::path katalog = sys::resolve_path("DOWODY");
+    std::error_code ec;
+    fs::create_directories(katalog, ec);
+    const fs::path kopia = katalog / (r.STACJA + ".DOW");
+    struct Sprzatanie {
+        fs::path p;
+        ~Sprzatanie() {
+            std::error_code e;
+            fs::remove(p, e);
+            core::obszary().close_all();
+        }
+    } sprzatanie{kopia};
+    try {
+        sys::copy_replace(zrodlowy, kopia);
+    } catch (const std::exception&) {
+        core::KOMUNIK({std::string("Brak możliwości kopiowania"_mz)});
+        return false;
+    }
+
+    // Step 4: the head of the file without ":" is passed over.
+    std::vector<std::string> wiersze = linie(kopia);
+    std::size_t pierwszy = 0;
+    while (pierwszy < wiersze.size() && wiersze[pierwszy].find(':') == std::string::npos) ++pierwszy;
+    if (pierwszy == wiersze.size()) {
+        core::KOMUNIK({std::string("Dane nie są poprawne"_mz)});
+        return false;
+    }
+    const auto pola = pola_wiersza(wiersze[pierwszy]);
+    const std::string strona = core::ALLTRIM(pola.size() > 15 ? pola[15] : std::string());
+    if (!(strona.empty() || (strona.size() == 1 && strona[0] >= '1' && strona[0] <= '4'))) {
+        core::KOMUNIK({std::string("Dane nie są poprawne."_mz), std::string("( typ polskich znaków )"_mz)});
+        return false;
+    }
+    const PozycjaDowodu naglowek = czytaj_pozycje(wiersze[pierwszy], strona);
+
+    // Step 5 and 6: the supplier and the operator's yes.
+    auto dostawca = znajdz_dostawce(naglowek.nadawca);
+    if (!dostawca) return false;
+    const auto nazwa = nazwa_tabeli_dowodow(dostawca->skrot_2, naglowek.data);
+    if (!nazwa) {
+        core::KOMUNIK({std::string("Dane nie są poprawne."_mz), "( data dowodu " + naglowek.data + " )"});
+        return false;
+    }
+    {
+        auto& s = console::console().screen();
+        const auto kol = console::parse_colour("W+/B");
+        core::SavedArea pod = ramka(8, 22, 15, 57);
+        s.put(9, 24, "DOSTAWCA", console::parse_colour("GR+/B"));
+        s.put(10, 24, dostawca->nazwa, kol);
+        s.put(11, 24, "DANE DOTYCZĄ"_mz, console::parse_colour("GR+/B"));
+        auto d = core::STOD(naglowek.data);
+        s.put(12, 24, d ? core::data_tekst(*d) : naglowek.data, kol);
+        s.put(14, 25, "       KOPIOWAĆ ( T/N )      "_mz, console::parse_colour("W+/R"));
+        int k = klawisz({'T', 'N', key::Esc, key::F10});
+        core::REST_EK(pod);
+        if (k != 'T') return false;
+    }
+
+    Oferty oferty;
+    const auto dostawca_oferty = oferty_dostawcy(*dostawca, oferty);
+
+    // Step 8 and the tables the lines go into.
+    if (!otworz_tabele(*nazwa)) return false;
+    if (dostawca_oferty) {
+        core::obszary().select(0);
+        if (!core::OTWORZ_DBF("LOG_DOST", true, kCzekaj)) return false;
+    }
+    xbase::Table& tab = *core::obszary().table(kAlias);
+    xbase::Table* log = dostawca_oferty ? core::obszary().table("LOG_DOST") : nullptr;
+
+    // The documents already in the table: date, number and recipient.
+    std::set<Klucz> sa;
+    {
+        const int f_data = tab.field_or_throw("DATA"), f_dowod = tab.field_or_throw("DOWOD"),
+                  f_veduv = tab.field_or_throw("VEDUV");
+        for (tab.go_top(); !tab.eof(); tab.skip())
+            if (!tab.deleted())
+                sa.emplace(core::ALLTRIM(tab.raw(f_data)), core::ALLTRIM(tab.raw(f_dowod)),
+                           core::ALLTRIM(tab.raw(f_veduv)));
+    }
+
+    // Step 10: the lines to take, grouped into documents in the order they first appear.
+    Powody pominiete;
+    std::vector<Klucz> kolejnosc;
+    std::map<Klucz, std::vector<std::pair<std::size_t, PozycjaDowodu>>> dokumenty;
+    for (std::size_t i = pierwszy; i < wiersze.size(); ++i) {
+        if (core::ALLTRIM(wiersze[i]).empty()) {
+            for (std::size_t j = i + 1; j < wiersze.size(); ++j)
+                if (!core::ALLTRIM(wiersze[j]).empty()) ++pominiete.po_pustym;
+            break;
+        }
+        PozycjaDowodu p = czytaj_pozycje(wiersze[i], strona);
+        const core::SklepTab* sklep = nullptr;
+        for (const auto& s : r.TAB_S)
+            if (!p.odbiorca.empty() && core::mz_upper(core::ALLTRIM(s.skrot)) == p.odbiorca) sklep = &s;
+        if (!sklep) {
+            ++pominiete.obcy;
+            continue;
+        }
+        if (sklep->skomputeryzowany) {
+            ++pominiete.skomputeryzowany;
+            continue;
+        }
+        if (!p.liczby_dobre) {
+            ++pominiete.liczby;
+            continue;
+        }
+        Klucz k{core::ALLTRIM(p.data), p.dowod, p.odbiorca};
+        auto& d = dokumenty[k];
+        if (d.empty()) kolejnosc.push_back(k);
+        d.emplace_back(i - pierwszy + 1, std::move(p));
+    }
+
+    std::size_t juz_byly = 0, nowe = 0;
+    std::string nieudany;
+    bool przerwane = false;
+    for (const Klucz& k : kolejnosc) {
+        if (sa.count(k)) {
+            ++juz_byly;
+            continue;
+        }
+        std::vector<std::uint32_t> dopisane;
+        for (auto& [nr, p] : dokumenty[k]) {
+            core::obszary().select(kAlias);
+            if (!core::APPEND_B(kCzekaj)) {
+                przerwane = true;
+                break;
+            }
+            dopisane.push_back(tab.recno());
+            ustaw(tab, "DATA", p.data);
+            ustaw(tab, "DOWOD", p.dowod);
+            ustaw(tab, "DOSTAWCA", core::mz_upper(dostawca->skrot_2));
+            ustaw(tab, "VEDUV", p.odbiorca);
+            ustaw(tab, "KOD", p.kod);
+            ustaw(tab, "NAZWA", p.nazwa);
+            ustaw(tab, "RTOWAR", p.rodzaj);
+            ustaw(tab, "CENA_Z", p.cena_z);
+            ustaw(tab, "CENA_D", p.cena_d);
+            ustaw(tab, "ILOSC", p.ilosc);
+            ustaw(tab, "RO", p.kierunek);
+            ustaw(tab, "VAT", p.vat);
+            ustaw(tab, "CZY_V", p.rodzaj_dowodu);
+            ustaw(tab, "PKWIU", p.pkwiu);
+            ustaw(tab, "PELNY_NR", p.pelny_nr);
+            WynikOferty w;
+            if (dostawca_oferty) {
+                w = sprawdz_oferte(oferty, *dostawca_oferty, p.kod_pliku, p.kod, p.cena_z);
+                ustaw(tab, "ZGODNE", w.zgodne);
+                if (!w.c_oferta.is_zero()) ustaw(tab, "C_OFERTA", w.c_oferta);
+            }
+            core::ODBLOK();
+            if (w.log) dopisz_log(*log, p, *dostawca, w);
+            if (po_dopisaniu()) po_dopisaniu()(nr);
+        }
+        if (przerwane) {
+            wycofaj(tab, dopisane);
+            nieudany = std::get<1>(k);
+            break;
+        }
+        sa.insert(k);
+        ++nowe;
+    }
+
+    // What was not taken, and why.
+    std::vector<std::string> raport;
+    if (przerwane) {
+        raport.push_back(std::string("Dowód nr "_mz) + nieudany + std::string(" nie został wczytany"_mz));
+        raport.push_back(std::string("( brak możliwości zapisu ),"_mz));
+        raport.push_back(std::string("dalsze dowody z pliku również"_mz));
+    }
+    if (nowe == 0 && juz_byly > 0 && !przerwane) {
+        raport.push_back(std::string("Dane z dyskietki już są"_mz));
+        raport.push_back("na dysku");
+    } else if (juz_byly > 0) {
+        raport.push_back(std::string("Pominięto dowodów już wczytanych: "_mz) + liczba_tekst(juz_byly));
+    }
+    if (pominiete.razem() > 0) {
+        raport.push_back(std::string("Pominięto pozycji: "_mz) + liczba_tekst(pominiete.razem()));
+        if (pominiete.obcy)
+            raport.push_back(std::string("odbiorca spoza sieci: "_mz) + liczba_tekst(pominiete.obcy));
+        if (pominiete.skomputeryzowany)
+            raport.push_back(std::string("sklep skomputeryzowany: "_mz) + liczba_tekst(pominiete.skomputeryzowany));
+        if (pominiete.po_pustym)
+            raport.push_back(std::string("po pustym wierszu: "_mz) + liczba_tekst(pominiete.po_pustym));
+        if (pominiete.liczby)
+            raport.push_back(std::string("błędne liczby: "_mz) + liczba_tekst(pominiete.liczby));
+    }
+    if (!raport.empty()) core::KOMUNIK(raport);
+    // Step 11: the work copy goes with the tables closed (Sprzatanie).
+    return !przerwane || nowe > 0;
+}
+
+}  // namespace torva::purchasing
