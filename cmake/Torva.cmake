@@ -30,11 +30,19 @@ function(torva_tests folder)
     return()
   endif()
   set(target test_${folder})
-  add_executable(${target} ${sources})
+  # The paths of this checkout live in one generated source; the others name
+  # them through functions, so their compile lines are alike in every checkout.
+  set(paths ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(CONFIGURE OUTPUT ${paths} CONTENT [=[
+extern "C" const char* torva_test_binary_dir() { return "${CMAKE_BINARY_DIR}"; }
+extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests/data"; }
+]=])
+  add_executable(${target} ${sources} ${paths})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h)
   target_compile_definitions(${target} PRIVATE
-    TORVA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-    TORVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    "TORVA_TEST_DATA=torva_test_data_dir()"
+    "TORVA_BINARY_DIR=torva_test_binary_dir()")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
 endfunction()

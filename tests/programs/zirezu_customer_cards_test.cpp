@@ -42,7 +42,7 @@ protected:
         store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KONFIG"), chain, {1, false, false});
         devices::TWORZ_SERWKONF("S_1/");
         fs::create_directories(dir_ / "WINEXE");
-        fs::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / "ZKARTRAB.EXE");
+        fs::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / "ZKARTRAB.EXE");
     }
 
     // The shop's registers: slot -> SIGMA_n ("" an ELZAB register of the tools).

@@ -57,7 +57,7 @@ protected:
         std::filesystem::create_directories(dir_ / "WINEXE");
         for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
                               "KDBARKOD.EXE", "ONRPARAG.EXE", "KSPROP.EXE", "OSTATUS.EXE"})
-            std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+            std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
         devices::TWORZ_SERWKONF("S_1/");
     }
     void TearDown() override {

@@ -397,7 +397,7 @@ TEST_F(ZirezuLacze, SubmenuTitleByLinkKindAndAFailedSessionGoesBack) {
     std::filesystem::create_directories(dir_ / "S_1");
     std::filesystem::create_directories(dir_ / "WINEXE");
     for (const char* n : {"MODSTART.EXE", "MODSTOP.EXE"})
-        std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+        std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
     devices::TWORZ_SERWKONF("S_1/");
     struct Przypadek {
         const char* nazwa;

@@ -51,7 +51,7 @@ protected:
             << "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n$6\tCOM2:9600:MUX0:1\t5\tWAGA 1\t\r\n";
         std::filesystem::create_directories(dir_ / "WINEXE");
         for (const char* n : {"MODILDZW.EXE", "ZNRKASY.EXE", "ZBPTOWAR.EXE"})
-            std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+            std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
     }
     std::string czytaj(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);

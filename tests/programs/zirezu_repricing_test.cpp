@@ -52,7 +52,7 @@ protected:
         std::ofstream(dir_ / "S_1" / "TEST1.MOD", std::ios::binary) << "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n";
         std::filesystem::create_directories(dir_ / "WINEXE");
         for (const char* n : {"ZCTOWAR.EXE", "ZTOWAR.EXE", "OTOWAR.EXE", "DRUKRAP.EXE"})
-            std::filesystem::create_symlink(TORVA_BINARY_DIR "/sim/torva_sim_narzedzia", dir_ / "WINEXE" / n);
+            std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
         devices::TWORZ_SERWKONF("S_1/");
         auto t = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
         t.table->append_blank();
