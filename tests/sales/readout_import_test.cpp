@@ -7,6 +7,7 @@
 #include "sales/readout_marker.h"
 #include "store/readout_trim.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,64 @@ TEST_F(ElzabImport, ARepeatedLineAmongTheLastFourIsNotStoredAgain) {
     ASSERT_TRUE(importuj().ok());
     EXPECT_EQ(rekordy("HISTORIA").size(), 3u);
     EXPECT_EQ(ilosck2(101), *Decimal::parse("-3"));
+}
+
+// A run killed between two commit points leaves the records of its last
+// lines on the history's file with their keys not yet in the index: the next
+// run finds them among the file's last records and stores them not again.
+TEST_F(ElzabImport, LinesOfARunKilledBeforeItsCommitPointAreNotStoredAgain) {
+    const std::vector<std::string> dzien1 = {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00"),
+                                             elzab(2, 1, 101, "3", 750, "24-03-15", "11:00")};
+    const std::vector<std::string> dalej = {elzab(3, 1, 101, "2", 500, "24-03-15", "12:00"),
+                                            elzab(3, 2, 102, "1", 1000, "24-03-15", "12:00")};
+    // The records the killed run had written: those a whole run writes.
+    dopisz_linie("Z_KASY.1", dzien1);
+    dopisz_linie("Z_KASY.1", dalej);
+    ASSERT_TRUE(importuj().ok());
+    std::vector<std::vector<std::string>> zapisane;
+    {
+        auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = true, .read_only = true}).table;
+        ASSERT_EQ(h->record_count(), 4u);
+        for (std::uint32_t r = 3; r <= 4; ++r) {
+            h->go(r);
+            std::vector<std::string> pola;
+            for (int i = 0; i < h->field_count(); ++i) pola.emplace_back(h->raw(i));
+            zapisane.push_back(std::move(pola));
+        }
+    }
+    TearDown();
+    SetUp();
+    dopisz_linie("Z_KASY.1", dzien1);
+    ASSERT_TRUE(importuj().ok());
+    // The killed run: both records on the file, their keys held back.
+    int gotowe[2];
+    ASSERT_EQ(::pipe(gotowe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = true}).table;
+        if (h->lock_file() != xbase::LockStatus::Ok) ::_exit(1);
+        for (const auto& pola : zapisane) {
+            if (h->append_blank() != xbase::LockStatus::Ok) ::_exit(1);
+            for (int i = 0; i < static_cast<int>(pola.size()); ++i) h->set_raw(i, pola[static_cast<std::size_t>(i)]);
+        }
+        h->go(1);
+        char c = 'r';
+        if (::write(gotowe[1], &c, 1) != 1) ::_exit(2);
+        for (;;) ::pause();
+    }
+    char c;
+    ASSERT_EQ(::read(gotowe[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(gotowe[0]);
+    ::close(gotowe[1]);
+    dopisz_linie("Z_KASY.1", dalej);
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    auto h = rekordy("HISTORIA");
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_EQ(h[2]["PARAGON"], "3");
+    EXPECT_EQ(h[3]["POZYCJA"], "2");
 }
 
 TEST_F(ElzabImport, OneTurnoverRowPerItemDayAndPrice) {
