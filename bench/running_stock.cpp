@@ -43,6 +43,8 @@ struct Scratch {
     Scratch()
         : path(std::filesystem::temp_directory_path() / ("torva_bench_stock_" + std::to_string(::getpid()))),
           old(std::filesystem::current_path()) {
+        // The work areas come first, so that they are still there when this goes at exit.
+        core::obszary();
         std::filesystem::create_directories(path);
     }
     ~Scratch() {

@@ -45,6 +45,8 @@ struct Scratch {
     Scratch()
         : path(std::filesystem::temp_directory_path() / ("torva_bench_browser_" + std::to_string(::getpid()))),
           old(std::filesystem::current_path()) {
+        // The work areas come first, so that they are still there when this goes at exit.
+        core::obszary();
         std::filesystem::create_directories(path);
         std::filesystem::current_path(path);
     }
