@@ -1,6 +1,6 @@
 // One day's card receipts: submenu 2 item 7, through the shop sales routine
 // (operation "7"), on a shop made by the program's own first start.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/shops.h"
 #include "programs/zirezu/startup.h"
@@ -13,27 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ZirezuKartyDnia : public ZirezuTest {
+class ZirezuKartyDnia : public ZirezuSklepTest {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        instalacja({{1, "SKLEP PIERWSZY"}});
-        std::ofstream("NARZEDZIA_KAS.QL");
-        std::ofstream("PLIKI_INSTALACJI.QL");
-        klawisze().parse("{Enter}" + nowy_sklep());
-        ASSERT_EQ(uruchom_program(), 0);
-        klawisze() = console::KeyScript{};
-        core::RunState::reset();
-        core::nowe_obszary();
-        stanowisko("ABCDEFGHIJKLMNOP");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::oznacz_lacznosc(0);
-        r.OPERATOR = 1;
-        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
-        r.AUTOR = "OPERATOR - JAN KOWALSKI";
-        zarejestruj_akcje_programu();
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}});
         sklep_ = dir_ / "S_1";
         store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
         dopisz("S_1/KONFIG.DBF", {{"K_1", "1"}});

@@ -1,7 +1,7 @@
 // The day sales details: submenu 2 item 1, through the shop sales routine
 // (operation "1"), on a shop made by the program's own first start with
 // registers 1 and 2.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
@@ -22,30 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using Rekord = std::map<std::string, std::string>;
 
-class ZirezuSzczegolyDnia : public ZirezuTest {
+class ZirezuSzczegolyDnia : public ZirezuSklepTest {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        instalacja({{1, "SKLEP PIERWSZY"}});
-        std::ofstream("NARZEDZIA_KAS.QL");
-        std::ofstream("PLIKI_INSTALACJI.QL");
-        klawisze().parse("{Enter}" + nowy_sklep());
-        ASSERT_EQ(uruchom_program(), 0);
-        klawisze() = console::KeyScript{};
-        core::RunState::reset();
-        core::nowe_obszary();
-        stanowisko("ABCDEFGHIJKLMNOP");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::oznacz_lacznosc(0);
-        r.OPERATOR = 1;
-        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
-        r.AUTOR = "OPERATOR - JAN KOWALSKI";
-        r.FIRMA = "FIRMA TESTOWA";
-        zarejestruj_akcje_programu();
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}});
+        core::rs().FIRMA = "FIRMA TESTOWA";
         std::ofstream("LPT.OUT");
-        r.DRUKARKA_PORT = "LPT.OUT";
+        core::rs().DRUKARKA_PORT = "LPT.OUT";
         sklep_ = dir_ / "S_1";
         store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
         dopisz("KONFIG.DBF", {{"K_1", "1"}, {"K_2", "1"}});

@@ -3,7 +3,7 @@
 // item 13, and the purchase value of sales worked out anew by service item
 // 5 and the period's receipts by value of statistics item 16, on a shop made
 // by the program's own first start.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
@@ -16,27 +16,11 @@
 namespace torva::zirezu::testing {
 namespace {
 
-class ZirezuWysprzedaz : public ZirezuTest {
+class ZirezuWysprzedaz : public ZirezuSklepTest {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        instalacja({{1, "SKLEP PIERWSZY"}});
-        std::ofstream("NARZEDZIA_KAS.QL");
-        std::ofstream("PLIKI_INSTALACJI.QL");
-        klawisze().parse("{Enter}" + nowy_sklep());
-        ASSERT_EQ(uruchom_program(), 0);
-        klawisze() = console::KeyScript{};
-        core::RunState::reset();
-        core::nowe_obszary();
-        stanowisko("ABCDEFGHIJKLMNOP");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::oznacz_lacznosc(0);
-        r.OPERATOR = 1;
-        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
-        r.AUTOR = "OPERATOR - JAN KOWALSKI";
-        zarejestruj_akcje_programu();
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}});
         store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
         dopisz("S_1/KONFIG.DBF", {{"K_1", "1"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"}});

@@ -1,7 +1,7 @@
 // Submenu 2 item 10 through the shop sales routine: receipts chosen for an
 // invoice, lines left out, and returns, complaints and cashier errors
 // registered on the chosen lines (the history line and its ZWROTY copy).
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -20,27 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using Rekord = std::map<std::string, std::string>;
 
-class ZirezuFakturowanie : public ZirezuTest {
+class ZirezuFakturowanie : public ZirezuSklepTest {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        instalacja({{1, "SKLEP PIERWSZY"}});
-        std::ofstream("NARZEDZIA_KAS.QL");
-        std::ofstream("PLIKI_INSTALACJI.QL");
-        klawisze().parse("{Enter}" + nowy_sklep());
-        ASSERT_EQ(uruchom_program(), 0);
-        klawisze() = console::KeyScript{};
-        core::RunState::reset();
-        core::nowe_obszary();
-        stanowisko("ABCDEFGHIJKLMNOP");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        for (int i = 0; i < 4; ++i) core::oznacz_lacznosc(i);
-        r.OPERATOR = 1;
-        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
-        r.AUTOR = "OPERATOR - JAN KOWALSKI";
-        zarejestruj_akcje_programu();
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
         sklep_ = dir_ / "S_1";
         store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
         dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});

@@ -1,7 +1,7 @@
 // Submenu 2's item 11 over the shops: the shop sales routine's end of day of
 // each shop, the day posted where it goes through and the shop whose end of
 // day stopped listed as not done.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
@@ -20,31 +20,13 @@ using Rekord = std::map<std::string, std::string>;
 
 // Two shops made by the program's own first start, register 1 in each, an
 // operator logged in at station TEST1.
-class ZirezuZakonczenieDnia : public ZirezuTest {
+class ZirezuZakonczenieDnia : public ZirezuSklepTest {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        instalacja({{1, "SKLEP PIERWSZY"}, {2, "SKLEP DRUGI"}});
-        std::ofstream("NARZEDZIA_KAS.QL");
-        std::ofstream("PLIKI_INSTALACJI.QL");
-        klawisze().parse("{Enter}" + nowy_sklep() + nowy_sklep());
-        ASSERT_EQ(uruchom_program(), 0);
-        klawisze() = console::KeyScript{};
-        core::RunState::reset();
-        core::nowe_obszary();
-        stanowisko("ABCDEFGHIJKLMNOP");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "SKLEP PIERWSZY", true, "", false, "RADOM", false},
-                           {2, "SKLEP DRUGI", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::oznacz_lacznosc(0);
-        core::oznacz_lacznosc(1);
-        r.OPERATOR = 1;
-        r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
-        r.AUTOR = "OPERATOR - JAN KOWALSKI";
-        zarejestruj_akcje_programu();
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}, {2, "SKLEP DRUGI"}}, {0, 1});
         std::ofstream("LPT.OUT");
-        r.DRUKARKA_PORT = "LPT.OUT";
+        core::rs().DRUKARKA_PORT = "LPT.OUT";
         // Register 1 configured in each shop's KONFIG.
         for (const char* s : {"S_1", "S_2"}) {
             std::vector<xbase::FieldSpec> pola{{"TEL", 'C', 12, 0}};
