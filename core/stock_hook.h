@@ -26,4 +26,12 @@ void ustaw_zmiane_stanow(ZmianaStanow zmiana);
 // Calls the installed routine; throws std::logic_error when none is installed.
 bool zmien_stany(const OpcjeStanow& opcje = {});
 
+// Carries the purchase price of the current receipt row of the current
+// shop's stock operations onto the item's later sales (ZMIEN_ZAKUP of the
+// stock subsystem), for a registration that corrected the price.
+using ZmianaZakupu = std::function<void()>;
+void ustaw_zmiane_zakupu(ZmianaZakupu zmiana);
+// Calls the installed routine; throws std::logic_error when none is installed.
+void zmien_zakup();
+
 }  // namespace torva::core

@@ -498,6 +498,7 @@ void MAIN() {
     zarejestruj_akcje_programu();
     sales::ustaw_wywolania_importu();
     core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+    core::ustaw_zmiane_zakupu([] { stock::ZMIEN_ZAKUP(); });
     // The sales read-back hands the readout files to the import at once.
     devices::ustaw_import_odczytow(
         [](const std::string& sklep) { sales::POKAZ_WYNIK_ODCZYTU(sales::ODCZYT2_PLIKOW(sklep)); });
