@@ -13,6 +13,7 @@
 #include "core/unavailable.h"
 #include "sales/goods_lookup.h"
 #include "sales/goods_sold.h"
+#include "sales/receipt_lists.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 
@@ -69,19 +70,19 @@ int ramka(int gora, int lewa, int dol, int prawa, std::string_view naglowek, std
 
 // ---- the receipt lines ----------------------------------------------------------------
 
-struct LiniaParagonu {
+struct LiniaRamki {
     std::string kod, skrot, nazwa;
     Decimal ilosc{0, 3}, cena{0, 2}, wartosc{0, 2}, na_paragonie{0, 2};
     bool przed_rabatem = false;
 };
 
-std::vector<LiniaParagonu> linie_paragonu(xbase::Table& h, const ParagonDnia& p) {
-    std::vector<LiniaParagonu> out;
+std::vector<LiniaRamki> linie_ramki(xbase::Table& h, const ParagonDnia& p) {
+    std::vector<LiniaRamki> out;
     const std::uint32_t byl = h.recno();
     xbase::Table* ma = core::obszary().table(core::rs().KARTOTEKA);
     for (std::uint32_t n : p.rekordy) {
         h.go(n);
-        LiniaParagonu l;
+        LiniaRamki l;
         l.kod = core::ALLTRIM(h.text(h.field_or_throw("KOD")));
         l.ilosc = Decimal::from_field(h, h.field_or_throw("ILOSC"));
         if (l.ilosc.is_zero()) continue;
@@ -107,13 +108,13 @@ std::vector<LiniaParagonu> linie_paragonu(xbase::Table& h, const ParagonDnia& p)
 // the operator move through them until F10 or Esc.
 void ramka_linii(xbase::Table& h, const ParagonDnia& p, int gora, int dol, bool wejdz, std::string_view podpowiedz) {
     auto& s = console::console().screen();
-    const std::vector<LiniaParagonu> l = linie_paragonu(h, p);
+    const std::vector<LiniaRamki> l = linie_ramki(h, p);
     const std::string naglowek = S(" NR KODU       NAZWA            ILOŚĆ     CENA   WARTOŚĆ NA PARAG"_mz);
     std::string tytul = S(" PARAGON NR ") + core::ALLTRIM(p.paragon) + " / " + (p.kasa == '0' ? "10" : nazwa_kasy(p.kasa)) + " ";
     const int pierwszy = ramka(gora, 2, dol, 77, naglowek);
     s.put(gora, 40 - static_cast<int>(tytul.size()) / 2, tytul, A("GR+/B"));
     std::vector<std::string> wiersze;
-    for (const LiniaParagonu& x : l)
+    for (const LiniaRamki& x : l)
         wiersze.push_back(pad_right(x.kod, 13) + " " + pad_right(x.skrot.empty() ? x.nazwa.substr(0, 12) : x.skrot, 12) +
                           x.ilosc.str(10, 3) + kw(x.cena, 9) + kw(x.wartosc, 10) +
                           (x.przed_rabatem ? kw(x.na_paragonie, 9) : std::string(9, ' ')));
@@ -159,6 +160,8 @@ private:
     void rysuj_ostatnie(int slot);
     void podpowiedz();
     bool dzis() const { return data_ == sys::today().text(); }
+    // The whole day counted, each register with its bar while it is read.
+    void licz_wszystko();
     void licz_nowe() {
         if (h_.record_count() != d_.rekordy_przy_liczeniu()) {
             d_.licz(h_);
@@ -186,6 +189,7 @@ private:
     std::vector<char> kasy_;
     core::Date dzien_;
     int slot_ = kSlotSklepu;  // the register shown by the per-register view
+    int wiersz_kas_ = 0;      // the screen row of the first register
 };
 
 int gora_kas() { return 3; }
@@ -194,6 +198,7 @@ void Ekran::rysuj_kasy(int wybrana) {
     auto& s = console::console().screen();
     const int n = static_cast<int>(kasy_.size());
     const int pierwszy = ramka(gora_kas(), 0, gora_kas() + 4 + n, 23, "K.Sprzedaż Il.p Koszyk"_mz);
+    wiersz_kas_ = pierwszy;
     int w = pierwszy;
     for (char k : kasy_) {
         const SlotGodziny& g = d_.godziny(slot_kasy(k))[24];
@@ -261,9 +266,20 @@ void Ekran::rysuj() {
     console::console().refresh();
 }
 
-void Ekran::pracuj() {
-    d_.licz(h_);
+void Ekran::licz_wszystko() {
     rysuj();
+    d_.licz(h_, [this](std::size_t kasa, int pozycje) {
+        auto& s = console::console().screen();
+        s.put(wiersz_kas_ + static_cast<int>(kasa), 3,
+              std::string(static_cast<std::size_t>(pozycje), '\xdb') + std::string(static_cast<std::size_t>(20 - pozycje), '\xb0'),
+              A("W+/B"));
+        console::console().refresh();
+    });
+    rysuj();
+}
+
+void Ekran::pracuj() {
+    licz_wszystko();
     while (true) {
         const int k = core::INKEY_TRAP(1.0);
         if (k == 0) {
@@ -276,8 +292,7 @@ void Ekran::pracuj() {
             // that lines changed in place (a verified receipt) count once.
             if (dzis()) {
                 d_.od_nowa();
-                d_.licz(h_);
-                rysuj();
+                licz_wszystko();
             }
             continue;
         }
@@ -706,9 +721,8 @@ void Ekran::W_GODZINACH(int godz, int slot) {
                 sortuj();
             }
         } else if (klawisz == key::Enter && !p.empty()) {
-            core::SavedArea e2 = core::SAVE_EK(0, 0, 24, 79);
-            ramka_linii(h_, *p[static_cast<std::size_t>(item - 1)], 4, 20, true, "F10 - Koniec i powrót"_mz);
-            core::REST_EK(e2);
+            h_.go(p[static_cast<std::size_t>(item - 1)]->rekordy.front());
+            ELEMENTY_PARAGONU();
         }
     }
     core::REST_EK(e);
@@ -849,10 +863,10 @@ void Ekran::L_PARAGON(int przedzial) {
         const int pierwszy = ramka(16, 25, 23, 54, "K  Par  Godz    Wartość"_mz);
         auto biezacy = [&](int item) {
             const ParagonDnia& p = *lista[static_cast<std::size_t>(item - 1)];
-            const std::vector<LiniaParagonu> l = linie_paragonu(h_, p);
+            const std::vector<LiniaRamki> l = linie_ramki(h_, p);
             const int g = ramka(1, 2, 15, 77, "KOD           NAZWA TOWARU             ILOŚĆ      CENA    WARTOŚĆ"_mz);
             int r = g;
-            for (const LiniaParagonu& x : l) {
+            for (const LiniaRamki& x : l) {
                 if (r > 14) break;
                 s.put(r++, 3, pad_right(x.kod, 14) + pad_right(x.nazwa.substr(0, 22), 23) + x.ilosc.str(9, 3) + kw(x.cena, 10) +
                                   kw(x.wartosc, 11), A("W+/B"));

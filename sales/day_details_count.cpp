@@ -58,15 +58,24 @@ Decimal liczba(const xbase::Table& h, int pole) {
 
 }  // namespace
 
-bool LiczenieDnia::licz_kase(xbase::Table& h, Kasa& k) {
+bool LiczenieDnia::licz_kase(xbase::Table& h, Kasa& k, const std::function<void(int)>& postep) {
     const Pola p(h);
     const std::string klucz = data_ + k.kasa;
     auto moja = [&] {
         return !h.eof() && h.raw(p.data) == data_ && !h.raw(p.kasa).empty() && h.raw(p.kasa)[0] == k.kasa;
     };
+    // The bar of a whole count: the day's lines lie between the register's
+    // first one and the end of the history, appended as the imports came.
+    std::uint32_t od = 0, zakres = 0;
+    int pokazane = 0;
     if (k.ostatni == 0 || k.paragony.empty()) {
         h.seek(klucz, true);
         if (!moja()) return false;
+        if (postep) {
+            od = h.recno();
+            zakres = h.record_count() - od + 1;
+            postep(0);
+        }
     } else {
         h.go(k.ostatni);
         h.skip();
@@ -102,16 +111,25 @@ bool LiczenieDnia::licz_kase(xbase::Table& h, Kasa& k) {
             ++biezacy->pozycje;
         }
         k.ostatni = h.recno();
+        if (zakres) {
+            const int z = static_cast<int>(std::min<std::uint64_t>(20, 20ull * (h.recno() - od + 1) / zakres));
+            if (z > pokazane) postep(pokazane = z);
+        }
     }
+    if (zakres && pokazane < 20) postep(20);
     return true;
 }
 
-bool LiczenieDnia::licz(xbase::Table& historia) {
+bool LiczenieDnia::licz(xbase::Table& historia, const Postep& postep) {
     const bool pierwszy = rekordy_ == 0;
     rekordy_ = historia.record_count();
     historia.set_order("HISTORIA");
     bool nowe = false;
-    for (Kasa& k : stan_) nowe = licz_kase(historia, k) || nowe;
+    for (std::size_t i = 0; i < stan_.size(); ++i) {
+        std::function<void(int)> p;
+        if (postep) p = [&postep, i](int z) { postep(i, z); };
+        nowe = licz_kase(historia, stan_[i], p) || nowe;
+    }
     if (nowe || pierwszy) zbuduj();
     return nowe;
 }

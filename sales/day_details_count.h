@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,8 +81,11 @@ public:
 
     // Counts from the history (its order HISTORIA is set and left set): the
     // first time the whole day, later only what follows each register's last
-    // counted line. Returns whether anything new was read.
-    bool licz(xbase::Table& historia);
+    // counted line. Returns whether anything new was read. `postep`, when
+    // given, hears during a register's whole count how far it has come: the
+    // register's place in `kasy` and 0..20 positions of its bar.
+    using Postep = std::function<void(std::size_t kasa, int pozycje)>;
+    bool licz(xbase::Table& historia, const Postep& postep = {});
     // Forgets the figures: the next licz counts the whole day again.
     void od_nowa();
     // The history's record count at the last count (0 before the first).
@@ -104,7 +108,7 @@ private:
         std::uint32_t ostatni = 0;            // last counted record, 0 before the first count
         std::vector<ParagonDnia> paragony;
     };
-    bool licz_kase(xbase::Table& h, Kasa& k);
+    bool licz_kase(xbase::Table& h, Kasa& k, const std::function<void(int)>& postep);
     void zbuduj();
 
     std::string data_;

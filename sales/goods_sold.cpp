@@ -342,10 +342,10 @@ struct Wybor {
     int klawisz = 0;
 };
 Wybor lista(const std::string& naglowek, const std::vector<std::string>& wiersze, const std::string& stopka,
-            const std::string& podpowiedz, const std::vector<int>& klawisze, int start) {
+            const std::string& podpowiedz, const std::vector<int>& klawisze, int start, int lewa = 4, int prawa = 75) {
     auto& con = console::console();
     auto& s = con.screen();
-    constexpr int gora = 2, lewa = 4, dol = 22, prawa = 75;
+    constexpr int gora = 2, dol = 22;
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = true;
@@ -437,9 +437,6 @@ void SPRZEDAZ_W_GRUPIE(xbase::Table& t, const std::string& data, const std::stri
 
 }  // namespace
 
-// JAK_W_GRUPACH: the sales per statistical group with its share, and per
-// department where the groups name one (DZIALY_GRUPY); Enter on a group
-// lists its goods.
 namespace {
 
 std::string nazwa_dzialu(const std::string& znak) {
@@ -453,6 +450,36 @@ std::string nazwa_dzialu(const std::string& znak) {
     return znak;
 }
 
+// DZIALY_GRUPY: the sales of the groups added up per department, where the
+// groups name one.
+std::map<std::string, Decimal> DZIALY_GRUPY(TowaryStacji& ts) {
+    std::map<std::string, Decimal> dzialy;
+    for (const auto& [n, w] : ts.sumy_grup()) {
+        auto it = ts.grupy().find(n);
+        if (it != ts.grupy().end() && !it->second.dzial.empty()) dzialy[it->second.dzial] += w;
+    }
+    return dzialy;
+}
+
+// TOWARY_W_DZIALACH: the departments' sales in a frame beside the groups.
+void TOWARY_W_DZIALACH(const std::map<std::string, Decimal>& dzialy) {
+    if (dzialy.empty()) return;
+    auto& s = console::console().screen();
+    core::RamkaOptions ro;
+    ro.colour = "W+/RB";
+    ro.shadow = true;
+    const int dol = std::min(22, 4 + static_cast<int>(dzialy.size()));
+    core::RAMKA(1, 49, dol, 79, ro);
+    s.put(2, 50, S("       DZIAŁ            KWOTA"_mz), kolor("GR+/RB"));
+    int r = 3;
+    for (const auto& [znak, w] : dzialy) {
+        if (r >= dol) break;
+        s.put(r++, 50, pad_right(nazwa_dzialu(znak), 18) + w.str(11, 2), kolor("W+/RB"));
+    }
+}
+
+// JAK_W_GRUPACH: the sales per statistical group with its share, and per
+// department; Enter on a group lists its goods.
 void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     Decimal razem(0, 2);
@@ -462,13 +489,12 @@ void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
         Decimal wartosc;
     };
     std::vector<Grupa> grupy;
-    std::map<std::string, Decimal> dzialy;
     for (const auto& [n, w] : ts.sumy_grup()) {
         auto it = ts.grupy().find(n);
         std::string nazwa = it != ts.grupy().end() ? it->second.nazwa : std::string("BEZ GRUPY");
         grupy.push_back({n, nazwa, w});
-        if (it != ts.grupy().end() && !it->second.dzial.empty()) dzialy[it->second.dzial] += w;
     }
+    const std::map<std::string, Decimal> dzialy = DZIALY_GRUPY(ts);
     std::stable_sort(grupy.begin(), grupy.end(), [](const Grupa& a, const Grupa& b) { return a.wartosc > b.wartosc; });
     std::vector<std::string> rzedy;
     for (const Grupa& g : grupy)
@@ -478,23 +504,10 @@ void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
     while (true) {
         console::console().screen().fill({0, 0, 23, 79}, ' ', kolor("W/N"));
         core::SROD(0, S(" SPRZEDAŻ W GRUPACH STATYSTYCZNYCH "_mz) + core::data_tekst(*core::STOD(ts.data())) + " ");
-        if (!dzialy.empty()) {
-            auto& s = console::console().screen();
-            core::RamkaOptions ro;
-            ro.colour = "W+/RB";
-            ro.shadow = true;
-            const int dol = std::min(22, 4 + static_cast<int>(dzialy.size()));
-            core::RAMKA(1, 50, dol, 78, ro);
-            s.put(2, 51, pad_right(S("       DZIAŁ            KWOTA"_mz), 27), kolor("GR+/RB"));
-            int r = 3;
-            for (const auto& [znak, w] : dzialy) {
-                if (r >= dol) break;
-                s.put(r++, 51, pad_right(nazwa_dzialu(znak), 16) + w.str(11, 2), kolor("W+/RB"));
-            }
-        }
+        TOWARY_W_DZIALACH(dzialy);
         const Wybor wy = lista(S("      NAZWA GRUPY           OBRÓT     UDZIAŁ"_mz), rzedy,
                                pad_right(" RAZEM", 26) + razem.str(11, 2), S("ENTER - Towary w tej grupie, F10 - Rezygnacja i powrót"_mz),
-                               {}, start);
+                               {}, start, dzialy.empty() ? 4 : 0, dzialy.empty() ? 75 : 48);
         if (wy.klawisz != key::Enter || wy.pozycja == 0) break;
         start = wy.pozycja;
         const Grupa& g = grupy[static_cast<std::size_t>(wy.pozycja - 1)];

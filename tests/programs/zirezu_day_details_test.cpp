@@ -315,19 +315,25 @@ TEST_F(ZirezuSzczegolyDnia, TheReceiptsOfAnHourSortByTheChosenColumn) {
     linia("1", "1050", "3", "1", "1.00");
     linia("2", "1010", "9", "1", "7.00");
     linia("1", "1030", "5", "1", "4.00");
-    std::string wg_czasu, wg_kwoty;
+    std::string wg_czasu, wg_kwoty, linie;
     klawisze()
         .parse("{Enter}{F3}{Down}{Down}{Enter}{F2}")
         .then([&] { wg_czasu = ekran(); })
         .parse("{Right}{Right}{Right}")
         .then([&] { wg_kwoty = ekran(); })
-        .parse("{F10}{F10}{F10}");
+        .parse("{Enter}")
+        .then([&] { linie = ekran(); })
+        .parse("{F10}{F10}{F10}{F10}");
     wykonaj(podmenu(2), 1);
     const std::size_t a = wg_czasu.find("10:10  2     9"), b = wg_czasu.find("10:30  1     5"), c = wg_czasu.find("10:50  1     3");
     EXPECT_TRUE(a < b && b < c) << wg_czasu;
     EXPECT_NE(wg_czasu.find("RAZEM            12.00"), std::string::npos) << wg_czasu;
     const std::size_t x = wg_kwoty.find("10:10  2     9"), y = wg_kwoty.find("10:30  1     5"), z = wg_kwoty.find("10:50  1     3");
     EXPECT_TRUE(x < y && y < z) << wg_kwoty;
+    // Enter: the lines of the highlighted receipt, the best one by value.
+    EXPECT_NE(linie.find("PARAGON NR 9 / 2"), std::string::npos) << linie;
+    EXPECT_NE(linie.find("NR KODU       NAZWA                 ILOŚĆ"), std::string::npos) << linie;
+    EXPECT_NE(linie.find("Kwota paragonu       7.00"), std::string::npos) << linie;
 }
 
 }  // namespace

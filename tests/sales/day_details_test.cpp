@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -135,6 +136,27 @@ TEST_F(LiczenieDniaTest, LaterCountsReadOnlyNewLinesAndMendAReceiptSplitOverTwoI
     // A new line of another day changes nothing.
     dopisz({'1', "0800", "1", 1, "9.00"}, "20260311");
     EXPECT_FALSE(d.licz(*h_));
+}
+
+TEST_F(LiczenieDniaTest, AWholeCountFillsEachRegistersBarAndALaterCountNone) {
+    for (int i = 1; i <= 30; ++i) dopisz({i % 3 ? '1' : '2', "0900", std::to_string(i), 1, "1.00"});
+    LiczenieDnia d("20260310", {'1', '2', '3'});
+    std::map<std::size_t, std::vector<int>> paski;
+    auto postep = [&](std::size_t kasa, int z) { paski[kasa].push_back(z); };
+    d.licz(*h_, postep);
+    // Registers 1 and 2: from empty to full, never back; register 3 has no line.
+    for (std::size_t k : {0u, 1u}) {
+        const std::vector<int>& p = paski[k];
+        ASSERT_GE(p.size(), 3u) << k;
+        EXPECT_EQ(p.front(), 0) << k;
+        EXPECT_EQ(p.back(), 20) << k;
+        EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << k;
+    }
+    EXPECT_EQ(paski.count(2), 0u);
+    paski.clear();
+    dopisz({'1', "1000", "31", 1, "1.00"});
+    EXPECT_TRUE(d.licz(*h_, postep));
+    EXPECT_TRUE(paski.empty()) << "only new lines: no bar";
 }
 
 TEST_F(LiczenieDniaTest, AReceiptVerifiedInPlaceCountsOnceWhenTheDayIsCountedAgain) {

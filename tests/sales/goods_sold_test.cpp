@@ -23,13 +23,21 @@ protected:
         }
         ma.table->close();
         // Groups 1 and 2 exist; the third card's 99 does not.
-        auto g = xbase::Table::create(dir_ / "GRUPY.DBF", {{"NUMER", 'C', 3, 0}, {"PELNA_NAZ", 'C', 24, 0}});
+        // Both in department "S", whose name DZIALY gives.
+        auto g = xbase::Table::create(dir_ / "GRUPY.DBF",
+                                      {{"NUMER", 'C', 3, 0}, {"PELNA_NAZ", 'C', 24, 0}, {"DZIAL", 'C', 2, 0}});
         for (auto [n, nazwa] : {std::pair{"1", "NABIAL"}, std::pair{"2", "PIECZYWO"}}) {
             g.table->append_blank();
             g.table->set_text(0, n);
             g.table->set_text(1, nazwa);
+            g.table->set_text(2, "S");
         }
         g.table->close();
+        auto d = xbase::Table::create(dir_ / "S_1" / "DZIALY.DBF", {{"ZNAK", 'C', 2, 0}, {"NAZWA", 'C', 20, 0}});
+        d.table->append_blank();
+        d.table->set_text(0, "S");
+        d.table->set_text(1, "SPOZYWCZY");
+        d.table->close();
     }
 
     // DZIENNE_TOWARY with the screen of its list kept; F10 leaves it.
@@ -104,6 +112,32 @@ TEST_F(GoodsSoldTest, EachSourceGivesItsRowsAndNoCountWritesTodaysQuantity) {
         for (int kod : {1, 2, 3}) EXPECT_EQ(dzisiaj(kod), "7.500") << kod;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "_TEST1.DBF")) << "the work table is erased";
+}
+
+TEST_F(GoodsSoldTest, F7ShowsTheGroupsWithTheirShareAndTheDepartmentsBeside) {
+    historia({{'1', "1", "1000", "5900000000011", "1", "3.00", "3.00", "0", "23", " ", kWczoraj},
+              {'1', "2", "1100", "5900000000028", "1", "4.00", "4.00", "0", "8", " ", kWczoraj},
+              {'1', "3", "1200", "5900000000035", "1", "1.00", "1.00", "0", "8", " ", kWczoraj}});
+    auto& r = core::rs();
+    core::nowe_obszary();
+    for (const std::string& t : std::vector<std::string>{"HISTORIA", "KODY", r.KARTOTEKA, r.OBROT, r.MAGA}) {
+        core::obszary().select(0);
+        ASSERT_TRUE(core::OTWORZ_DBF(r.SCIEZKA + t, true, 5)) << t;
+    }
+    core::obszary().table(r.KARTOTEKA)->set_order(r.KODY_KASA);
+    std::string grupy;
+    session_->script()
+        .key(console::key::F7)
+        .then([&] { grupy = ekran(); })
+        .key(console::key::F10)
+        .key(console::key::F10);
+    EXPECT_TRUE(DZIENNE_TOWARY(kWczoraj, {}, {}));
+    core::obszary().close_all();
+    EXPECT_NE(grupy.find("PIECZYWO                     4.00   50.00 %"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("NABIAL                       3.00   37.50 %"), std::string::npos) << grupy;
+    // The card of group 99 counts to no department.
+    EXPECT_NE(grupy.find("│SPOZYWCZY                7.00│"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("│       DZIAŁ            KWOTA│"), std::string::npos) << grupy;
 }
 
 TEST_F(GoodsSoldTest, TheGoodsOfChosenReceiptsPassThePackagingOver) {
