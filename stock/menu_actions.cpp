@@ -2,7 +2,10 @@
 
 #include "stock/card_producers.h"
 #include "core/run_state.h"
+#include "stock/period_report.h"
 #include "stock/repricing.h"
+
+#include <string>
 
 namespace torva::stock {
 
@@ -22,6 +25,12 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     });
     // A row of the receipts menu reaches it through its own dispatch.
     rejestruj("WYDRUK_ZMIAN_CEN", [](std::string_view) { WYDRUK_ZMIAN_CEN(); });
+    // Receipts items 7 and 8: "EKRAN" the preview, "DRUK" the printout; a
+    // shop with suppliers of its own adds "SKLEP".
+    rejestruj("RAPORT", [](std::string_view arg) {
+        RAPORT(arg.find("DRUK") != std::string_view::npos, core::rs().VEDUV,
+               arg.find("SKLEP") != std::string_view::npos);
+    });
 }
 
 }  // namespace torva::stock

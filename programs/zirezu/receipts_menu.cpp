@@ -48,8 +48,8 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', "PRZEG_CEN"},                 // 4 prices of goods across shops
     {'G', "PRZEGL1", "", 1},            // 5 shop goods-card browser
     {'G', "PRZEG_K2"},                  // 6 common goods-base browser
-    {'H', nullptr, "", 1},              // 7 goods report on screen
-    {'H', nullptr, "", 1},              // 8 goods report printed
+    {'H', "RAPORT", "EKRAN", 1},        // 7 goods report on screen
+    {'H', "RAPORT", "DRUK", 1},         // 8 goods report printed
     {'G', nullptr, "", 1},              // 9 changes of stock value
     {'G', nullptr, "", 1, true},        // 10 goods rotation; all shops: rotation in a group
     {'G', "SPRZED_B"},                  // 11 current sales and stock
@@ -161,7 +161,7 @@ void MENU_PRZYCHODY(std::string_view arg) {
         if (!wszystkie) {
             // another shop or a computerised one keeps its own suppliers
             const auto& s = core::rs().TAB_S[static_cast<std::size_t>(n - 1)];
-            if (s.inny || s.skomputeryzowany) argument = "SKLEP";
+            if (s.inny || s.skomputeryzowany) argument = argument.empty() ? "SKLEP" : argument + " SKLEP";
         }
     }
     if (nr == 15) zlicz_i_karty();

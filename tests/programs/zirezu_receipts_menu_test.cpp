@@ -49,7 +49,7 @@ TEST_F(ZirezuMenuPrzychodow, UnavailableItemsAndRights) {
         int pozycja;
         const char* widac;
     } przypadki[] = {
-        {7, "Funkcja niedostępna"},   // goods report: not built yet
+        {9, "Funkcja niedostępna"},   // changes of stock value: not built yet
         {25, "Funkcja niedostępna"},  // control of delivered quantities
         {14, "Nie posiadasz uprawnień"},  // groups need the right C
     };
