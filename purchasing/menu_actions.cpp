@@ -3,6 +3,7 @@
 #include "purchasing/delivery_drives.h"
 #include "purchasing/delivery_import.h"
 #include "purchasing/document_checks.h"
+#include "purchasing/orders.h"
 #include "purchasing/seller_data.h"
 #include "purchasing/supplier_offers.h"
 #include "purchasing/waiting_changes.h"
@@ -19,6 +20,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DOPUSZCZONE_TOWARY", [](std::string_view) { DOPUSZCZONE_TOWARY(); });
     rejestruj("BLEDY_DYSKIETKI", [](std::string_view) { BLEDY_DYSKIETKI(); });
     rejestruj("ZGODNOSC_DOWODOW", [](std::string_view) { ZGODNOSC_DOWODOW(); });
+    // Receipts item 26 and the settings menu's order-file settings.
+    rejestruj("ZAMOWIENIA", [](std::string_view) { ZAMOWIENIA(); });
+    rejestruj("KONF_ZAMOWIEN", [](std::string_view) { KONF_ZAMOWIEN(); });
     // Settings items 5 and 6, receipts item 16.
     rejestruj("NUMERY_DOK", [](std::string_view) { NUMERY_DOK(); });
     rejestruj("DANE_FIRMOWE", [](std::string_view) { DANE_FIRMOWE(); });

@@ -67,7 +67,7 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', nullptr, "", 3},              // 23 purchase prices
     {'G', nullptr, "", 1, true},        // 24 packaging deposits; all shops: packaging changes
     {'J', nullptr},                     // 25 control of delivered quantities (asks its shop)
-    {'G', nullptr},                     // 26 ordering goods (asks its shop)
+    {'G', "ZAMOWIENIA"},                // 26 ordering goods (asks its shops)
     {'J', "ZGODNOSC_DOWODOW"},          // 27 document consistency over the shops
     {'J', nullptr, "", 1, true},        // 28 (below) stock recount, reindexing asked
     {'G', "DOST_PROD"},                 // 29 deliveries of one producer
