@@ -237,17 +237,18 @@ bool zaloz(const Wpis& w, xbase::Table& m2, bool inny_sklep) {
 
 }  // namespace
 
-bool DOPISZ2_KOD(std::string_view kod_kasa, bool inny_sklep, std::string_view data_dokumentu) {
-    auto& r = rs();
+bool nowe_karty_na_dzien(std::string_view data_dokumentu) {
     const std::string zmiana = core::data_zmiany_vat();
-    if (r.ZMIANA_VAT && !ALLTRIM(data_dokumentu).empty() && ALLTRIM(data_dokumentu) < zmiana) {
-        std::string dzien = zmiana;
-        if (auto d = core::STOD(zmiana))
-            dzien = core::data_tekst(std::chrono::sys_days(*d) - std::chrono::days(1));
-        core::KOMUNIK({T("Wykonano konwersję stawek VAT !"_mz), T("Nowe kartoteki można tworzyć"_mz), "tylko na dokumentach",
-                       T("z datą większą od "_mz) + dzien + "."});
-        return false;
-    }
+    if (!rs().ZMIANA_VAT || ALLTRIM(data_dokumentu).empty() || ALLTRIM(data_dokumentu) >= zmiana) return true;
+    std::string dzien = zmiana;
+    if (auto d = core::STOD(zmiana)) dzien = core::data_tekst(std::chrono::sys_days(*d) - std::chrono::days(1));
+    core::KOMUNIK({T("Wykonano konwersję stawek VAT !"_mz), T("Nowe kartoteki można tworzyć"_mz), "tylko na dokumentach",
+                   T("z datą większą od "_mz) + dzien + "."});
+    return false;
+}
+
+bool DOPISZ2_KOD(std::string_view kod_kasa, bool inny_sklep, std::string_view data_dokumentu) {
+    if (!nowe_karty_na_dzien(data_dokumentu)) return false;
     const std::string kasa = ALLTRIM(kod_kasa);
     if (kasa.size() < 8) return false;
     auto& o = core::obszary();

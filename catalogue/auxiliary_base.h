@@ -15,6 +15,11 @@ namespace torva::catalogue {
 // while the VAT rates have been converted and the document's date
 // ("yyyymmdd"; empty outside a document) is before the change. True when
 // the card was made (the card table is left on it).
+// Whether new cards may be made on a document of this date ("yyyymmdd";
+// empty outside a document): not while the VAT rates have been converted and
+// the date is before the change ("Wykonano konwersję stawek VAT !" ... told).
+bool nowe_karty_na_dzien(std::string_view data_dokumentu);
+
 bool DOPISZ2_KOD(std::string_view kod_kasa, bool inny_sklep, std::string_view data_dokumentu = {});
 
 }  // namespace torva::catalogue

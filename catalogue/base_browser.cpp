@@ -356,16 +356,9 @@ void PRZEG_K2(bool pkwiu) {
             }
         } else if (k >= '0' && k <= '9') {
             prefiks.clear();
-            const auto wpisany = wpisz_kod(k, 12, 30);
-            if (!wpisany) continue;
-            const bool jest = znajdz_karte_wspolna(*wpisany);
-            const std::uint32_t rek = ma.recno();
-            ma.set_order("NAZWA");
-            if (jest) {
-                gora = rek;
+            if (const auto rek = szukaj_kodem(k, 12, 30)) {
+                gora = *rek;
                 w = 0;
-            } else {
-                brak_kartoteki(*wpisany);
             }
         } else if (klawisz_nazwy(k)) {
             if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {

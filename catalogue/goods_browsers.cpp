@@ -419,7 +419,7 @@ void brak_kartoteki(const std::string& wpisany) { core::KOMUNIK({"Brak kartoteki
 
 bool klawisz_nazwy(int k) { return k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' '; }
 
-std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks) {
+std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks, std::string_view przed) {
     std::string nowy = prefiks;
     if (k == key::Backspace) {
         if (!nowy.empty()) nowy.pop_back();
@@ -430,7 +430,7 @@ std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::stri
         prefiks.clear();
         return std::nullopt;
     }
-    if (!ma.seek(nowy)) {
+    if (!ma.seek(std::string(przed) + nowy)) {
         core::SOUND(300, 1);
         return std::nullopt;
     }
@@ -438,17 +438,30 @@ std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::stri
     return ma.recno();
 }
 
-bool znajdz_karte_wspolna(const std::string& wpisany) {
+bool znajdz_karte_wspolna(const std::string& wpisany, std::string_view tag_kodu) {
     auto& o = core::obszary();
     xbase::Table& ma = *o.table("MA");
     if (wpisany.size() <= 5) {
         const int kod = wartosc_kodu(wpisany);
-        return kod > 0 && szukaj_kodu(ma, "KOD", kod);
+        return kod > 0 && szukaj_kodu(ma, tag_kodu, kod);
     }
     xbase::Table& kody = *o.table("KODY");
     kody.set_order("KOD_K");
     if (!kody.seek(core::pad_right(wpisany, 13), false, true)) return false;
-    return szukaj_kodu(ma, "KOD", wartosc_kodu(pole(kody, "KOD_Z")));
+    return szukaj_kodu(ma, tag_kodu, wartosc_kodu(pole(kody, "KOD_Z")));
+}
+
+std::optional<std::uint32_t> szukaj_kodem(int pierwszy, int wiersz, int kolumna, std::string_view porzadek,
+                                          std::string_view tag_kodu) {
+    const auto wpisany = wpisz_kod(pierwszy, wiersz, kolumna);
+    if (!wpisany) return std::nullopt;
+    xbase::Table& ma = *core::obszary().table("MA");
+    const bool jest = znajdz_karte_wspolna(*wpisany, tag_kodu);
+    const std::uint32_t rek = ma.recno();
+    ma.set_order(porzadek);
+    if (jest) return rek;
+    brak_kartoteki(*wpisany);
+    return std::nullopt;
 }
 
 namespace {
@@ -590,16 +603,9 @@ void ekran_sklepow(bool sprzedaz) {
             prefiks.clear();
         } else if (k >= '0' && k <= '9') {
             prefiks.clear();
-            const auto wpisany = wpisz_kod(k, 13, 30);
-            if (!wpisany) continue;
-            const bool jest = znajdz_karte_wspolna(*wpisany);
-            const std::uint32_t rek = ma.recno();
-            ma.set_order("NAZWA");
-            if (jest) {
-                gora = rek;
+            if (const auto rek = szukaj_kodem(k, 13, 30)) {
+                gora = *rek;
                 w = 0;
-            } else {
-                brak_kartoteki(*wpisany);
             }
         } else if (klawisz_nazwy(k)) {
             if (const auto rek = szukaj_po_nazwie(ma, k, prefiks)) {

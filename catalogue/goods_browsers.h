@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace torva::xbase {
 class Table;
@@ -13,10 +14,18 @@ class Table;
 
 namespace torva::catalogue {
 
-// The common card of a code (up to 5 characters) or a barcode (through the
-// common KODY): MA and KODY open under their names, MA left on the card (in
-// its code order). False when there is none.
-bool znajdz_karte_wspolna(const std::string& wpisany);
+// The card of a code (up to 5 characters) or a barcode (through KODY): MA
+// and KODY open under their names, MA left on the card in its code order
+// (`tag_kodu`: the shop's code tag when MA holds another shop's cards).
+// False when there is none.
+bool znajdz_karte_wspolna(const std::string& wpisany, std::string_view tag_kodu = "KOD");
+
+// A digit `pierwszy` typed into a card list of MA in the order `porzadek`:
+// the code box at (wiersz, kolumna), the card sought, the list's order put
+// back. The card's record, or nothing ("Brak kartoteki" told when there is
+// none; nothing said when the operator left the box).
+std::optional<std::uint32_t> szukaj_kodem(int pierwszy, int wiersz, int kolumna, std::string_view porzadek = "NAZWA",
+                                          std::string_view tag_kodu = "KOD");
 
 // The box of a code or barcode sought in a card list, opened by the digit
 // `pierwszy` typed into the list: the hint "Wpisz kod zakładowy lub
@@ -30,8 +39,9 @@ void brak_kartoteki(const std::string& wpisany);
 // A key typed into a card list in name order: a letter, a blank or Backspace
 // changes the name typed so far and seeks it in `ma`. The record found, or
 // nothing (a short tone when the name is not there; the typed name is then
-// kept as it was).
-std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks);
+// kept as it was). `przed`: the key part before the name (a supplier's code
+// in the supplier order).
+std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks, std::string_view przed = {});
 
 // Whether the key is one that szukaj_po_nazwie takes.
 bool klawisz_nazwy(int k);

@@ -638,3 +638,28 @@ void P_USTAWIENIA() {
 }
 
 }  // namespace torva::catalogue
+
+namespace torva::catalogue {
+
+std::string TOWAR_W_PROMOCJI(std::string_view kod, bool prawa) {
+    const std::string k = core::ALLTRIM(kod);
+    if (k.empty()) return {};
+    const auto& lista = core::rs().PROMOCJE;
+    const auto it = std::find_if(lista.begin(), lista.end(), [&](const PozycjaPromocji& p) { return p.kod == k; });
+    if (it == lista.end()) return {};
+    // the price as the picture "99999 999.99": a blank after the fifth place
+    const std::string c = it->cena.str(11, 2);
+    const std::string cena = c.substr(0, 5) + " " + c.substr(5);
+    const int lewa = prawa ? 34 : 0;
+    core::RamkaOptions ro;
+    ro.colour = "GR+/R";
+    ro.shadow = true;
+    core::SavedArea z = core::RAMKA(18, lewa, 21, lewa + 31, ro);
+    const auto a = console::parse_colour("GR+/R");
+    ekran().put(19, lewa + 2, "TOWAR W PROMOCJI CENOWEJ !!!", a);
+    ekran().put(20, lewa + 2, "CENA PROMOCYJNA:" + cena, a);
+    console::console().refresh();
+    return z;
+}
+
+}  // namespace torva::catalogue

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/run_state.h"
 
 #include <string>
 #include <string_view>
@@ -22,13 +23,17 @@ bool P_BAZY();
 // " USTAWIENIA PROMOCJI CENOWYCH ": the promotion editor.
 void P_USTAWIENIA();
 
-// One goods item of a running promotion.
-struct PozycjaPromocji {
-    std::string kod;  // barcode
-    core::Decimal cena;
-};
+// One goods item of a running promotion (barcode, promotion price).
+using PozycjaPromocji = core::TowarWPromocji;
 // The items (STER not "*") of every promotion that is not blocked; empty when
-// P_KODY or P_USTAW cannot be opened. Every table is closed when done.
+// P_KODY or P_USTAW cannot be opened. Every table is closed when done, so a
+// document entry loads it into rs().PROMOCJE before it opens its tables.
 std::vector<PozycjaPromocji> KODY_W_PRZECENACH();
+
+// TOWAR_W_PROMOCJI: when the barcode is in rs().PROMOCJE, the warning box
+// "TOWAR W PROMOCJI CENOWEJ !!!" with the promotion price at column 0 (at
+// column 34 with `prawa`); the screen area it covered, which the caller puts
+// back (core::REST_EK). Empty, nothing shown, when the goods are in none.
+std::string TOWAR_W_PROMOCJI(std::string_view kod, bool prawa = false);
 
 }  // namespace torva::catalogue

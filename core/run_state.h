@@ -49,6 +49,12 @@ struct TabVatu {
     std::string pole = "VAT";              // goods-card field that holds the rate to use
 };
 
+// One goods item of a running price promotion: its barcode and price.
+struct TowarWPromocji {
+    std::string kod;
+    Decimal cena;
+};
+
 struct RunState {
     // Work station (its own name with a leading "_", and without it).
     std::string STACJA;
@@ -229,6 +235,10 @@ struct RunState {
     std::vector<std::uint32_t> REKORDY;
     std::vector<std::string> DBF;
     Decimal RAZEM{0, 2}, XRABAT{0, 2}, RAZEM_PARAGON{0, 2};
+
+    // The goods of the running promotions, which the document entries load
+    // before they open their tables and the promotion hint reads.
+    std::vector<TowarWPromocji> PROMOCJE;
 
     static void reset();  // a fresh run state (tests)
 };
