@@ -2,6 +2,8 @@
 
 #include "catalogue/card_creation.h"
 #include "catalogue/codes.h"
+#include "catalogue/price_labels.h"
+#include "console/chooser.h"
 #include "catalogue/table_use.h"
 #include "console/console.h"
 #include "console/form.h"
@@ -293,6 +295,271 @@ void potwierdz_numer(std::string& numer) {
     core::REST_EK(z);
 }
 
+
+// " ZAMIANA KODÓW TOWARU": the shop card (current in `karty`) whose code lies
+// above MAX_PLU takes a freed code of the shop (codes up to the boundary
+// dropped on the way) or, without one, the next free code up to MAX_PLU;
+// its barcodes, turnover, repricings, partial repricings and the graphic
+// price log follow it. Nothing changes without a code.
+bool zamien_kod(xbase::Table& karty, const std::string& alias_kart, xbase::Table& kody_s,
+                const std::string& alias_kody, xbase::Table& ob, const std::string& alias_ob) {
+    auto& r = rs();
+    auto& wa = core::obszary();
+    const std::string stary = pole(karty, "KOD");
+    const int stary_n = catalogue::wartosc_kodu(stary);
+    const std::uint32_t rek = karty.recno();
+    int nowy = catalogue::wartosc_kodu(catalogue::ZWOLNIONY_KOD());
+    if (nowy == 0) {
+        int n = catalogue::nastepny_kod_automatyczny(catalogue::najwyzszy_kod(alias_kart, r.KODY, true), r.XZAKRES);
+        if (n <= r.MAX_PLU) nowy = n;
+    }
+    karty.go(rek);
+    if (nowy == 0) {
+        core::KOMUNIK({"BRAK MIEJSCA NA KODY KRESKOWE"});
+        return false;
+    }
+    const std::string kod = std::to_string(nowy);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::SavedArea z = core::RAMKA(9, 20, 14, 59, ro);
+    auto& s = console::console().screen();
+    const auto a = console::parse_colour("W+/B");
+    s.put(10, 22, ALLTRIM(stary) + " " + ALLTRIM(pole(karty, "NAZWA")), a);
+    s.put(12, 22, T("ZAMIANA KODÓW TOWARU"_mz), console::parse_colour("GR+/B"));
+    auto przepisz = [&](xbase::Table& t, const std::string& alias, std::string_view pole_kodu, bool flagi) {
+        const int f = t.field_index(pole_kodu);
+        if (f < 0) return;
+        std::vector<std::uint32_t> wiersze;
+        const int order = t.order();
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (!ALLTRIM(t.raw(f)).empty() && catalogue::wartosc_kodu(t.raw(f)) == stary_n) wiersze.push_back(t.recno());
+        for (std::uint32_t w : wiersze) {
+            t.go(w);
+            wa.select(alias);
+            if (!core::CHRON_REK(kCzekaj)) continue;
+            t.set_text(f, kod);
+            if (flagi && ALLTRIM(pole(t, "W_KASIE")) == "d") {
+                for (int k = 1; k <= 10; ++k) ustaw_pole(t, "K_" + std::to_string(k), " ");
+                for (int k = 1; k <= 5; ++k) ustaw_pole(t, "I_" + std::to_string(k), " ");
+            }
+            core::ODBLOK(alias);
+        }
+        t.set_order(order);
+    };
+    przepisz(kody_s, alias_kody, "KOD_Z", true);
+    s.put(12, 22, T("ZAMIANA OBROTÓW TOWARU"_mz) + "  ", console::parse_colour("GR+/B"));
+    przepisz(ob, alias_ob, "KOD", false);
+    for (const char* nazwa : {"PRZECENY", "P_CZESC"})
+        if (xbase::Table* t = wa.table(nazwa)) przepisz(*t, nazwa, "KOD", false);
+    if (sys::file_exists(sys::resolve_path(r.SCIEZKA + "GRAFIKA/LOG.DBF"))) {
+        UzycieTabeli log("LOG_GRAF", r.SCIEZKA + "GRAFIKA/LOG", true);
+        if (log.ok()) przepisz(log.t(), log.alias(), "KOD", false);
+    }
+    karty.go(rek);
+    wa.select(alias_kart);
+    bool ok = core::CHRON_REK(kCzekaj);
+    if (ok) {
+        ustaw_pole(karty, "KOD", kod);
+        catalogue::ustaw_flagi(karty, catalogue::ZmianaKarty::NowyTowar);
+        core::ODBLOK(alias_kart);
+    }
+    core::REST_EK(z);
+    return ok;
+}
+
+// The payment term of a purchase invoice: issue and receipt dates, days and
+// the due date into the header (current record of `h`, locked).
+void termin_zaplaty(xbase::Table& h, const std::string& data) {
+    auto dzien = [&](std::string_view pole_daty) {
+        auto d = sys::Date::parse(ALLTRIM(pole(h, pole_daty)));
+        if (!d) d = sys::Date::parse(data);
+        return d ? *d : sys::today();
+    };
+    sys::Date wystawienie = dzien("DATA_FAK"), wplyw = dzien("DATA_FA");
+    std::int64_t dni = std::max<std::int64_t>(0, liczba(h, "DNI").in(0));
+    sys::Date do_dnia{};
+    if (dni > 0) do_dnia = wystawienie.plus_days(dni);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::SavedArea z = core::RAMKA(8, 26, 15, 53, ro);
+    auto& s = console::console().screen();
+    s.put(8, 28, T("    TERMIN ZAPŁATY"_mz), console::parse_colour("GR+/B"));
+    std::vector<console::Field> pola{console::Field::day(10, 28, wystawienie), console::Field::day(11, 28, wplyw),
+                                     console::Field::numeric(12, 28, dni, 0, "999"),
+                                     console::Field::day(13, 28, do_dnia)};
+    pola[0].label = T(" Data  F-ry"_mz);
+    pola[1].label = T(" Wpływ F-ry"_mz);
+    pola[2].label = " ile dni";
+    pola[3].label = " do dnia";
+    std::optional<core::SavedArea> pod;
+    auto podpowiedz = [&](std::string_view t) {
+        pod.reset();
+        pod = core::PODPO(t, true, true);
+        return true;
+    };
+    pola[0].when = [&] { return podpowiedz(T("Wpisz lub potwierdź datę wystawienia tej faktury"_mz)); };
+    pola[1].when = [&] { return podpowiedz(T("Wpisz lub potwierdź datę wpływu tej faktury do sklepu"_mz)); };
+    pola[2].when = [&] { return podpowiedz(T("Zarejestruj ilość dni na dokonanie zapłaty"_mz)); };
+    pola[2].valid = [&] {
+        if (dni < 0) return false;
+        if (dni > 0) do_dnia = wystawienie.plus_days(dni);
+        return true;
+    };
+    pola[3].when = [&] {
+        return podpowiedz(T("Miejsce do wpisania daty jeśli termin zapłaty f-ry tak jest określony"_mz));
+    };
+    pola[3].valid = [&] {
+        if (do_dnia.empty()) return true;
+        if (do_dnia < wystawienie || !(do_dnia < sys::today().plus_days(730))) return false;
+        dni = do_dnia.day_number() - wystawienie.day_number();
+        return true;
+    };
+    console::read_form(pola);
+    pod.reset();
+    core::REST_EK(z);
+    ustaw_pole(h, "DATA_FAK", wystawienie.text());
+    ustaw_pole(h, "DATA_FA", wplyw.text());
+    ustaw_liczbe(h, "DNI", Decimal(dni, 0));
+}
+
+// " WSKAŻ RODZAJ KOSZTÓW ": the cost kind of an issue into costs (header
+// current in `h`, locked): the character whose code is the chosen position.
+void rodzaj_kosztow(xbase::Table& h, const std::vector<std::string>& nazwy) {
+    if (nazwy.empty()) {
+        core::KOMUNIK({T("Należy zarejestrować rodzaje"_mz), T("kosztów"_mz)});
+        return;
+    }
+    core::TON();
+    const int ile = static_cast<int>(nazwy.size());
+    const int dol = std::min(20, 6 + ile);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::SavedArea z = core::RAMKA(4, 27, dol + 1, 52, ro);
+    console::console().screen().put(4, 28, T(" WSKAŻ RODZAJ KOSZTÓW "_mz), console::parse_colour("GR+/B"));
+    core::SavedArea pod = core::PODPO(
+        T("Wskaż rodzaj kosztów do których zaliczyć ten rozchód i naciśnij ENTER"_mz), true, true);
+    console::ListChooserOptions lo;
+    const std::string teraz = pole(h, "KOSZTY");
+    const int obecny = teraz.empty() ? 0 : static_cast<unsigned char>(teraz[0]);
+    lo.start = obecny >= 1 && obecny <= ile ? obecny : 1;
+    lo.colours = "W+/B,N/W";
+    const int wybor = console::list_chooser({5, 28, dol, 51}, nazwy, lo);
+    core::REST_EK(pod);
+    core::REST_EK(z);
+    if (wybor > 0) ustaw_pole(h, "KOSZTY", std::string(1, static_cast<char>(wybor)));
+}
+
+// " Możliwość wydruku ": the queued cards (scratch table under TYMCZASOWY,
+// each once); F2 prints graphic shelf labels of those left.
+void cenowki(xbase::Table& skrot, xbase::Table& karty, const std::string& alias_kart) {
+    const int f = skrot.field_or_throw("REKORD");
+    std::vector<std::uint32_t> rekordy;
+    std::vector<std::string> linie;
+    std::vector<std::int64_t> byly;
+    for (skrot.go_top(); !skrot.eof(); skrot.skip()) {
+        const std::int64_t nr = skrot.scaled(f);
+        if (nr <= 0 || std::find(byly.begin(), byly.end(), nr) != byly.end()) {
+            if (nr > 0) skrot.set_scaled(f, 0);
+            continue;
+        }
+        byly.push_back(nr);
+        karty.go(static_cast<std::uint32_t>(nr));
+        rekordy.push_back(skrot.recno());
+        linie.push_back(core::pad_right(ALLTRIM(pole(karty, "NAZWA")), 30) + T("│"_mz) +
+                        liczba(karty, "CENA_D").str(10, 2));
+    }
+    skrot.commit();
+    if (linie.empty()) return;
+    core::SavedArea zapis = core::SAVE_EK(2, 0, 24, 79);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(3, 17, 22, 61, ro);
+    auto& s = console::console().screen();
+    s.put(3, 30, T(" Możliwość wydruku "_mz), console::parse_colour("GR+/B"));
+    core::SavedArea pod = core::PODPO(
+        T("F2:Wydruk cenówek na półkę  :F8:Likwidacja pozycji  :F10:Powrót bez wydruku cenówek"_mz), true, true);
+    int klawisz = key::F10, start = 1;
+    for (;;) {
+        int ostatni = key::F10;
+        console::ListChooserOptions lo;
+        lo.colours = "W+/B,N/W";
+        lo.start = start;
+        lo.handler_fn = [&](int tryb, int, int) {
+            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
+            ostatni = console::console().last_key();
+            if (ostatni == key::F2 || ostatni == key::F8) return int(console::chooser::Select);
+            if (ostatni == key::F10 || ostatni == key::Esc) return int(console::chooser::Leave);
+            return int(console::chooser::GoOn);
+        };
+        for (int w = 5; w <= 21; ++w) s.put(w, 18, std::string(43, ' '), console::parse_colour("W+/B"));
+        const int el = console::list_chooser({5, 18, 21, 60}, linie, lo);
+        if (el == 0 || ostatni != key::F8) {
+            klawisz = el == 0 ? key::F10 : ostatni;
+            break;
+        }
+        const auto i = static_cast<std::size_t>(el - 1);
+        skrot.go(rekordy[i]);
+        skrot.set_scaled(f, 0);
+        skrot.commit();
+        linie.erase(linie.begin() + static_cast<std::ptrdiff_t>(i));
+        rekordy.erase(rekordy.begin() + static_cast<std::ptrdiff_t>(i));
+        if (linie.empty()) break;
+        start = std::min(el, static_cast<int>(linie.size()));
+    }
+    core::REST_EK(pod);
+    core::REST_EK(zapis);
+    if (klawisz == key::F2) catalogue::CENOWKI_WIN(alias_kart);
+}
+
+// One VAT rate changed on a base card, for every shop.
+struct ZmianaVat {
+    std::string kod, kasa, vat;
+};
+
+// The VAT changes onto the cards of every shop that runs no program of its
+// own; a shop whose tables cannot be opened gets a note in BLEDY.
+void vat_na_sklepy(const std::vector<ZmianaVat>& zmiany, const core::TabVatu& tab) {
+    if (zmiany.empty()) return;
+    auto& r = rs();
+    for (const auto& sk : r.TAB_S) {
+        if (sk.skomputeryzowany) continue;
+        const std::string karty_plik = sk.katalog + "MA" + sk.numer;
+        UzycieTabeli kody("VAT_KODY", sk.katalog + "KODY", true);
+        UzycieTabeli karty("VAT_MA", karty_plik, true);
+        if (!kody.ok() || !karty.ok()) {
+            for (const auto& z : zmiany) catalogue::BLAD_ZAPISU(sk.numer, z.kod);
+            continue;
+        }
+        for (const auto& z : zmiany) {
+            bool jest = false;
+            const int n = catalogue::wartosc_kodu(z.kod);
+            if (!sk.inny && n > 0 && n <= r.XZAKRES) {
+                jest = catalogue::szukaj_kodu(karty.t(), "KO" + sk.numer, n);
+            } else if (ALLTRIM(z.kasa).size() >= 6 && kody.t().set_order("KOD_K") &&
+                       kody.t().seek(core::pad_right(ALLTRIM(z.kasa), 13), false, true)) {
+                jest = catalogue::szukaj_kodu(karty.t(), "KO" + sk.numer,
+                                              catalogue::wartosc_kodu(pole(kody.t(), "KOD_Z")));
+            }
+            if (!jest) continue;
+            if (vat_karty(karty.t(), tab) == z.vat) continue;
+            karty.wybierz();
+            if (!core::CHRON_REK(kCzekaj)) {
+                catalogue::BLAD_ZAPISU(sk.numer, z.kod);
+                continue;
+            }
+            ustaw_pole(karty.t(), "VAT", z.vat);
+            if (tab.pole != "VAT") ustaw_pole(karty.t(), tab.pole, z.vat);
+            catalogue::ustaw_flagi(karty.t(), catalogue::ZmianaKarty::KorektaWspolna);
+            core::ODBLOK(karty.alias());
+        }
+    }
+}
+
 }  // namespace
 
 bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
@@ -344,6 +611,34 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     }
     if (sys::file_exists(sys::resolve_path(r.SCIEZKA + "GODZINY.DBF")))
         tb.otworz("GODZINY", r.SCIEZKA + "GODZINY", true);
+    std::vector<std::string> nazwy_kosztow;
+    for (koszty->go_top(); !koszty->eof(); koszty->skip()) nazwy_kosztow.push_back(pole(*koszty, "NAZWA"));
+    // The operator's scratch table of the cards queued for the registers.
+    const std::string tymczasowy = r.TYMCZASOWY.empty() ? "T_" + std::to_string(r.OPERATOR) : r.TYMCZASOWY;
+    const std::filesystem::path plik_tym = sys::resolve_path(r.SCIEZKA + tymczasowy + ".DBF");
+    xbase::Table* kolejka = nullptr;
+    {
+        std::error_code ec;
+        std::filesystem::remove(plik_tym, ec);
+        auto nowa = xbase::Table::create(plik_tym, {{"REKORD", 'N', 7, 0}});
+        if (nowa.table) {
+            nowa.table->close();
+            core::OpcjeOtwarcia o;
+            o.alias = tymczasowy;
+            wa.select(0);
+            if (core::OTWORZ_DBF(r.SCIEZKA + tymczasowy, false, kCzekaj, o)) kolejka = wa.table(tymczasowy);
+        }
+    }
+    if (!kolejka) {
+        tb.uzyte.clear();
+        wa.select(poprzedni);
+        return false;
+    }
+    auto zamknij_kolejke = [&] {
+        if (int a = wa.area_of(tymczasowy)) wa.close(a);
+        std::error_code ec;
+        std::filesystem::remove(plik_tym, ec);
+    };
     karty->set_order(r.KODY);
     ob->set_order(r.OBROT);
     if (kody_b->field_index("KOD_K") >= 0) kody_b->set_order("KOD_K");
@@ -360,6 +655,8 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     for (const auto& p : lista)
         if (towar(p.rodzaj) && !p.ilosc.is_zero() && p.cena_d.sign() <= 0) {
             core::KOMUNIK({"Brak wszystkich cen", T("detalicznych."_mz), "Rejestracja nie zostanie wykonana"});
+            zamknij_kolejke();
+            tb.uzyte.clear();
             wa.select(poprzedni);
             return false;
         }
@@ -372,6 +669,8 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     }
     if (ALLTRIM(numer_dowodu).empty()) numer_dowodu = nastepny_dowod(*dowody, dostawca + d.data + ro);
     wynik.dowod = numer_dowodu;
+
+    std::vector<ZmianaVat> zmiany_vat;
 
     // 4. The positions.
     for (std::size_t i = 0; i < lista.size(); ++i) {
@@ -404,8 +703,10 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         {
             const std::string vk = vat_karty(*baza, tab);
             if (!vk.empty() && !p.vat.empty() && vk != p.vat) {
-                if (zmienic_vat(p.nazwa, p.kod, vk, p.vat))
+                if (zmienic_vat(p.nazwa, p.kod, vk, p.vat)) {
                     zmiana_vat = true;
+                    zmiany_vat.push_back({kod_bazy, kasa_bazy, p.vat});
+                }
                 else
                     p.vat = vk;
             }
@@ -644,7 +945,19 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
                 core::zmien_stany();
             }
         }
-        (void)karta_teraz;
+        // 4.10 A card waiting for the registers goes on the label list.
+        karty->go(karta_teraz);
+        if (!ALLTRIM(pole(*karty, "K_1")).empty()) {
+            wa.select(tymczasowy);
+            if (kolejka->append_blank() == xbase::LockStatus::Ok) {
+                kolejka->set_scaled(kolejka->field_or_throw("REKORD"), karta_teraz);
+                kolejka->commit();
+            }
+        }
+        // 4.16 A code above the registers' largest one is swapped.
+        karty->go(karta_teraz);
+        if (catalogue::wartosc_kodu(pole(*karty, "KOD")) > r.MAX_PLU)
+            zamien_kod(*karty, tb.karty, *kody_s, tb.kody_sklepu, *ob, tb.obrot);
     }
 
     // 5. The header.
@@ -701,8 +1014,19 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         }
         ustaw_liczbe(h, "VAT_D", vat_d);
         if (d.przychod) ustaw_pole(h, "PELNY_NR", pelny);
+        h.commit();
+        // 6. The payment term of a purchase invoice without the sibling link.
+        if (d.przychod && !d.z_faktury && ALLTRIM(d.rodzaj) == "V") termin_zaplaty(h, d.data);
+        // 7. The cost kind of an issue into costs.
+        if (!d.przychod && dostawca == "KOSZT") rodzaj_kosztow(h, nazwy_kosztow);
         core::ODBLOK("DOWODY");
         wynik.zapisany = true;
+    }
+
+    // 9. Shelf labels of the queued cards, when printing goes through Windows.
+    if (r.XDOS_WIN == 2 || sys::file_exists(sys::resolve_path("WYDR_WIN.QL"))) {
+        kolejka->go_top();
+        if (!kolejka->eof()) cenowki(*kolejka, *karty, tb.karty);
     }
 
     if (!wynik.pominiete.empty()) {
@@ -713,9 +1037,12 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     }
 
     // 10. Everything closed, the scratch files erased.
+    zamknij_kolejke();
     tb.uzyte.clear();
     std::error_code ec;
     std::filesystem::remove(sys::resolve_path(r.STACJA + ".TYM"), ec);
+    // 11. VAT changes onto every shop's card.
+    vat_na_sklepy(zmiany_vat, tab);
     wa.select(poprzedni);
     return wynik.zapisany;
 }

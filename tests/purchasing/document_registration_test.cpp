@@ -6,6 +6,7 @@ namespace torva::purchasing::testing {
 namespace {
 
 namespace key = console::key;
+using core::Decimal;
 
 // The cards, flags and turnover a registered delivery leaves in shop 1.
 struct Przypadek {
@@ -106,6 +107,273 @@ TEST_F(RegistrationTest, CardsAndFlagsOfADelivery) {
         // the work table's quantity is zeroed
         auto poz = rekordy("DOWODY/TEST.DBF", {"ILOSC"});
         for (const auto& p : poz) EXPECT_EQ(p.at("ILOSC"), "0.000");
+    }
+}
+
+// The codes a new shop card gets: after 4999 comes 5011, freed codes in the
+// internal range are dropped and never handed out.
+TEST_F(RegistrationTest, CodeOfANewShopCard) {
+    struct C {
+        const char* nazwa;
+        std::vector<std::string> karty;   // codes of other shop cards
+        std::vector<std::string> zwolnione;
+        const char* kod;
+        std::vector<std::string> zostaja;  // freed codes left
+    };
+    const std::vector<C> przypadki = {
+        {"an empty shop starts above the boundary", {}, {}, "4001", {}},
+        {"the highest code plus one", {"4100", "120"}, {}, "4101", {}},
+        {"4999 is followed by 5011, never by a service code", {"4999", "5003"}, {}, "5011", {}},
+        {"a freed code above the boundary first, those below dropped", {"4999"}, {"3999", "  ", "4500", "4600"}, "4500",
+         {"4600"}},
+        {"freed codes all in the internal range: dropped, the highest plus one", {"4200"}, {"100", "3999"}, "4201", {}},
+    };
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        TearDown();
+        SetUp();
+        karta_bazy("9000", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+        int i = 0;
+        for (const auto& k : c.karty) karta_sklepu(k, "590000000000" + std::to_string(i++), "INNY", "23", "1", "2", "0");
+        for (const auto& z : c.zwolnione) dopisz("S_1/KODY_ZW.DBF", {{"KOD", z}});
+        Rejestracja w;
+        ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"}})), w));
+        core::nowe_obszary();
+        bool jest = false;
+        for (const auto& k : rekordy("S_1/MA1.DBF", {"KOD", "KOD_KASA"}))
+            if (k.at("KOD_KASA") == "5901234567890") {
+                EXPECT_EQ(k.at("KOD"), c.kod);
+                jest = true;
+            }
+        EXPECT_TRUE(jest);
+        std::vector<std::string> zostaja;
+        for (const auto& z : rekordy("S_1/KODY_ZW.DBF", {"KOD"}))
+            if (!z.at("KOD").empty()) zostaja.push_back(z.at("KOD"));
+        EXPECT_EQ(zostaja, c.zostaja);
+        // the card's barcode pair in the shop's KODY
+        bool para = false;
+        for (const auto& k : rekordy("S_1/KODY.DBF", {"KOD_Z", "KOD_K", "W_KASIE"}))
+            if (k.at("KOD_K") == "5901234567890") para = k.at("KOD_Z") == c.kod && k.at("W_KASIE").empty();
+        EXPECT_TRUE(para);
+    }
+}
+
+// The header against sums worked out by hand: 3 x 10.00 at 23 %, 2.5 x 4.10
+// at 8 %, 1 x 7.00 exempt and a packaging line outside the analysis.
+TEST_F(RegistrationTest, HeaderAndVatAnalysis) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "10.00", "15.99");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    karta_bazy("4102", "5901234567892", "LEK", "ZW", "7.00", "9.00");
+    karta_bazy("4103", "5901234567893", "SKRZYNKA", "23", "5.00", "5.00");
+    std::vector<Poz> lista = {{"5901234567890", "MLEKO", "23", "3", "10.00", "15.99"},
+                              {"5901234567891", "MAKA", "8", "2.5", "4.10", "6.49"},
+                              {"5901234567892", "LEK", "ZW", "1", "7.00", "9.00"},
+                              {"5901234567893", "SKRZYNKA", "23", "2", "5.00", "6.15", "O"}};
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(pozycje(lista)), w));
+    EXPECT_EQ(w.dowod, "  1");
+    EXPECT_EQ(w.netto[0], Decimal(3000, 2));
+    EXPECT_EQ(w.netto[1], Decimal(1025, 2));
+    EXPECT_EQ(w.netto[4], Decimal(700, 2));
+    core::nowe_obszary();
+    auto h = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "DATA", "RO", "CZY_V", "NUMER", "DOWOD", "ZAKUP_T", "ZAKUP_O",
+                                        "TOWARY_Z", "OPAKOW_Z", "TOWARY_D", "OPAKOW_D", "KWOTA_22", "KWOTA_7",
+                                        "KWOTA_3", "KWOTA_17", "KWOTA_0", "KWOTA_ZW", "VAT_22", "VAT_7", "VAT_3",
+                                        "VAT_17", "VAT_D", "DATA_R"});
+    ASSERT_EQ(h.size(), 1u);
+    const Pola oczekiwany = {
+        {"KONTRAHENT", "HURT"}, {"DATA", "20260310"}, {"RO", "p"},        {"CZY_V", "V"},       {"NUMER", "FV/1"},
+        {"DOWOD", "1"},         {"ZAKUP_T", "47.25"}, {"ZAKUP_O", "10.00"}, {"TOWARY_Z", "47.25"}, {"OPAKOW_Z", "10.00"},
+        // 47.97 + 16.23 (16.225 rounded half up) + 9.00
+        {"TOWARY_D", "73.20"},  {"OPAKOW_D", "12.30"}, {"KWOTA_22", "30.00"}, {"KWOTA_7", "10.25"}, {"KWOTA_3", "0.00"},
+        {"KWOTA_17", "0.00"},   {"KWOTA_0", "0.00"},  {"KWOTA_ZW", "7.00"}, {"VAT_22", "6.90"},   {"VAT_7", "0.82"},
+        {"VAT_3", "0.00"},      {"VAT_17", "0.00"},
+        // 47.97 x 23 / 123 = 8.97, 16.23 x 8 / 108 = 1.20
+        {"VAT_D", "10.17"},     {"DATA_R", "20260310"}};
+    for (const auto& [f, v] : oczekiwany) EXPECT_EQ(h[0].at(f), v) << f;
+    // A second document of the supplier that day takes the next number.
+    Rejestracja w2;
+    ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "10.00", "15.99"}})), w2));
+    EXPECT_EQ(w2.dowod, "  2");
+}
+
+TEST_F(RegistrationTest, PackagingOnlyHasAnEmptyAnalysis) {
+    karta_bazy("4103", "5901234567893", "SKRZYNKA", "23", "5.00", "5.00");
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567893", "SKRZYNKA", "23", "4", "5.00", "6.15", "O"}})), w));
+    for (const auto& n : w.netto) EXPECT_TRUE(n.is_zero());
+    core::nowe_obszary();
+    auto h = rekordy("S_1/DOWODY.DBF", {"KWOTA_22", "VAT_22", "VAT_D", "OPAKOW_Z", "TOWARY_Z"});
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].at("KWOTA_22"), "0.00");
+    EXPECT_EQ(h[0].at("VAT_22"), "0.00");
+    EXPECT_EQ(h[0].at("VAT_D"), "0.00");
+    EXPECT_EQ(h[0].at("OPAKOW_Z"), "20.00");
+    EXPECT_EQ(h[0].at("TOWARY_Z"), "0.00");
+}
+
+// A goods line without a retail price refuses the whole document: nothing
+// is written and the result says so (the editor then runs no follow-up).
+TEST_F(RegistrationTest, MissingRetailPriceRefusesTheDocument) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    Rejestracja w;
+    EXPECT_FALSE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
+                                             {"5901234567891", "MAKA", "8", "2", "4.10", "0"}})),
+                           w, {key::Esc}));
+    EXPECT_FALSE(w.zapisany);
+    EXPECT_TRUE(pokazano("Rejestracja nie zostanie wykonana"));
+    core::nowe_obszary();
+    EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
+    EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+    EXPECT_TRUE(rekordy("S_1/MA1.DBF", {"KOD"}).empty());
+    for (const auto& p : rekordy("DOWODY/TEST.DBF", {"ILOSC"})) EXPECT_NE(p.at("ILOSC"), "0.000");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "T_7.DBF"));
+}
+
+// The card's rate differs from the document's: T changes the card (and the
+// other shops' cards, flags "1"), N puts the card's rate on the position.
+TEST_F(RegistrationTest, VatQuestion) {
+    struct C {
+        int odpowiedz;
+        const char* vat_bazy;
+        const char* vat_sklepu2;
+        const char* k1_sklepu2;
+        const char* kwota_22, *kwota_7;
+    };
+    for (const C& c : {C{'T', "23", "23", "1", "10.00", "0.00"}, C{'N', "8", "8", "", "0.00", "10.00"}}) {
+        SCOPED_TRACE(c.odpowiedz);
+        TearDown();
+        SetUp();
+        karta_bazy("4100", "5901234567890", "MLEKO", "8", "2.00", "3.50");
+        dopisz("S_2/MA2.DBF", {{"KOD", "4050"}, {"KOD_KASA", "5901234567890"}, {"NAZWA", "MLEKO"}, {"VAT", "8"}});
+        dopisz("S_2/KODY.DBF", {{"KOD_Z", "4050"}, {"KOD_K", "5901234567890"}});
+        Rejestracja w;
+        ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "5", "2.00", "3.50"}})), w,
+                              {c.odpowiedz, key::Enter, key::Enter, key::Enter}));
+        EXPECT_TRUE(pokazano("ZMIENIĆ VAT NA KARTOTECE ? [T/N]"));
+        core::nowe_obszary();
+        EXPECT_EQ(rekordy("MA.DBF", {"VAT"})[0].at("VAT"), c.vat_bazy);
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"VAT"})[0].at("VAT"), c.vat_bazy);
+        auto s2 = rekordy("S_2/MA2.DBF", {"VAT", "K_1", "K_10"});
+        EXPECT_EQ(s2[0].at("VAT"), c.vat_sklepu2);
+        EXPECT_EQ(s2[0].at("K_1"), c.k1_sklepu2);
+        EXPECT_EQ(s2[0].at("K_10"), c.k1_sklepu2);
+        auto h = rekordy("S_1/DOWODY.DBF", {"KWOTA_22", "KWOTA_7"});
+        EXPECT_EQ(h[0].at("KWOTA_22"), c.kwota_22);
+        EXPECT_EQ(h[0].at("KWOTA_7"), c.kwota_7);
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"VAT"})[0].at("VAT"), c.vat_bazy);
+    }
+}
+
+// Another process holds the second line's shop card: that line is written
+// nowhere (no turnover row, no stock, its quantity kept) and named; the
+// rest of the document and the header are written.
+TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    karta_sklepu("4001", "5901234567890", "MLEKO", "23", "2.00", "3.50", "1");
+    karta_sklepu("4002", "5901234567891", "MAKA", "8", "4.10", "6.49", "1");
+    auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
+    ASSERT_TRUE(obcy.table);
+    ASSERT_EQ(obcy.table->lock_record(2), xbase::LockStatus::Ok);
+    Rejestracja w;
+    // 'N': no waiting at the lock dialogue; Esc closes the closing note.
+    ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
+                                            {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}})),
+                          w, {kCzekaj, 'N', key::Enter, key::Enter, key::Enter, key::Esc}));
+    obcy.table->close();
+    ASSERT_EQ(w.pominiete.size(), 1u);
+    EXPECT_NE(w.pominiete[0].find("MAKA"), std::string::npos);
+    EXPECT_TRUE(pokazano("MAKA"));
+    core::nowe_obszary();
+    auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "2.000");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "1.000");
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD"});
+    ASSERT_EQ(ob.size(), 1u);
+    EXPECT_EQ(ob[0].at("KOD"), "4001");
+    auto poz = rekordy("DOWODY/TEST.DBF", {"ILOSC"});
+    EXPECT_EQ(poz[0].at("ILOSC"), "0.000");
+    EXPECT_EQ(poz[1].at("ILOSC"), "2.000");
+    auto h = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"});
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].at("TOWARY_Z"), "2.00");
+}
+
+// A correction that changes only the quantity: the row rewritten, the stock
+// moved by the difference, no new-price flag.
+TEST_F(RegistrationTest, QuantityOnlyCorrection) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_sklepu("4001", "5901234567890", "MLEKO", "23", "2.00", "3.50", "5");
+    std::uint32_t wiersz = obrot("4001 ", "20260310", "p", "5", "2.00", "3.50", "HURT ", "5");
+    dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "HURT"}, {"DATA", "20260310"}, {"RO", "p"}, {"DOWOD", "  1"},
+                              {"NUMER", "FV/1"}, {"ZAKUP_T", "10.00"}});
+    Poz p{"5901234567890", "MLEKO", "23", "7", "2.00", "3.50"};
+    p.rekord = std::to_string(wiersz);
+    Dokument d = dokument(pozycje({p}));
+    d.korekta = true;
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(d, w));
+    EXPECT_EQ(w.dowod, "  1");
+    core::nowe_obszary();
+    auto karta = rekordy("S_1/MA1.DBF", {"ILOSCK2", "K_1", "CENA_D"});
+    EXPECT_EQ(karta[0].at("ILOSCK2"), "7.000");
+    EXPECT_EQ(karta[0].at("K_1"), "");
+    auto ob = rekordy("S_1/OB1.DBF", {"ILOSC", "STAN"});
+    ASSERT_EQ(ob.size(), 1u);
+    EXPECT_EQ(ob[0].at("ILOSC"), "7.000");
+    EXPECT_EQ(ob[0].at("STAN"), "7.000");
+    auto h = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "ZAKUP_T"});
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].at("TOWARY_Z"), "14.00");
+    EXPECT_EQ(h[0].at("ZAKUP_T"), "10.00");  // the box starts from the header's own values
+}
+
+// A shop card whose code lies above MAX_PLU takes a freed code (those up to
+// the boundary dropped) and every row of the old code follows it; without
+// a code nothing changes.
+TEST_F(RegistrationTest, CodeAboveTheRegistersLimitIsSwapped) {
+    struct C {
+        const char* nazwa;
+        std::vector<std::string> zwolnione;
+        const char* kod;
+    };
+    for (const C& c : {C{"a freed code", {"3999", "12345"}, "12345"}, C{"none free", {}, "30005"}}) {
+        SCOPED_TRACE(c.nazwa);
+        TearDown();
+        SetUp();
+        karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+        karta_sklepu("29999", "5901234567899", "INNY", "23", "1.00", "2.00", "0");
+        karta_sklepu("30005", "5901234567890", "MLEKO", "23", "2.00", "3.50", "1");
+        dopisz("S_1/KODY.DBF", {{"KOD_Z", "30005"}, {"KOD_K", "2900001"}, {"W_KASIE", "d"}});
+        obrot("30005", "20260301", "p", "1", "2.00", "3.50", "HURT ", "1");
+        dopisz("S_1/PRZECENY.DBF", {{"KOD", "30005"}, {"DATA", "20260302"}});
+        dopisz("S_1/P_CZESC.DBF", {{"KOD", "30005"}, {"DATA", "20260302"}});
+        for (const auto& z : c.zwolnione) dopisz("S_1/KODY_ZW.DBF", {{"KOD", z}});
+        Rejestracja w;
+        std::vector<int> klawisze{key::Enter, key::Enter, key::Enter};
+        if (c.zwolnione.empty()) klawisze.insert(klawisze.begin(), {kCzekaj, key::Esc});
+        ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "2", "2.00", "3.50"}})), w, klawisze));
+        if (c.zwolnione.empty()) {
+            EXPECT_TRUE(pokazano("BRAK MIEJSCA NA KODY KRESKOWE"));
+        }
+        core::nowe_obszary();
+        auto karty = rekordy("S_1/MA1.DBF", {"KOD", "KOD_KASA", "K_1", "K_10", "I_5"});
+        EXPECT_EQ(karty[1].at("KOD"), c.kod);
+        if (!c.zwolnione.empty()) {
+            EXPECT_EQ(karty[1].at("K_1"), "2");
+            EXPECT_EQ(karty[1].at("K_10"), "2");
+            EXPECT_EQ(karty[1].at("I_5"), "2");
+            EXPECT_TRUE(rekordy("S_1/KODY_ZW.DBF", {"KOD"}).empty());
+        }
+        for (const auto& k : rekordy("S_1/KODY.DBF", {"KOD_Z", "KOD_K"}))
+            if (k.at("KOD_K") != "5901234567899") {
+                EXPECT_EQ(k.at("KOD_Z"), c.kod) << k.at("KOD_K");
+            }
+        for (const auto& o : rekordy("S_1/OB1.DBF", {"KOD"})) EXPECT_EQ(o.at("KOD"), c.kod);
+        EXPECT_EQ(rekordy("S_1/PRZECENY.DBF", {"KOD"})[0].at("KOD"), c.kod);
+        EXPECT_EQ(rekordy("S_1/P_CZESC.DBF", {"KOD"})[0].at("KOD"), c.kod);
     }
 }
 

@@ -150,6 +150,9 @@ public:
                                       {"CENA_D", cena_d}, {"TRESC", tresc}, {"DOWOD", "  1"}, {"STAN", stan}});
     }
 
+    // In a key list: a second's wait (a dialogue that beeps drops the keys typed before it).
+    static constexpr int kCzekaj = -1;
+
     struct Poz {
         std::string kod, nazwa, vat, ilosc, cena_z, cena_d, rodzaj = "T";
         std::string rekord = "0";
@@ -187,8 +190,16 @@ public:
             o.alias = "POZ";
             EXPECT_TRUE(core::OTWORZ_DBF("DOWODY/TEST", true, 5, o));
         }
-        for (int k : klawisze) session_->script().key(k);
-        return REJESTRACJA(d, w);
+        for (int k : klawisze) {
+            if (k == kCzekaj) session_->script().wait_ms(1000);
+            else session_->script().key(k);
+        }
+        try {
+            return REJESTRACJA(d, w);
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "the registration waits for a key:\n" << widziane_.substr(widziane_.size() > 6000 ? widziane_.size() - 6000 : 0);
+            return false;
+        }
     }
     bool pokazano(std::string_view t) const { return widziane_.find(t) != std::string::npos; }
 
