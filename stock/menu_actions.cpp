@@ -4,6 +4,7 @@
 #include "core/run_state.h"
 #include "stock/period_report.h"
 #include "stock/repricing.h"
+#include "stock/stocktaking_printouts.h"
 
 #include <string>
 
@@ -25,6 +26,12 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     });
     // A row of the receipts menu reaches it through its own dispatch.
     rejestruj("WYDRUK_ZMIAN_CEN", [](std::string_view) { WYDRUK_ZMIAN_CEN(); });
+    // Stocktaking items 5, 6 and 7 (the shop chosen by the menu).
+    rejestruj("WYDR1", [](std::string_view) { WYDR1(); });
+    rejestruj("WYDR6", [](std::string_view arg) {
+        if (arg == "1" || arg == "2") WYDR6(10, 25, arg == "1" ? 1 : 2);
+        else WYDR6();
+    });
     // Receipts items 7 and 8: "EKRAN" the preview, "DRUK" the printout; a
     // shop with suppliers of its own adds "SKLEP".
     rejestruj("RAPORT", [](std::string_view arg) {
