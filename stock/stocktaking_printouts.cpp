@@ -15,6 +15,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
+#include "purchasing/sheet_pages.h"
 #include "stock/period_report.h"
 #include "stock/repricing_kit.h"
 #include "sys/files.h"
@@ -29,6 +30,7 @@ namespace torva::stock {
 
 using namespace torva::text::literals;
 using core::Decimal;
+using purchasing::NUMER_RUX;
 namespace key = console::key;
 
 namespace {
@@ -500,19 +502,6 @@ void wydruk_roznic(const std::string& data) {
 }
 
 }  // namespace
-
-std::string NUMER_RUX(std::string_view numer) {
-    const std::string n = core::ALLTRIM(numer);
-    auto cyfry = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (n.size() != 10 || n[3] != '\\' || !cyfry(n.substr(0, 3)) || !cyfry(n.substr(4))) return n;
-    auto bez_zer = [](std::string s) {
-        const auto p = s.find_first_not_of('0');
-        return p == std::string::npos ? std::string("0") : s.substr(p);
-    };
-    return bez_zer(n.substr(0, 3)) + "\\" + bez_zer(n.substr(4));
-}
 
 void WYDR1() {
     core::Wykonywana wyk("WYDR1", __LINE__);

@@ -10,11 +10,6 @@
 
 namespace torva::stock {
 
-// A sheet page number as shown: a collected page ("TTT\PPPPPP", terminal
-// and page) as terminal and page without leading zeros joined by "\", any
-// other number as stored.
-std::string NUMER_RUX(std::string_view numer);
-
 // Stocktaking menu item 5: the printout of the last stocktaking.
 void WYDR1();
 

@@ -17,19 +17,6 @@ namespace {
 
 using Pola = std::initializer_list<std::pair<const char*, std::string>>;
 
-TEST(NumerRux, CollectedPagesShowTerminalAndPage) {
-    const std::pair<const char*, const char*> przypadki[] = {
-        {"001\\000012", "1\\12"},  // terminal 1, page 12
-        {"012\\000100", "12\\100"},
-        {"000\\000000", "0\\0"},
-        {"12", "12"},                // typed page: as stored
-        {"12        ", "12"},
-        {"0A1\\000012", "0A1\\000012"},  // not a collected number
-        {"001/000012", "001/000012"},
-    };
-    for (auto [numer, pokaz] : przypadki) EXPECT_EQ(NUMER_RUX(numer), pokaz) << numer;
-}
-
 class Remanent : public ShopTest {
 protected:
     void SetUp() override {
