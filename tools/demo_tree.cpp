@@ -10,6 +10,7 @@
 #include "programs/zirezu/table_setup.h"
 #include "store/creators.h"
 #include "sys/clock.h"
+#include "sim/siblings/invoicing_system.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
@@ -23,6 +24,9 @@ namespace torva::tools {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Tax numbers of the demo suppliers (valid check digits).
+const char* const kDemoNip[] = {"7961002009", "9482003006", "5134005001", "5134005018", "5134005024"};
 
 std::string mz(std::string_view utf8) { return text::utf8_to_mazovia(utf8); }
 
@@ -137,7 +141,33 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
                                  {"CHEMI", "Chemia Domowa"}};
     {
         Zapis z(root / "DOSTAWCA.DBF");
-        for (auto& d : dostawcy) z.nowy().tekst("SKROT", d[0]).tekst("NAZWA", mz(d[1])).tekst("NAZWAODB", mz(d[1]));
+        int n = 0;
+        for (auto& d : dostawcy) {
+            ++n;
+            z.nowy().tekst("SKROT", d[0]).tekst("NAZWA", mz(d[1])).tekst("NAZWAODB", mz(d[1]))
+                .tekst("NUMER", kDemoNip[n - 1]).tekst("KONTO", n % 2 ? "201 000 00" + std::to_string(n) : "");
+        }
+    }
+    // The sibling invoicing system "FAKTURY" with the same suppliers (the odd ones
+    // matched by account, the even ones by tax number) and the demo operator:
+    // its directory is named for a station in the location screen.
+    {
+        sim::SystemFaktur f;
+        f.operatorzy = {kDemoOperator};
+        f.placowki = {"SKLEP PRZY RYNKU", "SKLEP CENTRUM", "HURTOWNIA"};
+        int n = 0;
+        for (auto& d : dostawcy) {
+            ++n;
+            sim::DostawcaFaktur s;
+            s.konto = "201 000 00" + std::to_string(n);
+            s.nip = kDemoNip[n - 1];
+            s.nazwa = mz(d[1]);
+            s.adres = "RADOM";
+            if (n % 2) s.banki[0] = {"BANK DEMO", "10 1010 1010 0000 0000 0000 000" + std::to_string(n)};
+            if (n == 3) s.dni = 14;
+            f.dostawcy.push_back(s);
+        }
+        sim::utworz_system_faktur(root / "FAKTURY", f);
     }
     const char* grupy[][2] = {{"NABIAŁ", "NABIAŁ"}, {"PIECZYWO", "PIECZYWO"}, {"NAPOJE", "NAPOJE"},
                               {"SŁODYCZE", "SŁODYCZE"}, {"CHEMIA", "CHEMIA GOSPODARCZA"}, {"SYPKIE", "ARTYKUŁY SYPKIE"}};

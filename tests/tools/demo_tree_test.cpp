@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/text_helpers.h"
 #include "core/key_functions.h"
+#include "purchasing/purchase_register.h"
 #include "sys/process.h"
 #include "tests/xbase/index_check.h"
 #include "xbase/table.h"
@@ -125,6 +126,28 @@ TEST_F(DemoTree, EveryIndexEqualsAFreshReindex) {
         EXPECT_EQ(xbase::testing::index_against_reindex(dbf), "") << dbf;
     }
     EXPECT_GT(indexes, 40);
+}
+
+TEST_F(DemoTree, TheSiblingInvoicingSystemKnowsTheOperatorAndEverySupplier) {
+    zrob_demo(dir_, {.towary = 5, .dni = 1});
+    std::set<std::string> konta, nipy;
+    for (auto t = otworz("FAKTURY/DOSTAWCA.DBF"); !t->eof(); t->skip()) {
+        konta.insert(core::ALLTRIM(t->text(t->field_index("KONTO"))));
+        nipy.insert(core::ALLTRIM(t->text(t->field_index("NUMER"))));
+    }
+    for (auto t = otworz("DOSTAWCA.DBF"); !t->eof(); t->skip()) {
+        const std::string konto = core::ALLTRIM(t->text(t->field_index("KONTO")));
+        const std::string nip = core::ALLTRIM(t->text(t->field_index("NUMER")));
+        if (konto.empty() && nip.empty()) continue;  // the seeded counterparts (VEDUV, KOSZT, ...)
+        EXPECT_TRUE(konto.empty() ? nipy.count(nip) > 0 : konta.count(konto) > 0) << konto << " " << nip;
+    }
+    // A station that names the directory has an active link for the demo operator.
+    fs::path stary = fs::current_path();
+    fs::current_path(dir_);
+    core::rs().DO_FAKTUR = "FAKTURY";
+    core::rs().NAZWISKO_OPERATORA = kDemoOperator;
+    EXPECT_TRUE(purchasing::LACZE_FAKTURY().aktywne());
+    fs::current_path(stary);
 }
 
 TEST_F(DemoTree, RefusesARootThatHoldsATree) {
