@@ -583,49 +583,6 @@ void stempel(const fs::path& katalog) {
 
 }  // namespace
 
-LaczeFaktur LACZE_FAKTURY(bool* esc) {
-    auto& r = core::rs();
-    LaczeFaktur l;
-    if (esc) *esc = false;
-    const std::string nazwa = core::ALLTRIM(r.DO_FAKTUR);
-    if (nazwa.empty()) return l;
-    auto komunikat = [&](std::vector<std::string> linie) {
-        if (core::KOMUNIK(linie) == key::Esc && esc) *esc = true;
-    };
-    auto katalog = katalog_faktur(nazwa);
-    bool jest_sposob = false, jest_operator = false;
-    std::string sposob;
-    char znak = ' ';
-    if (katalog && sys::file_exists(*katalog / "SPOSOB.DBF")) {
-        auto t = xbase::Table::open(*katalog / "SPOSOB.DBF", {true, true, false}).table;
-        if (t) {
-            jest_sposob = true;
-            t->go_top();
-            if (!t->eof()) sposob = tekst(*t, "SPOSOB");
-        }
-    }
-    if (jest_sposob && sys::file_exists(*katalog / "OPERATOR.DBF")) {
-        auto t = xbase::Table::open(*katalog / "OPERATOR.DBF", {true, true, false}).table;
-        const std::string ja = core::ALLTRIM(r.NAZWISKO_OPERATORA);
-        if (t)
-            for (t->go_top(); !t->eof(); t->skip())
-                if (!ja.empty() && tekst(*t, "NAZWISKO") == ja) {
-                    jest_operator = true;
-                    znak = static_cast<char>(t->recno());
-                    break;
-                }
-        if (!jest_operator) komunikat({T("Nie ma Cię na liście operatorów"_mz), T("w systemie \"FAKTURY\"")});
-    }
-    if (jest_sposob && jest_operator) {
-        l.katalog = nazwa;
-        l.operator_ = znak;
-        l.sposob = sposob;
-    } else {
-        komunikat({T("Brak możliwości rejestracji"_mz), T("w systemie \"FAKTURY\"")});
-    }
-    return l;
-}
-
 void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZakupu& dok, bool pytaj_rodzaj) {
     if (core::ALLTRIM(lacze.katalog).empty()) return;
     auto kat = katalog_faktur(lacze.katalog);
@@ -914,7 +871,7 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZak
     ustaw(fa, "VAT_ZW", vat.netto[kVatZw]);
     ustaw(fa, "PLACOWKA", std::string(1, placowka));
     ustaw(fa, "STER1", k.ster1);
-    ustaw(fa, "STER2", std::string(1, lacze.operator_));
+    ustaw(fa, "STER2", lacze.operator_nr);
     ustaw(fa, "DOKUMENT", rodzaj == 4 ? "Z" : "M");
     ustaw(fa, "POZA_VAT", vat.netto[kPozaVat]);
     ustaw(fa, "POZYCJA", core::pad_left(std::to_string(pozycja), 4));

@@ -52,7 +52,7 @@ protected:
     }
     void wpisz(const std::string& klawisze_, AnalizaVat a = analiza(), bool pytaj = true, const char* data = "20241104") {
         klawisze().parse(klawisze_);
-        LaczeFaktur l = LACZE_FAKTURY();
+        LaczeFaktur l = SPRAWDZ_FAKTURY().lacze;
         ASSERT_TRUE(l.aktywne()) << ekran();
         try {
             REJESTR_ZAKUPU(l, a, dokument(data), pytaj);
@@ -265,16 +265,16 @@ TEST_F(PurchaseRegisterTest, CancellingTheOutletStampsTheSiblingAndEntersNothing
 TEST_F(PurchaseRegisterTest, TheLinkNeedsTheOperatorOnTheSiblingsList) {
     system_.operatorzy = {"ANNA NOWAK"};
     utworz();
-    LaczeFaktur l = LACZE_FAKTURY();
+    LaczeFaktur l = SPRAWDZ_FAKTURY().lacze;
     EXPECT_FALSE(l.aktywne());
     EXPECT_TRUE(widziano("Nie ma Cię na liście operatorów"));
     core::rs().DO_FAKTUR = "BRAK";
     widziane_.clear();
-    EXPECT_FALSE(LACZE_FAKTURY().aktywne());
+    EXPECT_FALSE(SPRAWDZ_FAKTURY().lacze.aktywne());
     EXPECT_TRUE(widziano("Brak możliwości rejestracji"));
     core::rs().DO_FAKTUR = "";
     widziane_.clear();
-    EXPECT_FALSE(LACZE_FAKTURY().aktywne());
+    EXPECT_FALSE(SPRAWDZ_FAKTURY().lacze.aktywne());
     EXPECT_FALSE(widziano("FAKTURY"));
 }
 

@@ -146,7 +146,7 @@ TEST_F(DemoTree, TheSiblingInvoicingSystemKnowsTheOperatorAndEverySupplier) {
     fs::current_path(dir_);
     core::rs().DO_FAKTUR = "FAKTURY";
     core::rs().NAZWISKO_OPERATORA = kDemoOperator;
-    EXPECT_TRUE(purchasing::LACZE_FAKTURY().aktywne());
+    EXPECT_TRUE(purchasing::SPRAWDZ_FAKTURY().lacze.aktywne());
     fs::current_path(stary);
 }
 
