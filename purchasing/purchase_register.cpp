@@ -888,4 +888,17 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZak
                   "W+/B");
 }
 
+void REJESTR_ZAKUPU(const LaczeFaktur& lacze, const Dokument& dokument, const Rejestracja& wynik, bool pytaj_rodzaj) {
+    auto& r = core::rs();
+    AnalizaVat vat;
+    vat.netto = wynik.netto;
+    DokumentZakupu d;
+    d.numer = wynik.numer.empty() ? dokument.numer : wynik.numer;
+    d.pelny_nr = wynik.pelny_nr.empty() ? dokument.pelny_nr : wynik.pelny_nr;
+    d.data = dokument.data;
+    d.dostawca = dokument.dostawca;
+    d.tabela_dostawcow = r.INNY_SKLEP ? r.SCIEZKA + "DOSTAWCA" : std::string("DOSTAWCA");
+    REJESTR_ZAKUPU(lacze, vat, d, pytaj_rodzaj);
+}
+
 }  // namespace torva::purchasing

@@ -262,6 +262,26 @@ TEST_F(PurchaseRegisterTest, CancellingTheOutletStampsTheSiblingAndEntersNothing
     EXPECT_EQ(t->text(t->field_or_throw("RODZAJ")), std::string(1, '\x01'));
 }
 
+// The follow-up of a registered document: its VAT sums, number, full number and date.
+TEST_F(PurchaseRegisterTest, ARegisteredDocumentIsEnteredWithTheRegistrationsSums) {
+    utworz();
+    wlasny("201 000 017", "");
+    Dokument d;
+    d.dostawca = "HURT1";
+    d.numer = "FV/9";
+    d.data = "20241105";
+    Rejestracja w;
+    w.zapisany = true;
+    w.numer = "FV/9";
+    w.pelny_nr = "FV/9/2024";
+    w.netto[kVat2] = Decimal(20000, 2);
+    w.netto[kVatZw] = Decimal(1000, 2);
+    klawisze().parse("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Enter}");
+    REJESTR_ZAKUPU(SPRAWDZ_FAKTURY().lacze, d, w);
+    EXPECT_EQ(rejestr({"NUMER", "PELNY_NR", "DATA", "VAT_7", "V_7", "VAT_ZW", "KWOTA"}),
+              std::vector<std::string>{"FV/9|FV/9/2024|20241105|200.00|16.00|10.00|226.00"});
+}
+
 TEST_F(PurchaseRegisterTest, TheLinkNeedsTheOperatorOnTheSiblingsList) {
     system_.operatorzy = {"ANNA NOWAK"};
     utworz();
