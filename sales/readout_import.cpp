@@ -362,7 +362,10 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     xbase::Table& h = *historia_.t;
     xbase::Table& ma = *ma_.t;
     // The goods card.
-    const bool jest_karta = ma.seek(l.numer_towaru, false, true);
+    const bool znana = szukana_karta_ && szukana_karta_->first == l.numer_towaru &&
+                       (szukana_karta_->second == 0 || (!ma.eof() && ma.recno() == szukana_karta_->second));
+    const bool jest_karta = znana ? szukana_karta_->second != 0 : ma.seek(l.numer_towaru, false, true);
+    szukana_karta_.reset();
     std::string kod, kod_kasa;
     Decimal cena_z(0, 2), pkt_karty(0, 0);
     bool opakowanie = l.opakowanie;
@@ -470,7 +473,8 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
             zapisz_rekord(g);
         }
     }
-    h.go(rekord);
+    // Left on the line written (nothing above moved it unless a card was there).
+    if (h.recno() != rekord) h.go(rekord);
     return rekord;
 }
 
@@ -767,7 +771,9 @@ LiniaParagonu Przebieg::linia_elzab(std::string_view linia, char kasa) {
     l.numer_towaru = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 6))), 5);
     // The price: the card's register price when it makes the value, else value / quantity.
     Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
-    if (ma_.t->seek(l.numer_towaru, false, true)) {
+    const bool karta = ma_.t->seek(l.numer_towaru, false, true);
+    szukana_karta_.emplace(l.numer_towaru, karta ? ma_.t->recno() : 0u);
+    if (karta) {
         const Decimal ck = ma_.liczba("CENA_KASA");
         if ((ck * l.ilosc).rounded(2) == l.wartosc) cena = ck.rounded(2);
     }

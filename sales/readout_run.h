@@ -253,6 +253,10 @@ public:
     std::string kadry_;
     std::deque<std::string> okno_;
     bool brak_karty_ = false;           // a Posnet register stopped at an unknown goods number
+    // The goods card that linia_elzab has just sought: its number and record
+    // (0: no card). Writing the line stands on it, while the card table still
+    // stands there, instead of seeking again.
+    std::optional<std::pair<std::string, std::uint32_t>> szukana_karta_;
 
     bool punkty_ = false;
     Decimal pkt_minimum_{0, 0};

@@ -311,7 +311,10 @@ const char* DbfFile::mapped(std::uint64_t end) const {
         return map_;
     }
     unmap();
-    void* p = ::mmap(nullptr, size + kMapSlack, PROT_READ, MAP_SHARED, file_.fd(), 0);
+    // A table open for writing maps writable too: records rewritten in place
+    // go through the mapping, the same pages a write() would fill.
+    const int prot = read_only_ ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* p = ::mmap(nullptr, size + kMapSlack, prot, MAP_SHARED, file_.fd(), 0);
     if (p == MAP_FAILED) return nullptr;
     map_ = static_cast<const char*>(p);
     map_length_ = size;
@@ -379,8 +382,14 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
         scratch_.assign(buf, header_.record_length);
         scratch_.push_back(char(dbf::kEofByte));
         file_.write_at(record_offset(recno), scratch_.data(), scratch_.size());
+    } else if (const std::uint64_t at = record_offset(recno); map_ && !read_only_ && at + header_.record_length <= map_length_) {
+        // A record inside the file: one copy into the shared mapping instead
+        // of a system call (the readout import rewrites a card, a turnover
+        // row and more for every line).
+        std::memcpy(const_cast<char*>(map_) + at, buf, header_.record_length);
+        return;
     } else {
-        file_.write_at(record_offset(recno), buf, header_.record_length);
+        file_.write_at(at, buf, header_.record_length);
     }
     // The file is that long now: reading the record back needs no look at
     // its size while it lies inside the mapped room.
