@@ -205,7 +205,6 @@ TableLockLayout Table::layout() const {
 
 void Table::load(std::uint32_t n) {
     dbf_->read(n, record_.data());
-    on_file_ = record_;
     recno_ = n;
     eof_ = false;
     dirty_ = false;
@@ -215,7 +214,6 @@ void Table::load(std::uint32_t n) {
 void Table::go_phantom() {
     recno_ = dbf_->count() + 1;
     std::fill(record_.begin(), record_.end(), ' ');
-    on_file_ = record_;
     eof_ = true;
     dirty_ = false;
     appended_ = false;
@@ -385,8 +383,16 @@ void Table::ensure_writable(const char* what) const {
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": record not locked", recno_);
 }
 
+// The record as the file holds it is kept aside only from its first change
+// on (the keys it had are needed when it is written back): moving to a record
+// copies it once, not twice.
+void Table::will_change() {
+    if (!dirty_) on_file_ = record_;
+}
+
 void Table::set_raw(int field, std::string_view bytes) {
     ensure_writable("write");
+    will_change();
     const FieldInfo& f = field_info(field);
     char* p = record_.data() + f.offset;
     std::size_t n = std::min<std::size_t>(bytes.size(), f.length);
@@ -399,6 +405,7 @@ void Table::set_text(int field, std::string_view value) { set_raw(field, value);
 
 void Table::set_number(int field, double value) {
     ensure_writable("write");
+    will_change();
     const FieldInfo& f = field_info(field);
     char buf[64];
     if (f.length > sizeof buf || !encode_numeric(value, int(f.length), int(f.decimals), buf))
@@ -410,6 +417,7 @@ void Table::set_number(int field, double value) {
 
 void Table::set_scaled(int field, std::int64_t value) {
     ensure_writable("write");
+    will_change();
     const FieldInfo& f = field_info(field);
     char buf[64];
     if (f.length > sizeof buf || !format_scaled(value, f.length, f.decimals, buf))
@@ -421,6 +429,7 @@ void Table::set_scaled(int field, std::int64_t value) {
 
 void Table::set_date(int field, std::int32_t jdn) {
     ensure_writable("write");
+    will_change();
     const FieldInfo& f = field_info(field);
     if (f.length != kDateWidth)
         throw TableError(Kind::Usage, dbf_->name(), "field " + f.name + " is not a date", recno_);
@@ -430,18 +439,21 @@ void Table::set_date(int field, std::int32_t jdn) {
 
 void Table::set_logical(int field, bool value) {
     ensure_writable("write");
+    will_change();
     *field_ptr(field) = encode_logical(value);
     dirty_ = true;
 }
 
 void Table::delete_record() {
     ensure_writable("delete");
+    will_change();
     record_[0] = dbf::kDeleted;
     dirty_ = true;
 }
 
 void Table::recall() {
     ensure_writable("recall");
+    will_change();
     record_[0] = dbf::kLive;
     dirty_ = true;
 }
@@ -454,7 +466,6 @@ void Table::write_back() {
     if (dirty_) dbf_->write(recno_, record_.data());
     update_tags();
     cursor_synced_ = false;
-    on_file_ = record_;
     dirty_ = false;
     appended_ = false;
 }

@@ -308,11 +308,12 @@ class Table {
     void hold(bool on);
     const FieldInfo& field_info(int field) const;
     char* field_ptr(int field);
+    void will_change();
 
     std::unique_ptr<DbfFile> dbf_;
     TableOptions options_;
     std::string record_;    // current record, delete flag first
-    std::string on_file_;   // the same record as the file holds it
+    std::string on_file_;   // the record as the file holds it, while dirty_ (or appended_)
     std::uint32_t recno_ = 0;
     bool eof_ = true;
     bool bof_ = true;
