@@ -16,6 +16,8 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace torva::catalogue {
 
@@ -28,11 +30,6 @@ namespace {
 std::string T(std::string_view v) { return std::string(v); }
 console::Screen& ekran() { return console::console().screen(); }
 std::string kreska() { return T("│"_mz); }
-
-Decimal liczba(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
 
 bool otworz(const std::string& plik, const std::string& alias) {
     auto& o = core::obszary();
@@ -129,48 +126,82 @@ std::vector<Nadwyzka> LADUJ_LINIE(std::string_view datar_t, sys::Date dzis) {
     std::vector<Nadwyzka> out;
     xbase::Table& ma = *o.table(r.KARTOTEKA);
     xbase::Table& ob = *o.table(r.OBROT);
-    ob.set_order(r.OBROT);
     const auto datar = sys::Date::parse(datar_t);
-    const int f_kod = ma.field_or_throw("KOD"), f_nazwa = ma.field_or_throw("NAZWA"), f_termin = ma.field_index("TERMIN");
+    const int f_kod = ma.field_or_throw("KOD"), f_nazwa = ma.field_or_throw("NAZWA"), f_termin = ma.field_index("TERMIN"),
+              f_il = ma.field_index("ILOSCK2"), f_dz = ma.field_index("DZISIAJ");
     const int o_kod = ob.field_or_throw("KOD"), o_data = ob.field_or_throw("DATA"), o_ro = ob.field_or_throw("RO"),
               o_tresc = ob.field_or_throw("TRESC"), o_il = ob.field_or_throw("ILOSC");
     if (f_termin < 0) return out;
     const std::string dzis_t = dzis.text();
+
+    // The cards with stock and a shelf life, each with the start of its
+    // window before its first turnover row is known.
+    struct Karta {
+        Nadwyzka n;
+        std::string od;         // the window's start from the shelf life and the settlement
+        std::string pierwszy;   // the first turnover row since 2000, "" none
+        std::vector<std::pair<std::string, Decimal>> sprzedaz;  // register sales from `od` to before today
+    };
+    std::vector<Karta> karty;
+    std::unordered_map<std::string, std::vector<std::size_t>> wg_kodu;
+    const int porzadek = ma.order();
+    const std::uint32_t rekord = ma.recno();
     ma.set_order(0);
     for (ma.go_top(); !ma.eof(); ma.skip()) {
         if (ma.deleted()) continue;
         const std::int64_t termin = ma.scaled(f_termin);
         if (termin <= 0) continue;
-        const Decimal stan = liczba(ma, "ILOSCK2") - liczba(ma, "DZISIAJ");
+        const Decimal stan = (f_il < 0 ? Decimal() : Decimal::from_field(ma, f_il)) -
+                             (f_dz < 0 ? Decimal() : Decimal::from_field(ma, f_dz));
         if (stan.sign() <= 0) continue;
         sys::Date od = dzis.plus_days(-std::max<std::int64_t>(termin, 14));
         if (datar && *datar >= od) od = datar->plus_days(1);
-        const std::string kod = ma.text(f_kod);
-        // the card's first turnover row since 2000
-        ob.seek(kod + "20000101", true);
-        if (!ob.eof() && ob.raw(o_kod) == kod)
-            if (const auto d = sys::Date::parse(ob.text(o_data)); d && *d > od) od = *d;
+        Karta k;
+        k.n.kod = ma.text(f_kod);
+        k.n.nazwa = ma.text(f_nazwa);
+        k.n.termin = static_cast<int>(termin);
+        k.n.stan = stan;
+        k.n.rekord = ma.recno();
+        k.od = od.text();
+        wg_kodu[std::string(ma.raw(f_kod))].push_back(karty.size());
+        karty.push_back(std::move(k));
+    }
+    ma.set_order(porzadek);
+    if (rekord) ma.go(rekord);
+    if (karty.empty()) return out;
+
+    // One pass over the turnover in file order.
+    const int porzadek_ob = ob.order();
+    ob.set_order(0);
+    for (ob.go_top(); !ob.eof(); ob.skip()) {
+        const auto it = wg_kodu.find(std::string(ob.raw(o_kod)));
+        if (it == wg_kodu.end()) continue;
+        const std::string d(ob.raw(o_data));
+        if (d < "20000101") continue;
+        const bool sprzedaz = d < dzis_t && ob.raw(o_ro) == "r" && core::ALLTRIM(ob.raw(o_tresc)) == "VEDUV";
+        for (const std::size_t i : it->second) {
+            Karta& k = karty[i];
+            if (k.pierwszy.empty() || d < k.pierwszy) k.pierwszy = d;
+            if (sprzedaz && d >= k.od) k.sprzedaz.emplace_back(d, Decimal::from_field(ob, o_il));
+        }
+    }
+    ob.set_order(porzadek_ob);
+
+    for (Karta& k : karty) {
+        sys::Date od = *sys::Date::parse(k.od);
+        if (const auto d = sys::Date::parse(k.pierwszy); d && *d > od) od = *d;
         const std::int64_t dni = dzis.day_number() - od.day_number();
         if (dni <= 0) continue;
-        Decimal sprzedaz;
         const std::string od_t = od.text();
-        for (ob.seek(kod + od_t, true); !ob.eof() && ob.raw(o_kod) == kod; ob.skip()) {
-            const std::string d = ob.text(o_data);
-            if (d >= dzis_t) break;
-            if (ob.raw(o_ro) == "r" && core::ALLTRIM(ob.raw(o_tresc)) == "VEDUV") sprzedaz += Decimal::from_field(ob, o_il);
-        }
+        Decimal sprzedaz;
+        for (const auto& [d, il] : k.sprzedaz)
+            if (d >= od_t) sprzedaz += il;
         const Decimal dziennie = Decimal::divide(sprzedaz, Decimal::whole(dni), 3);
-        const Decimal zejdzie = dziennie * Decimal::whole(termin);
-        if (zejdzie >= stan) continue;
-        Nadwyzka n;
-        n.kod = kod;
-        n.nazwa = ma.text(f_nazwa);
-        n.termin = static_cast<int>(termin);
-        n.dziennie = dziennie;
-        n.stan = stan;
-        n.nadwyzka = (stan - zejdzie).rounded(3);
-        n.rekord = ma.recno();
-        out.push_back(std::move(n));
+        const Decimal zejdzie = dziennie * Decimal::whole(k.n.termin);
+        if (zejdzie >= k.n.stan) continue;
+        k.n.dziennie = dziennie;
+        k.n.nadwyzka = (k.n.stan - zejdzie).rounded(3);
+        out.push_back(std::move(k.n));
     }
     return out;
 }

@@ -21,6 +21,7 @@
 #include "core/unavailable.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "xbase/expr_value.h"
 #include "xbase/table.h"
 
 #include <algorithm>
@@ -217,11 +218,19 @@ bool Przeglad::zbuduj(int wybor) {
     producenci_ = wybor == 10;
     dostawca_.clear();
     const int f_numer = m.field_or_throw("NUMER"), f_kk = m.field_or_throw("KOD_KASA");
-    // Walks the cards in the order of `tag`, keeping those `wez` takes.
-    auto zbierz = [&](const std::string& tag, const std::function<bool()>& wez) {
+    // Walks the cards in the order of `tag` (only the keys beginning with
+    // `poczatek` when given), keeping those `wez` takes. The walk holds the
+    // cards' file lock when it can have it at once: the index is then read
+    // without a lock of its own at every step, and other stations' writes
+    // to the cards wait the moment it takes.
+    auto zbierz = [&](const std::string& tag, const std::function<bool()>& wez, std::string_view poczatek = {}) {
         m.set_order(tag);
+        if (!poczatek.empty()) m.set_scope(xbase::Value::of_text(poczatek), xbase::Value::of_text(poczatek));
+        const bool zamek = m.shared() && !m.file_locked() && m.lock_file() == xbase::LockStatus::Ok;
         for (m.go_top(); !m.eof(); m.skip())
             if (!m.deleted() && wez()) lista_.push_back(m.recno());
+        if (zamek) m.unlock_all();
+        m.clear_scope();
     };
     auto brak = [&](std::vector<std::string> t) {
         if (lista_.empty()) core::KOMUNIK(t);
@@ -320,7 +329,7 @@ bool Przeglad::zbuduj(int wybor) {
         return brak({"Brak takich kartotek"});
     }
     case 12:
-        zbierz(r.KODY_KASA, [&] { return kod_wagowy(core::ALLTRIM(m.raw(f_kk))); });
+        zbierz(r.KODY_KASA, [&] { return kod_wagowy(core::ALLTRIM(m.raw(f_kk))); }, "29");
         return brak({T("Brak towarów do wag"_mz), T("metkujących"_mz)});
     case 13: {
         const int f = m.field_index("TYPUJ");
