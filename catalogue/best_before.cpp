@@ -1,6 +1,7 @@
 #include "catalogue/best_before.h"
 
 #include "catalogue/codes.h"
+#include "catalogue/sorted_lists.h"
 #include "catalogue/table_use.h"
 #include "catalogue/turnover_card.h"
 #include "console/chooser.h"
@@ -79,21 +80,7 @@ void NADWYZKI(std::vector<Nadwyzka>& lista) {
                         console::parse_colour(static_cast<int>(i) == kolumna ? "N/W" : "GR+/B"));
         std::vector<std::string> l;
         for (const auto& n : lista) l.push_back(linia(n));
-        int klawisz = 0;
-        console::ListChooserOptions lo;
-        lo.colours = "W+/B,N/W";
-        lo.start = std::min(start, static_cast<int>(l.size()));
-        lo.handler_fn = [&](int tryb, int, int) {
-            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
-            const int k = console::console().last_key();
-            if (k == key::Left || k == key::Right || k == key::Enter) {
-                klawisz = k;
-                return static_cast<int>(console::chooser::Select);
-            }
-            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
-            return static_cast<int>(console::chooser::GoOn);
-        };
-        const int el = console::list_chooser({7, 1, 16, 75}, l, lo);
+        const auto [el, klawisz] = lista_z_klawiszami({7, 1, 16, 75}, l, start, {key::Left, key::Right});
         if (el == 0 || klawisz == 0) break;
         start = el;
         if (klawisz == key::Enter) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/codes.h"
 #include "catalogue/period_sales.h"
+#include "catalogue/sorted_lists.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
@@ -353,22 +354,9 @@ void tabela_sklepow(const std::vector<Sklep>& sklepy, bool sprzedaz) {
         std::vector<std::string> t;
         for (const auto& l : linie) t.push_back(l.tekst);
         if (t.empty()) break;
-        int klawisz = 0;
-        console::ListChooserOptions lo;
-        lo.colours = "W+/B,N/W";
-        lo.start = std::min(start, static_cast<int>(t.size()));
-        lo.handler_fn = [&](int tryb, int, int) {
-            if (tryb == console::chooser::NoItem) return static_cast<int>(console::chooser::Leave);
-            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
-            const int k = console::console().last_key();
-            if (k == key::Left || k == key::Right || (k == key::F2 && !sprzedaz) || k == key::Enter) {
-                klawisz = k;
-                return static_cast<int>(console::chooser::Select);
-            }
-            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
-            return static_cast<int>(console::chooser::GoOn);
-        };
-        const int el = console::list_chooser({kPGora + 3, kPLewa + 1, kPGora + 2 + std::min<int>(kWierszySklepow, int(t.size())), kPLewa + 38}, t, lo);
+        const auto [el, klawisz] = lista_z_klawiszami(
+            {kPGora + 3, kPLewa + 1, kPGora + 2 + std::min<int>(kWierszySklepow, int(t.size())), kPLewa + 38}, t, start,
+            {key::Left, key::Right, sprzedaz ? key::Left : key::F2});
         if (el == 0 || klawisz == 0) break;
         start = el;
         if (klawisz == key::Right) kolumna = (kolumna + 1) % 4;

@@ -1,6 +1,7 @@
 #include "catalogue/period_sales.h"
 
 #include "catalogue/repairs.h"
+#include "catalogue/sorted_lists.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
@@ -211,21 +212,7 @@ void ASORT_SZCZEGOLY() {
             linie.push_back(core::pad_left(s.numer, 5) + kreska() + s.ilosc.str(11, 3) + kreska() + s.wartosc.str(12, 2) +
                             kreska() + s.marza.str(12, 2) + kreska() + procent(s.marza, s.wartosc));
         if (linie.empty()) break;
-        int klawisz = 0;
-        console::ListChooserOptions lo;
-        lo.colours = "W+/B,N/W";
-        lo.start = std::min(start, static_cast<int>(linie.size()));
-        lo.handler_fn = [&](int tryb, int, int) {
-            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
-            const int k = console::console().last_key();
-            if (k == key::Left || k == key::Right || k == key::Enter) {
-                klawisz = k;
-                return static_cast<int>(console::chooser::Select);
-            }
-            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
-            return static_cast<int>(console::chooser::GoOn);
-        };
-        const int el = console::list_chooser({5, 9, 19, 69}, linie, lo);
+        const auto [el, klawisz] = lista_z_klawiszami({5, 9, 19, 69}, linie, start, {key::Left, key::Right});
         if (el == 0 || klawisz == 0) break;
         start = el;
         if (klawisz == key::Right) kolumna = (kolumna + 1) % 5;
