@@ -695,6 +695,8 @@ void DOD_KODY(bool cudza_baza) {
     auto& o = core::obszary();
     const std::string alias_kart = w_innym ? r.KARTOTEKA : std::string("MA");
     xbase::Table* karta = o.table(alias_kart);
+    // the card picker of a document holds another shop's cards under MA
+    if (!karta && w_innym) karta = o.table("MA");
     if (!karta || karta->eof()) return;
     const int b = r.XZAKRES;
     const std::string kod = ALLTRIM(pole(*karta, "KOD"));

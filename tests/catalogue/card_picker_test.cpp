@@ -172,6 +172,10 @@ TEST_F(WyborKartoteki, AnotherShopsCardsByTheShopsTags) {
     klawisze().parse("{Enter}");
     EXPECT_TRUE(PRZEG_KARTOTEK());
     EXPECT_EQ(wybrana(), "MASLO");  // the shop's name order: MASLO before MLEKO
+    // F7: the additional barcodes of the shop's card
+    klawisze().parse("{F7}{wait 100}{F10}{wait 100}{Esc}");
+    EXPECT_FALSE(PRZEG_KARTOTEK());
+    EXPECT_TRUE(pokazano("KOD ZAKŁ. 4101")) << widziane_;
 }
 
 // The promotion hint: a box with the price for goods of a running promotion,
