@@ -1,5 +1,6 @@
 #include "catalogue/base_browser.h"
 
+#include "catalogue/card_creation.h"
 #include "catalogue/card_fields.h"
 #include "catalogue/codes.h"
 #include "core/choosers.h"
@@ -387,7 +388,13 @@ void PRZEG_K2(bool pkwiu) {
         } else if (!pkwiu && k == key::F5 && wg_grup) {
             core::KOMUNIK({T("Operacja zakładania kartotek"_mz), T("jest możliwa tylko w przeglądzie"_mz), "wszystkich kartotek."});
         } else if (!pkwiu && k == key::F5) {
-            core::KOMUNIK({T("Funkcja niedostępna"_mz), "w tej wersji programu"});
+            if (NOWA_KARTOTEKA()) {
+                ma.set_order("NAZWA");
+                gora = ma.recno();
+                w = 0;
+            } else {
+                ma.go(biezacy);
+            }
         } else if (!pkwiu && k == key::Enter) {
             ASORT_SZCZEGOLY();
         } else if (!pkwiu && k == key::F4) {

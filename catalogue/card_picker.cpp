@@ -1,6 +1,7 @@
 #include "catalogue/card_picker.h"
 
 #include "catalogue/auxiliary_base.h"
+#include "catalogue/card_creation.h"
 #include "catalogue/codes.h"
 #include "catalogue/goods_browsers.h"
 #include "catalogue/table_use.h"
@@ -163,11 +164,28 @@ bool SPR_TOWAR(const DokumentWyboru& d, const Porzadki& p, bool sklepu) {
     return false;
 }
 
-// The card creation of F5 and of an empty table. Not yet in this program:
-// said to the operator. True when a card was made (MA on it).
-bool nowa_karta() {
-    core::KOMUNIK({T("Funkcja niedostępna"_mz), "w tej wersji programu"});
-    return false;
+// The card creation of F5 and of an empty table; in supplier-file mode the
+// form starts from the file line, and a line without a barcode takes the new
+// card's. True when a card was made (MA on it).
+bool nowa_karta(const DokumentWyboru& d, bool karty_sklepu) {
+    xbase::Table* nowy = d.z_pliku ? tab("NOWY") : nullptr;
+    if (nowy && nowy->eof()) nowy = nullptr;
+    PozycjaNowejKarty p;
+    if (nowy) {
+        p.nazwa = pole(*nowy, "NAZWA");
+        p.vat = pole(*nowy, "VAT");
+        p.pkwiu = pole(*nowy, "PKWIU");
+        p.kod = ALLTRIM(pole(*nowy, "KOD"));
+        if (int f = nowy->field_index("CENA_Z"); f >= 0) p.cena_z = core::Decimal::from_field(*nowy, f);
+    }
+    p.dostawca = d.dostawca;
+    if (!NOWA_KARTOTEKA(nowy || !d.data.empty() ? &p : nullptr, karty_sklepu)) return false;
+    if (nowy && p.kod.size() <= 5) {
+        const std::uint32_t rek = tab("MA")->recno();
+        linia_z_karty();
+        tab("MA")->go(rek);
+    }
+    return true;
 }
 
 // F5: a new card, where the system and the document allow one.
@@ -191,7 +209,7 @@ bool zaloz_karte(const DokumentWyboru& d, bool baza_wspolna) {
         }
         return DOPISZ3_KOD(kod, pole(ma, "NUMER"), pole(ma, "GRUPA"));
     }
-    return nowa_karta();
+    return nowa_karta(d, r.INNY_SKLEP && !baza_wspolna);
 }
 
 // F7 in supplier-file mode: the line's code becomes an additional barcode

@@ -1,0 +1,149 @@
+// A new card from the common-base browser (receipts item 6, F5): the card
+// with its code, its KODY row and the shops' prices in the common base.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/keys.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuNowaKartoteka : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("GC");
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", true}};
+        r.OPERATOR = 3;
+        core::zbuduj_tab_s();
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}, {2, false, true}};
+        for (const char* t : {"MA", "KODY", "GRUPY", "ZAKRES", "JEDNOSTK", "OPERATOR", "BLEDY"})
+            if (const auto* spec = store::find_table(store::Home::Root, t)) store::create_table(dir_, *spec, chain);
+        dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"NAZWA", "SPOZ"}, {"GRUPA", "01"}, {"VAT", "22"}, {"JAK", "S"},
+                             {"MARZA", "25.00"}});
+    }
+    void dopisz(const std::string& plik, const Pola& pola) {
+        fs::path cdx = dir_ / plik;
+        cdx.replace_extension(".CDX");
+        auto t = xbase::Table::open(dir_ / plik, {true, false, fs::exists(cdx)});
+        ASSERT_EQ(t.status, sys::OpenStatus::Ok) << plik;
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            const auto& fi = t.table->fields()[static_cast<std::size_t>(f)];
+            t.table->set_text(f, fi.type == 'N' ? core::pad_left(v, fi.length) : v);
+        }
+        t.table->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true});
+        if (t.status != sys::OpenStatus::Ok) return out;
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            if (t.table->deleted()) continue;
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    void karta(const char* kod, const char* kasa) {
+        dopisz("MA.DBF", {{"KOD", kod}, {"KOD_KASA", kasa}, {"NAZWA", "STARY"}, {"VAT", "22"}, {"NUMER", "  1"}});
+        dopisz("KODY.DBF", {{"KOD_Z", kod}, {"KOD_K", kasa}});
+    }
+    // F5 in the all-cards list and the form: name, rate, purchase price,
+    // barcode and internal code typed, every other answer kept.
+    void nowa(const std::string& kasa, const std::string& kod, const std::string& przed_kodem = "") {
+        klawisze().parse("{Enter}{wait 1}{F5}{wait 1}{Enter}");  // the range, F5, goods
+        klawisze().parse("{wait 1}JOGURT{Enter}{wait 1}{Enter}{wait 1}22{Enter}");
+        klawisze().parse("{wait 1}{Enter}");                 // PKWiU (the unit SZT, the only group)
+        klawisze().parse("{wait 1}2{Enter}{wait 1}{Enter}{wait 1}{Enter}");  // price, margin, retail
+        klawisze().parse("{wait 1}{F10}");                   // the shops' prices kept
+        klawisze().parse("{wait 1}" + przed_kodem + kasa + "{Enter}{wait 1}{Enter}");
+        klawisze().parse("{wait 1}" + kod + "{Enter}");
+        klawisze().parse("{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Enter}");  // sold by, grammage, days
+        klawisze().parse("{wait 1}{F10}");
+        try {
+            wykonaj(podmenu(1), 6);
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "waits for a key:\n" << ekran();
+        }
+    }
+};
+
+// The code of the new card and its KODY row, by what the form was given.
+TEST_F(ZirezuNowaKartoteka, CodeAndBarcodePair) {
+    struct C {
+        const char* nazwa;
+        std::vector<std::pair<const char*, const char*>> karty;
+        const char* kasa;
+        const char* kod;
+        Pola karta;
+        Pola para;
+    };
+    const std::vector<C> przypadki = {
+        {"a barcode card takes the highest code plus one",
+         {{"4100", "5900000000015"}},
+         "5901234567893",
+         "",
+         {{"KOD", "4101"}, {"KOD_KASA", "5901234567893"}},
+         {{"KOD_Z", "4101"}, {"KOD_K", "5901234567893"}}},
+        {"after 4999 comes 5011, never a service code",
+         {{"4999", "5900000000015"}},
+         "5901234567893",
+         "",
+         {{"KOD", "5011"}},
+         {{"KOD_Z", "5011"}, {"KOD_K", "5901234567893"}}},
+        {"a card without a barcode carries its internal code, its pair an empty barcode",
+         {{"4100", "5900000000015"}},
+         "",
+         "120",
+         {{"KOD", "120"}, {"KOD_KASA", "120"}},
+         {{"KOD_Z", "120"}, {"KOD_K", ""}}},
+    };
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        TearDown();
+        SetUp();
+        for (auto& [k, kk] : c.karty) karta(k, kk);
+        nowa(c.kasa, c.kod);
+        auto karty = rekordy("MA.DBF", {"KOD", "KOD_KASA", "NAZWA", "VAT", "CENA_Z", "CENA_D", "CENA_D1", "MARZA1",
+                                        "CENA_D2", "RODZAJT", "JAK", "NUMER", "GRUPA", "OPERA", "STACJA_R", "SKROT"});
+        ASSERT_EQ(karty.size(), c.karty.size() + 1) << ekran();
+        const Pola& n = karty.back();
+        for (const auto& [f, v] : c.karta) EXPECT_EQ(n.at(f), v) << f;
+        // 2.00 at a 25 % margin of the gross price and 22 % VAT: 2.00 / (1 - 0.25 - 22/122) = 3.51,
+        // whose margin is 24.99; shop 2 (another shop) keeps its column empty.
+        const Pola wspolne = {{"NAZWA", "JOGURT"}, {"VAT", "22"},    {"CENA_Z", "2.00"}, {"CENA_D", "3.51"},
+                              {"CENA_D1", "3.51"}, {"MARZA1", "24.99"}, {"CENA_D2", ""}, {"RODZAJT", "T"},
+                              {"JAK", "S"},        {"NUMER", "1"},     {"GRUPA", "01"},   {"OPERA", "#"},
+                              {"STACJA_R", "TEST1"}, {"SKROT", "JOGURT"}};
+        for (const auto& [f, v] : wspolne) EXPECT_EQ(n.at(f), v) << f;
+        auto pary = rekordy("KODY.DBF", {"KOD_Z", "KOD_K"});
+        ASSERT_EQ(pary.size(), c.karty.size() + 1);
+        EXPECT_EQ(pary.back(), c.para);
+    }
+}
+
+// A barcode of five characters is refused in its field ("Popraw kod
+// kreskowy"); the card is written with the barcode typed after it.
+TEST_F(ZirezuNowaKartoteka, AFiveCharacterBarcodeIsRefused) {
+    karta("4100", "5900000000015");
+    klawisze().then([] {});
+    nowa("5901234567893", "", "12345{Enter}{wait 1}{Esc}{wait 1}{Home}");
+    EXPECT_EQ(rekordy("MA.DBF", {"KOD_KASA"}).back().at("KOD_KASA"), "5901234567893");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
