@@ -1,5 +1,7 @@
 #include "purchasing/document_registration.h"
 
+#include "purchasing/document_notes.h"
+
 #include "catalogue/card_creation.h"
 #include "catalogue/codes.h"
 #include "catalogue/price_labels.h"
@@ -1021,6 +1023,16 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         if (!d.przychod && dostawca == "KOSZT") rodzaj_kosztow(h, nazwy_kosztow);
         core::ODBLOK("DOWODY");
         wynik.zapisany = true;
+    }
+
+    // 8. The receipt or issue note of the document just written.
+    if (wynik.zapisany && dowody->recno() > 0) {
+        wa.select("DOWODY");
+        AliasyDowodu a;
+        a.karty = tb.karty;
+        a.obroty = tb.obrot;
+        a.dowody = "DOWODY";
+        JEDEN_DOWOD(d.przychod ? 'P' : 'R', {}, true, a);
     }
 
     // 9. Shelf labels of the queued cards, when printing goes through Windows.

@@ -21,7 +21,7 @@ struct Przypadek {
 };
 
 TEST_F(RegistrationTest, CardsAndFlagsOfADelivery) {
-    const std::vector<int> ok{key::Enter, key::Enter, key::Enter};
+    const std::vector<int> ok{key::Enter, key::Enter, key::Enter, key::F10};
     const std::vector<Przypadek> przypadki = {
         {"a new card gets the next code, the document's price and flag 2 on all ten devices",
          [](RegistrationTest& t) { t.karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50"); },
@@ -171,6 +171,7 @@ TEST_F(RegistrationTest, HeaderAndVatAnalysis) {
                               {"5901234567893", "SKRZYNKA", "23", "2", "5.00", "6.15", "O"}};
     Rejestracja w;
     ASSERT_TRUE(rejestruj(dokument(pozycje(lista)), w));
+    EXPECT_TRUE(pokazano("WYDRUK DOWODU PRZYJĘCIA"));  // the note offered for the written document
     EXPECT_EQ(w.dowod, "  1");
     EXPECT_EQ(w.netto[0], Decimal(3000, 2));
     EXPECT_EQ(w.netto[1], Decimal(1025, 2));
@@ -250,7 +251,7 @@ TEST_F(RegistrationTest, VatQuestion) {
         dopisz("S_2/KODY.DBF", {{"KOD_Z", "4050"}, {"KOD_K", "5901234567890"}});
         Rejestracja w;
         ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "5", "2.00", "3.50"}})), w,
-                              {c.odpowiedz, key::Enter, key::Enter, key::Enter}));
+                              {c.odpowiedz, key::Enter, key::Enter, key::Enter, key::F10}));
         EXPECT_TRUE(pokazano("ZMIENIĆ VAT NA KARTOTECE ? [T/N]"));
         core::nowe_obszary();
         EXPECT_EQ(rekordy("MA.DBF", {"VAT"})[0].at("VAT"), c.vat_bazy);
@@ -281,7 +282,7 @@ TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
     // 'N': no waiting at the lock dialogue; Esc closes the closing note.
     ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
                                             {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}})),
-                          w, {kCzekaj, 'N', key::Enter, key::Enter, key::Enter, key::Esc}));
+                          w, {kCzekaj, 'N', key::Enter, key::Enter, key::Enter, key::F10, key::Esc}));
     obcy.table->close();
     ASSERT_EQ(w.pominiete.size(), 1u);
     EXPECT_NE(w.pominiete[0].find("MAKA"), std::string::npos);
@@ -352,7 +353,7 @@ TEST_F(RegistrationTest, CodeAboveTheRegistersLimitIsSwapped) {
         dopisz("S_1/P_CZESC.DBF", {{"KOD", "30005"}, {"DATA", "20260302"}});
         for (const auto& z : c.zwolnione) dopisz("S_1/KODY_ZW.DBF", {{"KOD", z}});
         Rejestracja w;
-        std::vector<int> klawisze{key::Enter, key::Enter, key::Enter};
+        std::vector<int> klawisze{key::Enter, key::Enter, key::Enter, key::F10};
         if (c.zwolnione.empty()) klawisze.insert(klawisze.begin(), {kCzekaj, key::Esc});
         ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "2", "2.00", "3.50"}})), w, klawisze));
         if (c.zwolnione.empty()) {
@@ -375,6 +376,30 @@ TEST_F(RegistrationTest, CodeAboveTheRegistersLimitIsSwapped) {
         EXPECT_EQ(rekordy("S_1/PRZECENY.DBF", {"KOD"})[0].at("KOD"), c.kod);
         EXPECT_EQ(rekordy("S_1/P_CZESC.DBF", {"KOD"})[0].at("KOD"), c.kod);
     }
+}
+
+// The document screen holds the first position locked from opening to the
+// end of the editor, so that a second station cannot register the document
+// too: the registration zeroes the quantities without letting it go.
+TEST_F(RegistrationTest, TheScreensLockOnTheFirstPositionSurvives) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    auto rekordy_poz = pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
+                                {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}});
+    core::OpcjeOtwarcia o;
+    o.alias = "POZ";
+    ASSERT_TRUE(core::OTWORZ_DBF("DOWODY/TEST", true, 5, o));
+    xbase::Table& poz = *core::obszary().table("POZ");
+    ASSERT_EQ(poz.lock_record(rekordy_poz[0]), xbase::LockStatus::Ok);
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(rekordy_poz), w));
+    EXPECT_TRUE(poz.record_locked(rekordy_poz[0]));
+    EXPECT_FALSE(poz.record_locked(rekordy_poz[1]));
+    // another station cannot take it
+    auto inna = xbase::Table::open(dir_ / "DOWODY" / "TEST.DBF", {true, false, false});
+    ASSERT_TRUE(inna.table);
+    EXPECT_NE(inna.table->lock_record(rekordy_poz[0]), xbase::LockStatus::Ok);
+    for (const auto& p : rekordy("DOWODY/TEST.DBF", {"ILOSC"})) EXPECT_EQ(p.at("ILOSC"), "0.000");
 }
 
 }  // namespace

@@ -181,10 +181,12 @@ public:
         return d;
     }
     // Opens the work table and registers; `klawisze` answer the dialogues
-    // (default: the values box and the full number confirmed).
+    // (default: the values box and the full number confirmed, the note's
+    // printout left with F10).
     bool rejestruj(const Dokument& d, Rejestracja& w, std::vector<int> klawisze = {console::key::Enter,
                                                                                    console::key::Enter,
-                                                                                   console::key::Enter}) {
+                                                                                   console::key::Enter,
+                                                                                   console::key::F10}) {
         if (!core::obszary().table("POZ")) {
             core::OpcjeOtwarcia o;
             o.alias = "POZ";
