@@ -13,6 +13,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
+#include "purchasing/sheet_pages.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -37,11 +38,6 @@ std::string tekst(const xbase::Table& t, std::string_view n) { return core::ALLT
 Decimal liczba(const xbase::Table& t, std::string_view n) {
     const int f = t.field_index(n);
     return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
-
-DrukSpisu& druk_spisu() {
-    static DrukSpisu d;
-    return d;
 }
 
 std::string obraz(Decimal v, int dec, const char* picture) {
@@ -602,15 +598,21 @@ private:
 
 }  // namespace
 
-void ustaw_druk_spisu(DrukSpisu druk) { druk_spisu() = std::move(druk); }
-
 Decimal UPROSC_VAT(Decimal v) {
     return Decimal::divide(Decimal::whole(100) * v, Decimal::whole(100) + v, 2);
 }
 
 bool JEDEN_DOWOD(char rodzaj, std::string_view data, bool pytaj, const AliasyDowodu& aliasy) {
     rodzaj = static_cast<char>(rodzaj >= 'a' && rodzaj <= 'z' ? rodzaj - 32 : rodzaj);
-    if (rodzaj == 'S' || rodzaj == 'K') return druk_spisu() ? druk_spisu()(rodzaj, data, pytaj, aliasy) : false;
+    if (rodzaj == 'S' || rodzaj == 'K') {
+        // A stocktaking sheet: the page's own date is read with it.
+        (void)data;
+        const auto w = zapytaj(rodzaj == 'S' ? T("WYDRUK STRONY SPISU"_mz) : T("WYDRUK PASKA KONTROLNEGO"_mz), pytaj);
+        if (!w) return false;
+        if (rodzaj == 'K' && core::rs().XDOS_WIN == 2) JEDNAW_STRONA(aliasy);
+        else JEDNA_STRONA(rodzaj, w->kopie, w->ladne, aliasy);
+        return true;
+    }
     auto& r = core::rs();
     xbase::Table* dowody = core::obszary().table(aliasy.dowody);
     if (!dowody || dowody->eof()) return false;

@@ -1,13 +1,12 @@
 // The printout of one document: the receipt and issue notes of a registered
 // goods document (the press suppliers' deliveries with their returns on a
-// layout of their own), and, through a routine the stocktaking installs, its
-// sheet pages and control strips. Character printers and Windows printing.
+// layout of their own), and the stocktaking's sheet pages and control strips
+// (purchasing/sheet_pages.h). Character printers and Windows printing.
 #pragma once
 
 #include "core/decimal.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,13 +21,9 @@ struct AliasyDowodu {
     std::string obroty;
 };
 
-// Kind "S" (sheet page) and "K" (control strip): the stocktaking's printout,
-// installed by the stock subsystem at start.
-using DrukSpisu = std::function<bool(char rodzaj, std::string_view data, bool pytaj, const AliasyDowodu& aliasy)>;
-void ustaw_druk_spisu(DrukSpisu druk);
-
-// Prints the current document of the documents alias: any kind but "S" and
-// "K" ("P" a receipt note, another letter an issue note). With `pytaj` the
+// Prints the current document of the documents alias: "S" a stocktaking
+// sheet page, "K" a control strip (with Windows printing as drawing
+// commands), "P" a receipt note, another letter an issue note. With `pytaj` the
 // number of copies (0 cancels) and, for a character printer, the style (plain
 // or box-drawing rules) are asked; without it one plain copy. "Brak danych"
 // when the document has no lines. True when something was printed.

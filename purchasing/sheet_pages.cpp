@@ -64,7 +64,7 @@ int numer_pozycji(std::string_view lp) {
 
 // The current sheet document with its lines and crew. False when a table
 // cannot be opened or the documents have no current record.
-bool czytaj(const AliasySpisu& a, Arkusz& ark) {
+bool czytaj(const AliasyDowodu& a, Arkusz& ark) {
     auto& r = core::rs();
     catalogue::UzycieTabeli d(a.dowody.empty() ? "DOWODY" : a.dowody, r.SCIEZKA + "DOWODY");
     if (!d.ok() || d.t().eof() || d.t().recno() == 0) return false;
@@ -243,7 +243,7 @@ std::string NUMER_RUX(std::string_view numer) {
     return bez_zer(n.substr(0, 3)) + "\\" + bez_zer(n.substr(4));
 }
 
-void JEDNA_STRONA(char rodzaj, int kopie, bool ramki, const AliasySpisu& aliasy) {
+void JEDNA_STRONA(char rodzaj, int kopie, bool ramki, const AliasyDowodu& aliasy) {
     Arkusz a;
     if (!czytaj(aliasy, a)) return;
     if (!core::DRUKARKA()) return;
@@ -255,7 +255,7 @@ void JEDNA_STRONA(char rodzaj, int kopie, bool ramki, const AliasySpisu& aliasy)
     core::KDRUK();
 }
 
-void JEDNAW_STRONA(const AliasySpisu& aliasy) {
+void JEDNAW_STRONA(const AliasyDowodu& aliasy) {
     Arkusz a;
     if (!czytaj(aliasy, a)) return;
     auto& r = core::rs();

@@ -5,6 +5,8 @@
 // goes here; the stocktaking's printouts show page numbers through NUMER_RUX.
 #pragma once
 
+#include "purchasing/document_notes.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,20 +17,15 @@ namespace torva::purchasing {
 // other number as stored.
 std::string NUMER_RUX(std::string_view numer);
 
-// The tables a sheet printout reads, by alias; empty: the current shop's
-// own (documents "DOWODY", cards and stock operations under the shop's
-// names, crews "KOMISJE"). A table open under its alias is used as it stands.
-struct AliasySpisu {
-    std::string karty, komisje, dowody, obroty;
-};
-
+// The tables by alias (AliasyDowodu: empty ones take the current shop's,
+// crews "KOMISJE"); a table open under its alias is used as it stands.
 // Prints the current record of the documents: 'S' a sheet page, 'K' a
 // control strip, `kopie` copies on the station's character printer, box
 // rules when `ramki` (else plain ASCII). F10 at the printer cancels.
-void JEDNA_STRONA(char rodzaj, int kopie, bool ramki, const AliasySpisu& aliasy = {});
+void JEDNA_STRONA(char rodzaj, int kopie, bool ramki, const AliasyDowodu& aliasy = {});
 
 // The current control strip as drawing commands in the station's print
 // file, handed to the outside print program.
-void JEDNAW_STRONA(const AliasySpisu& aliasy = {});
+void JEDNAW_STRONA(const AliasyDowodu& aliasy = {});
 
 }  // namespace torva::purchasing

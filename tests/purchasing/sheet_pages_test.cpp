@@ -1,11 +1,15 @@
-// The printout of one stocktaking sheet page and control strip: the page on
-// a character printer, the strip there and as drawing commands for the
-// outside print program, and the shown page numbers.
+// The printout of one stocktaking sheet page and control strip through the
+// document printout (kinds "S" and "K"): the copies and style asked, the
+// page on a character printer, the strip there and as drawing commands for
+// the outside print program, and the shown page numbers.
 #include "purchasing/sheet_pages.h"
+
+#include "purchasing/document_notes.h"
 
 #include "tests/stock/shop_fixture.h"
 
 #include "core/print_job.h"
+#include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "sys/mazovia.h"
 
@@ -93,7 +97,11 @@ protected:
 };
 
 TEST_F(StronaSpisu, SheetPageOnACharacterPrinter) {
-    JEDNA_STRONA('S', 1, true);
+    std::string pytanie;
+    klawisze().then([&] { pytanie = ekran(); }).parse("1{Down}{Enter}");  // one copy, box rules
+    EXPECT_TRUE(JEDEN_DOWOD('S', "20240310"));
+    EXPECT_NE(pytanie.find("WYDRUK STRONY SPISU"), std::string::npos) << pytanie;
+    EXPECT_NE(pytanie.find("ILE EGZEMPLARZY DRUKOWAĆ"), std::string::npos) << pytanie;
     const std::string w = czytaj(drukarka_);
     const std::string u = text::mazovia_to_utf8(w);
     EXPECT_NE(u.find("STRONA 1\\12"), std::string::npos) << u;
@@ -103,7 +111,8 @@ TEST_F(StronaSpisu, SheetPageOnACharacterPrinter) {
 }
 
 TEST_F(StronaSpisu, ControlStripOnACharacterPrinterInTwoCopies) {
-    JEDNA_STRONA('K', 2, false);
+    klawisze().parse("2{Enter}");  // two copies, plain rules
+    EXPECT_TRUE(JEDEN_DOWOD('K', "20240310"));
     const std::string w = czytaj(drukarka_);
     const std::string u = text::mazovia_to_utf8(w);
     EXPECT_NE(u.find("PASEK KONTROLNY - 2024.03.10"), std::string::npos) << u;
@@ -112,6 +121,19 @@ TEST_F(StronaSpisu, ControlStripOnACharacterPrinterInTwoCopies) {
     EXPECT_NE(u.find("WIŚNIEWSKA............................"), std::string::npos) << u;
     EXPECT_NE(u.find("\f"), std::string::npos) << "the second copy on a page of its own";
     golden("control_strip.prn", w);
+}
+
+// Nothing is printed when the copies question is answered 0 or left.
+TEST_F(StronaSpisu, NoCopiesNothingPrinted) {
+    for (const char* k : {"0", "{F10}"}) {
+        klawisze().parse(k);
+        EXPECT_FALSE(JEDEN_DOWOD('S', "20240310")) << k;
+        EXPECT_EQ(czytaj(drukarka_), "") << k;
+    }
+    // without the question: one fast copy (the F10 above no longer the last key)
+    core::SETLASTKEY(0);
+    EXPECT_TRUE(JEDEN_DOWOD('S', "20240310", false));
+    EXPECT_NE(czytaj(drukarka_).find("|    1|5900000000011|MLEKO 2%"), std::string::npos) << czytaj(drukarka_);
 }
 
 TEST_F(StronaSpisu, ControlStripAsDrawingCommands) {
@@ -125,8 +147,8 @@ TEST_F(StronaSpisu, ControlStripAsDrawingCommands) {
         uruchomione.push_back(argv);
         return 0;
     });
-    klawisze().parse("{Enter}");  // the print program's menu: print at once
-    JEDNAW_STRONA();
+    klawisze().parse("1{Enter}");  // one copy (no style with Windows printing); the print program's menu: print at once
+    EXPECT_TRUE(JEDEN_DOWOD('K', "20240310"));
     core::ustaw_uruchamianie({});
     ASSERT_EQ(uruchomione.size(), 1u);
     EXPECT_EQ(uruchomione[0][2], "10");
