@@ -1,5 +1,7 @@
 #include "purchasing/document_checks.h"
 
+#include "purchasing/chain_screens.h"
+
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -157,39 +159,6 @@ namespace torva::purchasing {
 
 namespace {
 
-// The period line " OKRES OD ... DO " on row `wiersz`: both dates start
-// empty; an empty end takes the start, an empty start or an end before the
-// start asks again. False on Esc or F10.
-bool okres(int wiersz, std::string& od, std::string& do_) {
-    const int lewa = 22;
-    core::SavedArea zapis = core::SAVE_EK(wiersz, lewa, wiersz, lewa + 35);
-    sys::Date p{}, k{};
-    for (;;) {
-        ekran().put(wiersz, lewa, " OKRES OD            DO            ", kol("W+/B"));
-        std::vector<console::Field> f{console::Field::day(wiersz, lewa + 10, p), console::Field::day(wiersz, lewa + 24, k)};
-        core::SavedArea pod;
-        f[0].when = [&] {
-            pod = core::PODPO(T("Wpisz datę początkową, F10 - Koniec i powrót do MENU"_mz), true, true);
-            return true;
-        };
-        f[1].when = [&] {
-            core::PODPO(T("Wpisz datę końcową, F10 - Powrót"_mz));
-            return true;
-        };
-        const bool ok = console::read_form(f).saved;
-        core::REST_EK(pod);
-        if (!ok) {
-            core::REST_EK(zapis);
-            return false;
-        }
-        if (k.empty()) k = p;
-        if (p.empty() || k < p) continue;
-        od = p.text();
-        do_ = k.text();
-        return true;
-    }
-}
-
 // A framed list under its heading with a hint line; Enter selects, Esc and
 // F10 leave. The chosen item, or 0.
 int lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, const std::vector<std::string>& wiersze,
@@ -214,20 +183,6 @@ int lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, c
     core::REST_EK(pod);
     core::REST_EK(zapis);
     return w;
-}
-
-// The box of a run over the shops, with a bar of 22 cells.
-void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
-    core::RamkaOptions po;
-    po.colour = "W+/B";
-    core::RAMKA(20, 25, 24, 54, po);
-    ekran().put(21, 26, "    WSZYSTKIE ZIREZU", kol("W+/B"));
-    ekran().put(22, 26, core::pad_right(" " + nazwa, 28), kol("GR+/B"));
-    const std::size_t dl = z == 0 ? 22 : std::min<std::size_t>((i + 1) * 22 / z, 22);
-    std::string p;
-    for (std::size_t j = 0; j < dl; ++j) p += T("█"_mz);
-    ekran().put(23, 29, core::pad_right(p, 22), kol("W+/B"));
-    console::console().refresh();
 }
 
 struct Bledy {

@@ -1,9 +1,11 @@
 #include "purchasing/menu_actions.h"
 
+#include "purchasing/delivery_analyses.h"
 #include "purchasing/delivery_drives.h"
 #include "purchasing/delivery_import.h"
 #include "purchasing/document_checks.h"
 #include "purchasing/orders.h"
+#include "purchasing/supplier_stock_file.h"
 #include "purchasing/seller_data.h"
 #include "purchasing/supplier_offers.h"
 #include "purchasing/waiting_changes.h"
@@ -23,6 +25,12 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // Receipts item 26 and the settings menu's order-file settings.
     rejestruj("ZAMOWIENIA", [](std::string_view) { ZAMOWIENIA(); });
     rejestruj("KONF_ZAMOWIEN", [](std::string_view) { KONF_ZAMOWIEN(); });
+    // The statistics menu's stock export for a supplier.
+    rejestruj("PLIK_DLA_DOSTAWCY", [](std::string_view) { PLIK_DLA_DOSTAWCY(); });
+    // Receipts item 25, and items 12, 13 and 24 with all shops.
+    rejestruj("KONTROLA_DOSTAW", [](std::string_view) { KONTROLA_DOSTAW(); });
+    rejestruj("WARTOSC_DOSTAW", [](std::string_view) { WARTOSC_DOSTAW(); });
+    rejestruj("KAUCJE_W_SKLEPACH", [](std::string_view) { KAUCJE_W_SKLEPACH(); });
     // Settings items 5 and 6, receipts item 16.
     rejestruj("NUMERY_DOK", [](std::string_view) { NUMERY_DOK(); });
     rejestruj("DANE_FIRMOWE", [](std::string_view) { DANE_FIRMOWE(); });

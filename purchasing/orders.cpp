@@ -835,6 +835,7 @@ bool zamow_w_sklepie(const core::SklepTab& s, const DanePropozycji& wspolne, boo
         ekran().put(16, 34, core::pad_right(p, 12), kol("W+/B"));
         console::console().refresh();
     };
+    o.table("ZAMOW")->set_order("ZAMOW");
     std::vector<WierszZamowienia> wiersze = PROPOZYCJA(d, postep);
     core::REST_EK(okno);
     zaloz_zamow();

@@ -134,6 +134,12 @@ OpenResult open_file(const std::filesystem::path& path, Access access, Share sha
     throw SysError("open (the file keeps being replaced)", path, 0);
 }
 
+void share_for_reading(File& file) {
+    if (!file.is_open()) return;
+    // A conversion: our exclusive lock gives way to a shared one in one call.
+    if (!try_flock(file.fd(), LOCK_SH, file.path())) throw SysError("flock", file.path(), EWOULDBLOCK);
+}
+
 bool is_held(const std::filesystem::path& path) {
     std::filesystem::path actual = resolve_path(path);
     int fd = open_descriptor(actual, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO

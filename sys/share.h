@@ -71,6 +71,10 @@ struct OpenResult {
 // also under another letter case, is used as it is). Other failures throw SysError.
 OpenResult open_file(const std::filesystem::path& path, Access access, Share share, bool create = false);
 
+// Turns an exclusive hold of `file` into a deny-write one (LOCK_SH): from
+// then on others may open it to read, nobody exclusive, while it is held.
+void share_for_reading(File& file);
+
 // True while some open descriptor (another process, or another open of this
 // one) holds the file under flock; false when it is free or missing.
 bool is_held(const std::filesystem::path& path);

@@ -53,8 +53,8 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', nullptr, "", 1},              // 9 changes of stock value
     {'G', nullptr, "", 1, true},        // 10 goods rotation; all shops: rotation in a group
     {'G', "SPRZED_B"},                  // 11 current sales and stock
-    {'G', nullptr, "", 1, true},        // 12 operations in a period; all shops: deliveries
-    {'G', nullptr, "", 3, true},        // 13 operations with a contractor; all shops: deliveries
+    {'G', nullptr, "", 1, true, "WARTOSC_DOSTAW"},     // 12 operations in a period; all shops: deliveries
+    {'G', nullptr, "", 3, true, "WARTOSC_DOSTAW"},     // 13 operations with a contractor; all shops: deliveries
     {'C', "GRUPY"},                     // 14 goods groups
     {'J', nullptr, "", 1},              // 15 (below) stock recount, reindexed, then the cards' balances
     {'C', "KODY_DOSTAWCOW"},            // 16 supplier mapping of a computerised shop (asks its shop)
@@ -65,8 +65,8 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', nullptr},                     // 21 effects of automatic reductions
     {'H', "WYDRUK_ZMIAN_CEN"},          // 22 printout of repricing documents
     {'G', nullptr, "", 3},              // 23 purchase prices
-    {'G', nullptr, "", 1, true},        // 24 packaging deposits; all shops: packaging changes
-    {'J', nullptr},                     // 25 control of delivered quantities (asks its shop)
+    {'G', nullptr, "", 1, true, "KAUCJE_W_SKLEPACH"},  // 24 packaging deposits; all shops: deposits in every shop
+    {'J', "KONTROLA_DOSTAW"},           // 25 control of delivered quantities over the shops
     {'G', "ZAMOWIENIA"},                // 26 ordering goods (asks its shops)
     {'J', "ZGODNOSC_DOWODOW"},          // 27 document consistency over the shops
     {'J', nullptr, "", 1, true},        // 28 (below) stock recount, reindexing asked

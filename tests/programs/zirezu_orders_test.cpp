@@ -196,6 +196,38 @@ TEST_F(ZirezuZamowienia, OrderingOverThreeShops) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "_ABCDEFGHIJKLMNOP.DBF")) << "the work table is erased";
 }
 
+// F5 prints the order: a goods of one shop carries that shop's code, one of
+// several shops "Razem" and then one row per shop.
+TEST_F(ZirezuZamowienia, ThePrintedOrder) {
+    core::reset_druku();
+    auto& r = core::rs();
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 3;
+    r.DRUKARKA_PORT = "LPT.OUT";
+    std::ofstream("LPT.OUT") << "";
+    zamowiono("5900000000001", "3", "SKL01");
+    zamowiono("5900000000001", "18", "SKL02");
+    zamowiono("5900000000002", "7", "SKL02");
+    karta(1, "1", "5900000000001", "MLEKO", "10");
+    oferta("5900000000001", "MLEKO", "*");
+    klawisze().parse("+{Enter}{Enter}{F5}{F10}{F10}{F5}{wait 1}{F10}");  // shops 1 and 2 marked
+    wykonaj(podmenu(1), 26);
+    std::ifstream f("LPT.OUT", std::ios::binary);
+    const std::string druk = text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+    core::reset_druku();
+    EXPECT_NE(druk.find("Zamawia : FIRMA TESTOWA"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("ZAMÓWIENIE NA DZIEŃ 2026.12.15"), std::string::npos) << druk;
+    auto wiersz = [](const char* kod, const char* nazwa, const char* sklep, const char* ilosc) {
+        return "│ " + core::pad_right(kod, 13) + " " + core::pad_right(nazwa, 26) + " " + core::pad_right(sklep, 5) + " " +
+               core::pad_left(ilosc, 5) + "    ";
+    };
+    EXPECT_NE(druk.find(wiersz("5900000000001", "MLEKO", "Razem", "21")), std::string::npos) << druk;
+    EXPECT_NE(druk.find(wiersz("", "", "SKL01", "3")), std::string::npos) << druk;
+    EXPECT_NE(druk.find(wiersz("", "", "SKL02", "18")), std::string::npos) << druk;
+    EXPECT_NE(druk.find(wiersz("5900000000002", "JUZ ZAMOWIONE", "SKL02", "7")), std::string::npos) << druk;
+    EXPECT_EQ(druk.find("SKL03"), std::string::npos) << druk;
+}
+
 // A supplier held by another station: that shop gets no proposal and
 // nothing written, the others go on, and the summary names the shop.
 TEST_F(ZirezuZamowienia, ASupplierHeldElsewhere) {

@@ -50,7 +50,7 @@ TEST_F(ZirezuMenuPrzychodow, UnavailableItemsAndRights) {
         const char* widac;
     } przypadki[] = {
         {9, "Funkcja niedostępna"},   // changes of stock value: not built yet
-        {25, "Funkcja niedostępna"},  // control of delivered quantities
+        {19, "Funkcja niedostępna"},  // effects of price reductions
         {14, "Nie posiadasz uprawnień"},  // groups need the right C
     };
     for (const auto& p : przypadki) {

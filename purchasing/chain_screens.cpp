@@ -1,0 +1,73 @@
+#include "purchasing/chain_screens.h"
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "console/form.h"
+#include "core/screen_kit.h"
+#include "core/text_helpers.h"
+#include "sys/clock.h"
+#include "sys/mazovia.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace torva::purchasing {
+
+using namespace text::literals;
+
+namespace {
+
+std::string T(std::string_view v) { return std::string(v); }
+console::Attr kol(const char* c) { return console::parse_colour(c); }
+console::Screen& ekran() { return console::console().screen(); }
+
+}  // namespace
+
+bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
+    const int lewa = 22;
+    core::SavedArea zapis = core::SAVE_EK(wiersz, lewa, wiersz, lewa + 35);
+    sys::Date p{}, k{};
+    for (;;) {
+        ekran().put(wiersz, lewa, " OKRES OD            DO            ", kol("W+/B"));
+        std::vector<console::Field> f{console::Field::day(wiersz, lewa + 10, p), console::Field::day(wiersz, lewa + 24, k)};
+        core::SavedArea pod;
+        f[0].when = [&] {
+            pod = core::PODPO(T("Wpisz datę początkową, F10 - Koniec i powrót do MENU"_mz), true, true);
+            return true;
+        };
+        f[1].when = [&] {
+            core::PODPO(T("Wpisz datę końcową, F10 - Powrót"_mz));
+            return true;
+        };
+        const bool ok = console::read_form(f).saved;
+        core::REST_EK(pod);
+        if (!ok) {
+            core::REST_EK(zapis);
+            return false;
+        }
+        if (k.empty()) k = p;
+        if (p.empty() || k < p) continue;
+        if (do_dzis && sys::today() < p) {
+            core::TON();
+            continue;
+        }
+        od = p.text();
+        do_ = k.text();
+        return true;
+    }
+}
+
+void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
+    core::RamkaOptions po;
+    po.colour = "W+/B";
+    core::RAMKA(20, 25, 24, 54, po);
+    ekran().put(21, 26, "    WSZYSTKIE ZIREZU", kol("W+/B"));
+    ekran().put(22, 26, core::pad_right(" " + nazwa, 28), kol("GR+/B"));
+    const std::size_t dl = z == 0 ? 22 : std::min<std::size_t>((i + 1) * 22 / z, 22);
+    std::string p;
+    for (std::size_t j = 0; j < dl; ++j) p += T("█"_mz);
+    ekran().put(23, 29, core::pad_right(p, 22), kol("W+/B"));
+    console::console().refresh();
+}
+
+}  // namespace torva::purchasing

@@ -1,0 +1,19 @@
+// Screen pieces of the purchasing reports that run over every shop.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace torva::purchasing {
+
+// The period line " OKRES OD ... DO " on row `wiersz`: both dates start
+// empty; an empty end takes the start, an empty start or an end before the
+// start asks again; with `do_dzis` a start after today asks again too.
+// False on Esc or F10; else the dates as yyyymmdd.
+bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis = false);
+
+// The box of a run over the shops ("    WSZYSTKIE ZIREZU", the shop's name
+// and a bar of 22 cells) after shop `i` (from 0) of `z`.
+void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa);
+
+}  // namespace torva::purchasing
