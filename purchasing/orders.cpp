@@ -467,6 +467,7 @@ void lista_propozycji(std::vector<WierszZamowienia>& wiersze, const DanePropozyc
                 for (auto& z : wiersze)
                     if (z.laczone == '*' && z.fizycznie == w.fizycznie) {
                         z.zamow += roznica;
+                        przelicz_dni(z);
                         zapisz_do_tabeli(z);
                     }
         } else if (klawisz == key::F7) {

@@ -228,6 +228,45 @@ TEST_F(ZirezuZamowienia, ThePrintedOrder) {
     EXPECT_EQ(druk.find("SKL03"), std::string::npos) << druk;
 }
 
+// Two barcodes of one card: the collective row's order follows its members'
+// corrections (F8), the members keep their own orders in ZAMOW and the
+// collective row none; F8 on the collective row opens no entry; F9 names the
+// cheapest other offer's supplier, or that the offer is the sole one.
+TEST_F(ZirezuZamowienia, CollectiveCardAndOtherOffers) {
+    sprzedawany("5", "5900000000005", "EEE DWA KODY", "4");
+    kod_dodatkowy(1, "5", "5900000000006");
+    oferta("5900000000005", "E PIERWSZY KOD", "J");
+    oferta("5900000000006", "F DRUGI KOD", "J");
+    sprzedawany("2", "5900000000002", "SER", "10");
+    oferta("5900000000002", "G SER", "*");
+    oferta("5900000000002", "SER INNY", "", "OF002", "0.50");
+    std::string po_korekcie, zbiorcza, jedyny, inny;
+    klawisze()
+        .parse("+{Enter}{Enter}{Enter}{F5}{wait 1}")  // shop 1 only
+        .parse("{Down}{Down}{F8}5{Enter}{wait 1}")
+        .then([&] { po_korekcie = ekran(); })
+        .parse("{Up}{Up}{F8}{wait 1}")
+        .then([&] { zbiorcza = ekran(); })
+        .parse("{Enter}{Down}{F9}{wait 1}")
+        .then([&] { jedyny = ekran(); })
+        .parse("{Enter}{End}{F9}{wait 1}")
+        .then([&] { inny = ekran(); })
+        .parse("{Enter}{F10}{wait 1}{F10}");
+    wykonaj(podmenu(1), 26);
+    EXPECT_NE(po_korekcie.find("<>EEE DWA KODY                  │    2.0│   29.000│   14.5│   16.5"), std::string::npos) << po_korekcie;
+    EXPECT_NE(po_korekcie.find("+ F DRUGI KOD                   │       │    5.000│       │"), std::string::npos) << po_korekcie;
+    EXPECT_EQ(zbiorcza.find("99999.999"), std::string::npos) << "no entry opens on the collective row\n" << zbiorcza;
+    EXPECT_NE(jedyny.find("Jedyny dostawca"), std::string::npos) << jedyny;
+    EXPECT_NE(inny.find("REZERWOWY DOSTAWCA"), std::string::npos) << inny;
+    EXPECT_NE(inny.find("INNY HURT"), std::string::npos) << inny;
+    auto z = xbase::Table::open(dir_ / "ZAMOW.DBF", {});
+    std::map<std::string, std::string> zamowione;
+    for (z.table->go_top(); !z.table->eof(); z.table->skip())
+        zamowione[core::ALLTRIM(z.table->text(z.table->field_or_throw("KOD")))] =
+            core::ALLTRIM(z.table->text(z.table->field_or_throw("ILOSC")));
+    EXPECT_EQ(zamowione, (std::map<std::string, std::string>{{"5900000000005", "24.000"}, {"5900000000006", "5.000"}}));
+}
+
 // A supplier held by another station: that shop gets no proposal and
 // nothing written, the others go on, and the summary names the shop.
 TEST_F(ZirezuZamowienia, ASupplierHeldElsewhere) {
