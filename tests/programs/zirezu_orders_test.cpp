@@ -230,7 +230,7 @@ TEST_F(ZirezuZamowienia, ThePrintedOrder) {
 
 // Two barcodes of one card: the collective row's order follows its members'
 // corrections (F8), the members keep their own orders in ZAMOW and the
-// collective row none; F8 on the collective row opens no entry; F9 names the
+// collective row none; F8 on the collective row changes nothing; F9 names the
 // cheapest other offer's supplier, or that the offer is the sole one.
 TEST_F(ZirezuZamowienia, CollectiveCardAndOtherOffers) {
     sprzedawany("5", "5900000000005", "EEE DWA KODY", "4");
@@ -255,7 +255,8 @@ TEST_F(ZirezuZamowienia, CollectiveCardAndOtherOffers) {
     wykonaj(podmenu(1), 26);
     EXPECT_NE(po_korekcie.find("<>EEE DWA KODY                  │    2.0│   29.000│   14.5│   16.5"), std::string::npos) << po_korekcie;
     EXPECT_NE(po_korekcie.find("+ F DRUGI KOD                   │       │    5.000│       │"), std::string::npos) << po_korekcie;
-    EXPECT_EQ(zbiorcza.find("99999.999"), std::string::npos) << "no entry opens on the collective row\n" << zbiorcza;
+    EXPECT_NE(zbiorcza.find("<>EEE DWA KODY                  │    2.0│   29.000│"), std::string::npos)
+        << "F8 on the collective row changes nothing\n" << zbiorcza;
     EXPECT_NE(jedyny.find("Jedyny dostawca"), std::string::npos) << jedyny;
     EXPECT_NE(inny.find("REZERWOWY DOSTAWCA"), std::string::npos) << inny;
     EXPECT_NE(inny.find("INNY HURT"), std::string::npos) << inny;
