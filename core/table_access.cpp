@@ -184,6 +184,17 @@ bool CHRON_REK(double sekundy, bool cicho) {
     return retry(sekundy, cicho, 2, {}, [&] { return t->lock_record() == LockStatus::Ok; });
 }
 
+bool TRZYMAJ_REK(double sekundy) {
+    Table* t = current();
+    if (!t || t->eof()) return false;
+    const std::uint32_t n = t->recno();
+    return retry(sekundy, false, 2, {}, [&] { return t->keep_record_lock(n) == LockStatus::Ok; });
+}
+
+void PUSC_REK(std::string_view alias, std::uint32_t rekord) {
+    if (Table* t = of_alias(alias)) t->release_kept_lock(rekord);
+}
+
 bool CHRON_DBF(double sekundy) {
     Table* t = current();
     if (!t) return false;

@@ -50,6 +50,12 @@ bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const Opcj
 // lock (`cicho`) gives up without the dialogue when the wait runs out.
 bool CHRON_REK(double sekundy, bool cicho = false);
 bool CHRON_DBF(double sekundy);
+// Keeps the current record of the selected area locked apart from the
+// locks above: CHRON_REK, CHRON_DBF, APPEND_B and ODBLOK leave it held
+// until PUSC_REK or the table's close (a document held by one station for
+// the whole of its editing). Same wait and dialogue as CHRON_REK.
+bool TRZYMAJ_REK(double sekundy);
+void PUSC_REK(std::string_view alias, std::uint32_t rekord);
 // Appends a blank record to the selected area's table, current and locked
 // (record 1 serves as the append semaphore of other stations).
 bool APPEND_B(double sekundy);

@@ -31,7 +31,23 @@ using core::Decimal;
 namespace {
 
 constexpr double kCzekaj = 5;
+// The import's own aliases: its caller (the supplier document screen) keeps
+// the common tables open under their names meanwhile.
 constexpr const char* kAlias = "DOW_DOST";
+constexpr const char* kDostawcy = "DOST_IMP";
+constexpr const char* kKto = "KTO_IMP";
+constexpr const char* kOferty = "ODK_IMP";
+constexpr const char* kLog = "LOG_IMP";
+
+bool otworz(std::string_view plik, const char* alias) {
+    core::OpcjeOtwarcia o;
+    o.alias = alias;
+    core::obszary().select(0);
+    return core::OTWORZ_DBF(plik, true, kCzekaj, o);
+}
+void zamknij(const char* alias) {
+    if (core::obszary().select(alias)) core::obszary().close();
+}
 
 PoDopisaniu& po_dopisaniu() {
     static PoDopisaniu f;
@@ -118,9 +134,8 @@ struct Dostawca {
 
 // Step 5: the sender of the first line. Nothing after its message.
 std::optional<Dostawca> znajdz_dostawce(const std::string& nadawca) {
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF("DOSTAWCA", true, kCzekaj)) return std::nullopt;
-    xbase::Table* t = core::obszary().table("DOSTAWCA");
+    if (!otworz("DOSTAWCA", kDostawcy)) return std::nullopt;
+    xbase::Table* t = core::obszary().table(kDostawcy);
     std::optional<Dostawca> d;
     const bool skrot = nadawca.size() <= 5;
     const std::string cyfry = core::ALLTRIM(core::BEZ_KRESEK(nadawca));
@@ -133,8 +148,7 @@ std::optional<Dostawca> znajdz_dostawce(const std::string& nadawca) {
             break;
         }
     }
-    core::obszary().select("DOSTAWCA");
-    core::obszary().close();
+    zamknij(kDostawcy);
     if (!d) {
         if (skrot) core::KOMUNIK({std::string("Brak dostawcy o skrócie - "_mz) + nadawca});
         else core::KOMUNIK({"Brak dostawcy o NIPie - " + nadawca});
@@ -148,31 +162,27 @@ std::optional<std::string> oferty_dostawcy(const Dostawca& d, Oferty& oferty) {
     if (!sys::file_exists(sys::resolve_path("KTO.DBF"))) return std::nullopt;
     const std::string cyfry = core::ALLTRIM(core::BEZ_KRESEK(d.numer));
     if (cyfry.empty()) return std::nullopt;
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF("KTO", true, kCzekaj)) return std::nullopt;
+    if (!otworz("KTO", kKto)) return std::nullopt;
     std::optional<std::string> kod;
     {
-        xbase::Table* t = core::obszary().table("KTO");
+        xbase::Table* t = core::obszary().table(kKto);
         for (t->go_top(); !t->eof(); t->skip())
             if (core::ALLTRIM(core::BEZ_KRESEK(tekst(*t, "NUMER"))) == cyfry) {
                 kod = tekst(*t, "DOSTAWCA");
                 break;
             }
-        core::obszary().select("KTO");
-        core::obszary().close();
+        zamknij(kKto);
     }
     if (!kod || !sys::file_exists(sys::resolve_path("OD_KOGO.DBF"))) return std::nullopt;
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF("OD_KOGO", true, kCzekaj)) return std::nullopt;
-    xbase::Table* t = core::obszary().table("OD_KOGO");
+    if (!otworz("OD_KOGO", kOferty)) return std::nullopt;
+    xbase::Table* t = core::obszary().table(kOferty);
     const int f_kod = t->field_or_throw("KOD"), f_dost = t->field_or_throw("DOSTAWCA"),
               f_cena = t->field_or_throw("CENA"), f_ster = t->field_index("STER_1");
     for (t->go_top(); !t->eof(); t->skip())
         oferty.dodaj(core::ALLTRIM(t->raw(f_kod)),
                      Oferta{std::string(t->raw(f_dost)), Decimal::from_field(*t, f_cena),
                             f_ster >= 0 && t->raw(f_ster) == "Z"});
-    core::obszary().select("OD_KOGO");
-    core::obszary().close();
+    zamknij(kOferty);
     if (!oferty.ma_dostawce(core::pad_right(*kod, 5).substr(0, 5))) return std::nullopt;
     return core::pad_right(*kod, 5).substr(0, 5);
 }
@@ -217,7 +227,7 @@ struct Powody {
 };
 
 void dopisz_log(xbase::Table& log, const PozycjaDowodu& p, const Dostawca& d, const WynikOferty& w) {
-    core::obszary().select("LOG_DOST");
+    core::obszary().select(kLog);
     if (!core::APPEND_B(kCzekaj)) return;
     ustaw(log, "DATA", p.data);
     ustaw(log, "DOWOD", p.dowod);
@@ -313,9 +323,12 @@ std::vector<std::string> lista_tabel_dowodow() {
         if (n.size() == 8 && data_tabeli_dowodow(n)) nazwy.push_back(n);
     }
     if (nazwy.empty()) return out;
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF("DOSTAWCA", true, kCzekaj)) return out;
-    xbase::Table* t = core::obszary().table("DOSTAWCA");
+    const int wybrany = core::obszary().selected();
+    if (!otworz("DOSTAWCA", kDostawcy)) {
+        core::obszary().select(wybrany);
+        return out;
+    }
+    xbase::Table* t = core::obszary().table(kDostawcy);
     const int f_skrot = t->field_or_throw("SKROT_2"), f_nazwa = t->field_or_throw("NAZWA"),
               f_marza = t->field_or_throw("MARZA");
     for (const auto& n : nazwy) {
@@ -337,8 +350,8 @@ std::vector<std::string> lista_tabel_dowodow() {
         out.push_back(core::pad_right(nazwa, 20).substr(0, 20) + "\xB3" + core::pad_right(d ? core::data_tekst(*d) : "", 10) +
                       "\xB3" + marza.str(9, 2) + n + core::pad_left(std::to_string(rekord), 6));
     }
-    core::obszary().select("DOSTAWCA");
-    core::obszary().close();
+    zamknij(kDostawcy);
+    core::obszary().select(wybrany);
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
         return a.compare(0, 31, b, 0, 31) < 0;
     });
@@ -359,14 +372,18 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     std::error_code ec;
     fs::create_directories(katalog, ec);
     const fs::path kopia = katalog / (r.STACJA + ".DOW");
+    // The work copy goes, and the import's own tables close; the caller's
+    // tables stay open and its area selected.
     struct Sprzatanie {
         fs::path p;
+        int wybrany;
         ~Sprzatanie() {
             std::error_code e;
             fs::remove(p, e);
-            core::obszary().close_all();
+            for (const char* a : {kAlias, kDostawcy, kKto, kOferty, kLog}) zamknij(a);
+            core::obszary().select(wybrany);
         }
-    } sprzatanie{kopia};
+    } sprzatanie{kopia, core::obszary().selected()};
     try {
         sys::copy_replace(zrodlowy, kopia);
     } catch (const std::exception&) {
@@ -419,11 +436,10 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     // Step 8 and the tables the lines go into.
     if (!otworz_tabele(*nazwa)) return false;
     if (dostawca_oferty) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF("LOG_DOST", true, kCzekaj)) return false;
+        if (!otworz("LOG_DOST", kLog)) return false;
     }
     xbase::Table& tab = *core::obszary().table(kAlias);
-    xbase::Table* log = dostawca_oferty ? core::obszary().table("LOG_DOST") : nullptr;
+    xbase::Table* log = dostawca_oferty ? core::obszary().table(kLog) : nullptr;
 
     // The documents already in the table: date, number and recipient.
     std::set<Klucz> sa;

@@ -4,6 +4,7 @@
 #include "purchasing/delivery_drives.h"
 #include "purchasing/delivery_import.h"
 #include "purchasing/document_checks.h"
+#include "purchasing/document_screen.h"
 #include "purchasing/orders.h"
 #include "purchasing/supplier_stock_file.h"
 #include "purchasing/seller_data.h"
@@ -36,13 +37,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DANE_FIRMOWE", [](std::string_view) { DANE_FIRMOWE(); });
     rejestruj("KODY_DOSTAWCOW", [](std::string_view) { KODY_DOSTAWCOW(); });
     rejestruj("DYSKI", [](std::string_view) { DYSKI(); });
-    // Receipts item 1: the supplier documents from a medium; their directory
-    // DOWODY is made first and the delivery file taken in.
-    rejestruj("DOWODY_OD_DOSTAWCOW", [](std::string_view) {
-        std::error_code ec;
-        std::filesystem::create_directories(sys::resolve_path("DOWODY"), ec);
-        WCZYTAJ_DOWODY();
-    });
+    // Receipts item 1: the supplier documents, their offer review and their registration.
+    rejestruj("DOWODY_OD_DOSTAWCOW", [](std::string_view) { DOWODY_OD_DOSTAWCOW(); });
 }
 
 }  // namespace torva::purchasing

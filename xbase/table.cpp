@@ -160,6 +160,7 @@ void Table::close() {
     flush_header();
     // Closing the file releases its byte-range locks with it.
     locks_.clear();
+    kept_.clear();
     file_locked_ = false;
     dbf_.reset();
 }
@@ -379,7 +380,7 @@ void Table::ensure_writable(const char* what) const {
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": table opened read-only", recno_);
     refuse_stale_index(what);
     if (eof_) throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": no current record", recno_);
-    if (dbf_->shared() && !file_locked_ && !locks_.count(recno_))
+    if (dbf_->shared() && !file_locked_ && !locks_.count(recno_) && !kept_.count(recno_))
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": record not locked", recno_);
 }
 
@@ -560,7 +561,9 @@ LockStatus Table::append_blank() {
 
 // --- locks ---------------------------------------------------------------
 
-bool Table::record_locked(std::uint32_t n) const { return file_locked_ || locks_.count(n) > 0; }
+bool Table::record_locked(std::uint32_t n) const {
+    return file_locked_ || locks_.count(n) > 0 || kept_.count(n) > 0;
+}
 
 std::vector<std::uint32_t> Table::locked_records() const { return {locks_.begin(), locks_.end()}; }
 
@@ -583,7 +586,10 @@ LockStatus Table::lock_record() {
 
 LockStatus Table::lock_record(std::uint32_t n) {
     if (!dbf_->shared() || file_locked_) return LockStatus::Ok;
-    if (locks_.count(n)) return LockStatus::Ok;
+    if (locks_.count(n) || kept_.count(n)) {
+        if (n == recno_ && !eof_ && !dirty_ && kept_.count(n)) reread();
+        return LockStatus::Ok;
+    }
     LockRange r = layout().record(n);
     if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
     locks_.insert(n);
@@ -617,6 +623,52 @@ void Table::hold(bool on) {
     if (production_) production_->hold_writes(on);
 }
 
+LockStatus Table::keep_record_lock(std::uint32_t n) {
+    if (!dbf_->shared()) return LockStatus::Ok;
+    if (kept_.count(n)) return LockStatus::Ok;
+    if (locks_.count(n)) {
+        locks_.erase(n);
+        kept_.insert(n);
+        return LockStatus::Ok;
+    }
+    LockRange r = layout().record(n);
+    // Under the file lock the byte is ours already; it stays ours when the
+    // file lock goes (unlock_file_range leaves kept records out).
+    if (!file_locked_ && !sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive))
+        return LockStatus::Busy;
+    kept_.insert(n);
+    return LockStatus::Ok;
+}
+
+void Table::release_kept_lock(std::uint32_t n) {
+    if (!kept_.count(n)) return;
+    if (n == recno_) write_back();
+    kept_.erase(n);
+    if (file_locked_) return;  // the file lock's release takes the byte with it
+    LockRange r = layout().record(n);
+    sys::unlock_range(dbf_->fd(), r.offset, r.length);
+}
+
+// The file lock's range goes, less the bytes of the kept record locks that
+// lie inside it (a lock on the same file description covers them both).
+void Table::unlock_file_range() {
+    TableLockLayout l = layout();
+    LockRange f = l.file();
+    std::uint64_t from = f.offset;
+    const std::uint64_t end = f.offset + f.length;
+    std::vector<std::uint64_t> bytes;
+    for (std::uint32_t k : kept_) {
+        LockRange r = l.record(k);
+        if (r.offset >= f.offset && r.offset < end) bytes.push_back(r.offset);
+    }
+    std::sort(bytes.begin(), bytes.end());
+    for (std::uint64_t b : bytes) {
+        if (b > from) sys::unlock_range(dbf_->fd(), from, b - from);
+        from = b + 1;
+    }
+    if (end > from) sys::unlock_range(dbf_->fd(), from, end - from);
+}
+
 void Table::unlock_record(std::uint32_t n) {
     if (n == recno_) write_back();
     if (!locks_.count(n)) return;
@@ -636,8 +688,7 @@ void Table::unlock_all() {
     locks_.clear();
     if (file_locked_) {
         hold(false);
-        LockRange f = l.file();
-        sys::unlock_range(dbf_->fd(), f.offset, f.length);
+        unlock_file_range();
         file_locked_ = false;
     }
 }

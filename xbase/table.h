@@ -199,6 +199,15 @@ class Table {
     bool file_locked() const { return file_locked_; }
     bool record_locked(std::uint32_t n) const;
     std::vector<std::uint32_t> locked_records() const;
+    // A record lock kept apart from the others, for a holder that must keep
+    // a record from other stations while it locks, writes and releases the
+    // table's records as usual: lock_record(), append_blank(), lock_file(),
+    // unlock_record() and unlock_all() leave it held; only
+    // release_kept_lock() and close() let it go. The record can be written
+    // under it. Busy when another holder has the record.
+    LockStatus keep_record_lock(std::uint32_t n);
+    void release_kept_lock(std::uint32_t n);
+    bool lock_kept(std::uint32_t n) const { return kept_.count(n) > 0; }
 
     // --- orders -----------------------------------------------------------
     // The tags of the open index files in their order (production first,
@@ -306,6 +315,7 @@ class Table {
     void touch();
     TableLockLayout layout() const;
     void hold(bool on);
+    void unlock_file_range();
     const FieldInfo& field_info(int field) const;
     char* field_ptr(int field);
     void will_change();
@@ -322,6 +332,7 @@ class Table {
     bool hide_deleted_;
     Filter filter_;
     std::set<std::uint32_t> locks_;
+    std::set<std::uint32_t> kept_;  // keep_record_lock(): apart from locks_
     bool file_locked_ = false;
 
     std::unique_ptr<TableKeys> keys_;

@@ -1,6 +1,7 @@
 // Supplier deliveries through ZIREZU's menus: receipts item 1 takes a
 // delivery file in from a medium or from C:\DOWODY (an FA (2) e-invoice
-// there converted for a shop first); settings item 21 keeps the drives
+// there converted for a shop first) when no supplier document is on disk,
+// and with F5 of its table list; settings item 21 keeps the drives
 // deliveries may come from.
 #include "tests/programs/zirezu_fixture.h"
 
@@ -28,8 +29,10 @@ protected:
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1}};
-        for (const char* t : {"DOSTAWCA", "LOG_DOST", "OD_KOGO"})
+        for (const char* t : {"DOSTAWCA", "LOG_DOST", "OD_KOGO", "GRUPY", "MA", "KODY", "JEDNOSTK", "TOWARY", "MA_2",
+                              "DOSTAWY", "ZAKRES", "P_USTAW", "P_KODY"})
             store::create_table(dir_, *store::find_table(store::Home::Root, t), chain, chain.shops[0]);
+        dopisz(dir_ / "GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         dopisz(dir_ / "DOSTAWCA.DBF", {{"SKROT", "DOST1"}, {"SKROT_2", "ABCDE"}, {"NAZWA", "HURTOWNIA ABC"},
                                        {"NUMER", "526-025-02-74"}});
         xbase::Table::create(dir_ / "KTO.DBF", {{"NUMER", 'C', 13, 0}, {"DOSTAWCA", 'C', 5, 0}}).table->close();
@@ -79,7 +82,8 @@ TEST_F(ZirezuDostawy, AnEinvoiceFromTheInboxComesInWithItsOfferMarks) {
         .parse("{Down}{Enter}{wait 100}{Enter}")   // ZLY.TXT: no date
         .parse("{Up}{Enter}")                      // FV1.XML
         .parse("{Down}{Enter}")                    // the shop chooser: shop 2
-        .parse("T");
+        .parse("T")
+        .parse("{Esc}");                           // the supplier document screen's table list
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(lista) << ekran();
     EXPECT_TRUE(klawisze().empty());
@@ -93,21 +97,24 @@ TEST_F(ZirezuDostawy, AnEinvoiceFromTheInboxComesInWithItsOfferMarks) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "c" / "DOWODY" / "FV1.TXT"));
 }
 
-// ENTER takes the first allowed drive that holds DOWODY.TXT.
+// ENTER takes the first allowed drive that holds DOWODY.TXT. With a table
+// on disk the import is F5 of the table list.
 TEST_F(ZirezuDostawy, TheFileFromAMedium) {
     core::rs().LISTA_DYSKOW = {"C:\\", "A:\\"};
     zapisz(dir_ / "a" / "DOWODY.TXT",
            "ABCDE:20241231:5901234123457::MLEKO:T:2.50:4.99:szt:2:23:W1:+:V:SKL01:2:\r\n");
-    klawisze().parse("{Enter}T");
+    bool lista = false;
+    klawisze().parse("{Enter}T").then([&] { lista = widac("HURTOWNIA ABC"); }).parse("{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(lista) << ekran();
     EXPECT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), std::vector<std::string>{"W1"});
     std::filesystem::remove(dir_ / "a" / "DOWODY.TXT");
     widziane_.clear();
-    klawisze().parse("{Enter}");
+    klawisze().parse("{F5}{Enter}{wait 100}{Esc}{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(widziano("Brak danych"));
-    klawisze().parse("{F10}");
+    klawisze().parse("{F5}{F10}{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(klawisze().empty());
 }

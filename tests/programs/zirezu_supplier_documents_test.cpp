@@ -1,0 +1,314 @@
+// Receipts item 1: the supplier document tables, the documents of a table
+// with their offer deviations, the offer review, and a document opened into
+// the position editor and registered into its shop.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "console/keys.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "core/stock_hook.h"
+#include "purchasing/delivery_file.h"
+#include "stock/running_stock.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuDowodyDostawcow : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{*sys::Date::parse("20260310"), 10, 0, 0});
+        stanowisko("AK");
+        core::nowe_obszary();
+        auto& r = core::rs();
+        r.OPERATOR = 7;
+        r.TYMCZASOWY = "T_7";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}};
+        core::zbuduj_tab_s();
+        for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
+        zarejestruj_akcje_programu();
+        chain_.shops = {{1, false, false}, {2, false, false}};
+        for (const char* t : {"MA", "KODY", "DOSTAWY", "KOSZTY", "DOSTAWCA", "ZAKRES", "GRUPY", "TOWARY", "BLEDY",
+                              "JEDNOSTK", "MA_2", "LOG_DOST", "OD_KOGO", "P_USTAW", "P_KODY"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain_);
+        for (int n : {1, 2}) {
+            std::filesystem::create_directories(dir_ / ("S_" + std::to_string(n)));
+            for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW", "PRZECENY", "P_CZESC"})
+                store::create_table(dir_ / ("S_" + std::to_string(n)), *store::find_table(store::Home::Shop, t), chain_,
+                                    {n, false, false});
+        }
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT"}, {"SKROT_2", "HURT1"}, {"NAZWA", "HURTOWNIA"}, {"MARZA", "20"}});
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+        core::ustaw_zmiane_zakupu([] { stock::ZMIEN_ZAKUP(); });
+        std::filesystem::create_directories(dir_ / "DOWODY");
+        tabela_ = "DOWODY/" + *purchasing::nazwa_tabeli_dowodow("HURT1", "20260310") + ".DBF";
+        xbase::Table::create(dir_ / tabela_, purchasing::struktura_dowodow_dostawcy()).table->close();
+        session_->backend().on_present([this](const console::Screen&) { widziane_ += ekran(); });
+    }
+    void TearDown() override {
+        core::nowe_obszary();
+        core::ustaw_zmiane_stanow({});
+        core::ustaw_zmiane_zakupu({});
+        zegar_.reset();
+        ZirezuTest::TearDown();
+    }
+
+    std::uint32_t dopisz(const std::string& plik, const Pola& pola) {
+        std::filesystem::path cdx = dir_ / plik;
+        cdx.replace_extension(".CDX");
+        auto t = xbase::Table::open(dir_ / plik, {true, false, std::filesystem::exists(cdx)});
+        EXPECT_TRUE(t.table) << plik;
+        if (!t.table) return 0;
+        t.table->append_blank();
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            if (t.table->fields()[static_cast<std::size_t>(f)].type == 'N') core::Decimal::parse(v)->to_field(*t.table, f);
+            else t.table->set_text(f, v);
+        }
+        const std::uint32_t n = t.table->recno();
+        t.table->close();
+        return n;
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false});
+        if (!t.table) return out;
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            if (t.table->deleted()) continue;
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    // A common card with its barcode and shop 1's retail price.
+    void karta(const std::string& kod, const std::string& kasa, const std::string& nazwa, const std::string& cena_d1) {
+        dopisz("MA.DBF", {{"KOD", kod}, {"KOD_KASA", kasa}, {"NAZWA", nazwa}, {"VAT", "23"}, {"CENA_Z", "2.00"},
+                          {"CENA_D", cena_d1}, {"CENA_D1", cena_d1}, {"RODZAJT", "T"}, {"JEDNOSTKA", "SZT"},
+                          {"NUMER", "1"}});
+        dopisz("KODY.DBF", {{"KOD_Z", kod}, {"KOD_K", kasa}});
+    }
+    // A position of the supplier document FV/1 for shop SKL01.
+    std::uint32_t pozycja(const std::string& kod, const std::string& nazwa, const std::string& cena_z,
+                          const std::string& cena_d, const std::string& zgodne = "", const std::string& c_oferta = "0",
+                          const std::string& czy_v = "D") {
+        return dopisz(tabela_, {{"DATA", "20260310"}, {"DOWOD", "FV/1"}, {"DOSTAWCA", "HURT1"}, {"VEDUV", "SKL01"},
+                                {"KOD", kod}, {"NAZWA", nazwa}, {"RTOWAR", "T"}, {"CENA_Z", cena_z}, {"CENA_D", cena_d},
+                                {"ILOSC", "10"}, {"RO", "+"}, {"VAT", "23"}, {"CZY_V", czy_v}, {"ZGODNE", zgodne},
+                                {"C_OFERTA", c_oferta}});
+    }
+    bool widziano(std::string_view t) const { return widziane_.find(t) != std::string::npos; }
+
+    store::Chain chain_;
+    std::unique_ptr<sys::FrozenClock> zegar_;
+    std::string tabela_;
+    std::string widziane_;
+};
+
+// The offer review: F5 lowers a position's price to the cheapest offer of
+// any supplier and marks it lowered; F8 strikes another out; the counts of
+// open errors follow.
+TEST_F(ZirezuDowodyDostawcow, TheOfferReviewLowersAPriceAndStrikesAPositionOut) {
+    pozycja("5901234123457", "MLEKO", "3.50", "4.99", "1", "3.20");
+    pozycja("5900000000018", "CHLEB", "2.50", "3.99", "1", "2.00");
+    dopisz("OD_KOGO.DBF", {{"KOD", "5901234123457"}, {"DOSTAWCA", "OF001"}, {"CENA", "3.20"}});
+    dopisz("OD_KOGO.DBF", {{"KOD", "5901234123457"}, {"DOSTAWCA", "OF002"}, {"CENA", "3.00"}});
+    bool lista = false, bledy = false;
+    klawisze()
+        .parse("{Enter}")  // the table's documents
+        .then([&] { lista = widac("FV/1") && widac("JEDEN") && widac("Wyższe ceny"); })
+        .parse("{F2}")     // the four kinds
+        .then([&] { bledy = widac("BŁĘDÓW: 2"); })
+        .parse("{Enter}")  // the positions of "Wyższe ceny"
+        .parse("{F5}{Down}{F8}{Esc}{Esc}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(lista) << ekran();
+    EXPECT_TRUE(bledy);
+    const auto w = rekordy(tabela_, {"KOD", "CENA_Z", "SWW"});
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].at("CENA_Z"), "3.00");
+    EXPECT_EQ(w[0].at("SWW"), "*");  // the lowered mark, place 11 of 12
+    EXPECT_EQ(w[1].at("CENA_Z"), "2.50");
+    EXPECT_EQ(w[1].at("SWW"), "*");
+    auto t = xbase::Table::open(dir_ / tabela_, {true, true, false}).table;
+    t->go(1);
+    EXPECT_EQ(t->text(t->field_or_throw("SWW")), "          * ");
+    t->go(2);
+    EXPECT_EQ(t->text(t->field_or_throw("SWW")), "           *");
+}
+
+// A document opened for its shop, its missing retail price filled with F3
+// and registered with F2: the turnover rows, the header, the price list,
+// the work table's quantities gone and the document off the list.
+TEST_F(ZirezuDowodyDostawcow, ADocumentIsRegisteredFromTheEditor) {
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    karta("102", "5900000000018", "CHLEB", "3.99");
+    pozycja("5901234123457", "MLEKO", "3.50", "0");
+    pozycja("5900000000018", "CHLEB", "2.50", "3.99");
+    bool okno = false;
+    klawisze()
+        .parse("{Enter}{Enter}")  // the documents, the document
+        .then([&] { okno = widac("KOD KRESKOWY TOWARU") && widac("MLEKO"); })
+        .parse("{F3}{F2}")
+        .parse("{Enter}{Enter}{Enter}")  // the values box, the full number
+        .parse("{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(okno) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+    const auto poz = rekordy(tabela_, {"KOD", "CENA_D", "ILOSC"});
+    ASSERT_EQ(poz.size(), 2u);
+    EXPECT_EQ(poz[0].at("CENA_D"), "5.00");
+    EXPECT_EQ(poz[0].at("ILOSC"), "0.000");
+    EXPECT_EQ(poz[1].at("ILOSC"), "0.000");
+    const auto ob = rekordy("S_1/OB1.DBF", {"RO", "ILOSC", "CENA_D", "TRESC"});
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[0].at("RO"), "p");
+    EXPECT_EQ(ob[0].at("CENA_D"), "5.00");
+    EXPECT_EQ(ob[0].at("TRESC"), "HURT");
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "NUMER", "RO"});
+    ASSERT_EQ(dw.size(), 1u);
+    EXPECT_EQ(dw[0].at("NUMER"), "FV/1");
+    EXPECT_EQ(rekordy("DOSTAWY.DBF", {"KOD"}).size(), 2u);
+}
+
+// Two stations on one document: while this station's editor runs, the
+// first position stays locked against the other, whatever the editor locks
+// and releases on the first and the other positions; it goes when the
+// editor ends. A station finding the document held gets the lock dialogue
+// and, answering N, no editor.
+TEST_F(ZirezuDowodyDostawcow, TheFirstPositionStaysLockedForTheWholeEditor) {
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    karta("102", "5900000000018", "CHLEB", "3.99");
+    pozycja("5901234123457", "MLEKO", "3.50", "0");
+    pozycja("5900000000018", "CHLEB", "2.50", "3.99");
+    auto druga = xbase::Table::open(dir_ / tabela_).table;
+    ASSERT_TRUE(druga);
+    ASSERT_EQ(druga->keep_record_lock(1), xbase::LockStatus::Ok);
+    klawisze().parse("{Enter}{Enter}{wait 100}N{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_FALSE(widziano("KOD KRESKOWY TOWARU"));
+    druga->release_kept_lock(1);
+
+    auto zajety = [&](std::uint32_t n) {
+        druga->go(n);
+        const bool z = druga->lock_record() == xbase::LockStatus::Busy;
+        druga->unlock_all();
+        return z;
+    };
+    bool w_edytorze = false, po_edycjach_1 = false, po_edycjach_2 = true, po_edytorze = true;
+    klawisze()
+        .parse("{Enter}{Enter}")
+        .then([&] { w_edytorze = widac("KOD KRESKOWY TOWARU") && zajety(1); })
+        .parse("{Enter}7{Enter}")  // the first position's retail price, then the second's
+        .parse("{Enter}8{Enter}")
+        .then([&] {
+            po_edycjach_1 = zajety(1);
+            po_edycjach_2 = zajety(2);
+        })
+        .parse("{F10}")
+        .then([&] { po_edytorze = zajety(1); })
+        .parse("{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(w_edytorze) << ekran();
+    EXPECT_TRUE(po_edycjach_1);
+    EXPECT_FALSE(po_edycjach_2);
+    EXPECT_FALSE(po_edytorze);
+    const auto poz = rekordy(tabela_, {"CENA_D", "ILOSC"});
+    EXPECT_EQ(poz[0].at("CENA_D"), "7.00");
+    EXPECT_EQ(poz[1].at("CENA_D"), "8.00");
+    EXPECT_EQ(poz[0].at("ILOSC"), "10.000");  // F10 of a supplier document registers nothing
+    EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+}
+
+// F3 fills the retail price of a position without one from the shop's
+// price, and leaves a position that has one; a position whose barcode has
+// no card is named in " BRAK KARTOTEKI " and left out of the list. F4
+// appends a return: the same prices and a negative quantity.
+TEST_F(ZirezuDowodyDostawcow, AutomaticRetailPricesAndAReturn) {
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    karta("102", "5900000000018", "CHLEB", "4.50");
+    pozycja("5901234123457", "MLEKO", "3.50", "0");
+    pozycja("5900000000018", "CHLEB", "2.50", "3.99");
+    pozycja("5900000000025", "NIEZNANY", "1.00", "0");
+    bool brak = false;
+    klawisze()
+        .parse("{Enter}{Enter}")
+        .then([&] { brak = widac("BRAK KARTOTEKI") && widac("NIEZNANY"); })
+        .parse("{Esc}")  // the position passed over
+        .parse("{F3}{F4}2{Enter}{F10}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(brak);
+    const auto poz = rekordy(tabela_, {"KOD", "CENA_Z", "CENA_D", "ILOSC"});
+    ASSERT_EQ(poz.size(), 4u);
+    EXPECT_EQ(poz[0].at("CENA_D"), "5.00");
+    EXPECT_EQ(poz[1].at("CENA_D"), "3.99");
+    EXPECT_EQ(poz[2].at("CENA_D"), "0.00");
+    EXPECT_EQ(poz[3], (Pola{{"KOD", "5901234123457"}, {"CENA_Z", "3.50"}, {"CENA_D", "5.00"}, {"ILOSC", "-2.000"}}));
+}
+
+// F2 inside the retail price: the item's price in the other shops, changed
+// there only when it differs and only in a shop whose deliveries the
+// operator may register; a change raises the device flags that are blank
+// and sets the shop's column of the common base.
+TEST_F(ZirezuDowodyDostawcow, PricesOnTheOtherShops) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* klawisze;  // on the other shop's row
+        const char* sklepy_operatora;  // OP_SKL of operator 7, nullptr: no table
+        const char* cena_po, *flaga_po, *cena_wspolna_po;
+    };
+    const Przypadek przypadki[] = {
+        {"a new price", "{Enter}6.5{Enter}", nullptr, "6.50", "3", "6.50"},
+        {"the same price", "{Enter}6{Enter}", nullptr, "6.00", "", "6.00"},
+        // refused before a price is asked
+        {"a shop not the operator's", "{Enter}{wait 100}{Esc}", ":1:", "6.00", "", "6.00"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        karta("101", "5901234123457", "MLEKO", "5.00");
+        {
+            auto t = xbase::Table::open(dir_ / "MA.DBF").table;
+            t->go(1);
+            t->lock_record();
+            core::Decimal::parse("6.00")->to_field(*t, t->field_or_throw("CENA_D2"));
+            t->close();
+        }
+        dopisz("S_2/MA2.DBF", {{"KOD", "101"}, {"KOD_KASA", "5901234123457"}, {"NAZWA", "MLEKO"}, {"VAT", "23"},
+                               {"CENA_Z", "2.00"}, {"CENA_D", "6.00"}, {"K_2", "2"}});
+        dopisz("S_2/KODY.DBF", {{"KOD_Z", "101"}, {"KOD_K", "5901234123457"}});
+        if (p.sklepy_operatora) {
+            xbase::Table::create(dir_ / "OP_SKL.DBF", {{"OPER", 'C', 5, 0}, {"OP_ZIREZU", 'C', 100, 0}}).table->close();
+            dopisz("OP_SKL.DBF", {{"OPER", "    7"}, {"OP_ZIREZU", p.sklepy_operatora}});
+        }
+        pozycja("5901234123457", "MLEKO", "3.50", "0");
+        bool lista = false;
+        klawisze()
+            .parse("{Enter}{Enter}{Enter}{F2}")
+            .then([&] { lista = widac("DWA") && widac("6.00"); })
+            .parse(p.klawisze)
+            .parse("{wait 100}{Esc}{Esc}{F10}{Esc}{Esc}");
+        wykonaj(podmenu(1), 1);
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_TRUE(lista) << ekran();
+        const auto k = rekordy("S_2/MA2.DBF", {"CENA_D", "K_1", "K_2", "K_10"});
+        EXPECT_EQ(k[0], (Pola{{"CENA_D", p.cena_po}, {"K_1", p.flaga_po}, {"K_2", "2"}, {"K_10", p.flaga_po}}));
+        EXPECT_EQ(rekordy("MA.DBF", {"CENA_D2"})[0].at("CENA_D2"), p.cena_wspolna_po);
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
