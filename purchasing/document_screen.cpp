@@ -885,7 +885,7 @@ void DOWODY_OD_DOSTAWCOW() {
             if (k == key::F2) {
                 Decimal m = Decimal::parse(ALLTRIM(t.wiersz.substr(32, 9))).value_or(Decimal(0, 2));
                 const Decimal przed = m;
-                if (!wpisz_liczbe(2 + w, 33, m, 9, 2, std::string("Wpisz lub skoryguj marżę stosowaną dla dostawcy, F10 - Rezygnacja"_mz)))
+                if (!wpisz_liczbe(2 + w, 34, m, 9, 2, std::string("Wpisz lub skoryguj marżę stosowaną dla dostawcy, F10 - Rezygnacja"_mz)))
                     return int(console::chooser::GoOn);
                 if (m == przed || t.dostawca() == 0) return int(console::chooser::GoOn);
                 xbase::Table* d = core::obszary().table("DOSTAWCA");

@@ -513,12 +513,12 @@ void Edytor::korekta(int nr) {
     std::string rodzaj = core::pad_right(p.rodzaj, 1).substr(0, 1);
     std::int64_t il = p.ilosc.in(3), cz = p.cena_z.in(2), cd = p.cena_d.in(2);
     std::vector<console::Field> f{console::Field::character(w, 5, nazwa, "@!"), console::Field::character(w, 21, vat, "@!"),
-                                  console::Field::character(w, 24, rodzaj), console::Field::numeric(w, 27, il, 3, "99999.999"),
-                                  console::Field::numeric(w, 37, cz, 2, "99999.99")};
+                                  console::Field::character(w, 24, rodzaj), console::Field::numeric(w, 27, il, 3, "@K 99999.999"),
+                                  console::Field::numeric(w, 37, cz, 2, "@K 99999.99")};
     f[1].valid = [&] { return stawka_dobra(vat); };
     f[2].valid = [&] { return rodzaj == "T" || rodzaj == "t" || rodzaj == "O" || rodzaj == "o"; };
     f[4].when = [&] { return il != 0; };
-    if (d_.dok.przychod) f.push_back(console::Field::numeric(w, 57, cd, 2, "99999.99"));
+    if (d_.dok.przychod) f.push_back(console::Field::numeric(w, 57, cd, 2, "@K 99999.99"));
     core::SavedArea pod = core::PODPO(std::string("Skoryguj lub potwierdź nazwę"_mz), true, true);
     auto r = console::read_form(f);
     core::REST_EK(pod);

@@ -310,5 +310,64 @@ TEST_F(ZirezuDowodyDostawcow, PricesOnTheOtherShops) {
     }
 }
 
+// The table list: F2 the supplier's margin into DOSTAWCA.MARZA; F4 a new
+// date, written into every record with the table renamed, refused when the
+// supplier has a table of that date already (both kept); F8 erases after T.
+TEST_F(ZirezuDowodyDostawcow, TheTableList) {
+    pozycja("5901234123457", "MLEKO", "3.50", "4.99");
+    const auto druga = "DOWODY/" + *purchasing::nazwa_tabeli_dowodow("HURT1", "20260312") + ".DBF";
+    const auto trzecia = "DOWODY/" + *purchasing::nazwa_tabeli_dowodow("HURT1", "20260311") + ".DBF";
+    std::filesystem::copy_file(dir_ / tabela_, dir_ / druga);
+    klawisze()
+        .parse("{F2}25{Enter}")                 // the first table (the 10th)
+        .parse("{F4}20260312{wait 100}{Esc}")  // the 12th is there: refused
+        .parse("{F4}20260311")                 // renamed to the 11th (the full field ends the entry)
+        .parse("{Down}{F8}T")                   // the 12th erased
+        .parse("{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(widziano("Dostawca ma już dowody z dnia") && widziano("Zmiana daty nie zostanie wykonana"));
+    bool marza = false;
+    for (const auto& d : rekordy("DOSTAWCA.DBF", {"SKROT", "MARZA"})) marza = marza || d == Pola{{"SKROT", "HURT"}, {"MARZA", "25.00"}};
+    EXPECT_TRUE(marza);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / tabela_));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / druga));
+    ASSERT_TRUE(std::filesystem::exists(dir_ / trzecia));
+    EXPECT_EQ(rekordy(trzecia, {"DATA"})[0].at("DATA"), "20260311");
+}
+
+// The purchase-price changes against the supplier's price list: the window
+// opens by itself the first time, the changed price is marked, F6 opens it
+// again. F8 corrects a row, F7 its barcode, F9 its retail price through
+// the margin.
+TEST_F(ZirezuDowodyDostawcow, PriceChangesAndTheRowKeys) {
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    karta("102", "5900000000018", "CHLEB", "3.99");
+    dopisz("DOSTAWY.DBF", {{"DOSTAWCA", "HURT"}, {"KOD", "5901234123457"}, {"CENA_Z", "3.00"}, {"CENA_D", "5.00"}});
+    pozycja("5901234123457", "MLEKO", "3.50", "5.00");
+    pozycja("5900000000018", "CHLEB", "2.00", "3.99");
+    bool okno = false, gwiazdka = false, znowu = false;
+    klawisze()
+        .parse("{Enter}{Enter}{wait 100}")  // the window's tone clears the keys typed ahead
+        .then([&] { okno = widac("ROŻNICE CEN ZAKUPU") && widac("3.00") && widac("-0.50") && widac("-5.00"); })
+        .parse("{Esc}")
+        .then([&] { gwiazdka = widac("3.50*"); })
+        .parse("{F6}")
+        .then([&] { znowu = widac("ROŻNICE CEN ZAKUPU"); })
+        .parse("{Esc}")
+        
+        .parse("{Down}{F8}{Enter}{Enter}{Enter}12{Enter}{Enter}{Enter}")  // CHLEB: the quantity 12
+        .parse("{F7}5900000000022")                                  // its barcode (a full field ends the entry)
+        .parse("{F9}50{Enter}")  // margin 50 % of the gross retail price: 2.00 * 100 / (100 - 18.70 - 50)
+        .parse("{F10}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(okno);
+    EXPECT_TRUE(gwiazdka);
+    EXPECT_TRUE(znowu);
+    const auto poz = rekordy(tabela_, {"KOD", "ILOSC", "CENA_D"});
+    EXPECT_EQ(poz[1], (Pola{{"KOD", "5900000000022"}, {"ILOSC", "12.000"}, {"CENA_D", "6.39"}}));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
