@@ -40,7 +40,7 @@ using core::Decimal;
 namespace {
 
 constexpr double kCzekaj = 5;
-constexpr const char* kTabela = "DOW_EKR";  // the supplier document table being looked at
+constexpr const char* kTabela = "NOWY";  // the supplier document table being looked at (the card picker reads its line there)
 constexpr char kKreska = '\xB3';            // "│"
 
 std::string tekst(const xbase::Table& t, std::string_view pole) {
