@@ -495,8 +495,9 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
     if (!core::ZMIENNE(sklep->numer)) return false;
     r.VEDUV = sklep->nazwa;
     if (!OTWORZ_SKLEP_DOWODU(tab.skrot(), true)) {
+        // a shop that cannot be opened ends the screen
         OTWORZ_SKLEP_DOWODU(tab.skrot(), false, true);
-        return true;
+        return false;
     }
     DokumentEdytora d;
     d.dok.pozycje = kTabela;
