@@ -13,6 +13,7 @@
 #include "store/schema.h"
 #include "sys/clock.h"
 
+#include <fstream>
 #include <map>
 
 namespace torva::zirezu::testing {
@@ -367,6 +368,51 @@ TEST_F(ZirezuDowodyDostawcow, PriceChangesAndTheRowKeys) {
     EXPECT_TRUE(znowu);
     const auto poz = rekordy(tabela_, {"KOD", "ILOSC", "CENA_D"});
     EXPECT_EQ(poz[1], (Pola{{"KOD", "5900000000022"}, {"ILOSC", "12.000"}, {"CENA_D", "6.39"}}));
+}
+
+// From the delivery file to the shop: the file taken in from a medium, the
+// document opened for its shop, its missing retail price filled with F3 and
+// registered: the known card repriced (flag "3"), the new one made with flag
+// "2" on every device, the turnover's running stock, the header's values
+// and VAT analysis.
+TEST_F(ZirezuDowodyDostawcow, FromTheDeliveryFileToTheShop) {
+    std::filesystem::remove(dir_ / tabela_);
+    auto& r = core::rs();
+    r.LISTA_DYSKOW = {"A:\\"};
+    r.DYSKI['A'] = (dir_ / "a").string();
+    std::filesystem::create_directories(dir_ / "a");
+    std::ofstream(dir_ / "a" / "DOWODY.TXT", std::ios::binary)
+        << "HURT1:20260310:5901234123457::MLEKO:T:3.50:0:szt:10:23:FV/7:+:D:SKL01:2:\r\n"
+           "HURT1:20260310:5900000000015::CHLEB:T:2.00:3.99:szt:5:23:FV/7:+:D:SKL01:2:\r\n";
+    karta("4100", "5901234123457", "MLEKO", "5.00");
+    karta("4101", "5900000000015", "CHLEB", "3.99");
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"KOD_KASA", "5901234123457"}, {"NAZWA", "MLEKO"}, {"VAT", "23"},
+                           {"CENA_Z", "3.00"}, {"CENA_D", "4.50"}, {"ILOSCK2", "20"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4001"}, {"KOD_K", "5901234123457"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "4001"}, {"DATA", "20260301"}, {"RO", "p"}, {"ILOSC", "20"}, {"CENA_Z", "3.00"},
+                           {"CENA_D", "4.50"}, {"TRESC", "HURT"}, {"DOWOD", "  1"}, {"STAN", "20"}});
+    klawisze()
+        .parse("{Enter}T")                    // the file from drive A, copied
+        .parse("{Enter}{Enter}{F3}{F2}")      // the table, the document, prices, registration
+        .parse("{Enter}{Enter}{Enter}")       // the values box and the full number
+        .parse("{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    const auto karty = rekordy("S_1/MA1.DBF", {"KOD", "KOD_KASA", "CENA_D", "ILOSCK2", "K_1", "K_5", "K_10"});
+    ASSERT_EQ(karty.size(), 2u);
+    EXPECT_EQ(karty[0], (Pola{{"KOD", "4001"}, {"KOD_KASA", "5901234123457"}, {"CENA_D", "5.00"}, {"ILOSCK2", "30.000"},
+                              {"K_1", "3"}, {"K_5", "3"}, {"K_10", "3"}}));
+    EXPECT_EQ(karty[1], (Pola{{"KOD", "4002"}, {"KOD_KASA", "5900000000015"}, {"CENA_D", "3.99"}, {"ILOSCK2", "5.000"},
+                              {"K_1", "2"}, {"K_5", "2"}, {"K_10", "2"}}));
+    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "RO", "ILOSC", "STAN"});
+    ASSERT_EQ(ob.size(), 3u);
+    EXPECT_EQ(ob[1], (Pola{{"KOD", "4001"}, {"RO", "p"}, {"ILOSC", "10.000"}, {"STAN", "30.000"}}));
+    EXPECT_EQ(ob[2], (Pola{{"KOD", "4002"}, {"RO", "p"}, {"ILOSC", "5.000"}, {"STAN", "5.000"}}));
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_Z", "TOWARY_D", "KWOTA_22", "VAT_22", "VAT_D"});
+    ASSERT_EQ(dw.size(), 1u);
+    // 10 x 3.50 + 5 x 2.00 net; 10 x 5.00 + 5 x 3.99 retail, its VAT 69.95 x 23 / 123
+    EXPECT_EQ(dw[0], (Pola{{"NUMER", "FV/7"}, {"TOWARY_Z", "45.00"}, {"TOWARY_D", "69.95"}, {"KWOTA_22", "45.00"},
+                           {"VAT_22", "10.35"}, {"VAT_D", "13.08"}}));
 }
 
 }  // namespace

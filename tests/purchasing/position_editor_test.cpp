@@ -153,5 +153,28 @@ TEST_F(PositionEditorTest, PressModeTakesNoneOfTheReceiptKeys) {
     EXPECT_EQ(w[1], (Pola{{"CENA_D", "0.00"}, {"ILOSC", "-3.000"}, {"KOD", "5901234567890"}}));
 }
 
+// F3: each position with a code and no retail price takes the shop's price
+// of its card (a barcode through KODY, an internal code directly), or the
+// price the supplier's margin gives when the shop has none; a priced
+// position and one without a code keep theirs.
+TEST_F(PositionEditorTest, AutomaticRetailPrices) {
+    karta_bazy("105", "105", "CUKIER", "23", "2.00", "0");
+    DokumentEdytora d;
+    d.dok = dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "0"},
+                              {"5901234567890", "MLEKO", "23", "1", "2.00", "9.99"},
+                              {"", "BEZ KODU", "23", "1", "2.00", "0"},
+                              {"105", "CUKIER", "23", "1", "2.00", "0"}}));
+    d.odbiorca = "SKL01";
+    d.marza = core::Decimal(2000, 2);  // 20 % of the gross retail price
+    EXPECT_FALSE(edytuj(d, "{F3}{F10}"));
+    const auto w = rekordy("DOWODY/TEST.DBF", {"CENA_D"});
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[0].at("CENA_D"), "3.50");
+    EXPECT_EQ(w[1].at("CENA_D"), "9.99");
+    EXPECT_EQ(w[2].at("CENA_D"), "0.00");
+    // 2.00 x 100 / (100 - 18.70 - 20)
+    EXPECT_EQ(w[3].at("CENA_D"), "3.26");
+}
+
 }  // namespace
 }  // namespace torva::purchasing::testing
