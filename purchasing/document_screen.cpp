@@ -761,8 +761,11 @@ bool usun_tabele(const Tabela& tab) {
 // The common tables of the screen; false (after the opening routine's message) on a failure.
 bool otworz_wspolne() {
     if (sys::file_exists(sys::resolve_path("KTO.DBF")) && !otworz("KTO", "KTO")) return false;
-    return otworz("GRUPY", "GRUPY") && otworz("MA_2", "MA_2") && otworz("DOSTAWY", "DOSTAWY") &&
-           otworz("LOG_DOST", "LOG_DOST") && otworz("OD_KOGO", "OD_KOGO", "KOD") && OTWORZ_SKLEP_DOWODU("", false, true);
+    if (!otworz("GRUPY", "GRUPY") || !otworz("MA_2", "MA_2") || !otworz("DOSTAWY", "DOSTAWY")) return false;
+    // the price list's one order (supplier + barcode), when the indexing has built it
+    xbase::Table* dostawy = core::obszary().table("DOSTAWY");
+    if (!dostawy->orders().empty()) dostawy->set_order(1);
+    return otworz("LOG_DOST", "LOG_DOST") && otworz("OD_KOGO", "OD_KOGO", "KOD") && OTWORZ_SKLEP_DOWODU("", false, true);
 }
 
 // GRUPY.DBF there and holding a record.
