@@ -1,5 +1,6 @@
 #include "purchasing/document_screen.h"
 
+#include "catalogue/card_picker.h"
 #include "catalogue/codes.h"
 #include "catalogue/prices.h"
 #include "catalogue/promotions.h"
@@ -461,7 +462,7 @@ bool karta_kodu(const std::string& kod) {
 
 // " BRAK KARTOTEKI ": the position without a card; true when the operator
 // gives it one.
-bool brak_kartoteki(xbase::Table& poz, int nr) {
+bool brak_kartoteki(const DokumentEdytora& d, xbase::Table& poz, int nr) {
     auto& s = console::console().screen();
     core::SavedArea pod = ramka(8, 15, 16, 64, "W+/R");
     const auto k = kolor("W+/R");
@@ -471,11 +472,13 @@ bool brak_kartoteki(xbase::Table& poz, int nr) {
     s.put(12, 17, "KOD : " + ALLTRIM(tekst(poz, "KOD")), k);
     s.put(13, 17, "CENA ZAKUPU : " + ALLTRIM(liczba(poz, "CENA_Z").str(10, 2)), k);
     s.put(14, 17, "VAT : " + ALLTRIM(tekst(poz, "VAT")), k);
-    core::SavedArea hint = core::PODPO(std::string("ENTER:Dalej  :F10:Pominięcie pozycji"_mz), true, true);
-    klawisz({key::Enter, key::Esc, key::F10});
-    core::REST_EK(hint);
+    catalogue::DokumentWyboru w;
+    w.dostawca = d.dok.dostawca;
+    w.data = d.dok.data;
+    w.z_pliku = true;
+    const bool karta = catalogue::PRZEG_KARTOTEK(w);
     core::REST_EK(pod);
-    return false;
+    return karta;
 }
 
 // ENTER on a document. False when the whole screen must end.
@@ -576,9 +579,11 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
             continue;
         }
         if (liczba(*t, "ILOSC").is_zero()) continue;
-        const std::string kod = ALLTRIM(tekst(*t, "KOD"));
+        std::string kod = ALLTRIM(tekst(*t, "KOD"));
         if (!karta_kodu(kod)) {
-            if (!brak_kartoteki(*t, nr)) continue;
+            if (!brak_kartoteki(d, *t, nr)) continue;
+            t->go(rek);
+            kod = ALLTRIM(tekst(*t, "KOD"));  // the card's barcode the picker gave the line
         }
         t->go(rek);
         if (!kod.empty()) {
@@ -821,7 +826,7 @@ void DOWODY_OD_DOSTAWCOW() {
     st.lacze = SPRAWDZ_FAKTURY().lacze;
     if (!sa_grupy()) return;
     // The promotion list first: its reader closes every table.
-    (void)catalogue::KODY_W_PRZECENACH();  // its reader closes every table: before ours open
+    core::rs().PROMOCJE = catalogue::KODY_W_PRZECENACH();  // its reader closes every table: before ours open
     if (!catalogue::czytaj_granice()) return;
     struct Sprzatanie {
         ~Sprzatanie() {

@@ -1,6 +1,8 @@
 #include "purchasing/position_editor.h"
 
+#include "catalogue/card_picker.h"
 #include "catalogue/prices.h"
+#include "catalogue/promotions.h"
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -153,6 +155,8 @@ private:
     void korekta(int nr);
     void kod_kreskowy(int nr);
     void ceny_na_sklepach(const Pozycja& p);
+    bool dopisz(const Pozycja& p, const std::string& pkwiu);
+    bool dodaj();
     void do_odbiorcy(const std::vector<Pozycja>& lista);
     void przyjecie(const core::SklepTab& odbiorca, const std::vector<Pozycja>& lista);
     void zapis_i_dalej(bool klawisz_konca);
@@ -379,12 +383,14 @@ void Edytor::cena(int nr, int pierwszy) {
                 t->seek(core::pad_right(d_.dok.dostawca, 5) + core::pad_right(p.kod, 13), false, true))
                 p.cena_d = liczba(*t, "CENA_D");
         }
+        const std::string promocja = catalogue::TOWAR_W_PROMOCJI(p.kod);
         auto& con = console::console();
         auto stary = con.hot_keys();
         con.set_hot_key(key::F2, [&] { ceny_na_sklepach(p); });
         auto nowa = wpisz_liczbe(wiersz_ekranu, 57, p.cena_d, 8, 2, std::string("Zapisz / skoryguj cenę detaliczną, F2 - Ceny na sklepach"_mz),
                                  pierwszy);
         con.set_hot_keys(stary);
+        if (!promocja.empty()) core::REST_EK(promocja);
         if (nowa) {
             poz().go(rek);
             ustaw(poz(), "CENA_D", *nowa);
@@ -703,6 +709,121 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
     core::REST_EK(pod);
 }
 
+// --- F5: a position from a card ------------------------------------------------------------
+
+// A new position of the document at the end of the work table.
+bool Edytor::dopisz(const Pozycja& p, const std::string& pkwiu) {
+    xbase::Table& t = poz();
+    core::obszary().select(d_.dok.pozycje);
+    if (!core::APPEND_B(kCzekaj)) return false;
+    ustaw(t, "DATA", d_.dok.data);
+    ustaw(t, "DOWOD", d_.dok.numer);
+    ustaw(t, "DOSTAWCA", d_.dok.wymiana.empty() ? d_.dok.dostawca : d_.dok.wymiana);
+    ustaw(t, "VEDUV", d_.odbiorca);
+    ustaw(t, "KOD", p.kod);
+    ustaw(t, "NAZWA", p.nazwa);
+    ustaw(t, "RTOWAR", p.rodzaj);
+    ustaw(t, "CENA_Z", p.cena_z);
+    ustaw(t, "CENA_D", p.cena_d);
+    ustaw(t, "ILOSC", p.ilosc);
+    ustaw(t, "RO", d_.dok.przychod ? "+" : "-");
+    ustaw(t, "VAT", p.vat);
+    ustaw(t, "CZY_V", d_.dok.rodzaj);
+    ustaw(t, "PKWIU", pkwiu);
+    if (d_.dok.korekta) ustaw(t, "STACJA", core::rs().XSTACJA);
+    d_.dok.rekordy.push_back(t.recno());
+    odblokuj();
+    return true;
+}
+
+bool Edytor::dodaj() {
+    catalogue::DokumentWyboru wybor;
+    wybor.dostawca = d_.dok.dostawca;
+    wybor.data = d_.dok.data;
+    if (!catalogue::PRZEG_KARTOTEK(wybor)) return false;
+    xbase::Table* b = core::obszary().table("MA");
+    if (!b || b->eof()) return false;
+    Pozycja p;
+    p.kod = ALLTRIM(tekst(*b, "KOD_KASA"));
+    if (p.kod.empty()) p.kod = ALLTRIM(tekst(*b, "KOD"));
+    p.nazwa = tekst(*b, "NAZWA");
+    p.rodzaj = ALLTRIM(tekst(*b, "RODZAJT"));
+    if (p.rodzaj.empty()) p.rodzaj = "T";
+    const std::string pole_vat = core::U_TAB_VATU(d_.dok.data).pole;
+    p.vat = ALLTRIM(tekst(*b, b->field_index(pole_vat) >= 0 ? pole_vat : std::string("VAT")));
+    if (p.vat.empty()) p.vat = ALLTRIM(tekst(*b, "VAT"));
+    const std::string pkwiu = tekst(*b, "PKWIU");
+    const Decimal cena_z = liczba(*b, "CENA_Z");
+    Decimal cena_d = cena_sklepu();
+    if (cena_d.is_zero()) cena_d = liczba(*b, "CENA_D");
+    auto& s = console::console().screen();
+    const auto k = kolor("W+/B");
+    std::string promocja = d_.dok.przychod ? catalogue::TOWAR_W_PROMOCJI(p.kod) : std::string();
+    struct Promocja {
+        std::string& p;
+        ~Promocja() {
+            if (!p.empty()) core::REST_EK(p);
+        }
+    } promocja_zdejmij{promocja};
+    if (!d_.dok.prasa) {
+        std::int64_t il = 0, cz = cena_z.in(2), cd = cena_d.in(2);
+        core::SavedArea pod = ramka(9, 20, d_.dok.przychod ? 14 : 13, 59);
+        s.put(10, 22, towar(p.rodzaj) ? "TOWAR" : "OPAKOW.", kolor("GR+/B"));
+        s.put(10, 30, ALLTRIM(p.nazwa), k);
+        s.put(11, 22, "\xB3" + std::string(" ILOŚĆ"_mz), k);
+        s.put(12, 22, "\xB3 CENA ZAKUPU NETTO", k);
+        std::vector<console::Field> f{console::Field::numeric(11, 44, il, 3, "99999.999"),
+                                      console::Field::numeric(12, 44, cz, 2, "99999.99")};
+        if (d_.dok.przychod) {
+            s.put(13, 22, "\xB3 CENA DETAL.BRUTTO", k);
+            f.push_back(console::Field::numeric(13, 44, cd, 2, "99999.99"));
+        }
+        core::SavedArea hint = core::PODPO(std::string("Wpisz ilość"_mz), true, true);
+        auto r = console::read_form(f);
+        core::REST_EK(hint);
+        core::REST_EK(pod);
+        if (!r.saved && (r.last_key == key::Esc || r.last_key == key::F10)) return false;
+        if (!d_.dok.przychod) cd = cena_d.in(2);
+        if (il == 0 || cz == 0 || (d_.dok.przychod && cd == 0)) {
+            core::SOUND(1000, 1);
+            return false;
+        }
+        p.ilosc = Decimal(il, 3);
+        p.cena_z = Decimal(cz, 2);
+        p.cena_d = Decimal(cd, 2);
+        return dopisz(p, pkwiu);
+    }
+    // Press mode: the delivery and the return of unsold copies.
+    std::int64_t il = 0, cz = cena_z.in(2), cd = cena_d.in(2), zi = 0, zz = cena_z.in(2), zd = cena_d.in(2);
+    core::SavedArea pod = ramka(8, 18, 17, 61);
+    s.put(9, 20, std::string("PRZYCHÓD "_mz) + ALLTRIM(p.nazwa).substr(0, 30), kolor("GR+/B"));
+    s.put(13, 20, "ZWROT PISMA", kolor("GR+/B"));
+    std::vector<console::Field> f{console::Field::numeric(10, 44, il, 0, "99999"), console::Field::numeric(11, 44, cz, 2, "999.99"),
+                                  console::Field::numeric(12, 44, cd, 2, "999.99"), console::Field::numeric(14, 44, zi, 0, "99999"),
+                                  console::Field::numeric(15, 44, zz, 2, "999.99"), console::Field::numeric(16, 44, zd, 2, "999.99")};
+    core::SavedArea hint = core::PODPO(std::string("Wpisz ilość dostarczonej pozycji"_mz), true, true);
+    auto r = console::read_form(f);
+    core::REST_EK(hint);
+    core::REST_EK(pod);
+    if (!r.saved && (r.last_key == key::Esc || r.last_key == key::F10)) return false;
+    if (il == 0) cz = cd = 0;
+    if (zi == 0) zz = zd = 0;
+    const bool dostawa = il != 0 && cz != 0 && cd != 0, zwrot = zi != 0 && zz != 0 && zd != 0;
+    if (!dostawa && !zwrot) {
+        core::SOUND(1000, 1);
+        return false;
+    }
+    if (zi > 0) zi = -zi;
+    Pozycja z = p;
+    p.ilosc = Decimal(il, 0);
+    p.cena_z = Decimal(cz, 2);
+    p.cena_d = Decimal(cd, 2);
+    z.ilosc = Decimal(zi, 0);
+    z.cena_z = Decimal(zz, 2);
+    z.cena_d = Decimal(zd, 2);
+    return dopisz(p, pkwiu) && dopisz(z, pkwiu);
+}
+
 // --- F2 (and F10/Esc of a correction or a new document): registration and follow-ups -----
 
 void Edytor::do_odbiorcy(const std::vector<Pozycja>& lista) {
@@ -815,7 +936,7 @@ bool Edytor::uruchom() {
         lo.handler_fn = [&](int tryb, int nr, int) {
             const int k = console::console().last_key();
             if (tryb == console::chooser::NoItem) {
-                if (k == key::F2 || k == key::F10 || k == key::Esc) {
+                if (k == key::F2 || k == key::F10 || k == key::Esc || k == key::F5) {
                     akcja = k;
                     return int(console::chooser::Leave);
                 }
@@ -831,7 +952,7 @@ bool Edytor::uruchom() {
             const bool cyfra = (k >= '0' && k <= '9') || k == '.';
             bool bierze = false;
             switch (k) {
-                case key::F2: case key::F10: case key::Esc: case key::F8: case key::Enter: bierze = true; break;
+                case key::F2: case key::F10: case key::Esc: case key::F5: case key::F8: case key::Enter: bierze = true; break;
                 case key::F6: bierze = !d_.zmiany.empty(); break;
                 case key::F3: case key::F7: case key::F9: bierze = przychod && !prasa; break;
                 case key::F4: bierze = przychod && !prasa && !prasowy; break;
@@ -855,6 +976,9 @@ bool Edytor::uruchom() {
             case key::F3: auto_detal(); break;
             case key::F9: marza_edycja(nr_akcji); ++start; break;
             case key::F4: zwrot(nr_akcji); break;
+            case key::F5:
+                if (dodaj()) start = static_cast<int>(wiersze_count());
+                break;
             case key::F7: kod_kreskowy(nr_akcji); break;
             case key::F8: korekta(nr_akcji); break;
             default:
