@@ -20,6 +20,7 @@
 #include "core/vat_table.h"
 #include "purchasing/delivery_writer.h"
 #include "purchasing/document_screen.h"
+#include "purchasing/purchase_register.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -915,7 +916,10 @@ void Edytor::zapis_i_dalej(bool klawisz_konca) {
     const bool dalej = !klawisz_konca || d_.dok.nowy;
     const core::SklepTab* sklep_kontrahenta = sklep_o_skrocie(d_.dok.wymiana);
     if (!d_.dok.przychod && !ALLTRIM(d_.dok.wymiana).empty() && !sklep_kontrahenta) do_odbiorcy(lista);
-    if (d_.dok.przychod && dalej && o_.rejestr_zakupow) o_.rejestr_zakupow(d_, w);
+    if (d_.dok.przychod && dalej) {
+        if (o_.rejestr_zakupow) o_.rejestr_zakupow(d_, w);
+        else if (d_.lacze.aktywne()) REJESTR_ZAKUPU(d_.lacze, d_.dok, w);
+    }
     if (!d_.dok.przychod && !d_.dok.korekta && dalej && sklep_kontrahenta) przyjecie(*sklep_kontrahenta, lista);
 }
 

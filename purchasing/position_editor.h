@@ -41,8 +41,8 @@ struct DokumentEdytora {
 // What the caller adds to the editor.
 struct OpcjeEdytora {
     std::string podpowiedz;  // the hint line of the list's keys
-    // Follow-up of a registered receipt: the purchase register entry of
-    // the sibling invoicing system (none: no entry).
+    // Follow-up of a registered receipt in place of the purchase register
+    // entry of the sibling invoicing system (made when the link is active).
     std::function<void(const DokumentEdytora&, const Rejestracja&)> rejestr_zakupow;
 };
 

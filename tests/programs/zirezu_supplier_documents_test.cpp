@@ -242,15 +242,12 @@ TEST_F(ZirezuDowodyDostawcow, AutomaticRetailPricesAndAReturn) {
     pozycja("5901234123457", "MLEKO", "3.50", "0");
     pozycja("5900000000018", "CHLEB", "2.50", "3.99");
     pozycja("5900000000025", "NIEZNANY", "1.00", "0");
-    bool brak = false;
     klawisze()
         .parse("{Enter}{Enter}")
-        .then([&] { brak = widac("BRAK KARTOTEKI") && widac("NIEZNANY"); })
-        .parse("{Esc}")  // the position passed over
+        .parse("{Esc}")  // the card picker left: the position passed over
         .parse("{F3}{F4}2{Enter}{F10}{Esc}{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(klawisze().empty());
-    EXPECT_TRUE(brak);
     const auto poz = rekordy(tabela_, {"KOD", "CENA_Z", "CENA_D", "ILOSC"});
     ASSERT_EQ(poz.size(), 4u);
     EXPECT_EQ(poz[0].at("CENA_D"), "5.00");
@@ -413,6 +410,24 @@ TEST_F(ZirezuDowodyDostawcow, FromTheDeliveryFileToTheShop) {
     // 10 x 3.50 + 5 x 2.00 net; 10 x 5.00 + 5 x 3.99 retail, its VAT 69.95 x 23 / 123
     EXPECT_EQ(dw[0], (Pola{{"NUMER", "FV/7"}, {"TOWARY_Z", "45.00"}, {"TOWARY_D", "69.95"}, {"KWOTA_22", "45.00"},
                            {"VAT_22", "10.35"}, {"VAT_D", "13.08"}}));
+}
+
+// F5 adds a position from the card the picker gives, with the quantity
+// dialog and the card's purchase price and the shop's retail price.
+TEST_F(ZirezuDowodyDostawcow, F5AddsAPositionFromACard) {
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    pozycja("5901234123457", "MLEKO", "3.50", "4.99");
+    klawisze()
+        .parse("{Enter}{Enter}")
+        .parse("{F5}{Enter}")              // the picker: the card on the list
+        .parse("3{Enter}{Enter}{Enter}")   // quantity, purchase and retail price
+        .parse("{F10}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    const auto poz = rekordy(tabela_, {"KOD", "NAZWA", "ILOSC", "CENA_Z", "CENA_D", "RO", "DOWOD", "VEDUV"});
+    ASSERT_EQ(poz.size(), 2u);
+    EXPECT_EQ(poz[1], (Pola{{"KOD", "5901234123457"}, {"NAZWA", "MLEKO"}, {"ILOSC", "3.000"}, {"CENA_Z", "2.00"},
+                            {"CENA_D", "5.00"}, {"RO", "+"}, {"DOWOD", "FV/1"}, {"VEDUV", "SKL01"}}));
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST_F(PositionEditorTest, FollowUpsRunOnlyAfterAWrittenDocument) {
         widziane_.clear();
         DokumentEdytora d;
         d.dok = dokument(pozycje({{"5901234567890", "MLEKO", "23", "10", "2.10", cena}}));
+        d.dok.rodzaj = "D";  // a delivery note: no payment term
         d.odbiorca = "SKL01";
         int wpisy = 0;
         OpcjeEdytora o;
