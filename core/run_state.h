@@ -204,6 +204,8 @@ struct RunState {
     // offers) and the barcode read for the current line.
     std::string XMAGA;
     bool JEST_OFERTA = false;
+    // The stocktaking date of the sheets being entered ("yyyymmdd").
+    std::string DT;
     std::string KOD_WCZYTANY;
 
     // Goods codes: the code boundary ZAKRES.GRANICA as last read, the highest

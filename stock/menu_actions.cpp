@@ -4,6 +4,7 @@
 #include "core/run_state.h"
 #include "stock/period_report.h"
 #include "stock/repricing.h"
+#include "stock/stocktaking.h"
 #include "stock/stocktaking_printouts.h"
 
 #include <string>
@@ -24,6 +25,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
         PRZECENA_2(zamkniete);
         if (zamkniete) core::rs().POLACZENIE_PRZEKAZANE = true;
     });
+    // The stocktaking menu (and the settings menu's method choice).
+    rejestruj("SPOSOB_INWENTARYZACJI", [](std::string_view) { SPOSOB_INWENTARYZACJI(); });
+    rejestruj("BILANS", [](std::string_view arg) { BILANS(arg == "1" ? 1 : arg == "2" ? 2 : 0); });
     // A row of the receipts menu reaches it through its own dispatch.
     rejestruj("WYDRUK_ZMIAN_CEN", [](std::string_view) { WYDRUK_ZMIAN_CEN(); });
     // Stocktaking items 5, 6 and 7 (the shop chosen by the menu).

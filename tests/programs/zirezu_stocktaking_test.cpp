@@ -1,0 +1,195 @@
+// The stocktaking menu of ZIREZU: the method chosen from MM3 and from MM9,
+// a stocktaking started on a date and its sheets typed, continued and
+// corrected through item 2, the crews of the control strip, the lock date
+// of the sheets, the import from the SPIS system.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "tests/core/file_contents.h"
+
+#include "core/decimal.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
+#include "sys/clock.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuInwentaryzacja : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        stanowisko("EGK");
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
+        core::zbuduj_tab_s();
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        fs::create_directories(dir_ / "S_1");
+        // The cards as the shop indexing leaves them (with ROZNICA1 and ROZNICA2).
+        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
+        std::vector<xbase::FieldSpec> pola;
+        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
+            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+        {
+            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
+            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
+        }
+        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
+                               {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}, {"ILOSCK2", "4"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "   13"}, {"NAZWA", "CHLEB"}, {"VAT", "8"}, {"CENA_D", "4.00"}, {"CENA_Z", "3.00"},
+                               {"RODZAJT", "O"}});
+    }
+    void TearDown() override {
+        zegar_.reset();
+        ZirezuTest::TearDown();
+    }
+    void dopisz(const std::string& plik, const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
+        ASSERT_TRUE(t) << plik;
+        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t->field_or_throw(k);
+            const auto& fi = t->fields()[static_cast<std::size_t>(f)];
+            if (fi.type == 'N')
+                core::Decimal::parse(v)->to_field(*t, f);
+            else
+                t->set_text(f, v);
+        }
+        t->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
+        for (t->go_top(); !t->eof(); t->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    void naglowek(const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
+        t->go_top();
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
+        t->close();
+    }
+    std::unique_ptr<sys::FrozenClock> zegar_;
+};
+
+// Item 1 of MM3 and item 13 of MM9 are one routine: the markers it leaves
+// for each method (without RUX: ports 1 to 4 and no collector question).
+TEST_F(ZirezuInwentaryzacja, TheMethodChoiceLeavesItsMarkerFiles) {
+    ::setenv("TORVA_RUX", (dir_ / "BRAK_RUX").c_str(), 1);
+    struct Przypadek {
+        const char* nazwa;
+        const char* klawisze;  // up to the port question, if any
+        const char* port;      // keys at the port question ("" when none)
+        std::vector<const char*> sa, nie_ma;
+        const char* cfg;  // KOLEKTOR.CFG, or "" when not checked
+    };
+    const Przypadek przypadki[] = {
+        {"control strip", "{Home}{Enter}", "", {}, {"PELDAR.QZT", "SPIS.QZT"}, ""},
+        {"collectors on COM3", "{Home}{Down}{Enter}", "{Down}{Down}{Enter}", {"PELDAR.QZT", "PASEK.QZT"},
+         {"SPIS.QZT", "PT630.QL"}, "3"},
+        {"collectors, Esc at the port", "{Home}{Down}{Enter}", "{Esc}", {"PELDAR.QZT"}, {"SPIS.QZT"}, "3"},
+        {"SPIS", "{Home}{Down}{Down}{Enter}", "", {"SPIS.QZT", "PASEK.QZT"}, {"PELDAR.QZT"}, "3"},
+    };
+    for (int menu : {3, 9}) {
+        for (const char* f : {"PELDAR.QZT", "SPIS.QZT", "PASEK.QZT", "KOLEKTOR.CFG", "PT630.QL"}) fs::remove(f);
+        for (const auto& p : przypadki) {
+            SCOPED_TRACE(std::string(p.nazwa) + " from menu " + std::to_string(menu));
+            bool cztery = true;
+            klawisze().parse(p.klawisze);
+            if (*p.port)
+                klawisze().then([&] { cztery = widac("COM_4") && !widac("COM_5") && !widac("NR COM"); }).parse(p.port);
+            wykonaj(podmenu(menu), menu == 3 ? 1 : 13);
+            EXPECT_TRUE(klawisze().empty()) << ekran();
+            EXPECT_TRUE(cztery) << ekran();
+            for (const char* f : p.sa) EXPECT_TRUE(fs::exists(f)) << f;
+            for (const char* f : p.nie_ma) EXPECT_FALSE(fs::exists(f)) << f;
+            if (*p.cfg) {
+                EXPECT_EQ(torva::core::testing::contents("KOLEKTOR.CFG"), p.cfg);
+            }
+        }
+    }
+    ::unsetenv("TORVA_RUX");
+}
+
+// A stocktaking started on today's date from item 2: the period starts, a
+// plain sheet is typed ("KOLEJNA" gives page 1), the card's counted
+// quantity and book stock rise, the row's running stock is the count; the
+// same date again goes straight to the sheets, where the page is continued
+// and its line corrected.
+TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
+    naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240201"}, {"RO", "p"}, {"ILOSC", "4"}, {"TRESC", "DOST1"}});
+    bool nowy_okres = false, strona = false, sumy = false;
+    klawisze()
+        .parse("{Enter}{Enter}t")
+        .then([&] { nowy_okres = widac("zostaną zlikwidowane"); })
+        .parse("t{F2}{F2}12{Enter}5{Enter}13{Enter}2{Enter}")
+        .then([&] { strona = widac("MLEKO") && widac("CHLEB"); })
+        .parse("{Esc}")
+        .then([&] { sumy = widac("SUMY KONTROLNE") && widac("7.000"); })
+        .parse("t{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(nowy_okres);
+    EXPECT_TRUE(strona);
+    EXPECT_TRUE(sumy);
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"DATAR", "POPRZEDNI"})[0], (Pola{{"DATAR", "20240315"}, {"POPRZEDNI", "20240110"}}));
+    EXPECT_TRUE(fs::exists("S_1/REMANENT/20240315.REM"));
+    auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "RO", "NUMER", "DOWOD", "DATA", "DATA_R", "TOWARY_Z", "TOWARY_D",
+                                        "OPAKOW_Z", "OPAKOW_D"});
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0], (Pola{{"KONTRAHENT", "SPIS"}, {"RO", "s"}, {"NUMER", "1"}, {"DOWOD", "1"}, {"DATA", "20240315"},
+                          {"DATA_R", "20240315"}, {"TOWARY_Z", "14.00"}, {"TOWARY_D", "17.50"}, {"OPAKOW_Z", "6.00"},
+                          {"OPAKOW_D", "8.00"}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "RO", "ILOSC", "LP", "STAN", "DATA"});
+    ASSERT_EQ(ob.size(), 3u);  // the later receipt stays in the new period
+    EXPECT_EQ(ob[1], (Pola{{"KOD", "12"}, {"TRESC", "SPIS"}, {"RO", "s"}, {"ILOSC", "5.000"}, {"LP", "0001"},
+                           {"STAN", "5.000"}, {"DATA", "20240315"}}));
+    EXPECT_EQ(ob[2]["LP"], "0002");
+    EXPECT_EQ(ob[2]["STAN"], "2.000");
+    auto karty = rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2", "ILOSCK1"});
+    EXPECT_EQ(karty[0], (Pola{{"ILOSCP2", "5.000"}, {"ILOSCK2", "5.000"}, {"ILOSCK1", "4.000"}}));
+
+    // The same date: no new period; the page continued, its first line corrected to 8.
+    bool poprawka = false;
+    klawisze()
+        .parse("{Enter}{Enter}t{F2}{Enter}{F8}")
+        .then([&] { poprawka = widac("Korygowanie"); })
+        .parse("{F8}8{Enter}{Esc}{Esc}t{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(poprawka);
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"POPRZEDNI"})[0]["POPRZEDNI"], "20240110");
+    ob = rekordy("S_1/OB1.DBF", {"ILOSC", "STAN"});
+    EXPECT_EQ(ob[1], (Pola{{"ILOSC", "8.000"}, {"STAN", "8.000"}}));
+    karty = rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2"});
+    EXPECT_EQ(karty[0], (Pola{{"ILOSCP2", "8.000"}, {"ILOSCK2", "8.000"}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_D"})[0]["TOWARY_D"], "28.00");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
