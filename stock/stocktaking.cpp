@@ -544,7 +544,9 @@ std::string lokalizacja_spisu() {
     o.alias = "PARAMETR";
     if (!core::OTWORZ_DBF("PARAMETR", true, 5, o)) return {};
     xbase::Table* t = core::obszary().table("PARAMETR");
-    if (t->field_index("SPIS") < 0) {
+    // The start-up adds SPIS as a one-character switch; the location needs 30.
+    const int f = t->field_index("SPIS");
+    if (f < 0 || t->fields()[static_cast<std::size_t>(f)].length < 30) {
         zamknij("PARAMETR");
         core::OpcjeOtwarcia w = core::otwarcie_w_tle();
         w.alias = "PARAMETR";
@@ -564,6 +566,8 @@ std::string lokalizacja_spisu() {
 void zapisz_lokalizacje(const std::string& v) {
     xbase::Table* t = core::obszary().table("PARAMETR");
     if (!t || t->field_index("SPIS") < 0) return;
+    // A switch not yet widened keeps its value: the location waits for a later run.
+    if (t->fields()[static_cast<std::size_t>(t->field_index("SPIS"))].length < 30) return;
     core::obszary().select("PARAMETR");
     t->go_top();
     if (t->eof()) {

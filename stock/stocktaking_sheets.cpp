@@ -386,7 +386,8 @@ void wczytaj_strone() {
                          [](const LiniaSpisu& a, const LiniaSpisu& b) { return a.pozycja < b.pozycja; });
 }
 
-// Control-strip positions 1-25 left out of a page that uses some but not all.
+}  // namespace
+
 std::vector<int> brakujace_pozycje(const std::vector<LiniaSpisu>& linie) {
     std::vector<bool> jest(26, false);
     for (const auto& l : linie)
@@ -397,8 +398,6 @@ std::vector<int> brakujace_pozycje(const std::vector<LiniaSpisu>& linie) {
     if (braki.size() == 25) braki.clear();
     return braki;
 }
-
-}  // namespace
 
 bool LITERA(std::string_view tekst) {
     return std::any_of(tekst.begin(), tekst.end(), [](unsigned char c) { return std::isalpha(c) || c >= 0x80; });

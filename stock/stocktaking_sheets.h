@@ -48,6 +48,10 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
 // line of the page (the line at `indeks`, 0-based, may keep its own).
 bool NR_POZYCJI(int pozycja, int indeks, const std::vector<LiniaSpisu>& linie);
 
+// The control-strip positions 1-25 that no line of the page uses, listed
+// only when some but not all are used.
+std::vector<int> brakujace_pozycje(const std::vector<LiniaSpisu>& linie);
+
 // True when the text holds a letter.
 bool LITERA(std::string_view tekst);
 

@@ -191,5 +191,145 @@ TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_D"})[0]["TOWARY_D"], "28.00");
 }
 
+// The crews of the control strip: typed on the list's empty last line and
+// stored as the characters of codes 1, 2; F2 goes on to a control-strip
+// register, where the page takes the crew chosen and the line its position.
+TEST_F(ZirezuInwentaryzacja, CrewsAreStoredAsTheCharactersOfTheirNumbers) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    std::ofstream("PASEK.QZT") << "111";
+    const std::string osiem = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+    bool zespol = false, braki = false;
+    klawisze()
+        .parse("{Enter}{Enter}t{Enter}KOWALSKI" + osiem + "{Enter}NOWAK" + osiem + "{F2}{F2}5{Enter}{Down}{Enter}")
+        .then([&] { zespol = widac("SPIS Z NATURY - ZESPÓŁ NR 2"); })
+        .parse("12{Enter}3{Enter}7{Enter}{Esc}")
+        .then([&] { braki = widac("Brak pozycji") && widac("1 2 3 4 5 6 8 9"); })
+        .parse("t{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(zespol);
+    EXPECT_TRUE(braki);
+    auto k = rekordy("S_1/KOMISJE.DBF", {"DATA", "STER", "NAZWISKO_1"});
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(k[0], (Pola{{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}}));
+    EXPECT_EQ(k[1], (Pola{{"DATA", "20240315"}, {"STER", "\x02"}, {"NAZWISKO_1", "NOWAK"}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"KOSZTY", "NUMER"})[0], (Pola{{"KOSZTY", "\x02"}, {"NUMER", "5"}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"ILOSC", "LP"});
+    EXPECT_EQ(ob.back(), (Pola{{"ILOSC", "3.000"}, {"LP", "0007"}}));
+}
+
+// The missing positions of a control-strip page: 1-24 used lists 25; all
+// 25 or none lists nothing.
+TEST_F(ZirezuInwentaryzacja, TheMissingPositionsOfAControlStripPage) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KOMISJE"), {}, {1, false, false});
+    dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}});
+    std::ofstream("PASEK.QZT") << "111";
+    struct Przypadek {
+        const char* nazwa;
+        int pozycji;
+        bool braki;
+    };
+    const Przypadek przypadki[] = {{"1-24", 24, true}, {"all 25", 25, false}, {"none", 0, false}};
+    int strona = 0;
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::string linie;
+        for (int i = 1; i <= p.pozycji; ++i) linie += "12{Enter}1{Enter}" + std::to_string(i) + "{Enter}";
+        bool widac_braki = true, widac_25 = true;
+        klawisze()
+            .parse("{Enter}{Enter}t{F2}{F2}" + std::to_string(++strona) + "{Enter}" + linie + "{Esc}")
+            .then([&] {
+                widac_braki = widac("Brak pozycji");
+                widac_25 = ekran().find(" 25 ") != std::string::npos || ekran().find("25 ") != std::string::npos;
+            })
+            .parse("t{Esc}");
+        wykonaj(podmenu(3), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_EQ(widac_braki, p.braki) << ekran();
+        if (p.braki) {
+            EXPECT_TRUE(widac_25);
+        }
+    }
+}
+
+// The import from SPIS (item 4 with SPIS.QZT): PARAMETR's one-character
+// SPIS switch made wide enough for the location with its record kept, the
+// period of the SPIS date started, the crews, the page and its line taken,
+// and the line's running stock computed; a PARAMETR open elsewhere keeps its
+// structure and the typed location is used without being stored.
+TEST_F(ZirezuInwentaryzacja, TheImportFromSpis) {
+    naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}, {"POPRZEDNI", "20231010"}});
+    std::ofstream("SPIS.QZT") << "TAK";
+    const fs::path spis = dir_ / "SPISDIR";
+    fs::create_directories(spis / "S_1");
+    std::ofstream(spis / "SPIS.EXE") << "x";
+    store::Chain chain;
+    chain.shops = {{1, false, false}};
+    for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KOMISJE"})
+        store::create_table(spis / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+    {
+        auto t = xbase::Table::open(spis / "S_1/XX1.DBF", {false}).table;
+        t->go_top();
+        t->set_text(t->field_or_throw("DATAR"), "20240315");
+    }
+    dopisz("SPISDIR/S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "NOWAK"}});
+    dopisz("SPISDIR/S_1/DOWODY.DBF", {{"DATA", "20240315"}, {"KONTRAHENT", "SPIS "}, {"RO", "s"}, {"NUMER", "3"},
+                                      {"DOWOD", "  1"}, {"TOWARY_D", "21.00"}});
+    dopisz("SPISDIR/S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240315"}, {"RO", "s"}, {"TRESC", "SPIS "},
+                                   {"DOWOD", "  1"}, {"LP", "0001"}, {"ILOSC", "6"}, {"CENA_D", "3.50"}});
+    // PARAMETR as the start-up leaves it: SPIS a one-character switch.
+    fs::remove(dir_ / "PARAMETR.DBF");
+    {
+        auto t = xbase::Table::create(dir_ / "PARAMETR.DBF", {{"PRODUCENT", 'C', 1, 0}, {"SPIS", 'C', 1, 0}}).table;
+        t->append_blank();
+        t->set_text(0, "*");
+    }
+    // First run: PARAMETR held open by another process.
+    {
+        int w_gore[2], w_dol[2];
+        ASSERT_EQ(::pipe(w_gore), 0);
+        ASSERT_EQ(::pipe(w_dol), 0);
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            auto t = xbase::Table::open(dir_ / "PARAMETR.DBF").table;
+            char c = t ? '1' : '0';
+            (void)!::write(w_gore[1], &c, 1);
+            ::close(w_dol[1]);
+            (void)!::read(w_dol[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(w_gore[0], &c, 1), 1);
+        klawisze().parse("{Enter}SPISDIR{Enter}{Esc}");
+        wykonaj(podmenu(3), 4);
+        for (int f : {w_gore[0], w_gore[1], w_dol[0], w_dol[1]}) ::close(f);
+        ::waitpid(dziecko, nullptr, 0);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        auto p = xbase::Table::open(dir_ / "PARAMETR.DBF", {true, true, false}).table;
+        EXPECT_EQ(p->fields()[static_cast<std::size_t>(p->field_index("SPIS"))].length, 1u);
+    }
+    bool pytanie = false;
+    klawisze()
+        .parse("{Enter}SPISDIR{Enter}")
+        .then([&] { pytanie = widac("ZOSTAŁA WYKONANA POD DATĄ") && widac("2024.03.15"); })
+        .parse("tt");
+    wykonaj(podmenu(3), 4);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(pytanie);
+    auto p = rekordy("PARAMETR.DBF", {"PRODUCENT", "SPIS"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (Pola{{"PRODUCENT", "*"}, {"SPIS", "SPISDIR"}}));
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"DATAR"})[0]["DATAR"], "20240315");
+    EXPECT_EQ(rekordy("S_1/KOMISJE.DBF", {"STER", "NAZWISKO_1"}),
+              (std::vector<Pola>{{{"STER", "\x01"}, {"NAZWISKO_1", "NOWAK"}}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_D"}),
+              (std::vector<Pola>{{{"NUMER", "3"}, {"TOWARY_D", "21.00"}}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "ILOSC", "STAN"});
+    ASSERT_EQ(ob.size(), 1u);
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "12"}, {"TRESC", "SPIS"}, {"ILOSC", "6.000"}, {"STAN", "6.000"}}));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
