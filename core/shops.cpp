@@ -49,6 +49,25 @@ bool ZMIENNE(std::string_view n) {
     return ZMIENNE(v);
 }
 
+namespace {
+const SklepListy* biezacy() {
+    const RunState& r = rs();
+    for (const auto& s : r.LISTA_SKLEPOW)
+        if (s.numer == r.NRMAG) return &s;
+    return nullptr;
+}
+}  // namespace
+
+std::string ROZNICE() {
+    const SklepListy* s = biezacy();
+    return s && (s->skomputeryzowany || s->inny) ? rs().SCIEZKA : std::string();
+}
+
+std::string GR_ROZNICE() {
+    const SklepListy* s = biezacy();
+    return s && s->skomputeryzowany ? rs().SCIEZKA : std::string();
+}
+
 void zbuduj_tab_s() {
     RunState& r = rs();
     r.TAB_S.clear();

@@ -2,6 +2,7 @@
 // the shops each kind of action offers, and the current shop's names.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace torva::core {
@@ -28,5 +29,13 @@ void oznacz_lacznosc(std::size_t i);
 // shop unmarked. Also fills DUZE_ZIREZU with the computerised shops and
 // CZYNNE_ZIREZU with the shops marked in list 3.
 void wczytaj_lacznosc();
+
+// The location switches of the current shop: the directory whose supplier,
+// receiver, producer and some group tables a routine reads. ROZNICE is the
+// shop directory ("S_<n>/") when the shop is computerised or another shop,
+// else "" (the root); GR_ROZNICE, for the groups table, is the shop
+// directory only when the shop is computerised.
+std::string ROZNICE();
+std::string GR_ROZNICE();
 
 }  // namespace torva::core

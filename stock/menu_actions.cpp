@@ -6,6 +6,7 @@
 #include "stock/repricing.h"
 #include "stock/stocktaking.h"
 #include "stock/stocktaking_printouts.h"
+#include "stock/rotation_analysis.h"
 
 #include <string>
 
@@ -42,6 +43,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
         RAPORT(arg.find("DRUK") != std::string_view::npos, core::rs().VEDUV,
                arg.find("SKLEP") != std::string_view::npos);
     });
+    rejestruj("ROTACJA_TOWAROW", [](std::string_view) { ROTACJA_TOWAROW(); });
 }
 
 }  // namespace torva::stock

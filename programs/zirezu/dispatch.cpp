@@ -28,7 +28,9 @@
 #include "stock/card_producers.h"
 #include "stock/menu_actions.h"
 #include "stock/price_buffer.h"
+#include "stock/analysis_kit.h"
 #include "stock/recount.h"
+#include "statistics/data_range.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
 #include "store/holiday_notebook.h"
@@ -129,6 +131,8 @@ void zarejestruj_akcje_programu() {
     zarejestruj_akcje("KTO_UPRAWNIONY", [](std::string_view) { core::KTO_UPRAWNIONY(); });
     zarejestruj_akcje("POKAZ_ZMIANY_OPERATOROW", [](std::string_view) { core::POKAZ_ZMIANY_OPERATOROW(); });
     stock::zarejestruj_akcje([](std::string_view nazwa, core::AkcjaMenu akcja) { zarejestruj_akcje(nazwa, std::move(akcja)); });
+    // The stock analyses ask their range through the statistics' question.
+    stock::ustaw_zakres_danych([] { return statistics::ZAKRES_DANYCH(); });
     devices::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     catalogue::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     // The shop browser's calls into purchasing and stock.
