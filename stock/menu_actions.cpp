@@ -2,6 +2,7 @@
 
 #include "stock/card_producers.h"
 #include "core/run_state.h"
+#include "stock/document_review.h"
 #include "stock/period_report.h"
 #include "stock/repricing.h"
 #include "stock/stocktaking.h"
@@ -44,6 +45,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
                arg.find("SKLEP") != std::string_view::npos);
     });
     rejestruj("ROTACJA_TOWAROW", [](std::string_view) { ROTACJA_TOWAROW(); });
+    // Receipts items 13 ("K") and 12 ("C"); a shop with suppliers of its own adds " SKLEP".
+    rejestruj("PRZEGL5", [](std::string_view arg) { PRZEGL5(arg.substr(0, 1)); });
 }
 
 }  // namespace torva::stock

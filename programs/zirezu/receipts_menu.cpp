@@ -53,8 +53,8 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', nullptr, "", 1},              // 9 changes of stock value
     {'G', "ROTACJA_TOWAROW", "", 1, true},  // 10 goods rotation; all shops: rotation in a group
     {'G', "SPRZED_B"},                  // 11 current sales and stock
-    {'G', nullptr, "", 1, true, "WARTOSC_DOSTAW"},     // 12 operations in a period; all shops: deliveries
-    {'G', nullptr, "", 3, true, "WARTOSC_DOSTAW"},     // 13 operations with a contractor; all shops: deliveries
+    {'G', "PRZEGL5", "C", 1, true, "WARTOSC_DOSTAW"},  // 12 operations in a period; all shops: deliveries
+    {'G', "PRZEGL5", "K", 3, true, "WARTOSC_DOSTAW"},  // 13 operations with a contractor; all shops: deliveries
     {'C', "GRUPY"},                     // 14 goods groups
     {'J', nullptr, "", 1},              // 15 (below) stock recount, reindexed, then the cards' balances
     {'C', "KODY_DOSTAWCOW"},            // 16 supplier mapping of a computerised shop (asks its shop)

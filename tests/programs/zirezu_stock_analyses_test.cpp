@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "store/upgrades.h"
 
 namespace torva::zirezu::testing {
 namespace {
@@ -29,6 +30,8 @@ protected:
         fs::create_directories(home);
         for (const char* t : {"XX{n}", "MA{n}", "KODY", "OB{n}", "DOWODY"})
             store::create_table(home, *store::find_table(store::Home::Shop, t), chain, {1, false, false}, "SKL01");
+        store::upgrade_table(home, *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing, chain,
+                             {1, false, false});
         for (const char* t : {"GRUPY", "DOSTAWCA"})
             store::create_table(dir_, *store::find_table(store::Home::Root, t), chain, {}, "");
     }
@@ -50,14 +53,26 @@ protected:
         dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", grupa}, {"DOSTAWCA", dostawca}});
     }
     void ruch(const char* kod, const char* data, const char* ro, const char* tresc, const char* ilosc, const char* stan,
-              const char* cena = "2") {
+              const char* cena = "2", const char* dowod = "") {
         dopisz("S_1/OB1.DBF", {{"KOD", kod},
                                {"DATA", data},
                                {"RO", ro},
                                {"TRESC", tresc},
                                {"ILOSC", ilosc},
                                {"STAN", stan},
-                               {"CENA_D", cena}});
+                               {"CENA_D", cena},
+                               {"DOWOD", dowod}});
+    }
+    void dokument(const char* kto, const char* data, const char* ro, const char* dowod, const char* numer,
+                  const char* towary, const char* czy_v = "", const char* ster = "") {
+        dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", kto},
+                                  {"DATA", data},
+                                  {"RO", ro},
+                                  {"DOWOD", dowod},
+                                  {"NUMER", numer},
+                                  {"TOWARY_D", towary},
+                                  {"CZY_V", czy_v},
+                                  {"STER", ster}});
     }
 };
 
@@ -95,6 +110,53 @@ TEST_F(ZirezuAnalizy, RotationOfTheShopOnItem10) {
     EXPECT_NE(karty.find("Brak sp"), std::string::npos) << karty;
     EXPECT_EQ(core::obszary().table("MA1"), nullptr);
     EXPECT_EQ(core::obszary().table("OB1"), nullptr);
+}
+
+// Items 12 and 13: the documents of a period with a retail value and a
+// blank STER (a VAT invoice marked "F-ra "), a document's lines on Enter,
+// the goods summed over the documents on F5 (receipts and issues apart); item 13 first asks the
+// counterpart and lists only its documents.
+TEST_F(ZirezuAnalizy, DocumentReviewOnItems12And13) {
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT "}, {"NAZWA", "A HURTOWNIA"}});
+    karta("    1", "MLEKO", "  1");
+    dokument("HURT ", "20240305", "p", "  1", "FV/1", "20", "V");
+    ruch("    1", "20240305", "p", "HURT ", "10", "10", "2", "  1");
+    dokument("VEDUV", "20240306", "r", "  2", "S/2", "4");
+    ruch("    1", "20240306", "r", "VEDUV", "2", "8", "2", "  2");
+    dokument("HURT ", "20240307", "p", "  3", "ZAMIENIONY", "9", "", "*");
+    dokument("KOSZT", "20240308", "r", "  4", "BEZ WART", "0");
+    dokument("HURT ", "20240405", "p", "  5", "PO OKRESIE", "9");
+    std::string lista, pozycje, suma;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { pozycje = ekran(); })
+        .parse("{F10}{wait 1}{F5}{wait 1}")
+        .then([&] { suma = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(1), 12);
+    EXPECT_NE(lista.find("OPERACJE W OKREŚLONYM CZASIE"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("p│2024.03.05│HURT │F-ra │FV/1      │      20.00│       0.00│"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("r│2024.03.06│VEDUV│     │S/2       │       0.00│       4.00│"), std::string::npos) << lista;
+    for (const char* nie : {"ZAMIENIONY", "BEZ WART", "PO OKRESIE"}) EXPECT_EQ(lista.find(nie), std::string::npos) << nie;
+    EXPECT_NE(pozycje.find("    1│MLEKO                       │    10.000│     0.00│     2.00│     20.00"),
+              std::string::npos)
+        << pozycje;
+    EXPECT_NE(suma.find("    1│MLEKO                   │    10.000│     2.000│     20.00│      4.00"), std::string::npos) << suma;
+
+    std::string kontrahenci;
+    klawisze()
+        .parse("{wait 1}")
+        .then([&] { kontrahenci = ekran(); })
+        .parse("{Enter}{wait 1}2024030120240331{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(1), 13);
+    EXPECT_NE(kontrahenci.find("A HURTOWNIA"), std::string::npos) << kontrahenci;
+    EXPECT_NE(lista.find("OPERACJE Z OKREŚLONYM KONTRAHENTEM"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("FV/1"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("S/2"), std::string::npos) << lista;
 }
 
 }  // namespace
