@@ -78,7 +78,7 @@ bool okres(int wiersz, sys::Date& od, sys::Date& do_, const std::string& tekst_o
 
 WyborListy lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek,
                  const std::vector<std::string>& wiersze, const std::string& podpowiedz,
-                 const std::vector<int>& klawisze, int start) {
+                 const std::vector<int>& klawisze, int start, const std::function<void(int)>& przy_ruchu) {
     auto& con = console::console();
     auto& s = con.screen();
     core::SavedArea zapis = core::SAVE_EK(gora, lewa, std::min(dol + 1, 24), std::min(prawa + 2, 79));
@@ -95,7 +95,8 @@ WyborListy lista(int gora, int lewa, int dol, int prawa, const std::string& nagl
     console::ListChooserOptions lo;
     lo.start = std::clamp(start, 1, std::max<int>(1, static_cast<int>(wiersze.size())));
     lo.colours = "W+/B,N/W";
-    lo.handler_fn = [&](int tryb, int, int) {
+    lo.handler_fn = [&](int tryb, int pozycja, int) {
+        if (tryb == ch::Idle && przy_ruchu && pozycja > 0) przy_ruchu(pozycja);
         if (tryb != ch::Exception) return int(ch::GoOn);
         const int k = con.last_key();
         if (k == key::Esc || k == key::F10) return int(ch::Leave);

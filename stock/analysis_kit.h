@@ -43,14 +43,16 @@ bool okres(int wiersz, sys::Date& od, sys::Date& do_, const std::string& tekst_o
 
 // A framed list under its heading with a hint line. Enter and the keys of
 // `klawisze` end it with the highlighted item and the key; Esc and F10 with
-// item 0. A letter goes to the next row starting with it.
+// item 0. A letter goes to the next row starting with it. `przy_ruchu` is
+// told the highlighted item after every move.
 struct WyborListy {
     int pozycja = 0;
     int klawisz = 0;
 };
 WyborListy lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek,
                  const std::vector<std::string>& wiersze, const std::string& podpowiedz,
-                 const std::vector<int>& klawisze = {}, int start = 1);
+                 const std::vector<int>& klawisze = {}, int start = 1,
+                 const std::function<void(int)>& przy_ruchu = {});
 
 // A small framed menu with its title: the chosen item or 0 (Esc, F10).
 int male_menu(int gora, int lewa, const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1);

@@ -2,8 +2,15 @@
 
 #include "stock/card_producers.h"
 #include "core/run_state.h"
+#include "stock/created_cards.h"
 #include "stock/document_review.h"
 #include "stock/period_report.h"
+#include "stock/margin_analyses.h"
+#include "stock/natural_losses.h"
+#include "stock/packaging_movements.h"
+#include "stock/phone_topups.h"
+#include "stock/stock_analyses.h"
+#include "stock/stocktaking_differences.h"
 #include "stock/repricing.h"
 #include "stock/stocktaking.h"
 #include "stock/stocktaking_printouts.h"
@@ -47,6 +54,14 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("ROTACJA_TOWAROW", [](std::string_view) { ROTACJA_TOWAROW(); });
     // Receipts items 13 ("K") and 12 ("C"); a shop with suppliers of its own adds " SKLEP".
     rejestruj("PRZEGL5", [](std::string_view arg) { PRZEGL5(arg.substr(0, 1)); });
+    rejestruj("UBYTKI", [](std::string_view) { UBYTKI(); });
+    rejestruj("STANY_ZAPASOW", [](std::string_view) { STANY_ZAPASOW(); });
+    rejestruj("ROZNICE_REMANENTOWE", [](std::string_view) { ROZNICE_REMANENTOWE(); });
+    rejestruj("KIEDY_KARTOTEKI", [](std::string_view) { KIEDY_KARTOTEKI(); });
+    rejestruj("DOLADOWANIA", [](std::string_view) { DOLADOWANIA(); });
+    rejestruj("JAK_DOLADOWANIA", [](std::string_view) { JAK_DOLADOWANIA(); });
+    rejestruj("PO_ILE_KUPUJEMY", [](std::string_view) { PO_ILE_KUPUJEMY(); });
+    rejestruj("RUCH_OPAKOWAN", [](std::string_view) { RUCH_OPAKOWAN(); });
 }
 
 }  // namespace torva::stock

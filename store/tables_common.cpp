@@ -96,7 +96,7 @@ constexpr TagSpec kTowaryTags[] = {{"", "DOSTAWCA + NAZWA"}};
 constexpr FieldSpec kGrupy[] = {
     {"NUMER", 'C', 3},  {"NAZWA", 'C', 9}, {"GRUPA", 'C', 2},  {"VAT", 'C', 2},
     {"PELNA_NAZ", 'C', 24}, {"STER", 'C', 1}, {"JAK", 'C', 1}, {"MARZA", 'N', 7, 2},
-    {"MINIMUM", 'N', 3}, {"MAXIMUM", 'N', 3}, {"VAT_2010", 'C', 2},
+    {"MINIMUM", 'N', 3}, {"MAXIMUM", 'N', 3}, {"VAT_2010", 'C', 2}, {"STER1", 'C', 1},
 };
 constexpr FieldChange kGrupyChanges[] = {
     // A register of the oldest form gets its margin (the register does it
@@ -104,6 +104,9 @@ constexpr FieldChange kGrupyChanges[] = {
     {S::Indexing, K::InsertAfter, {"MARZA", 'N', 7, 2}, "JAK"},
     {S::Indexing, K::Add, {"MINIMUM", 'N', 3}},
     {S::Indexing, K::Add, {"MAXIMUM", 'N', 3}},
+    // The loss group of a goods group (its record number in the shop's
+    // UBYTKI as a character); the natural losses add it when missing too.
+    {S::Indexing, K::Add, {"STER1", 'C', 1}},
 };
 constexpr FieldSpec kGrupyShopColumns[] = {{"S{n}", 'C', 5}, {"P{n}", 'C', 1}};
 constexpr TagSpec kGrupyTags[] = {

@@ -297,6 +297,10 @@ constexpr FieldSpec kKonfig[] = {
 };
 #undef TORVA_SLOTY
 
+// ---- UBYTKI: the shop's loss groups, made by the natural losses when
+// missing; a goods group names its loss group by record number (STER1) ----
+constexpr FieldSpec kUbytki[] = {{"NAZWA", 'C', 20}, {"PROCENT", 'N', 8, 4}};
+
 // ---- LOKALIZ: per work station, where a computerised shop's program lies ----
 constexpr FieldSpec kLokaliz[] = {{"STACJA", 'C', 8}, {"LOKAL", 'C', 40}};
 
@@ -337,6 +341,7 @@ std::span<const TableSpec> shop_goods_tables() {
         {"BUFOR", H, "", Creator::Elsewhere, F::Any, kBufor, {}, {}, kBuforTags},
         {"KONFIG", H, "", Creator::Elsewhere, F::Any, kKonfig, {}, {}, {}, {}, {}, true},
         {"LOKALIZ", H, "", Creator::Elsewhere, F::Any, kLokaliz},
+        {"UBYTKI", H, "", Creator::Elsewhere, F::Any, kUbytki},
     };
     return tables;
 }

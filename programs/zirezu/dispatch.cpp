@@ -26,6 +26,7 @@
 #include "sales/shop_sales.h"
 #include "programs/zirezu/table_setup.h"
 #include "stock/card_producers.h"
+#include "stock/margin_analyses.h"
 #include "stock/menu_actions.h"
 #include "stock/price_buffer.h"
 #include "stock/analysis_kit.h"
@@ -145,6 +146,7 @@ void zarejestruj_akcje_programu() {
     u.producent = [](bool tylko_zwroc) { return stock::WSKAZ_PRODUCENTA(tylko_zwroc); };
     u.inne_kody = [] { stock::INNE_KODY(); };
     u.blokada_cen = [] { return !stock::OTWORZ_BUFOR() || stock::BLOKOWAC_ZMIANE_CEN(true, true); };
+    u.analiza_marzy = [] { stock::POZA_MARZA(); };
     catalogue::ustaw_uslugi_przegladu(std::move(u));
     zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });

@@ -64,14 +64,14 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', nullptr},                     // 20 effects of price changes
     {'G', nullptr},                     // 21 effects of automatic reductions
     {'H', "WYDRUK_ZMIAN_CEN"},          // 22 printout of repricing documents
-    {'G', nullptr, "", 3},              // 23 purchase prices
-    {'G', nullptr, "", 1, true, "KAUCJE_W_SKLEPACH"},  // 24 packaging deposits; all shops: deposits in every shop
+    {'G', "PO_ILE_KUPUJEMY", "", 3},    // 23 purchase prices
+    {'G', "RUCH_OPAKOWAN", "", 1, true, "KAUCJE_W_SKLEPACH"},  // 24 packaging deposits; all shops: deposits in every shop
     {'J', "KONTROLA_DOSTAW"},           // 25 control of delivered quantities over the shops
     {'G', "ZAMOWIENIA"},                // 26 ordering goods (asks its shops)
     {'J', "ZGODNOSC_DOWODOW"},          // 27 document consistency over the shops
     {'J', nullptr, "", 1, true},        // 28 (below) stock recount, reindexing asked
     {'G', "DOST_PROD"},                 // 29 deliveries of one producer
-    {'G', nullptr},                     // 30 telephone top-ups (asks its shop)
+    {'G', "DOLADOWANIA"},               // 30 telephone top-ups of every shop
     {'A', nullptr, "", 2},              // 31 price labels from a data collector
     {'A', nullptr, "", 2},              // 32 stock check with a data collector
     {'H', "WYDR_ZAKLADOWYCH"},          // 33 list of internal codes

@@ -1,5 +1,10 @@
-// The stock analyses of one shop reached from the menus: the rotation of
-// goods (receipts item 10, statistics item 12).
+// The stock analyses reached from the menus: the rotation of goods
+// (receipts item 10), the document review (items 12, 13), the purchase
+// prices (23), the packaging deposits (24), the phone top-ups (30) and their
+// settings (parameters item 22), the stock on a date and the cards created
+// (statistics items 17, 21), the stocktaking differences and the natural
+// losses (stocktaking items 8, 9), the goods outside a margin range (the
+// shop browser's selection 9).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/shops.h"
@@ -7,6 +12,9 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
+#include "sys/clock.h"
+
+#include <tuple>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -32,7 +40,7 @@ protected:
             store::create_table(home, *store::find_table(store::Home::Shop, t), chain, {1, false, false}, "SKL01");
         store::upgrade_table(home, *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing, chain,
                              {1, false, false});
-        for (const char* t : {"GRUPY", "DOSTAWCA"})
+        for (const char* t : {"GRUPY", "DOSTAWCA", "KOSZTY"})
             store::create_table(dir_, *store::find_table(store::Home::Root, t), chain, {}, "");
     }
     // Appends a record to a table of the tree with the fields given as text.
@@ -45,6 +53,29 @@ protected:
             else t->set_text(f, v);
         }
         t->close();
+    }
+    // LACZA.DBF as the start-up makes it, with shop 1's record.
+    void lacza(const char* kod = "", const char* doladuj = "") {
+        auto t = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0},
+                                                           {"NAZWA", 'C', 20, 0},
+                                                           {"STACJA", 'C', 8, 0},
+                                                           {"KOD", 'C', 5, 0},
+                                                           {"DOLADUJ", 'C', 5, 0},
+                                                           {"AUTOMAT", 'C', 1, 0},
+                                                           {"STER", 'C', 1, 0}})
+                     .table;
+        t->append_blank();
+        t->set_text(0, "1");
+        t->set_text(1, "JEDEN");
+        t->set_text(2, "KASA7");
+        t->set_text(3, kod);
+        t->set_text(4, doladuj);
+        t->close();
+    }
+    std::string pole_lacza(const char* pole) {
+        auto t = xbase::Table::open(dir_ / "LACZA.DBF").table;
+        t->go(1);
+        return core::ALLTRIM(t->text(t->field_or_throw(pole)));
     }
     void grupa(const char* numer, const char* nazwa) {
         dopisz("GRUPY.DBF", {{"NUMER", numer}, {"NAZWA", nazwa}, {"PELNA_NAZ", nazwa}});
@@ -157,6 +188,202 @@ TEST_F(ZirezuAnalizy, DocumentReviewOnItems12And13) {
     EXPECT_NE(lista.find("OPERACJE Z OKREŚLONYM KONTRAHENTEM"), std::string::npos) << lista;
     EXPECT_NE(lista.find("FV/1"), std::string::npos) << lista;
     EXPECT_EQ(lista.find("S/2"), std::string::npos) << lista;
+}
+
+// Statistics item 17: the stock on a typed date by groups, the group's
+// share, its cards on Enter.
+TEST_F(ZirezuAnalizy, StockOnADateOnStatisticsItem17) {
+    core::oznacz_lacznosc(0);
+    grupa("  1", "NABIAL");
+    grupa("  2", "PIECZYWO");
+    karta("    1", "MLEKO", "  1");
+    karta("    2", "CHLEB", "  2");
+    ruch("    1", "20240301", "p", "HURT ", "10", "10", "3");
+    ruch("    1", "20240320", "r", "VEDUV", "5", "5", "3");
+    ruch("    2", "20240301", "p", "HURT ", "10", "10", "1");
+    std::string grupy, karty;
+    klawisze()
+        .parse("{wait 1}20240315{Enter}{wait 1}{Enter}{wait 1}{F2}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { karty = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 17);
+    EXPECT_NE(grupy.find("STAN NA DZIEŃ 2024.03.15"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("NABIAL                  │         30.00│  75.00"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("PIECZYWO                │         10.00│  25.00"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("│         40.00│ 100.00"), std::string::npos) << grupy;
+    EXPECT_NE(karty.find("    1│MLEKO                         │     10.000│     3.00│       30.00"), std::string::npos)
+        << karty;
+    EXPECT_FALSE(core::rs().ODCZYT_KAS.lista);
+}
+
+// Stocktaking items 8 and 9: the differences by groups with a group's cards;
+// a loss group typed on the empty line.
+TEST_F(ZirezuAnalizy, StocktakingDifferencesAndLossGroups) {
+    core::oznacz_lacznosc(0);
+    grupa("  1", "NABIAL");
+    dopisz("S_1/MA1.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"NUMER", "  1"}, {"ILOSCK1", "5"}, {"ILOSCP2", "3"},
+                           {"CENA_ID", "2"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "    2"}, {"NAZWA", "NIC"}, {"NUMER", "  1"}});
+    std::string grupy, karty;
+    klawisze()
+        .parse("{wait 1}{Enter}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { karty = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(3), 8);
+    EXPECT_NE(grupy.find("  1│NABIAL                  │    1│      -4.00"), std::string::npos) << grupy;
+    EXPECT_NE(karty.find("    1│MLEKO                         │    5.000│    3.000│   -2.000│    -4.00"),
+              std::string::npos)
+        << karty;
+    EXPECT_EQ(karty.find("│NIC"), std::string::npos) << karty;
+
+    std::string lista;
+    klawisze()
+        .parse("{wait 1}{Enter}{wait 1}WARZYWA{Enter}0025000{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(3), 9);
+    EXPECT_NE(lista.find("UBYTKI NATURALNE"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("WARZYWA             │   2.5000"), std::string::npos) << lista;
+    auto u = xbase::Table::open(dir_ / "S_1/UBYTKI.DBF").table;
+    EXPECT_EQ(u->record_count(), 1u);
+}
+
+// Receipts item 30 over the shops, and the settings of parameters item 22:
+// a record held by a station talking to the shop is not written and that
+// station is named; a free one takes the code.
+TEST_F(ZirezuAnalizy, PhoneTopUps) {
+    lacza("  123", "HURT ");
+    ruch("  123", "20240305", "p", "HURT ", "20", "20");
+    ruch("  123", "20240306", "r", "VEDUV", "5", "15");
+    ruch("  123", "20240406", "r", "VEDUV", "5", "10");
+    std::string lista;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(1), 30);
+    EXPECT_NE(lista.find("OPERACJE DOŁADOWAŃ TELEFONÓW"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("JEDEN               │       5.000│      20.000│     -15.000"), std::string::npos) << lista;
+
+    std::string komunikat;
+    {
+        auto inna = xbase::Table::open(dir_ / "LACZA.DBF").table;  // another station talks to the shop
+        inna->go(1);
+        ASSERT_EQ(inna->lock_record(), xbase::LockStatus::Ok);
+        klawisze()
+            .parse("{wait 1}{Enter}{wait 1}{Esc}{wait 1}00777{wait 1}")
+            .then([&] { komunikat = ekran(); })
+            .parse("{Enter}{wait 1}{F10}");
+        wykonaj(podmenu(9), 22);
+    }
+    EXPECT_NE(komunikat.find("Sklep połączony ze stacją KASA7"), std::string::npos) << komunikat;
+    EXPECT_EQ(pole_lacza("KOD"), "123");
+    klawisze().parse("{wait 1}{Enter}{wait 1}{Esc}{wait 1}00777{wait 1}{F10}");
+    wykonaj(podmenu(9), 22);
+    EXPECT_EQ(pole_lacza("KOD"), "00777");
+    EXPECT_EQ(pole_lacza("DOLADUJ"), "HURT");
+}
+
+// Receipts item 24: the days of deposits and buy-back and the period's items.
+TEST_F(ZirezuAnalizy, PackagingDepositsOnItem24) {
+    karta("    9", "BUTELKA", "  1");
+    dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "KAUCJ"}, {"DATA", "20240301"}, {"RO", "r"}, {"OPAKOW_D", "-4"}});
+    dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "SKUP "}, {"DATA", "20240302"}, {"RO", "r"}, {"OPAKOW_D", "2.5"}});
+    ruch("    9", "20240301", "r", "KAUCJ", "-8", "8", "0.5");
+    ruch("    9", "20240302", "r", "SKUP ", "5", "3", "0.5");
+    std::string dni, pozycje;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}")
+        .then([&] { dni = ekran(); })
+        .parse("{F2}{wait 1}")
+        .then([&] { pozycje = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(1), 24);
+    EXPECT_NE(dni.find("2024.03.01│        4.00│        0.00│       -4.00"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.03.02│        0.00│        2.50│        2.50"), std::string::npos) << dni;
+    EXPECT_NE(pozycje.find("BUTELKA             │   0.50│       8│    4.00│       5│    2.50│   -1.50"),
+              std::string::npos)
+        << pozycje;
+}
+
+// Receipts item 23: all groups, a card, its purchase prices since 45 days back.
+TEST_F(ZirezuAnalizy, PurchasePricesOnItem23) {
+    core::oznacz_lacznosc(0);
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT "}, {"NAZWA", "HURTOWNIA"}});
+    karta("    1", "MLEKO", "  1");
+    const std::string d = sys::today().plus_days(-3).text(), dawno = sys::today().plus_days(-60).text();
+    dopisz("S_1/OB1.DBF", {{"KOD", "    1"}, {"DATA", d}, {"RO", "p"}, {"TRESC", "HURT "}, {"ILOSC", "5"}, {"CENA_Z", "1.23"}});
+    dopisz("S_1/OB1.DBF",
+           {{"KOD", "    1"}, {"DATA", dawno}, {"RO", "p"}, {"TRESC", "HURT "}, {"ILOSC", "5"}, {"CENA_Z", "9.87"}});
+    std::string ceny;
+    klawisze()
+        .parse("{wait 1}{F2}{wait 1}{Enter}{wait 1}")
+        .then([&] { ceny = ekran(); })
+        .parse("{F10}{wait 1}{F10}{wait 1}{F10}");
+    wykonaj(podmenu(1), 23);
+    EXPECT_NE(ceny.find("MLEKO                 │HURTOWNIA           │     1.23│"), std::string::npos) << ceny;
+    EXPECT_EQ(ceny.find("9.87"), std::string::npos) << ceny;
+}
+
+// Statistics item 21 (a computerised shop): the cards created in a period by
+// group, the operator of the highlighted card below.
+TEST_F(ZirezuAnalizy, CardsCreatedOnStatisticsItem21) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW[0].skomputeryzowany = true;
+    core::zbuduj_tab_s();
+    fs::copy_file(dir_ / "GRUPY.DBF", dir_ / "S_1/GRUPY.DBF");
+    {
+        auto t = xbase::Table::create(dir_ / "S_1/OPERATOR.DBF", {{"NAZWISKO", 'C', 26, 0}}).table;
+        t->append_blank();
+        t->set_text(0, "ADAM NOWAK");
+        t->close();
+    }
+    store::Chain chain;
+    chain.shops = {{1, true, false}};
+    core::nowe_obszary();
+    store::upgrade_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "MA{n}"), store::Stage::Indexing, chain,
+                         {1, true, false});
+    grupa("  1", "NABIAL");
+    fs::remove(dir_ / "S_1/GRUPY.DBF");
+    fs::copy_file(dir_ / "GRUPY.DBF", dir_ / "S_1/GRUPY.DBF");
+    dopisz("S_1/MA1.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"NUMER", "  1"}, {"KIEDY", std::string("20240305") + char(1)}});
+    std::string grupy, karty;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { karty = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 21);
+    EXPECT_NE(grupy.find("NABIAL                  │          1"), std::string::npos) << grupy;
+    EXPECT_NE(karty.find("    1│MLEKO                         │2024.03.05"), std::string::npos) << karty;
+    EXPECT_NE(karty.find("Operator: ADAM NOWAK"), std::string::npos) << karty;
+}
+
+// The shop browser's selection 9: the goods outside a margin range (a card
+// with no stock never listed), the count below.
+TEST_F(ZirezuAnalizy, GoodsOutsideTheMarginRangeFromTheBrowser) {
+    for (auto [kod, nazwa, zakup, ilosc] : {std::tuple{"    1", "TANI", "9", "5"}, std::tuple{"    2", "DROGI", "5", "5"},
+                                            std::tuple{"    3", "SREDNI", "7", "5"}, std::tuple{"    4", "PUSTY", "9", "0"}})
+        dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", "  1"}, {"VAT", "0"}, {"CENA_Z", zakup},
+                               {"CENA_D", "10"}, {"ILOSCK2", ilosc}});
+    std::string lista;
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1}002000004000{wait 1}{Down}{Enter}{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{Esc}");
+    wykonaj(podmenu(1), 5);
+    EXPECT_NE(lista.find("TOWARY POZA ZAKRESEM MARŻY (20.00%-40.00%)"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("    1│TANI                          │    5.000│    9.00│   10.00│   10.00"), std::string::npos)
+        << lista;
+    EXPECT_NE(lista.find("DROGI"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("SREDNI"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("PUSTY"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("Kartotek z zadanego zakresu: 2/4"), std::string::npos) << lista;
 }
 
 }  // namespace
