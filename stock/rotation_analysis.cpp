@@ -10,9 +10,12 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
+#include "stock/turnover_pass.h"
 #include "stock/table_place.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
+
+#include <unordered_map>
 
 namespace torva::stock {
 
@@ -46,85 +49,93 @@ std::string tekst_rotacji(Decimal zapas, Decimal sprzedaz, int dni) {
 
 }  // namespace
 
-std::optional<KartaRotacji> rotacja_karty(xbase::Table& ob, std::string_view kod, const std::string& od,
-                                          const std::string& do_, const std::string& datar, Decimal iloscp2,
-                                          Decimal cena_id) {
-    const int f_kod = ob.field_or_throw("KOD"), f_data = ob.field_or_throw("DATA"), f_ro = ob.field_or_throw("RO"),
-              f_il = ob.field_or_throw("ILOSC"), f_cd = ob.field_or_throw("CENA_D"), f_st = ob.field_or_throw("STAN"),
-              f_tr = ob.field_or_throw("TRESC"), f_roz = ob.field_index("ROZNICA");
-    const std::string k(kod);
-    struct Ostatni {
-        std::string data;
-        char ro = ' ';
-        Decimal stan{0, 3}, cena{0, 2};
-    };
-    auto czytaj = [&] {
-        Ostatni o;
-        o.data = ob.text(f_data);
-        const std::string_view ro = ob.raw(f_ro);
-        o.ro = ro.empty() ? ' ' : ro[0];
-        o.stan = Decimal::from_field(ob, f_st);
-        o.cena = Decimal::from_field(ob, f_cd);
-        return o;
-    };
-    std::optional<Ostatni> ostatni;
-    // The last row before the period: the starting stock when the period has none.
-    ob.seek(k + od, true);
-    const std::uint32_t pierwszy = ob.eof() ? 0 : ob.recno();
-    if (pierwszy) ob.skip(-1);
-    else ob.go_bottom();
-    if (!ob.bof() && !ob.eof() && ob.raw(f_kod) == k && ob.text(f_data) < od) ostatni = czytaj();
+namespace {
 
-    Decimal sprzedaz(0, 3), wartosc(0, 2), sprzedaz_dnia(0, 3), wartosc_dnia(0, 2);
-    std::string dzien, restart;
-    if (pierwszy) {
-        for (ob.go(pierwszy); !ob.eof() && ob.raw(f_kod) == k; ob.skip()) {
-            Ostatni w = czytaj();
-            if (w.data > do_) break;
-            if (w.data != dzien) {
-                dzien = w.data;
-                sprzedaz_dnia = Decimal(0, 3);
-                wartosc_dnia = Decimal(0, 2);
-            }
-            const Decimal ilosc = Decimal::from_field(ob, f_il);
-            if (ALLTRIM(ob.raw(f_tr)) == "VEDUV") {
-                const Decimal v = (ilosc * w.cena).rounded(2) + liczba(ob, f_roz, 2);
-                sprzedaz += ilosc;
-                wartosc += v;
-                sprzedaz_dnia += ilosc;
-                wartosc_dnia += v;
-            }
-            // A delivery onto an empty stock: the sales count from its day on.
-            if (restart.empty() && przychod(w.ro) && !ilosc.is_zero() && w.stan == ilosc) {
-                restart = w.data;
-                sprzedaz = sprzedaz_dnia;
-                wartosc = wartosc_dnia;
-            }
-            ostatni = std::move(w);
+// Per card: the last row before the period, the last row in it, the first
+// delivery onto an empty stock in it, and the sales counted.
+struct StanKarty {
+    std::optional<WierszRuchu> przed, ostatni;
+    std::optional<MiejsceRuchu> restart_m;
+    std::string restart;  // its date
+    Decimal sprzedaz{0, 3}, wartosc{0, 2};
+};
+
+// Two passes over the turnover in record order: the last rows and the
+// restarting delivery of each card wanted, then its sales from the restart's
+// day (or the period's start) on.
+void zbierz(xbase::Table& ob, const std::string& od, const std::string& do_,
+            std::unordered_map<std::string, StanKarty>& karty) {
+    const PolaObrotu p = pola_obrotu(ob);
+    Polozenie polozenie(ob);
+    ob.set_order(0);
+    for (ob.go_top(); !ob.eof(); ob.skip()) {
+        auto it = karty.find(std::string(ob.raw(p.kod)));
+        if (it == karty.end()) continue;
+        const std::string_view data = ob.raw(p.data);
+        if (data > do_) continue;
+        WierszRuchu w = wiersz_ruchu(ob, p);
+        StanKarty& s = it->second;
+        if (data < od) {
+            if (!s.przed || s.przed->m < w.m) s.przed = std::move(w);
+            continue;
         }
+        const Decimal ilosc = Decimal::from_field(ob, p.il);
+        if (przychod(w.ro) && !ilosc.is_zero() && w.stan == ilosc && (!s.restart_m || w.m < *s.restart_m)) {
+            s.restart_m = w.m;
+            s.restart = w.data;
+        }
+        if (!s.ostatni || s.ostatni->m < w.m) s.ostatni = std::move(w);
     }
-    KartaRotacji k_rot;
-    k_rot.kod = k;
+    for (ob.go_top(); !ob.eof(); ob.skip()) {
+        const std::string_view data = ob.raw(p.data);
+        if (data < od || data > do_ || ALLTRIM(ob.raw(p.tr)) != "VEDUV") continue;
+        auto it = karty.find(std::string(ob.raw(p.kod)));
+        if (it == karty.end()) continue;
+        StanKarty& s = it->second;
+        if (!s.restart.empty() && data < s.restart) continue;
+        const Decimal ilosc = Decimal::from_field(ob, p.il);
+        s.sprzedaz += ilosc;
+        s.wartosc += (ilosc * Decimal::from_field(ob, p.cd)).rounded(2) + liczba(ob, p.roz, 2);
+    }
+}
+
+std::optional<KartaRotacji> wynik_karty(const StanKarty& s, std::string_view kod, const std::string& od,
+                                        const std::string& do_, const std::string& datar, Decimal iloscp2,
+                                        Decimal cena_id) {
+    KartaRotacji k;
+    k.kod = std::string(kod);
+    const std::optional<WierszRuchu>& ostatni = s.ostatni ? s.ostatni : s.przed;
     if (ostatni) {
-        k_rot.zapas = ostatni->stan;
-        k_rot.cena = ostatni->cena;
+        k.zapas = ostatni->stan;
+        k.cena = ostatni->cena;
     }
     // A period reaching the last stocktaking: a card whose stock row lies
     // before it (or that has none) stands at its counted quantity.
     if (!datar.empty() && do_ >= datar &&
         (!ostatni || ostatni->data < datar || (ostatni->data == datar && !spis(ostatni->ro)))) {
-        k_rot.zapas = iloscp2;
-        if (iloscp2.sign() > 0) k_rot.cena = cena_id;
+        k.zapas = iloscp2;
+        if (iloscp2.sign() > 0) k.cena = cena_id;
     }
-    k_rot.sprzedaz = sprzedaz;
-    k_rot.wartosc = wartosc;
+    k.sprzedaz = s.sprzedaz;
+    k.wartosc = s.wartosc;
     const auto p = sys::Date::parse(od), e = sys::Date::parse(do_);
-    const auto r = restart.empty() ? p : sys::Date::parse(restart);
-    k_rot.dni = r && e ? static_cast<int>(e->day_number() - r->day_number() + 1) : 0;
-    if (!(sprzedaz.sign() > 0 || (sprzedaz.is_zero() && !k_rot.zapas.is_zero()))) return std::nullopt;
-    k_rot.wartosc_zapasu = (k_rot.zapas * k_rot.cena).rounded(2);
-    k_rot.rotacja = tekst_rotacji(k_rot.zapas, k_rot.sprzedaz, k_rot.dni);
-    return k_rot;
+    const auto r = s.restart.empty() ? p : sys::Date::parse(s.restart);
+    k.dni = r && e ? static_cast<int>(e->day_number() - r->day_number() + 1) : 0;
+    if (!(k.sprzedaz.sign() > 0 || (k.sprzedaz.is_zero() && !k.zapas.is_zero()))) return std::nullopt;
+    k.wartosc_zapasu = (k.zapas * k.cena).rounded(2);
+    k.rotacja = tekst_rotacji(k.zapas, k.sprzedaz, k.dni);
+    return k;
+}
+
+}  // namespace
+
+std::optional<KartaRotacji> rotacja_karty(xbase::Table& ob, std::string_view kod, const std::string& od,
+                                          const std::string& do_, const std::string& datar, Decimal iloscp2,
+                                          Decimal cena_id) {
+    std::unordered_map<std::string, StanKarty> karty;
+    karty[std::string(kod)];
+    zbierz(ob, od, do_, karty);
+    return wynik_karty(karty.begin()->second, kod, od, do_, datar, iloscp2, cena_id);
 }
 
 std::optional<WynikRotacji> OBLICZ_ROTACJE(const OpcjeRotacji& o) {
@@ -134,56 +145,47 @@ std::optional<WynikRotacji> OBLICZ_ROTACJE(const OpcjeRotacji& o) {
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     xbase::Table* xx = tab.otworz(r.SCIEZKA + r.MAGA, r.MAGA, false);
     if (!ma || !ob || !xx) return std::nullopt;
-    Polozenie p_ma(*ma), p_ob(*ob);
     std::string datar;
     if (xx->recno() == 0 || xx->eof()) xx->go_top();
     if (!xx->eof()) datar = ALLTRIM(xx->raw(xx->field_or_throw("DATAR")));
-    if (!ob->set_order(r.OBROT)) return std::nullopt;
-    if (!ma->set_order(o.uklad == 2 ? r.DOSTAWCAMI : r.WG_GRUP)) return std::nullopt;
-    const int m_kod = ma->field_or_throw("KOD"), m_naz = ma->field_or_throw("NAZWA"),
-              m_num = ma->field_or_throw("NUMER"), m_dos = ma->field_or_throw("DOSTAWCA"),
-              m_p2 = ma->field_or_throw("ILOSCP2"), m_cid = ma->field_or_throw("CENA_ID");
     const std::string od = o.od.text(), do_ = o.do_.text();
     WynikRotacji w;
     w.dni = static_cast<int>(o.do_.day_number() - o.od.day_number() + 1);
     const Decimal dni = Decimal::whole(w.dni);
 
     std::optional<core::SavedArea> okno;
-    auto& s = console::console().screen();
-    const console::Attr a = console::parse_colour(o.kolor ? "GR+/GR" : "W+/B");
     if (o.pokaz) {
         core::RamkaOptions ro;
         ro.colour = o.kolor ? "GR+/GR" : "W+/B";
         ro.shadow = true;
-        okno = core::RAMKA(9, 20, 13, 59, ro);
-        s.put(10, 21, pad_right("       CZEKAJ", 38), a);
+        okno = core::RAMKA(9, 20, 12, 59, ro);
+        console::console().screen().put(10, 21, pad_right("       CZEKAJ", 38),
+                                        console::parse_colour(o.kolor ? "GR+/GR" : "W+/B"));
+        console::console().refresh();
     }
+    // The cards of the groups (suppliers) in range, each group's by name.
+    const std::vector<std::vector<KartaZakresu>> karty = karty_zakresu(*ma, o.uklad, o.zakres);
+    std::unordered_map<std::string, StanKarty> stany;
+    for (const auto& g : karty)
+        for (const auto& k : g) stany[k.kod];
+    zbierz(*ob, od, do_, stany);
     int pozycja = 0;
-    for (const auto& z : o.zakres) {
-        if (o.pokaz) {
-            s.put(12, 21, pad_right(" " + ALLTRIM(z.nazwa), 38), a);
-            console::console().refresh();
-        }
+    for (std::size_t i = 0; i < o.zakres.size(); ++i) {
         GrupaRotacji g;
-        g.klucz = z.klucz;
-        g.nazwa = z.nazwa;
-        ma->set_scope(xbase::Value::of_text(z.klucz), xbase::Value::of_text(z.klucz));
-        for (ma->go_top(); !ma->eof(); ma->skip()) {
-            const std::string kod(ma->raw(m_kod));
-            if (kod_uslugi(kod)) continue;
-            auto k = rotacja_karty(*ob, kod, od, do_, datar, Decimal::from_field(*ma, m_p2),
-                                   Decimal::from_field(*ma, m_cid));
+        g.klucz = o.zakres[i].klucz;
+        g.nazwa = o.zakres[i].nazwa;
+        for (const auto& kz : karty[i]) {
+            auto k = wynik_karty(stany[kz.kod], kz.kod, od, do_, datar, kz.iloscp2, kz.cena_id);
             if (!k) continue;
-            k->nazwa = ma->text(m_naz);
-            k->grupa = ma->text(m_num);
-            k->dostawca = ma->text(m_dos);
+            k->nazwa = kz.nazwa;
+            k->grupa = kz.grupa;
+            k->dostawca = kz.dostawca;
             g.sprzedaz += k->wartosc;
             g.zapas += k->wartosc_zapasu;
             g.karty.push_back(std::move(*k));
         }
-        ma->clear_scope();
         if (g.karty.empty()) continue;
-        g.numer = o.uklad == 2 ? std::to_string(++pozycja) : ALLTRIM(z.klucz);
+        g.numer = o.uklad == 2 ? std::to_string(++pozycja) : ALLTRIM(g.klucz);
         g.rotacja = Decimal::divide(g.zapas * dni, g.sprzedaz, 1);
         w.sprzedaz += g.sprzedaz;
         w.zapas += g.zapas;

@@ -10,10 +10,12 @@
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
+#include "stock/turnover_pass.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace torva::stock {
 
@@ -34,9 +36,6 @@ std::string pole(const xbase::Table& t, std::string_view n) {
     return f < 0 ? std::string() : t.text(f);
 }
 
-// The next day's text: the first key after every row of `data`.
-std::string dzien_po(const sys::Date& d) { return d.plus_days(1).text(); }
-
 // The background reading waits while a list is computed.
 struct WstrzymanyOdczyt {
     bool byl = core::rs().ODCZYT_KAS.lista;
@@ -53,51 +52,47 @@ std::optional<StanyZapasow> stany_na_dzien(const sys::Date& data, const catalogu
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     xbase::Table* xx = tab.otworz(r.SCIEZKA + r.MAGA, r.MAGA, false);
     if (!ma || !ob || !xx) return std::nullopt;
-    Polozenie p_ma(*ma), p_ob(*ob);
     if (xx->recno() == 0 || xx->eof()) xx->go_top();
     const std::string datar = xx->eof() ? std::string() : ALLTRIM(pole(*xx, "DATAR"));
     const std::string poprzedni = xx->eof() ? std::string() : ALLTRIM(pole(*xx, "POPRZEDNI"));
     const std::string d = data.text();
     StanyZapasow w;
     w.od = d > datar ? datar : poprzedni;
-    if (!ob->set_order(r.OBROT) || !ma->set_order(zakres.uklad == 2 ? r.DOSTAWCAMI : r.WG_GRUP)) return std::nullopt;
-    const int m_kod = ma->field_or_throw("KOD"), m_naz = ma->field_or_throw("NAZWA");
-    const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"), f_ro = ob->field_or_throw("RO"),
-              f_il = ob->field_or_throw("ILOSC"), f_cd = ob->field_or_throw("CENA_D"), f_st = ob->field_or_throw("STAN");
-    const std::string po = dzien_po(data);
-    for (const auto& z : zakres.pozycje) {
+    const auto karty = karty_zakresu(*ma, zakres.uklad, zakres.pozycje);
+    // Each card's last row on or before the date that has a quantity or a price.
+    std::unordered_map<std::string, std::optional<WierszRuchu>> ostatnie;
+    for (const auto& g : karty)
+        for (const auto& k : g) ostatnie[k.kod];
+    {
+        const PolaObrotu p = pola_obrotu(*ob);
+        Polozenie pol(*ob);
+        ob->set_order(0);
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            auto it = ostatnie.find(std::string(ob->raw(p.kod)));
+            if (it == ostatnie.end() || ob->raw(p.data) > d) continue;
+            if (Decimal::from_field(*ob, p.il).is_zero() && Decimal::from_field(*ob, p.cd).is_zero()) continue;
+            WierszRuchu wr = wiersz_ruchu(*ob, p);
+            if (!it->second || it->second->m < wr.m) it->second = std::move(wr);
+        }
+    }
+    for (std::size_t i = 0; i < zakres.pozycje.size(); ++i) {
         GrupaStanu g;
-        g.klucz = z.klucz;
-        g.nazwa = z.nazwa;
-        ma->set_scope(xbase::Value::of_text(z.klucz), xbase::Value::of_text(z.klucz));
-        for (ma->go_top(); !ma->eof(); ma->skip()) {
-            const std::string kod(ma->raw(m_kod));
-            if (kod_uslugi(kod)) continue;
+        g.klucz = zakres.pozycje[i].klucz;
+        g.nazwa = zakres.pozycje[i].nazwa;
+        for (const auto& kz : karty[i]) {
             KartaStanu k;
-            k.kod = kod;
-            k.nazwa = ma->text(m_naz);
-            // The last row on or before the date that has a quantity or a price.
-            ob->seek(kod + po, true);
-            if (ob->eof()) ob->go_bottom();
-            else ob->skip(-1);
-            for (; !ob->bof() && !ob->eof() && ob->raw(f_kod) == kod; ob->skip(-1)) {
-                if (ob->text(f_data) > d) continue;
-                const Decimal il = Decimal::from_field(*ob, f_il), cena = Decimal::from_field(*ob, f_cd);
-                if (il.is_zero() && cena.is_zero()) continue;
-                const std::string rd = ob->text(f_data);
-                const std::string_view ro = ob->raw(f_ro);
-                const bool spis = !ro.empty() && (ro[0] == 's' || ro[0] == 'S');
-                if (rd > w.od || (rd == w.od && spis)) {
-                    k.stan = Decimal::from_field(*ob, f_st);
-                    k.cena = cena;
-                    k.wartosc = (k.stan * k.cena).rounded(2);
-                }
-                break;
+            k.kod = kz.kod;
+            k.nazwa = kz.nazwa;
+            const auto& o = ostatnie[kz.kod];
+            // The row counts when it belongs to the period the date lies in.
+            if (o && (o->data > w.od || (o->data == w.od && (o->ro == 's' || o->ro == 'S')))) {
+                k.stan = o->stan;
+                k.cena = o->cena;
+                k.wartosc = (k.stan * k.cena).rounded(2);
             }
             g.wartosc += k.wartosc;
             g.karty.push_back(std::move(k));
         }
-        ma->clear_scope();
         w.razem += g.wartosc;
         w.grupy.push_back(std::move(g));
     }

@@ -364,6 +364,43 @@ TEST_F(ZirezuAnalizy, CardsCreatedOnStatisticsItem21) {
     EXPECT_NE(karty.find("Operator: ADAM NOWAK"), std::string::npos) << karty;
 }
 
+// Stocktaking item 9, F5: the unassigned groups first, then the settlement of
+// a typed period with a card of no group named; F4 the cards whose group is
+// missing.
+TEST_F(ZirezuAnalizy, NaturalLossesSettlementOnStocktakingItem9) {
+    core::oznacz_lacznosc(0);
+    store::Chain chain;
+    chain.shops = {{1, false, false}};
+    store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "UBYTKI"), chain, {1, false, false});
+    dopisz("S_1/UBYTKI.DBF", {{"NAZWA", "WARZYWA"}, {"PROCENT", "2.5"}});
+    dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"PELNA_NAZ", "WARZYWA"}, {"STER1", std::string(1, char(1))}});
+    grupa("  2", "CHEMIA");
+    karta("    1", "MARCHEW", "  1");
+    karta("    2", "ZAGINIONA", " 99");
+    karta("    3", "BEZ GRUPY", "   ");
+    ruch("    1", "20240305", "r", "VEDUV", "10", "0", "3");
+    ruch("    3", "20240305", "r", "VEDUV", "1", "0", "3");
+    std::string nie_przydzielone, komunikat, rozliczenie, brak;
+    klawisze()
+        .parse("{wait 1}{F5}{wait 1}")
+        .then([&] { nie_przydzielone = ekran(); })
+        .parse("{Enter}{wait 1}2024030120240331{wait 1}")
+        .then([&] { komunikat = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { rozliczenie = ekran(); })
+        .parse("{F10}{wait 1}{F4}{wait 1}")
+        .then([&] { brak = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(3), 9);
+    EXPECT_NE(nie_przydzielone.find("GRUPY NIE PRZYDZIELONE"), std::string::npos) << nie_przydzielone;
+    EXPECT_NE(nie_przydzielone.find("CHEMIA"), std::string::npos) << nie_przydzielone;
+    EXPECT_NE(komunikat.find("KARTOTEKA O KODZIE 3"), std::string::npos) << komunikat;
+    EXPECT_NE(komunikat.find("BRAK PRZYPISANIA DO GRUPY TOWAROWEJ."), std::string::npos) << komunikat;
+    EXPECT_NE(rozliczenie.find("WARZYWA             │  2.5000│       30.00│       0.75"), std::string::npos) << rozliczenie;
+    EXPECT_NE(brak.find("ZAGINIONA"), std::string::npos) << brak;
+    EXPECT_EQ(brak.find("MARCHEW"), std::string::npos) << brak;
+}
+
 // The shop browser's selection 9: the goods outside a margin range (a card
 // with no stock never listed), the count below.
 TEST_F(ZirezuAnalizy, GoodsOutsideTheMarginRangeFromTheBrowser) {
