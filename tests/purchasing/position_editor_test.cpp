@@ -68,7 +68,7 @@ TEST_F(PositionEditorTest, AnIssueToAnotherShopIsTakenInThereOnlyWhenWritten) {
     };
     const Przypadek przypadki[] = {
         // the sending shop's values box; the question; the receiving shop's box and full number
-        {"written", "3.50", "{F2}{Enter}{Enter}{wait 100}T{Enter}{Enter}{Enter}", true},
+        {"written", "3.50", "{F2}{Enter}{Enter}{F10}{wait 100}T{Enter}{Enter}{Enter}{F10}", true},
         {"refused for a missing retail price", "0", "{F2}{wait 100}{Esc}", false},
     };
     for (const auto& p : przypadki) {
@@ -103,7 +103,7 @@ TEST_F(PositionEditorTest, AnIssueToAnotherShopIsTakenInThereOnlyWhenWritten) {
 TEST_F(PositionEditorTest, FollowUpsRunOnlyAfterAWrittenDocument) {
     {
         DokumentEdytora d = wydanie("OBCY", "OBCY1", "3.50");
-        EXPECT_TRUE(edytuj(d, "{F2}{Enter}{Enter}{wait 100}N"));
+        EXPECT_TRUE(edytuj(d, "{F2}{Enter}{Enter}{F10}{wait 100}N"));
         EXPECT_TRUE(pokazano("Kopiować na nośnik dla"));
     }
     for (const char* cena : {"3.60", "0"}) {
@@ -122,7 +122,7 @@ TEST_F(PositionEditorTest, FollowUpsRunOnlyAfterAWrittenDocument) {
             EXPECT_TRUE(w.zapisany);
         };
         const bool zapis = std::string(cena) != "0";
-        EXPECT_EQ(edytuj(d, zapis ? "{F2}{Enter}{Enter}{Enter}" : "{F2}{wait 100}{Esc}", o), zapis);
+        EXPECT_EQ(edytuj(d, zapis ? "{F2}{Enter}{Enter}{Enter}{F10}" : "{F2}{wait 100}{Esc}", o), zapis);
         EXPECT_EQ(wpisy, zapis ? 1 : 0);
         EXPECT_EQ(pokazano("Rejestracja nie zostanie wykonana"), !zapis);
     }
