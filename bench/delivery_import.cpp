@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/headless.h"
+#include "bench/scratch.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -28,27 +29,6 @@ namespace {
 using namespace torva;
 using Clock = std::chrono::steady_clock;
 
-std::uint32_t from_env(const char* name, std::uint32_t fallback) {
-    const char* e = std::getenv(name);
-    return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : fallback;
-}
-
-struct Scratch {
-    std::filesystem::path path, old;
-    Scratch()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_delivery_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path);
-        std::filesystem::current_path(path);
-    }
-    ~Scratch() {
-        core::nowe_obszary();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 // The EAN-13 of a number.
 std::string ean(std::uint64_t n) {
     char b[16];
@@ -61,10 +41,10 @@ std::string ean(std::uint64_t n) {
 }
 
 void BM_DeliveryImport(benchmark::State& state) {
-    const std::uint32_t lines = from_env("TORVA_BENCH_DELIVERY_LINES", 20000);
-    const std::uint32_t offers = from_env("TORVA_BENCH_DELIVERY_OFFERS", 100000);
+    const std::uint32_t lines = bench::from_env("TORVA_BENCH_DELIVERY_LINES", 20000);
+    const std::uint32_t offers = bench::from_env("TORVA_BENCH_DELIVERY_OFFERS", 100000);
     for (auto _ : state) {
-        Scratch scratch;
+        bench::Scratch scratch("delivery", true);
         core::RunState::reset();
         core::nowe_obszary();
         core::reset_screen_kit();

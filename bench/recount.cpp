@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/headless.h"
+#include "bench/scratch.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -31,26 +32,6 @@ namespace {
 
 using namespace torva;
 using Clock = std::chrono::steady_clock;
-
-std::uint32_t from_env(const char* name, std::uint32_t fallback) {
-    const char* e = std::getenv(name);
-    return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : fallback;
-}
-
-struct Scratch {
-    std::filesystem::path path, old;
-    Scratch()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_recount_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch() {
-        core::nowe_obszary();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 std::string date_of(std::uint32_t day) { return sys::Date{2024, 1, 1}.plus_days(day).text(); }
 
@@ -95,9 +76,9 @@ void make_shop(const std::filesystem::path& root, std::uint32_t cards, std::uint
 }
 
 void BM_RecountOfAShop(benchmark::State& state) {
-    Scratch scratch;
-    const std::uint32_t cards = from_env("TORVA_BENCH_RECOUNT_CARDS", 200000);
-    const std::uint32_t rows = from_env("TORVA_BENCH_RECOUNT_ROWS", 2000000);
+    bench::Scratch scratch("recount");
+    const std::uint32_t cards = bench::from_env("TORVA_BENCH_RECOUNT_CARDS", 200000);
+    const std::uint32_t rows = bench::from_env("TORVA_BENCH_RECOUNT_ROWS", 2000000);
     make_shop(scratch.path, cards, rows);
     std::filesystem::current_path(scratch.path);
     core::RunState::reset();

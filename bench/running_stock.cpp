@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/table_access.h"
@@ -38,25 +39,8 @@ std::uint32_t shop_rows() {
 constexpr std::uint32_t kRowsPerItem = 100;
 constexpr std::uint32_t kOneItemRows = 10000;
 
-struct Scratch {
-    std::filesystem::path path, old;
-    Scratch()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_stock_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        // The work areas come first, so that they are still there when this goes at exit.
-        core::obszary();
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch() {
-        core::nowe_obszary();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::filesystem::path& dir() {
-    static Scratch s;
+    static bench::Scratch s("stock");
     return s.path;
 }
 

@@ -17,6 +17,7 @@
 #include "catalogue/goods_browsers.h"
 #include "catalogue/shop_browser.h"
 #include "console/headless.h"
+#include "bench/scratch.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -40,25 +41,8 @@ std::uint32_t env(const char* n, std::uint32_t d) {
 std::uint32_t cards() { return env("TORVA_BENCH_CARDS", 200000); }
 std::uint32_t rows() { return env("TORVA_BENCH_STOCK_ROWS", 2000000); }
 
-struct Scratch {
-    std::filesystem::path path, old;
-    Scratch()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_browser_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        // The work areas come first, so that they are still there when this goes at exit.
-        core::obszary();
-        std::filesystem::create_directories(path);
-        std::filesystem::current_path(path);
-    }
-    ~Scratch() {
-        core::nowe_obszary();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
 const std::filesystem::path& dir() {
-    static Scratch s;
+    static bench::Scratch s("browser", true);
     return s.path;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch.h"
 #include "core/run_state.h"
 #include "core/table_access.h"
 #include "stock/stocktaking_period.h"
@@ -28,22 +29,6 @@ std::uint32_t setting(const char* name, std::uint32_t fallback) {
     const char* e = std::getenv(name);
     return e ? std::uint32_t(std::strtoul(e, nullptr, 10)) : fallback;
 }
-
-struct Scratch {
-    std::filesystem::path path, old;
-    Scratch()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_period_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        core::obszary();
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch() {
-        core::nowe_obszary();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 // S_1 with OB1 (rows of 10,000 days, half before the stocktaking date
 // 2010-01-01 with a count of every card on it), MA1 and XX1; XX1 open.
@@ -108,7 +93,7 @@ void make_shop(const std::filesystem::path& root, std::uint32_t rows, std::uint3
 }
 
 void BM_NowyRok(benchmark::State& state) {
-    static Scratch scratch;
+    static bench::Scratch scratch("period");
     const std::uint32_t rows = setting("TORVA_BENCH_PERIOD_ROWS", 2000000u);
     const std::uint32_t cards = setting("TORVA_BENCH_PERIOD_CARDS", 200000u);
     for (auto _ : state) {
