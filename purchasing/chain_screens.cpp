@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "core/screen_kit.h"
+#include "core/shops.h"
+#include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -68,6 +70,11 @@ void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
     for (std::size_t j = 0; j < dl; ++j) p += T("█"_mz);
     ekran().put(23, 29, core::pad_right(p, 22), kol("W+/B"));
     console::console().refresh();
+}
+
+PowrotDoSklepu::~PowrotDoSklepu() {
+    core::obszary().close_all();
+    if (sklep > 0) core::ZMIENNE(sklep);
 }
 
 }  // namespace torva::purchasing

@@ -16,4 +16,11 @@ bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis = false);
 // and a bar of 22 cells) after shop `i` (from 0) of `z`.
 void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa);
 
+// Held for the length of a run over the shops: when it goes, every work area
+// is closed and shop `sklep` (when above 0) is current again.
+struct PowrotDoSklepu {
+    int sklep;
+    ~PowrotDoSklepu();
+};
+
 }  // namespace torva::purchasing

@@ -191,13 +191,7 @@ std::optional<std::vector<Dostawa>> dostawy_sklepu(const core::SklepTab& s, cons
 
 void KONTROLA_DOSTAW() {
     auto& r = core::rs();
-    struct Zamknij {
-        int sklep;
-        ~Zamknij() {
-            core::obszary().close_all();
-            if (sklep > 0) core::ZMIENNE(sklep);
-        }
-    } zamknij{r.NRMAG};
+    PowrotDoSklepu zamknij{r.NRMAG};
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" KONTROLA ILOŚCI DOSTARCZONYCH TOWARÓW "_mz));
     sys::Date dzien{};
@@ -335,13 +329,7 @@ std::optional<std::string> kod_w_sklepie(const core::SklepTab& s, const Dostawca
 void WARTOSC_DOSTAW() {
     auto& r = core::rs();
     auto& o = core::obszary();
-    struct Zamknij {
-        int sklep;
-        ~Zamknij() {
-            core::obszary().close_all();
-            if (sklep > 0) core::ZMIENNE(sklep);
-        }
-    } zamknij{r.NRMAG};
+    PowrotDoSklepu zamknij{r.NRMAG};
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" WARTOŚĆ DOSTAW TOWARÓW "_mz));
     std::string od, do_;
@@ -519,13 +507,7 @@ void WARTOSC_DOSTAW() {
 void KAUCJE_W_SKLEPACH() {
     auto& r = core::rs();
     auto& o = core::obszary();
-    struct Zamknij {
-        int sklep;
-        ~Zamknij() {
-            core::obszary().close_all();
-            if (sklep > 0) core::ZMIENNE(sklep);
-        }
-    } zamknij{r.NRMAG};
+    PowrotDoSklepu zamknij{r.NRMAG};
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" KAUCJE I SKUP OPAKOWAŃ "_mz));
     std::string od, do_;

@@ -13,6 +13,7 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "purchasing/chain_screens.h"
 #include "purchasing/mail_settings.h"
 #include "sys/error.h"
 #include "sys/files.h"
@@ -197,13 +198,7 @@ std::string zapasy_sklepu(std::string_view skrot, const sys::Date& data, std::st
 void PLIK_DLA_DOSTAWCY() {
     auto& r = core::rs();
     auto& o = core::obszary();
-    struct Zamknij {
-        int sklep;
-        ~Zamknij() {
-            core::obszary().close_all();
-            if (sklep > 0) core::ZMIENNE(sklep);
-        }
-    } zamknij{r.NRMAG};
+    PowrotDoSklepu zamknij{r.NRMAG};
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" EKSPORT ZAPASÓW DLA DOSTAWCY "_mz));
     core::Date dzien = core::STOD(sys::today().text()).value();
