@@ -59,7 +59,9 @@ TEST_F(Efaktura, CheckCodes) {
         EXPECT_EQ(SPRAWDZ_EFAKTURE(dir_ / p.plik, true), p.kod);
         if (p.komunikat) {
             EXPECT_TRUE(widziano(p.komunikat)) << widziane_;
-            if (p.kod >= 3) EXPECT_TRUE(widziano("Plik ma niepoprawną strukturę"));
+            if (p.kod >= 3) {
+                EXPECT_TRUE(widziano("Plik ma niepoprawną strukturę"));
+            }
         } else {
             EXPECT_TRUE(widziane_.empty());
         }

@@ -14,7 +14,7 @@
 namespace torva::purchasing::testing {
 
 struct WierszFa {
-    std::string p7, indeks, pkwiu, p8a = "szt", p8b = "1", p9a = "1.00", p12 = "23";
+    std::string p7, indeks, pkwiu = {}, p8a = "szt", p8b = "1", p9a = "1.00", p12 = "23";
     std::size_t odstep = 0;  // blank bytes inside the line's block
 };
 
