@@ -1,8 +1,10 @@
 #include "purchasing/chain_screens.h"
 
+#include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/form.h"
+#include "console/keys.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
@@ -22,6 +24,8 @@ namespace {
 std::string T(std::string_view v) { return std::string(v); }
 console::Attr kol(const char* c) { return console::parse_colour(c); }
 console::Screen& ekran() { return console::console().screen(); }
+namespace key = console::key;
+namespace ch = console::chooser;
 
 }  // namespace
 
@@ -70,6 +74,36 @@ void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
     for (std::size_t j = 0; j < dl; ++j) p += T("█"_mz);
     ekran().put(23, 29, core::pad_right(p, 22), kol("W+/B"));
     console::console().refresh();
+}
+
+int lista_w_ramce(int gora, int lewa, int dol, int prawa, const std::string& naglowek, const std::vector<std::string>& wiersze,
+                  const std::string& podpowiedz, int start, const std::vector<int>& wyjscia, int* klawisz,
+                  const std::vector<bool>& czerwone) {
+    core::SavedArea zapis = core::SAVE_EK(gora, lewa, dol, prawa);
+    core::SavedArea pod = core::PODPO(podpowiedz, true, true);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.header_rule = 2;
+    core::RAMKA(gora, lewa, dol, prawa, ro);
+    ekran().put(gora + 1, lewa + 1, naglowek, kol("GR+/B"));
+    console::ListChooserOptions lo;
+    lo.colours = "W+/B,N/W,,,R+/B";
+    lo.marked = czerwone;
+    lo.start = std::clamp(start, 1, std::max<int>(1, static_cast<int>(wiersze.size())));
+    if (klawisz) *klawisz = 0;
+    lo.handler_fn = [&](int tryb, int, int) {
+        if (tryb != ch::Exception) return int(ch::GoOn);
+        const int k = console::console().last_key();
+        if (k == key::Enter || std::find(wyjscia.begin(), wyjscia.end(), k) != wyjscia.end()) {
+            if (klawisz) *klawisz = k;
+            return int(ch::Select);
+        }
+        return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
+    };
+    const int w = console::list_chooser({gora + 3, lewa + 1, dol - 1, prawa - 1}, wiersze, lo);
+    core::REST_EK(pod);
+    core::REST_EK(zapis);
+    return w;
 }
 
 PowrotDoSklepu::~PowrotDoSklepu() {

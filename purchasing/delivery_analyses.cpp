@@ -70,38 +70,6 @@ std::string data_pokaz(std::string_view yyyymmdd) {
     return std::string(yyyymmdd);
 }
 
-// A framed list under its heading; Enter selects, Esc and F10 leave; the
-// keys in `wyjscia` also select and are reported in `klawisz`.
-int lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, const std::vector<std::string>& wiersze,
-          const std::string& podpowiedz, int start = 1, const std::vector<int>& wyjscia = {}, int* klawisz = nullptr,
-          const std::vector<bool>& czerwone = {}) {
-    core::SavedArea zapis = core::SAVE_EK(gora, lewa, dol, prawa);
-    core::SavedArea pod = core::PODPO(podpowiedz, true, true);
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    ro.header_rule = 2;
-    core::RAMKA(gora, lewa, dol, prawa, ro);
-    ekran().put(gora + 1, lewa + 1, naglowek, kol("GR+/B"));
-    console::ListChooserOptions lo;
-    lo.colours = "W+/B,N/W,,,R+/B";
-    lo.marked = czerwone;
-    lo.start = std::clamp(start, 1, std::max<int>(1, static_cast<int>(wiersze.size())));
-    if (klawisz) *klawisz = 0;
-    lo.handler_fn = [&](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = console::console().last_key();
-        if (k == key::Enter || std::find(wyjscia.begin(), wyjscia.end(), k) != wyjscia.end()) {
-            if (klawisz) *klawisz = k;
-            return int(ch::Select);
-        }
-        return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
-    };
-    const int w = console::list_chooser({gora + 3, lewa + 1, dol - 1, prawa - 1}, wiersze, lo);
-    core::REST_EK(pod);
-    core::REST_EK(zapis);
-    return w;
-}
-
 // The supplier table that a shop's documents name their suppliers by: the
 // shop's own for a computerised shop, else the common one.
 std::string tabela_dostawcow(const core::SklepTab& s) { return s.skomputeryzowany ? s.katalog + "DOSTAWCA" : "DOSTAWCA"; }
@@ -251,7 +219,7 @@ void KONTROLA_DOSTAW() {
     }
     int start = 1;
     for (;;) {
-        const int w = lista(3, 8, 20, 71, T(" PLACÓWKA            │ ILE DOSTAW │ DOW.RÓŻN. │ TOW.RÓŻNICE"_mz), wiersze,
+        const int w = lista_w_ramce(3, 8, 20, 71, T(" PLACÓWKA            │ ILE DOSTAW │ DOW.RÓŻN. │ TOW.RÓŻNICE"_mz), wiersze,
                             T("ENTER:Dowody dostaw tego sklepu :F10:Koniec i powrót do MENU"_mz), start);
         if (w == 0) break;
         start = w;
@@ -264,7 +232,7 @@ void KONTROLA_DOSTAW() {
                              core::pad_left(std::to_string(d.rozne), 5));
         int st = 1;
         for (;;) {
-            const int v = lista(3, 5, 20, 74, T(" DOSTAWCA            │  DOWÓD   │ WARTOŚĆ  │ POZ.│ RÓŻN."_mz), dowody,
+            const int v = lista_w_ramce(3, 5, 20, 74, T(" DOSTAWCA            │  DOWÓD   │ WARTOŚĆ  │ POZ.│ RÓŻN."_mz), dowody,
                                 T("ENTER:Na tebelę pozycji tego dowodu dostawy :F10:Powrót do poprzedniej tabeli"_mz), st);
             if (v == 0) break;
             st = v;
@@ -277,7 +245,7 @@ void KONTROLA_DOSTAW() {
                 czerwone.push_back(p.znak != '0');
             }
             if (pozycje.empty()) continue;
-            lista(3, 2, 20, 77, T(" NAZWA                         │  ILOŚĆ  │  DNI  │  STAN   │  DNI"_mz), pozycje,
+            lista_w_ramce(3, 2, 20, 77, T(" NAZWA                         │  ILOŚĆ  │  DNI  │  STAN   │  DNI"_mz), pozycje,
                   "F10 - Powrót na tabelę dowodów", 1, {}, nullptr, czerwone);
         }
     }
@@ -376,7 +344,7 @@ void WARTOSC_DOSTAW() {
     int start = 1;
     for (;;) {
         int klawisz = 0;
-        const int w = lista(3, 27, 21, 52, " DOSTAWCA", nazwy,
+        const int w = lista_w_ramce(3, 27, 21, 52, " DOSTAWCA", nazwy,
                             T("ENTER:Dostawy tego dostawcy :F5:Od wszystkich dostawców :F10:Rezygnacja i powrót"_mz), start,
                             {key::F5}, &klawisz);
         if (w == 0) break;
@@ -414,7 +382,7 @@ void WARTOSC_DOSTAW() {
                 core::KOMUNIK({"Brak danych"});
                 continue;
             }
-            lista(4, 18, 20, 61, T(" VEDUV │ DOSTAW │  WARTOŚĆ ZAK. "_mz), wiersze, "F10 - Koniec i powrót");
+            lista_w_ramce(4, 18, 20, 61, T(" VEDUV │ DOSTAW │  WARTOŚĆ ZAK. "_mz), wiersze, "F10 - Koniec i powrót");
             continue;
         }
         // F5: every supplier, with the shops and the months of each.
@@ -474,7 +442,7 @@ void WARTOSC_DOSTAW() {
                                         50),
                         kol("GR+/N"));
             int k = 0;
-            const int v = lista(3, 4, 21, 50, T(" DOSTAWCA            │ ILE D│    WARTOŚĆ"_mz), wiersze,
+            const int v = lista_w_ramce(3, 4, 21, 50, T(" DOSTAWCA            │ ILE D│    WARTOŚĆ"_mz), wiersze,
                                 "ENTER:Tabela sklepów :" + core::XCHR(27) + core::XCHR(26) +
                                     T(":Zmiana kolumny :F5:Dostawy m-cami :F10:Koniec i powrót"_mz),
                                 st, {key::F5, key::Left, key::Right}, &k);
@@ -488,13 +456,13 @@ void WARTOSC_DOSTAW() {
                 std::vector<std::string> m;
                 for (const auto& [mies, wart] : wy.miesiace)
                     m.push_back(" " + mies.substr(0, 4) + "." + mies.substr(4, 2) + " " + kKreska + wart.str(13, 2));
-                lista(5, 52, 20, 77, T(" MIESIĄC │    WARTOŚĆ"_mz), m, "F10 - Koniec i powrót");
+                lista_w_ramce(5, 52, 20, 77, T(" MIESIĄC │    WARTOŚĆ"_mz), m, "F10 - Koniec i powrót");
             } else {
                 std::vector<std::string> s;
                 for (const auto& [skrot, zl] : wy.sklepy)
                     s.push_back(" " + core::pad_right(skrot, 5) + " " + kKreska + core::pad_left(std::to_string(zl.ile), 6) + kKreska +
                                 zl.wartosc.str(13, 2));
-                lista(5, 50, 20, 79, T(" VEDUV │ ILE D│    WARTOŚĆ"_mz), s, "F10 - Koniec i powrót");
+                lista_w_ramce(5, 50, 20, 79, T(" VEDUV │ ILE D│    WARTOŚĆ"_mz), s, "F10 - Koniec i powrót");
             }
         }
         ekran().put(22, 0, std::string(80, ' '), kol("W/N"));
@@ -573,7 +541,7 @@ void KAUCJE_W_SKLEPACH() {
                                     62),
                     kol("GR+/N"));
         int k = 0;
-        const int v = lista(3, 4, 21, 66, T(" PLACÓWKA            │    KAUCJE  │      SKUP  │ SKUP-KAUCJE"_mz), wiersze,
+        const int v = lista_w_ramce(3, 4, 21, 66, T(" PLACÓWKA            │    KAUCJE  │      SKUP  │ SKUP-KAUCJE"_mz), wiersze,
                             core::XCHR(26) + T(":Przesuń w prawo :"_mz) + core::XCHR(27) +
                                 T(":Przesuń w lewo :F2:Szczegóły ilościowe :F10:Koniec i powrót"_mz),
                             st, {key::F2, key::Left, key::Right}, &k);
@@ -616,7 +584,7 @@ void KAUCJE_W_SKLEPACH() {
             core::KOMUNIK({T("Brak danych szczegółowych"_mz)});
             continue;
         }
-        lista(3, 8, 21, 71, T(" OPAKOWANIE                    │ KAUCJE IL.│  SKUP IL."_mz), linie, "F10 - Koniec i powrót");
+        lista_w_ramce(3, 8, 21, 71, T(" OPAKOWANIE                    │ KAUCJE IL.│  SKUP IL."_mz), linie, "F10 - Koniec i powrót");
     }
     core::REST_EK(calosc);
 }

@@ -5,6 +5,7 @@
 #include "purchasing/delivery_import.h"
 #include "purchasing/document_checks.h"
 #include "purchasing/document_screen.h"
+#include "purchasing/group_rotation.h"
 #include "purchasing/orders.h"
 #include "purchasing/supplier_stock_file.h"
 #include "purchasing/seller_data.h"
@@ -28,7 +29,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KONF_ZAMOWIEN", [](std::string_view) { KONF_ZAMOWIEN(); });
     // The statistics menu's stock export for a supplier.
     rejestruj("PLIK_DLA_DOSTAWCY", [](std::string_view) { PLIK_DLA_DOSTAWCY(); });
-    // Receipts item 25, and items 12, 13 and 24 with all shops.
+    // Receipts item 25, and items 10, 12, 13 and 24 with all shops.
+    rejestruj("ROTACJA_GRUPY", [](std::string_view) { ROTACJA_GRUPY(); });
     rejestruj("KONTROLA_DOSTAW", [](std::string_view) { KONTROLA_DOSTAW(); });
     rejestruj("WARTOSC_DOSTAW", [](std::string_view) { WARTOSC_DOSTAW(); });
     rejestruj("KAUCJE_W_SKLEPACH", [](std::string_view) { KAUCJE_W_SKLEPACH(); });

@@ -15,6 +15,7 @@
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace torva::stock {
@@ -239,11 +240,34 @@ void ROTACJA_ASO(const GrupaRotacji& g, const sys::Date& od, const sys::Date& do
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     std::vector<std::string> wiersze;
     for (const auto& k : g.karty) wiersze.push_back(LADUJ_ROTACJA(k));
+    console::console().screen().fill({1, 0, 1, 79}, ' ', console::parse_colour("W/N"));
     core::SROD(1, " " + ALLTRIM(g.nazwa) + " ( " + data_pokaz(od) + " - " + data_pokaz(do_) + " ) ");
     // P_ROTACJA: the list keys; F10 returns.
     lista(2, 0, 22, 79, S("  KOD NAZWA TOWARU                    SPRZEDAŻ      ZAPAS    WARTOŚĆ ROTACJA"_mz), wiersze,
           S("F10 - Powrót"_mz));
     core::REST_EK(zapis);
+}
+
+std::optional<purchasing::RotacjaGrupySklepu> rotacja_grupy_sklepu(const sys::Date& od, const sys::Date& do_,
+                                                                   const std::string& numer, const std::string& nazwa) {
+    OpcjeRotacji o;
+    o.od = od;
+    o.do_ = do_;
+    o.uklad = 1;
+    o.zakres = {{numer, nazwa}};
+    o.pokaz = true;
+    o.kolor = true;
+    auto w = OBLICZ_ROTACJE(o);
+    if (!w) return std::nullopt;
+    purchasing::RotacjaGrupySklepu r;
+    if (w->grupy.empty()) return r;
+    auto g = std::make_shared<GrupaRotacji>(std::move(w->grupy.front()));
+    r.sprzedaz = g->sprzedaz;
+    r.zapas = g->zapas;
+    r.rotacja = g->rotacja;
+    r.karty = g->karty.size();
+    r.towary = [g, od, do_] { ROTACJA_ASO(*g, od, do_); };
+    return r;
 }
 
 void ROTACJA_TOWAROW() {

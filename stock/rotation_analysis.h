@@ -5,6 +5,7 @@
 
 #include "catalogue/data_range.h"
 #include "core/decimal.h"
+#include "purchasing/group_rotation.h"
 #include "sys/clock.h"
 
 #include <optional>
@@ -71,6 +72,13 @@ std::optional<WynikRotacji> OBLICZ_ROTACJE(const OpcjeRotacji& opcje);
 
 // ROTACJA_ASO: the list of the cards of one group's row, titled with its name.
 void ROTACJA_ASO(const GrupaRotacji& grupa, const sys::Date& od, const sys::Date& do_);
+
+// The rotation of one goods group (`numer` as GRUPY stores it, named
+// `nazwa`) in the current shop, for the rotation of a group in every shop:
+// its totals and the list of its cards. Nothing when the shop's tables
+// cannot be opened.
+std::optional<purchasing::RotacjaGrupySklepu> rotacja_grupy_sklepu(const sys::Date& od, const sys::Date& do_,
+                                                                   const std::string& numer, const std::string& nazwa);
 
 // ROTACJA_TOWAROW: the shop's rotation report: the period, the range
 // (groups or suppliers), the list of groups with their cards and the printout.

@@ -19,6 +19,7 @@
 #include "core/shops.h"
 #include "devices/actions.h"
 #include "devices/goods_removal.h"
+#include "purchasing/group_rotation.h"
 #include "purchasing/menu_actions.h"
 #include "purchasing/rotation.h"
 #include "sales/menu_actions.h"
@@ -31,6 +32,7 @@
 #include "stock/price_buffer.h"
 #include "stock/analysis_kit.h"
 #include "stock/recount.h"
+#include "stock/rotation_analysis.h"
 #include "statistics/data_range.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
@@ -149,6 +151,8 @@ void zarejestruj_akcje_programu() {
     u.analiza_marzy = [] { stock::POZA_MARZA(); };
     catalogue::ustaw_uslugi_przegladu(std::move(u));
     zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
+    // The rotation of a group in every shop takes each shop's from stock.
+    purchasing::ustaw_rotacje_sklepu(stock::rotacja_grupy_sklepu);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     // The shop sales routine offers the current shop's indexing when the

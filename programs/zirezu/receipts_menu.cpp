@@ -51,7 +51,7 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'H', "RAPORT", "EKRAN", 1},        // 7 goods report on screen
     {'H', "RAPORT", "DRUK", 1},         // 8 goods report printed
     {'G', nullptr, "", 1},              // 9 changes of stock value
-    {'G', "ROTACJA_TOWAROW", "", 1, true},  // 10 goods rotation; all shops: rotation in a group
+    {'G', "ROTACJA_TOWAROW", "", 1, true, "ROTACJA_GRUPY"},  // 10 goods rotation; all shops: rotation in a group
     {'G', "SPRZED_B"},                  // 11 current sales and stock
     {'G', "PRZEGL5", "C", 1, true, "WARTOSC_DOSTAW"},  // 12 operations in a period; all shops: deliveries
     {'G', "PRZEGL5", "K", 3, true, "WARTOSC_DOSTAW"},  // 13 operations with a contractor; all shops: deliveries

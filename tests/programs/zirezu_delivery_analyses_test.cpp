@@ -1,6 +1,7 @@
 // The delivery analyses over the shops: the control of delivered
 // quantities (receipts item 25), the value of deliveries (items 12 and 13
-// with all shops) and the deposits and buy-back in every shop (item 24 with
+// with all shops), the deposits and buy-back in every shop (item 24 with
+// all shops) and the rotation of a goods group in every shop (item 10 with
 // all shops).
 #include "tests/programs/zirezu_orders_fixture.h"
 
@@ -130,6 +131,77 @@ TEST_F(ZirezuAnalizyDostaw, DepositsAndBuyBackInEveryShop) {
     EXPECT_NE(lista.find(" DWA                 │        0.00│        1.50│        1.50"), std::string::npos) << lista;
     EXPECT_EQ(lista.find(" TRZY "), std::string::npos) << lista;
     EXPECT_NE(lista.find(" RAZEM               │       12.50│        5.50│       -7.00"), std::string::npos) << lista;
+}
+
+// Item 10 with all shops: one group's rotation in every shop whose groups
+// hold it (a computerised shop's own groups decide, and name the group in
+// its goods list); the running totals, the sort by sales and the goods of
+// the chosen shop.
+TEST_F(ZirezuAnalizyDostaw, RotationOfAGroupInEveryShop) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW[1].skomputeryzowany = true;  // own groups without the group
+    r.LISTA_SKLEPOW[2].skomputeryzowany = true;  // own groups naming it otherwise
+    core::zbuduj_tab_s();
+    store::Chain chain;
+    for (const char* g : {"", "S_2", "S_3"})
+        store::create_table(dir_ / g, *store::find_table(store::Home::Root, "GRUPY"), chain);
+    dopisz("GRUPY.DBF", {{"NUMER", "  2"}, {"PELNA_NAZ", "PIECZYWO"}});
+    dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"PELNA_NAZ", "NABIAL"}});
+    dopisz(sklep(2, "GRUPY.DBF"), {{"NUMER", "  2"}, {"PELNA_NAZ", "PIECZYWO"}});
+    dopisz(sklep(3, "GRUPY.DBF"), {{"NUMER", "  1"}, {"PELNA_NAZ", "MLECZARSTWO"}});
+    auto towar = [&](int n, const char* kod, const char* nazwa, const char* grupa) {
+        dopisz(sklep(n, ("MA" + std::to_string(n) + ".DBF").c_str()),
+               {{"KOD", core::pad_left(kod, 5)}, {"NAZWA", nazwa}, {"NUMER", grupa}});
+    };
+    auto ruch_ceny = [&](int n, const char* kod, const char* data, const char* ro, const char* tresc, const char* ilosc,
+                         const char* stan, const char* cena) {
+        dopisz(sklep(n, ("OB" + std::to_string(n) + ".DBF").c_str()),
+               {{"KOD", core::pad_left(kod, 5)}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"ILOSC", ilosc}, {"STAN", stan},
+                {"CENA_D", cena}});
+    };
+    // Shop 1: MLEKO sold 10 of 40 at 2.00, SER only in stock; CHLEB of the other group.
+    towar(1, "1", "MLEKO", "  1");
+    towar(1, "2", "SER", "  1");
+    towar(1, "3", "CHLEB", "  2");
+    ruch_ceny(1, "1", "20261120", "p", "HURT ", "40", "40", "2.00");
+    ruch_ceny(1, "1", "20261205", "r", "VEDUV", "10", "30", "2.00");
+    ruch_ceny(1, "2", "20261120", "p", "HURT ", "5", "5", "10.00");
+    ruch_ceny(1, "3", "20261205", "r", "VEDUV", "99", "1", "1.00");
+    // Shop 2 has cards of the group, but its own groups do not hold it.
+    towar(2, "1", "MLEKO", "  1");
+    ruch_ceny(2, "1", "20261205", "r", "VEDUV", "7", "1", "2.00");
+    // Shop 3: MLEKO sold 15 of 20 at 3.00.
+    towar(3, "1", "MLEKO", "  1");
+    ruch_ceny(3, "1", "20261120", "p", "HURT ", "20", "20", "3.00");
+    ruch_ceny(3, "1", "20261203", "r", "VEDUV", "15", "5", "3.00");
+    std::string grupy, sklepy, wg_sprzedazy, towary;
+    klawisze()
+        .parse("{Ctrl+F2}2026120120261210{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { sklepy = ekran(); })
+        .parse("{Right}{wait 1}")
+        .then([&] { wg_sprzedazy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{F10}{F10}");
+    wykonaj(podmenu(1), 10);
+    // The common groups by name.
+    EXPECT_LT(grupy.find(" NABIAL"), grupy.find(" PIECZYWO")) << grupy;
+    EXPECT_NE(sklepy.find(" ROTACJA TOWARÓW - NABIAL ( 2026.12.01 - 2026.12.10 ) "), std::string::npos) << sklepy;
+    EXPECT_NE(sklepy.find(" JEDEN               │        20.00│       110.00│    55.0│    2"), std::string::npos) << sklepy;
+    EXPECT_NE(sklepy.find(" TRZY                │        45.00│        15.00│     3.3│    1"), std::string::npos) << sklepy;
+    EXPECT_EQ(sklepy.find(" DWA "), std::string::npos) << sklepy;
+    EXPECT_NE(sklepy.find(" RAZEM               │        65.00│       125.00│    19.2"), std::string::npos) << sklepy;
+    EXPECT_LT(sklepy.find(" JEDEN "), sklepy.find(" TRZY ")) << sklepy;
+    EXPECT_NE(sklepy.find("Towary w tym sklepie ←→Koniec i powrót"), std::string::npos) << sklepy;
+    EXPECT_LT(wg_sprzedazy.find(" TRZY "), wg_sprzedazy.find(" JEDEN ")) << wg_sprzedazy;
+    // Enter on the first row (shop 3 after the sort): its goods under its own group name.
+    EXPECT_NE(towary.find("\n" + std::string(20, ' ') + "MLECZARSTWO ( 2026.12.01 - 2026.12.10 )" + std::string(21, ' ') + "\n"),
+              std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find("    1│MLEKO                         │    15.000│     5.000│     45.00│    3.3"), std::string::npos)
+        << towary;
 }
 
 }  // namespace
