@@ -14,6 +14,8 @@
 #include "stock/repricing.h"
 #include "stock/stocktaking.h"
 #include "stock/stocktaking_printouts.h"
+#include "stock/stocktaking_sheets.h"
+#include "purchasing/document_notes.h"
 #include "stock/rotation_analysis.h"
 
 #include <string>
@@ -37,6 +39,10 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // The stocktaking menu (and the settings menu's method choice).
     rejestruj("SPOSOB_INWENTARYZACJI", [](std::string_view) { SPOSOB_INWENTARYZACJI(); });
     rejestruj("BILANS", [](std::string_view arg) { BILANS(arg == "1" ? 1 : arg == "2" ? 2 : 0); });
+    // A sheet page closed with a value is printed at once, as the document it is.
+    drukuj_strone() = [](std::string_view rodzaj) {
+        if (!rodzaj.empty()) purchasing::JEDEN_DOWOD(rodzaj[0], core::rs().DT);
+    };
     // A row of the receipts menu reaches it through its own dispatch.
     rejestruj("WYDRUK_ZMIAN_CEN", [](std::string_view) { WYDRUK_ZMIAN_CEN(); });
     // Stocktaking items 5, 6 and 7 (the shop chosen by the menu).

@@ -13,6 +13,7 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sys/mazovia.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ protected:
         stanowisko("EGK");
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
+        // A closed page with a value is printed: the printer is a file.
+        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
+        std::ofstream(r.DRUKARKA_PORT).flush();
         r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
         core::zbuduj_tab_s();
         zarejestruj_akcje_programu();
@@ -93,8 +97,14 @@ protected:
         for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
         t->close();
     }
+    std::string wydruk() const { return text::mazovia_to_utf8(torva::core::testing::contents(core::rs().DRUKARKA_PORT)); }
     std::unique_ptr<sys::FrozenClock> zegar_;
 };
+
+// A page closed with a value is printed: one copy ("1" fills the copies
+// field), the fast style; the wait stops the print job's clearing of the
+// keyboard from taking the keys that follow.
+constexpr const char* kJednaKopia = "1{Enter}{wait 1}";
 
 // Item 1 of MM3 and item 13 of MM9 are one routine: the markers it leaves
 // for each method (without RUX: ports 1 to 4 and no collector question).
@@ -143,7 +153,7 @@ TEST_F(ZirezuInwentaryzacja, TheMethodChoiceLeavesItsMarkerFiles) {
 TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
     naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}});
     dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240201"}, {"RO", "p"}, {"ILOSC", "4"}, {"TRESC", "DOST1"}});
-    bool nowy_okres = false, strona = false, sumy = false;
+    bool nowy_okres = false, strona = false, sumy = false, kopie = false;
     klawisze()
         .parse("{Enter}{Enter}t")
         .then([&] { nowy_okres = widac("zostaną zlikwidowane"); })
@@ -151,12 +161,19 @@ TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
         .then([&] { strona = widac("MLEKO") && widac("CHLEB"); })
         .parse("{Esc}")
         .then([&] { sumy = widac("SUMY KONTROLNE") && widac("7.000"); })
-        .parse("t{Esc}");
+        .parse("t")
+        .then([&] { kopie = widac("WYDRUK STRONY SPISU") && widac("ILE EGZEMPLARZY DRUKOWAĆ"); })
+        .parse(std::string(kJednaKopia) + "{Esc}");
     wykonaj(podmenu(3), 2);
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_TRUE(nowy_okres);
     EXPECT_TRUE(strona);
     EXPECT_TRUE(sumy);
+    EXPECT_TRUE(kopie);
+    std::string w = wydruk();
+    EXPECT_NE(w.find("SPIS Z NATURY - 2024.03.15"), std::string::npos) << w;
+    EXPECT_NE(w.find("STRONA 1"), std::string::npos) << w;
+    EXPECT_NE(w.find("17.50"), std::string::npos) << w;
     EXPECT_EQ(rekordy("S_1/XX1.DBF", {"DATAR", "POPRZEDNI"})[0], (Pola{{"DATAR", "20240315"}, {"POPRZEDNI", "20240110"}}));
     EXPECT_TRUE(fs::exists("S_1/REMANENT/20240315.REM"));
     auto d = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "RO", "NUMER", "DOWOD", "DATA", "DATA_R", "TOWARY_Z", "TOWARY_D",
@@ -179,7 +196,7 @@ TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
     klawisze()
         .parse("{Enter}{Enter}t{F2}{Enter}{F8}")
         .then([&] { poprawka = widac("Korygowanie"); })
-        .parse("{F8}8{Enter}{Esc}{Esc}t{Esc}");
+        .parse("{F8}8{Enter}{Esc}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
     wykonaj(podmenu(3), 2);
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_TRUE(poprawka);
@@ -189,6 +206,9 @@ TEST_F(ZirezuInwentaryzacja, APlainSheetTypedContinuedAndCorrected) {
     karty = rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2"});
     EXPECT_EQ(karty[0], (Pola{{"ILOSCP2", "8.000"}, {"ILOSCK2", "8.000"}}));
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_D"})[0]["TOWARY_D"], "28.00");
+    // The corrected page printed again, after the first printout.
+    w = wydruk();
+    EXPECT_NE(w.find("28.00", w.find("17.50")), std::string::npos) << w;
 }
 
 // The crews of the control strip: typed on the list's empty last line and
@@ -204,7 +224,7 @@ TEST_F(ZirezuInwentaryzacja, CrewsAreStoredAsTheCharactersOfTheirNumbers) {
         .then([&] { zespol = widac("SPIS Z NATURY - ZESPÓŁ NR 2"); })
         .parse("12{Enter}3{Enter}7{Enter}{Esc}")
         .then([&] { braki = widac("Brak pozycji") && widac("1 2 3 4 5 6 8 9"); })
-        .parse("t{Esc}");
+        .parse("t" + std::string(kJednaKopia) + "{Esc}");
     wykonaj(podmenu(3), 2);
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_TRUE(zespol);
@@ -216,6 +236,7 @@ TEST_F(ZirezuInwentaryzacja, CrewsAreStoredAsTheCharactersOfTheirNumbers) {
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"KOSZTY", "NUMER"})[0], (Pola{{"KOSZTY", "\x02"}, {"NUMER", "5"}}));
     auto ob = rekordy("S_1/OB1.DBF", {"ILOSC", "LP"});
     EXPECT_EQ(ob.back(), (Pola{{"ILOSC", "3.000"}, {"LP", "0007"}}));
+    EXPECT_NE(wydruk().find("PASEK KONTROLNY - 2024.03.15"), std::string::npos) << wydruk();
 }
 
 // The missing positions of a control-strip page: 1-24 used lists 25; all
@@ -243,7 +264,7 @@ TEST_F(ZirezuInwentaryzacja, TheMissingPositionsOfAControlStripPage) {
                 widac_braki = widac("Brak pozycji");
                 widac_25 = ekran().find(" 25 ") != std::string::npos || ekran().find("25 ") != std::string::npos;
             })
-            .parse("t{Esc}");
+            .parse(p.pozycji ? "t" + std::string(kJednaKopia) + "{Esc}" : std::string("t{Esc}"));
         wykonaj(podmenu(3), 2);
         EXPECT_TRUE(klawisze().empty()) << ekran();
         EXPECT_EQ(widac_braki, p.braki) << ekran();
