@@ -23,6 +23,7 @@
 #include "store/schema.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/programs.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
@@ -61,21 +62,7 @@ std::string pole(const xbase::Table& t, const char* nazwa) {
     return f < 0 ? std::string() : std::string(t.raw(f));
 }
 
-// The sheet program RUX as the collector programs start it (TORVA_RUX, a
-// bare name looked up in the whole paths of PATH).
-bool jest_rux() {
-    const char* v = std::getenv("TORVA_RUX");
-    std::string program = v && *v ? v : "rux";
-    if (program.find('/') != std::string::npos) return sys::file_exists(sys::resolve_path(program));
-    const char* sciezki = std::getenv("PATH");
-    std::stringstream s(sciezki ? sciezki : "");
-    for (std::string d; std::getline(s, d, ':');) {
-        if (d.empty() || d[0] != '/') continue;
-        std::error_code ec;
-        if (fs::is_regular_file(fs::path(d) / program, ec)) return true;
-    }
-    return false;
-}
+bool jest_rux() { return sys::outside_program_present(sys::OutsideProgram::Rux); }
 
 store::Shop sklep_biezacy() {
     auto& r = core::rs();

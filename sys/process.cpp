@@ -70,6 +70,22 @@ std::string find_program(const std::string& name, const std::vector<std::string>
     throw SysError("start the program", name, ENOENT);
 }
 
+}  // namespace
+
+bool program_exists(const std::string& name) {
+    if (name.empty()) return false;
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+    try {
+        find_program(name, env);
+        return true;
+    } catch (const SysError&) {
+        return false;
+    }
+}
+
+namespace {
+
 Launch prepare(const std::vector<std::string>& argv, const ProcessOptions& options) {
     if (argv.empty() || argv[0].empty()) throw SysError("start a program: no program named", {}, EINVAL);
     Launch l;

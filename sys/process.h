@@ -34,6 +34,10 @@ struct ProcessResult {
     std::string output;      // its standard output, when captured
 };
 
+// True when run_program would find the program (by path or in PATH) as an
+// executable file.
+bool program_exists(const std::string& name);
+
 // Runs the program (argv[0]) with the arguments and waits for its end. It
 // shares our terminal unless its output is captured.
 ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -1,17 +1,10 @@
 #include "programs/peldar/settings.h"
 
-#include <cstdlib>
+#include "sys/programs.h"
 
 namespace torva::peldar {
 
-namespace {
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? v : fallback;
-}
-}  // namespace
-
-std::string rux_program() { return setting("TORVA_RUX", "rux"); }
-std::string download_program() { return setting("TORVA_DLOOKUP", "./DLOOKUP.EXE"); }
+std::string rux_program() { return sys::outside_program(sys::OutsideProgram::Rux); }
+std::string download_program() { return sys::outside_program(sys::OutsideProgram::Dlookup); }
 
 }  // namespace torva::peldar
