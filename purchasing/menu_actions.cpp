@@ -6,6 +6,7 @@
 #include "purchasing/document_checks.h"
 #include "purchasing/document_screen.h"
 #include "purchasing/group_rotation.h"
+#include "purchasing/manual_documents.h"
 #include "purchasing/orders.h"
 #include "purchasing/supplier_stock_file.h"
 #include "purchasing/seller_data.h"
@@ -41,6 +42,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DYSKI", [](std::string_view) { DYSKI(); });
     // Receipts item 1: the supplier documents, their offer review and their registration.
     rejestruj("DOWODY_OD_DOSTAWCOW", [](std::string_view) { DOWODY_OD_DOSTAWCOW(); });
+    // Receipts items 2 ("P") and 3: receipts and issues typed by hand.
+    rejestruj("DOKUMENTY_RECZNE", [](std::string_view a) { DOKUMENTY_RECZNE(a != "R"); });
 }
 
 }  // namespace torva::purchasing

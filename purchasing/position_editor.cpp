@@ -928,6 +928,17 @@ bool Edytor::uruchom() {
     auto& s = console::console().screen();
     const bool prasowy = d_.dok.wymiana == "PRASA" || d_.dok.wymiana == "PRASB";
     int start = 1;
+    if (o_.pierwsza_pozycja) {
+        sumy();
+        odswiez_wiersze();
+        rysuj_okno();
+        core::PODPO(o_.podpowiedz);
+        if (!dodaj()) {
+            core::REST_EK(cale);
+            return false;
+        }
+        start = static_cast<int>(wiersze_count());
+    }
     for (bool dalej = true; dalej;) {
         sumy();
         odswiez_wiersze();

@@ -41,6 +41,10 @@ struct DokumentEdytora {
 // What the caller adds to the editor.
 struct OpcjeEdytora {
     std::string podpowiedz;  // the hint line of the list's keys
+    // A new document typed by hand takes its first position (card picker and
+    // quantity dialog) as soon as the window is drawn; when that first entry
+    // is cancelled the editor ends without registering anything.
+    bool pierwsza_pozycja = false;
     // Follow-up of a registered receipt in place of the purchase register
     // entry of the sibling invoicing system (made when the link is active).
     std::function<void(const DokumentEdytora&, const Rejestracja&)> rejestr_zakupow;

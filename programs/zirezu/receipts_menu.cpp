@@ -43,8 +43,8 @@ struct PozycjaMenu {
 };
 constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'A', "DOWODY_OD_DOSTAWCOW"},       // 1 supplier documents from a medium
-    {'A', nullptr},                     // 2 manual registration of receipts (asks its shop)
-    {'B', nullptr},                     // 3 manual registration of issues (asks its shop)
+    {'A', "DOKUMENTY_RECZNE", "P"},     // 2 manual registration of receipts (asks its shop)
+    {'B', "DOKUMENTY_RECZNE", "R"},     // 3 manual registration of issues (asks its shop)
     {'G', "PRZEG_CEN"},                 // 4 prices of goods across shops
     {'G', "PRZEGL1", "", 1},            // 5 shop goods-card browser
     {'G', "PRZEG_K2"},                  // 6 common goods-base browser
