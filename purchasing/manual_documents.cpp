@@ -99,13 +99,13 @@ std::optional<std::string> rodzaj_dokumentu(const std::string& biezacy) {
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = true;
-    core::RAMKA(9, 33, 13, 47, ro);
-    ekran().put(10, 34, " RODZAJ DOK.  ", kol("GR+/B"));
+    core::RAMKA(9, 33, 12, 47, ro);
+    ekran().put(9, 34, " RODZAJ DOK.", kol("GR+/B"));
     const std::vector<std::string> poz{T(" DOWÓD DOST. "_mz), " F-RA VAT    "};
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     lo.start = biezacy == "V" ? 2 : 1;
-    const int w = console::list_chooser({11, 34, 12, 46}, poz, lo);
+    const int w = console::list_chooser({10, 34, 11, 46}, poz, lo);
     core::REST_EK(ek);
     if (w <= 0) return std::nullopt;
     return w == 1 ? "D" : "V";
@@ -161,7 +161,7 @@ bool otworz(const std::string& plik, const std::string& alias, const char* tag) 
     o.select(0);
     core::OpcjeOtwarcia op;
     op.alias = alias;
-    op.indeks = true;
+    op.indeks = tag != nullptr;  // a table read in its natural order needs no index of ours
     if (!core::OTWORZ_DBF(plik, true, kCzekaj, op)) return false;
     if (tag) o.table(alias)->set_order(tag);
     return true;

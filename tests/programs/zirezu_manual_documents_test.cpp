@@ -1,0 +1,368 @@
+// Receipts items 2 and 3: receipts and issues typed by hand. The look-back
+// over the counterpart's documents, a new document's date, an issue to a
+// press supplier, a new receipt registered end to end, a document moved to
+// another date, and a position whose card another process holds.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/print_job.h"
+#include "core/shops.h"
+#include "core/stock_hook.h"
+#include "core/text_helpers.h"
+#include "stock/running_stock.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/clock.h"
+
+#include <fstream>
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using Pola = std::map<std::string, std::string>;
+using core::Decimal;
+
+// The session's clock stands at 2026-12-13.
+class ZirezuDokumentyReczne : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        core::reset_druku();
+        stanowisko("AB");
+        core::nowe_obszary();
+        auto& r = core::rs();
+        r.OPERATOR = 7;
+        r.TYMCZASOWY = "T_7";
+        r.FIRMA = "FIRMA TESTOWA";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}};
+        core::zbuduj_tab_s();
+        for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
+        zarejestruj_akcje_programu();
+        chain_.shops = {{1, false, false}, {2, false, false}};
+        for (const char* t : {"MA", "KODY", "DOSTAWY", "KOSZTY", "DOSTAWCA", "ZAKRES", "GRUPY", "TOWARY", "BLEDY",
+                              "JEDNOSTK", "MA_2", "LOG_DOST", "OD_KOGO", "P_USTAW", "P_KODY"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain_);
+        for (int n : {1, 2}) {
+            std::filesystem::create_directories(dir_ / ("S_" + std::to_string(n)));
+            for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW", "PRZECENY", "P_CZESC"})
+                store::create_table(dir_ / ("S_" + std::to_string(n)), *store::find_table(store::Home::Shop, t), chain_,
+                                    {n, false, false});
+        }
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT"}, {"SKROT_2", "HURT1"}, {"NAZWA", "HURTOWNIA"}, {"MARZA", "20"}});
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+        core::ustaw_zmiane_zakupu([] { stock::ZMIEN_ZAKUP(); });
+        session_->backend().on_present([this](const console::Screen&) { widziane_ += ekran(); });
+    }
+    void TearDown() override {
+        core::nowe_obszary();
+        core::ustaw_zmiane_stanow({});
+        core::ustaw_zmiane_zakupu({});
+        core::reset_druku();
+        ZirezuTest::TearDown();
+    }
+
+    std::uint32_t dopisz(const std::string& plik, const Pola& pola) {
+        std::filesystem::path cdx = dir_ / plik;
+        cdx.replace_extension(".CDX");
+        auto t = xbase::Table::open(dir_ / plik, {true, false, std::filesystem::exists(cdx)});
+        EXPECT_TRUE(t.table) << plik;
+        if (!t.table) return 0;
+        t.table->append_blank();
+        for (const auto& [k, v] : pola) {
+            const int f = t.table->field_or_throw(k);
+            if (t.table->fields()[static_cast<std::size_t>(f)].type == 'N') Decimal::parse(v)->to_field(*t.table, f);
+            else t.table->set_text(f, v);
+        }
+        const std::uint32_t n = t.table->recno();
+        t.table->close();
+        return n;
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false});
+        if (!t.table) return out;
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+            if (t.table->deleted()) continue;
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    bool widziano(std::string_view t) const { return widziane_.find(t) != std::string::npos; }
+    // A common card, its barcode, and shop 1's card of it with its stock and opening turnover row.
+    void karta(const std::string& kod_bazy, const std::string& kod, const std::string& kasa, const std::string& nazwa,
+               const std::string& stan, bool wiersz_otwarcia = true) {
+        dopisz("MA.DBF", {{"KOD", kod_bazy}, {"KOD_KASA", kasa}, {"NAZWA", nazwa}, {"VAT", "23"}, {"CENA_Z", "2.00"},
+                          {"CENA_D", "5.00"}, {"CENA_D1", "5.00"}, {"RODZAJT", "T"}, {"JEDNOSTKA", "SZT"},
+                          {"NUMER", "1"}});
+        dopisz("KODY.DBF", {{"KOD_Z", kod_bazy}, {"KOD_K", kasa}});
+        dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"KOD_KASA", kasa}, {"NAZWA", nazwa}, {"VAT", "23"}, {"CENA_Z", "2.00"},
+                               {"CENA_D", "5.00"}, {"ILOSCK2", stan}, {"RODZAJT", "T"}});
+        dopisz("S_1/KODY.DBF", {{"KOD_Z", kod}, {"KOD_K", kasa}});
+        if (wiersz_otwarcia) wiersz(kod, "20261201", "p", "HURT", "  1", stan, stan);
+    }
+    void wiersz(const char* kod, const char* data, const char* ro, const char* tresc, const char* dowod,
+                const std::string& ilosc, const std::string& stan) {
+        dopisz("S_1/OB1.DBF", {{"KOD", kod}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"DOWOD", dowod},
+                               {"ILOSC", ilosc}, {"CENA_Z", "2.00"}, {"CENA_D", "5.00"}, {"STAN", stan},
+                               {"LP", "   1"}});
+    }
+    void wiersz(const std::string& kod, const char* data, const char* ro, const char* tresc, const char* dowod,
+                const std::string& ilosc, const std::string& stan) {
+        wiersz(kod.c_str(), data, ro, tresc, dowod, ilosc, stan);
+    }
+    void naglowek(const char* kontrahent, const char* data, const char* ro, const char* dowod, const char* numer,
+                  const char* czy_v) {
+        dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", kontrahent}, {"DATA", data}, {"RO", ro}, {"DOWOD", dowod},
+                                  {"NUMER", numer}, {"CZY_V", czy_v}, {"TOWARY_Z", "10.00"}, {"TOWARY_D", "15.00"}});
+    }
+    // Each turnover row's STAN against the stock summed from the item's first row.
+    void stany_zgodne() {
+        auto ob = xbase::Table::open(dir_ / "S_1/OB1.DBF", {true, true, true}).table;
+        ASSERT_TRUE(ob);
+        ASSERT_TRUE(ob->set_order("OB1"));
+        std::map<std::string, Decimal> suma;
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            const std::string kod = ob->text(ob->field_or_throw("KOD"));
+            const std::string ro = ob->text(ob->field_or_throw("RO"));
+            const Decimal il = Decimal::from_field(*ob, ob->field_or_throw("ILOSC"));
+            suma[kod] += ro == "p" ? il : -il;
+            EXPECT_EQ(Decimal::from_field(*ob, ob->field_or_throw("STAN")), suma[kod])
+                << kod << " " << ob->text(ob->field_or_throw("DATA"));
+        }
+    }
+    // Notes go to a character printer's port file.
+    void drukarka() {
+        auto& r = core::rs();
+        r.DRUKARKA_PORT = "LPT.OUT";
+        r._TRYB = 1;
+        r.DRUKARKA_TYP = 2;
+        std::ofstream("LPT.OUT");
+    }
+    std::string wydruk() const {
+        std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    }
+
+    store::Chain chain_;
+    std::string widziane_;
+};
+
+// The look-back: a receipt registered 25 days ago is offered again only when
+// the firm is "Morvela Sp."; one of 20 days ago always is.
+TEST_F(ZirezuDokumentyReczne, TheLookBackOffersRecentDocuments) {
+    struct Przypadek {
+        const char* firma;
+        const char* data;
+        bool oferowany;
+    };
+    const Przypadek przypadki[] = {
+        {"FIRMA TESTOWA", "20261118", false},
+        {"Morvela Sp. z o.o.", "20261118", true},
+        {"FIRMA TESTOWA", "20261123", true},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::string(p.firma) + " " + p.data);
+        TearDown();
+        SetUp();
+        core::rs().FIRMA = p.firma;
+        naglowek("HURT", p.data, "p", "  1", "FV/5", "D");
+        std::string e;
+        klawisze().parse("{Enter}{Enter}{wait 1}").then([&] { e = ekran(); });
+        klawisze().parse(p.oferowany ? "{F10}{Esc}" : "{Esc}");
+        wykonaj(podmenu(1), 2);
+        EXPECT_TRUE(klawisze().empty());
+        const std::string pokaz = std::string(p.data).substr(0, 4) + "." + std::string(p.data).substr(4, 2) + "." +
+                                  std::string(p.data).substr(6, 2);
+        EXPECT_EQ(e.find(pokaz) != std::string::npos && e.find("FV/5") != std::string::npos, p.oferowany) << e;
+    }
+}
+
+// A new document's date may lie at most 21 days back, whatever the firm: a
+// refused date keeps the entry on the date.
+TEST_F(ZirezuDokumentyReczne, ANewDocumentDateAtMost21DaysBack) {
+    struct Przypadek {
+        const char* firma;
+        const char* data;
+        bool przyjeta;
+    };
+    const Przypadek przypadki[] = {
+        {"FIRMA TESTOWA", "20261122", true},
+        {"FIRMA TESTOWA", "20261121", false},
+        {"Morvela Sp. z o.o.", "20261121", false},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::string(p.firma) + " " + p.data);
+        TearDown();
+        SetUp();
+        core::rs().FIRMA = p.firma;
+        std::string e;
+        klawisze().parse("{Enter}{Enter}").parse(p.data).parse("{wait 1}").then([&] { e = ekran(); }).parse("{Esc}");
+        wykonaj(podmenu(1), 2);
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_EQ(e.find("Wpisz prawidłowy numer dokumentu") != std::string::npos, p.przyjeta) << e;
+        EXPECT_EQ(e.find("Wpisz prawidłową datę dostawy") != std::string::npos, !p.przyjeta) << e;
+        EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
+    }
+}
+
+// A press supplier: an issue to it is refused before anything is asked; a
+// receipt from it goes on to the date.
+TEST_F(ZirezuDokumentyReczne, AnIssueToAPressSupplierIsRefused) {
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "RUCH1"}, {"SKROT_2", "PRASA"}, {"NAZWA", "KOLPORTER PRASY"}});
+    struct Przypadek {
+        int pozycja;
+        bool odmowa;
+    };
+    for (const Przypadek& p : {Przypadek{3, true}, Przypadek{2, false}}) {
+        SCOPED_TRACE(p.pozycja);
+        widziane_.clear();
+        // HURTOWNIA, INWENTARYZACJA, KOLPORTER PRASY, ... in name order
+        klawisze().parse("{Enter}{Down}{Down}{Enter}{wait 1}{Esc}");
+        wykonaj(podmenu(1), p.pozycja);
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_EQ(widziano("Zwroty prasy należy") && widziano("rejestrować w przychodach"), p.odmowa);
+        EXPECT_EQ(widziano("Wpisz prawidłową datę"), !p.odmowa);
+    }
+}
+
+// A new receipt typed in: its first position is asked at once, then it is
+// registered with F2: the card's stock, price and register flags, the
+// turnover row with its running stock, the header, and the receipt note.
+TEST_F(ZirezuDokumentyReczne, ANewReceiptIsRegistered) {
+    drukarka();
+    karta("4100", "4001", "5901234123457", "MLEKO", "20");
+    bool pierwsza = false;
+    klawisze()
+        .parse("{Enter}{Enter}")          // the shop, the counterpart
+        .parse("20261212FV/1{Enter}")     // the date, the number
+        .parse("{Enter}")                 // " DOWÓD DOST. "
+        .then([&] { pierwsza = widac("KOD KRESKOWY TOWARU") || widac("NAZWA TOWARU"); })
+        .parse("{Enter}")                 // the picker: the card
+        .parse("3{Enter}{Enter}5.5{Enter}")  // quantity, purchase price, new retail price
+        .parse("{F2}{Enter}{Enter}{Enter}")  // the values box, the full number
+        .parse("{Enter}{Down}{Enter}");      // one copy of the note
+    wykonaj(podmenu(1), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(pierwsza);
+    const auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_D", "CENA_Z", "K_1", "K_10"});
+    ASSERT_EQ(karty.size(), 1u);
+    EXPECT_EQ(karty[0], (Pola{{"KOD", "4001"}, {"ILOSCK2", "23.000"}, {"CENA_D", "5.50"}, {"CENA_Z", "2.00"},
+                              {"K_1", "3"}, {"K_10", "3"}}));
+    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "DATA", "RO", "TRESC", "ILOSC", "CENA_D", "STAN"});
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[1], (Pola{{"KOD", "4001"}, {"DATA", "20261212"}, {"RO", "p"}, {"TRESC", "HURT"}, {"ILOSC", "3.000"},
+                           {"CENA_D", "5.50"}, {"STAN", "23.000"}}));
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "DATA", "RO", "NUMER", "CZY_V", "TOWARY_Z", "TOWARY_D"});
+    ASSERT_EQ(dw.size(), 1u);
+    EXPECT_EQ(dw[0], (Pola{{"KONTRAHENT", "HURT"}, {"DATA", "20261212"}, {"RO", "p"}, {"NUMER", "FV/1"},
+                           {"CZY_V", "D"}, {"TOWARY_Z", "6.00"}, {"TOWARY_D", "16.50"}}));
+    const std::string nota = wydruk();
+    EXPECT_NE(nota.find("FV/1"), std::string::npos) << nota;
+    EXPECT_NE(nota.find("MLEKO"), std::string::npos) << nota;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "_AB.DBF"));
+}
+
+// Leaving the first position's picker ends the screen with nothing written.
+TEST_F(ZirezuDokumentyReczne, ACancelledFirstPositionWritesNothing) {
+    karta("4100", "4001", "5901234123457", "MLEKO", "20");
+    for (const char* wyjscie : {"{Esc}", "{Enter}{Esc}"}) {  // the picker, the quantity dialog
+        SCOPED_TRACE(wyjscie);
+        widziane_.clear();
+        klawisze().parse("{Enter}{Enter}20261212FV/1{Enter}{Enter}").parse(wyjscie);
+        wykonaj(podmenu(1), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_FALSE(widziano("DOKUMENT W CENACH ZAKUPU"));
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD"}).size(), 1u);
+        EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
+    }
+}
+
+// F8 on a registered receipt moves it to another date: its turnover rows
+// follow with the next sequence number of that date, the header takes the
+// date, number and kind, and every row's running stock equals a recount.
+TEST_F(ZirezuDokumentyReczne, AMovedDocumentKeepsTheRunningStockEqualToARecount) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* nowa;
+        const char* do_dokumentu;  // the list stands on its last row, in date order
+    } przypadki[] = {{"moved back before a sale", "20261202", ""}, {"moved on past a sale", "20261207", "{Up}"}};
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        karta("4100", "4001", "5901234123457", "MLEKO", "10", false);
+        karta("4101", "4002", "5900000000018", "CHLEB", "3", false);
+        wiersz("4001", "20261201", "p", "HURT", "  1", "10", "10");
+        wiersz("4001", "20261203", "r", "VEDUV", "", "3", "7");
+        wiersz("4001", "20261205", "p", "HURT", "  1", "5", "12");
+        wiersz("4002", "20261205", "p", "HURT", "  1", "4", "4");
+        wiersz("4001", "20261206", "r", "VEDUV", "", "2", "10");
+        wiersz("4002", "20261206", "r", "VEDUV", "", "1", "3");
+        naglowek("HURT", "20261201", "p", "  1", "FV/8", "D");
+        naglowek("HURT", "20261205", "p", "  1", "FV/9", "D");
+        // a document of the new date already: the next number there is 2
+        naglowek("HURT", p.nowa, "p", "  1", "FV/3", "D");
+        std::string lista;
+        klawisze()
+            .parse("{Enter}{Enter}{wait 1}")
+            .then([&] { lista = ekran(); })
+            .parse(p.do_dokumentu)
+            .parse("{F8}")              // FV/9
+            .parse(p.nowa)              // the date (a full field ends it)
+            .parse("{End}A{Enter}")     // the number FV/9A, then the kind
+            .parse("{Down}{Enter}")     // " F-RA VAT    "
+            .parse("{wait 1}{F10}{Esc}");
+        wykonaj(podmenu(1), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_NE(lista.find("FV/9"), std::string::npos) << lista;
+        stany_zgodne();
+        int przeniesione = 0;
+        for (const auto& o : rekordy("S_1/OB1.DBF", {"TRESC", "DATA", "DOWOD"}))
+            if (o.at("TRESC") == "HURT" && o.at("DATA") == p.nowa) {
+                EXPECT_EQ(o.at("DOWOD"), "2");
+                ++przeniesione;
+            }
+        EXPECT_EQ(przeniesione, 2);
+        const auto dw = rekordy("S_1/DOWODY.DBF", {"DATA", "DOWOD", "NUMER", "CZY_V"});
+        EXPECT_EQ(dw[1], (Pola{{"DATA", p.nowa}, {"DOWOD", "2"}, {"NUMER", "FV/9A"}, {"CZY_V", "V"}}));
+        const auto karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+        EXPECT_EQ(karty[0].at("ILOSCK2"), "10.000");
+        EXPECT_EQ(karty[1].at("ILOSCK2"), "3.000");
+    }
+}
+
+// Another process holds the second position's shop card: that position is
+// written nowhere and named for a correction; the first and the header are
+// written.
+TEST_F(ZirezuDokumentyReczne, AHeldCardLeavesItsPositionUnwritten) {
+    karta("4100", "4001", "5901234123457", "MLEKO", "20");
+    karta("4101", "4002", "5900000000018", "CHLEB", "5");
+    auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
+    ASSERT_TRUE(obcy.table);
+    ASSERT_EQ(obcy.table->lock_record(1), xbase::LockStatus::Ok);
+    klawisze()
+        .parse("{Enter}{Enter}20261212FV/1{Enter}{Enter}")
+        .parse("{Enter}3{Enter}{Enter}{Enter}")            // the picker in name order: CHLEB
+        .parse("{F5}{Down}{Enter}2{Enter}{Enter}{Enter}")  // MLEKO
+        .parse("{F2}{wait 1000}N")                    // the lock dialogue: no waiting
+        .parse("{Enter}{Enter}{Enter}{F10}")          // the values, the full number, no note
+        .parse("{wait 1}{Esc}");                      // the positions left out
+    wykonaj(podmenu(1), 2);
+    obcy.table->close();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(widziano("POZYCJE NIE ZAREJESTROWANE (ZAJĘTE):") && widziano("2 MLEKO"));
+    const auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "20.000");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "8.000");
+    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "DATA", "STAN"});
+    ASSERT_EQ(ob.size(), 3u);
+    EXPECT_EQ(ob[2], (Pola{{"KOD", "4002"}, {"DATA", "20261212"}, {"STAN", "8.000"}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"})[0].at("TOWARY_Z"), "6.00");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
