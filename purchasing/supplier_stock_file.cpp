@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace torva::purchasing {
 
@@ -195,19 +196,62 @@ std::string zapasy_sklepu(std::string_view skrot, const sys::Date& data, std::st
     return out;
 }
 
+namespace {
+
+// " Stan zapasów na dzień " with the date, today to start with: Enter takes
+// the date typed (an empty one is asked again), F2 today at once; Esc and
+// F10 leave with nothing.
+std::optional<sys::Date> dzien_zestawienia() {
+    auto& con = console::console();
+    const sys::Date dzis = sys::today();
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::SavedArea zapis = core::RAMKA(4, 20, 6, 57, ro);
+    core::SavedArea pod = core::PODPO(T("F2 - Stan na dzień "_mz) + core::data_tekst(*core::STOD(dzis.text())) +
+                                          T(", F10 - Rezygnacja z przygotowania zestawienia"_mz),
+                                      true, true);
+    bool f2 = false;
+    console::HotKeys stare = con.hot_keys();
+    con.set_hot_key(key::F2, [&] {
+        f2 = true;
+        con.push_key(key::Esc);
+    });
+    sys::Date d = dzis;
+    std::optional<sys::Date> wynik;
+    for (;;) {
+        std::vector<console::Field> f{console::Field::day(5, 22, d)};
+        f[0].label = T("Stan zapasów na dzień"_mz);
+        console::FormColours fk;
+        fk.labels = "W+/B";
+        const bool zapisany = console::read_form(f, fk).saved;
+        if (f2) wynik = dzis;
+        else if (zapisany && d.empty()) {
+            core::TON();
+            continue;
+        } else if (zapisany) wynik = d;
+        break;
+    }
+    con.set_hot_keys(std::move(stare));
+    core::REST_EK(pod);
+    core::REST_EK(zapis);
+    return wynik;
+}
+
+}  // namespace
+
 void PLIK_DLA_DOSTAWCY() {
     auto& r = core::rs();
     auto& o = core::obszary();
     PowrotDoSklepu zamknij{r.NRMAG};
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" EKSPORT ZAPASÓW DLA DOSTAWCY "_mz));
-    core::Date dzien = core::STOD(sys::today().text()).value();
-    core::PODPO(T("F2 - Stan na dzień "_mz) + core::data_tekst(dzien) + T(", F10 - Rezygnacja z przygotowania zestawienia"_mz));
-    if (!core::USTAL_DATE(dzien, T(" Stan zapasów na dzień "_mz))) {
+    const auto dzien = dzien_zestawienia();
+    if (!dzien) {
         core::REST_EK(calosc);
         return;
     }
-    const sys::Date data = *sys::Date::parse(core::DTOS(dzien));
+    const sys::Date data = *dzien;
     if (!otworz("DOSTAWCA", "DOSTAWCA", "NAZWADOS")) {
         core::REST_EK(calosc);
         return;

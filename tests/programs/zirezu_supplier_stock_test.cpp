@@ -96,6 +96,44 @@ TEST_F(ZirezuZapasyDlaDostawcy, TheStockFile) {
     EXPECT_FALSE(sys::is_held(dir_ / "20261214.TXT")) << "released once the export is done";
 }
 
+// The date of the stock: F2 takes today at once (also over a date begun),
+// a typed date names the file and dates the stock, Esc gives the export up.
+TEST_F(ZirezuZapasyDlaDostawcy, TheDateOfTheStock) {
+    karty_sklepu1();
+    struct Przypadek {
+        const char* nazwa;
+        const char* klawisze;
+        const char* plik;      // "" none written
+        const char* wiersz;    // shop 1's line of card 1
+    } przypadki[] = {
+        {"F2", "{F2}", "20261214.TXT", "SKL01;20261205;5900000000001;9\r\n"},
+        {"F2 over a date begun", "202611{F2}", "20261214.TXT", "SKL01;20261205;5900000000001;9\r\n"},
+        {"a typed date", "20261205", "20261205.TXT", "SKL01;20261205;5900000000001;12\r\n"},
+        {"Esc", "{Esc}", "", ""},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::string pytanie;
+        klawisze() = console::KeyScript{};
+        klawisze()
+            .parse("{wait 1}")
+            .then([&] { pytanie = ekran(); })
+            .parse(p.klawisze)
+            .parse(*p.plik ? "{Enter}{wait 1}{Enter}" : "");
+        wykonaj(podmenu(6), 19);
+        EXPECT_NE(pytanie.find("Stan zapasów na dzień 2026.12.14"), std::string::npos) << pytanie;
+        EXPECT_NE(pytanie.find("F2 - Stan na dzień 2026.12.14, F10 - Rezygnacja z przygotowania zestawienia"), std::string::npos)
+            << pytanie;
+        if (!*p.plik) {
+            EXPECT_FALSE(fs::exists(dir_ / "20261214.TXT"));
+            continue;
+        }
+        const std::string t = plik(p.plik);
+        EXPECT_NE(t.find(p.wiersz), std::string::npos) << t;
+        fs::remove(dir_ / p.plik);
+    }
+}
+
 // No goods of the supplier: the message, and no file left.
 TEST_F(ZirezuZapasyDlaDostawcy, NoCardsOfTheSupplier) {
     std::string komunikat;
