@@ -100,7 +100,9 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
 
     Wybrany wybrany(ob);
     Polozenie polozenie(t);
-    if (!t.set_order(ob)) throw std::logic_error("stock operations: " + ob + " has no order " + ob);
+    // The main order is named after the table, which may be open under another alias.
+    if (!t.set_order(ob) && !t.set_order(t.path().stem().string()))
+        throw std::logic_error("stock operations: " + ob + " has no order " + ob);
     t.set_scope(xbase::Value::of_text(g), xbase::Value::of_text(g));
     t.seek(g + d, true);
     if (t.eof()) return true;
