@@ -421,6 +421,29 @@ std::function<void(std::string_view)>& drukuj_strone() {
     return f;
 }
 
+bool numer_strony_wolny(std::string_view numer, std::string_view data) {
+    xbase::Table& d = tab("DOWODY");
+    Polozenie p(d);
+    d.clear_scope();
+    d.set_order("D_DATA");
+    // The tag's right-aligned number finds the candidates; "05" is page 5,
+    // while "5A" (whose key is that of 5 as well) is a page of its own.
+    auto postac = [](std::string_view n) {
+        std::string t = ALLTRIM(std::string(n));
+        const auto i = t.find_first_not_of('0');
+        return i == std::string::npos ? std::string("0") : t.substr(i);
+    };
+    const std::string klucz = std::string(data) + "s" + core::JUSTRIGHT(ALLTRIM(std::string(numer)), 10) + kSpis;
+    for (d.seek(klucz); !d.eof() && d.found(); d.skip()) {
+        if (pole(d, "DATA") + pole(d, "RO") + core::JUSTRIGHT(pole(d, "NUMER"), 10) + pole(d, "KONTRAHENT") != klucz)
+            break;
+        if (pole(d, "STER") == "*" || postac(pole(d, "NUMER")) != postac(numer)) continue;
+        core::KOMUNIK({T("WPISANY NUMER STRONY"_mz), T("JEST JUŻ ZAREJESTROWANY"_mz)});
+        return false;
+    }
+    return true;
+}
+
 std::string data_blokady() {
     xbase::Table& d = tab("DOWODY");
     Polozenie p(d);
@@ -703,14 +726,7 @@ void popraw_numer() {
     bool ok = console::read_form(f).saved;
     core::REST_EK(h);
     if (!ok || ALLTRIM(numer).empty() || ALLTRIM(numer) == ALLTRIM(pole(d, "NUMER"))) return;
-    for (auto rek : strony_daty(s.datar)) {
-        d.go(rek);
-        if (rek != s.dokument && ALLTRIM(pole(d, "NUMER")) == ALLTRIM(numer)) {
-            core::KOMUNIK({T("WPISANY NUMER STRONY"_mz), T("JEST JUŻ ZAREJESTROWANY"_mz)});
-            return;
-        }
-    }
-    d.go(s.dokument);
+    if (!numer_strony_wolny(numer, s.datar)) return;
     core::obszary().select("DOWODY");
     if (!core::CHRON_REK(kBlokada, true)) return;
     ustaw(d, "NUMER", ALLTRIM(numer));
@@ -1103,6 +1119,7 @@ void REJ_RUX() {
                     core::TON();
                     continue;
                 }
+                if (!kolejna && !numer_strony_wolny(numer, s.datar)) continue;
                 dalej = true;
                 break;
             }

@@ -55,6 +55,13 @@ std::vector<int> brakujace_pozycje(const std::vector<LiniaSpisu>& linie);
 // True when the text holds a letter.
 bool LITERA(std::string_view tekst);
 
+// The page-number check of a sheet: false, with "WPISANY NUMER STRONY" /
+// "JEST JUŻ ZAREJESTROWANY", when the stocktaking date `data` already has a
+// sheet (kind "s", counterpart "SPIS ") of that number in the shop's DOWODY
+// (open, tag D_DATA); a page moved to another date ("*") no longer counts.
+// DOWODY keeps its order and position.
+bool numer_strony_wolny(std::string_view numer, std::string_view data);
+
 // The lock date of the shop's sheets: the newest daily sales document
 // ("VEDUV", DOWODY open) dated before 2008-06-30 gives its date less 80
 // days, a later one its date less 21 days; 2000-01-01 without one.

@@ -45,16 +45,18 @@ protected:
         for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
             store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
         fs::create_directories(dir_ / "S_1");
-        // The cards as the shop indexing leaves them (with ROZNICA1 and ROZNICA2).
-        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
-        std::vector<xbase::FieldSpec> pola;
-        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
-            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-        {
-            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
-            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
+        // The cards (with ROZNICA1 and ROZNICA2) and the documents (with
+        // STER) as the shop indexing leaves them.
+        for (const auto& [nazwa, plik] : {std::pair{"MA{n}", "S_1/MA1.DBF"}, std::pair{"DOWODY", "S_1/DOWODY.DBF"}}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, nazwa);
+            std::vector<xbase::FieldSpec> pola;
+            for (const auto& f : store::structure(spec, store::Stage::Indexing, chain, chain.shops[0]))
+                pola.push_back(
+                    {f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+            auto t = xbase::Table::create(dir_ / plik, pola).table;
+            store::build_tags(*t, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
         }
-        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW"})
+        for (const char* t : {"XX{n}", "OB{n}", "KODY", "KODY_ZW"})
             store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
@@ -350,6 +352,71 @@ TEST_F(ZirezuInwentaryzacja, TheImportFromSpis) {
     auto ob = rekordy("S_1/OB1.DBF", {"KOD", "TRESC", "ILOSC", "STAN"});
     ASSERT_EQ(ob.size(), 1u);
     EXPECT_EQ(ob[0], (Pola{{"KOD", "12"}, {"TRESC", "SPIS"}, {"ILOSC", "6.000"}, {"STAN", "6.000"}}));
+}
+
+// The page-number check, on a new page and in the correction: a number the
+// stocktaking date has as a sheet already is refused, whether typed
+// left-aligned or stored right-aligned, "05" being page 5; "5A", a page
+// moved to another date and a sheet of another date do not count.
+TEST_F(ZirezuInwentaryzacja, APageNumberTheDateHasIsRefused) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    auto strona = [&](const char* data, const char* numer, const char* dowod, const char* ster) {
+        dopisz("S_1/DOWODY.DBF", {{"DATA", data}, {"RO", "s"}, {"KONTRAHENT", "SPIS "}, {"NUMER", numer},
+                                  {"DOWOD", dowod}, {"STER", ster}});
+    };
+    // The crews list (empty: plain sheets) comes first in every run; F2 passes it.
+    std::ofstream("PASEK.QZT") << "111";
+    store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KOMISJE"), {}, {1, false, false});
+    strona("20240315", "5", "  1", "");
+    strona("20240315", "         7", "  2", "");
+    strona("20240315", "9", "  3", "*");
+    strona("20240110", "6", "  1", "");
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240315"}, {"RO", "s"}, {"TRESC", "SPIS "}, {"DOWOD", "  2"},
+                           {"LP", "0001"}, {"ILOSC", "1"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
+    auto numery = [&] {
+        std::vector<std::string> n;
+        for (auto& d : rekordy("S_1/DOWODY.DBF", {"DATA", "NUMER"}))
+            if (d["DATA"] == "20240315") n.push_back(d["NUMER"]);
+        return n;
+    };
+    struct Przypadek {
+        const char* numer;
+        bool odmowa;
+    };
+    const Przypadek nowe[] = {{"5", true}, {"05", true}, {"7", true}, {"5A", false}, {"9", false}, {"6", false}};
+    std::vector<std::string> oczekiwane = numery();
+    for (const auto& p : nowe) {
+        SCOPED_TRACE(std::string("new page ") + p.numer);
+        bool komunikat = false;
+        klawisze().parse("{Enter}t{F2}{F2}" + std::string(p.numer) + "{Enter}").then([&] {
+            komunikat = widac("WPISANY NUMER STRONY") && widac("JEST JUŻ ZAREJESTROWANY");
+        });
+        // The message's tone clears the keyboard: the wait keeps the keys after it.
+        if (p.odmowa) klawisze().parse("{wait 1}{Enter}{Esc}{Esc}");  // asked again: left
+        else klawisze().parse("12{Enter}1{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+        wykonaj(podmenu(3), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_EQ(komunikat, p.odmowa) << ekran();
+        if (!p.odmowa) oczekiwane.push_back(p.numer);
+        EXPECT_EQ(numery(), oczekiwane);
+    }
+
+    // The correction of page 7 (the last sheet of the date but the new
+    // ones): 5 refused, 8 taken.
+    const std::string wymaz = "{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}";
+    bool odmowa = false, bez_zmiany = false;
+    klawisze()
+        .parse("{Enter}t{F2}{Up}{Up}{Up}{Enter}{F8}{F5}" + wymaz + "5{Enter}")
+        .then([&] { odmowa = widac("JEST JUŻ ZAREJESTROWANY"); })
+        .parse("{wait 1}{Enter}")
+        .then([&] { bez_zmiany = numery()[1] == "7"; })
+        .parse("{F5}" + wymaz + "8{Enter}{Esc}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(odmowa);
+    EXPECT_TRUE(bez_zmiany);
+    oczekiwane[1] = "8";
+    EXPECT_EQ(numery(), oczekiwane);
 }
 
 }  // namespace
