@@ -464,14 +464,15 @@ bool karta_kodu(const std::string& kod) {
 // gives it one.
 bool brak_kartoteki(const DokumentEdytora& d, xbase::Table& poz, int nr) {
     auto& s = console::console().screen();
-    core::SavedArea pod = ramka(8, 15, 16, 64, "W+/R");
+    // below the picker's window (rows 5 to 16), so that both stay in sight
+    core::SavedArea pod = ramka(17, 15, 22, 64, "W+/R");
     const auto k = kolor("W+/R");
-    s.put(8, 32, " BRAK KARTOTEKI ", kolor("GR+/R"));
-    s.put(9, 17, ALLTRIM(tekst(poz, "NAZWA")), k);
-    s.put(11, 17, "POZYCJA : " + std::to_string(nr), k);
-    s.put(12, 17, "KOD : " + ALLTRIM(tekst(poz, "KOD")), k);
-    s.put(13, 17, "CENA ZAKUPU : " + ALLTRIM(liczba(poz, "CENA_Z").str(10, 2)), k);
-    s.put(14, 17, "VAT : " + ALLTRIM(tekst(poz, "VAT")), k);
+    s.put(17, 32, " BRAK KARTOTEKI ", kolor("GR+/R"));
+    s.put(18, 17, ALLTRIM(tekst(poz, "NAZWA")), k);
+    s.put(19, 17, "POZYCJA : " + std::to_string(nr), k);
+    s.put(20, 17, "KOD : " + ALLTRIM(tekst(poz, "KOD")), k);
+    s.put(21, 17, "CENA ZAKUPU : " + ALLTRIM(liczba(poz, "CENA_Z").str(10, 2)), k);
+    s.put(21, 45, "VAT : " + ALLTRIM(tekst(poz, "VAT")), k);
     catalogue::DokumentWyboru w;
     w.dostawca = d.dok.dostawca;
     w.data = d.dok.data;

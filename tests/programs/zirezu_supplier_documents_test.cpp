@@ -20,6 +20,7 @@ namespace torva::zirezu::testing {
 namespace {
 
 using Pola = std::map<std::string, std::string>;
+using namespace text::literals;
 
 class ZirezuDowodyDostawcow : public ZirezuTest {
 protected:
@@ -365,6 +366,89 @@ TEST_F(ZirezuDowodyDostawcow, PriceChangesAndTheRowKeys) {
     EXPECT_TRUE(znowu);
     const auto poz = rekordy(tabela_, {"KOD", "ILOSC", "CENA_D"});
     EXPECT_EQ(poz[1], (Pola{{"KOD", "5900000000022"}, {"ILOSC", "12.000"}, {"CENA_D", "6.39"}}));
+}
+
+// F5 in the price-change window prints the changes: the supplier, the
+// document, the heading, one row per change with its difference and value,
+// and their sum.
+TEST_F(ZirezuDowodyDostawcow, ThePriceChangePrintout) {
+    auto& r = core::rs();
+    r.DRUKARKA_PORT = "LPT.OUT";
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 2;
+    std::ofstream("LPT.OUT");
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    karta("102", "5900000000018", "CHLEB", "3.99");
+    dopisz("DOSTAWY.DBF", {{"DOSTAWCA", "HURT"}, {"KOD", "5901234123457"}, {"CENA_Z", "3.00"}, {"CENA_D", "5.00"}});
+    dopisz("DOSTAWY.DBF", {{"DOSTAWCA", "HURT"}, {"KOD", "5900000000018"}, {"CENA_Z", "2.20"}, {"CENA_D", "3.99"}});
+    pozycja("5901234123457", "MLEKO", "3.50", "5.00", "", "0", "V");
+    pozycja("5900000000018", "CHLEB", "2.00", "3.99", "", "0", "V");
+    klawisze()
+        .parse("{Enter}{Enter}{wait 100}")  // the window opens by itself
+        .parse("{F5}{wait 1}{Esc}{F10}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(f)), {});
+    for (const std::string& t : {std::string("DOSTAWCA : HURTOWNIA"), std::string("F-RA VAT FV/1"), std::string("2026.03.10"),
+                                 std::string("RÓŻNICE CEN"_mz),
+                                 std::string("     KOD               NAZWA            ILOŚĆ   C.DOTYCH.  C.NOWA   RÓŻN.C.   WARTOŚĆ "_mz),
+                                 // 10 x (3.00 - 3.50) and 10 x (2.20 - 2.00)
+                                 std::string("5901234123457 MLEKO                      10.000      3.00      3.50     -0.50     -5.00"),
+                                 std::string("5900000000018 CHLEB                      10.000      2.20      2.00      0.20      2.00"),
+                                 std::string("RAZEM       -3.00")})
+        EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+}
+
+// A position whose code has no card is named in " BRAK KARTOTEKI " and the
+// card picker offers the cards: F7 makes the line's barcode an additional
+// barcode of the card, and the position is registered onto that card;
+// Enter on a barcode line is refused (the code belongs among the additional
+// ones); a line without a barcode takes the card's barcode and name.
+TEST_F(ZirezuDowodyDostawcow, ALineWithoutACardThroughTheCardPicker) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* kod_linii;
+        const char* klawisze;  // in the picker, then in the editor
+        const char* kod_po;    // the line's code afterwards
+        bool dodatkowy;        // the line's code joined the card's barcodes
+        bool zapisana;         // the position reached the shop
+    };
+    const Przypadek przypadki[] = {
+        // registered with F2: the values box, the full number, no note
+        {"F7 on a barcode line", "5900000000025", "{F7}{wait 1}{F2}{Enter}{Enter}{Enter}{F10}", "5900000000025", true,
+         true},
+        // the message, then the picker left: the position passed over, no editor
+        {"Enter on a barcode line", "5900000000025", "{Enter}{wait 1}{Esc}{Esc}{wait 1}{F10}", "5900000000025",
+         false, false},
+        {"Enter on a line without a barcode", "", "{Enter}{wait 1}{F2}{Enter}{Enter}{Enter}{F10}", "5901234123457",
+         false, true},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        widziane_.clear();
+        karta("101", "5901234123457", "MLEKO", "5.00");
+        pozycja(p.kod_linii, "MLEKO UHT", "3.50", "5.00");
+        klawisze()
+            .parse("{Enter}{Enter}")
+            .parse(p.klawisze)
+            .parse("{Esc}");
+        wykonaj(podmenu(1), 1);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_TRUE(widziano(" BRAK KARTOTEKI ") && widziano("KOD : " + std::string(p.kod_linii)));
+        EXPECT_EQ(widziano("Ten towar posiada kod kreskowy"), !p.zapisana);
+        const auto poz = rekordy(tabela_, {"KOD", "NAZWA"});
+        EXPECT_EQ(poz[0].at("KOD"), p.kod_po);
+        EXPECT_EQ(poz[0].at("NAZWA"), *p.kod_linii ? "MLEKO UHT" : "MLEKO");  // the card's name with its barcode
+        bool dodatkowy = false;
+        for (const auto& k : rekordy("KODY.DBF", {"KOD_Z", "KOD_K", "W_KASIE"}))
+            dodatkowy = dodatkowy || k == Pola{{"KOD_Z", "101"}, {"KOD_K", "5900000000025"}, {"W_KASIE", "d"}};
+        EXPECT_EQ(dodatkowy, p.dodatkowy);
+        const auto ob = rekordy("S_1/OB1.DBF", {"ILOSC"});
+        EXPECT_EQ(ob.size(), p.zapisana ? 1u : 0u);
+    }
 }
 
 // From the delivery file to the shop: the file taken in from a medium, the
