@@ -1,0 +1,24 @@
+// RUX <mode> <code page> <directory> <printer> <print mode> <date> <shop>
+// <system>: started by the collector programs, "222" to paint the collector
+// instruction screen, any other mode to join the collected sheet
+// KOLEKTOR.RUX and print it. It asks nothing unless a sheet needs its
+// number; it says on screen and in VESTRAN.ERR why a waiting sheet stayed.
+#include "programs/rux/rux.h"
+
+#include "sys/files.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    torva::sys::use_group_umask();
+    try {
+        torva::rux::MAIN(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rux: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
