@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)in_scratch;
-    static console::HeadlessSession session;
+    // A session of its own for each document: the messages' timed waits add
+    // up, and after an hour of them one session takes the screen for one
+    // that never ends.
+    console::HeadlessSession session;
     {
         std::ofstream out("FV.XML", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

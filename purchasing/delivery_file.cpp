@@ -123,12 +123,16 @@ std::optional<std::string> nazwa_tabeli_dowodow(std::string_view skrot, std::str
     if (!std::chrono::year_month_day{std::chrono::year{r}, std::chrono::month{m}, std::chrono::day{dz}}.ok())
         return std::nullopt;
     int rok = r - 1957;
-    // The year's character must be a byte a file name can hold.
-    if (rok < 33 || rok > 255 || rok == '/' || rok == 127) return std::nullopt;
+    // Every character must be a byte a file name can hold: no control
+    // character and neither slash, which the paths take as a separator.
+    auto w_nazwie = [](unsigned char c) { return c >= 32 && c != '/' && c != '\\' && c != 127; };
+    if (rok < 33 || rok > 255 || !w_nazwie(static_cast<unsigned char>(rok))) return std::nullopt;
     auto znak = [](unsigned v) { return static_cast<char>(v <= 10 ? v + 47 : v + 54); };
     std::string n = core::pad_right(skrot, 5).substr(0, 5);
-    for (char& c : n)
+    for (char& c : n) {
+        if (!w_nazwie(static_cast<unsigned char>(c))) return std::nullopt;
         if (c == ' ') c = static_cast<char>(0xA0);
+    }
     n += static_cast<char>(rok);
     n += znak(m);
     n += znak(dz);

@@ -53,7 +53,8 @@ core::Decimal liczba_pliku(std::string_view tekst);
 // The table's eight-character name: the exchange code (5, each blank the
 // byte 0xA0), then a character each for year (year - 1957), month and day
 // (1..10 as "0".."9", 11 on as "A" on). Nothing for a date that is not
-// eight digits of a real date or a year the name cannot hold.
+// eight digits of a real date, or for a code or a year that would put a
+// slash, a backslash or a control character into the name.
 std::optional<std::string> nazwa_tabeli_dowodow(std::string_view skrot, std::string_view data);
 // The date ("yyyymmdd") a table's name stands for; nothing for a name that is not one.
 std::optional<std::string> data_tabeli_dowodow(std::string_view nazwa);

@@ -412,7 +412,11 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     if (!dostawca) return false;
     const auto nazwa = nazwa_tabeli_dowodow(dostawca->skrot_2, naglowek.data);
     if (!nazwa) {
-        core::KOMUNIK({std::string("Dane nie są poprawne."_mz), "( data dowodu " + naglowek.data + " )"});
+        // A good date with another code names a table: then the code is at fault.
+        const bool kod = nazwa_tabeli_dowodow("", naglowek.data).has_value();
+        core::KOMUNIK({std::string("Dane nie są poprawne."_mz),
+                       kod ? std::string("( skrót dostawcy "_mz) + dostawca->skrot_2 + " )"
+                           : "( data dowodu " + naglowek.data + " )"});
         return false;
     }
     {

@@ -45,6 +45,21 @@ TEST(TabelaDowodow, DatesThatGiveNoName) {
     EXPECT_FALSE(data_tabeli_dowodow("ABCDE"));
 }
 
+// The name is a file name: a code with a slash made "DOWODY/AB/DE..." a path
+// into a directory that is not there.
+TEST(TabelaDowodow, CodesAndYearsThatWouldBreakTheFileName) {
+    using namespace std::string_literals;
+    for (const std::string& k : {"ABCD/"s, "A\\BCD"s, "AB\tCD"s, "AB\0CD"s, "\x7F"s}) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(nazwa_tabeli_dowodow(k, "20241231"));
+    }
+    // 2049: the year character would be a backslash.
+    EXPECT_FALSE(nazwa_tabeli_dowodow("ABCDE", "20490105"));
+    EXPECT_TRUE(nazwa_tabeli_dowodow("ABCDE", "20500105"));
+    // Past the fifth character the code does not count.
+    EXPECT_TRUE(nazwa_tabeli_dowodow("ABCDE/", "20241231"));
+}
+
 TEST(PlikDowodow, ReaderTakesEachFieldAsTheFileLayoutSays) {
     core::RunState::reset();
     struct Przypadek {

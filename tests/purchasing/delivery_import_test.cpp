@@ -103,6 +103,13 @@ TEST_F(Import, SenderByShortCodeOrByTaxNumber) {
     EXPECT_EQ(rekordy(tabela(), {"DOSTAWCA", "DOWOD"}), std::vector<std::string>{"ABCDE|1"});
 }
 
+TEST_F(Import, ASupplierCodeThatCannotNameATableIsRefusedByName) {
+    dostawca("DOST3", "AB/DE", "HURTOWNIA UKOSNIK", "111-111-11-11");
+    EXPECT_FALSE(importuj(linia("AB/DE", "1", "SKL01"), ""));
+    EXPECT_TRUE(widziano("( skrót dostawcy AB/DE )"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "DOWODY" / "AB"));
+}
+
 TEST_F(Import, CodePageOfTheFirstLine) {
     struct Przypadek {
         const char* strona;
