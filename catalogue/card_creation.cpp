@@ -45,7 +45,6 @@ struct CenaSklepu {
 // " VEDUV NR <n>" │ price of every shop; ENTER corrects one, F10 or Esc keeps the list.
 void ceny_sklepow(std::vector<CenaSklepu>& ceny) {
     if (ceny.empty()) return;
-    auto& con = console::console();
     core::SavedArea zapis = core::SAVE_EK(3, 44, 22, 75);
     core::RamkaOptions ro;
     ro.colour = "W+/BG";
@@ -61,14 +60,7 @@ void ceny_sklepow(std::vector<CenaSklepu>& ceny) {
         console::ListChooserOptions lo;
         lo.colours = "W+/BG,N/W";
         lo.start = start;
-        int klawisz = 0;
-        lo.handler_fn = [&](int tryb, int, int) {
-            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
-            klawisz = con.last_key();
-            if (klawisz == key::Enter) return int(console::chooser::Select);
-            if (klawisz == key::F10 || klawisz == key::Esc) return int(console::chooser::Leave);
-            return int(console::chooser::GoOn);
-        };
+        lo.handler_fn = core::wybor_albo_wyjscie;
         const int el = console::list_chooser({4, 45, std::min(21, 4 + static_cast<int>(ceny.size())), 74}, linie, lo);
         if (el == 0) break;
         start = el;

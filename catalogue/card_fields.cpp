@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -266,11 +267,9 @@ bool OKRESL_STOISKO(std::string& stoisko, int wiersz, int kolumna, bool do_dokum
 bool JAK_SPRZEDAWAC(std::string& jak) {
     const std::vector<std::string> pozycje{" SZTUKI ", " " + kCzesci + " "};
     int start = jak == kCzesci ? 2 : 1;
-    int wynik = lista_w_ramce(10, 33, 15, 48, {T("   SPRZEDAŻ NA"_mz)}, pozycje, start, [](int tryb, int, int) -> int {
-        if (koniec_listy(tryb) || tryb != ch::Exception) return ch::GoOn;
-        const int k = con().last_key();
-        if (k == key::Enter) return ch::Select;
-        return k == key::Esc || k == key::F10 ? ch::Leave : ch::GoOn;
+    int wynik = lista_w_ramce(10, 33, 15, 48, {T("   SPRZEDAŻ NA"_mz)}, pozycje, start, [](int tryb, int item, int row) -> int {
+        koniec_listy(tryb);
+        return core::wybor_albo_wyjscie(tryb, item, row);
     });
     jak = wynik == 1 ? kSztuki : kCzesci;
     return false;

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -41,13 +42,6 @@ std::string T(std::string_view v) { return std::string(v); }
 console::Attr kol(std::string_view c) { return console::parse_colour(c); }
 console::Console& con() { return console::console(); }
 
-// A small choice box: Enter chooses, Esc or F10 leaves.
-int wybor_albo_wyjscie(int tryb, int, int) {
-    if (tryb != ch::Exception) return ch::GoOn;
-    const int k = con().last_key();
-    if (k == key::Enter) return ch::Select;
-    return k == key::F10 || k == key::Esc ? ch::Leave : ch::GoOn;
-}
 const std::string kKreska = T("│"_mz);
 
 store::Chain lancuch() {
@@ -310,7 +304,7 @@ void drukuj_grupy(xbase::Table& g) {
         con().screen().put(10, 31, T("      UKŁAD WYDRUKU"_mz), kol("W+/B"));
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
-        lo.handler_fn = wybor_albo_wyjscie;
+        lo.handler_fn = core::wybor_albo_wyjscie;
         uklad = console::list_chooser({12, 31, 13, 49}, {" WG NR GRUP ", " WG ALFABETU "}, lo);
         core::REST_EK(e);
     }
@@ -509,7 +503,7 @@ void GRUPY(std::string_view) {
     con().screen().put(9, 25, "          WYBIERZ", kol("GR+/B"));
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
-    lo.handler_fn = wybor_albo_wyjscie;
+    lo.handler_fn = core::wybor_albo_wyjscie;
     int w = console::list_chooser({11, 25, 12, 54}, {" REJESTRACJA GRUP TOWAROWYCH ", T(" ZGODNOŚĆ Z DUŻYMI SKLEPAMI  "_mz)}, lo);
     core::REST_EK(e);
     if (w == 1) rejestracja_grup();
@@ -605,14 +599,11 @@ void ZGODNOSC_GRUP() {
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
         lo.start = start;
-        lo.handler_fn = [&](int tryb, int item, int) -> int {
+        lo.handler_fn = [&](int tryb, int item, int row) -> int {
             obsluga_listy(tryb);
             start = item;
             rysuj_sklepy(linie_sklepow(rekordy[static_cast<std::size_t>(item - 1)], ktore));
-            if (tryb != ch::Exception) return ch::GoOn;
-            const int k = con().last_key();
-            if (k == key::Enter) return ch::Select;
-            return k == key::Esc || k == key::F10 ? ch::Leave : ch::GoOn;
+            return core::wybor_albo_wyjscie(tryb, item, row);
         };
         if (console::list_chooser({6, 1, 20, 32}, wiersze, lo) == 0) break;
         // GR_SKL: the shops of the highlighted common group.

@@ -49,8 +49,7 @@ bool CENA_DETALICZNA(Decimal zakup, Decimal marza, Decimal& detal, std::string_v
         Decimal netto = Decimal::divide(zakup * (kSto + marza), kSto, 2);
         detal = Decimal::divide(netto * (kSto + v), kSto, 2);
     } else {
-        Decimal udzial_vat = Decimal::divide(v * kSto, kSto + v, 9);
-        detal = Decimal::divide(zakup * kSto, kSto - udzial_vat - marza, 2);
+        detal = Decimal::divide(zakup * kSto, kSto - core::udzial_vat_w_cenie(v) - marza, 2);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -191,17 +192,9 @@ int Przeglad::wybierz() {
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     lo.start = wybor_;
-    lo.handler_fn = [&](int tryb, int el, int) {
-        if (tryb == console::chooser::Idle) {
-            NA_DOLE_(el);
-            return static_cast<int>(console::chooser::GoOn);
-        }
-        if (tryb == console::chooser::Exception) {
-            const int k = console::console().last_key();
-            if (k == key::Enter) return static_cast<int>(console::chooser::Select);
-            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
-        }
-        return static_cast<int>(console::chooser::GoOn);
+    lo.handler_fn = [&](int tryb, int el, int row) {
+        if (tryb == console::chooser::Idle) NA_DOLE_(el);
+        return core::wybor_albo_wyjscie(tryb, el, row);
     };
     const int w = console::list_chooser({6, 30, 5 + 15, 53}, pozycje, lo);
     core::REST_EK(z);

@@ -621,6 +621,13 @@ int PUSTA(int mode, int, int) {
     }
 }
 
+int wybor_albo_wyjscie(int mode, int, int) {
+    if (mode != console::chooser::Exception) return console::chooser::GoOn;
+    const int k = console::console().last_key();
+    if (k == key::Enter) return console::chooser::Select;
+    return k == key::Esc || k == key::F10 ? console::chooser::Leave : console::chooser::GoOn;
+}
+
 void RYSUJ_WEZA(const std::vector<std::pair<int, int>>& edge, int headpos, int length, Attr body, Attr head) {
     auto& s = console::console().screen();
     const int perimeter = static_cast<int>(edge.size());

@@ -92,6 +92,10 @@ int A_MACIERZ(int top, int left, int bottom, int right, const std::vector<std::s
 
 // The plain list handler.
 int PUSTA(int mode, int item, int row);
+// The plain chooser handler: Enter selects, Esc and F10 leave, every other
+// key is left to the chooser. Handlers that show something as the highlight
+// moves do that and answer with it.
+int wybor_albo_wyjscie(int mode, int item, int row);
 
 // One snake of `length` "■" on the cells of `edge` (row, column), its head
 // at index `headpos` in colour `head`, the body behind it in `body`.

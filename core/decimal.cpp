@@ -158,4 +158,9 @@ std::string Decimal::str(int width, int decimals) const {
     return std::string(width - t.size(), ' ') + t;
 }
 
+Decimal udzial_vat_w_cenie(Decimal stawka) {
+    const Decimal sto = Decimal::whole(100);
+    return Decimal::divide(stawka * sto, sto + stawka, 9);
+}
+
 }  // namespace torva::core

@@ -82,4 +82,9 @@ private:
     int scale_ = 0;
 };
 
+// The VAT share of a gross price in percent for a rate in percent:
+// rate / (100 + rate) x 100, to 9 decimals (23 gives 18.699186992). The
+// margin formulas subtract it from a margin taken over the gross price.
+Decimal udzial_vat_w_cenie(Decimal stawka);
+
 }  // namespace torva::core

@@ -1,3 +1,4 @@
+#include "core/choosers.h"
 #include "core/rights_editor.h"
 
 #include "console/chooser.h"
@@ -93,11 +94,7 @@ void pokaz_prawa(std::string_view litery) {
 // Enter goes into the letters, F10 and Esc leave the editor.
 int UPO(int tryb, int pozycja, const std::vector<Osoba>& osoby) {
     if (pozycja >= 1 && pozycja <= static_cast<int>(osoby.size())) pokaz_prawa(osoby[pozycja - 1].litery);
-    if (tryb != console::chooser::Exception) return console::chooser::GoOn;
-    int k = console::console().last_key();
-    if (k == key::Enter) return console::chooser::Select;
-    if (k == key::Esc || k == key::F10) return console::chooser::Leave;
-    return console::chooser::GoOn;
+    return wybor_albo_wyjscie(tryb, pozycja, 0);
 }
 
 // The key handler of the letters: Enter marks or unmarks the letter and

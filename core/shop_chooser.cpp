@@ -1,3 +1,4 @@
+#include "core/choosers.h"
 #include "core/shop_chooser.h"
 
 #include "console/chooser.h"
@@ -272,14 +273,10 @@ void ZIREZU_OPERATORA() {
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
         lo.start = poz;
-        lo.handler_fn = [&](int tryb, int item, int) {
+        lo.handler_fn = [&](int tryb, int item, int row) {
             if (tryb == console::chooser::Idle)
                 pokaz_sklepy(sklepy_operatora(*op_skl, operatorzy[item - 1].rekord, wszystkie));
-            if (tryb != console::chooser::Exception) return static_cast<int>(console::chooser::GoOn);
-            int k = con.last_key();
-            if (k == key::Enter) return static_cast<int>(console::chooser::Select);
-            if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
-            return static_cast<int>(console::chooser::GoOn);
+            return wybor_albo_wyjscie(tryb, item, row);
         };
         poz = console::list_chooser({6, 3, 19, 30}, nazwiska, lo);
         if (poz == 0) break;

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -161,13 +162,9 @@ void SPRAWDZ_BRAKI() {
     while (true) {
         console::ListChooserOptions lo;
         lo.start = pozycja;
-        lo.handler_fn = [&](int tryb, int item, int) {
+        lo.handler_fn = [&](int tryb, int item, int row) {
             pozycja = item;
-            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
-            int k = con.last_key();
-            if (k == key::Enter) return int(console::chooser::Select);
-            if (k == key::Esc || k == key::F10) return int(console::chooser::Leave);
-            return int(console::chooser::GoOn);
+            return core::wybor_albo_wyjscie(tryb, item, row);
         };
         s.fill({7, 16, 20, 63}, ' ', a);
         int w = console::list_chooser({7, 16, 20, 63}, wiersze, lo);

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/decimal.h"
@@ -173,12 +174,7 @@ int lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, c
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     lo.start = std::clamp(start, 1, std::max<int>(1, static_cast<int>(wiersze.size())));
-    lo.handler_fn = [](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = console::console().last_key();
-        if (k == key::Enter) return int(ch::Select);
-        return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
-    };
+    lo.handler_fn = core::wybor_albo_wyjscie;
     const int w = console::list_chooser({naglowek.empty() ? gora + 1 : gora + 3, lewa + 1, dol - 1, prawa - 1}, wiersze, lo);
     core::REST_EK(pod);
     core::REST_EK(zapis);

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/installation.h"
@@ -122,12 +123,7 @@ int lista(int gora, int lewa, const std::string& tytul, const std::vector<std::s
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     lo.start = std::clamp(start, 1, std::max(1, static_cast<int>(pozycje.size())));
-    lo.handler_fn = [&](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = console::console().last_key();
-        if (k == key::Enter) return int(ch::Select);
-        return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
-    };
+    lo.handler_fn = core::wybor_albo_wyjscie;
     const int w = console::list_chooser({gora + 1, lewa + 1, dol - 1, lewa + szer}, pozycje, lo);
     core::REST_EK(ek);
     return w;
@@ -233,12 +229,7 @@ std::optional<std::uint32_t> wybierz_kontrahenta(xbase::Table& d, const std::vec
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W,,,W/B";
     lo.selectable = wybieralne;
-    lo.handler_fn = [&](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = console::console().last_key();
-        if (k == key::Enter) return int(ch::Select);
-        return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
-    };
+    lo.handler_fn = core::wybor_albo_wyjscie;
     const int w = console::list_chooser({6, 10, dol - 1, 67}, wiersze, lo);
     core::REST_EK(ek);
     if (w <= 0) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/barcodes.h"
+#include "core/choosers.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -147,12 +148,9 @@ void DOPUSZCZONE_TOWARY() {
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
         lo.start = start;
-        lo.handler_fn = [&](int tryb, int poz, int) {
+        lo.handler_fn = [&](int tryb, int poz, int row) {
             if (poz >= 1 && poz <= static_cast<int>(dostawcy.size())) pokaz_oferty(dostawcy[static_cast<std::size_t>(poz - 1)].kod);
-            if (tryb != ch::Exception) return int(ch::GoOn);
-            const int k = console::console().last_key();
-            if (k == key::Enter) return int(ch::Select);
-            return k == key::Esc || k == key::F10 ? int(ch::Leave) : int(ch::GoOn);
+            return core::wybor_albo_wyjscie(tryb, poz, row);
         };
         const int w = console::list_chooser({5, 1, 20, 26}, wiersze, lo);
         if (w == 0) break;

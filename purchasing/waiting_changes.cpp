@@ -5,6 +5,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -189,12 +190,7 @@ void jeden_sklep() {
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
         lo.start = start;
-        lo.handler_fn = [](int tryb, int, int) {
-            if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
-            int k = console::console().last_key();
-            if (k == key::Enter) return int(console::chooser::Select);
-            return k == key::F10 || k == key::Esc ? int(console::chooser::Leave) : int(console::chooser::GoOn);
-        };
+        lo.handler_fn = core::wybor_albo_wyjscie;
         int w = console::list_chooser({top + 3, left + 1, top + 5, right - 1}, wiersze, lo);
         if (w == 0) break;
         start = w;

@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/choosers.h"
 #include "core/dates.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
@@ -354,13 +355,9 @@ void Ekran::D_ZEST() {
     std::vector<std::string> w(pozycje.begin(), pozycje.end());
     console::ListChooserOptions o;
     o.colours = "W+/B,N/W";
-    o.handler_fn = [&](int tryb, int item, int) {
+    o.handler_fn = [&](int tryb, int item, int row) {
         core::PODPO(S(pomoc[static_cast<std::size_t>(item - 1)]) + ", F10 - Rezygnacja");
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = console::console().last_key();
-        if (k == key::Enter) return int(ch::Select);
-        if (k == key::Esc || k == key::F10) return int(ch::Leave);
-        return int(ch::GoOn);
+        return core::wybor_albo_wyjscie(tryb, item, row);
     };
     const int wybor = console::list_chooser({8, 23, 12, 56}, w, o);
     core::REST_EK(e);

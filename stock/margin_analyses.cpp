@@ -52,9 +52,8 @@ Decimal MARZA_DETALICZNA(Decimal zakup, Decimal detal, std::string_view vat, boo
         return Decimal::divide((netto - zakup) * kSto, zakup, 2);
     }
     // Kept exact to 9 decimals until the one rounding of the result.
-    const Decimal udzial_vat = Decimal::divide(v * kSto, kSto + v, 9);
     if (detal.is_zero()) return Decimal(0, 2);
-    return (Decimal::divide((detal - zakup) * kSto, detal, 9) - udzial_vat).rounded(2);
+    return (Decimal::divide((detal - zakup) * kSto, detal, 9) - core::udzial_vat_w_cenie(v)).rounded(2);
 }
 
 std::optional<PozaMarza> poza_marza(Decimal dolna, Decimal gorna, bool z_kodem) {

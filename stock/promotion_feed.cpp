@@ -29,13 +29,9 @@ namespace {
 std::string T(std::string_view v) { return std::string(v); }
 
 // The list handler of the promotions: Enter chooses, Esc and F10 cancel.
-int OBS_KTORY_AUTOMAT(int tryb, int, int) {
+int OBS_KTORY_AUTOMAT(int tryb, int item, int row) {
     if (tryb == console::chooser::NoItem) return console::chooser::Leave;
-    if (tryb != console::chooser::Exception) return console::chooser::GoOn;
-    const int k = console::console().last_key();
-    if (k == key::Enter) return console::chooser::Select;
-    if (k == key::Esc || k == key::F10) return console::chooser::Leave;
-    return console::chooser::GoOn;
+    return core::wybor_albo_wyjscie(tryb, item, row);
 }
 
 // Start (1) or end (2) of the chosen promotion; 0 when cancelled.

@@ -237,6 +237,22 @@ TEST_F(Choosers, PustaBeepsAtTheEdgesAndLeavesOnEscOrF10) {
     EXPECT_EQ(console::list_chooser(console::Region{3, 5, 4, 20}, items, o), 0);
 }
 
+// Unlike the chooser without a handler, the plain handler neither leaves on
+// Left or Right nor jumps to a typed letter.
+TEST_F(Choosers, PlainHandlerSelectsOnEnterAndLeavesOnEscOrF10Only) {
+    const std::vector<std::string> items{"alfa", "beta", "gamma"};
+    const struct {
+        const char* keys;
+        int chosen;
+    } cases[] = {{"{Down}{Enter}", 2}, {"{Esc}", 0}, {"{Down}{F10}", 0}, {"{Left}{Right}{Enter}", 1}, {"g{Enter}", 1}};
+    for (const auto& c : cases) {
+        console::ListChooserOptions o;
+        o.handler_fn = wybor_albo_wyjscie;
+        s.script().parse(c.keys);
+        EXPECT_EQ(console::list_chooser(console::Region{3, 5, 5, 20}, items, o), c.chosen) << c.keys;
+    }
+}
+
 TEST_F(Choosers, XxchoiceMessagesAndDrawing) {
     s.script().then([&] { EXPECT_NE(s.row(2).find("Brak ilości elementów"), std::string::npos); }).wait_ms(1).key(key::Enter);
     EXPECT_EQ(XXCHOICE(0, "X"), 0);

@@ -66,6 +66,15 @@ TEST(Decimal, StrLikeTheSystemsStr) {
     EXPECT_EQ(d("-1.5").str(5, 0), "   -2");
 }
 
+TEST(Decimal, VatShareOfAGrossPrice) {
+    const struct {
+        const char* stawka;
+        const char* udzial;
+    } przypadki[] = {{"23", "18.699186992"}, {"8", "7.407407407"}, {"5", "4.761904762"}, {"0", "0.000000000"},
+                     {"7.5", "6.976744186"}};
+    for (const auto& p : przypadki) EXPECT_EQ(udzial_vat_w_cenie(d(p.stawka)).text(), p.udzial) << p.stawka;
+}
+
 using DecimalFields = testing::TempDirTest;
 
 TEST_F(DecimalFields, ReadsAndWritesNumericFieldsExactly) {
