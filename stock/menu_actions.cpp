@@ -1,6 +1,7 @@
 #include "stock/menu_actions.h"
 
 #include "stock/card_producers.h"
+#include "stock/collector_lookups.h"
 #include "core/run_state.h"
 #include "stock/created_cards.h"
 #include "stock/document_review.h"
@@ -68,6 +69,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("JAK_DOLADOWANIA", [](std::string_view) { JAK_DOLADOWANIA(); });
     rejestruj("PO_ILE_KUPUJEMY", [](std::string_view) { PO_ILE_KUPUJEMY(); });
     rejestruj("RUCH_OPAKOWAN", [](std::string_view) { RUCH_OPAKOWAN(); });
+    // Receipts items 31 and 32 (the shop chosen by the menu).
+    rejestruj("CENOWKI_Z_KOLEKTORA", [](std::string_view) { CENOWKI_Z_KOLEKTORA(); });
+    rejestruj("STAN_Z_KOLEKTORA", [](std::string_view) { STAN_Z_KOLEKTORA(); });
 }
 
 }  // namespace torva::stock

@@ -72,8 +72,8 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'J', nullptr, "", 1, true},        // 28 (below) stock recount, reindexing asked
     {'G', "DOST_PROD"},                 // 29 deliveries of one producer
     {'G', "DOLADOWANIA"},               // 30 telephone top-ups of every shop
-    {'A', nullptr, "", 2},              // 31 price labels from a data collector
-    {'A', nullptr, "", 2},              // 32 stock check with a data collector
+    {'A', "CENOWKI_Z_KOLEKTORA", "", 2},  // 31 price labels from a data collector
+    {'A', "STAN_Z_KOLEKTORA", "", 2},     // 32 stock check with a data collector
     {'H', "WYDR_ZAKLADOWYCH"},          // 33 list of internal codes
     {'H', "POKAZ_KODY_DODATKOWE"},      // 34 list of additional barcodes
     {'L', "P_USTAWIENIA"},              // 35 price promotions
