@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "core/stock_hook.h"
 #include "purchasing/delivery_file.h"
+#include "sim/siblings/invoicing_system.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -449,6 +450,49 @@ TEST_F(ZirezuDowodyDostawcow, ALineWithoutACardThroughTheCardPicker) {
         const auto ob = rekordy("S_1/OB1.DBF", {"ILOSC"});
         EXPECT_EQ(ob.size(), p.zapisana ? 1u : 0u);
     }
+}
+
+// With the sibling invoicing system linked, a purchase invoice registered
+// from the editor goes on into that system's purchase register: the supplier
+// matched by its account, the registration's VAT sums, the numbers and the
+// first daily position.
+TEST_F(ZirezuDowodyDostawcow, ARegisteredInvoiceReachesTheSiblingsPurchaseRegister) {
+    auto& r = core::rs();
+    r.DO_FAKTUR = "FAKTURY";
+    r.NAZWISKO_OPERATORA = "JAN KOWALSKI";
+    sim::SystemFaktur system;
+    system.operatorzy = {"JAN KOWALSKI"};
+    sim::DostawcaFaktur df;
+    df.konto = "201 000 017";
+    df.nazwa = "HURTOWNIA SPOZYWCZA";
+    df.banki[0] = {"PKO BP", "12 1020 0000 0000 0000 0000 0001"};
+    system.dostawcy = {df};
+    sim::utworz_system_faktur(dir_ / "FAKTURY", system);
+    {
+        auto t = xbase::Table::open(dir_ / "DOSTAWCA.DBF").table;
+        for (t->go_top(); !t->eof() && core::ALLTRIM(t->text(t->field_or_throw("SKROT"))) != "HURT";) t->skip();
+        ASSERT_FALSE(t->eof());
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        t->set_text(t->field_or_throw("KONTO"), "201 000 017");
+        t->close();
+    }
+    karta("101", "5901234123457", "MLEKO", "5.00");
+    pozycja("5901234123457", "MLEKO", "3.50", "5.00", "", "0", "V");
+    klawisze()
+        .parse("{Enter}{Enter}{F2}{Enter}{Enter}{Enter}{F10}")  // registered: values, full number, no note
+        // the kind, issue and receipt dates, gross, due date, days, payment, the VAT window, the register
+        .parse("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Enter}")
+        .parse("{wait 1}{Esc}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(widziano("Nr pozycji w rejestrze dziennym"));
+    // 10 x 3.50 at 23 %
+    const auto f = rekordy("FAKTURY/FAKTURY.DBF", {"KONTO", "DATA", "KWOTA", "NUMER", "RODZAJ", "VAT_22", "V_22",
+                                                  "POZYCJA", "DATA_OPER", "PELNY_NR"});
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0], (Pola{{"KONTO", "201 000 017"}, {"DATA", "20260310"}, {"KWOTA", "43.05"}, {"NUMER", "FV/1"},
+                          {"RODZAJ", "T"}, {"VAT_22", "35.00"}, {"V_22", "8.05"}, {"POZYCJA", "1"},
+                          {"DATA_OPER", "20260310"}, {"PELNY_NR", "FV/1"}}));
 }
 
 // From the delivery file to the shop: the file taken in from a medium, the
