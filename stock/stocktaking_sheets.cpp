@@ -1,5 +1,6 @@
 #include "stock/stocktaking_sheets.h"
 
+#include "catalogue/card_picker.h"
 #include "catalogue/codes.h"
 #include "catalogue/table_use.h"
 #include "console/chooser.h"
@@ -896,6 +897,24 @@ int& znacznik_kodu() {
     return z;
 }
 
+// F5 in the code field: the card picker over the chain's goods base (a shop
+// with cards of its own: over the shop's cards), whose F5 makes a new card.
+// The chosen card's barcode, or its internal code without one, then goes on
+// as if typed; nothing when the picker is left.
+std::optional<std::string> szukaj_karty() {
+    auto& r = core::rs();
+    catalogue::UzycieTabeli ma("MA", r.INNY_SKLEP ? r.SCIEZKA + r.KARTOTEKA : std::string("MA"));
+    catalogue::UzycieTabeli kody("KODY", r.INNY_SKLEP ? r.SCIEZKA + "KODY" : std::string("KODY"));
+    if (!ma.ok() || !kody.ok()) return std::nullopt;
+    catalogue::DokumentWyboru d;
+    d.data = stan().datar;
+    if (!catalogue::PRZEG_KARTOTEK(d) || ma.t().eof()) return std::nullopt;
+    std::string kod = ALLTRIM(pole(ma.t(), "KOD_KASA"));
+    if (kod.empty()) kod = ALLTRIM(pole(ma.t(), "KOD"));
+    if (kod.empty()) return std::nullopt;
+    return kod;
+}
+
 // The entry of the lines of the open page until Esc ends it.
 void wpisuj() {
     auto& r = core::rs();
@@ -910,7 +929,7 @@ void wpisuj() {
         std::vector<console::Field> f{console::Field::character(18, 20, kod, "@K")};
         znacznik_kodu() = 0;
         console::HotKeys stare = con.hot_keys();
-        for (int kl : {key::F8})
+        for (int kl : {key::F5, key::F8})
             con.set_hot_key(kl, [kl, &con] {
                 znacznik_kodu() = kl;
                 con.push_key(key::Enter);
@@ -926,6 +945,12 @@ void wpisuj() {
             if (koniec_strony()) return;
             pokaz_linie();
             continue;
+        }
+        if (znacznik_kodu() == key::F5) {
+            auto wybrany = szukaj_karty();
+            pokaz_linie();
+            if (!wybrany) continue;
+            kod = *wybrany;
         }
         kod = ALLTRIM(kod);
         if (kod.empty()) continue;

@@ -419,5 +419,34 @@ TEST_F(ZirezuInwentaryzacja, APageNumberTheDateHasIsRefused) {
     EXPECT_EQ(numery(), oczekiwane);
 }
 
+// F5 in the code field opens the card picker over the goods base: a card
+// the shop lacks is made in the shop with the price typed and counted, a
+// card the shop has is counted at once, and a picker left adds nothing.
+TEST_F(ZirezuInwentaryzacja, TheCardPickerOfTheSheet) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    dopisz("MA.DBF", {{"KOD", "   14"}, {"NAZWA", "JOGURT"}, {"VAT", "8"}, {"CENA_Z", "1.20"}, {"CENA_D", "1.90"},
+                      {"JEDNOSTKA", "SZT"}});
+    dopisz("MA.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
+                      {"CENA_Z", "2.80"}});
+    bool lista = false;
+    klawisze()
+        .parse("{Enter}t{F2}1{Enter}{F5}")
+        .then([&] { lista = widac("JOGURT") && widac("MLEKO") && widac("F5Nowa kartoteka"); })
+        .parse("{Enter}2.5{Enter}3{Enter}")  // JOGURT: made in the shop at 2.50
+        .parse("{F5}{Down}{Enter}2{Enter}")   // MLEKO: the shop's card
+        .parse("{F5}{Esc}")                   // left: nothing
+        .parse("{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(lista);
+    auto ob = rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "CENA_D"});
+    EXPECT_EQ(ob, (std::vector<Pola>{{{"KOD", "14"}, {"ILOSC", "3.000"}, {"CENA_D", "2.50"}},
+                                     {{"KOD", "12"}, {"ILOSC", "2.000"}, {"CENA_D", "3.50"}}}));
+    auto karty = rekordy("S_1/MA1.DBF", {"KOD", "NAZWA", "CENA_D", "ILOSCP2"});
+    ASSERT_EQ(karty.size(), 3u);
+    EXPECT_EQ(karty[0]["ILOSCP2"], "2.000");
+    EXPECT_EQ(karty[2], (Pola{{"KOD", "14"}, {"NAZWA", "JOGURT"}, {"CENA_D", "2.50"}, {"ILOSCP2", "3.000"}}));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
