@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
+#include "stock/collector_files.h"
+#include "stock/collector_join.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
@@ -23,25 +25,7 @@ namespace key = console::key;
 namespace {
 
 // A file shorter than this holds a single page.
-constexpr std::size_t kJednaStrona = 2700;
-
-std::vector<std::string> linie_pliku(const std::string& tekst) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < tekst.size()) {
-        std::size_t q = tekst.find("\r\n", p);
-        std::string l = tekst.substr(p, q == std::string::npos ? std::string::npos : q - p);
-        p = q == std::string::npos ? tekst.size() : q + 2;
-        if (std::any_of(l.begin(), l.end(), [](char c) { return c != ' ' && c != '\0'; })) out.push_back(std::move(l));
-    }
-    return out;
-}
-
-int liczba(std::string_view t) {
-    std::string s = core::ALLTRIM(t);
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); })) return 0;
-    return std::stoi(s.substr(0, 9));
-}
+constexpr std::uint64_t kJednaStrona = 2700;
 
 // " PODAJ NUMER WCZYTYWANEGO ARKUSZA " with the note on older collector
 // software; nothing on Esc or F10.
@@ -76,42 +60,33 @@ std::optional<int> zapytaj_o_numer() {
 
 }  // namespace
 
-std::string kolumny(std::string_view linia, int od, int do_) {
-    std::string out;
-    for (int i = od; i <= do_; ++i) {
-        std::size_t p = static_cast<std::size_t>(i - 1);
-        char c = p < linia.size() ? linia[p] : ' ';
-        out += c == '\0' ? ' ' : c;
-    }
-    return out;
-}
-
 core::Decimal ilosc_z_linii(std::string_view linia) {
-    auto d = core::Decimal::parse(core::ALLTRIM(kolumny(linia, 54, 65)));
+    auto d = core::Decimal::parse(core::ALLTRIM(stock::kolumny(linia, 54, 65)));
     core::Decimal ilosc = d ? d->rounded(3) : core::Decimal(0, 3);
     if (ilosc > core::Decimal(99999000, 3)) ilosc = core::Decimal(1000, 3);
     return ilosc;
 }
 
 char zespol_z_linii(std::string_view linia) {
-    char c = kolumny(linia, 69, 69)[0];
+    char c = stock::kolumny(linia, 69, 69)[0];
     return static_cast<char>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0);
 }
 
 std::optional<Arkusz> czytaj_arkusz(const fs::path& plik) {
-    std::ifstream f(sys::resolve_path(plik), std::ios::binary);
-    if (!f) {
+    const fs::path sciezka = sys::resolve_path(plik);
+    auto linie = stock::czytaj_kolektor(sciezka);
+    if (!linie) {
         core::KOMUNIK({std::string("NIEMOŻLIWE OTWARCIE PLIKU"_mz), "Z DANYMI TERMINALA"});
         return std::nullopt;
     }
-    std::string tekst{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     Arkusz a;
-    a.linie = linie_pliku(tekst);
-    const int z_kolektora = a.linie.empty() ? 0 : liczba(kolumny(a.linie[0], 101, 103));
+    a.linie = std::move(*linie);
+    const auto info = sys::file_info(sciezka);
+    const int z_kolektora = stock::arkusz_kolektora(a.linie);
     if (z_kolektora > 0) {
         a.numer = z_kolektora;
         a.znany = true;
-    } else if (tekst.size() < kJednaStrona) {
+    } else if (info && info->size < kJednaStrona) {
         auto n = zapytaj_o_numer();
         if (!n) return std::nullopt;
         a.numer = *n;
@@ -121,22 +96,12 @@ std::optional<Arkusz> czytaj_arkusz(const fs::path& plik) {
 }
 
 bool archiwizuj(const fs::path& plik, const fs::path& katalog, std::string_view data) {
-    const std::string mmdd = data.size() >= 8 ? std::string(data.substr(4, 4)) : std::string("0000");
-    fs::path dir = sys::resolve_path(katalog.empty() ? fs::path(".") : katalog);
-    int najwyzszy = 0;
-    for (const auto& e : sys::list_files(dir, "T" + mmdd + "???.IN")) {
-        std::string nnn = e.name.substr(5, 3);
-        if (std::all_of(nnn.begin(), nnn.end(), [](unsigned char c) { return std::isdigit(c); }))
-            najwyzszy = std::max(najwyzszy, std::stoi(nnn));
-    }
-    for (int n = najwyzszy + 1; n <= 999; ++n) {
-        std::string nnn = std::to_string(n);
-        nnn.insert(0, 3 - nnn.size(), '0');
-        try {
-            if (sys::rename_no_replace(sys::resolve_path(plik), dir / ("T" + mmdd + nnn + ".IN"))) return true;
-        } catch (const std::exception&) {
-            return false;
-        }
+    const fs::path dir = sys::resolve_path(katalog.empty() ? fs::path(".") : katalog);
+    try {
+        // Another station's archive may take the name meanwhile: the next one then.
+        for (int proba = 0; proba < 10; ++proba)
+            if (sys::rename_no_replace(sys::resolve_path(plik), dir / stock::archiwum_kolektora(dir, data))) return true;
+    } catch (const std::exception&) {
     }
     return false;
 }

@@ -23,10 +23,6 @@ struct Arkusz {
 // opened, or when the number of a single page is asked and Esc answers.
 std::optional<Arkusz> czytaj_arkusz(const std::filesystem::path& plik);
 
-// Columns `od` to `do_` (1-based, inclusive); missing columns and 0x00
-// bytes read as blanks.
-std::string kolumny(std::string_view linia, int od, int do_);
-
 // The counted quantity of columns 54-65; above 99999 (a barcode scanned into
 // the quantity) it is 1.
 core::Decimal ilosc_z_linii(std::string_view linia);
@@ -34,8 +30,8 @@ core::Decimal ilosc_z_linii(std::string_view linia);
 // The crew of a line: the character whose code is the digit in column 69.
 char zespol_z_linii(std::string_view linia);
 
-// Renames the joined collector file to T<mmdd><nnn>.IN in `katalog`, nnn
-// one above the highest of that day there. False when it cannot be renamed.
+// Renames the joined collector file to its archive T<mmdd><nnn>.IN in
+// `katalog` ("" the working directory). False when it cannot be renamed.
 bool archiwizuj(const std::filesystem::path& plik, const std::filesystem::path& katalog, std::string_view data);
 
 }  // namespace torva::rux

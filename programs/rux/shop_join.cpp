@@ -6,9 +6,16 @@
 #include "core/text_helpers.h"
 #include "core/table_access.h"
 #include "programs/rux/rux.h"
+#include "programs/rux/printing.h"
+#include "programs/rux/sheet.h"
 #include "programs/rux/wholesale.h"
+#include "purchasing/document_notes.h"
+#include "core/vat_table.h"
+#include "stock/collector_join.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
+
+#include <optional>
 
 namespace torva::rux {
 
@@ -52,8 +59,74 @@ void ODCZYTAJ_TERMINAL(std::string_view komisje) {
 }
 
 bool INWE_DO_BAZ() {
-    bez_dolaczenia("dołączanie arkusza do tabel sklepu czeka na wspólny odczyt arkuszy"_mz);
-    return false;
+    auto& r = core::rs();
+    auto& wa = core::obszary();
+    const std::string data = r.DT;
+    stock::TabeleSpisu t;
+    t.tag_kart = r.KODY;
+    t.tag_ss = r.SS;
+    t.maga = "IMAGA";
+    // 1. The tables, each without the long wait: another station's hold ends the join.
+    for (const auto& [plik, alias] : {std::pair{r.MAGA, t.maga}, std::pair{r.KARTOTEKA, t.karty},
+                                      std::pair{std::string("DOWODY"), t.dowody}, std::pair{r.OBROT, t.obroty}}) {
+        wa.select(0);
+        core::OpcjeOtwarcia o = core::otwarcie_w_tle();
+        o.alias = alias;
+        if (!core::OTWORZ_DBF(r.SCIEZKA + plik, true, 5, o)) {
+            bez_dolaczenia("tabela " + plik + " sklepu nie otwiera się");
+            return false;
+        }
+    }
+    // The VAT table of the stocktaking date; cards that carry the 2010
+    // rates switch it.
+    r.ZMIANA_VAT = wa.table(t.karty)->field_index("VAT_2010") >= 0;
+    r.TAB_VATU = core::U_TAB_VATU(data);
+
+    std::optional<Arkusz> a = czytaj_arkusz(r.SCIEZKA + "KOLEKTOR.RUX");
+    if (!a) return false;
+    // 5. A barcode scanned into the quantity counts as one piece.
+    for (auto& l : a->linie) {
+        const core::Decimal q = ilosc_z_linii(l);
+        if (l.size() < 65) l.resize(65, ' ');
+        l.replace(53, 12, core::pad_left(q.str(12, 3), 12));
+    }
+    std::vector<std::uint32_t> dokumenty;
+    for (const auto& s : stock::strony_kolektora(a->linie, a->numer)) {
+        stock::ZapisanaStrona w;
+        if (!stock::zapisz_strone_kolektora(s, data, t, w)) {
+            bez_dolaczenia("zapis strony " + std::to_string(s.numer) + std::string(" nie powiódł się"_mz));
+            return false;
+        }
+        // 3. Another system's page is marked.
+        if (!wlasny_system()) {
+            xbase::Table& d = *wa.table(t.dowody);
+            d.go(w.dokument);
+            wa.select(t.dowody);
+            if (const int f = d.field_index("STER_1"); f >= 0 && core::CHRON_REK(5)) {
+                d.set_text(f, "*");
+                core::ODBLOK(t.dowody);
+            }
+        }
+        dokumenty.push_back(w.dokument);
+    }
+    // 6. The archive in the shop directory, then the control strip.
+    if (!archiwizuj(r.SCIEZKA + "KOLEKTOR.RUX", r.SCIEZKA, data)) {
+        bez_dolaczenia("plik KOLEKTOR.RUX nie daje się przenieść do archiwum"_mz);
+        return false;
+    }
+    if (a->znany) {
+        purchasing::AliasyDowodu al;
+        al.karty = t.karty;
+        al.komisje = "IKOMISJE";
+        al.dowody = t.dowody;
+        al.obroty = t.obroty;
+        for (auto rek : dokumenty) {
+            wa.table(t.dowody)->go(rek);
+            zapisz_ekran77();
+            purchasing::JEDEN_DOWOD('K', data, false, al);
+        }
+    }
+    return true;
 }
 
 }  // namespace torva::rux

@@ -13,6 +13,7 @@
 #include "programs/rux/rux.h"
 #include "programs/rux/sheet.h"
 #include "programs/rux/shop_join.h"
+#include "stock/collector_files.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -158,7 +159,7 @@ bool INWEH_DO_BAZ() {
         const int poz = static_cast<int>(i % 25) + 1;
         if (poz == 1) {
             const int strona = a->numer + static_cast<int>(i / 25);
-            const char term = kolumny(l, 67, 67)[0];
+            const char term = stock::kolumny(l, 67, 67)[0];
             numer = (std::isdigit(static_cast<unsigned char>(term)) ? term - '0' : 0) * 10000 + strona;
             zespol = zespol_z_linii(l);
             strony.push_back(numer);
@@ -175,7 +176,7 @@ bool INWEH_DO_BAZ() {
                 core::ODBLOK("FF");
             }
         }
-        std::string kod = core::ALLTRIM(kolumny(l, 15, 19));
+        std::string kod = core::ALLTRIM(stock::kolumny(l, 15, 19));
         kod = core::pad_left(kod, 5, '0');
         const bool jest_towar = to.seek(kod);
         const std::string lp(1, static_cast<char>(poz));

@@ -6,6 +6,9 @@
 #include "core/text_helpers.h"
 #include "programs/rux/rux.h"
 #include "programs/rux/wholesale.h"
+#include "store/creator.h"
+#include "store/upgrades.h"
+#include "store/schema.h"
 #include "sim/collector_sheet.h"
 #include "console/keys.h"
 #include "sys/share.h"
@@ -332,6 +335,151 @@ TEST_F(Rux, ASheetLeftUnjoinedIsExplainedOnScreenAndInTheErrorJournal) {
         EXPECT_NE(bledy.find("ARKUSZ Z KOLEKTORA NIE ZOSTA"), std::string::npos);
         EXPECT_NE(pokazany.find("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY"), std::string::npos) << pokazany;
     }
+}
+
+
+// A shop's sheet: the crews of the date, goods cards 1-3, and the sheet
+// collected by terminal 1.
+class RuxSklep : public Rux {
+public:
+    void SetUp() override {
+        Rux::SetUp();
+        chain_.shops = {{1, false, false}};
+        fs::create_directories(dir_ / "S_1");
+        for (const char* t : {"MA{n}", "OB{n}", "XX{n}", "DOWODY", "KOMISJE"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain_, chain_.shops[0]);
+        // The documents as the indexing leaves them (with STER_1).
+        store::upgrade_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing, chain_,
+                             chain_.shops[0]);
+        {
+            auto ma = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {false, false, true});
+            auto& t = *ma.table;
+            for (int i = 1; i <= 3; ++i) {
+                t.append_blank();
+                t.set_text(t.field_or_throw("KOD"), core::pad_left(std::to_string(i), 5));
+                t.set_text(t.field_or_throw("NAZWA"), "TOWAR " + std::to_string(i));
+                t.set_text(t.field_or_throw("RODZAJT"), "T");
+                t.set_text(t.field_or_throw("VAT"), "23");
+                t.set_scaled(t.field_or_throw("CENA_Z"), 100);
+            }
+            t.close();
+        }
+        {
+            auto xx = xbase::Table::open(dir_ / "S_1" / "XX1.DBF", {false, false, true});
+            auto& t = *xx.table;
+            t.go_top();
+            if (t.eof()) t.append_blank();
+            t.set_text(t.field_or_throw("DATAR"), "20261213");
+            t.close();
+        }
+        {
+            auto k = xbase::Table::open(dir_ / "S_1" / "KOMISJE.DBF", {false, false, true});
+            auto& t = *k.table;
+            t.append_blank();
+            t.set_text(t.field_or_throw("DATA"), "20261213");
+            t.set_text(t.field_or_throw("STER"), std::string(1, '\3'));
+            t.set_text(t.field_or_throw("NAZWISKO_1"), "KOWALSKA");
+            t.set_text(t.field_or_throw("NAZWISKO_2"), "MAZUR");
+            t.close();
+        }
+        dane();
+    }
+    static std::string linia_sklepu(int kod, long ilosc, bool rok_najpierw) {
+        sim::SheetLine l;
+        l.goods_code = core::pad_left(std::to_string(kod), 5, '0');
+        l.name = "TOWAR";
+        l.price_grosze = 250;
+        l.quantity_thousandths = ilosc;
+        l.terminal = '1';
+        l.crew = '3';
+        l.day = 12;
+        l.month = 12;
+        l.year = 2026;
+        l.sheet = 3;
+        std::string t = sim::sheet_line(l);
+        if (rok_najpierw) t.replace(80, 10, "2026/12/12");
+        return t;
+    }
+    static std::vector<std::string> args(const char* system = "TORVA") {
+        return {"2", "2", "S_1\\", "1", "02", "20261213", "1", system};
+    }
+    std::string pole_dowodu(const char* nazwa) {
+        auto d = xbase::Table::open(dir_ / "S_1" / "DOWODY.DBF");
+        d.table->go_top();
+        return d.table->eof() ? std::string("(none)") : core::ALLTRIM(d.table->text(d.table->field_or_throw(nazwa)));
+    }
+    // "KOD ILOSC STAN" of the sheet rows.
+    std::vector<std::string> wiersze_spisu() {
+        std::vector<std::string> w;
+        auto o = xbase::Table::open(dir_ / "S_1" / "OB1.DBF");
+        auto& t = *o.table;
+        for (t.go_top(); !t.eof(); t.skip())
+            if (t.text(t.field_or_throw("RO")) == "s")
+                w.push_back(core::ALLTRIM(t.text(t.field_or_throw("KOD"))) + " " +
+                            core::ALLTRIM(t.text(t.field_or_throw("ILOSC"))) + " " +
+                            core::ALLTRIM(t.text(t.field_or_throw("STAN"))));
+        return w;
+    }
+    store::Chain chain_;
+};
+
+TEST_F(RuxSklep, ShopSheetIsJoinedArchivedAndPrinted) {
+    struct Przypadek {
+        const char* nazwa;
+        bool rok_najpierw;
+        const char* system;
+        const char* ster_1;
+    } const przypadki[] = {
+        {"day first, this system", false, "TORVA", ""},
+        {"year first with slashes, this system", true, "TORVA", ""},
+        {"another system's run", false, "VEDUV", "*"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        for (const char* f : {"DOWODY.DBF", "OB1.DBF"}) {
+            auto t = xbase::Table::open(dir_ / "S_1" / f, {false, false, true});
+            t.table->zap();
+            t.table->close();
+        }
+        for (const auto& e : fs::directory_iterator(dir_ / "S_1"))
+            if (e.path().extension() == ".IN") fs::remove(e.path());
+        zapisz(dir_ / "drukarka.prn", "");
+        // A barcode scanned into the quantity of item 2 counts as one piece.
+        zapisz(dir_ / "S_1" / "KOLEKTOR.RUX",
+               sim::sheet_file({linia_sklepu(1, 4000, p.rok_najpierw), linia_sklepu(2, 123456000, p.rok_najpierw)}));
+        rux::MAIN(args(p.system));
+        core::nowe_obszary();
+        EXPECT_EQ(wiersze_spisu(), (std::vector<std::string>{"1 4.000 4.000", "2 1.000 1.000"}));
+        EXPECT_EQ(pole_dowodu("NUMER"), "001\\000003");
+        EXPECT_EQ(pole_dowodu("DATA_R"), "20261212");
+        EXPECT_EQ(pole_dowodu("STER_1"), p.ster_1);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "KOLEKTOR.RUX"));
+        EXPECT_TRUE(fs::exists(dir_ / "S_1" / "T1213001.IN"));
+        const std::string druk = czytaj(dir_ / "drukarka.prn");
+        EXPECT_NE(druk.find("PASEK KONTROLNY"), std::string::npos) << druk;
+        EXPECT_NE(druk.find("KOWALSKA"), std::string::npos);
+        // The background print file went to the printer.
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "KORVEL.PRN"));
+        EXPECT_TRUE(widac("ODCZYT DANYCH Z INWENTARYZATORÓW"));
+    }
+}
+
+TEST_F(RuxSklep, OldCollectorsSinglePageAsksItsNumberAndEscLeavesTheFile) {
+    std::string bez_numeru = linia_sklepu(1, 2000, false);
+    bez_numeru.replace(100, 3, "   ");
+    const std::string plik = sim::sheet_file({bez_numeru});
+    zapisz(dir_ / "S_1" / "KOLEKTOR.RUX", plik);
+    klawisze().key(console::key::Esc);
+    rux::MAIN(args());
+    core::nowe_obszary();
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
+    EXPECT_TRUE(wiersze_spisu().empty());
+
+    klawisze().type("7").key(console::key::Enter);
+    rux::MAIN(args());
+    core::nowe_obszary();
+    EXPECT_EQ(pole_dowodu("NUMER"), "001\\000007");
+    EXPECT_EQ(wiersze_spisu(), (std::vector<std::string>{"1 2.000 2.000"}));
 }
 
 }  // namespace
