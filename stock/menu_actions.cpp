@@ -2,6 +2,7 @@
 
 #include "stock/card_producers.h"
 #include "stock/collector_lookups.h"
+#include "stock/collector_transfer.h"
 #include "core/run_state.h"
 #include "stock/created_cards.h"
 #include "stock/document_review.h"
@@ -40,6 +41,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // The stocktaking menu (and the settings menu's method choice).
     rejestruj("SPOSOB_INWENTARYZACJI", [](std::string_view) { SPOSOB_INWENTARYZACJI(); });
     rejestruj("BILANS", [](std::string_view arg) { BILANS(arg == "1" ? 1 : arg == "2" ? 2 : 0); });
+    // BILANS hands the collectors' work over to the collector transfers.
+    zainstaluj_przekazania_kolektorow();
     // A sheet page closed with a value is printed at once, as the document it is.
     drukuj_strone() = [](std::string_view rodzaj) {
         if (!rodzaj.empty()) purchasing::JEDEN_DOWOD(rodzaj[0], core::rs().DT);

@@ -392,6 +392,8 @@ bool rozpocznij_okres(const std::string& D, const std::string& datar, const std:
 
 }  // namespace
 
+bool SKLAD_KOMISJI(const std::string& data) { return sklad_komisji(data); }
+
 void BILANS(int tryb) {
     auto& r = core::rs();
     core::Pomoc pomoc(201, T(" (201) INWENTARYZACJA  "_mz));

@@ -26,6 +26,10 @@ bool DATA_REMANENTU(std::string& data);
 // The crew list's key handler: 0 leave, 1 select, 2 go on.
 int KOMISJE(int tryb, int pozycja, int wiersz);
 
+// The crews of the stocktaking `data` listed to be typed or corrected
+// (KOMISJE open under its name); true when the operator went on with F2.
+bool SKLAD_KOMISJI(const std::string& data);
+
 // The import of the counts of the SPIS system into the current shop.
 void DOLACZ_INWENTARYZACJE();
 

@@ -1,0 +1,249 @@
+// The collectors in ZIREZU's stocktaking: programming them through item 3
+// (crews, goods base, the collector program's tasks 1 and 3 or the
+// vendor's programs, and ZIREZU's end afterwards), the goods base for
+// price labels, and the continuous collection that item 2 starts beside
+// the sheet register and stops with the stop file. The collector programs
+// are the recorder, which notes how it was started.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "tests/core/file_contents.h"
+#include "tests/programs/program_runner.h"
+
+#include "core/decimal.h"
+#include "core/exit.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
+#include "sys/clock.h"
+#include "sys/mazovia.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Pola = std::map<std::string, std::string>;
+using namespace text::literals;
+
+class ZirezuKolektory : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        stanowisko("EGK");
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
+        std::ofstream(r.DRUKARKA_PORT).flush();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
+        core::zbuduj_tab_s();
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        fs::create_directories(dir_ / "S_1");
+        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
+        std::vector<xbase::FieldSpec> pola;
+        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
+            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+        {
+            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
+            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
+        }
+        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "590000000001"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
+                               {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
+        dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}, {"NAZWISKO_2", "NOWAK"}});
+        naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+        std::ofstream("PELDAR.QZT") << "TAK";
+        std::ofstream("PASEK.QZT") << "111";
+        std::ofstream("KOLEKTOR.CFG") << "2";
+        ::setenv("TORVA_RUX", (dir_ / "BRAK_RUX").c_str(), 1);
+        ::setenv("TORVA_RECORDER_FILE", (dir_ / "rec.txt").c_str(), 1);
+        for (const char* z : {"TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_ZMODEM", "TORVA_DLOOKUP"})
+            ::setenv(z, peldar::testing::built("sim/torva_recorder").c_str(), 1);
+        ::setenv("TORVA_SMC_DBF", (dir_ / "SMC_DBF.DLL").c_str(), 1);
+        std::ofstream(dir_ / "SMC_DBF.DLL") << "x";
+    }
+    void TearDown() override {
+        for (const char* z : {"TORVA_RUX", "TORVA_RECORDER_FILE", "TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_ZMODEM",
+                              "TORVA_DLOOKUP", "TORVA_SMC_DBF"})
+            ::unsetenv(z);
+        zegar_.reset();
+        ZirezuTest::TearDown();
+    }
+    void dopisz(const std::string& plik, const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
+        ASSERT_TRUE(t) << plik;
+        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t->field_or_throw(k);
+            if (t->fields()[static_cast<std::size_t>(f)].type == 'N')
+                core::Decimal::parse(v)->to_field(*t, f);
+            else
+                t->set_text(f, v);
+        }
+        t->close();
+    }
+    void naglowek(const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
+        t->go_top();
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
+        t->close();
+    }
+    // The recorder's lines (each the working directory and the arguments,
+    // TAB between), waiting up to 5 s for `ile` of them (programs started
+    // on their own write late).
+    std::vector<std::string> nagrania(std::size_t ile = 0) {
+        std::vector<std::string> w;
+        for (int i = 0; i < 100; ++i) {
+            w.clear();
+            std::ifstream f(dir_ / "rec.txt");
+            for (std::string l; std::getline(f, l);) w.push_back(l);
+            if (w.size() >= ile) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return w;
+    }
+    std::string linia(std::initializer_list<const char*> argumenty) const {
+        std::string l = dir_.string();
+        for (const char* a : argumenty) l += std::string("\t") + a;
+        return l;
+    }
+    // Item 3 of the stocktaking menu (one shop: no shop chooser): "PROGRAMOWANIE KOLEKTORA DO SPISU", date, confirmation.
+    static constexpr const char* kDoSpisu = "{Enter}{Enter}t";
+    std::unique_ptr<sys::FrozenClock> zegar_;
+};
+
+const std::string kBaza = "0590000000001,   12,MLEKO               ,3.50     \r\n";
+
+// PT630 terminals: two collectors; terminal 2 gets the crews (task 1) and
+// the goods base (task 3) through PELDAR_U; ZIREZU ends after programming.
+TEST_F(ZirezuKolektory, ProgrammingPt630TerminalsSendsCrewsAndBaseThenEnds) {
+    std::ofstream("PT630.QL") << "TAK";
+    bool predkosc = false, koniec = false;
+    klawisze()
+        .parse(std::string(kDoSpisu) + "2{F2}")
+        .then([&] { predkosc = widac("PRĘDKOŚĆ TRANSMISJI 57600") && widac("TERMINAL NR 2"); })
+        .parse("{Down}{Enter}")
+        .parse("{Enter}{Esc}")
+        .then([&] { koniec = widac("SYSTEM MUSI SIĘ PRZEINICJOWAĆ"); })
+        .parse("{Enter}");
+    EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
+    EXPECT_TRUE(predkosc) << ekran();
+    EXPECT_TRUE(koniec) << ekran();
+    EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({"3", "2", "S_1/"})}));
+    EXPECT_EQ(torva::core::testing::contents("S_1/ILE_RUX.QL"), "2");
+    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBaza);
+    const std::string z = torva::core::testing::contents("S_1/PELDAR.TXT");
+    EXPECT_EQ(z.substr(0, 41), core::pad_right("JEDEN", 40) + ",");
+    EXPECT_EQ(z.substr(z.size() - 2 - 13 - 42), core::pad_right("KOWALSKI", 20) + "," + core::pad_right("NOWAK", 20) + "," +
+                                                   core::pad_right("2/1", 13) + "\r\n");
+    EXPECT_FALSE(fs::exists("DBF_SEND.INI"));
+}
+
+// Dock collectors, CPT-8300: F2 at the goods base starts the vendor's
+// download program through task 10 (through the dock) and ends ZIREZU;
+// the existing base is kept with F2.
+TEST_F(ZirezuKolektory, Cpt8300GetsItsBaseThroughTheVendorsDownloadProgram) {
+    std::ofstream("S_1/BAZA.TXT") << "STARA";
+    klawisze().parse(std::string(kDoSpisu) + "1{F2}{F2}{Enter}{Down}{Enter}{Enter}{Enter}{F2}{Down}{Enter}");
+    EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
+    EXPECT_EQ(nagrania(2), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({"10", "2"})}));
+    EXPECT_EQ(torva::core::testing::contents("DBF_SEND.INI"),
+              "\r\nS_1\\BAZA.TXT\r\n50\r\n1\r\n13\r\n15\r\n5\r\n2\r\n2\r\n0\r\n");
+    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), "STARA");
+}
+
+// CPT-720: the goods base goes through ZMODEM, which ZIREZU starts before
+// it ends; F5 writes the base anew.
+TEST_F(ZirezuKolektory, Cpt720GetsItsBaseThroughZmodem) {
+    std::ofstream("S_1/BAZA.TXT") << "STARA";
+    klawisze().parse(std::string(kDoSpisu) + "1{F2}{F5}{Enter}{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
+    EXPECT_EQ(nagrania(2), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({})}));
+    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBaza);
+}
+
+// A failed crew transfer shows INFO\BLAD.KOL and stops before the goods base.
+TEST_F(ZirezuKolektory, AFailedCrewTransferShowsTheFailureNote) {
+    fs::create_directories("INFO");
+    // The recorder cannot leave the failure note: it is there before. The
+    // message clears the keyboard: the wait keeps the keys that follow.
+    std::ofstream("INFO/BLAD.KOL") << "NIE PRZESŁANO KOMISJI"_mz;
+    bool blad = false;
+    klawisze()
+        .parse(std::string(kDoSpisu) + "1{F2}{Enter}{Down}{Enter}{Enter}{Enter}")
+        .then([&] { blad = widac("NIE PRZESŁANO KOMISJI"); })
+        .parse("{wait 1}{Enter}{Esc}");
+    EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
+    EXPECT_TRUE(blad) << ekran();
+    EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"1", "2", "S_1/"})}));
+}
+
+// Missing settings stop before any file is written.
+TEST_F(ZirezuKolektory, AMissingOrWrongPortStopsEverything) {
+    struct {
+        const char* nazwa;
+        const char* cfg;  // nullptr: no file
+        const char* komunikat;
+    } const przypadki[] = {
+        {"no KOLEKTOR.CFG", nullptr, "BRAK KONFIGURACJI KOLEKTORA"},
+        {"port 5 without RUX", "5", "ZŁA KONFIGURACJA KOLEKTORA"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        fs::remove("KOLEKTOR.CFG");
+        if (p.cfg) std::ofstream("KOLEKTOR.CFG") << p.cfg;
+        bool widac_ = false;
+        klawisze().parse(kDoSpisu).then([&] { widac_ = widac(p.komunikat); }).parse("{Enter}");
+        wykonaj(podmenu(3), 3);
+        EXPECT_TRUE(widac_) << ekran();
+        EXPECT_FALSE(fs::exists("S_1/ILE_RUX.QL"));
+        EXPECT_FALSE(fs::exists("S_1/BAZA.TXT"));
+    }
+}
+
+// "PROGRAMOWANIE KOLEKTORA DO CENÓWEK": the base keeps "\" in names; a
+// dock collector of model CPT-8400 gets it through task 3; CPT-720 is refused.
+TEST_F(ZirezuKolektory, TheGoodsBaseForPriceLabels) {
+    bool odmowa = false, ok = false;
+    klawisze()
+        .parse("{Down}{Enter}{Up}{Enter}")
+        .then([&] { odmowa = widac("DLA KOLEKTORA CPT-720"); })
+        .parse("{Enter}");
+    wykonaj(podmenu(3), 3);
+    EXPECT_TRUE(odmowa) << ekran();
+    klawisze()
+        .parse("{Down}{Enter}{F2}{Down}{Enter}{Enter}{Enter}")
+        .then([&] { ok = widac("PRZESŁANE DO KOLEKTORA"); })
+        .parse("{Enter}");
+    wykonaj(podmenu(3), 3);
+    EXPECT_TRUE(ok) << ekran();
+    EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"3", "2", "S_1/"})}));
+}
+
+// Item 2 with collectors starts the continuous collection (task 2 with its
+// eight arguments) beside the sheet register and writes the stop file when
+// the register ends.
+TEST_F(ZirezuKolektory, TheContinuousCollectionStartsAndStopsWithTheRegister) {
+    bool rejestr = false;
+    klawisze().parse("{Enter}{Enter}t{F2}").then([&] { rejestr = widac("SPIS REMANENTOWY"); }).parse("{Esc}{Esc}{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(rejestr) << ekran();
+    EXPECT_EQ(nagrania(1), (std::vector<std::string>{
+                               linia({"2", "2", "S_1/", "1", "01", "20240315", "1", "TORVA", "TEST1"})}));
+    EXPECT_EQ(torva::core::testing::contents("INFO/TEST1.KOL"), "KONIEC");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
