@@ -448,5 +448,81 @@ TEST_F(ZirezuInwentaryzacja, TheCardPickerOfTheSheet) {
     EXPECT_EQ(karty[2], (Pola{{"KOD", "14"}, {"NAZWA", "JOGURT"}, {"CENA_D", "2.50"}, {"ILOSCP2", "3.000"}}));
 }
 
+// The lock date of the sheets: the newest daily sales document, 2024-03-01,
+// puts it 21 days back on 2024-02-09; a stocktaking of that very date takes
+// no new page and its page cannot be opened, and nothing is written.
+TEST_F(ZirezuInwentaryzacja, APageOnTheLockDateIsRefused) {
+    naglowek({{"DATAR", "20240209"}, {"DATA", "20240209"}, {"POPRZEDNI", "20231010"}});
+    dopisz("S_1/DOWODY.DBF", {{"DATA", "20240301"}, {"RO", "r"}, {"KONTRAHENT", "VEDUV"}, {"NUMER", "1"},
+                              {"DOWOD", "  1"}});
+    dopisz("S_1/DOWODY.DBF", {{"DATA", "20240209"}, {"RO", "s"}, {"KONTRAHENT", "SPIS "}, {"NUMER", "1"},
+                              {"DOWOD", "  1"}, {"TOWARY_D", "7.00"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240209"}, {"RO", "s"}, {"TRESC", "SPIS "}, {"DOWOD", "  1"},
+                           {"LP", "0001"}, {"ILOSC", "2"}, {"CENA_D", "3.50"}});
+    bool nowa = false, stara = false;
+    klawisze()
+        .parse("{F2}t{F2}")  // the date of the last stocktaking, then a new page
+        .then([&] { nowa = widac("Skoryguj datę"); })
+        .parse("{wait 1}{Enter}{Enter}")
+        .then([&] { stara = widac("Dostęp do danych") && widac("zablokowany"); })
+        .parse("{wait 1}{Enter}{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(nowa);
+    EXPECT_TRUE(stara);
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER"}).size(), 2u);
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"ILOSC"}), (std::vector<Pola>{{{"ILOSC", "2.000"}}}));
+}
+
+// A card locked by another process: the line is refused and nothing of it
+// is written (no document for the new page, no row, the card's columns as
+// they were); the card free again, the same line is saved.
+TEST_F(ZirezuInwentaryzacja, ACardHeldElsewhereLeavesNothingOfTheLine) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    int w_gore[2], w_dol[2];
+    ASSERT_EQ(::pipe(w_gore), 0);
+    ASSERT_EQ(::pipe(w_dol), 0);
+    pid_t dziecko = ::fork();
+    ASSERT_GE(dziecko, 0);
+    if (dziecko == 0) {
+        auto t = xbase::Table::open(dir_ / "S_1/MA1.DBF").table;
+        char c = '0';
+        if (t) {
+            t->go(1);  // MLEKO, code 12
+            if (t->lock_record() == xbase::LockStatus::Ok) c = '1';
+        }
+        (void)!::write(w_gore[1], &c, 1);
+        ::close(w_dol[1]);
+        (void)!::read(w_dol[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(w_dol[0]);
+    char c = 0;
+    ASSERT_EQ(::read(w_gore[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    bool odmowa = false;
+    std::vector<Pola> w_trakcie;
+    klawisze()
+        .parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}")
+        .then([&] {
+            odmowa = widac("POZYCJA NIE ZOSTAŁA ZAPISANA");
+            w_trakcie = rekordy("S_1/OB1.DBF", {"KOD"});
+            auto d = rekordy("S_1/DOWODY.DBF", {"NUMER"});
+            w_trakcie.insert(w_trakcie.end(), d.begin(), d.end());
+            ::close(w_dol[1]);  // the other process lets the card go
+            ::waitpid(dziecko, nullptr, 0);
+        })
+        .parse("{wait 1}{Enter}12{Enter}5{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ::close(w_gore[0]);
+    ::close(w_gore[1]);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(odmowa);
+    EXPECT_TRUE(w_trakcie.empty());
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"}), (std::vector<Pola>{{{"KOD", "12"}, {"ILOSC", "5.000"}}}));
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2"})[0], (Pola{{"ILOSCP2", "5.000"}, {"ILOSCK2", "9.000"}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER"}).size(), 1u);
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
