@@ -108,6 +108,11 @@ public:
     // every tag to the sink. Each old tree stays whole until its new one is.
     void reindex(const std::function<void(CdxReindexSink&)>& feed, const CdxBuildOptions& options = {});
 
+    // Holds the read lock across several seeks and steps, which then share
+    // one lock and one look at the change counter; a change under it is
+    // refused (write inside a read operation).
+    class ReadBatch;
+
     // Holds the write lock across several tag changes (a record's keys in
     // every tag), which then share one lock, one look at the change counter
     // and one write of the pages. Without commit() the changes made under it
@@ -169,6 +174,13 @@ public:
     public:
         explicit WriteBatch(CdxFile& file) : guard_(file, true) {}
         void commit() { guard_.commit(); }
+
+    private:
+        Guard guard_;
+    };
+    class ReadBatch {
+    public:
+        explicit ReadBatch(CdxFile& file) : guard_(file, false) {}
 
     private:
         Guard guard_;

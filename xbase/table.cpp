@@ -618,6 +618,18 @@ LockStatus Table::lock_file() {
 // Under the whole-file lock no other process writes the table or its index:
 // the count needs no look at the file and the index changes gather in
 // memory. Letting go writes them before the lock goes.
+struct CdxFileReadBatch {
+    explicit CdxFileReadBatch(CdxFile& f) : batch(f) {}
+    CdxFile::ReadBatch batch;
+};
+
+Table::ReadBatch::ReadBatch(Table& table) {
+    // A pending record's keys go in first: nothing is written under the batch.
+    table.write_back();
+    if (table.production_) batch_ = std::make_unique<CdxFileReadBatch>(*table.production_);
+}
+Table::ReadBatch::~ReadBatch() = default;
+
 void Table::hold(bool on) {
     dbf_->set_held(on);
     if (production_) production_->hold_writes(on);

@@ -72,6 +72,7 @@ struct OrderInfo {
 
 struct Value;
 class CdxFile;
+struct CdxFileReadBatch;
 class CdxCursor;
 struct TableOrder;
 class TableKeys;
@@ -221,6 +222,22 @@ class Table {
     // By tag name, any letter case; false (order unchanged) when none.
     bool set_order(std::string_view name);
     bool has_production_index() const { return production_ != nullptr; }
+
+    // Holds the production index's read lock while it lives: the seeks and
+    // skips under it share one lock and one look at the change counter
+    // instead of taking one each. Other processes' writes to the index wait
+    // until it goes, so it is for a short walk; nothing may be written to
+    // the table under it. A table without a production index holds nothing.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(Table& table);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        std::unique_ptr<CdxFileReadBatch> batch_;
+    };
     // Opens the production index file even where the header does not name
     // it (nothing when it is open): TableError(NotFound) when there is no
     // such file, CdxError when it is damaged.
