@@ -50,6 +50,8 @@ SprzedazOkna sprzedaz_w_oknie(xbase::Table& ob, std::string_view kod, sys::Date 
               f_stan = ob.field_or_throw("STAN");
     std::vector<Decimal> stany(static_cast<std::size_t>(dni));
     const std::string klucz = std::string(kod);
+    // The item's rows are read under one index lock, not one a step.
+    const xbase::Table::ReadBatch razem(ob);
     for (ob.seek(klucz + od_t, true); !ob.eof() && ob.raw(f_kod) == klucz; ob.skip()) {
         const std::string d = ob.text(f_data);
         if (d >= do_t) break;
