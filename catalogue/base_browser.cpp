@@ -332,29 +332,7 @@ void PRZEG_K2(bool pkwiu) {
         const int k = core::INKEY_TRAP(0);
         if (k == key::F10 || k == key::Esc) break;
         const std::uint32_t biezacy = widoczne[static_cast<std::size_t>(w)];
-        if (k == key::Down) {
-            if (w + 1 < static_cast<int>(widoczne.size())) {
-                ++w;
-            } else {
-                ma.go(widoczne.back());
-                ma.skip();
-                if (ma.eof()) {
-                    core::TON();
-                } else {
-                    ma.go(gora);
-                    ma.skip();
-                    gora = ma.recno();
-                }
-            }
-        } else if (k == key::Up) {
-            if (w > 0) {
-                --w;
-            } else {
-                ma.go(gora);
-                ma.skip(-1);
-                if (ma.bof()) core::TON();
-                else gora = ma.recno();
-            }
+        if (przesun_okno(ma, k, widoczne, w, gora)) {
         } else if (k >= '0' && k <= '9') {
             prefiks.clear();
             if (const auto rek = szukaj_kodem(k, 12, 30)) {

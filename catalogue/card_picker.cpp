@@ -304,29 +304,7 @@ std::optional<int> Wybor::PRZEG_11(int k) {
     const bool jest = !widoczne_.empty();
     const std::uint32_t biezacy = jest ? widoczne_[static_cast<std::size_t>(w_)] : 0;
     if (k == key::Esc || k == key::F10) return 0;
-    if (k == key::Down) {
-        if (w_ + 1 < static_cast<int>(widoczne_.size())) {
-            ++w_;
-        } else if (jest) {
-            ma_.go(widoczne_.back());
-            ma_.skip();
-            if (ma_.eof()) {
-                core::TON();
-            } else {
-                ma_.go(gora_);
-                ma_.skip();
-                gora_ = ma_.recno();
-            }
-        }
-    } else if (k == key::Up) {
-        if (w_ > 0) {
-            --w_;
-        } else if (gora_) {
-            ma_.go(gora_);
-            ma_.skip(-1);
-            if (ma_.bof()) core::TON();
-            else gora_ = ma_.recno();
-        }
+    if (przesun_okno(ma_, k, widoczne_, w_, gora_)) {
     } else if (k >= '0' && k <= '9') {
         prefiks_.clear();
         const auto wpisany = wpisz_kod(k, kGora + kWiersze + 3, 30);

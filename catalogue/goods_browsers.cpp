@@ -405,6 +405,37 @@ std::optional<std::string> wpisz_kod(int pierwszy, int wiersz, int kolumna, int 
 
 void brak_kartoteki(const std::string& wpisany) { core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + wpisany + "\""}); }
 
+bool przesun_okno(xbase::Table& ma, int k, const std::vector<std::uint32_t>& widoczne, int& w, std::uint32_t& gora) {
+    if (k == key::Down) {
+        if (w + 1 < static_cast<int>(widoczne.size())) {
+            ++w;
+        } else if (!widoczne.empty()) {
+            ma.go(widoczne.back());
+            ma.skip();
+            if (ma.eof()) {
+                core::TON();
+            } else {
+                ma.go(gora);
+                ma.skip();
+                gora = ma.recno();
+            }
+        }
+        return true;
+    }
+    if (k == key::Up) {
+        if (w > 0) {
+            --w;
+        } else if (gora) {
+            ma.go(gora);
+            ma.skip(-1);
+            if (ma.bof()) core::TON();
+            else gora = ma.recno();
+        }
+        return true;
+    }
+    return false;
+}
+
 bool klawisz_nazwy(int k) { return k == key::Backspace || (k > 32 && k < 256 && std::isalpha(k)) || k == ' '; }
 
 std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::string& prefiks, std::string_view przed) {
@@ -537,29 +568,7 @@ void ekran_sklepow(bool sprzedaz) {
         con.refresh();
         const int k = core::INKEY_TRAP(0);
         if (k == key::F10 || k == key::Esc) break;
-        if (k == key::Down) {
-            if (w + 1 < static_cast<int>(widoczne.size())) {
-                ++w;
-            } else if (!widoczne.empty()) {
-                ma.go(widoczne.back());
-                ma.skip();
-                if (ma.eof()) {
-                    core::TON();
-                } else {
-                    ma.go(gora);
-                    ma.skip();
-                    gora = ma.recno();
-                }
-            }
-        } else if (k == key::Up) {
-            if (w > 0) {
-                --w;
-            } else if (gora) {
-                ma.go(gora);
-                ma.skip(-1);
-                if (ma.bof()) core::TON();
-                else gora = ma.recno();
-            }
+        if (przesun_okno(ma, k, widoczne, w, gora)) {
         } else if (k == key::Enter && !widoczne.empty()) {
             ma.go(widoczne[static_cast<std::size_t>(w)]);
             tabela_sklepow(sklepy, sprzedaz);

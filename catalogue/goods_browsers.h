@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva::xbase {
 class Table;
@@ -45,6 +46,12 @@ std::optional<std::uint32_t> szukaj_po_nazwie(xbase::Table& ma, int k, std::stri
 
 // Whether the key is one that szukaj_po_nazwie takes.
 bool klawisz_nazwy(int k);
+
+// Down or Up in a card list shown a window at a time (`widoczne`: the
+// window's records, `gora` the first, `w` the highlighted row): the
+// highlight moves inside the window; at its edge the window starts a card
+// later or earlier, with a tone at the table's end. False for any other key.
+bool przesun_okno(xbase::Table& ma, int k, const std::vector<std::uint32_t>& widoczne, int& w, std::uint32_t& gora);
 
 // " CENY TOWARÓW ": the common cards by name on the left, the highlighted
 // item in every active shop on the right. Every active shop's cards, codes,

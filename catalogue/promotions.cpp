@@ -338,29 +338,7 @@ std::uint32_t TOWAR_Z_LISTY(const std::string& numer) {
         rysuj();
         const int k = core::INKEY_TRAP(0);
         if (k == key::F10 || k == key::Esc) break;
-        if (k == key::Down) {
-            if (w + 1 < static_cast<int>(widoczne.size())) {
-                ++w;
-            } else if (!widoczne.empty()) {
-                ma.go(widoczne.back());
-                ma.skip();
-                if (ma.eof()) {
-                    core::TON();
-                } else {
-                    ma.go(gora);
-                    ma.skip();
-                    gora = ma.recno();
-                }
-            }
-        } else if (k == key::Up) {
-            if (w > 0) {
-                --w;
-            } else if (gora) {
-                ma.go(gora);
-                ma.skip(-1);
-                if (ma.bof()) core::TON();
-                else gora = ma.recno();
-            }
+        if (przesun_okno(ma, k, widoczne, w, gora)) {
         } else if (k >= '0' && k <= '9') {
             const auto wpisany = wpisz_kod(k, kG + kWiersze + 3, kL + 2, 13, false);
             ma.set_order("NAZWA");

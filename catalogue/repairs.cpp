@@ -41,15 +41,6 @@ std::string tag_kodu(const xbase::Table& t) {
     return {};
 }
 
-core::Decimal liczba(const xbase::Table& t, std::string_view nazwa) {
-    int f = t.field_index(nazwa);
-    return f < 0 ? core::Decimal() : core::Decimal::from_field(t, f);
-}
-void ustaw_liczbe(xbase::Table& t, std::string_view nazwa, core::Decimal v) {
-    int f = t.field_index(nazwa);
-    if (f >= 0) v.to_field(t, f);
-}
-
 // The goods/packaging class of RODZAJT: " ", "T" and "t" are goods.
 bool towar(std::string_view rodzaj) { return rodzaj.empty() || rodzaj[0] == ' ' || rodzaj[0] == 'T' || rodzaj[0] == 't'; }
 
@@ -59,8 +50,8 @@ void przepisz_dane(xbase::Table& karta, const xbase::Table& ma, std::string_view
                           "GRUPA", "STOISKO"})
         ustaw_pole(karta, n, pole(ma, n));
     ustaw_pole(karta, "VAT", ALLTRIM(pole(ma, "VAT")));
-    ustaw_liczbe(karta, "CENA_D", liczba(ma, cena_sklepu));
-    ustaw_liczbe(karta, "TERMIN", liczba(ma, "TERMIN"));
+    ustaw_pole(karta, "CENA_D", liczba(ma, cena_sklepu));
+    ustaw_pole(karta, "TERMIN", liczba(ma, "TERMIN"));
 }
 
 bool rozne_dane(const xbase::Table& karta, const xbase::Table& ma, std::string_view cena_sklepu) {
@@ -177,12 +168,12 @@ void NAPRAW_BLEDY() {
         if (!szukaj_kodu(k, tag_kodu(k), n_kodu)) {
             if (!core::APPEND_B(5)) return;
             ustaw_pole(k, "KOD", pole(ma.t(), "KOD"));
-            ustaw_liczbe(k, "CENA_Z", liczba(ma.t(), "CENA_Z"));
+            ustaw_pole(k, "CENA_Z", liczba(ma.t(), "CENA_Z"));
             przepisz_dane(k, ma.t(), cena);
         } else {
             if (!core::CHRON_REK(5, true)) return;
             ustaw_pole(k, "KOD", pole(ma.t(), "KOD"));
-            ustaw_liczbe(k, "CENA_Z", liczba(ma.t(), "CENA_Z"));
+            ustaw_pole(k, "CENA_Z", liczba(ma.t(), "CENA_Z"));
             if (rozne_dane(k, ma.t(), cena)) przepisz_dane(k, ma.t(), cena);
         }
         core::ODBLOK(karty->alias());

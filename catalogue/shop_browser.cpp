@@ -58,14 +58,6 @@ const console::Attr& jasny() {
     return a;
 }
 
-Decimal liczba(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
-void ustaw_liczbe(xbase::Table& t, std::string_view n, Decimal v) {
-    const int f = t.field_index(n);
-    if (f >= 0) v.to_field(t, f);
-}
 Decimal stan_karty(const xbase::Table& ma) { return liczba(ma, "ILOSCK2") - liczba(ma, "DZISIAJ"); }
 
 bool otworz(const std::string& plik, const std::string& alias, bool wspolnie = true) {
@@ -565,8 +557,8 @@ void Przeglad::korekta_optimum() {
     if (!wynik.saved) return;
     if (min == 0 || max == 0) min = max = 0;
     if (!zablokuj(r.KARTOTEKA)) return;
-    ustaw_liczbe(m, "MINIMUM", Decimal::whole(min));
-    ustaw_liczbe(m, "MAXIMUM", Decimal::whole(max));
+    ustaw_pole(m, "MINIMUM", Decimal::whole(min));
+    ustaw_pole(m, "MAXIMUM", Decimal::whole(max));
     core::ODBLOK(r.KARTOTEKA);
 }
 
@@ -692,7 +684,7 @@ void Przeglad::korekta() {
         core::REST_EK(p);
         if (!wynik.saved || v < 0) return;
         if (!zablokuj(r.KARTOTEKA)) return;
-        ustaw_liczbe(m, nazwa, Decimal::whole(v));
+        ustaw_pole(m, nazwa, Decimal::whole(v));
         core::ODBLOK(r.KARTOTEKA);
     };
     auto przelacz = [&](std::string_view nazwa) {
@@ -737,7 +729,7 @@ void Przeglad::korekta() {
         core::REST_EK(p);
         if (wynik.last_key == key::Esc || v < 0) break;
         if (!zablokuj(r.KARTOTEKA)) break;
-        ustaw_liczbe(m, "ROZNICA2", Decimal(v, 3) - stan_karty(m));
+        ustaw_pole(m, "ROZNICA2", Decimal(v, 3) - stan_karty(m));
         core::ODBLOK(r.KARTOTEKA);
         break;
     }

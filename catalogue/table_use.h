@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/decimal.h"
 #include "xbase/table.h"
 
 namespace torva::catalogue {
@@ -36,9 +37,13 @@ private:
     int poprzedni_obszar_ = 0;
 };
 
-// A field's text / number by name ("" or 0 when the table lacks it).
+// A field's text / number by name ("" or 0 when the table lacks it), and
+// the writing of either (nothing when the table lacks the field; a number
+// rounded to the field's decimals).
 std::string pole(const xbase::Table& t, std::string_view nazwa);
+core::Decimal liczba(const xbase::Table& t, std::string_view nazwa);
 void ustaw_pole(xbase::Table& t, std::string_view nazwa, std::string_view wartosc);
+void ustaw_pole(xbase::Table& t, std::string_view nazwa, core::Decimal wartosc);
 
 // Goes to the card with this code: through the tag when the table has it
 // (JUSTRIGHT key), else by reading the table. False (at eof) when none.

@@ -32,11 +32,6 @@ std::string T(std::string_view v) { return std::string(v); }
 console::Screen& ekran() { return console::console().screen(); }
 std::string kreska() { return T("│"_mz); }
 
-Decimal liczba(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
-
 bool przychodowy(char ro) { return ro == 'S' || ro == 's' || ro == 'P' || ro == 'p'; }
 bool spis(char ro) { return ro == 'S' || ro == 's'; }
 

@@ -1,5 +1,6 @@
 #include "purchasing/delivery_analyses.h"
 
+#include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -28,6 +29,8 @@ using namespace text::literals;
 using core::Decimal;
 namespace key = console::key;
 namespace ch = console::chooser;
+using catalogue::pole;
+using catalogue::liczba;
 
 namespace {
 
@@ -35,15 +38,6 @@ std::string T(std::string_view v) { return std::string(v); }
 const std::string kKreska = T("│"_mz);
 console::Attr kol(const char* c) { return console::parse_colour(c); }
 console::Screen& ekran() { return console::console().screen(); }
-
-std::string pole(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
-Decimal liczba(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
 
 bool otworz(const std::string& plik, const char* alias, const char* porzadek) {
     auto& o = core::obszary();

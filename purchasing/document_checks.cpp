@@ -1,5 +1,6 @@
 #include "purchasing/document_checks.h"
 
+#include "catalogue/table_use.h"
 #include "purchasing/chain_screens.h"
 
 #include "console/chooser.h"
@@ -29,6 +30,7 @@ using namespace text::literals;
 using core::Decimal;
 namespace key = console::key;
 namespace ch = console::chooser;
+using catalogue::pole;
 
 namespace {
 
@@ -39,10 +41,6 @@ console::Screen& ekran() { return console::console().screen(); }
 
 constexpr std::size_t kNajwiecejWierszy = 1000;
 
-std::string pole(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
 Decimal kwota(const xbase::Table& t, const char* nazwa) {
     const int f = t.field_index(nazwa);
     return f < 0 ? Decimal() : Decimal::from_field(t, f);

@@ -33,12 +33,9 @@ namespace {
 
 std::string T(std::string_view v) { return std::string(v); }
 console::Attr kol(const char* c) { return console::parse_colour(c); }
+using catalogue::liczba;
 using catalogue::pole;
 std::string tekst(const xbase::Table& t, std::string_view n) { return core::ALLTRIM(pole(t, n)); }
-Decimal liczba(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
 
 std::string obraz(Decimal v, int dec, const char* picture) {
     std::int64_t s = v.in(dec);

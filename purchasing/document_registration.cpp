@@ -29,6 +29,7 @@
 namespace torva::purchasing {
 
 using namespace torva::text::literals;
+using catalogue::liczba;
 using catalogue::pole;
 using catalogue::ustaw_pole;
 using catalogue::UzycieTabeli;
@@ -43,14 +44,6 @@ constexpr double kCzekaj = 5;
 
 std::string T(std::string_view v) { return std::string(v); }
 
-Decimal liczba(const xbase::Table& t, std::string_view nazwa) {
-    int f = t.field_index(nazwa);
-    return f < 0 ? Decimal(0, 2) : Decimal::from_field(t, f);
-}
-void ustaw_liczbe(xbase::Table& t, std::string_view nazwa, Decimal v) {
-    int f = t.field_index(nazwa);
-    if (f >= 0) v.to_field(t, f);
-}
 bool jest_pole(const xbase::Table& t, std::string_view nazwa) { return t.field_index(nazwa) >= 0; }
 
 // Kinds "T", "t" and blank are goods, the rest packaging.
@@ -424,7 +417,7 @@ void termin_zaplaty(xbase::Table& h, const std::string& data) {
     core::REST_EK(z);
     ustaw_pole(h, "DATA_FAK", wystawienie.text());
     ustaw_pole(h, "DATA_FA", wplyw.text());
-    ustaw_liczbe(h, "DNI", Decimal(dni, 0));
+    ustaw_pole(h, "DNI", Decimal(dni, 0));
 }
 
 // " WSKAŻ RODZAJ KOSZTÓW ": the cost kind of an issue into costs (header
@@ -810,13 +803,13 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             wynik.opakow_d += wd;
         }
 
-        if (cennik) ustaw_liczbe(*dostawy, "CENA_Z", p.cena_z);
+        if (cennik) ustaw_pole(*dostawy, "CENA_Z", p.cena_z);
 
         // 4.4 The base card.
         baza->go(rek_bazy);
         if (ALLTRIM(pole(*baza, "PKWIU")).empty() && !ALLTRIM(p.pkwiu).empty()) ustaw_pole(*baza, "PKWIU", p.pkwiu);
         const Decimal zakup_bazy = liczba(*baza, "CENA_Z");
-        if (!zwrot_prasy && !p.cena_z.is_zero() && p.cena_z != zakup_bazy) ustaw_liczbe(*baza, "CENA_Z", p.cena_z);
+        if (!zwrot_prasy && !p.cena_z.is_zero() && p.cena_z != zakup_bazy) ustaw_pole(*baza, "CENA_Z", p.cena_z);
         if (zmiana_vat) {
             ustaw_pole(*baza, tab.pole, p.vat);
             if (tab.pole != "VAT" && ALLTRIM(pole(*baza, "VAT")).empty()) ustaw_pole(*baza, "VAT", p.vat);
@@ -856,9 +849,9 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
                 cena = jest_pole(*baza, kol) ? liczba(*baza, kol) : liczba(*baza, "CENA_D");
                 if (cena.is_zero()) cena = liczba(*baza, "CENA_D");
             }
-            ustaw_liczbe(*karty, "CENA_D", cena);
+            ustaw_pole(*karty, "CENA_D", cena);
             ustaw_pole(*karty, "DOSTAWCA", dostawca);
-            ustaw_liczbe(*karty, "ILOSCK2", ilosc_ze_znakiem);
+            ustaw_pole(*karty, "ILOSCK2", ilosc_ze_znakiem);
             for (int k = 1; k <= 10; ++k) ustaw_pole(*karty, "K_" + std::to_string(k), "2");
             karty->commit();
             if (!r.INNY_SKLEP && (kasa_bazy.size() > 5 || p.kod.size() > 5))
@@ -869,7 +862,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             najnowsza = najnowsza_dostawa(*ob, pole(*karty, "KOD"), d.data, popraw_wiersz, p.obrot, pozniejsza);
             Decimal stan = liczba(*karty, "ILOSCK2");
             if (popraw_wiersz) stan -= stara_ilosc;
-            ustaw_liczbe(*karty, "ILOSCK2", stan + ilosc_ze_znakiem);
+            ustaw_pole(*karty, "ILOSCK2", stan + ilosc_ze_znakiem);
             if (!ALLTRIM(pole(*baza, "PKWIU")).empty()) ustaw_pole(*karty, "PKWIU", pole(*baza, "PKWIU"));
             if (zmiana_vat && !r.INNY_SKLEP) {
                 // the shop's card follows in step 11 for every shop
@@ -877,14 +870,14 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             if (d.przychod && !zwrot_prasy) {
                 const Decimal stara = liczba(*karty, "CENA_Z"), nowa = liczba(*baza, "CENA_Z");
                 if (najnowsza && !d.korekta && !r.INNY_SKLEP)
-                    ustaw_liczbe(*karty, "CENA_STARA", stara != nowa ? stara : Decimal(0, 2));
-                ustaw_liczbe(*karty, "CENA_Z", nowa);
+                    ustaw_pole(*karty, "CENA_STARA", stara != nowa ? stara : Decimal(0, 2));
+                ustaw_pole(*karty, "CENA_Z", nowa);
                 ustaw_pole(*karty, "DOSTAWCA", dostawca);
                 if (!p.cena_d.is_zero() && p.cena_d != liczba(*karty, "CENA_D") && najnowsza && !cena_bez_zmian) {
-                    ustaw_liczbe(*karty, "CENA_D", p.cena_d);
+                    ustaw_pole(*karty, "CENA_D", p.cena_d);
                     catalogue::ustaw_flagi(*karty, catalogue::ZmianaKarty::NowaCena);
                 }
-                if (!najnowsza) ustaw_liczbe(*karty, "CENA_Z", pozniejsza);
+                if (!najnowsza) ustaw_pole(*karty, "CENA_Z", pozniejsza);
                 karty->commit();
                 if (!r.INNY_SKLEP && p.kod.size() > 5)
                     kody_do_sklepu(kody_b, *kody_s, tb.kody_sklepu, kod_bazy, kasa_bazy, pole(*karty, "KOD"), true);
@@ -901,12 +894,12 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             const bool inna_cena = !p.cena_d.is_zero() && jest_pole(*baza, kol) && p.cena_d != liczba(*baza, kol);
             if (inna_cena || pole(*baza, "DOSTAWCA") != dostawca) {
                 ustaw_pole(*baza, "DOSTAWCA", dostawca);
-                if (najnowsza && !cena_bez_zmian && inna_cena) ustaw_liczbe(*baza, kol, p.cena_d);
+                if (najnowsza && !cena_bez_zmian && inna_cena) ustaw_pole(*baza, kol, p.cena_d);
             }
         }
         // 4.12 An older delivery gives the base card its purchase price back.
         if (!najnowsza && !zakup_bazy.is_zero() && zakup_bazy != liczba(*baza, "CENA_Z"))
-            ustaw_liczbe(*baza, "CENA_Z", zakup_bazy);
+            ustaw_pole(*baza, "CENA_Z", zakup_bazy);
 
         // 4.13 The turnover row.
         ob->go(rek_obrotu);
@@ -919,9 +912,9 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             ustaw_pole(*ob, "DOWOD", numer_dowodu);
             if (d.przychod && p.kod.size() > 5) ustaw_pole(*ob, "KOD_K", p.kod);
         }
-        ustaw_liczbe(*ob, "ILOSC", p.ilosc);
-        ustaw_liczbe(*ob, "CENA_Z", p.cena_z);
-        ustaw_liczbe(*ob, "CENA_D", p.cena_d);
+        ustaw_pole(*ob, "ILOSC", p.ilosc);
+        ustaw_pole(*ob, "CENA_Z", p.cena_z);
+        ustaw_pole(*ob, "CENA_D", p.cena_d);
         zwolnij();
         ob->go(rek_obrotu);
         wa.select(tb.obrot);
@@ -930,7 +923,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             ob->go(rek_obrotu);
             core::zmien_zakup();
         }
-        zapisz_pozycje(*poz, [&] { ustaw_liczbe(*poz, "ILOSC", Decimal(0, 3)); });
+        zapisz_pozycje(*poz, [&] { ustaw_pole(*poz, "ILOSC", Decimal(0, 3)); });
 
         // 4.14 The place for a later return of a press delivery.
         if (d.przychod && prasa_dostawca && !d.prasa && !popraw_wiersz) {
@@ -996,25 +989,25 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         ustaw_pole(h, "CZY_V", d.rodzaj);
         ustaw_pole(h, "NUMER", d.numer);
         ustaw_pole(h, "DOWOD", numer_dowodu);
-        ustaw_liczbe(h, "ZAKUP_T", zakup_t);
-        ustaw_liczbe(h, "ZAKUP_O", zakup_o);
+        ustaw_pole(h, "ZAKUP_T", zakup_t);
+        ustaw_pole(h, "ZAKUP_O", zakup_o);
         ustaw_pole(h, "DATA_R", sys::today().text());
-        ustaw_liczbe(h, "TOWARY_Z", wynik.towary_z);
-        ustaw_liczbe(h, "OPAKOW_Z", wynik.opakow_z);
-        ustaw_liczbe(h, "TOWARY_D", wynik.towary_d);
-        ustaw_liczbe(h, "OPAKOW_D", wynik.opakow_d);
+        ustaw_pole(h, "TOWARY_Z", wynik.towary_z);
+        ustaw_pole(h, "OPAKOW_Z", wynik.opakow_z);
+        ustaw_pole(h, "TOWARY_D", wynik.towary_d);
+        ustaw_pole(h, "OPAKOW_D", wynik.opakow_d);
         static const char* kKwoty[] = {"KWOTA_22", "KWOTA_7", "KWOTA_3", "KWOTA_0", "KWOTA_ZW", nullptr, "KWOTA_17"};
         for (std::size_t m = 0; m < 7; ++m)
-            if (kKwoty[m]) ustaw_liczbe(h, kKwoty[m], wynik.netto[m]);
+            if (kKwoty[m]) ustaw_pole(h, kKwoty[m], wynik.netto[m]);
         static const char* kVat[] = {"VAT_22", "VAT_7", "VAT_3", "VAT_17"};
         static const std::size_t kNetto[] = {0, 1, 2, 6};
         Decimal vat_d(0, 2);
         for (std::size_t s = 0; s < 4; ++s) {
             const Decimal st = procent(tab.stawki[s]);
-            ustaw_liczbe(h, kVat[s], Decimal::divide(wynik.netto[kNetto[s]] * st, Decimal(100, 0), 2));
+            ustaw_pole(h, kVat[s], Decimal::divide(wynik.netto[kNetto[s]] * st, Decimal(100, 0), 2));
             vat_d += Decimal::divide(wynik.detal[s] * st, Decimal(100, 0) + st, 2);
         }
-        ustaw_liczbe(h, "VAT_D", vat_d);
+        ustaw_pole(h, "VAT_D", vat_d);
         if (d.przychod) ustaw_pole(h, "PELNY_NR", pelny);
         h.commit();
         // 6. The payment term of a purchase invoice without the sibling link.

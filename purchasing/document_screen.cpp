@@ -4,6 +4,7 @@
 #include "catalogue/codes.h"
 #include "catalogue/prices.h"
 #include "catalogue/promotions.h"
+#include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -37,29 +38,15 @@ namespace key = console::key;
 using namespace text::literals;
 using core::ALLTRIM;
 using core::Decimal;
+using catalogue::liczba;
+using catalogue::pole;
+using catalogue::ustaw_pole;
 
 namespace {
 
 constexpr double kCzekaj = 5;
 constexpr const char* kTabela = "NOWY";  // the supplier document table being looked at (the card picker reads its line there)
 constexpr char kKreska = '\xB3';            // "│"
-
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    int i = t.field_index(pole);
-    return i < 0 ? std::string() : std::string(t.raw(i));
-}
-Decimal liczba(const xbase::Table& t, std::string_view pole) {
-    int i = t.field_index(pole);
-    return i < 0 ? Decimal(0, 2) : Decimal::from_field(t, i);
-}
-void ustaw(xbase::Table& t, std::string_view pole, std::string_view v) {
-    int i = t.field_index(pole);
-    if (i >= 0) t.set_text(i, v);
-}
-void ustaw(xbase::Table& t, std::string_view pole, Decimal v) {
-    int i = t.field_index(pole);
-    if (i >= 0) v.to_field(t, i);
-}
 
 console::Attr kolor(const char* c) { return console::parse_colour(c); }
 
@@ -199,8 +186,8 @@ std::vector<DokumentListy> dokumenty(xbase::Table& t) {
     };
     std::vector<Rek> rek;
     for (t.go_top(); !t.eof(); t.skip()) {
-        if (t.deleted() || ALLTRIM(tekst(t, "VEDUV")).empty()) continue;
-        rek.push_back({tekst(t, "DATA") + tekst(t, "DOWOD") + tekst(t, "VEDUV"), t.recno()});
+        if (t.deleted() || ALLTRIM(pole(t, "VEDUV")).empty()) continue;
+        rek.push_back({pole(t, "DATA") + pole(t, "DOWOD") + pole(t, "VEDUV"), t.recno()});
     }
     std::stable_sort(rek.begin(), rek.end(), [](const Rek& a, const Rek& b) { return a.klucz < b.klucz; });
     std::vector<DokumentListy> out;
@@ -216,17 +203,17 @@ std::vector<DokumentListy> dokumenty(xbase::Table& t) {
             if (d.pierwszy == 0) {
                 if (ilosc.is_zero() || cena_z.is_zero()) continue;
                 d.pierwszy = t.recno();
-                d.data = ALLTRIM(tekst(t, "DATA"));
-                d.numer = ALLTRIM(tekst(t, "DOWOD"));
-                d.odbiorca = ALLTRIM(tekst(t, "VEDUV"));
+                d.data = ALLTRIM(pole(t, "DATA"));
+                d.numer = ALLTRIM(pole(t, "DOWOD"));
+                d.odbiorca = ALLTRIM(pole(t, "VEDUV"));
             }
             d.zakup += wartosc(ilosc, cena_z);
             d.detal += wartosc(ilosc, liczba(t, "CENA_D"));
-            const std::string z = ALLTRIM(tekst(t, "ZGODNE"));
+            const std::string z = ALLTRIM(pole(t, "ZGODNE"));
             if (z.size() == 1 && z[0] >= '1' && z[0] <= '4') {
-                const std::string sww = core::pad_right(tekst(t, "SWW"), 12);
+                const std::string sww = core::pad_right(pole(t, "SWW"), 12);
                 d.listy[static_cast<std::size_t>(z[0] - '1')].push_back(
-                    {t.recno(), nr, ALLTRIM(tekst(t, "KOD")), tekst(t, "NAZWA"), cena_z, liczba(t, "C_OFERTA"),
+                    {t.recno(), nr, ALLTRIM(pole(t, "KOD")), pole(t, "NAZWA"), cena_z, liczba(t, "C_OFERTA"),
                      skreslona(sww), obnizona(sww)});
             }
         }
@@ -285,15 +272,15 @@ std::string dostawca_oferty(const std::string& kod) {
     if (f_ster < 0) return {};
     std::optional<std::pair<Decimal, std::string>> best;
     for (t->go_top(); !t->eof(); t->skip()) {
-        if (t->deleted() || ALLTRIM(tekst(*t, "KOD")) != kod) continue;
-        const std::string s = tekst(*t, "STER_1");
+        if (t->deleted() || ALLTRIM(pole(*t, "KOD")) != kod) continue;
+        const std::string s = pole(*t, "STER_1");
         if (s != "J" && s != "*") continue;
         Decimal c = liczba(*t, "CENA");
-        if (!best || c < best->first) best = std::make_pair(c, tekst(*t, "DOSTAWCA"));
+        if (!best || c < best->first) best = std::make_pair(c, pole(*t, "DOSTAWCA"));
     }
     if (!best) return {};
     for (kto->go_top(); !kto->eof(); kto->skip())
-        if (tekst(*kto, "DOSTAWCA") == best->second) return ALLTRIM(tekst(*kto, "NAZWA"));
+        if (pole(*kto, "DOSTAWCA") == best->second) return ALLTRIM(pole(*kto, "NAZWA"));
     return {};
 }
 
@@ -309,10 +296,10 @@ bool oznacz(std::uint32_t rekord, int miejsce, bool on, std::optional<Decimal> c
     core::obszary().select(kTabela);
     t->go(rekord);
     if (t->eof() || !core::CHRON_REK(kCzekaj)) return false;
-    std::string sww = core::pad_right(tekst(*t, "SWW"), 12);
+    std::string sww = core::pad_right(pole(*t, "SWW"), 12);
     sww[static_cast<std::size_t>(miejsce)] = on ? '*' : ' ';
-    ustaw(*t, "SWW", sww);
-    if (cena) ustaw(*t, "CENA_Z", *cena);
+    ustaw_pole(*t, "SWW", sww);
+    if (cena) ustaw_pole(*t, "CENA_Z", *cena);
     core::ODBLOK(kTabela);
     return true;
 }
@@ -418,7 +405,7 @@ void cennik(DokumentEdytora& d, xbase::Table& poz, const std::string& kod, Decim
     if (t->order() != 0) jest = t->seek(klucz, false, true);
     else
         for (t->go_top(); !t->eof(); t->skip())
-            if (!t->deleted() && tekst(*t, "DOSTAWCA") + tekst(*t, "KOD") == klucz) {
+            if (!t->deleted() && pole(*t, "DOSTAWCA") + pole(*t, "KOD") == klucz) {
                 jest = true;
                 break;
             }
@@ -426,18 +413,18 @@ void cennik(DokumentEdytora& d, xbase::Table& poz, const std::string& kod, Decim
     if (!jest) {
         core::obszary().select("DOSTAWY");
         if (!core::APPEND_B(kCzekaj)) return;
-        ustaw(*t, "DOSTAWCA", d.dok.dostawca);
-        ustaw(*t, "KOD", kod);
-        ustaw(*t, "NAZWA", tekst(poz, "NAZWA"));
-        ustaw(*t, "CENA_Z", cena_z);
+        ustaw_pole(*t, "DOSTAWCA", d.dok.dostawca);
+        ustaw_pole(*t, "KOD", kod);
+        ustaw_pole(*t, "NAZWA", pole(poz, "NAZWA"));
+        ustaw_pole(*t, "CENA_Z", cena_z);
         Decimal cd = liczba(poz, "CENA_D");
-        ustaw(*t, "CENA_D", cd.is_zero() ? detal_bazy : cd);
+        ustaw_pole(*t, "CENA_D", cd.is_zero() ? detal_bazy : cd);
         core::ODBLOK("DOSTAWY");
         return;
     }
     const Decimal stara = liczba(*t, "CENA_Z");
     if (stara.rounded(2) == cena_z.rounded(2)) return;
-    d.zmiany.push_back({kod, ALLTRIM(tekst(poz, "NAZWA")), stara, cena_z, ilosc, poz.recno()});
+    d.zmiany.push_back({kod, ALLTRIM(pole(poz, "NAZWA")), stara, cena_z, ilosc, poz.recno()});
 }
 
 // The card of a barcode: in the goods base by barcode, else through KODY.
@@ -453,7 +440,7 @@ bool karta_kodu(const std::string& kod) {
         xbase::Table* k = core::obszary().table("KODY");
         if (k && k->set_order("KOD_K") && k->seek(core::pad_right(kod, 13), false, true)) {
             b->set_order(z_innego ? core::rs().KODY : std::string("KOD"));
-            jest = b->seek(core::JUSTRIGHT(ALLTRIM(tekst(*k, "KOD_Z")), 5), false, true);
+            jest = b->seek(core::JUSTRIGHT(ALLTRIM(pole(*k, "KOD_Z")), 5), false, true);
         }
     }
     b->set_order(stary);
@@ -468,11 +455,11 @@ bool brak_kartoteki(const DokumentEdytora& d, xbase::Table& poz, int nr) {
     core::SavedArea pod = ramka(17, 15, 22, 64, "W+/R");
     const auto k = kolor("W+/R");
     s.put(17, 32, " BRAK KARTOTEKI ", kolor("GR+/R"));
-    s.put(18, 17, ALLTRIM(tekst(poz, "NAZWA")), k);
+    s.put(18, 17, ALLTRIM(pole(poz, "NAZWA")), k);
     s.put(19, 17, "POZYCJA : " + std::to_string(nr), k);
-    s.put(20, 17, "KOD : " + ALLTRIM(tekst(poz, "KOD")), k);
+    s.put(20, 17, "KOD : " + ALLTRIM(pole(poz, "KOD")), k);
     s.put(21, 17, "CENA ZAKUPU : " + ALLTRIM(liczba(poz, "CENA_Z").str(10, 2)), k);
-    s.put(21, 45, "VAT : " + ALLTRIM(tekst(poz, "VAT")), k);
+    s.put(21, 45, "VAT : " + ALLTRIM(pole(poz, "VAT")), k);
     catalogue::DokumentWyboru w;
     w.dostawca = d.dok.dostawca;
     w.data = d.dok.data;
@@ -510,21 +497,21 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
     {
         xbase::Table* ds = core::obszary().table("DOSTAWCA");
         if (ds && ds->set_order("SKROT_2") && ds->seek(core::pad_right(tab.skrot(), 12), false, false)) {
-            d.dok.dostawca = ALLTRIM(tekst(*ds, "SKROT"));
-            d.nazwa_dostawcy = ALLTRIM(tekst(*ds, "NAZWA"));
-            d.nip = ALLTRIM(tekst(*ds, "NUMER"));
+            d.dok.dostawca = ALLTRIM(pole(*ds, "SKROT"));
+            d.nazwa_dostawcy = ALLTRIM(pole(*ds, "NAZWA"));
+            d.nip = ALLTRIM(pole(*ds, "NUMER"));
             d.marza = liczba(*ds, "MARZA");
         } else {
             d.nazwa_dostawcy = tab.nazwa_dostawcy();
         }
     }
     t->go(dl.pierwszy);
-    d.dok.numer = ALLTRIM(tekst(*t, "DOWOD"));
-    d.dok.pelny_nr = ALLTRIM(tekst(*t, "PELNY_NR"));
-    d.dok.data = ALLTRIM(tekst(*t, "DATA"));
+    d.dok.numer = ALLTRIM(pole(*t, "DOWOD"));
+    d.dok.pelny_nr = ALLTRIM(pole(*t, "PELNY_NR"));
+    d.dok.data = ALLTRIM(pole(*t, "DATA"));
     d.odbiorca = dl.odbiorca;
-    d.dok.przychod = ALLTRIM(tekst(*t, "RO")) != "-";
-    d.dok.rodzaj = ALLTRIM(tekst(*t, "CZY_V"));
+    d.dok.przychod = ALLTRIM(pole(*t, "RO")) != "-";
+    d.dok.rodzaj = ALLTRIM(pole(*t, "CZY_V"));
 
     // The first position stays locked for this station until the editor
     // ends: a second station opening the document meanwhile waits here.
@@ -561,30 +548,30 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
     // Step 6: the positions of the document, in order.
     std::vector<std::uint32_t> run;
     for (t->go_top(); !t->eof(); t->skip())
-        if (!t->deleted() && ALLTRIM(tekst(*t, "DATA")) == dl.data && ALLTRIM(tekst(*t, "DOWOD")) == dl.numer &&
-            ALLTRIM(tekst(*t, "VEDUV")) == dl.odbiorca)
+        if (!t->deleted() && ALLTRIM(pole(*t, "DATA")) == dl.data && ALLTRIM(pole(*t, "DOWOD")) == dl.numer &&
+            ALLTRIM(pole(*t, "VEDUV")) == dl.odbiorca)
             run.push_back(t->recno());
     int nr = 0;
     bool rodzaj = false;
     for (std::uint32_t rek : run) {
         ++nr;
         t->go(rek);
-        if (skreslona(core::pad_right(tekst(*t, "SWW"), 12))) {
+        if (skreslona(core::pad_right(pole(*t, "SWW"), 12))) {
             if (!liczba(*t, "ILOSC").is_zero()) {
                 core::obszary().select(kTabela);
                 if (core::CHRON_REK(kCzekaj)) {
-                    ustaw(*t, "ILOSC", Decimal(0, 3));
+                    ustaw_pole(*t, "ILOSC", Decimal(0, 3));
                     core::ODBLOK(kTabela);
                 }
             }
             continue;
         }
         if (liczba(*t, "ILOSC").is_zero()) continue;
-        std::string kod = ALLTRIM(tekst(*t, "KOD"));
+        std::string kod = ALLTRIM(pole(*t, "KOD"));
         if (!karta_kodu(kod)) {
             if (!brak_kartoteki(d, *t, nr)) continue;
             t->go(rek);
-            kod = ALLTRIM(tekst(*t, "KOD"));  // the card's barcode the picker gave the line
+            kod = ALLTRIM(pole(*t, "KOD"));  // the card's barcode the picker gave the line
         }
         t->go(rek);
         if (!kod.empty()) {
@@ -597,7 +584,7 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
             cennik(d, *t, kod, detal_bazy);
         }
         if (!rodzaj) {
-            d.dok.rodzaj = ALLTRIM(tekst(*t, "CZY_V"));
+            d.dok.rodzaj = ALLTRIM(pole(*t, "CZY_V"));
             rodzaj = true;
         }
         d.dok.rekordy.push_back(rek);
@@ -637,7 +624,7 @@ bool dokumenty_tabeli(StanEkranu& st, const Tabela& tab) {
     xbase::Table* t = core::obszary().table(kTabela);
     bool z_odbiorca = false;
     for (t->go_top(); !t->eof() && !z_odbiorca; t->skip())
-        z_odbiorca = !t->deleted() && !ALLTRIM(tekst(*t, "VEDUV")).empty();
+        z_odbiorca = !t->deleted() && !ALLTRIM(pole(*t, "VEDUV")).empty();
     if (!z_odbiorca) {
         core::KOMUNIK({"Brak danych"});
         return true;
@@ -902,7 +889,7 @@ void DOWODY_OD_DOSTAWCOW() {
                 core::obszary().select("DOSTAWCA");
                 d->go(t.dostawca());
                 if (d->eof() || !core::CHRON_REK(kCzekaj)) return int(console::chooser::GoOn);
-                ustaw(*d, "MARZA", m);
+                ustaw_pole(*d, "MARZA", m);
                 core::ODBLOK("DOSTAWCA");
                 t.wiersz.replace(32, 9, m.str(9, 2));
                 wiersze[static_cast<std::size_t>(nr - 1)] = t.wiersz.substr(0, 41);

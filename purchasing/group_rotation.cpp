@@ -1,5 +1,6 @@
 #include "purchasing/group_rotation.h"
 
+#include "catalogue/table_use.h"
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -25,6 +26,7 @@ namespace torva::purchasing {
 using namespace text::literals;
 using core::Decimal;
 namespace key = console::key;
+using catalogue::pole;
 
 namespace {
 
@@ -36,11 +38,6 @@ console::Screen& ekran() { return console::console().screen(); }
 RotacjaSklepu& rotacja_sklepu() {
     static RotacjaSklepu r;
     return r;
-}
-
-std::string pole(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : std::string(t.raw(f));
 }
 
 std::string data_pokaz(const sys::Date& d) {

@@ -1,5 +1,6 @@
 #include "purchasing/mail_settings.h"
 
+#include "catalogue/table_use.h"
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/form.h"
@@ -20,6 +21,7 @@ namespace torva::purchasing {
 
 using namespace text::literals;
 namespace key = console::key;
+using catalogue::pole;
 
 namespace {
 
@@ -29,11 +31,6 @@ console::Screen& ekran() { return console::console().screen(); }
 
 const std::vector<xbase::FieldSpec> kKonfig = {
     {"SMTP", 'C', 20, 0}, {"POP3", 'C', 20, 0}, {"KONTO", 'C', 20, 0}, {"HASLO_I", 'C', 20, 0}};
-
-std::string pole(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "catalogue/card_picker.h"
 #include "catalogue/prices.h"
 #include "catalogue/promotions.h"
+#include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -34,6 +35,9 @@ namespace key = console::key;
 using namespace text::literals;
 using core::ALLTRIM;
 using core::Decimal;
+using catalogue::liczba;
+using catalogue::pole;
+using catalogue::ustaw_pole;
 
 namespace {
 
@@ -43,22 +47,6 @@ constexpr int kGora = 3, kDol = 15;  // rows of the position list
 
 console::Attr kolor(const char* c) { return console::parse_colour(c); }
 
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    int i = t.field_index(pole);
-    return i < 0 ? std::string() : std::string(t.raw(i));
-}
-Decimal liczba(const xbase::Table& t, std::string_view pole) {
-    int i = t.field_index(pole);
-    return i < 0 ? Decimal(0, 2) : Decimal::from_field(t, i);
-}
-void ustaw(xbase::Table& t, std::string_view pole, std::string_view v) {
-    int i = t.field_index(pole);
-    if (i >= 0) t.set_text(i, v);
-}
-void ustaw(xbase::Table& t, std::string_view pole, Decimal v) {
-    int i = t.field_index(pole);
-    if (i >= 0) v.to_field(t, i);
-}
 
 int klawisz(std::initializer_list<int> dozwolone) {
     auto& con = console::console();
@@ -178,10 +166,10 @@ Pozycja Edytor::czytaj(std::uint32_t rek) const {
     xbase::Table& t = poz();
     t.go(rek);
     Pozycja p;
-    p.kod = ALLTRIM(tekst(t, "KOD"));
-    p.nazwa = tekst(t, "NAZWA");
-    p.vat = ALLTRIM(tekst(t, "VAT"));
-    p.rodzaj = tekst(t, "RTOWAR");
+    p.kod = ALLTRIM(pole(t, "KOD"));
+    p.nazwa = pole(t, "NAZWA");
+    p.vat = ALLTRIM(pole(t, "VAT"));
+    p.rodzaj = pole(t, "RTOWAR");
     p.cena_z = liczba(t, "CENA_Z");
     p.cena_d = liczba(t, "CENA_D");
     p.ilosc = liczba(t, "ILOSC");
@@ -278,7 +266,7 @@ bool Edytor::karta_bazy(const std::string& kod) {
     xbase::Table* k = core::obszary().table("KODY");
     if (k && k->set_order("KOD_K") && k->seek(core::pad_right(kod, 13), false, true)) {
         b->set_order(tag_kodu);
-        if (b->seek(core::JUSTRIGHT(ALLTRIM(tekst(*k, "KOD_Z")), 5), false, true)) return true;
+        if (b->seek(core::JUSTRIGHT(ALLTRIM(pole(*k, "KOD_Z")), 5), false, true)) return true;
     }
     b->set_order(tag_kasy);
     return b->seek(core::pad_right(kod, 13), false, true);
@@ -365,7 +353,7 @@ void Edytor::auto_detal() {
         if (detal.is_zero()) catalogue::CENA_DETALICZNA(p.cena_z, d_.marza, detal, p.vat);
         if (!(detal > Decimal(0, 2))) continue;
         if (!zablokuj(rek)) continue;
-        ustaw(poz(), "CENA_D", detal);
+        ustaw_pole(poz(), "CENA_D", detal);
         odblokuj();
     }
 }
@@ -394,13 +382,13 @@ void Edytor::cena(int nr, int pierwszy) {
         if (!promocja.empty()) core::REST_EK(promocja);
         if (nowa) {
             poz().go(rek);
-            ustaw(poz(), "CENA_D", *nowa);
+            ustaw_pole(poz(), "CENA_D", *nowa);
         }
     } else {
         auto nowa = wpisz_liczbe(wiersz_ekranu, 37, p.cena_z, 8, 2, std::string("Zapisz / skoryguj cenę zakupu"_mz), pierwszy);
         if (nowa) {
             poz().go(rek);
-            ustaw(poz(), "CENA_Z", *nowa);
+            ustaw_pole(poz(), "CENA_Z", *nowa);
         }
     }
     odblokuj();
@@ -419,7 +407,7 @@ void Edytor::marza_edycja(int nr) {
         Decimal detal(0, 2);
         catalogue::CENA_DETALICZNA(p.cena_z, *m, detal, p.vat);
         poz().go(rek);
-        ustaw(poz(), "CENA_D", detal.rounded(2));
+        ustaw_pole(poz(), "CENA_D", detal.rounded(2));
     }
     odblokuj();
 }
@@ -447,12 +435,12 @@ void Edytor::zwrot(int nr) {
     std::map<std::string, std::string> kopia;
     for (const char* f : {"NAZWA", "RTOWAR", "RO", "CENA_Z", "CENA_D", "VAT", "DOSTAWCA", "VEDUV", "DATA", "DOWOD", "KOD",
                           "CZY_V", "PKWIU"})
-        kopia[f] = tekst(t, f);
+        kopia[f] = pole(t, f);
     core::obszary().select(d_.dok.pozycje);
     if (!core::APPEND_B(kCzekaj)) return;
-    for (const auto& [f, v] : kopia) ustaw(t, f, v);
-    ustaw(t, "ILOSC", -*ile);
-    if (d_.dok.korekta) ustaw(t, "STACJA", core::rs().XSTACJA);
+    for (const auto& [f, v] : kopia) ustaw_pole(t, f, v);
+    ustaw_pole(t, "ILOSC", -*ile);
+    if (d_.dok.korekta) ustaw_pole(t, "STACJA", core::rs().XSTACJA);
     d_.dok.rekordy.push_back(t.recno());
     odblokuj();
 }
@@ -497,17 +485,17 @@ void Edytor::korekta(int nr) {
             if (np.nazwa != core::pad_right(p.nazwa, 25).substr(0, 25) || np.cena_z != p.cena_z || np.cena_d != p.cena_d ||
                 np.ilosc != p.ilosc) {
                 poz().go(rek);
-                ustaw(poz(), "NAZWA", ALLTRIM(nazwa));
-                ustaw(poz(), "CENA_Z", np.cena_z);
-                ustaw(poz(), "CENA_D", np.cena_d);
-                ustaw(poz(), "ILOSC", np.ilosc);
+                ustaw_pole(poz(), "NAZWA", ALLTRIM(nazwa));
+                ustaw_pole(poz(), "CENA_Z", np.cena_z);
+                ustaw_pole(poz(), "CENA_D", np.cena_d);
+                ustaw_pole(poz(), "ILOSC", np.ilosc);
             }
             if (Decimal(zz, 2) != z.cena_z || Decimal(zd, 2) != z.cena_d || Decimal(zi, 0) != z.ilosc) {
                 odblokuj();
                 if (zablokuj(rz)) {
-                    ustaw(poz(), "CENA_Z", Decimal(zz, 2));
-                    ustaw(poz(), "CENA_D", Decimal(zd, 2));
-                    ustaw(poz(), "ILOSC", Decimal(zi, 0));
+                    ustaw_pole(poz(), "CENA_Z", Decimal(zz, 2));
+                    ustaw_pole(poz(), "CENA_D", Decimal(zd, 2));
+                    ustaw_pole(poz(), "ILOSC", Decimal(zi, 0));
                 }
             }
         }
@@ -534,12 +522,12 @@ void Edytor::korekta(int nr) {
         t.go(rek);
         // The first 15 characters typed replace the stored name's.
         std::string stara = core::pad_right(p.nazwa, 30);
-        ustaw(t, "NAZWA", core::pad_right(nazwa, 15) + stara.substr(15));
-        ustaw(t, "VAT", core::mz_upper(ALLTRIM(vat)));
-        ustaw(t, "RTOWAR", rodzaj);
-        ustaw(t, "ILOSC", Decimal(il, 3));
-        ustaw(t, "CENA_Z", Decimal(cz, 2));
-        if (d_.dok.przychod) ustaw(t, "CENA_D", Decimal(cd, 2));
+        ustaw_pole(t, "NAZWA", core::pad_right(nazwa, 15) + stara.substr(15));
+        ustaw_pole(t, "VAT", core::mz_upper(ALLTRIM(vat)));
+        ustaw_pole(t, "RTOWAR", rodzaj);
+        ustaw_pole(t, "ILOSC", Decimal(il, 3));
+        ustaw_pole(t, "CENA_Z", Decimal(cz, 2));
+        if (d_.dok.przychod) ustaw_pole(t, "CENA_D", Decimal(cd, 2));
     }
     odblokuj();
 }
@@ -558,7 +546,7 @@ void Edytor::kod_kreskowy(int nr) {
     if (r.saved || (r.last_key != key::Esc && r.last_key != key::F10)) {
         if (core::KOD_KRESKOWY(ALLTRIM(kod))) {
             poz().go(rek);
-            ustaw(poz(), "KOD", ALLTRIM(kod));
+            ustaw_pole(poz(), "KOD", ALLTRIM(kod));
         }
     }
     odblokuj();
@@ -609,7 +597,7 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
         xbase::Table* ko = core::obszary().table("KO_CEN");
         if (!ko->set_order("KOD_K") || !ko->seek(core::pad_right(p.kod, 13), false, true)) return false;
         k->set_order("KO" + s.numer);
-        return k->seek(core::JUSTRIGHT(ALLTRIM(tekst(*ko, "KOD_Z")), 5), false, true);
+        return k->seek(core::JUSTRIGHT(ALLTRIM(pole(*ko, "KOD_Z")), 5), false, true);
     };
     {
         core::SavedArea pudlo = ramka(10, 30, 12, 49);
@@ -622,7 +610,7 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
             if (znajdz(s)) {
                 xbase::Table* k = core::obszary().table("MA_CEN");
                 ceny.push_back({&s, k->recno(), liczba(*k, "CENA_Z"), liczba(*k, "CENA_D"),
-                                liczba(*k, "ILOSCK2") - liczba(*k, "DZISIAJ"), ALLTRIM(tekst(*k, "VAT"))});
+                                liczba(*k, "ILOSCK2") - liczba(*k, "DZISIAJ"), ALLTRIM(pole(*k, "VAT"))});
             }
             zamknij_sklep();
         }
@@ -673,16 +661,16 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
         } zamknij{zamknij_sklep};
         xbase::Table* karta = core::obszary().table("MA_CEN");
         karta->go(c.rekord);
-        if (!ALLTRIM(tekst(*karta, "K_1")).empty() && !c.zmieniona) {
+        if (!ALLTRIM(pole(*karta, "K_1")).empty() && !c.zmieniona) {
             core::KOMUNIK({"TOWAR OCZEKUJE OBECNIE", std::string("NA TRANSMISJĘ DO KAS !"_mz), std::string("BRAK MOŻLIWOŚCI ZMIANY CENY."_mz)});
             return int(console::chooser::GoOn);
         }
         core::obszary().select("MA_CEN");
         if (!core::CHRON_REK(kCzekaj)) return int(console::chooser::GoOn);
-        ustaw(*karta, "CENA_D", *nowa);
+        ustaw_pole(*karta, "CENA_D", *nowa);
         for (int i = 1; i <= 10; ++i) {
             const std::string f = "K_" + std::to_string(i);
-            if (ALLTRIM(tekst(*karta, f)).empty()) ustaw(*karta, f, "3");
+            if (ALLTRIM(pole(*karta, f)).empty()) ustaw_pole(*karta, f, "3");
         }
         core::ODBLOK("MA_CEN");
         if (!c.sklep->inny) {
@@ -693,8 +681,8 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
             if (core::OTWORZ_DBF("MA", true, kCzekaj, o)) {
                 xbase::Table* m = core::obszary().table("MA_WSP");
                 m->set_order("KOD");
-                if (m->seek(core::JUSTRIGHT(ALLTRIM(tekst(*karta, "KOD")), 5), false, true) && core::CHRON_REK(kCzekaj)) {
-                    ustaw(*m, "CENA_D" + c.sklep->numer, *nowa);
+                if (m->seek(core::JUSTRIGHT(ALLTRIM(pole(*karta, "KOD")), 5), false, true) && core::CHRON_REK(kCzekaj)) {
+                    ustaw_pole(*m, "CENA_D" + c.sklep->numer, *nowa);
                     core::ODBLOK("MA_WSP");
                 }
                 core::obszary().close();
@@ -717,21 +705,21 @@ bool Edytor::dopisz(const Pozycja& p, const std::string& pkwiu) {
     xbase::Table& t = poz();
     core::obszary().select(d_.dok.pozycje);
     if (!core::APPEND_B(kCzekaj)) return false;
-    ustaw(t, "DATA", d_.dok.data);
-    ustaw(t, "DOWOD", d_.dok.numer);
-    ustaw(t, "DOSTAWCA", d_.dok.wymiana.empty() ? d_.dok.dostawca : d_.dok.wymiana);
-    ustaw(t, "VEDUV", d_.odbiorca);
-    ustaw(t, "KOD", p.kod);
-    ustaw(t, "NAZWA", p.nazwa);
-    ustaw(t, "RTOWAR", p.rodzaj);
-    ustaw(t, "CENA_Z", p.cena_z);
-    ustaw(t, "CENA_D", p.cena_d);
-    ustaw(t, "ILOSC", p.ilosc);
-    ustaw(t, "RO", d_.dok.przychod ? "+" : "-");
-    ustaw(t, "VAT", p.vat);
-    ustaw(t, "CZY_V", d_.dok.rodzaj);
-    ustaw(t, "PKWIU", pkwiu);
-    if (d_.dok.korekta) ustaw(t, "STACJA", core::rs().XSTACJA);
+    ustaw_pole(t, "DATA", d_.dok.data);
+    ustaw_pole(t, "DOWOD", d_.dok.numer);
+    ustaw_pole(t, "DOSTAWCA", d_.dok.wymiana.empty() ? d_.dok.dostawca : d_.dok.wymiana);
+    ustaw_pole(t, "VEDUV", d_.odbiorca);
+    ustaw_pole(t, "KOD", p.kod);
+    ustaw_pole(t, "NAZWA", p.nazwa);
+    ustaw_pole(t, "RTOWAR", p.rodzaj);
+    ustaw_pole(t, "CENA_Z", p.cena_z);
+    ustaw_pole(t, "CENA_D", p.cena_d);
+    ustaw_pole(t, "ILOSC", p.ilosc);
+    ustaw_pole(t, "RO", d_.dok.przychod ? "+" : "-");
+    ustaw_pole(t, "VAT", p.vat);
+    ustaw_pole(t, "CZY_V", d_.dok.rodzaj);
+    ustaw_pole(t, "PKWIU", pkwiu);
+    if (d_.dok.korekta) ustaw_pole(t, "STACJA", core::rs().XSTACJA);
     d_.dok.rekordy.push_back(t.recno());
     odblokuj();
     return true;
@@ -745,15 +733,15 @@ bool Edytor::dodaj() {
     xbase::Table* b = core::obszary().table("MA");
     if (!b || b->eof()) return false;
     Pozycja p;
-    p.kod = ALLTRIM(tekst(*b, "KOD_KASA"));
-    if (p.kod.empty()) p.kod = ALLTRIM(tekst(*b, "KOD"));
-    p.nazwa = tekst(*b, "NAZWA");
-    p.rodzaj = ALLTRIM(tekst(*b, "RODZAJT"));
+    p.kod = ALLTRIM(pole(*b, "KOD_KASA"));
+    if (p.kod.empty()) p.kod = ALLTRIM(pole(*b, "KOD"));
+    p.nazwa = pole(*b, "NAZWA");
+    p.rodzaj = ALLTRIM(pole(*b, "RODZAJT"));
     if (p.rodzaj.empty()) p.rodzaj = "T";
     const std::string pole_vat = core::U_TAB_VATU(d_.dok.data).pole;
-    p.vat = ALLTRIM(tekst(*b, b->field_index(pole_vat) >= 0 ? pole_vat : std::string("VAT")));
-    if (p.vat.empty()) p.vat = ALLTRIM(tekst(*b, "VAT"));
-    const std::string pkwiu = tekst(*b, "PKWIU");
+    p.vat = ALLTRIM(pole(*b, b->field_index(pole_vat) >= 0 ? pole_vat : std::string("VAT")));
+    if (p.vat.empty()) p.vat = ALLTRIM(pole(*b, "VAT"));
+    const std::string pkwiu = pole(*b, "PKWIU");
     const Decimal cena_z = liczba(*b, "CENA_Z");
     Decimal cena_d = cena_sklepu();
     if (cena_d.is_zero()) cena_d = liczba(*b, "CENA_D");
@@ -860,8 +848,8 @@ void Edytor::przyjecie(const core::SklepTab& odbiorca, const std::vector<Pozycja
     std::string dostawca;
     if (xbase::Table* ds = core::obszary().table("DOSTAWCA")) {
         for (ds->go_top(); !ds->eof(); ds->skip())
-            if (!ds->deleted() && core::mz_upper(ALLTRIM(tekst(*ds, "SKROT_2"))) == skrot_nadawcy) {
-                dostawca = ALLTRIM(tekst(*ds, "SKROT"));
+            if (!ds->deleted() && core::mz_upper(ALLTRIM(pole(*ds, "SKROT_2"))) == skrot_nadawcy) {
+                dostawca = ALLTRIM(pole(*ds, "SKROT"));
                 break;
             }
     }
@@ -891,10 +879,10 @@ void Edytor::przyjecie(const core::SklepTab& odbiorca, const std::vector<Pozycja
     xbase::Table& t = poz();
     for (std::size_t i = 0; i < d_.dok.rekordy.size(); ++i) {
         if (!zablokuj(d_.dok.rekordy[i])) continue;
-        ustaw(t, "RO", "+");
-        ustaw(t, "DOSTAWCA", skrot_nadawcy);
-        ustaw(t, "VEDUV", odbiorca.skrot);
-        ustaw(t, "ILOSC", lista[i].ilosc);
+        ustaw_pole(t, "RO", "+");
+        ustaw_pole(t, "DOSTAWCA", skrot_nadawcy);
+        ustaw_pole(t, "VEDUV", odbiorca.skrot);
+        ustaw_pole(t, "ILOSC", lista[i].ilosc);
         odblokuj();
     }
     Dokument dp = d_.dok;

@@ -1,5 +1,6 @@
 #include "purchasing/seller_data.h"
 
+#include "catalogue/table_use.h"
 #include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
@@ -27,6 +28,7 @@ namespace torva::purchasing {
 using namespace text::literals;
 namespace key = console::key;
 namespace ch = console::chooser;
+using catalogue::pole;
 
 namespace {
 
@@ -35,10 +37,6 @@ const std::string kKreska = T("│"_mz);
 console::Attr kol(const char* c) { return console::parse_colour(c); }
 console::Screen& ekran() { return console::console().screen(); }
 
-std::string pole(const xbase::Table& t, const char* nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
 void ustaw(xbase::Table& t, const char* nazwa, std::string_view v) {
     const int f = t.field_index(nazwa);
     if (f >= 0) t.set_text(f, v);

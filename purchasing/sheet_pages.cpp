@@ -25,20 +25,13 @@ namespace torva::purchasing {
 
 using namespace torva::text::literals;
 using core::Decimal;
+using catalogue::pole;
+using catalogue::liczba;
 
 namespace {
 
 std::string T(std::string_view v) { return std::string(v); }
 Decimal zero2() { return Decimal(0, 2); }
-
-std::string pole(const xbase::Table& t, const char* n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
-Decimal liczba(const xbase::Table& t, const char* n) {
-    const int f = t.field_index(n);
-    return f < 0 ? zero2() : Decimal::from_field(t, f);
-}
 
 struct Pozycja {
     std::string kod, kod_kasa, nazwa, jm;
