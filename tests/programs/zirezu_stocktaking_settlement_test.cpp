@@ -1,0 +1,164 @@
+// A stocktaking from start to settlement through ZIREZU's menus: a shop with
+// a delivery and a day's sales starts its period, a plain sheet is typed,
+// printed, continued and corrected; the settlement sets the count against
+// the books by the fixture's own sums, and a later sale carries the running
+// stock on from the count.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
+#include "sys/clock.h"
+#include "sys/mazovia.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Pola = std::map<std::string, std::string>;
+
+class ZirezuRozliczenieRemanentu : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        stanowisko("EGJ");
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
+        core::zbuduj_tab_s();
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        fs::create_directories(dir_ / "S_1");
+        // The cards and the documents as the shop indexing leaves them.
+        for (const auto& [nazwa, plik] : {std::pair{"MA{n}", "S_1/MA1.DBF"}, std::pair{"DOWODY", "S_1/DOWODY.DBF"}}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, nazwa);
+            std::vector<xbase::FieldSpec> pola;
+            for (const auto& f : store::structure(spec, store::Stage::Indexing, chain, chain.shops[0]))
+                pola.push_back(
+                    {f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+            auto t = xbase::Table::create(dir_ / plik, pola).table;
+            store::build_tags(*t, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
+        }
+        for (const char* t : {"XX{n}", "OB{n}", "KODY", "KODY_ZW"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}});
+        // MLEKO: 10 delivered, 4 sold before the stocktaking; BUTELKA is packaging
+        dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
+                               {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}, {"ILOSCK2", "6"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "   13"}, {"NAZWA", "BUTELKA"}, {"VAT", "23"}, {"CENA_D", "0.50"},
+                               {"CENA_Z", "0.40"}, {"RODZAJT", "O"}});
+        dopisz("S_1/DOWODY.DBF", {{"DATA", "20240201"}, {"RO", "p"}, {"KONTRAHENT", "DOST1"}, {"NUMER", "FV1"},
+                                  {"DOWOD", "  1"}, {"TOWARY_Z", "28.00"}, {"TOWARY_D", "35.00"}});
+        dopisz("S_1/DOWODY.DBF", {{"DATA", "20240301"}, {"RO", "r"}, {"KONTRAHENT", "VEDUV"}, {"NUMER", "1"},
+                                  {"DOWOD", "  1"}, {"TOWARY_Z", "11.20"}, {"TOWARY_D", "14.00"}});
+        dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240201"}, {"RO", "p"}, {"TRESC", "DOST1"}, {"DOWOD", "  1"},
+                               {"ILOSC", "10"}, {"STAN", "10"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
+        dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240301"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  1"},
+                               {"ILOSC", "4"}, {"STAN", "6"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
+        drukarka_ = dir_ / "drukarka.prn";
+        std::ofstream(drukarka_).flush();
+        r.DRUKARKA_PORT = drukarka_.string();
+    }
+    void TearDown() override {
+        zegar_.reset();
+        ZirezuTest::TearDown();
+    }
+    void dopisz(const std::string& plik, const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
+        ASSERT_TRUE(t) << plik;
+        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t->field_or_throw(k);
+            const auto& fi = t->fields()[static_cast<std::size_t>(f)];
+            if (fi.type == 'N')
+                core::Decimal::parse(v)->to_field(*t, f);
+            else
+                t->set_text(f, v);
+        }
+        t->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
+        for (t->go_top(); !t->eof(); t->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
+    void naglowek(const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
+        t->go_top();
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
+        t->close();
+    }
+    std::string wydruk() {
+        std::ifstream f(drukarka_, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return text::mazovia_to_utf8(s.str());
+    }
+    std::unique_ptr<sys::FrozenClock> zegar_;
+    fs::path drukarka_;
+};
+
+TEST_F(ZirezuRozliczenieRemanentu, FromThePeriodsStartToTheSettlement) {
+    // Item 2: the period starts today; a plain page (MLEKO 5, BUTELKA 2)
+    // closed and printed in one fast copy (the wait keeps the keys after it
+    // from the print job's clearing of the keyboard).
+    klawisze()
+        .parse("{Enter}{Enter}tt{F2}{F2}12{Enter}5{Enter}13{Enter}2{Enter}{Esc}t")
+        .parse("1{Enter}{wait 1}")  // one copy, fast
+        .parse("{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const std::string w = wydruk();
+    EXPECT_NE(w.find("SPIS Z NATURY - 2024.03.15"), std::string::npos) << w;
+    EXPECT_NE(w.find("STRONA 1"), std::string::npos) << w;
+    EXPECT_NE(w.find("MLEKO"), std::string::npos);
+
+    // The page continued (the crews list, empty, passed with F2) and MLEKO
+    // corrected to 7; no copies this time.
+    klawisze().parse("{Enter}{Enter}t{F2}{Enter}{F8}{F8}7{Enter}{Esc}{Esc}t0{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(wydruk(), w);
+
+    // Item 6: the count 7 x 3.50 and 2 x 0.50 of packaging against the books
+    // 35.00 delivered less 14.00 sold.
+    std::string e;
+    klawisze().parse("{wait 1}").then([&] { e = ekran(); }).parse("{F10}");
+    wykonaj(podmenu(3), 6);
+    EXPECT_NE(e.find("ROZLICZENIE INWENTARYZACJI Z DNIA 2024.03.15"), std::string::npos) << e;
+    EXPECT_NE(e.find(" WARTOŚĆ WG SPISU   │         24.50│          1.00│         25.50"), std::string::npos) << e;
+    EXPECT_NE(e.find(" WARTOŚĆ KSIĘGOWA   │         21.00│          0.00│         21.00"), std::string::npos) << e;
+    EXPECT_NE(e.find(" NADWYŻKI           │          3.50│          1.00│          4.50"), std::string::npos) << e;
+    EXPECT_NE(e.find(" BRAKI              │          0.00│          0.00│          0.00"), std::string::npos) << e;
+
+    // A sale of 3 the day after: the stock recount (receipts item 28, without
+    // reindexing) carries the running stock on from the count of 7.
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240316"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  2"},
+                           {"ILOSC", "3"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
+    klawisze().parse("{wait 1}n{wait 10}");
+    wykonaj(podmenu(1), 28);
+    const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "RO", "ILOSC", "STAN"});
+    ASSERT_FALSE(ob.empty());
+    EXPECT_EQ(ob.back(), (Pola{{"DATA", "20240316"}, {"RO", "r"}, {"ILOSC", "3.000"}, {"STAN", "4.000"}}));
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
