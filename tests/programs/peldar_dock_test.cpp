@@ -3,6 +3,7 @@
 // recorder.
 #include "peldar_fixture.h"
 #include "program_runner.h"
+#include "rux_fixture.h"
 #include "sim/collector_sheet.h"
 #include "sim/dock_sim.h"
 #include "sys/files.h"
@@ -212,6 +213,33 @@ TEST_F(DockRun, CollectionRunsTheSheetProgramPerPageUntilStopped) {
     EXPECT_TRUE(contains_line(l, "Oczekiwanie na strony"));
     EXPECT_TRUE(contains_line(l, "Zdalne zakończenie"_mz));
     EXPECT_EQ(l.back(), "Port został zamknięty"_mz);
+}
+
+TEST_F(DockRun, CollectionHasTheSheetProgramJoinAndPrintEachPage) {
+    // The real RUX in place of the recorder: a warehouse's page 2 of
+    // terminal 1 joined into its count lines and printed as 1/2.
+    start_dock(38400);
+    tests::hurtownia(dir.path());
+    write_file("INFO/DANE.QL", "FIRMA\r\nMAGAZYN CENTRALNY\r\n");
+    write_file("drukarka.prn", "");
+    dock->queue_page(sim::sample_sheet(3, 2));
+    auto s = settings();
+    s["TORVA_RUX"] = built("programs/rux/rux");
+    s["TORVA_DRUKARKA"] = (dir.path() / "drukarka.prn").string();
+    RunningProgram p(built("programs/peldar/peldar"), {"2", "2", "SYSTEM_HURT", "1", "02", "20261213", "1", "TORVA"}, s);
+    ASSERT_TRUE(eventually([] { return std::filesystem::exists("T1213001.IN"); })) << read_file("output.txt");
+    write_file("INFO/KONIEC.KOL", "");
+    ASSERT_EQ(p.wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists("KOLEKTOR.RUX"));
+    auto sp = xbase::Table::open(dir.path() / "SP1.DBF");
+    std::vector<std::string> wiersze;
+    for (sp.table->go_top(); !sp.table->eof(); sp.table->skip())
+        wiersze.push_back(sp.table->text(0) + " " + std::to_string(sp.table->scaled(2)) + " " + sp.table->text(3));
+    EXPECT_EQ(wiersze, (std::vector<std::string>{"00001 10002        1.500", "00002 10002        2.500",
+                                                 "00003 10002        3.500"}));
+    const std::string druk = read_file("drukarka.prn");
+    EXPECT_NE(druk.find("STRONA 1/2"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("MAGAZYN CENTRALNY (MAGAZYN NR 1)"), std::string::npos);
 }
 
 TEST_F(DockRun, DownloadTaskStartsTheVendorsProgramWithoutOpeningThePort) {
