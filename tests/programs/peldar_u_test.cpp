@@ -2,6 +2,7 @@
 // pseudo-terminal, RUX played by the recorder.
 #include "peldar_fixture.h"
 #include "program_runner.h"
+#include "rux_fixture.h"
 #include "sim/collector_sheet.h"
 #include "sim/pt630_sim.h"
 #include "sys/mazovia.h"
@@ -176,6 +177,28 @@ TEST_F(Pt630Run, CollectionRunsTheSheetProgramPerSheetUntilStopped) {
     EXPECT_TRUE(contains_line(l, "Odpowiedz kasowania E K"));
     EXPECT_TRUE(contains_line(l, "Zdalne zakończenie"_mz));
     EXPECT_EQ(l.back(), "Port został zamknięty"_mz);
+}
+
+TEST_F(Pt630Run, CollectionHasTheSheetProgramJoinAndPrintEachSheet) {
+    // The real RUX in place of the recorder: page 7 of terminal 1 of a
+    // warehouse joined into its count lines and printed as 1/7.
+    tests::hurtownia(dir.path());
+    write_file("INFO/DANE.QL", "FIRMA\r\nMAGAZYN CENTRALNY\r\n");
+    write_file("drukarka.prn", "");
+    terminal.put_file("ARKUSZ.TXT", sim::sheet_file(sim::sample_sheet(2, 7)));
+    auto s = settings();
+    s["TORVA_RUX"] = built("programs/rux/rux");
+    s["TORVA_DRUKARKA"] = (dir.path() / "drukarka.prn").string();
+    RunningProgram p(built("programs/peldar/peldar_u"), {"2", "2", "SYSTEM_HURT", "1", "02", "20261213", "1", "TORVA"}, s);
+    ASSERT_TRUE(eventually([] { return std::filesystem::exists("T1213001.IN"); })) << read_file("output.txt");
+    write_file("INFO/KONIEC.KOL", "");
+    ASSERT_EQ(p.wait(), 0);
+    auto sp = xbase::Table::open(dir.path() / "SP1.DBF");
+    std::vector<std::string> wiersze;
+    for (sp.table->go_top(); !sp.table->eof(); sp.table->skip())
+        wiersze.push_back(sp.table->text(0) + " " + std::to_string(sp.table->scaled(2)));
+    EXPECT_EQ(wiersze, (std::vector<std::string>{"00001 10007", "00002 10007"}));
+    EXPECT_NE(read_file("drukarka.prn").find("STRONA 1/7"), std::string::npos);
 }
 
 TEST_F(Pt630Run, AnUnansweredEraseStillJoinsTheSheet) {

@@ -196,6 +196,27 @@ TEST_F(Rux, WholesaleSheetIsJoinedSealedArchivedAndPrinted) {
     EXPECT_TRUE(widac("ODCZYT DANYCH Z INWENTARYZATORÓW"));
 }
 
+TEST_F(Rux, WholesaleControlStripForWindowsPrintingIsHandedOverAsDrawingCommands) {
+    dane();
+    hurtownia();
+    zapisz(dir_ / "KOLEKTOR.RUX", sim::sheet_file({linia("00007", 12500)}));
+    std::vector<std::string> a = hurt_args();
+    a[4] = "10";
+    rux::MAIN(a);
+    ASSERT_EQ(wiersze_sp().size(), 1u);
+    // No print program on this station: the hand-over file stays. Odd
+    // surnames are padded to an even length before their dots.
+    const std::string qqq = czytaj(dir_ / "_TEST1.QQQ");
+    EXPECT_EQ(qqq.substr(0, 4), "0:\r\n");
+    for (const std::string& t : {std::string("STRONA 1/3"), std::string("PASEK KONTROLNY - 2026.12.13"),
+                                std::string("SUMY KONTROLNE"), std::string("MAKA PSZENNA"),
+                                "NOWAK " + std::string(32, '.') + ":243:22::8::",
+                                "ZIELI\xd1SKI " + std::string(28, '.') + ":253:22::8::"})
+        EXPECT_NE(qqq.find(t), std::string::npos) << t << "\n" << qqq;
+    EXPECT_NE(qqq.find(":243:126::8::"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "drukarka.prn") && !czytaj(dir_ / "drukarka.prn").empty());
+}
+
 TEST_F(Rux, WholesalePageCollectedAgainOverwritesItsRowsAndKeepsItsDocument) {
     dane();
     hurtownia();
