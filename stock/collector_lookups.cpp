@@ -11,6 +11,7 @@
 #include "core/text_helpers.h"
 #include "devices/device_boxes.h"
 #include "stock/analysis_kit.h"
+#include "stock/collector_files.h"
 #include "stock/table_place.h"
 #include "sys/clock.h"
 #include "sys/error.h"
@@ -69,14 +70,9 @@ bool instrukcje(bool pt630) {
     }
 }
 
-// The lines of the fetched file (the reader of the dock's own link leaves
-// its terminator byte on a line; a look-up needs only the columns).
-std::vector<std::string> linie_kolektora() {
-    std::vector<std::string> out;
-    core::PlikTekstowy f = core::PlikTekstowy::otworz(sys::resolve_path(kPlikKolektora));
-    if (!f.ok()) return out;
-    while (!core::F_EOF(f)) out.push_back(core::F_READLN(f));
-    return out;
+// The lines of the fetched file.
+std::vector<std::string> linie_pobrane() {
+    return czytaj_kolektor(sys::resolve_path(kPlikKolektora)).value_or(std::vector<std::string>{});
 }
 
 std::string pole(const xbase::Table& t, std::string_view n) {
@@ -91,7 +87,7 @@ Decimal liczba(const xbase::Table& t, std::string_view n) {
 
 // The card of a collector line's goods code (columns 15-19), made current.
 bool karta(xbase::Table& ma, const std::string& linia) {
-    const std::string kod = ALLTRIM(linia.substr(14, 5));
+    const std::string kod = ALLTRIM(kolumny(linia, 15, 19));
     return !kod.empty() && ma.seek(core::JUSTRIGHT(kod, 5), false, true);
 }
 
@@ -183,7 +179,7 @@ void CENOWKI_Z_KOLEKTORA() {
     auto& r = core::rs();
     TabeleAnalizy tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
-    const std::vector<std::string> linie = linie_kolektora();
+    const std::vector<std::string> linie = linie_pobrane();
     core::FERASE_(sys::resolve_path(kPlikKolektora));
     if (!ma) return;
     const std::string plik = r.SCIEZKA + r.TYMCZASOWY;
@@ -226,7 +222,7 @@ void STAN_Z_KOLEKTORA() {
     auto& r = core::rs();
     TabeleAnalizy tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
-    const std::vector<std::string> linie = linie_kolektora();
+    const std::vector<std::string> linie = linie_pobrane();
     if (!ma) return;
     std::vector<StanKarty> karty;
     std::map<std::uint32_t, std::size_t> ktora;  // card record -> row
@@ -235,7 +231,7 @@ void STAN_Z_KOLEKTORA() {
         ma->set_order(r.KODY);
         for (const std::string& l : linie) {
             if (l.size() < 53 || !karta(*ma, l)) continue;
-            const Decimal policzono = Decimal::parse(l.substr(41, 12)).value_or(Decimal());
+            const Decimal policzono = Decimal::parse(kolumny(l, 42, 53)).value_or(Decimal());
             auto it = ktora.find(ma->recno());
             if (it != ktora.end()) {
                 karty[it->second].policzony += policzono;
