@@ -216,7 +216,9 @@ Menu podmenu(int numer) {
             A(" DATY PRZEPROWADZONYCH REMANENTÓW", 'G', "DATY_INWENTARYZACJI"),
         };
         gotowe(m);
-        m.dostepne[3] = jest("SPIS.QZT");
+        // Item 4 imports from SPIS or, with collectors, reads their sheets
+        // over the line link (BILANS mode 2 does either).
+        m.dostepne[3] = jest("SPIS.QZT") || jest("PELDAR.QZT");
         break;
     }
     case 5: {

@@ -17,6 +17,8 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sim/collector_sheet.h"
+#include "sim/dock_sim.h"
 #include "sys/mazovia.h"
 
 #include <chrono>
@@ -99,6 +101,16 @@ protected:
         ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
         for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
         t->close();
+    }
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
+        for (t->go_top(); !t->eof(); t->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
     }
     // The recorder's lines (each the working directory and the arguments,
     // TAB between), waiting up to 5 s for `ile` of them (programs started
@@ -243,6 +255,62 @@ TEST_F(ZirezuKolektory, TheContinuousCollectionStartsAndStopsWithTheRegister) {
     EXPECT_EQ(nagrania(1), (std::vector<std::string>{
                                linia({"2", "2", "S_1/", "1", "01", "20240315", "1", "TORVA", "TEST1"})}));
     EXPECT_EQ(torva::core::testing::contents("INFO/TEST1.KOL"), "KONIEC");
+}
+
+// Item 4 with collectors reads whole stocktakings over ZIREZU's own line
+// link from the dock on COM2 (the dock simulator on a pseudo-terminal):
+// the probe every second, the reception with the data's terminator byte
+// kept, the join (two pages of terminal 1) and its archive; Esc ends the
+// waiting for the next read. The background tick's register read-back
+// waits meanwhile and is back afterwards. A collector that never answers
+// leaves nothing.
+TEST_F(ZirezuKolektory, TheLineLinkReadsAndJoinsWholeStocktakings) {
+    struct Przypadek {
+        const char* nazwa;
+        int stron;  // pages the dock holds (0: it never answers)
+    };
+    const Przypadek przypadki[] = {{"a silent collector", 0}, {"a stocktaking of 26 lines", 1}};
+
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        sim::DockSimulator dok;
+        dok.start();
+        ::setenv("TORVA_COM2", dok.device_path().c_str(), 1);
+        const auto arkusz = sim::sample_sheet(26);
+        if (p.stron) dok.queue_page(arkusz);
+        core::rs().ZADANIA_KORVEL.rodzaj = 3;
+        int rodzaj_w_czasie = -1;
+        session_->backend().on_present([&](const console::Screen&) {
+            if (widac("ODCZYT DANYCH Z INWENTARYZATOR")) rodzaj_w_czasie = core::rs().ZADANIA_KORVEL.rodzaj;
+        });
+        klawisze().parse("{Enter}t{wait 3000}{Esc}");
+        wykonaj(podmenu(3), 4);
+        session_->backend().on_present(nullptr);
+        dok.stop();
+        ::unsetenv("TORVA_COM2");
+        EXPECT_EQ(rodzaj_w_czasie, 0);
+        EXPECT_EQ(core::rs().ZADANIA_KORVEL.rodzaj, 3);
+        core::rs().ZADANIA_KORVEL.rodzaj = 0;
+        EXPECT_EQ(torva::core::testing::contents("232_READ.INI"),
+                  "\r\nS_1\\KOLEKTOR.RUX\r\n2\r\n4\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0\r\n");
+        EXPECT_FALSE(fs::exists("S_1/KOLEKTOR.RUX"));
+        auto d = rekordy("S_1/DOWODY.DBF", {"NUMER", "DOWOD"});
+        if (!p.stron) {
+            EXPECT_TRUE(d.empty());
+            continue;
+        }
+        EXPECT_EQ(dok.pages_delivered(), 1);
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_EQ(d[0], (Pola{{"NUMER", "001\\000001"}, {"DOWOD", "1"}}));
+        EXPECT_EQ(d[1], (Pola{{"NUMER", "001\\000002"}, {"DOWOD", "2"}}));
+        std::string plik;
+        for (const auto& l : arkusz) plik += l + std::string(1, '\0') + "\r\n";
+        EXPECT_EQ(torva::core::testing::contents("S_1/T0315001.IN"), plik);
+        auto ob = rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "LP", "DOWOD"});
+        ASSERT_EQ(ob.size(), 26u);
+        EXPECT_EQ(ob[0], (Pola{{"KOD", "1"}, {"ILOSC", "1.500"}, {"LP", "0001"}, {"DOWOD", "1"}}));
+        EXPECT_EQ(ob[25], (Pola{{"KOD", "26"}, {"ILOSC", "26.500"}, {"LP", "0001"}, {"DOWOD", "2"}}));
+    }
 }
 
 }  // namespace
