@@ -225,7 +225,14 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
 
     std::sort(wynik.kody.begin(), wynik.kody.end());
     wynik.kody.erase(std::unique(wynik.kody.begin(), wynik.kody.end()), wynik.kody.end());
+    // The running stock of the page's items under one table lock when it
+    // can be had at once (the rows then need no lock each), else row by row.
+    const bool tabela = ob.lock_file() == xbase::LockStatus::Ok;
     for (const auto& k : wynik.kody) przelicz_od_spisu(t, k, data);
+    if (tabela) {
+        ob.commit();
+        ob.unlock_all();
+    }
     return true;
 }
 
