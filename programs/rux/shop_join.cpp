@@ -83,7 +83,10 @@ bool INWE_DO_BAZ() {
     r.TAB_VATU = core::U_TAB_VATU(data);
 
     std::optional<Arkusz> a = czytaj_arkusz(r.SCIEZKA + "KOLEKTOR.RUX");
-    if (!a) return false;
+    if (!a) {
+        bez_dolaczenia("numer arkusza nie został podany albo pliku nie można czytać"_mz);
+        return false;
+    }
     // 5. A barcode scanned into the quantity counts as one piece.
     for (auto& l : a->linie) {
         const core::Decimal q = ilosc_z_linii(l);

@@ -149,7 +149,10 @@ bool INWEH_DO_BAZ() {
     xbase::Table& ff = *wa.table("FF");
     xbase::Table& sp = *wa.table("SP");
     std::optional<Arkusz> a = czytaj_arkusz("KOLEKTOR.RUX");
-    if (!a) return false;
+    if (!a) {
+        bez_dolaczenia("numer arkusza nie został podany albo pliku nie można czytać"_mz);
+        return false;
+    }
     const std::string data = r.DT;
     std::vector<int> strony;
     int numer = 0;
@@ -165,7 +168,10 @@ bool INWEH_DO_BAZ() {
             strony.push_back(numer);
             wa.select("FF");
             if (!ff.seek(data + liczba6(numer) + " s")) {
-                if (!core::APPEND_B(5)) return false;
+                if (!core::APPEND_B(5)) {
+                    bez_dolaczenia("nie można dopisać dokumentu " + std::to_string(numer) + " do " + n.dowody);
+                    return false;
+                }
                 pisz_date(ff, "DATA_", data);
                 ff.set_number(ff.field_or_throw("NUMER_"), numer);
                 ff.set_text(ff.field_or_throw("TRESC_"), "SPIS");
@@ -182,8 +188,12 @@ bool INWEH_DO_BAZ() {
         const std::string lp(1, static_cast<char>(poz));
         wa.select("SP");
         if (sp.seek(data + liczba6(numer) + lp)) {
-            if (!core::CHRON_REK(5)) return false;
+            if (!core::CHRON_REK(5)) {
+                bez_dolaczenia("wiersz " + std::to_string(i + 1) + " w " + n.zlecenia + " jest zablokowany");
+                return false;
+            }
         } else if (!core::APPEND_B(5)) {
+            bez_dolaczenia("nie można dopisać wiersza " + std::to_string(i + 1) + " do " + n.zlecenia);
             return false;
         }
         sp.set_text(sp.field_or_throw("KOD_Z"), kod);
@@ -203,7 +213,10 @@ bool INWEH_DO_BAZ() {
         sp.set_text(sp.field_or_throw("CZY_V"), std::string(1, zespol));
         core::ODBLOK("SP");
     }
-    archiwizuj("KOLEKTOR.RUX", "", data);
+    if (!archiwizuj("KOLEKTOR.RUX", "", data)) {
+        bez_dolaczenia("plik KOLEKTOR.RUX nie daje się przenieść do archiwum"_mz);
+        return false;
+    }
     if (!a->znany) return true;
     for (int s : strony) {
         // The crew of the page: its first line's.

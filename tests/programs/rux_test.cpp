@@ -450,6 +450,7 @@ TEST_F(RuxSklep, OldCollectorsSinglePageAsksItsNumberAndEscLeavesTheFile) {
     core::nowe_obszary();
     EXPECT_EQ(czytaj(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
     EXPECT_TRUE(wiersze_spisu().empty());
+    EXPECT_NE(czytaj(dir_ / "VESTRAN.ERR").find("numer arkusza nie zosta"), std::string::npos);
 
     klawisze().type("7").key(console::key::Enter);
     rux::MAIN(args());
