@@ -9,6 +9,7 @@
 #include "core/shops.h"
 #include "core/stock_hook.h"
 #include "core/text_helpers.h"
+#include "devices/tool_files.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -362,6 +363,76 @@ TEST_F(ZirezuDokumentyReczne, AHeldCardLeavesItsPositionUnwritten) {
     ASSERT_EQ(ob.size(), 3u);
     EXPECT_EQ(ob[2], (Pola{{"KOD", "4002"}, {"DATA", "20261212"}, {"STAN", "8.000"}}));
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"})[0].at("TOWARY_Z"), "6.00");
+}
+
+// New goods typed in by hand reach the shop's register: the receipt of a
+// goods-base item the shop has no card of makes the card with a code of its
+// own and "2" on every device; item 2 of the register menu (main item 5)
+// sends it to the register tools' stand-in and clears the flag.
+TEST_F(ZirezuDokumentyReczne, NewGoodsOfAManualReceiptReachTheRegister) {
+    dopisz("MA.DBF", {{"KOD", "4100"}, {"KOD_KASA", "5901234123457"}, {"NAZWA", "MLEKO"},
+                      {"VAT", "23"}, {"CENA_Z", "2.00"}, {"CENA_D", "5.00"}, {"CENA_D1", "4.99"}, {"RODZAJT", "T"},
+                      {"JEDNOSTKA", "SZT"}, {"JAK", "S"}, {"NUMER", "1"}});
+    dopisz("KODY.DBF", {{"KOD_Z", "4100"}, {"KOD_K", "5901234123457"}});
+    klawisze()
+        .parse("{Enter}{Enter}20261212FV/1{Enter}{Enter}")
+        .parse("{Enter}3{Enter}{Enter}{Enter}")
+        .parse("{F2}{Enter}{Enter}{Enter}{F10}");
+    wykonaj(podmenu(1), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const auto karty = rekordy("S_1/MA1.DBF", {"KOD", "KOD_KASA", "CENA_D", "ILOSCK2", "K_1", "K_10"});
+    ASSERT_EQ(karty.size(), 1u);
+    const std::string kod = karty[0].at("KOD");
+    EXPECT_EQ(karty[0], (Pola{{"KOD", kod}, {"KOD_KASA", "5901234123457"}, {"CENA_D", "4.99"}, {"ILOSCK2", "3.000"},
+                              {"K_1", "2"}, {"K_10", "2"}}));
+    bool kod_kreskowy = false;
+    for (const auto& k : rekordy("S_1/KODY.DBF", {"KOD_Z", "KOD_K"}))
+        kod_kreskowy = kod_kreskowy || k == Pola{{"KOD_Z", kod}, {"KOD_K", "5901234123457"}};
+    EXPECT_TRUE(kod_kreskowy);
+
+    // The shop's register 1 on a direct link, served by the tools' stand-in.
+    core::nowe_obszary();
+    std::filesystem::create_directories(dir_ / "S_1" / "BLEDY");
+    for (const char* t : {"NUMERY", "GRAFIKA/LOG", "ZAMIANY"})
+        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain_, {1, false, false});
+    core::rs().TAB_VATU.stawki = {"23", "8", "5", "4"};
+    core::rs().MOZLIWOSCI = "ABL";  // the right to the registers
+    auto pisz = [&](const std::string& plik, std::string_view t) {
+        std::ofstream(dir_ / plik, std::ios::binary | std::ios::trunc) << t;
+    };
+    pisz("ELZAB.FIS", "1:VAT:23:8:0:5:4:ZW:");
+    pisz("ELZABNOW.FIS", "1:VAT:23:8:5:0:4:ZW:");
+    auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+    l.table->append_blank();
+    l.table->set_text(0, "1");
+    l.table->close();
+    auto km = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0}, {"COM", 'C', 1, 0}});
+    km.table->append_blank();
+    km.table->set_text(0, "TEST1");
+    km.table->close();
+    auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"SIGMA_1", 'C', 1, 0}});
+    k.table->append_blank();
+    k.table->set_text(0, "1");
+    k.table->close();
+    pisz("S_1/TEST1.MOD", "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n");
+    std::filesystem::create_directories(dir_ / "WINEXE");
+    for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
+                          "KDBARKOD.EXE", "ONRPARAG.EXE", "KSPROP.EXE", "OSTATUS.EXE"})
+        std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
+    devices::TWORZ_SERWKONF("S_1/");
+    std::filesystem::create_directories(dir_ / "S_1" / "SIM_KASY");
+    widziane_.clear();
+    klawisze()
+        .parse("{Enter}{wait 1}{Down}{Enter}{wait 1}")  // the shop; item 2 sends, then reads the list back
+        .parse("{Enter}{F10}{wait 1}{F10}{wait 1}{F10}");  // the message, then out of the menus
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(widziano("Listy towarów są zgodne"));
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    std::ifstream f(dir_ / "S_1" / "SIM_KASY" / "KASA1.TOW", std::ios::binary);
+    const std::string w_kasie((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(w_kasie.find("$" + core::pad_left(kod, 5, '0')), std::string::npos) << w_kasie;
+    EXPECT_NE(w_kasie.find("\t499\t"), std::string::npos) << w_kasie;
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"K_1"})[0].at("K_1"), "");
 }
 
 }  // namespace
