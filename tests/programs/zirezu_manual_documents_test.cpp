@@ -108,8 +108,8 @@ protected:
     void wiersz(const char* kod, const char* data, const char* ro, const char* tresc, const char* dowod,
                 const std::string& ilosc, const std::string& stan) {
         dopisz("S_1/OB1.DBF", {{"KOD", kod}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"DOWOD", dowod},
-                               {"ILOSC", ilosc}, {"CENA_Z", "2.00"}, {"CENA_D", "5.00"}, {"STAN", stan},
-                               {"LP", "   1"}});
+                               {"ILOSC", ilosc}, {"CENA_Z", "2.00"}, {"CENA_D", "5.00"}, {"VAT", "23"},
+                               {"STAN", stan}, {"LP", "   1"}});
     }
     void wiersz(const std::string& kod, const char* data, const char* ro, const char* tresc, const char* dowod,
                 const std::string& ilosc, const std::string& stan) {
@@ -280,6 +280,39 @@ TEST_F(ZirezuDokumentyReczne, ACancelledFirstPositionWritesNothing) {
         EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD"}).size(), 1u);
         EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
     }
+}
+
+// F2 on the look-back list reopens a registered receipt: its turnover rows
+// become the positions, F8 corrects a quantity and F10 registers the
+// correction: the row, the card's stock and the running stock after it.
+TEST_F(ZirezuDokumentyReczne, AReopenedReceiptIsCorrected) {
+    karta("4100", "4001", "5901234123457", "MLEKO", "20");
+    wiersz("4001", "20261205", "r", "VEDUV", "", "5", "15");
+    naglowek("HURT", "20261201", "p", "  1", "FV/5", "D");
+    {
+        auto t = xbase::Table::open(dir_ / "S_1/MA1.DBF").table;
+        t->go(1);
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        Decimal(15, 0).to_field(*t, t->field_or_throw("ILOSCK2"));
+        t->close();
+    }
+    bool pozycja = false;
+    klawisze()
+        .parse("{Enter}{Enter}{wait 1}{F2}{wait 1}")
+        .then([&] { pozycja = widac("MLEKO") && widac("20.000"); })
+        .parse("{F8}{Enter}{Enter}{Enter}12{Enter}{Enter}{Enter}")  // name, VAT, kind, quantity 12, prices
+        .parse("{F10}{Enter}{Enter}{Enter}{F10}");                   // registered: values, full number, no note
+    wykonaj(podmenu(1), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(pozycja);
+    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "DATA", "RO", "ILOSC", "STAN"});
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "4001"}, {"DATA", "20261201"}, {"RO", "p"}, {"ILOSC", "12.000"}, {"STAN", "12.000"}}));
+    EXPECT_EQ(ob[1].at("STAN"), "7.000");
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCK2"})[0].at("ILOSCK2"), "7.000");
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_Z"});
+    ASSERT_EQ(dw.size(), 1u);
+    EXPECT_EQ(dw[0], (Pola{{"NUMER", "FV/5"}, {"TOWARY_Z", "24.00"}}));
 }
 
 // F8 on a registered receipt moves it to another date: its turnover rows
