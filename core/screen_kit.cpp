@@ -506,4 +506,11 @@ void WSTAWIAJ() {
     con.refresh();
 }
 
+void TYTUL_OKNA() {
+    const RunState& r = rs();
+    if (r.SYSTEM_.empty() || r.XEXE.size() != 8 || !console::has_console()) return;
+    std::string data = r.XEXE.substr(0, 4) + "." + r.XEXE.substr(4, 2) + "." + r.XEXE.substr(6, 2);
+    console::console().set_title("System " + r.SYSTEM_ + " - Wersja dla Windows (32-bitowa) z dnia " + data);
+}
+
 }  // namespace torva::core

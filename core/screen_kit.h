@@ -138,4 +138,10 @@ void SOUND(int frequency, int duration);
 std::string XCHR(int code);
 void WSTAWIAJ();
 
+// The console window's title: "System " + SYSTEM_ + " - Wersja dla Windows
+// (32-bitowa) z dnia " + the build date; nothing while SYSTEM_ or XEXE is
+// not set. Set at start-up and again after an outside program ran in the
+// console.
+void TYTUL_OKNA();
+
 }  // namespace torva::core

@@ -111,6 +111,7 @@ bool uruchom_zadanie(int zadanie) {
         return brak_programu({T("BRAK PROGRAMU INWENTARYZACJI"_mz), nazwa_programu()});
     }
     sys::sleep_ms(2000);
+    core::TYTUL_OKNA();
     return !blad_kolektora();
 }
 
@@ -549,6 +550,7 @@ void KOLEKTOR_DO_PRZYJEC() {
         return;
     }
     sys::sleep_ms(2000);
+    core::TYTUL_OKNA();
     if (!blad_kolektora()) core::KOMUNIK({T("DANE ZOSTAŁY POPRAWNIE"_mz), T("PRZESŁANE DO KOLEKTORA"_mz)});
 }
 

@@ -46,13 +46,6 @@ bool nazwa_programu_dobra(std::string_view sciezka) {
     return n == "ZIREZU";
 }
 
-void TYTUL_OKNA() {
-    const core::RunState& r = rs();
-    if (r.SYSTEM_.empty() || r.XEXE.size() != 8 || !console::has_console()) return;
-    std::string data = r.XEXE.substr(0, 4) + "." + r.XEXE.substr(4, 2) + "." + r.XEXE.substr(6, 2);
-    console::console().set_title("System " + r.SYSTEM_ + " - Wersja dla Windows (32-bitowa) z dnia " + data);
-}
-
 std::optional<std::vector<std::string>> program_kart_do_startu() {
     const core::RunState& r = rs();
     auto karta = katalog_ustawien(r.DO_KARTY, "KADRY");

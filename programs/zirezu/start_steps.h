@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/screen_kit.h"
+
 namespace torva::zirezu {
 
-// The console window's title: "System " + SYSTEM_ + " - Wersja dla Windows
-// (32-bitowa) z dnia " + the build date; nothing while SYSTEM_ or XEXE is
-// not set.
-void TYTUL_OKNA();
+// The console window's title (core/screen_kit.h).
+using core::TYTUL_OKNA;
 
 // The argument vector that starts the customer-card program through the
 // launcher, or nothing when it is not due: the card system's directory is

@@ -142,6 +142,11 @@ const std::string kBaza = "0590000000001,   12,MLEKO               ,3.50     \r\
 // the goods base (task 3) through PELDAR_U; ZIREZU ends after programming.
 TEST_F(ZirezuKolektory, ProgrammingPt630TerminalsSendsCrewsAndBaseThenEnds) {
     std::ofstream("PT630.QL") << "TAK";
+    // The collector program runs in ZIREZU's console and leaves its own
+    // title there; ZIREZU puts its own back after each task.
+    core::rs().SYSTEM_ = "TORVA";
+    core::rs().XEXE = "20231208";
+    session_->backend().set_title("PELDAR_U");
     bool predkosc = false, koniec = false;
     klawisze()
         .parse(std::string(kDoSpisu) + "2{F2}")
@@ -153,6 +158,7 @@ TEST_F(ZirezuKolektory, ProgrammingPt630TerminalsSendsCrewsAndBaseThenEnds) {
     EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
     EXPECT_TRUE(predkosc) << ekran();
     EXPECT_TRUE(koniec) << ekran();
+    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Windows (32-bitowa) z dnia 2023.12.08");
     EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({"3", "2", "S_1/"})}));
     EXPECT_EQ(torva::core::testing::contents("S_1/ILE_RUX.QL"), "2");
     EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBaza);
