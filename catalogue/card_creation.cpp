@@ -397,6 +397,7 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         return false;
     }
     const std::uint32_t rek = baza->recno();
+    STEMPEL_KIEDY(*baza);
     std::string grupa_kasy;
     if (xbase::Table* g = wa.table("GRUPY"); g && !g->eof()) grupa_kasy = ALLTRIM(pole(*g, "GRUPA"));
     const std::string vat_karty = ALLTRIM(vat);
@@ -494,6 +495,13 @@ std::string NASTEPNY_KOD() {
     int najwyzszy = najwyzszy_kod(karty.alias(), r.KODY, r.INNY_SKLEP);
     int n = nastepny_kod_automatyczny(najwyzszy, r.XZAKRES);
     return core::pad_right(std::to_string(n), 5);
+}
+
+void STEMPEL_KIEDY(xbase::Table& karty) {
+    const int f = karty.field_index("KIEDY");
+    if (f < 0) return;
+    const int op = core::rs().OPERATOR;
+    karty.set_text(f, sys::today().text() + std::string(1, op >= 1 && op <= 255 ? static_cast<char>(op) : ' '));
 }
 
 }  // namespace torva::catalogue

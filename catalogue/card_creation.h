@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "xbase/table.h"
 
 #include <string>
 
@@ -41,5 +42,11 @@ std::string NASTEPNY_KOD();
 // JUSTRIGHT(KOD), or read in file order without it), leaving out the
 // service codes and, when `do_max_plu`, codes above MAX_PLU; 0 for none.
 int najwyzszy_kod(const std::string& alias, const std::string& tag, bool do_max_plu);
+
+// The creation stamp KIEDY of a goods card just appended (the record the
+// table stands on): today as yyyymmdd and the creating operator as the
+// character whose code is the operator's position in the operator table.
+// A table without the field is left as it is.
+void STEMPEL_KIEDY(xbase::Table& karty);
 
 }  // namespace torva::catalogue

@@ -826,6 +826,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             std::string kod = kod_bazy_n <= granica ? kod_bazy : ALLTRIM(catalogue::NASTEPNY_KOD());
             wa.select(tb.karty);
             karty->append_blank();
+            catalogue::STEMPEL_KIEDY(*karty);
             for (int f = 0; f < baza->field_count(); ++f) {
                 const auto& fi = baza->fields()[static_cast<std::size_t>(f)];
                 static const char* kPola[] = {"GRAM",  "KOD",     "KOD_KASA", "RODZAJT", "STOISKO", "NAZWA",   "VAT",

@@ -1,5 +1,6 @@
 #include "stock/stocktaking_sheets.h"
 
+#include "catalogue/card_creation.h"
 #include "catalogue/card_picker.h"
 #include "catalogue/codes.h"
 #include "catalogue/table_use.h"
@@ -599,6 +600,7 @@ bool DOPISZ_KOD(std::string_view wpisany) {
     }
     ma.append_blank();
     ustaw(ma, "KOD", core::pad_left(std::to_string(nowy), 5));
+    catalogue::STEMPEL_KIEDY(ma);
     for (const char* f : {"KOD_KASA", "RODZAJT", "STOISKO", "NAZWA", "VAT", "SWW", "PKWIU", "GRUPA", "JEDNOSTKA",
                           "NUMER", "JAK", "GRAM"})
         ustaw(ma, f, pole(b, f));

@@ -428,6 +428,7 @@ TEST_F(ZirezuInwentaryzacja, TheCardPickerOfTheSheet) {
                       {"JEDNOSTKA", "SZT"}});
     dopisz("MA.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
                       {"CENA_Z", "2.80"}});
+    core::rs().OPERATOR = 3;
     bool lista = false;
     klawisze()
         .parse("{Enter}t{F2}1{Enter}{F5}")
@@ -446,6 +447,10 @@ TEST_F(ZirezuInwentaryzacja, TheCardPickerOfTheSheet) {
     ASSERT_EQ(karty.size(), 3u);
     EXPECT_EQ(karty[0]["ILOSCP2"], "2.000");
     EXPECT_EQ(karty[2], (Pola{{"KOD", "14"}, {"NAZWA", "JOGURT"}, {"CENA_D", "2.50"}, {"ILOSCP2", "3.000"}}));
+    // The card made here carries its creation stamp: today and the third operator.
+    auto stempel = rekordy("S_1/MA1.DBF", {"KIEDY"});
+    EXPECT_EQ(stempel[2]["KIEDY"], sys::today().text() + '\x03');
+    EXPECT_EQ(stempel[0]["KIEDY"], "") << "a card made elsewhere keeps its own";
 }
 
 // The lock date of the sheets: the newest daily sales document, 2024-03-01,
