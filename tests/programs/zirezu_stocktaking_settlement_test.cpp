@@ -1,8 +1,9 @@
 // A stocktaking from start to settlement through ZIREZU's menus: a shop with
 // a delivery and a day's sales starts its period, a plain sheet is typed,
-// printed, continued and corrected; the settlement sets the count against
-// the books by the fixture's own sums, and a later sale carries the running
-// stock on from the count.
+// printed, continued and corrected, a control-strip page joins it; the
+// settlement sets the count of both pages against the books by the
+// fixture's own sums, and a later sale carries the running stock on from
+// the count.
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/decimal.h"
@@ -138,26 +139,54 @@ TEST_F(ZirezuRozliczenieRemanentu, FromThePeriodsStartToTheSettlement) {
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_EQ(wydruk(), w);
 
-    // Item 6: the count 7 x 3.50 and 2 x 0.50 of packaging against the books
-    // 35.00 delivered less 14.00 sold.
+    // A crew typed into the list turns the register to the control strip:
+    // the next page ("KOLEJNA", page 2) counts BUTELKA 4 at position 2 and
+    // MLEKO 3 at position 1, takes the crew and is printed as a strip.
+    const std::string osiem = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+    bool sumy = false;
+    klawisze()
+        .parse("{Enter}{Enter}t{Enter}KOWALSKI" + osiem + "{F2}{F2}{F2}")
+        .parse("13{Enter}4{Enter}2{Enter}12{Enter}3{Enter}1{Enter}{Esc}")
+        .then([&] { sumy = widac("SUMY KONTROLNE") && widac("7.000") && widac("Brak pozycji") && widac("3 4 5 6"); })
+        .parse("t1{Enter}{wait 1}{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(sumy) << ekran();
+    const std::string pasek = wydruk().substr(w.size());
+    EXPECT_NE(pasek.find("PASEK KONTROLNY - 2024.03.15"), std::string::npos) << pasek;
+    EXPECT_NE(pasek.find("STRONA 2"), std::string::npos) << pasek;
+    EXPECT_NE(pasek.find("BUTELKA"), std::string::npos) << pasek;
+    const auto d = rekordy("S_1/DOWODY.DBF", {"NUMER", "KOSZTY", "TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"});
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[3], (Pola{{"NUMER", "2"}, {"KOSZTY", "\x01"}, {"TOWARY_Z", "8.40"}, {"TOWARY_D", "10.50"},
+                          {"OPAKOW_Z", "1.60"}, {"OPAKOW_D", "2.00"}}));
+    {
+        const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "RO", "DOWOD", "ILOSC", "LP"});
+        ASSERT_EQ(ob.size(), 6u);
+        EXPECT_EQ(ob[4], (Pola{{"KOD", "13"}, {"RO", "s"}, {"DOWOD", "2"}, {"ILOSC", "4.000"}, {"LP", "0002"}}));
+        EXPECT_EQ(ob[5], (Pola{{"KOD", "12"}, {"RO", "s"}, {"DOWOD", "2"}, {"ILOSC", "3.000"}, {"LP", "0001"}}));
+    }
+
+    // Item 6: the count of both pages, 10 x 3.50 and 6 x 0.50 of packaging,
+    // against the books 35.00 delivered less 14.00 sold.
     std::string e;
     klawisze().parse("{wait 1}").then([&] { e = ekran(); }).parse("{F10}");
     wykonaj(podmenu(3), 6);
     EXPECT_NE(e.find("ROZLICZENIE INWENTARYZACJI Z DNIA 2024.03.15"), std::string::npos) << e;
-    EXPECT_NE(e.find(" WARTOŚĆ WG SPISU   │         24.50│          1.00│         25.50"), std::string::npos) << e;
+    EXPECT_NE(e.find(" WARTOŚĆ WG SPISU   │         35.00│          3.00│         38.00"), std::string::npos) << e;
     EXPECT_NE(e.find(" WARTOŚĆ KSIĘGOWA   │         21.00│          0.00│         21.00"), std::string::npos) << e;
-    EXPECT_NE(e.find(" NADWYŻKI           │          3.50│          1.00│          4.50"), std::string::npos) << e;
+    EXPECT_NE(e.find(" NADWYŻKI           │         14.00│          3.00│         17.00"), std::string::npos) << e;
     EXPECT_NE(e.find(" BRAKI              │          0.00│          0.00│          0.00"), std::string::npos) << e;
 
     // A sale of 3 the day after: the stock recount (receipts item 28, without
-    // reindexing) carries the running stock on from the count of 7.
+    // reindexing) carries the running stock on from the count of 7 + 3.
     dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240316"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  2"},
                            {"ILOSC", "3"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
     klawisze().parse("{wait 1}n{wait 10}");
     wykonaj(podmenu(1), 28);
     const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "RO", "ILOSC", "STAN"});
     ASSERT_FALSE(ob.empty());
-    EXPECT_EQ(ob.back(), (Pola{{"DATA", "20240316"}, {"RO", "r"}, {"ILOSC", "3.000"}, {"STAN", "4.000"}}));
+    EXPECT_EQ(ob.back(), (Pola{{"DATA", "20240316"}, {"RO", "r"}, {"ILOSC", "3.000"}, {"STAN", "7.000"}}));
 }
 
 }  // namespace
