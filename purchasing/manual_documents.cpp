@@ -10,6 +10,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/dates.h"
+#include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
@@ -236,6 +237,18 @@ std::vector<Naglowek> dokumenty(xbase::Table& dw, const Stan& s, const std::stri
     return w;
 }
 
+// The shop's stocktaking date (DATAR of its header), empty when none.
+std::string data_remanentu() {
+    const auto& r = core::rs();
+    if (!otworz(r.SCIEZKA + r.MAGA, "MAGA", nullptr)) return {};
+    xbase::Table& maga = *core::obszary().table("MAGA");
+    maga.go_top();
+    std::string d = maga.eof() ? std::string() : core::ALLTRIM(pole(maga, "DATAR"));
+    core::obszary().select("MAGA");
+    core::obszary().close();
+    return d;
+}
+
 // F8 of the list: date, number and (receipts) kind of a registered document.
 void popraw_numer(xbase::Table& dw, const Stan& s, const Naglowek& n, int wiersz) {
     sys::Date data = sys::Date::parse(n.data).value_or(sys::today());
@@ -267,6 +280,14 @@ void popraw_numer(xbase::Table& dw, const Stan& s, const Naglowek& n, int wiersz
         ustaw(dw, "NUMER", core::ALLTRIM(numer));
         ustaw(dw, "CZY_V", rodzaj);
         core::ODBLOK("DOWODY");
+        return;
+    }
+    // The cards' stock counts the documents after the stocktaking date on top
+    // of the count: a document moved across that date would leave it wrong.
+    const std::string spis = data_remanentu();
+    if (!spis.empty() && (n.data > spis) != (nowa > spis)) {
+        core::KOMUNIK({T("DOKUMENTU NIE MOŻNA PRZENIEŚĆ"_mz),
+                       T("PRZEZ DATĘ REMANENTU "_mz) + (core::STOD(spis) ? core::data_tekst(*core::STOD(spis)) : spis)});
         return;
     }
     PRZENIES_DOKUMENT(s.skrot, n.data, n.ro.empty() ? 'p' : n.ro[0], n.dowod, nowa, core::ALLTRIM(numer), rodzaj);

@@ -369,6 +369,40 @@ TEST_F(ZirezuDokumentyReczne, AMovedDocumentKeepsTheRunningStockEqualToARecount)
     }
 }
 
+// A document is not moved across the shop's stocktaking date: the cards'
+// stock counts the documents after it on top of the count. Refused with a
+// message, nothing changed.
+TEST_F(ZirezuDokumentyReczne, ADocumentIsNotMovedAcrossTheStocktakingDate) {
+    {
+        auto xx = xbase::Table::open(dir_ / "S_1" / "XX1.DBF").table;
+        if (xx->record_count() == 0) xx->append_blank();
+        xx->go(1);
+        ASSERT_EQ(xx->lock_record(), xbase::LockStatus::Ok);
+        xx->set_text(xx->field_or_throw("DATAR"), "20261204");
+        xx->commit();
+        xx->close();
+    }
+    karta("4100", "4001", "5901234123457", "MLEKO", "10", false);
+    wiersz("4001", "20261201", "p", "HURT", "  1", "10", "10");
+    wiersz("4001", "20261205", "p", "HURT", "  1", "5", "15");
+    naglowek("HURT", "20261201", "p", "  1", "FV/8", "D");
+    naglowek("HURT", "20261205", "p", "  1", "FV/9", "D");
+    bool odmowa = false;
+    klawisze()
+        .parse("{Enter}{Enter}{wait 1}")
+        .parse("{F8}")
+        .parse("20261202")
+        .parse("{Enter}{Enter}{wait 1}")  // the number kept, the kind kept
+        .then([&] { odmowa = widac("DOKUMENTU NIE MOŻNA PRZENIEŚĆ") && widac("PRZEZ DATĘ REMANENTU 2026.12.04"); })
+        .parse("{Enter}{wait 1}{F10}{Esc}");
+    wykonaj(podmenu(1), 2);
+    EXPECT_TRUE(odmowa) << ekran();
+    const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "DOWOD"});
+    EXPECT_EQ(ob[1], (Pola{{"DATA", "20261205"}, {"DOWOD", "1"}}));
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"DATA", "NUMER"});
+    EXPECT_EQ(dw[1], (Pola{{"DATA", "20261205"}, {"NUMER", "FV/9"}}));
+}
+
 // Another process holds the second position's shop card: that position is
 // written nowhere and named for a correction; the first and the header are
 // written.
