@@ -69,6 +69,8 @@ struct StronyDaty {
 StronyDaty strony_daty(xbase::Table& d, std::string_view data) {
     StronyDaty w;
     Polozenie p(d);
+    // A short read-only walk: one index lock for all of it.
+    xbase::Table::ReadBatch odczyt(d);
     d.set_order("D_KONTRA");
     const std::string k = kSpis + std::string(data);
     d.set_scope(xbase::Value::of_text(k), xbase::Value::of_text(k));
