@@ -39,6 +39,14 @@ public:
     virtual int ending_signal() const { return 0; }
 };
 
+// The back end of a run without a terminal (a program started on its own):
+// the screen is drawn and never shown, no key ever comes.
+class UnseenBackend final : public Backend {
+public:
+    void present(const Screen&) override {}
+    int read_key(std::int64_t) override { return 0; }
+};
+
 using HotKeys = std::map<int, std::function<void()>>;
 
 class Console {

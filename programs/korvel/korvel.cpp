@@ -34,14 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The console of a run without a terminal (started detached): the screen is
-// drawn and never shown, no key ever comes.
-class BezEkranu final : public console::Backend {
-public:
-    void present(const console::Screen&) override {}
-    int read_key(std::int64_t) override { return 0; }
-};
-
 // INFO/ODCZYT.KAS: the progress line ZIREZU's tick shows while this runs.
 fs::path plik_postepu() { return sys::resolve_path("INFO") / "ODCZYT.KAS"; }
 
@@ -129,7 +121,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
     if (!console::has_console()) {
         std::unique_ptr<console::Backend> b;
         if (::isatty(1)) b = std::make_unique<console::TerminalBackend>();
-        else b = std::make_unique<BezEkranu>();
+        else b = std::make_unique<console::UnseenBackend>();
         wlasna = std::make_unique<console::Console>(std::move(b));
         console::make_current(*wlasna);
     }

@@ -33,14 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The console of a run without a terminal: the screen is drawn and never
-// shown, no key ever comes.
-class BezEkranu final : public console::Backend {
-public:
-    void present(const console::Screen&) override {}
-    int read_key(std::int64_t) override { return 0; }
-};
-
 struct Przebieg {
     bool wlasny = false;
     bool hurt = false;
@@ -234,7 +226,7 @@ void MAIN(const std::vector<std::string>& argumenty) {
     if (!console::has_console()) {
         std::unique_ptr<console::Backend> b;
         if (::isatty(1)) b = std::make_unique<console::TerminalBackend>();
-        else b = std::make_unique<BezEkranu>();
+        else b = std::make_unique<console::UnseenBackend>();
         wlasna = std::make_unique<console::Console>(std::move(b));
         console::make_current(*wlasna);
     }
