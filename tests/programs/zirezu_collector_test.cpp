@@ -102,16 +102,6 @@ protected:
         for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
         t->close();
     }
-    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
-        std::vector<Pola> out;
-        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
-        for (t->go_top(); !t->eof(); t->skip()) {
-            Pola p;
-            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
-            out.push_back(p);
-        }
-        return out;
-    }
     // The recorder's lines (each the working directory and the arguments,
     // TAB between), waiting up to 5 s for `ile` of them (programs started
     // on their own write late).

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "console/headless.h"
+#include "core/decimal.h"
+#include "core/text_helpers.h"
 #include "core/installation.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -25,6 +29,33 @@ namespace torva::zirezu::testing {
 
 class ZirezuTest : public ::testing::Test {
 protected:
+    using Pola = std::map<std::string, std::string>;
+    // A row appended to a table of the tree (numbers through the money type).
+    void dopisz(const std::string& plik, const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
+        ASSERT_TRUE(t) << plik;
+        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) {
+            const int f = t->field_or_throw(k);
+            const auto& fi = t->fields()[static_cast<std::size_t>(f)];
+            if (fi.type == 'N')
+                core::Decimal::parse(v)->to_field(*t, f);
+            else
+                t->set_text(f, v);
+        }
+        t->close();
+    }
+    // The named fields of every row of a table, trimmed.
+    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
+        std::vector<Pola> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
+        for (t->go_top(); !t->eof(); t->skip()) {
+            Pola p;
+            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
+            out.push_back(p);
+        }
+        return out;
+    }
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::string tmpl = (std::filesystem::temp_directory_path() / "torva_zirezu_XXXXXX").string();

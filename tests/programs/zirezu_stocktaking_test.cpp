@@ -68,30 +68,6 @@ protected:
         zegar_.reset();
         ZirezuTest::TearDown();
     }
-    void dopisz(const std::string& plik, const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
-        ASSERT_TRUE(t) << plik;
-        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) {
-            const int f = t->field_or_throw(k);
-            const auto& fi = t->fields()[static_cast<std::size_t>(f)];
-            if (fi.type == 'N')
-                core::Decimal::parse(v)->to_field(*t, f);
-            else
-                t->set_text(f, v);
-        }
-        t->close();
-    }
-    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
-        std::vector<Pola> out;
-        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
-        for (t->go_top(); !t->eof(); t->skip()) {
-            Pola p;
-            for (const char* f : pola) p[f] = core::ALLTRIM(t->text(t->field_or_throw(f)));
-            out.push_back(p);
-        }
-        return out;
-    }
     void naglowek(const Pola& pola) {
         auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
         t->go_top();
