@@ -1,8 +1,13 @@
-# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...])
-# One static library per top folder: every .cpp of the folder (not below it).
+# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...] [EXCLUDE file.cpp...])
+# One static library per top folder: every .cpp of the folder (not below it),
+# but those EXCLUDE names (a small unit the folder builds as a library of its
+# own, for a program that must not link the whole folder).
 function(torva_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     set(kind PUBLIC)
     add_library(torva_${name} STATIC ${sources})

@@ -53,17 +53,6 @@ void zamknij() {
     lacze().zalegle.clear();
 }
 
-char bajt_sumy(unsigned v) {
-    const unsigned char b = static_cast<unsigned char>(v & 0xFF);
-    return static_cast<char>(b == 13 ? 14 : b);
-}
-
-unsigned suma(std::string_view tekst) {
-    unsigned s = 0;
-    for (char c : tekst) s += static_cast<unsigned char>(c);
-    return s;
-}
-
 void wyslij(std::string_view tekst) {
     const devices::UchwytCom& p = lacze().port;
     devices::COM_RTS(p, false);
@@ -224,10 +213,7 @@ bool ODCZYTAJ_KOLEKTOR(int port, int predkosc, bool proba) {
 }
 
 StanLinii sprawdz_linie(std::string_view linia) {
-    if (linia.size() < 3) return StanLinii::ZlaSuma;
-    const unsigned s = suma(linia.substr(0, linia.size() - 2));
-    if (linia[linia.size() - 2] != bajt_sumy(s) || linia[linia.size() - 1] != bajt_sumy(s >> 8))
-        return StanLinii::ZlaSuma;
+    if (!sumy_linii_zgodne(linia)) return StanLinii::ZlaSuma;
     if (static_cast<unsigned char>(linia[0]) != oczekiwana_pozycja()) return StanLinii::ZlaPozycja;
     oczekiwana_pozycja() = (oczekiwana_pozycja() + 1) % 10;
     return StanLinii::Dobra;
@@ -236,11 +222,6 @@ StanLinii sprawdz_linie(std::string_view linia) {
 bool POLICZ_SUMY(std::string_view linia) { return sprawdz_linie(linia) == StanLinii::Dobra; }
 
 void zeruj_pozycje_kolektora() { oczekiwana_pozycja() = 0; }
-
-std::string DODAJ_SUMY(std::string_view tekst) {
-    const unsigned s = suma(tekst);
-    return {bajt_sumy(s >> 8), bajt_sumy(s)};
-}
 
 void KONIEC_LUNDIREXA() {
     const std::filesystem::path znacznik = sys::resolve_path("OBSLUGA.QL");

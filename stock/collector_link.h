@@ -14,6 +14,8 @@
 // not written directly, as a DOS program did, since it only set 115200 again.
 #pragma once
 
+#include "stock/collector_sums.h"  // DODAJ_SUMY and the sum check of a line
+
 #include <string>
 #include <string_view>
 
@@ -43,9 +45,6 @@ StanLinii sprawdz_linie(std::string_view linia);
 bool POLICZ_SUMY(std::string_view linia);
 // Expected position 0, for a new reception.
 void zeruj_pozycje_kolektora();
-
-// The two sum bytes (high, then low) of a text, for sending.
-std::string DODAJ_SUMY(std::string_view tekst);
 
 // Waits for LUNDIREX to release OBSLUGA.QL of the working directory and
 // erases it: at once when it is free, else every 200 ms for at most 15 s

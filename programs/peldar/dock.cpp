@@ -2,6 +2,7 @@
 
 #include "programs/peldar/source_file.h"
 #include "programs/peldar/text_join.h"
+#include "stock/collector_sums.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::string_view kAck = "ACK\r";
 constexpr std::string_view kNak = "NAK\r";
-
-char sum_byte(unsigned value) {
-    unsigned char b = static_cast<unsigned char>(value & 0xFF);
-    return static_cast<char>(b == 0x0D ? 0x0E : b);
-}
 
 // A wrong answer: the bytes and the code of the fourth.
 std::string wrong_answer(const std::string& answer) {
@@ -74,28 +70,18 @@ LineRead read_line(Session& s, std::string& line) {
 std::string ZBUDUJ_LINIE(std::string_view text) {
     std::string line;
     line.reserve(text.size() + 3);
-    unsigned sum = 0;
     for (char c : text) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || b == '\r') b = ' ';  // a CR would end the line at the dock
-        line += static_cast<char>(b);
-        sum += b;
+        const unsigned char b = static_cast<unsigned char>(c);
+        line += (b >= 0x80 || b == '\r') ? ' ' : c;  // a CR would end the line at the dock
     }
-    if (text.size() >= 6) {
-        line += sum_byte(sum >> 8);
-        line += sum_byte(sum);
-    }
+    if (text.size() >= 6) line += stock::DODAJ_SUMY(line);
     line += '\r';
     return line;
 }
 
 LineCheck SPRAWDZ_LINIE(std::string_view line, int expected_position) {
     if (line.empty() || static_cast<unsigned char>(line[0]) != expected_position) return LineCheck::BadPosition;
-    if (line.size() < 3) return LineCheck::BadSum;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 2 < line.size(); ++i) sum += static_cast<unsigned char>(line[i]);
-    if (line[line.size() - 2] != sum_byte(sum) || line[line.size() - 1] != sum_byte(sum >> 8))
-        return LineCheck::BadSum;
+    if (!stock::sumy_linii_zgodne(line)) return LineCheck::BadSum;
     return LineCheck::Ok;
 }
 
