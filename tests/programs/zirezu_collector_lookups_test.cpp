@@ -45,22 +45,7 @@ protected:
         core::ZMIENNE(1);
         r.NR_SKLEPU = 1;
         zarejestruj_akcje_programu();
-        store::Chain chain;
-        chain.shops = {{1, false, false}};
-        fs::create_directories(dir_ / "S_1");
-        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
-        std::vector<xbase::FieldSpec> pola;
-        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
-            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-        {
-            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
-            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
-        }
-        dopisz("S_1/MA1.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"ILOSCK2", "10"}, {"DZISIAJ", "2"},
-                               {"CENA_D", "2.50"}, {"CENA_KASA", "2.40"}});
-        dopisz("S_1/MA1.DBF", {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"ILOSCK2", "5"}, {"CENA_D", "1.00"},
-                               {"CENA_KASA", "1.10"}});
-        dopisz("S_1/MA1.DBF", {{"KOD", "    3"}, {"NAZWA", "MASLO"}, {"ILOSCK2", "7"}, {"CENA_D", "6.00"}});
+        zaloz_kartoteke(true);
 
         std::ofstream("KOLEKTOR.CFG") << "3";
         // The collector programs: a script that notes its arguments and
@@ -93,6 +78,35 @@ protected:
     std::string uruchomienia() const {
         std::ifstream f(dir_ / "uruchomienia.txt");
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+
+    // The shop's cards: MLEKO and CHLEB with a register price beside the sale
+    // price, MASLO without one. `cena_kasa` false lays the table out as an
+    // older one without the CENA_KASA field.
+    void zaloz_kartoteke(bool cena_kasa) {
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        fs::create_directories(dir_ / "S_1");
+        fs::remove(dir_ / "S_1/MA1.DBF");
+        fs::remove(dir_ / "S_1/MA1.CDX");
+        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
+        std::vector<xbase::FieldSpec> pola;
+        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
+            if (cena_kasa || f.name != "CENA_KASA")
+                pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+        {
+            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
+            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
+        }
+        Pola mleko = {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"ILOSCK2", "10"}, {"DZISIAJ", "2"}, {"CENA_D", "2.50"}};
+        Pola chleb = {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"ILOSCK2", "5"}, {"CENA_D", "1.00"}};
+        if (cena_kasa) {
+            mleko["CENA_KASA"] = "2.40";
+            chleb["CENA_KASA"] = "1.10";
+        }
+        dopisz("S_1/MA1.DBF", mleko);
+        dopisz("S_1/MA1.DBF", chleb);
+        dopisz("S_1/MA1.DBF", {{"KOD", "    3"}, {"NAZWA", "MASLO"}, {"ILOSCK2", "7"}, {"CENA_D", "6.00"}});
     }
 
     void dopisz(const std::string& plik, const Pola& pola) {
@@ -170,27 +184,41 @@ TEST_F(ZirezuKolektor, StockCheckPrintsItsList) {
 }
 
 // Item 31: one scratch row per line whose code names a card, at the card's
-// register price; the collector's file is gone before the labels' window.
+// register price, or at its sale price where the card table is an older one
+// without the register price; the collector's file is gone before the labels'
+// window.
 TEST_F(ZirezuKolektor, LabelsListTheScannedCardsAtTheirRegisterPrices) {
-    kolektor_odda({linia("2", "1"), linia("77777", "1"), linia("1", "1"), std::string(19, '1') + "1", linia("2", "1")});
-    std::vector<std::pair<std::string, std::string>> wiersze;
-    std::string okno;
-    bool plik_jest = true;
-    klawisze()
-        .parse("{Enter}")
-        .then([&] {
-            wiersze = tymczasowa();
-            okno = ekran();
-            plik_jest = fs::exists(dir_ / "KOLEKTOR.RUX");
-        })
-        .parse("{F10}");
-    wykonaj(podmenu(1), 31);
-    const std::vector<std::pair<std::string, std::string>> oczekiwane = {{"2", "1.10"}, {"1", "2.40"}, {"2", "1.10"}};
-    EXPECT_EQ(wiersze, oczekiwane);
-    EXPECT_NE(okno.find("Możliwość wydruku"), std::string::npos) << okno;
-    EXPECT_NE(okno.find("MLEKO"), std::string::npos) << okno;
-    EXPECT_FALSE(plik_jest);
-    EXPECT_FALSE(fs::exists(dir_ / "S_1/T_1.DBF"));  // F10: nothing printed, the scratch table erased
+    struct Przypadek {
+        const char* nazwa;
+        bool cena_kasa;
+        std::vector<std::pair<std::string, std::string>> wiersze;
+    };
+    const Przypadek przypadki[] = {
+        {"register price", true, {{"2", "1.10"}, {"1", "2.40"}, {"2", "1.10"}}},
+        {"no register price field: the sale price", false, {{"2", "1.00"}, {"1", "2.50"}, {"2", "1.00"}}},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        zaloz_kartoteke(p.cena_kasa);
+        kolektor_odda({linia("2", "1"), linia("77777", "1"), linia("1", "1"), std::string(19, '1') + "1", linia("2", "1")});
+        std::vector<std::pair<std::string, std::string>> wiersze;
+        std::string okno;
+        bool plik_jest = true;
+        klawisze()
+            .parse("{Enter}")
+            .then([&] {
+                wiersze = tymczasowa();
+                okno = ekran();
+                plik_jest = fs::exists(dir_ / "KOLEKTOR.RUX");
+            })
+            .parse("{F10}");
+        wykonaj(podmenu(1), 31);
+        EXPECT_EQ(wiersze, p.wiersze);
+        EXPECT_NE(okno.find("Możliwość wydruku"), std::string::npos) << okno;
+        EXPECT_NE(okno.find("MLEKO"), std::string::npos) << okno;
+        EXPECT_FALSE(plik_jest);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1/T_1.DBF"));  // F10: nothing printed, the scratch table erased
+    }
 }
 
 // Why a fetch does not happen, and what the operator sees.
