@@ -369,6 +369,10 @@ void edytuj(Stan& s, DokumentEdytora& d) {
     d.dok.rekordy.clear();
     for (w.go_top(); !w.eof(); w.skip()) d.dok.rekordy.push_back(w.recno());
     r.TAB_VATU = core::U_TAB_VATU(d.dok.data);
+    // The look-back's DOWODY is closed: the registration opens the headers of
+    // the shop it writes, and an issue taken in by another shop must not find
+    // this shop's table open under that name.
+    if (core::obszary().select("DOWODY")) core::obszary().close();
     OpcjeEdytora o;
     o.podpowiedz = s.prasa ? T("F2:Zapis na sklepie :F5:Dopisanie kartoteki :F8:Korekta danych :F10:Koniec i powrót"_mz)
                    : s.przychod
@@ -494,7 +498,7 @@ void DOKUMENTY_RECZNE(bool przychod) {
 
     // 6. The counterpart's recent documents.
     if (!otworz(r.SCIEZKA + "DOWODY", "DOWODY", "D_KONTRA")) return;
-    xbase::Table& dw = *core::obszary().table("DOWODY");
+    xbase::Table& dw = *core::obszary().table("DOWODY");  // closed by edytuj: not used after it
     const int wstecz = r.FIRMA.find("Morvela Sp.") != std::string::npos ? 30 : 21;
     const std::string od = sys::today().plus_days(-wstecz).text();
     std::optional<Naglowek> poprawiany;

@@ -835,7 +835,7 @@ void Edytor::do_odbiorcy(const std::vector<Pozycja>& lista) {
         x.vat = p.vat;
         w.pozycje.push_back(std::move(x));
     }
-    DOWODY_DLA_ODBIORCY(w);
+    if (!w.pozycje.empty()) DOWODY_DLA_ODBIORCY(w);
 }
 
 // Step 4: the issue taken in as a receipt of the receiving shop.
@@ -854,6 +854,11 @@ void Edytor::przyjecie(const core::SklepTab& odbiorca, const std::vector<Pozycja
             }
     }
     if (dostawca.empty()) return;
+    // Only what the sending shop wrote is taken in.
+    std::vector<std::size_t> wydane;
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (!lista[i].ilosc.is_zero()) wydane.push_back(i);
+    if (wydane.empty()) return;
     {
         core::SavedArea pod = ramka(10, 14, 12, 65, "W+/R");
         console::console().screen().put(11, 16, std::string("WYKONAĆ PRZYJĘCIE NA SKLEPIE NR "_mz) + odbiorca.numer + " [T/N]",
@@ -877,15 +882,18 @@ void Edytor::przyjecie(const core::SklepTab& odbiorca, const std::vector<Pozycja
     if (!OTWORZ_SKLEP_DOWODU(skrot_nadawcy, true)) return;
     // The positions become a receipt from the sending shop, with the quantities of the list.
     xbase::Table& t = poz();
-    for (std::size_t i = 0; i < d_.dok.rekordy.size(); ++i) {
+    Dokument dp = d_.dok;
+    dp.rekordy.clear();
+    for (std::size_t i : wydane) {
         if (!zablokuj(d_.dok.rekordy[i])) continue;
         ustaw_pole(t, "RO", "+");
         ustaw_pole(t, "DOSTAWCA", skrot_nadawcy);
         ustaw_pole(t, "VEDUV", odbiorca.skrot);
         ustaw_pole(t, "ILOSC", lista[i].ilosc);
         odblokuj();
+        dp.rekordy.push_back(d_.dok.rekordy[i]);
     }
-    Dokument dp = d_.dok;
+    if (dp.rekordy.empty()) return;
     dp.przychod = true;
     dp.korekta = false;
     dp.dostawca = dostawca;
@@ -901,6 +909,11 @@ void Edytor::zapis_i_dalej(bool klawisz_konca) {
     Rejestracja w;
     if (!REJESTRACJA(d_.dok, w)) return;
     rejestrowany_ = true;
+    // The follow-ups carry what was written: the registration zeroes a written
+    // position's quantity in the work table; one it left out (its locks not
+    // had, no card) keeps it and goes nowhere else.
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (!czytaj(d_.dok.rekordy[i]).ilosc.is_zero()) lista[i].ilosc = Decimal(0, 3);
     const bool dalej = !klawisz_konca || d_.dok.nowy;
     const core::SklepTab* sklep_kontrahenta = sklep_o_skrocie(d_.dok.wymiana);
     if (!d_.dok.przychod && !ALLTRIM(d_.dok.wymiana).empty() && !sklep_kontrahenta) do_odbiorcy(lista);
