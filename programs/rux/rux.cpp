@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "core/error_handler.h"
+#include "core/key_functions.h"
 #include "core/print_job.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
@@ -232,6 +233,8 @@ void MAIN(const std::vector<std::string>& argumenty) {
     }
     core::RunState& r = core::rs();
     przebieg() = Przebieg{};
+    // The shop's indexes are keyed with the system's own functions.
+    core::zarejestruj_funkcje_kluczy();
     core::screen_kit().unattended = true;
     r.FORMAT_DATY = "yyyy.mm.dd";
     r.ZIREZU = false;
@@ -316,9 +319,15 @@ void MAIN(const std::vector<std::string>& argumenty) {
         bez_dolaczenia("inny program RUX trzyma INFO\\PELDAR.QL");
         return;
     }
-    // 9/10. The join, then the instruction screen again.
-    if (przebieg().hurt) DO_HURTU();
-    else do_sklepu();
+    // 9/10. The join, then the instruction screen again. A join that
+    // breaks off leaves the sheet waiting: said like any other reason.
+    try {
+        if (przebieg().hurt) DO_HURTU();
+        else do_sklepu();
+    } catch (const std::exception& e) {
+        core::obszary().close_all();
+        bez_dolaczenia(std::string("błąd dołączania: "_mz) + e.what());
+    }
     zakoncz();
     TWORZ_EKRAN();
 }

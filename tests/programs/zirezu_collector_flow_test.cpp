@@ -1,0 +1,340 @@
+// A stocktaking with collectors from end to end, through ZIREZU's menus and
+// the real collector programs: item 3 sends the crews and the goods base
+// through PELDAR_U to a PT630 terminal and through PELDAR to a dock
+// collector (the simulators on pseudo-terminals); item 2 starts PELDAR's
+// continuous collection beside the sheet register, PELDAR hands each sheet
+// to RUX, which joins and prints it, and the stop file ends PELDAR with the
+// register; item 4 reads a whole stocktaking over ZIREZU's own line link;
+// the stock recount finds the running stock the joins left; the
+// differences printout shows the surpluses and shortages of the count.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "tests/core/file_contents.h"
+#include "tests/programs/program_runner.h"
+
+#include "core/exit.h"
+#include "core/shops.h"
+#include "core/text_helpers.h"
+#include "sim/collector_sheet.h"
+#include "sim/dock_sim.h"
+#include "sim/pt630_sim.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace text::literals;
+using Zegar = std::chrono::steady_clock;
+
+std::string zawartosc(const fs::path& p) { return torva::core::testing::contents(p.string()); }
+
+class ZirezuKolektoryCalosc : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        stanowisko("EGKJ");
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        r.SYSTEM_ = "TORVA";
+        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
+        std::ofstream(r.DRUKARKA_PORT).flush();
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
+        core::zbuduj_tab_s();
+        core::ZMIENNE(1);
+        r.NR_SKLEPU = 1;
+        zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
+        fs::create_directories(dir_ / "S_1");
+        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
+        std::vector<xbase::FieldSpec> pola;
+        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
+            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
+        {
+            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
+            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
+        }
+        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"})
+            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        // The goods: the book quantities come from the last stocktaking of
+        // 2024.01.10 and the turnover after it; CENA_ID is the retail price
+        // frozen for this stocktaking (MLEKO has none yet).
+        for (const auto& [kod, kasa, nazwa, cena_d, cena_id] :
+             {std::tuple{"    1", "5900000000011", "TOWAR 1", "1.99", "2.00"},
+              std::tuple{"    2", "5900000000028", "TOWAR 2", "3.98", "3.00"},
+              std::tuple{"    3", "5900000000035", "TOWAR 3", "5.97", "4.00"},
+              std::tuple{"    4", "5900000000042", "TOWAR, CZWARTY", "9.99", "10.00"},
+              std::tuple{"   12", "590000000001", "MLEKO", "3.50", "0"}})
+            dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"KOD_KASA", kasa}, {"NAZWA", nazwa}, {"VAT", "8"}, {"CENA_D", cena_d},
+                                   {"CENA_Z", "1.00"}, {"CENA_ID", cena_id}, {"RODZAJT", "T"}, {"GRUPA", "1"}});
+        // item: kind, date, quantity, running stock as the books hold it
+        for (const auto& [kod, ro, data, ilosc, stan] :
+             {std::tuple{"    1", "s", "20240110", "4", "4"}, std::tuple{"    2", "s", "20240110", "5", "5"},
+              std::tuple{"    3", "s", "20240110", "2", "2"}, std::tuple{"    3", "p", "20240201", "3", "5"},
+              std::tuple{"    3", "r", "20240220", "0.5", "4.5"}, std::tuple{"    4", "s", "20240110", "2", "2"}})
+            dopisz("S_1/OB1.DBF", {{"KOD", kod}, {"RO", ro}, {"DATA", data}, {"ILOSC", ilosc}, {"STAN", stan},
+                                   {"TRESC", std::string(ro) == "s" ? "SPIS " : std::string(ro) == "p" ? "DOST" : "VEDUV"},
+                                   {"CENA_Z", "1.00"}, {"DOWOD", "  1"}, {"LP", "0001"}});
+        dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}, {"NAZWISKO_2", "NOWAK"}});
+        {
+            auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
+            t->go_top();
+            ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+            for (auto [k, v] : {std::pair{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}})
+                t->set_text(t->field_or_throw(k), v);
+            t->close();
+        }
+        std::ofstream("PELDAR.QZT") << "TAK";
+        std::ofstream("PASEK.QZT") << "111";
+        std::ofstream("KOLEKTOR.CFG") << "2";
+        ::setenv("TORVA_PELDAR", peldar::testing::built("programs/peldar/peldar").c_str(), 1);
+        ::setenv("TORVA_PELDAR_U", peldar::testing::built("programs/peldar/peldar_u").c_str(), 1);
+        ::setenv("TORVA_RUX", peldar::testing::built("programs/rux/rux").c_str(), 1);
+        // RUX prints on the station's printer (a file here), ZIREZU on its own.
+        ::setenv("TORVA_DRUKARKA", (dir_ / "RUX.PRN").c_str(), 1);
+        std::ofstream(dir_ / "RUX.PRN").flush();
+    }
+    void TearDown() override {
+        // A collector program this test started and left behind (it runs
+        // in this test's own directory) ends with the test.
+        for (pid_t p : programy_w_katalogu()) ::kill(p, SIGKILL);
+        for (const char* z : {"TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_RUX", "TORVA_DRUKARKA", "TORVA_COM2"}) ::unsetenv(z);
+        zegar_.reset();
+        ZirezuTest::TearDown();
+    }
+
+    // The programs other than this one that run in this test's directory.
+    std::vector<pid_t> programy_w_katalogu() const {
+        std::vector<pid_t> w;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc", ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t p = static_cast<pid_t>(std::stol(n));
+            if (p == ::getpid()) continue;
+            std::error_code e2;
+            if (fs::read_symlink(e.path() / "cwd", e2) == dir_) w.push_back(p);
+        }
+        return w;
+    }
+
+    // Keys that come once `gotowe` holds (or after `limit`, the test then
+    // fails on what is missing). The wait goes on in small steps between
+    // the screen's own reads of the keyboard, so ZIREZU keeps working
+    // (the line link probes the collector between two reads).
+    void gdy(std::function<bool()> gotowe, std::string klawisze_potem, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        auto koniec = Zegar::now() + limit;
+        auto krok = std::make_shared<std::function<void()>>();
+        *krok = [this, gotowe, klawisze_potem, koniec, krok] {
+            if (gotowe() || Zegar::now() > koniec) {
+                klawisze().parse(klawisze_potem);
+                *krok = nullptr;  // breaks the cycle of the shared step
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::function<void()> dalej = *krok;
+            klawisze().wait_ms(100).then(dalej);
+        };
+        klawisze().then(*krok);
+    }
+
+    // "KOD ILOSC STAN DOWOD LP" of every turnover row of the shop.
+    std::vector<std::string> obroty() {
+        std::vector<std::string> w;
+        for (const auto& p : rekordy("S_1/OB1.DBF", {"KOD", "RO", "DATA", "ILOSC", "STAN", "DOWOD", "LP"}))
+            w.push_back(p.at("KOD") + " " + p.at("RO") + " " + p.at("DATA") + " " + p.at("ILOSC") + " " + p.at("STAN") +
+                        " " + p.at("DOWOD") + " " + p.at("LP"));
+        return w;
+    }
+
+    // Item 3 of the stocktaking menu ("PROGRAMOWANIE KOLEKTORA DO SPISU"):
+    // date, its confirmation, one collector.
+    static constexpr const char* kDoSpisu = "{Enter}{Enter}t1{F2}";
+    std::unique_ptr<sys::FrozenClock> zegar_;
+};
+
+// The goods base as the collectors get it, by hand: the 12-digit barcode
+// with its leading "0", "," of a name turned into a blank, prices padded to 9.
+const std::string kBaza =
+    "5900000000011,    1,TOWAR 1             ,1.99     \r\n"
+    "5900000000028,    2,TOWAR 2             ,3.98     \r\n"
+    "5900000000035,    3,TOWAR 3             ,5.97     \r\n"
+    "5900000000042,    4,TOWAR  CZWARTY      ,9.99     \r\n"
+    "0590000000001,   12,MLEKO               ,3.50     \r\n";
+
+// Item 3 programs terminal 1 through the real transfer program of the
+// family: PT630 terminals (PT630.QL) through PELDAR_U, which stores the
+// crews as KOMISJA.TXT and the base as PT630L.TXT on the terminal; dock
+// collectors (a CPT-8400 chosen) through PELDAR, which sends both files
+// through the dock. ZIREZU then ends to start again.
+TEST_F(ZirezuKolektoryCalosc, ProgrammingSendsCrewsAndGoodsBaseThroughTheRealTransferPrograms) {
+    struct Przypadek {
+        const char* nazwa;
+        bool pt630;
+        const char* klawisze;  // from the terminal list to the end
+    };
+    const Przypadek przypadki[] = {
+        // terminal 1, "Włącz terminal" confirmed; the list left
+        {"PT630 through PELDAR_U", true, "{Enter}{Enter}{Esc}"},
+        // terminal 1, CPT-8400, formatting and the terminal's option
+        // confirmed, the goods base through PELDAR too (Enter, not the
+        // vendor's program); the list left
+        {"CPT-8400 dock through PELDAR", false, "{Enter}{Down}{Down}{Enter}{Enter}{Enter}{Enter}{Esc}"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        fs::remove("PT630.QL");
+        fs::remove("S_1/BAZA.TXT");
+        fs::remove("peldar.log");
+        if (p.pt630) std::ofstream("PT630.QL") << "TAK";
+        std::unique_ptr<sim::Pt630Simulator> terminal;
+        std::unique_ptr<sim::DockSimulator> dok;
+        if (p.pt630) {
+            terminal = std::make_unique<sim::Pt630Simulator>();
+            terminal->start();
+            ::setenv("TORVA_COM2", terminal->device_path().c_str(), 1);
+        } else {
+            dok = std::make_unique<sim::DockSimulator>();
+            dok->start();
+            ::setenv("TORVA_COM2", dok->device_path().c_str(), 1);
+        }
+        bool koniec = false;
+        klawisze()
+            .parse(std::string(kDoSpisu) + p.klawisze)
+            .then([&] { koniec = widac("SYSTEM MUSI SIĘ PRZEINICJOWAĆ"); })
+            .parse("{Enter}");
+        EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
+        EXPECT_TRUE(koniec) << ekran();
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_FALSE(fs::exists("INFO/BLAD.KOL"));
+
+        const std::string zespoly = zawartosc("S_1/PELDAR.TXT");
+        EXPECT_EQ(zespoly.substr(0, 41), core::pad_right("JEDEN", 40) + ",");
+        EXPECT_NE(zespoly.find(core::pad_right("KOWALSKI", 20) + "," + core::pad_right("NOWAK", 20) + "," +
+                               core::pad_right("1/1", 13) + "\r\n"),
+                  std::string::npos)
+            << zespoly;
+        EXPECT_EQ(zawartosc("S_1/BAZA.TXT"), kBaza);
+        if (p.pt630) {
+            EXPECT_EQ(terminal->file("KOMISJA.TXT").value_or("(none)"), zespoly);
+            EXPECT_EQ(terminal->file("PT630L.TXT").value_or("(none)"), kBaza);
+            EXPECT_FALSE(fs::exists("DBF_SEND.INI"));
+        } else {
+            // "OVER" is not answered: the dock may still be reading it.
+            EXPECT_TRUE(peldar::testing::eventually([&] { return dok->received_files().size() >= 2; },
+                                                    std::chrono::seconds(10)));
+            EXPECT_EQ(dok->received_files(), (std::vector<std::string>{zespoly, kBaza}));
+            EXPECT_EQ(zawartosc("DBF_SEND.INI"), "\r\nS_1\\BAZA.TXT\r\n50\r\n1\r\n13\r\n15\r\n5\r\n2\r\n2\r\n0\r\n");
+        }
+        const std::string log = zawartosc("peldar.log");
+        EXPECT_NE(log.find("Port COM2 otwarty"), std::string::npos) << log;
+        ::unsetenv("TORVA_COM2");
+    }
+}
+
+// The count of one stocktaking from the collectors to the differences.
+TEST_F(ZirezuKolektoryCalosc, CollectedSheetsAreJoinedRecountedAndTheirDifferencesPrinted) {
+    sim::DockSimulator dok;
+    dok.start();
+    ::setenv("TORVA_COM2", dok.device_path().c_str(), 1);
+
+    // Item 2: the register with PELDAR collecting beside it. The dock hands
+    // over sheets 1 and 2 of terminal 1; PELDAR runs RUX for each, which
+    // joins it into the shop's tables and prints its control strip. When
+    // the register ends, the stop file ends PELDAR.
+    const auto arkusz1 = sim::sample_sheet(2, 1), arkusz2 = sim::sample_sheet(3, 2);
+    dok.queue_page(arkusz1);
+    dok.queue_page(arkusz2);
+    bool rejestr = false;
+    klawisze().parse("{Enter}{Enter}t{F2}").then([&] { rejestr = widac("SPIS REMANENTOWY"); });
+    // One Esc ends the register once the second sheet is archived.
+    gdy([] { return fs::exists("S_1/T0315002.IN"); }, "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(rejestr) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(peldar::testing::eventually([&] { return programy_w_katalogu().empty(); }, std::chrono::seconds(10)))
+        << zawartosc("peldar.log");
+    EXPECT_FALSE(fs::exists("INFO/TEST1.KOL"));
+    {
+        const std::string log = zawartosc("peldar.log");
+        EXPECT_NE(log.find("Oczekiwanie na strony"), std::string::npos) << log;
+        EXPECT_NE(log.find("Zdalne zakończenie"_mz), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), std::string("Port został zamknięty\r\n"_mz).size())),
+                  std::string("Port został zamknięty\r\n"_mz));
+    }
+    EXPECT_EQ(dok.pages_delivered(), 2);
+    EXPECT_FALSE(sys::file_exists(sys::resolve_path("S_1/KOLEKTOR.RUX")));
+    EXPECT_EQ(zawartosc("S_1/T0315001.IN"), sim::sheet_file(arkusz1));
+    EXPECT_EQ(zawartosc("S_1/T0315002.IN"), sim::sheet_file(arkusz2));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"RO", "DATA", "KONTRAHENT", "NUMER", "DOWOD", "DATA_R"}),
+              (std::vector<Pola>{
+                  {{"RO", "s"}, {"DATA", "20240315"}, {"KONTRAHENT", "SPIS"}, {"NUMER", "001\\000001"}, {"DOWOD", "1"},
+                   {"DATA_R", "20261213"}},
+                  {{"RO", "s"}, {"DATA", "20240315"}, {"KONTRAHENT", "SPIS"}, {"NUMER", "001\\000002"}, {"DOWOD", "2"},
+                   {"DATA_R", "20261213"}},
+              }));
+    // The rows of both sheets with the running stock the join left: an
+    // item counted on both sheets adds up.
+    const std::vector<std::string> po_zbieraniu = obroty();
+    std::vector<std::string> oczekiwane = {
+        "1 s 20240110 4.000 4.000 1 0001",     "2 s 20240110 5.000 5.000 1 0001",
+        "3 s 20240110 2.000 2.000 1 0001",     "3 p 20240201 3.000 5.000 1 0001",
+        "3 r 20240220 0.500 4.500 1 0001",     "4 s 20240110 2.000 2.000 1 0001",
+        "1 s 20240315 1.500 1.500 1 0001",     "2 s 20240315 2.500 2.500 1 0002",
+        "1 s 20240315 1.500 3.000 2 0001",     "2 s 20240315 2.500 5.000 2 0002",
+        "3 s 20240315 3.500 3.500 2 0003",
+    };
+    EXPECT_EQ(po_zbieraniu, oczekiwane);
+    // Each sheet's control strip on the station's printer, one after the
+    // other: the card's barcode and name, the sheet's quantity and price,
+    // the control sums by hand, the crew.
+    const std::string druk = text::mazovia_to_utf8(zawartosc("RUX.PRN"));
+    const std::string strony[] = {"STRONA 1\\1", "STRONA 1\\2"};
+    const std::size_t s1 = druk.find(strony[0]), s2 = druk.find(strony[1]);
+    ASSERT_NE(s1, std::string::npos) << druk;
+    ASSERT_NE(s2, std::string::npos) << druk;
+    EXPECT_LT(s1, s2);
+    struct Strona {
+        std::string tekst;
+        std::vector<std::string> linie;
+    };
+    const Strona wydrukowane[] = {
+        {druk.substr(s1, s2 - s1),
+         {"| 1|    1|5900000000011|TOWAR 1                       |      1.500|      1.99|",
+          "| 2|    2|5900000000028|TOWAR 2                       |      2.500|      3.98|",
+          "| 3|     |             |                              |           |          |",
+          "|    SUMY KONTROLNE                                   |      4.000|      5.97|"}},
+        {druk.substr(s2),
+         {"| 1|    1|5900000000011|TOWAR 1                       |      1.500|      1.99|",
+          "| 3|    3|5900000000035|TOWAR 3                       |      3.500|      5.97|",
+          "|    SUMY KONTROLNE                                   |      7.500|     11.94|"}},
+    };
+    for (const auto& s : wydrukowane) {
+        for (const std::string& l : s.linie) EXPECT_NE(s.tekst.find(l), std::string::npos) << l << "\n" << s.tekst;
+        EXPECT_NE(s.tekst.find("PASEK KONTROLNY - 2024.03.15"), std::string::npos);
+        EXPECT_NE(s.tekst.find("KOWALSKI....."), std::string::npos);
+        EXPECT_NE(s.tekst.find("NOWAK....."), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists("VESTRAN.ERR")) << zawartosc("VESTRAN.ERR");
+
+    ::unsetenv("TORVA_COM2");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
