@@ -51,26 +51,6 @@ UzycieTabeli::~UzycieTabeli() {
 
 void UzycieTabeli::wybierz() const { core::obszary().select(alias_); }
 
-std::string pole(const xbase::Table& t, std::string_view nazwa) {
-    int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : t.text(f);
-}
-
-void ustaw_pole(xbase::Table& t, std::string_view nazwa, std::string_view wartosc) {
-    int f = t.field_index(nazwa);
-    if (f >= 0) t.set_text(f, wartosc);
-}
-
-core::Decimal liczba(const xbase::Table& t, std::string_view nazwa) {
-    int f = t.field_index(nazwa);
-    return f < 0 ? core::Decimal() : core::Decimal::from_field(t, f);
-}
-
-void ustaw_pole(xbase::Table& t, std::string_view nazwa, core::Decimal wartosc) {
-    int f = t.field_index(nazwa);
-    if (f >= 0) wartosc.to_field(t, f);
-}
-
 bool szukaj_kodu(xbase::Table& t, std::string_view tag, int kod) {
     if (!tag.empty() && t.set_order(tag)) return t.seek(klucz_kodu(kod), false, true);
     int f = t.field_index("KOD");

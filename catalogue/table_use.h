@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/decimal.h"
+#include "core/table_fields.h"
 #include "xbase/table.h"
 
 namespace torva::catalogue {
@@ -37,13 +38,10 @@ private:
     int poprzedni_obszar_ = 0;
 };
 
-// A field's text / number by name ("" or 0 when the table lacks it), and
-// the writing of either (nothing when the table lacks the field; a number
-// rounded to the field's decimals).
-std::string pole(const xbase::Table& t, std::string_view nazwa);
-core::Decimal liczba(const xbase::Table& t, std::string_view nazwa);
-void ustaw_pole(xbase::Table& t, std::string_view nazwa, std::string_view wartosc);
-void ustaw_pole(xbase::Table& t, std::string_view nazwa, core::Decimal wartosc);
+// A field's text / number by name, and the writing of either.
+using core::liczba;
+using core::pole;
+using core::ustaw_pole;
 
 // Goes to the card with this code: through the tag when the table has it
 // (JUSTRIGHT key), else by reading the table. False (at eof) when none.

@@ -115,8 +115,8 @@ void STANY_KART(std::string_view alias) {
                 stan_w += Decimal::from_field(t, f.wartosc);
             }
             if (calkowita(t, "STAN_P") != stan_p) oznaczyc = true;
-            ustaw(t, "STAN_P", stan_p);
-            ustaw(t, "STAN_W", stan_w);
+            core::ustaw_pole(t, "STAN_P", stan_p);
+            core::ustaw_pole(t, "STAN_W", stan_w);
             if (core::ALLTRIM(t.raw(f.plu)).empty()) t.set_text(f.plu, tekst_plu(plu));
             if (t.raw(f.ster_2) == "*") {
                 t.set_text(f.ster_2, " ");

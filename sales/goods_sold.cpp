@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
@@ -31,21 +32,14 @@ namespace key = console::key;
 namespace ch = console::chooser;
 using core::ALLTRIM;
 using core::Decimal;
+using core::liczba;
 using core::pad_left;
 using core::pad_right;
+using core::pole;
 
 namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
-
-std::string pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : t.text(f);
-}
-Decimal liczba(const xbase::Table& t, std::string_view nazwa, int skala) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal(0, skala) : Decimal::from_field(t, f);
-}
 
 std::string klucz(const std::string& kod, Decimal cena) { return pad_right(ALLTRIM(kod), 13) + cena.str(9, 2); }
 
@@ -183,10 +177,10 @@ void TowaryStacji::z_karty(TowarDnia& w, const Karta& k) {
 
 void TowaryStacji::ZLICZAJ_TOWARY(const xbase::Table& h) {
     const std::string kod = pole(h, "KOD");
-    TowarDnia& w = wiersz(kod, liczba(h, "CENA", 2));
+    TowarDnia& w = wiersz(kod, liczba(h, "CENA"));
     z_karty(w, karta_kasy(kod));
-    const Decimal wartosc = liczba(h, "WARTOSC", 2);
-    w.ilosc += liczba(h, "ILOSC", 3);
+    const Decimal wartosc = liczba(h, "WARTOSC");
+    w.ilosc += liczba(h, "ILOSC");
     w.wartosc += wartosc;
     sumy_[w.numer] += wartosc;
 }
@@ -195,8 +189,8 @@ void TowaryStacji::zlicz_kod(const xbase::Table& h) {
     const std::string kod = pole(h, "KOD");
     TowarDnia& w = wiersz(kod, Decimal(0, 2));
     z_karty(w, karta_kasy(kod));
-    const Decimal wartosc = liczba(h, "WARTOSC", 2);
-    w.ilosc += liczba(h, "ILOSC", 3);
+    const Decimal wartosc = liczba(h, "WARTOSC");
+    w.ilosc += liczba(h, "ILOSC");
     w.wartosc += wartosc;
     sumy_[w.numer] += wartosc;
 }
@@ -205,10 +199,10 @@ void TowaryStacji::ZLICZAJ_OBROT(const xbase::Table& ob) {
     const Karta k = karta_kodu(pole(ob, "KOD"));
     std::string kod = k.jest ? k.kod_kasa : pole(ob, "KOD_K");
     if (ALLTRIM(kod).empty()) kod = ALLTRIM(pole(ob, "KOD"));
-    const Decimal cena = liczba(ob, "CENA_D", 2), ilosc = liczba(ob, "ILOSC", 3);
+    const Decimal cena = liczba(ob, "CENA_D"), ilosc = liczba(ob, "ILOSC");
     TowarDnia& w = wiersz(kod, cena);
     z_karty(w, k);
-    const Decimal wartosc = (cena * ilosc).rounded(2) + liczba(ob, "ROZNICA", 2);
+    const Decimal wartosc = (cena * ilosc).rounded(2) + liczba(ob, "ROZNICA");
     w.ilosc += ilosc;
     w.wartosc += wartosc;
     sumy_[w.numer] += wartosc;
@@ -291,9 +285,9 @@ TowarDnia z_tabeli(xbase::Table& t) {
     w.numer = pole(t, "NUMER");
     w.data = pole(t, "DATA");
     w.bez_grupy = pole(t, "STER") == "*";
-    w.ilosc = liczba(t, "ILOSC", 3);
-    w.cena = liczba(t, "CENA", 2);
-    w.wartosc = liczba(t, "WARTOSC", 2);
+    w.ilosc = liczba(t, "ILOSC");
+    w.cena = liczba(t, "CENA");
+    w.wartosc = liczba(t, "WARTOSC");
     return w;
 }
 

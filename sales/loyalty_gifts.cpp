@@ -38,7 +38,7 @@ bool centralnie() {
     auto o = xbase::Table::open(sys::resolve_path("KONF_PKT.DBF"), {.shared = true, .read_only = true});
     if (!o.table) return false;
     o.table->go_top();
-    const bool tak = !o.table->eof() && tekst(*o.table, "KOMPUTER") == "T";
+    const bool tak = !o.table->eof() && core::pole(*o.table, "KOMPUTER") == "T";
     o.table->close();
     return tak;
 }
@@ -75,7 +75,7 @@ std::uint32_t LISTA_PREZENTOW(xbase::Table& lp, const std::string& alias) {
         std::vector<std::string> wiersze;
         for (lp.go_top(); !lp.eof(); lp.skip()) {
             rekordy.push_back(lp.recno());
-            wiersze.push_back(" " + core::pad_right(tekst(lp, "PREZENT"), 20) + "  " +
+            wiersze.push_back(" " + core::pad_right(core::pole(lp, "PREZENT"), 20) + "  " +
                               liczba_tekst(calkowita(lp, "PUNKTY"), 9));
         }
         core::PODPO(T(" ENTER:Wybór prezentu :F5:Nowy prezent :F8:Korekta prezentu :F10:Rezygnacja i powrót"_mz));
@@ -92,15 +92,15 @@ std::uint32_t LISTA_PREZENTOW(xbase::Table& lp, const std::string& alias) {
             std::int64_t punkty = 0;
             if (!nowy) {
                 lp.go(rekordy[static_cast<std::size_t>(wybor)]);
-                nazwa = tekst(lp, "PREZENT");
+                nazwa = core::pole(lp, "PREZENT");
                 punkty = calkowita(lp, "PUNKTY");
             }
             if (!OBS_PREZENTOW(nazwa, punkty)) continue;
             core::obszary().select(alias);
             if (nowy ? core::APPEND_B(kCzekaj) : (lp.go(rekordy[static_cast<std::size_t>(wybor)]), core::CHRON_REK(kCzekaj))) {
-                ustaw(lp, "PREZENT", nazwa);
-                ustaw(lp, "PUNKTY", punkty);
-                ustaw(lp, "STER_1", "*");
+                core::ustaw_pole(lp, "PREZENT", nazwa);
+                core::ustaw_pole(lp, "PUNKTY", punkty);
+                core::ustaw_pole(lp, "STER_1", "*");
                 core::ODBLOK(alias);
             }
         }
@@ -114,7 +114,7 @@ bool karta_w_punktach(xbase::Table& pk, const KartaPunktow& karta) {
     if (!pk.set_order("KOD")) pk.set_order(0);
     if (pk.order() > 0) return pk.seek(karta.kod, false, true);
     for (pk.go_top(); !pk.eof(); pk.skip())
-        if (core::ALLTRIM(tekst(pk, "KOD")) == core::ALLTRIM(karta.kod)) return true;
+        if (core::ALLTRIM(core::pole(pk, "KOD")) == core::ALLTRIM(karta.kod)) return true;
     return false;
 }
 
@@ -149,7 +149,7 @@ bool wydaj(const core::SklepTab& sklep, const KartaPunktow& karta) {
     if (nr == 0) return false;
     lp->go(nr);
     const std::int64_t punkty = calkowita(*lp, "PUNKTY");
-    const std::string nazwa = tekst(*lp, "PREZENT");
+    const std::string nazwa = core::pole(*lp, "PREZENT");
     if (!karta_w_punktach(*pk, karta)) {
         core::KOMUNIK({T("KARTY NIE MA W TABELI PUNKTÓW"_mz)});
         return false;
@@ -170,29 +170,29 @@ bool wydaj(const core::SklepTab& sklep, const KartaPunktow& karta) {
                              core::pad_left(std::to_string(teraz.minute), 2, '0');
     const std::string sek = core::pad_left(std::to_string(teraz.second), 2, '0');
     pr->append_blank();
-    ustaw(*pr, "NR_KARTY", karta.kod);
-    ustaw(*pr, "KOD_K", karta.kod_k);
-    ustaw(*pr, "DATA", data);
-    ustaw(*pr, "GODZINA", godz);
-    ustaw(*pr, "SEKUNDA", sek);
-    ustaw(*pr, "PUNKTY", punkty);
-    ustaw(*pr, "PREZENT", nazwa);
-    ustaw(*pr, "OPERATOR", static_cast<std::int64_t>(core::rs().OPERATOR));
-    ustaw(*pr, "NUMER", static_cast<std::int64_t>(nr));
-    ustaw(*pr, "STER_1", "*");
+    core::ustaw_pole(*pr, "NR_KARTY", karta.kod);
+    core::ustaw_pole(*pr, "KOD_K", karta.kod_k);
+    core::ustaw_pole(*pr, "DATA", data);
+    core::ustaw_pole(*pr, "GODZINA", godz);
+    core::ustaw_pole(*pr, "SEKUNDA", sek);
+    core::ustaw_pole(*pr, "PUNKTY", punkty);
+    core::ustaw_pole(*pr, "PREZENT", nazwa);
+    core::ustaw_pole(*pr, "OPERATOR", static_cast<std::int64_t>(core::rs().OPERATOR));
+    core::ustaw_pole(*pr, "NUMER", static_cast<std::int64_t>(nr));
+    core::ustaw_pole(*pr, "STER_1", "*");
     pr->commit();
     kn->append_blank();
-    ustaw(*kn, "KASA", " ");
-    ustaw(*kn, "PARAGON", "PKT.");
-    ustaw(*kn, "DATA", data);
-    ustaw(*kn, "GODZINA", godz);
-    ustaw(*kn, "SEKUNDA", sek);
-    ustaw(*kn, "NUMER", karta.kod_k);
+    core::ustaw_pole(*kn, "KASA", " ");
+    core::ustaw_pole(*kn, "PARAGON", "PKT.");
+    core::ustaw_pole(*kn, "DATA", data);
+    core::ustaw_pole(*kn, "GODZINA", godz);
+    core::ustaw_pole(*kn, "SEKUNDA", sek);
+    core::ustaw_pole(*kn, "NUMER", karta.kod_k);
     zapisz_punkty_prezentu(*kn, punkty);
     kn->commit();
-    ustaw(*pk, kolumna, calkowita(*pk, kolumna) + punkty);
-    ustaw(*pk, "PREZENTY", calkowita(*pk, "PREZENTY") + punkty);
-    ustaw(*pk, "ZOSTALO", zostalo - punkty);
+    core::ustaw_pole(*pk, kolumna, calkowita(*pk, kolumna) + punkty);
+    core::ustaw_pole(*pk, "PREZENTY", calkowita(*pk, "PREZENTY") + punkty);
+    core::ustaw_pole(*pk, "ZOSTALO", zostalo - punkty);
     pk->commit();
     STANY_KART("KARTY_NR_PR");
     return true;
@@ -219,18 +219,18 @@ bool wydane(const core::SklepTab& sklep, const KartaPunktow& karta) {
         std::int64_t razem = 0;
         const std::string kod = core::pad_right(karta.kod, 5).substr(0, 5);
         for (po_karcie ? (void)pr->seek(kod) : pr->go_top(); !pr->eof(); pr->skip()) {
-            const bool moj = tekst(*pr, "NR_KARTY") == kod;
+            const bool moj = core::pole(*pr, "NR_KARTY") == kod;
             if (!moj) {
                 if (po_karcie) break;
                 continue;
             }
             rekordy.push_back(pr->recno());
-            const std::string d = tekst(*pr, "DATA"), g = tekst(*pr, "GODZINA");
+            const std::string d = core::pole(*pr, "DATA"), g = core::pole(*pr, "GODZINA");
             const std::int64_t p = calkowita(*pr, "PUNKTY");
             razem += p;
             const auto dz = core::STOD(d);
             wiersze.push_back(" " + (dz ? core::data_tekst(*dz) : core::pad_right("", 10)) + " " + g.substr(0, 2) + ":" + g.substr(2, 2) +
-                              " " + core::pad_right(tekst(*pr, "PREZENT"), 20) + " " + liczba_tekst(p, 9));
+                              " " + core::pad_right(core::pole(*pr, "PREZENT"), 20) + " " + liczba_tekst(p, 9));
         }
         if (rekordy.empty()) {
             core::KOMUNIK({T("NA TĘ KARTĘ NIE WYDANO PREZENTÓW"_mz)});
@@ -251,12 +251,12 @@ bool wydane(const core::SklepTab& sklep, const KartaPunktow& karta) {
             continue;
         // The gift's record of KARTY_NR: date, time and second of the gift
         // (of two gifts in one second, one not yet returned).
-        const std::string klucz = tekst(*pr, "DATA") + tekst(*pr, "GODZINA") + " " + "PKT." + tekst(*pr, "SEKUNDA");
-        const std::string kod_k = tekst(*pr, "KOD_K");
+        const std::string klucz = core::pole(*pr, "DATA") + core::pole(*pr, "GODZINA") + " " + "PKT." + core::pole(*pr, "SEKUNDA");
+        const std::string kod_k = core::pole(*pr, "KOD_K");
         bool jest = false;
         if (kn->set_order("KARTY_NR"))
             for (bool b = kn->seek(klucz, false, true); b && !kn->eof() && kn->current_key() == klucz; kn->skip())
-                if ((jest = tekst(*kn, "NUMER") == kod_k && prezent(*kn) && punkty_rekordu(*kn) == punkty)) break;
+                if ((jest = core::pole(*kn, "NUMER") == kod_k && prezent(*kn) && punkty_rekordu(*kn) == punkty)) break;
         if (!jest || !karta_w_punktach(*pk, karta)) {
             core::KOMUNIK({T("BRAK ZAPISU PREZENTU NA KARCIE"_mz)});
             continue;
@@ -269,13 +269,13 @@ bool wydane(const core::SklepTab& sklep, const KartaPunktow& karta) {
             pr->reread();
             if (calkowita(*pr, "PUNKTY") != punkty) continue;  // returned meanwhile elsewhere
             pk->reread();
-            ustaw(*pr, "PUNKTY", std::int64_t{0});
-            ustaw(*pr, "STER_1", "*");
-            ustaw(*kn, "PUNKTY_W", std::int64_t{0});
-            ustaw(*kn, "PUNKTY_S", std::int64_t{0});
-            ustaw(*pk, kolumna, calkowita(*pk, kolumna) - punkty);
-            ustaw(*pk, "PREZENTY", calkowita(*pk, "PREZENTY") - punkty);
-            ustaw(*pk, "ZOSTALO", calkowita(*pk, "ZOSTALO") + punkty);
+            core::ustaw_pole(*pr, "PUNKTY", std::int64_t{0});
+            core::ustaw_pole(*pr, "STER_1", "*");
+            core::ustaw_pole(*kn, "PUNKTY_W", std::int64_t{0});
+            core::ustaw_pole(*kn, "PUNKTY_S", std::int64_t{0});
+            core::ustaw_pole(*pk, kolumna, calkowita(*pk, kolumna) - punkty);
+            core::ustaw_pole(*pk, "PREZENTY", calkowita(*pk, "PREZENTY") - punkty);
+            core::ustaw_pole(*pk, "ZOSTALO", calkowita(*pk, "ZOSTALO") + punkty);
         }
         // The card's later balances follow, as after a gift.
         STANY_KART("KARTY_NR_PR");

@@ -38,30 +38,8 @@ void Otwarte::zamknij(const std::string& alias) {
     std::erase(aliasy_, alias);
 }
 
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? std::string() : t.text(f);
-}
-
-Decimal liczba(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? Decimal(0, 0) : Decimal::from_field(t, f);
-}
-
 std::int64_t calkowita(const xbase::Table& t, std::string_view pole) {
-    return liczba(t, pole).rounded(0, core::Zaokraglenie::WDol).units();
-}
-
-void ustaw(xbase::Table& t, std::string_view pole, std::int64_t wartosc) { ustaw(t, pole, Decimal::whole(wartosc)); }
-
-void ustaw(xbase::Table& t, std::string_view pole, Decimal wartosc) {
-    const int f = t.field_index(pole);
-    if (f >= 0) wartosc.to_field(t, f);
-}
-
-void ustaw(xbase::Table& t, std::string_view pole, std::string_view wartosc) {
-    const int f = t.field_index(pole);
-    if (f >= 0) t.set_text(f, wartosc);
+    return core::liczba(t, pole).rounded(0, core::Zaokraglenie::WDol).units();
 }
 
 std::optional<WzorKarty> wzor_kart() {
@@ -76,7 +54,7 @@ std::string kod_w_polu(const WzorKarty& w, std::string_view numer, std::size_t s
     return k;
 }
 
-bool prezent(const xbase::Table& karty_nr) { return core::ALLTRIM(tekst(karty_nr, "KASA")).empty(); }
+bool prezent(const xbase::Table& karty_nr) { return core::ALLTRIM(core::pole(karty_nr, "KASA")).empty(); }
 
 std::int64_t punkty_rekordu(const xbase::Table& k) {
     const std::int64_t w = calkowita(k, "PUNKTY_W"), s = calkowita(k, "PUNKTY_S");
@@ -84,8 +62,8 @@ std::int64_t punkty_rekordu(const xbase::Table& k) {
 }
 
 void zapisz_punkty_prezentu(xbase::Table& k, std::int64_t punkty) {
-    ustaw(k, "PUNKTY_W", punkty / 10000);
-    ustaw(k, "PUNKTY_S", punkty % 10000);
+    core::ustaw_pole(k, "PUNKTY_W", punkty / 10000);
+    core::ustaw_pole(k, "PUNKTY_S", punkty % 10000);
 }
 
 int lista(int top, int left, int bottom, int right, const std::string& naglowek,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/table_fields.h"
 #include "sales/customer_cards.h"
 #include "xbase/table.h"
 
@@ -40,15 +41,9 @@ private:
     std::vector<std::string> aliasy_;
 };
 
-// A field's value by name: "" or 0 when the table has no such field.
-std::string tekst(const xbase::Table& t, std::string_view pole);
-Decimal liczba(const xbase::Table& t, std::string_view pole);
+// A field's whole number by name (cut toward zero; 0 when the table has no
+// such field). The other field readers and writers are core/table_fields.h.
 std::int64_t calkowita(const xbase::Table& t, std::string_view pole);
-// Writes a whole number or a decimal into an N field (nothing when the
-// table has no such field).
-void ustaw(xbase::Table& t, std::string_view pole, std::int64_t wartosc);
-void ustaw(xbase::Table& t, std::string_view pole, Decimal wartosc);
-void ustaw(xbase::Table& t, std::string_view pole, std::string_view wartosc);
 
 // The chain's card pattern taken apart; nothing without a readable CFGKART.
 std::optional<WzorKarty> wzor_kart();

@@ -48,7 +48,7 @@ void edytuj_konfiguracje(xbase::Table& t) {
     con.screen().put(7, 12, T("       PARAMETRY SYSTEMU LOJALNOŚCIOWEGO"_mz), console::parse_colour("GR+/B"));
     std::int64_t wartosc = calkowita(t, "WARTOSC"), ilosc_min = calkowita(t, "ILOSC_MIN"),
                  ilosc = calkowita(t, "ILOSC");
-    std::string komputer = tekst(t, "KOMPUTER"), osoby = tekst(t, "OSOBY");
+    std::string komputer = core::pole(t, "KOMPUTER"), osoby = core::pole(t, "OSOBY");
     komputer.resize(1, ' ');
     osoby.resize(1, ' ');
     std::vector<console::Field> f{
@@ -70,11 +70,11 @@ void edytuj_konfiguracje(xbase::Table& t) {
     f[4].valid = [&] { return osoby == "T" || osoby == "N"; };
     console::FormResult r = console::read_form(f);
     if (r.saved) {
-        ustaw(t, "WARTOSC", wartosc);
-        ustaw(t, "ILOSC_MIN", ilosc_min);
-        ustaw(t, "ILOSC", ilosc);
-        ustaw(t, "KOMPUTER", komputer);
-        ustaw(t, "OSOBY", osoby);
+        core::ustaw_pole(t, "WARTOSC", wartosc);
+        core::ustaw_pole(t, "ILOSC_MIN", ilosc_min);
+        core::ustaw_pole(t, "ILOSC", ilosc);
+        core::ustaw_pole(t, "KOMPUTER", komputer);
+        core::ustaw_pole(t, "OSOBY", osoby);
         t.commit();
     }
     core::REST_EK(ekran);
@@ -125,7 +125,7 @@ bool LADUJ_PUNKTY(std::vector<SklepPunktow>& sklepy, std::vector<KartaWiersz>& k
             sklepy.push_back({s.nazwa, "S_" + s.numer, "P_" + s.numer});
     p->set_hide_deleted(true);
     for (p->go_top(); !p->eof(); p->skip()) {
-        KartaWiersz k{tekst(*p, "KOD"), tekst(*p, "KOD_K"), calkowita(*p, "ZOSTALO"), {}};
+        KartaWiersz k{core::pole(*p, "KOD"), core::pole(*p, "KOD_K"), calkowita(*p, "ZOSTALO"), {}};
         for (const auto& s : sklepy) k.sklepy.emplace_back(calkowita(*p, s.kol_s), calkowita(*p, s.kol_p));
         karty.push_back(std::move(k));
     }
@@ -553,8 +553,8 @@ bool POLICZ_PUNKTY() {
     std::sort(nowe.begin(), nowe.end(), [](const KartaPunkty* a, const KartaPunkty* b) { return a->kod < b->kod; });
     for (const KartaPunkty* kp : nowe) {
         p->append_blank();
-        ustaw(*p, "KOD_K", kp->kod_k);
-        ustaw(*p, "KOD", kp->kod);
+        core::ustaw_pole(*p, "KOD_K", kp->kod_k);
+        core::ustaw_pole(*p, "KOD", kp->kod);
         zapisz(kp);
     }
     p->commit();

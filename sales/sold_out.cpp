@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "sys/files.h"
@@ -27,22 +28,15 @@ namespace key = console::key;
 namespace ch = console::chooser;
 using core::ALLTRIM;
 using core::Decimal;
+using core::liczba;
 using core::pad_left;
 using core::pad_right;
+using core::pole;
 
 namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
-
-std::string pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? std::string() : t.text(f);
-}
-Decimal liczba(const xbase::Table& t, std::string_view nazwa, int skala) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal(0, skala) : Decimal::from_field(t, f);
-}
 
 std::string data_pokaz(const std::string& d) {
     auto p = core::STOD(d);
@@ -110,8 +104,8 @@ std::vector<Brak> towary(xbase::Table& b, const std::string& data) {
         x.nazwa = pole(b, "NAZWA");
         x.godzina = pole(b, "GODZINA");
         x.dostawca = pole(b, "DOSTAWCA");
-        x.dzien = liczba(b, "DZIEN", 3);
-        x.dni_7 = liczba(b, "DNI_7", 3);
+        x.dzien = liczba(b, "DZIEN");
+        x.dni_7 = liczba(b, "DNI_7");
         out.push_back(std::move(x));
     }
     std::stable_sort(out.begin(), out.end(), [](const Brak& a, const Brak& c) { return a.nazwa < c.nazwa; });
@@ -134,7 +128,7 @@ std::map<std::string, Decimal> sprzedaz(const std::string& kod, const std::strin
     const int porzadek = ob->order();
     const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
               f_tresc = ob->field_or_throw("TRESC");
-    auto wez = [&] { out[ob->text(f_data)] += liczba(*ob, "ILOSC", 3); };
+    auto wez = [&] { out[ob->text(f_data)] += liczba(*ob, "ILOSC"); };
     if (ob->set_order("SPRZEDAZ")) {
         ob->seek(k + od, true);
         for (; !ob->eof() && ob->raw(f_kod) == k && ob->text(f_data) <= do_; ob->skip())

@@ -114,9 +114,9 @@ struct Osoba {
 };
 
 std::string nazwa_osoby(const xbase::Table& t) {
-    std::string imie = core::ALLTRIM(tekst(t, "IMIONA"));
+    std::string imie = core::ALLTRIM(core::pole(t, "IMIONA"));
     imie = imie.substr(0, imie.find(' '));
-    return core::pad_right(core::ALLTRIM(tekst(t, "NAZWISKO")) + " " + imie, 29).substr(0, 29);
+    return core::pad_right(core::ALLTRIM(core::pole(t, "NAZWISKO")) + " " + imie, 29).substr(0, 29);
 }
 
 // The employees of the personnel system still employed in the period, with
@@ -133,13 +133,13 @@ bool pracownicy(const fs::path& kadry, const std::string& od, std::vector<Osoba>
     std::map<std::string, std::string> jednostki;
     if (etaty)
         for (etaty->go_top(); !etaty->eof(); etaty->skip())
-            jednostki[core::ALLTRIM(tekst(*etaty, "KOMORKA"))] = core::ALLTRIM(tekst(*etaty, "SKROT"));
+            jednostki[core::ALLTRIM(core::pole(*etaty, "KOMORKA"))] = core::ALLTRIM(core::pole(*etaty, "SKROT"));
     std::map<int, std::string> zatrudnieni;  // NREWID -> unit
     etat->set_order(0);
     for (etat->go_top(); !etat->eof(); etat->skip()) {
-        const std::string dokad = core::ALLTRIM(tekst(*etat, "PRACUJEDO"));
+        const std::string dokad = core::ALLTRIM(core::pole(*etat, "PRACUJEDO"));
         if (!dokad.empty() && dokad < od) continue;
-        zatrudnieni[static_cast<int>(calkowita(*etat, "NREWID"))] = core::ALLTRIM(tekst(*etat, "KOMORKA"));
+        zatrudnieni[static_cast<int>(calkowita(*etat, "NREWID"))] = core::ALLTRIM(core::pole(*etat, "KOMORKA"));
     }
     for (spis->go_top(); !spis->eof(); spis->skip()) {
         const int nr = static_cast<int>(calkowita(*spis, "NREWID"));
@@ -148,7 +148,7 @@ bool pracownicy(const fs::path& kadry, const std::string& od, std::vector<Osoba>
         Osoba p;
         p.nazwa = nazwa_osoby(*spis);
         p.numer = core::pad_left(std::to_string(nr), 4);
-        p.komorka = it->second.empty() ? core::ALLTRIM(tekst(*spis, "KOMORKA")) : it->second;
+        p.komorka = it->second.empty() ? core::ALLTRIM(core::pole(*spis, "KOMORKA")) : it->second;
         if (auto j = jednostki.find(p.komorka); j != jednostki.end() && !j->second.empty()) p.komorka = j->second;
         p.wymiar = static_cast<int>(calkowita(*spis, "WYMIARZATR"));
         ludzie.push_back(std::move(p));

@@ -5,6 +5,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
@@ -22,6 +23,7 @@ using core::ALLTRIM;
 using core::Decimal;
 using core::pad_left;
 using core::pad_right;
+using core::pole;
 
 namespace {
 
@@ -29,11 +31,6 @@ std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
 const char* const kKaucje = "KAUCJ";
 const char* const kSkup = "SKUP ";
-
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "core/screen_kit.h"
 #include "core/stock_hook.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "devices/goods_sending.h"
@@ -101,7 +102,7 @@ void Czesciowa::wczytaj() {
     if (p.seek(data_, true))
         for (; !p.eof() && pole(p, "DATA") == data_; p.skip())
             linie_.push_back({p.recno(), pole(p, "KOD"), pole(p, "NAZWA"), pole(p, "PO_PRZECEN"),
-                              liczba_pola(p, "CENA_D"), liczba_pola(p, "ILOSC"), liczba_pola(p, "NOWA_CD")});
+                              core::liczba(p, "CENA_D"), core::liczba(p, "ILOSC"), core::liczba(p, "NOWA_CD")});
 }
 
 void Czesciowa::rysuj(int poz) {
@@ -118,7 +119,7 @@ void Czesciowa::rysuj(int poz) {
 // device flags raised to "3" when it changes.
 void Czesciowa::cena_docelowej(std::string_view kod, Decimal cena) {
     auto& r = core::rs();
-    if (!idz_do_kodu(kod) || liczba_pola(karty(), "CENA_D") == cena) return;
+    if (!idz_do_kodu(kod) || core::liczba(karty(), "CENA_D") == cena) return;
     Wybrany w(r.KARTOTEKA);
     if (!core::CHRON_REK(r.CZAS_OCZEKIWANIA)) return;
     cena.to_field(karty(), karty().field_or_throw("CENA_D"));
@@ -211,7 +212,7 @@ bool Czesciowa::nowa_karta(std::uint32_t przeceniana) {
     }
     k.go(nowa);
     std::string nazwa = pole(k, "NAZWA"), skrot = pole(k, "SKROT");
-    std::int64_t cena = liczba_pola(k, "CENA_D").in(2);
+    std::int64_t cena = core::liczba(k, "CENA_D").in(2);
     core::RAMKA(11, 20, 15, 79, o);
     std::vector<console::Field> pola{console::Field::character(12, 22, nazwa, "@!"),
                                      console::Field::character(13, 22, skrot, "@!"),
@@ -367,7 +368,7 @@ bool Czesciowa::nowa(int w) {
         }
     }
     k.go(przeceniana);
-    const Decimal stan = liczba_pola(k, "ILOSCK2") - liczba_pola(k, "DZISIAJ");
+    const Decimal stan = core::liczba(k, "ILOSCK2") - core::liczba(k, "DZISIAJ");
     ekran().put(20, 1, T("Aktualny stan kartoteki przecenianej:"_mz) + " " + ALLTRIM(stan.str(12, 3)), kol("W+/N"));
     struct Sprzatanie {
         core::SavedArea& p;
@@ -376,7 +377,7 @@ bool Czesciowa::nowa(int w) {
             console::console().screen().put(20, 1, std::string(40, ' '), console::parse_colour("W/N"));
         }
     } sprzatanie{pudlo};
-    ekran().put(w, kLewa + 1, core::pad_right(wiersz({0, kod, pole(k, "NAZWA"), cel, liczba_pola(k, "CENA_D"), {}, {}}),
+    ekran().put(w, kLewa + 1, core::pad_right(wiersz({0, kod, pole(k, "NAZWA"), cel, core::liczba(k, "CENA_D"), {}, {}}),
                                               kPrawa - kLewa - 1),
                 kol("W+/B"));
     const int kol_il = kLewa + 1 + 5 + 1 + 30 + 1 + 8 + 1, kol_cel = kol_il + 10, kol_cena = kol_cel + 6;
@@ -408,7 +409,7 @@ bool Czesciowa::nowa(int w) {
     // PO_PRZECENIE: the price after repricing, preset to the target's price.
     if (!idz_do_kodu(cel)) return true;
     const std::string nazwa_celu = pole(k, "NAZWA");
-    std::int64_t cena = liczba_pola(k, "CENA_D").in(2);
+    std::int64_t cena = core::liczba(k, "CENA_D").in(2);
     bool korekta = false;
     std::vector<console::Field> fc{console::Field::numeric(w, kol_cena, cena, 2, "99999.99")};
     fc[0].valid = [&] { return cena > 0 || con.last_key() == key::Esc || con.last_key() == key::F10; };
@@ -446,8 +447,8 @@ bool Czesciowa::nowa(int w) {
         ustaw_pole(p, "VAT", pole(k, "VAT"));
         ustaw_pole(p, "KOD_K", pole(k, "KOD_KASA"));
         ustaw_pole(p, "NAZWA", pole(k, "NAZWA"));
-        liczba_pola(k, "CENA_Z").to_field(p, p.field_or_throw("CENA_Z"));
-        liczba_pola(k, "CENA_D").to_field(p, p.field_or_throw("CENA_D"));
+        core::liczba(k, "CENA_Z").to_field(p, p.field_or_throw("CENA_Z"));
+        core::liczba(k, "CENA_D").to_field(p, p.field_or_throw("CENA_D"));
         ilosc.to_field(p, p.field_or_throw("ILOSC"));
         ustaw_pole(p, "PO_PRZECEN", cel);
         ustaw_pole(p, "NOWA_NAZWA", nazwa_celu);
@@ -536,10 +537,10 @@ bool Czesciowa::zamknij_dzien(std::string& numer) {
     p.set_order("P_CZESC");
     if (p.seek(data_, true))
         for (; !p.eof() && pole(p, "DATA") == data_; p.skip()) {
-            const Decimal il = liczba_pola(p, "ILOSC");
+            const Decimal il = core::liczba(p, "ILOSC");
             if (il.is_zero()) continue;
             dnia.push_back(p.recno());
-            const Decimal roznica = (liczba_pola(p, "NOWA_CD") * il).rounded(2) - (liczba_pola(p, "CENA_D") * il).rounded(2);
+            const Decimal roznica = (core::liczba(p, "NOWA_CD") * il).rounded(2) - (core::liczba(p, "CENA_D") * il).rounded(2);
             std::string vat;
             bool opakowanie = false;
             const std::uint32_t rec = p.recno();
@@ -581,7 +582,7 @@ bool Czesciowa::zamknij_dzien(std::string& numer) {
         Wybrany w(r.KARTOTEKA);
         if (!core::CHRON_REK(r.CZAS_OCZEKIWANIA)) return;
         const char* f = pole_stanu(data_wiersza);
-        (liczba_pola(k, f) + ilosc).to_field(k, k.field_or_throw(f));
+        (core::liczba(k, f) + ilosc).to_field(k, k.field_or_throw(f));
         k.commit();
         core::ODBLOK(r.KARTOTEKA);
     };
@@ -592,7 +593,7 @@ bool Czesciowa::zamknij_dzien(std::string& numer) {
     for (std::uint32_t rec : stare) {
         ob.go(rec);
         const std::string kod = pole(ob, "KOD");
-        const Decimal il = liczba_pola(ob, "ILOSC");
+        const Decimal il = core::liczba(ob, "ILOSC");
         if (ALLTRIM(kod).empty()) continue;
         do_stanu(kod, -il, pole(ob, "DATA"));
         ob.go(rec);
@@ -628,9 +629,9 @@ bool Czesciowa::zamknij_dzien(std::string& numer) {
     };
     for (std::uint32_t rec : dnia) {
         p.go(rec);
-        const Decimal il = liczba_pola(p, "ILOSC"), cz = liczba_pola(p, "CENA_Z");
+        const Decimal il = core::liczba(p, "ILOSC"), cz = core::liczba(p, "CENA_Z");
         const std::string vat = pole(p, "VAT"), kod = pole(p, "KOD"), cel = pole(p, "PO_PRZECEN");
-        const Decimal cd = liczba_pola(p, "CENA_D"), ncd = liczba_pola(p, "NOWA_CD");
+        const Decimal cd = core::liczba(p, "CENA_D"), ncd = core::liczba(p, "NOWA_CD");
         zapisz(kod, -il, cd, cz, vat);
         zapisz(cel, il, ncd, cz, vat);
     }
@@ -699,7 +700,7 @@ void Czesciowa::druk(const std::string& numer) {
     Decimal vat_d;
     if (d.set_order("D_KONTRA") &&
         d.seek(core::pad_right(catalogue::kPrzecenaCzesciowa, 5) + data_ + "c" + "  1", false, true))
-        vat_d = liczba_pola(d, "VAT_D");
+        vat_d = core::liczba(d, "VAT_D");
     core::druk_at(w++, 0, "      RAZEM" + std::string(50, ' ') + obraz(stara, 2, "9999999.99") + "        " +
                               obraz(nowa, 2, "9999999.99") + obraz(nowa - stara, 2, "99999.99"));
     core::druk_at(w++, 0, T("      Różnica VAT"_mz) + std::string(78, ' ') + obraz(vat_d, 2, "99999.99"));

@@ -10,6 +10,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "stock/repricing_kit.h"
 #include "sys/clock.h"
@@ -62,8 +63,8 @@ std::optional<StanBazowy> czytaj_stan_p() {
     if (t.table->eof()) return std::nullopt;
     StanBazowy s;
     s.data = core::ALLTRIM(t.table->text(t.table->field_or_throw("DATA")));
-    s.towary = liczba_pola(*t.table, "TOWARY");
-    s.opakowania = liczba_pola(*t.table, "OPAKOWANIA");
+    s.towary = core::liczba(*t.table, "TOWARY");
+    s.opakowania = core::liczba(*t.table, "OPAKOWANIA");
     if (s.data.empty()) return std::nullopt;
     return s;
 }
@@ -249,13 +250,13 @@ Wyniki przejdz(xbase::Table& dw, const Zakres& z, Nazwy& nazwy) {
         const bool spis = jest(ro, "sS");
         if (!z.spisy_od.empty() && data == z.spisy_od && !spis) continue;
         if (!z.bez_spisow.empty() && data == z.bez_spisow && spis) continue;
-        const Decimal tow_z = liczba_pola(dw, "TOWARY_Z"), tow_d = liczba_pola(dw, "TOWARY_D"),
-                      op_d = liczba_pola(dw, "OPAKOW_D"), roznica = liczba_pola(dw, "ROZNICA");
+        const Decimal tow_z = core::liczba(dw, "TOWARY_Z"), tow_d = core::liczba(dw, "TOWARY_D"),
+                      op_d = core::liczba(dw, "OPAKOW_D"), roznica = core::liczba(dw, "ROZNICA");
         const bool przed = data < z.od;
         const bool rozchod = jest(ro, "rR");
         const bool sprzedaz = rozchod && ((kontr == "VEDUV" && numer == "1") || kontr == "ZWROT");
         if (sprzedaz) {
-            const Decimal usl = liczba_pola(dw, "USLUGI_D");
+            const Decimal usl = core::liczba(dw, "USLUGI_D");
             if (przed) {
                 g -= tow_d + roznica;
                 k -= op_d;
@@ -280,7 +281,7 @@ Wyniki przejdz(xbase::Table& dw, const Zakres& z, Nazwy& nazwy) {
             }
             w.sprzedaz.push_back(s);
             if (!usl.is_zero()) {
-                const Decimal uv = liczba_pola(dw, "USLUGI_VAT");
+                const Decimal uv = core::liczba(dw, "USLUGI_VAT");
                 Wiersz u;
                 u.dzien = s.dzien;
                 u.numer = "RAPORT F.";
@@ -342,11 +343,11 @@ Wyniki przejdz(xbase::Table& dw, const Zakres& z, Nazwy& nazwy) {
         }
         Decimal roz = zero();
         if (jest(ro, "pP")) {
-            const Decimal faktura = liczba_pola(dw, "ZAKUP_T") + liczba_pola(dw, "ZAKUP_O");
-            if (!faktura.is_zero()) roz = faktura - (tow_z + liczba_pola(dw, "OPAKOW_Z"));
+            const Decimal faktura = core::liczba(dw, "ZAKUP_T") + core::liczba(dw, "ZAKUP_O");
+            if (!faktura.is_zero()) roz = faktura - (tow_z + core::liczba(dw, "OPAKOW_Z"));
         }
         const Decimal zak = znak < 0 ? -tow_z : tow_z, det = znak < 0 ? -tow_d : tow_d;
-        const Decimal vat = znak < 0 ? -liczba_pola(dw, "VAT_D") : liczba_pola(dw, "VAT_D");
+        const Decimal vat = znak < 0 ? -core::liczba(dw, "VAT_D") : core::liczba(dw, "VAT_D");
         t.zakup = zak;
         t.roznica = roz;
         t.detal = det;

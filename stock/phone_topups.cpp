@@ -7,6 +7,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
@@ -26,16 +27,12 @@ using core::ALLTRIM;
 using core::Decimal;
 using core::pad_left;
 using core::pad_right;
+using core::pole;
 
 namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
-
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
 
 // The LACZA records by shop number.
 std::map<std::string, UstawieniaDoladowan> lacza() {

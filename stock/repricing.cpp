@@ -19,6 +19,7 @@
 #include "core/shops.h"
 #include "core/stock_hook.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "devices/goods_sending.h"
@@ -204,14 +205,14 @@ void Przecena::wczytaj_linie() {
         l.kod_k = pole(p, "KOD_K");
         if (ALLTRIM(l.kod_k).empty()) l.kod_k = pole(karty, "KOD_KASA");
         l.nazwa = pole(karty, "NAZWA");
-        l.cena_s = liczba_pola(p, "CENA_S");
-        l.cena_n = liczba_pola(p, "CENA_N");
-        l.ilosc_n = liczba_pola(p, "ILOSC_N");
-        l.dostawa = liczba_pola(p, "DOSTAWA");
+        l.cena_s = core::liczba(p, "CENA_S");
+        l.cena_n = core::liczba(p, "CENA_N");
+        l.ilosc_n = core::liczba(p, "ILOSC_N");
+        l.dostawa = core::liczba(p, "DOSTAWA");
         l.wyslana = pole(p, "STER") == "*";
-        l.ilosc_s = liczba_pola(p, "ILOSC_S");
+        l.ilosc_s = core::liczba(p, "ILOSC_S");
         if (odswiez && !l.wyslana) {
-            Decimal stan = liczba_pola(karty, "ILOSCK2");
+            Decimal stan = core::liczba(karty, "ILOSCK2");
             if (data_ == dzis) stan -= sprzedane_dzis(pole(karty, "KOD_KASA"));
             Wybrany o("PRZECENY");
             if (core::CHRON_REK(r.CZAS_OCZEKIWANIA, true)) {
@@ -251,10 +252,10 @@ bool Przecena::ZNAJDZ(const std::string& wartosc, int wiersz, Decimal dostawa) {
     auto& r = core::rs();
     xbase::Table& k = tab_.t(r.KARTOTEKA);
     ekran().put(wiersz, kKolNazwa, core::pad_right(pole(k, "NAZWA"), 28), kol("W+/B"));
-    ekran().put(wiersz, kKolCenaS, liczba_pola(k, "CENA_D").str(8, 2), kol("W+/B"));
-    const Decimal stan = liczba_pola(k, "ILOSCK2");
+    ekran().put(wiersz, kKolCenaS, core::liczba(k, "CENA_D").str(8, 2), kol("W+/B"));
+    const Decimal stan = core::liczba(k, "ILOSCK2");
     Decimal marza;
-    catalogue::USTAL_MARZE(liczba_pola(k, "CENA_D"), liczba_pola(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
+    catalogue::USTAL_MARZE(core::liczba(k, "CENA_D"), core::liczba(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
     pudlo_karty_ = core::SAVE_EK(kDol + 1, 10, 24, 69);
     core::RamkaOptions o;
     o.colour = "W+/BG";
@@ -269,9 +270,9 @@ bool Przecena::ZNAJDZ(const std::string& wartosc, int wiersz, Decimal dostawa) {
 bool Przecena::PODAJ_MARZE(Decimal& cena) {
     auto& r = core::rs();
     xbase::Table& k = tab_.t(r.KARTOTEKA);
-    const Decimal zakup = liczba_pola(k, "CENA_Z");
+    const Decimal zakup = core::liczba(k, "CENA_Z");
     Decimal marza;
-    catalogue::USTAL_MARZE(liczba_pola(k, "CENA_D"), zakup, marza, pole(k, vat_.pole), false);
+    catalogue::USTAL_MARZE(core::liczba(k, "CENA_D"), zakup, marza, pole(k, vat_.pole), false);
     std::int64_t m = marza.in(2);
     std::vector<console::Field> f{console::Field::numeric(kDol + 3, 30, m, 2, "@Z 9999.99")};
     f[0].label = T("Marża %"_mz);
@@ -290,7 +291,7 @@ void Przecena::WYPISZ_MARZE(Decimal cena) {
     auto& r = core::rs();
     xbase::Table& k = tab_.t(r.KARTOTEKA);
     Decimal marza;
-    catalogue::USTAL_MARZE(cena, liczba_pola(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
+    catalogue::USTAL_MARZE(cena, core::liczba(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
     ekran().put(kDol + 2, 12 + 0, "", kol("W+/BG"));
     std::string t = T("Marża nowa "_mz) + liczba(marza, 2);
     ekran().put(kDol + 2, 68 - static_cast<int>(t.size()), t, kol("GR+/BG"));
@@ -332,7 +333,7 @@ Przecena::Wpis Przecena::nowa_linia(int wiersz, const std::optional<PozycjaPromo
             zamknij_pudlo();
             return Wpis::Porzucony;
         }
-        cena = liczba_pola(karty, "CENA_D");
+        cena = core::liczba(karty, "CENA_D");
         PODAJ_MARZE(cena);
     }
     const std::uint32_t karta = karty.recno();
@@ -362,7 +363,7 @@ Przecena::Wpis Przecena::nowa_linia(int wiersz, const std::optional<PozycjaPromo
             return Wpis::Porzucony;
         }
     }
-    const Decimal stan = liczba_pola(karty, "ILOSCK2");
+    const Decimal stan = core::liczba(karty, "ILOSCK2");
     std::int64_t il = std::max<std::int64_t>(stan.in(3), 0);
     std::vector<console::Field> fi{console::Field::numeric(wiersz, kKolIlosc, il, 3, "99999.999")};
     pod = core::PODPO(T("Wpisz przecenioną ilość,  F10 - Rezygnacja"_mz), true, true);
@@ -374,7 +375,7 @@ Przecena::Wpis Przecena::nowa_linia(int wiersz, const std::optional<PozycjaPromo
 
     // Accepted: the card's new price and its flags, then at once to the devices.
     karty.go(karta);
-    const Decimal przed = liczba_pola(karty, "CENA_D");
+    const Decimal przed = core::liczba(karty, "CENA_D");
     if (przed != cena) {
         Wybrany o(r.KARTOTEKA);
         if (!core::CHRON_REK(r.CZAS_OCZEKIWANIA)) return Wpis::Nieudany;
@@ -558,8 +559,8 @@ bool Przecena::zamknij_dzien() {
         for (; !p.eof() && pole(p, "DATA") == data_; p.skip()) dnia.push_back(p.recno());
     for (std::uint32_t rec : dnia) {
         p.go(rec);
-        const Decimal cena_s = liczba_pola(p, "CENA_S"), cena_n = liczba_pola(p, "CENA_N"),
-                      ilosc = liczba_pola(p, "ILOSC_N");
+        const Decimal cena_s = core::liczba(p, "CENA_S"), cena_n = core::liczba(p, "CENA_N"),
+                      ilosc = core::liczba(p, "ILOSC_N");
         const std::string kod = pole(p, "KOD");
         if (!catalogue::szukaj_kodu(karty, r.KODY, catalogue::wartosc_kodu(kod))) continue;
         if (zablokuj_karte(r.KARTOTEKA)) {
@@ -677,7 +678,7 @@ void DRUK_PRZECENA(std::string_view data) {
         const std::string klucz = core::pad_right(catalogue::kZmianyCen, 5) + std::string(data) + "c" + "  1";
         if (d.t().set_order("D_KONTRA") && d.t().seek(klucz, false, true)) {
             numer = ALLTRIM(pole(d.t(), "NUMER"));
-            vat_d = liczba_pola(d.t(), "VAT_D");
+            vat_d = core::liczba(d.t(), "VAT_D");
         }
         d.t().set_order(ord);
     }
@@ -718,8 +719,8 @@ void DRUK_PRZECENA(std::string_view data) {
     Decimal razem;
     for (std::uint32_t rec : rekordy) {
         p.t().go(rec);
-        const Decimal cs = liczba_pola(p.t(), "CENA_S"), cn = liczba_pola(p.t(), "CENA_N"),
-                      is = liczba_pola(p.t(), "ILOSC_S"), in = liczba_pola(p.t(), "ILOSC_N");
+        const Decimal cs = core::liczba(p.t(), "CENA_S"), cn = core::liczba(p.t(), "CENA_N"),
+                      is = core::liczba(p.t(), "ILOSC_S"), in = core::liczba(p.t(), "ILOSC_N");
         const Decimal roznica = ((cn - cs) * in).rounded(2);
         razem += roznica;
         std::string nazwa, kod_k = pole(p.t(), "KOD_K");

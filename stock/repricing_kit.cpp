@@ -69,11 +69,6 @@ bool tak_nie(const std::vector<std::string>& linie, std::string_view podpowiedz)
     return tak;
 }
 
-core::Decimal liczba_pola(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? core::Decimal() : core::Decimal::from_field(t, f);
-}
-
 std::string obraz(core::Decimal v, int dec, const char* picture) {
     std::int64_t s = v.in(dec);
     console::Field f = console::Field::numeric(0, 0, s, dec, picture);

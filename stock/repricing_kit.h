@@ -36,9 +36,6 @@ private:
 // keys beep. `podpowiedz` goes on the hint line meanwhile.
 bool tak_nie(const std::vector<std::string>& linie, std::string_view podpowiedz = {});
 
-// A numeric field of the table by name (0 when it lacks it).
-core::Decimal liczba_pola(const xbase::Table& t, std::string_view nazwa);
-
 // A number through a picture ("999 999.99", "@Z 99 999 999.99").
 std::string obraz(core::Decimal v, int dec, const char* picture);
 

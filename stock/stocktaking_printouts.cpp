@@ -13,6 +13,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "purchasing/sheet_pages.h"
@@ -99,13 +100,13 @@ bool strony_spisu(const std::string& data, std::vector<StronaSpisu>& out) {
         for (o.t().seek(klucz, true); !o.t().eof(); o.t().skip()) {
             if (pole(o.t(), "TRESC") + pole(o.t(), "DATA") + pole(o.t(), "RO") + pole(o.t(), "DOWOD") != klucz) break;
             LiniaSpisu l;
-            l.ilosc = liczba_pola(o.t(), "ILOSC");
+            l.ilosc = core::liczba(o.t(), "ILOSC");
             if (l.ilosc.is_zero()) continue;
             l.kod = pole(o.t(), "KOD");
             l.vat = core::ALLTRIM(pole(o.t(), "VAT"));
             l.lp = pole(o.t(), "LP");
-            l.cena_z = liczba_pola(o.t(), "CENA_Z");
-            l.cena_d = liczba_pola(o.t(), "CENA_D");
+            l.cena_z = core::liczba(o.t(), "CENA_Z");
+            l.cena_d = core::liczba(o.t(), "CENA_D");
             if (catalogue::szukaj_kodu(k.t(), r.KODY, catalogue::wartosc_kodu(l.kod))) {
                 l.kod_kasa = pole(k.t(), "KOD_KASA");
                 l.nazwa = pole(k.t(), "NAZWA");
@@ -297,8 +298,8 @@ void zestawienie_stron(const std::vector<StronaSpisu>& strony, const std::string
         auto t = xbase::Table::open(plik, {true, true});
         if (t.status == sys::OpenStatus::Ok) {
             for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
-                const Decimal a = liczba_pola(*t.table, "ZAKUP_T"), b = liczba_pola(*t.table, "ZAKUP_O"),
-                              c = liczba_pola(*t.table, "DETAL_T"), d = liczba_pola(*t.table, "DETAL_O");
+                const Decimal a = core::liczba(*t.table, "ZAKUP_T"), b = core::liczba(*t.table, "ZAKUP_O"),
+                              c = core::liczba(*t.table, "DETAL_T"), d = core::liczba(*t.table, "DETAL_O");
                 zr += a + b;
                 dr += c + d;
                 zo += b;
@@ -367,12 +368,12 @@ void alfabetycznie(const std::string& data, bool detaliczne) {
         for (k.t().go_top(); !k.t().eof(); k.t().skip()) {
             if (k.t().deleted()) continue;
             Karta c;
-            c.ilosc = liczba_pola(k.t(), "ILOSCP2");
+            c.ilosc = core::liczba(k.t(), "ILOSCP2");
             if (c.ilosc.is_zero()) continue;
             c.kod = pole(k.t(), "KOD");
             c.nazwa = pole(k.t(), "NAZWA");
             c.jm = pole(k.t(), "JEDNOSTKA");
-            c.cena = liczba_pola(k.t(), detaliczne ? "CENA_ID" : "CENA_IZ");
+            c.cena = core::liczba(k.t(), detaliczne ? "CENA_ID" : "CENA_IZ");
             karty.push_back(c);
         }
     }
@@ -452,14 +453,14 @@ void wydruk_roznic(const std::string& data) {
         for (; !k.t().eof(); k.t().skip()) {
             if (k.t().deleted()) continue;
             Roznica x;
-            x.spis = liczba_pola(k.t(), "ILOSCP2");
-            x.ksiegi = liczba_pola(k.t(), "ILOSCK1");
+            x.spis = core::liczba(k.t(), "ILOSCP2");
+            x.ksiegi = core::liczba(k.t(), "ILOSCK1");
             if (x.spis.is_zero() && x.ksiegi.is_zero()) continue;
             // quantities that differ only past the second decimal are equal here
             if (x.spis.str(12, 2) == x.ksiegi.str(12, 2)) continue;
             x.kod = pole(k.t(), "KOD");
             x.nazwa = pole(k.t(), "NAZWA");
-            x.cena = liczba_pola(k.t(), "CENA_ID");
+            x.cena = core::liczba(k.t(), "CENA_ID");
             roznice.push_back(x);
         }
     }

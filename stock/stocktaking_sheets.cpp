@@ -14,6 +14,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "sales/goods_lookup.h"
 #include "stock/card_producers.h"
@@ -53,7 +54,7 @@ xbase::Table& tab(const std::string& alias) {
     return *t;
 }
 std::string pole(const xbase::Table& t, const char* nazwa) { return catalogue::pole(t, nazwa); }
-Decimal liczba(const xbase::Table& t, const char* nazwa) { return liczba_pola(t, nazwa); }
+Decimal liczba(const xbase::Table& t, const char* nazwa) { return core::liczba(t, nazwa); }
 void ustaw(xbase::Table& t, const char* nazwa, Decimal v) {
     int f = t.field_index(nazwa);
     if (f >= 0) v.to_field(t, f);
