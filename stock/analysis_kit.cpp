@@ -76,6 +76,20 @@ bool okres(int wiersz, sys::Date& od, sys::Date& do_, const std::string& tekst_o
     }
 }
 
+void analiza_okresu(const std::string& tytul, const std::function<void(const sys::Date&, const sys::Date&)>& pokaz,
+                    const std::string& tekst_od, const std::string& tekst_do) {
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(0, tytul);
+    sys::Date od, do_;
+    if (okres(3, od, do_, tekst_od, tekst_do)) pokaz(od, do_);
+    core::REST_EK(zapis);
+}
+
+void tlo_okresu(const sys::Date& od, const sys::Date& do_) {
+    console::console().screen().fill({1, 0, 23, 79}, ' ', kol("W/N"));
+    core::SROD(1, " " + data_pokaz(od) + " - " + data_pokaz(do_) + " ");
+}
+
 WyborListy lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek,
                  const std::vector<std::string>& wiersze, const std::string& podpowiedz,
                  const std::vector<int>& klawisze, int start, const std::function<void(int)>& przy_ruchu) {

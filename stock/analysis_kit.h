@@ -41,6 +41,17 @@ private:
 bool okres(int wiersz, sys::Date& od, sys::Date& do_, const std::string& tekst_od = " OKRES OD ",
            const std::string& tekst_do = " DO ");
 
+// An analysis over a period on the whole screen: the screen is saved,
+// `tytul` centred on row 0, the period asked on row 3 (the texts as `okres`
+// takes them) and `pokaz` run with it; the screen is put back afterwards,
+// also when the operator leaves the period.
+void analiza_okresu(const std::string& tytul, const std::function<void(const sys::Date&, const sys::Date&)>& pokaz,
+                    const std::string& tekst_od = " OKRES OD ", const std::string& tekst_do = " DO ");
+
+// The background of a period's list: rows 1 to 23 cleared, the period
+// centred on row 1.
+void tlo_okresu(const sys::Date& od, const sys::Date& do_);
+
 // A framed list under its heading with a hint line. Enter and the keys of
 // `klawisze` end it with the highlighted item and the key; Esc and F10 with
 // item 0. A letter goes to the next row starting with it. `przy_ruchu` is

@@ -119,61 +119,49 @@ std::optional<std::vector<GrupaZalozonych>> karty_zalozone(const std::string& od
 }
 
 void KIEDY_KARTOTEKI() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, S(" ZESTAWIENIE ZAKŁADANYCH KARTOTEK "_mz));
-    sys::Date od, do_;
-    if (!okres(3, od, do_)) {
-        core::REST_EK(zapis);
-        return;
-    }
-    const int uklad =
-        male_menu(6, 28, "  ZESTAWIENIE", {S(" WG GRUP TOWARÓW   "_mz), S(" WG DOSTAWCÓW      "_mz), S(" WG PRODUCENTÓW    "_mz)});
-    if (uklad == 0) {
-        core::REST_EK(zapis);
-        return;
-    }
-    const auto g = karty_zalozone(od.text(), do_.text(), uklad);
-    if (!g) {
-        core::REST_EK(zapis);
-        return;
-    }
-    if (g->empty()) {
-        core::KOMUNIK({S("BRAK ZAŁOŻONYCH KARTOTEK"_mz), "W ZADANYM OKRESIE"});
-        core::REST_EK(zapis);
-        return;
-    }
-    const char* nagl = uklad == 1 ? "         GRUPA           ILE KARTOTEK"
-                                  : uklad == 2 ? "        DOSTAWCA         ILE KARTOTEK" : "        PRODUCENT        ILE KARTOTEK";
-    std::vector<std::string> w;
-    for (const auto& x : *g) w.push_back(pad_right(x.nazwa, 24).substr(0, 24) + kKreska + pad_left(std::to_string(x.karty.size()), 11));
-    auto& s = console::console().screen();
-    int start = 1;
-    for (;;) {
-        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, " " + data_pokaz(od) + " - " + data_pokaz(do_) + " ");
-        const WyborListy wb = lista(3, 20, 20, 59, S(nagl), w, S("ENTER:Lista kartotek :F10:Koniec"), {}, start);
-        if (wb.pozycja == 0) break;
-        start = wb.pozycja;
-        // KODY2_ZALOZONE: the group's cards, the operator of the highlighted one below.
-        const auto& x = (*g)[static_cast<std::size_t>(wb.pozycja - 1)];
-        std::vector<std::string> k;
-        for (const auto& c : x.karty)
-            k.push_back(pad_left(ALLTRIM(c.kod), 5) + kKreska + pad_right(c.nazwa, 30).substr(0, 30) + kKreska +
-                        data_pokaz(c.data));
-        int start_k = 1;
-        for (;;) {
-            const WyborListy wk = lista(3, 12, 19, 67, S("  KOD NAZWA TOWARU                     ZAŁOŻONO"_mz), k,
-                                        S("F10:Powrót"_mz), {}, start_k, [&](int n) {
-                                            const auto& c = x.karty[static_cast<std::size_t>(n - 1)];
-                                            s.put(21, 12, pad_right("Operator: " + c.operator_, 56),
-                                                  console::parse_colour("GR+/N"));
-                                        });
-            if (wk.pozycja == 0) break;
-            start_k = wk.pozycja;
+    analiza_okresu(S(" ZESTAWIENIE ZAKŁADANYCH KARTOTEK "_mz), [](const sys::Date& od, const sys::Date& do_) {
+        const int uklad = male_menu(6, 28, "  ZESTAWIENIE",
+                                    {S(" WG GRUP TOWARÓW   "_mz), S(" WG DOSTAWCÓW      "_mz), S(" WG PRODUCENTÓW    "_mz)});
+        if (uklad == 0) return;
+        const auto g = karty_zalozone(od.text(), do_.text(), uklad);
+        if (!g) return;
+        if (g->empty()) {
+            core::KOMUNIK({S("BRAK ZAŁOŻONYCH KARTOTEK"_mz), "W ZADANYM OKRESIE"});
+            return;
         }
-        s.put(21, 12, std::string(56, ' '), console::parse_colour("W/N"));
-    }
-    core::REST_EK(zapis);
+        const char* nagl = uklad == 1   ? "         GRUPA           ILE KARTOTEK"
+                           : uklad == 2 ? "        DOSTAWCA         ILE KARTOTEK"
+                                        : "        PRODUCENT        ILE KARTOTEK";
+        std::vector<std::string> w;
+        for (const auto& x : *g)
+            w.push_back(pad_right(x.nazwa, 24).substr(0, 24) + kKreska + pad_left(std::to_string(x.karty.size()), 11));
+        auto& s = console::console().screen();
+        int start = 1;
+        for (;;) {
+            tlo_okresu(od, do_);
+            const WyborListy wb = lista(3, 20, 20, 59, S(nagl), w, S("ENTER:Lista kartotek :F10:Koniec"), {}, start);
+            if (wb.pozycja == 0) break;
+            start = wb.pozycja;
+            // KODY2_ZALOZONE: the group's cards, the operator of the highlighted one below.
+            const auto& x = (*g)[static_cast<std::size_t>(wb.pozycja - 1)];
+            std::vector<std::string> k;
+            for (const auto& c : x.karty)
+                k.push_back(pad_left(ALLTRIM(c.kod), 5) + kKreska + pad_right(c.nazwa, 30).substr(0, 30) + kKreska +
+                            data_pokaz(c.data));
+            int start_k = 1;
+            for (;;) {
+                const WyborListy wk = lista(3, 12, 19, 67, S("  KOD NAZWA TOWARU                     ZAŁOŻONO"_mz), k,
+                                            S("F10:Powrót"_mz), {}, start_k, [&](int n) {
+                                                const auto& c = x.karty[static_cast<std::size_t>(n - 1)];
+                                                s.put(21, 12, pad_right("Operator: " + c.operator_, 56),
+                                                      console::parse_colour("GR+/N"));
+                                            });
+                if (wk.pozycja == 0) break;
+                start_k = wk.pozycja;
+            }
+            s.put(21, 12, std::string(56, ' '), console::parse_colour("W/N"));
+        }
+    });
 }
 
 }  // namespace torva::stock

@@ -242,8 +242,7 @@ void PRZEGL5(std::string_view tryb) {
     auto& s = console::console().screen();
     int start = 1;
     for (;;) {
-        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, " " + data_pokaz(od) + " - " + data_pokaz(do_) + " ");
+        tlo_okresu(od, do_);
         s.put(21, 2, pad_right("RAZEM:", 46) + przychod.str(11, 2) + " " + rozchod.str(11, 2), console::parse_colour("GR+/N"));
         const WyborListy wb =
             lista(2, 1, 19, 78, S("R│   DATA   │KONTR│ TYP │  NUMER   │  PRZYCHÓD │  ROZCHÓD │ ZAOKR."_mz), w,

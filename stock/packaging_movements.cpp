@@ -21,7 +21,6 @@ using namespace torva::text::literals;
 namespace key = console::key;
 using core::ALLTRIM;
 using core::Decimal;
-using core::pad_left;
 using core::pad_right;
 using core::pole;
 
@@ -122,47 +121,39 @@ void SZCZ_OP(const std::string& od, const std::string& do_) {
 }  // namespace
 
 void RUCH_OPAKOWAN() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, S(" KAUCJE I SKUP OPAKOWAŃ "_mz));
-    sys::Date od, do_;
-    if (!okres(3, od, do_, " Okres od ", " do ")) {
-        core::REST_EK(zapis);
-        return;
-    }
-    const auto dni = dni_opakowan(od.text(), do_.text());
-    if (dni.empty()) {
-        core::KOMUNIK({"Brak danych"});
-        core::REST_EK(zapis);
-        return;
-    }
-    std::vector<std::string> w;
-    Decimal kaucje(0, 2), skup(0, 2);
-    for (const auto& d : dni) {
-        w.push_back(data_pokaz(d.data) + kKreska + d.kaucje.str(12, 2) + kKreska + d.skup.str(12, 2) + kKreska +
-                    (d.skup - d.kaucje).str(12, 2));
-        kaucje += d.kaucje;
-        skup += d.skup;
-    }
-    auto& s = console::console().screen();
-    int start = 1;
-    for (;;) {
-        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, " " + data_pokaz(od) + " - " + data_pokaz(do_) + " ");
-        s.put(21, 15, pad_right("RAZEM:", 10) + kKreska + kaucje.str(12, 2) + kKreska + skup.str(12, 2) + kKreska +
-                          (skup - kaucje).str(12, 2),
-              console::parse_colour("GR+/N"));
-        // RUCH_OP: ENTER the day's items, F2 the period's.
-        const WyborListy wb = lista(3, 14, 19, 65, S("   DATA   │    KAUCJE  │      SKUP  │ SKUP-KAUCJE"_mz), w,
-                                    S("ENTER:Szczegóły dnia :F2:Szczegóły okresu :F10:Koniec"_mz), {key::F2}, start);
-        if (wb.pozycja == 0) break;
-        start = wb.pozycja;
-        if (wb.klawisz == key::F2) SZCZ_OP(od.text(), do_.text());
-        else {
-            const std::string& d = dni[static_cast<std::size_t>(wb.pozycja - 1)].data;
-            SZCZ_OP(d, d);
+    analiza_okresu(S(" KAUCJE I SKUP OPAKOWAŃ "_mz), [](const sys::Date& od, const sys::Date& do_) {
+        const auto dni = dni_opakowan(od.text(), do_.text());
+        if (dni.empty()) {
+            core::KOMUNIK({"Brak danych"});
+            return;
         }
-    }
-    core::REST_EK(zapis);
+        std::vector<std::string> w;
+        Decimal kaucje(0, 2), skup(0, 2);
+        for (const auto& d : dni) {
+            w.push_back(data_pokaz(d.data) + kKreska + d.kaucje.str(12, 2) + kKreska + d.skup.str(12, 2) + kKreska +
+                        (d.skup - d.kaucje).str(12, 2));
+            kaucje += d.kaucje;
+            skup += d.skup;
+        }
+        int start = 1;
+        for (;;) {
+            tlo_okresu(od, do_);
+            console::console().screen().put(21, 15,
+                                            pad_right("RAZEM:", 10) + kKreska + kaucje.str(12, 2) + kKreska +
+                                                skup.str(12, 2) + kKreska + (skup - kaucje).str(12, 2),
+                                            console::parse_colour("GR+/N"));
+            // RUCH_OP: ENTER the day's items, F2 the period's.
+            const WyborListy wb = lista(3, 14, 19, 65, S("   DATA   │    KAUCJE  │      SKUP  │ SKUP-KAUCJE"_mz), w,
+                                        S("ENTER:Szczegóły dnia :F2:Szczegóły okresu :F10:Koniec"_mz), {key::F2}, start);
+            if (wb.pozycja == 0) break;
+            start = wb.pozycja;
+            if (wb.klawisz == key::F2) SZCZ_OP(od.text(), do_.text());
+            else {
+                const std::string& d = dni[static_cast<std::size_t>(wb.pozycja - 1)].data;
+                SZCZ_OP(d, d);
+            }
+        }
+    }, " Okres od ", " do ");
 }
 
 }  // namespace torva::stock

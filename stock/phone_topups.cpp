@@ -84,46 +84,38 @@ std::vector<DoladowaniaSklepu> doladowania(const std::string& od, const std::str
 }
 
 void DOLADOWANIA() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, S(" OPERACJE DOŁADOWAŃ TELEFONÓW "_mz));
-    sys::Date od, do_;
-    if (!okres(3, od, do_)) {
-        core::REST_EK(zapis);
-        return;
-    }
-    const auto t = doladowania(od.text(), do_.text());
-    if (t.empty()) {
-        core::KOMUNIK({"Brak danych"});
-        core::REST_EK(zapis);
-        return;
-    }
-    std::vector<std::string> w;
-    Decimal sprzedane(0, 3), przyjete(0, 3);
-    for (const auto& d : t) {
-        w.push_back(pad_right(d.sklep, 20).substr(0, 20) + kKreska + d.sprzedane.str(12, 3) + kKreska +
-                    d.przyjete.str(12, 3) + kKreska + (d.sprzedane - d.przyjete).str(12, 3));
-        sprzedane += d.sprzedane;
-        przyjete += d.przyjete;
-    }
-    auto& s = console::console().screen();
-    for (;;) {
-        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, " " + data_pokaz(od) + " - " + data_pokaz(do_) + " ");
-        s.put(21, 12, pad_right("RAZEM", 20) + kKreska + sprzedane.str(12, 3) + kKreska + przyjete.str(12, 3) + kKreska +
-                          (sprzedane - przyjete).str(12, 3),
-              console::parse_colour("GR+/N"));
-        const WyborListy wb = lista(3, 11, 19, 72, S(" SKLEP                SPRZEDANE     PRZYJĘTE      RÓŻNICA"_mz), w,
-                                    S("F2:Wydruk :F10:Koniec"), {key::F2});
-        if (wb.klawisz != key::F2) break;
-        core::TabelaDoDruku d;
-        d.tytul = S("OPERACJE DOŁADOWAŃ TELEFONÓW ( "_mz) + data_pokaz(od) + " - " + data_pokaz(do_) + " )";
-        d.naglowek = {{"F"}};
-        d.tytuly_kolumn = {{"SKLEP"}, {"SPRZEDANE"}, {S("PRZYJĘTE"_mz)}, {S("RÓŻNICA"_mz)}};
-        d.wiersze = w;
-        d.sumy = {{"RAZEM", sprzedane.str(12, 3), przyjete.str(12, 3), (sprzedane - przyjete).str(12, 3)}};
-        core::DRUKUJ_TAB(d);
-    }
-    core::REST_EK(zapis);
+    analiza_okresu(S(" OPERACJE DOŁADOWAŃ TELEFONÓW "_mz), [](const sys::Date& od, const sys::Date& do_) {
+        const auto t = doladowania(od.text(), do_.text());
+        if (t.empty()) {
+            core::KOMUNIK({"Brak danych"});
+            return;
+        }
+        std::vector<std::string> w;
+        Decimal sprzedane(0, 3), przyjete(0, 3);
+        for (const auto& d : t) {
+            w.push_back(pad_right(d.sklep, 20).substr(0, 20) + kKreska + d.sprzedane.str(12, 3) + kKreska +
+                        d.przyjete.str(12, 3) + kKreska + (d.sprzedane - d.przyjete).str(12, 3));
+            sprzedane += d.sprzedane;
+            przyjete += d.przyjete;
+        }
+        for (;;) {
+            tlo_okresu(od, do_);
+            console::console().screen().put(21, 12,
+                                            pad_right("RAZEM", 20) + kKreska + sprzedane.str(12, 3) + kKreska +
+                                                przyjete.str(12, 3) + kKreska + (sprzedane - przyjete).str(12, 3),
+                                            console::parse_colour("GR+/N"));
+            const WyborListy wb = lista(3, 11, 19, 72, S(" SKLEP                SPRZEDANE     PRZYJĘTE      RÓŻNICA"_mz),
+                                        w, S("F2:Wydruk :F10:Koniec"), {key::F2});
+            if (wb.klawisz != key::F2) break;
+            core::TabelaDoDruku d;
+            d.tytul = S("OPERACJE DOŁADOWAŃ TELEFONÓW ( "_mz) + data_pokaz(od) + " - " + data_pokaz(do_) + " )";
+            d.naglowek = {{"F"}};
+            d.tytuly_kolumn = {{"SKLEP"}, {"SPRZEDANE"}, {S("PRZYJĘTE"_mz)}, {S("RÓŻNICA"_mz)}};
+            d.wiersze = w;
+            d.sumy = {{"RAZEM", sprzedane.str(12, 3), przyjete.str(12, 3), (sprzedane - przyjete).str(12, 3)}};
+            core::DRUKUJ_TAB(d);
+        }
+    });
 }
 
 bool zapisz_doladowania(const std::string& numer, const UstawieniaDoladowan& u) {
