@@ -459,5 +459,29 @@ TEST_F(RuxSklep, OldCollectorsSinglePageAsksItsNumberAndEscLeavesTheFile) {
     EXPECT_EQ(wiersze_spisu(), (std::vector<std::string>{"1 2.000 2.000"}));
 }
 
+// A join that breaks off on the way (here the turnover's index is damaged)
+// ends RUX in order: the sheet stays for the next run, the reason is on
+// screen and in the error journal, and the lock is released.
+TEST_F(RuxSklep, AJoinThatBreaksOffLeavesTheSheetAndSaysWhy) {
+    const std::string plik = sim::sheet_file({linia_sklepu(1, 4000, false)});
+    zapisz(dir_ / "S_1" / "KOLEKTOR.RUX", plik);
+    {
+        std::string c = czytaj(dir_ / "S_1" / "OB1.CDX");
+        for (std::size_t i = 512; i < c.size(); ++i) c[i] = '\x7f';
+        zapisz(dir_ / "S_1" / "OB1.CDX", c);
+    }
+    rux::opcje().ms_komunikatu = 5000;
+    std::string pokazany;
+    klawisze().then([&] { pokazany = ekran(); }).key(console::key::Enter);
+    EXPECT_NO_THROW(rux::MAIN(args()));
+    core::nowe_obszary();
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
+    EXPECT_NE(pokazany.find("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY"), std::string::npos) << pokazany;
+    const std::string bledy = czytaj(dir_ / "VESTRAN.ERR");
+    EXPECT_NE(bledy.find(text::utf8_to_mazovia("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY: błąd dołączania")), std::string::npos)
+        << bledy;
+    EXPECT_FALSE(sys::is_held(dir_ / "INFO" / "PELDAR.QL"));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing

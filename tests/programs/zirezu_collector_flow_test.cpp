@@ -154,13 +154,42 @@ protected:
         klawisze().then(*krok);
     }
 
-    // "KOD ILOSC STAN DOWOD LP" of every turnover row of the shop.
+    // "KOD RO DATA ILOSC STAN DOWOD LP" of every turnover row of the shop.
     std::vector<std::string> obroty() {
         std::vector<std::string> w;
         for (const auto& p : rekordy("S_1/OB1.DBF", {"KOD", "RO", "DATA", "ILOSC", "STAN", "DOWOD", "LP"}))
             w.push_back(p.at("KOD") + " " + p.at("RO") + " " + p.at("DATA") + " " + p.at("ILOSC") + " " + p.at("STAN") +
                         " " + p.at("DOWOD") + " " + p.at("LP"));
         return w;
+    }
+
+    // A line of terminal 2's whole stocktaking (crew 1, counted on the stocktaking date).
+    static std::string linia(const char* kod, const char* nazwa, long grosze, long tysiaczne) {
+        sim::SheetLine l;
+        l.goods_code = kod;
+        l.name = nazwa;
+        l.price_grosze = grosze;
+        l.quantity_thousandths = tysiaczne;
+        l.terminal = '2';
+        l.crew = '1';
+        l.day = 15;
+        l.month = 3;
+        l.year = 2024;
+        l.sheet = 1;
+        return sim::sheet_line(l);
+    }
+
+    // A line of the differences printout from its columns (the totals line
+    // has the code and name columns as one).
+    static std::string wiersz_roznic(const std::string& kod, const std::string& nazwa, const std::string& cena,
+                                     const std::string& spis, const std::string& wartosc_spisu, const std::string& ksiegi,
+                                     const std::string& wartosc_ksiag, const std::string& roznica,
+                                     const std::string& wartosc_roznicy) {
+        auto lewo = [](const std::string& t, std::size_t n) { return t + std::string(n - t.size(), ' '); };
+        auto prawo = [](const std::string& t, std::size_t n) { return std::string(n - t.size(), ' ') + t; };
+        const std::string poczatek = nazwa.empty() && cena.empty() ? lewo(kod, 46) : lewo(kod, 5) + "|" + lewo(nazwa, 30) + "|" + prawo(cena, 9);
+        return "|" + poczatek + "|" + prawo(spis, 11) + "|" + prawo(wartosc_spisu, 13) + "|" + prawo(ksiegi, 11) + "|" +
+               prawo(wartosc_ksiag, 13) + "|" + prawo(roznica, 11) + "|" + prawo(wartosc_roznicy, 13) + "|";
     }
 
     // Item 3 of the stocktaking menu ("PROGRAMOWANIE KOLEKTORA DO SPISU"):
@@ -268,7 +297,7 @@ TEST_F(ZirezuKolektoryCalosc, CollectedSheetsAreJoinedRecountedAndTheirDifferenc
     wykonaj(podmenu(3), 2);
     EXPECT_TRUE(rejestr) << ekran();
     EXPECT_TRUE(klawisze().empty());
-    EXPECT_TRUE(peldar::testing::eventually([&] { return programy_w_katalogu().empty(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(peldar::testing::eventually([&] { return programy_w_katalogu().empty(); }, std::chrono::seconds(20)))
         << zawartosc("peldar.log");
     EXPECT_FALSE(fs::exists("INFO/TEST1.KOL"));
     {
@@ -333,6 +362,75 @@ TEST_F(ZirezuKolektoryCalosc, CollectedSheetsAreJoinedRecountedAndTheirDifferenc
     }
     EXPECT_FALSE(fs::exists("VESTRAN.ERR")) << zawartosc("VESTRAN.ERR");
 
+    // Item 4: the whole stocktaking of terminal 2 read over ZIREZU's own
+    // line link from the dock and joined as the next sheet document; the
+    // data's terminator byte stays in the archive. Esc ends the waiting
+    // for the next collector.
+    const std::vector<std::string> calosc = {linia("00003", "TOWAR 3", 597, 2000), linia("00012", "MLEKO", 350, 1000)};
+    dok.queue_page(calosc);
+    klawisze().parse("{Enter}t");
+    gdy([] { return fs::exists("S_1/T0315003.IN"); }, "{Esc}");
+    wykonaj(podmenu(3), 4);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_EQ(dok.pages_delivered(), 3);
+    EXPECT_EQ(zawartosc("S_1/T0315003.IN"), calosc[0] + std::string(1, '\0') + "\r\n" + calosc[1] + std::string(1, '\0') + "\r\n");
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER", "DOWOD", "DATA_R"}).back(),
+              (Pola{{"NUMER", "002\\000001"}, {"DOWOD", "3"}, {"DATA_R", "20240315"}}));
+    oczekiwane.push_back("3 s 20240315 2.000 5.500 3 0001");
+    oczekiwane.push_back("12 s 20240315 1.000 1.000 3 0002");
+    const std::vector<std::string> po_odczycie = obroty();
+    EXPECT_EQ(po_odczycie, oczekiwane);
+    // ZIREZU prints the sheet's control strip on its own printer.
+    const std::string pasek = text::mazovia_to_utf8(zawartosc("LPT.OUT"));
+    EXPECT_NE(pasek.find("STRONA 2\\1"), std::string::npos) << pasek;
+    EXPECT_NE(pasek.find("| 2|   12|590000000001 |MLEKO                         |      1.000|      3.50|"), std::string::npos)
+        << pasek;
+    EXPECT_NE(pasek.find("|    SUMY KONTROLNE                                   |      3.000|      9.47|"), std::string::npos)
+        << pasek;
+    std::ofstream("LPT.OUT", std::ios::trunc).flush();
+
+    // The stock recount (receipts item 28, without reindexing) finds the
+    // running stock the joins left, and puts the count and the books on
+    // the cards: counted ILOSCP2, book ILOSCK1 at the stocktaking date;
+    // MLEKO gets the sheet's retail price as its frozen one.
+    bool pytanie = false;
+    klawisze().parse("{wait 1}").then([&] { pytanie = widac("POPRZEDZIĆ INDEKSOWANIEM [T/N]?"); }).parse("n");
+    wykonaj(podmenu(1), 28);
+    EXPECT_TRUE(pytanie) << ekran();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(obroty(), po_odczycie);
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCP2", "ILOSCK1", "CENA_ID"}),
+              (std::vector<Pola>{
+                  {{"KOD", "1"}, {"ILOSCP2", "3.000"}, {"ILOSCK1", "4.000"}, {"CENA_ID", "2.00"}},
+                  {{"KOD", "2"}, {"ILOSCP2", "5.000"}, {"ILOSCK1", "5.000"}, {"CENA_ID", "3.00"}},
+                  {{"KOD", "3"}, {"ILOSCP2", "5.500"}, {"ILOSCK1", "4.500"}, {"CENA_ID", "4.00"}},
+                  {{"KOD", "4"}, {"ILOSCP2", "0.000"}, {"ILOSCK1", "2.000"}, {"CENA_ID", "10.00"}},
+                  {{"KOD", "12"}, {"ILOSCP2", "1.000"}, {"ILOSCK1", "0.000"}, {"CENA_ID", "3.50"}},
+              }));
+
+    // Item 7: the differences at the frozen prices. Item 2 was counted as
+    // the books have it; 1 and 4 are short, 3 and MLEKO over.
+    klawisze().parse("{wait 1}T");
+    wykonaj(podmenu(3), 7);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const std::string roznice = text::mazovia_to_utf8(zawartosc("LPT.OUT"));
+    EXPECT_NE(roznice.find("RÓŻNICE ILOŚCIOWE Z DNIA 2024.03.15"), std::string::npos) << roznice;
+    // code, name, price; counted quantity and value; book quantity and value; difference of both
+    // The cards in the order of their names.
+    const std::vector<std::string> wiersze = {
+        wiersz_roznic("   12", "MLEKO", "3.50", "1.000", "3.50", "0.000", "0.00", "1.000", "3.50"),
+        wiersz_roznic("    1", "TOWAR 1", "2.00", "3.000", "6.00", "4.000", "8.00", "-1.000", "-2.00"),
+        wiersz_roznic("    3", "TOWAR 3", "4.00", "5.500", "22.00", "4.500", "18.00", "1.000", "4.00"),
+        wiersz_roznic("    4", "TOWAR, CZWARTY", "10.00", "0.000", "0.00", "2.000", "20.00", "-2.000", "-20.00"),
+        wiersz_roznic(" RAZEM", "", "", "", "31.50", "", "46.00", "", "-14.50"),
+    };
+    std::size_t gdzie = 0;
+    for (const std::string& w : wiersze) {
+        const std::size_t n = roznice.find(w, gdzie);
+        EXPECT_NE(n, std::string::npos) << w << "\n" << roznice;
+        if (n != std::string::npos) gdzie = n;
+    }
+    EXPECT_EQ(roznice.find("|    2|"), std::string::npos) << roznice;
     ::unsetenv("TORVA_COM2");
 }
 
