@@ -1,7 +1,7 @@
 // Receipts item 3, issues typed by hand: an issue to another shop of the
 // chain taken in there as a receipt; what of an issue was not written in the
 // sending shop reaches neither the receiving shop nor an outside recipient's
-// delivery file.
+// delivery file; an issue to costs with its cost kind.
 #include "tests/programs/zirezu_manual_fixture.h"
 
 namespace torva::zirezu::testing {
@@ -191,6 +191,75 @@ TEST_F(ZirezuRozchody, TheDeliveryFileOfAnOutsideRecipientCarriesWhatWasWritten)
         const std::string plik((std::istreambuf_iterator<char>(f)), {});
         EXPECT_EQ(plik.find("CHLEB") != std::string::npos, p.plik) << plik;
         EXPECT_EQ(plik.find("MLEKO"), std::string::npos) << plik;
+    }
+}
+
+// An issue to costs (counterpart KOSZT, third in name order): the cost kind
+// chosen after the values box goes into the header's KOSZTY as the character
+// of its position, and the issue note names the kind's account. A reopened
+// cost issue offers its own kind first; without cost kinds the operator is
+// told and the header keeps none.
+TEST_F(ZirezuRozchody, AnIssueToCostsCarriesItsCostKind) {
+    struct Przypadek {
+        const char* nazwa;
+        bool rodzaje;
+        bool ponownie;            // the issue registered already with kind 2, reopened
+        const char* klawisze;     // from the counterpart's documents or the new document on (the kinds'
+                                  // box beeps, and keys typed ahead of it are dropped: a wait first)
+        const char* koszty;
+        const char* stan;
+        const char* na_nocie;     // "" none
+    } przypadki[] = {
+        {"a new issue, the second kind", true, false,
+         "20261212RW/3{Enter}{Enter}2{Enter}{Enter}{F2}{Enter}{Enter}{wait 1}{Down}{Enter}", "\x02", "18.000",
+         "KOSZTY DZIA"},
+        {"no cost kinds registered", false, false,
+         "20261212RW/3{Enter}{Enter}2{Enter}{Enter}{F2}{Enter}{Enter}{wait 1}{Esc}", "", "18.000", ""},
+        {"reopened: its own kind first", true, true,
+         "{wait 1}{F2}{wait 1}{F8}{Enter}{Enter}{Enter}3{Enter}{Enter}{F10}{Enter}{Enter}{wait 1}{Enter}", "\x02", "17.000",
+         "KOSZTY DZIA"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        drukarka();
+        if (p.rodzaje) {
+            dopisz("KOSZTY.DBF", {{"NAZWA", "MATERIALY BIUROWE"}, {"KONTO", "401000"}});
+            dopisz("KOSZTY.DBF", {{"NAZWA", "REPREZENTACJA"}, {"KONTO", "402010"}});
+        }
+        if (p.ponownie) {
+            karta("4100", "4001", "5901234123457", "MLEKO", "18", false);
+            wiersz("4001", "20261201", "p", "HURT", "  1", "20", "20");
+            wiersz("4001", "20261205", "r", "KOSZT", "  1", "2", "18");
+            dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "KOSZT"}, {"DATA", "20261205"}, {"RO", "r"}, {"DOWOD", "  1"},
+                                      {"NUMER", "RW/1"}, {"CZY_V", "D"}, {"KOSZTY", "\x02"}, {"TOWARY_Z", "4.00"},
+                                      {"TOWARY_D", "10.00"}});
+        } else {
+            karta("4100", "4001", "5901234123457", "MLEKO", "20");
+        }
+        widziane_.clear();
+        klawisze()
+            .parse("{Enter}{Down}{Down}{Enter}")  // shop 1, ROZCHODY W KOSZTY
+            .parse(p.klawisze)
+            .parse("{Enter}{Enter}");             // one plain copy of the issue note
+        wykonaj(podmenu(1), 3);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_EQ(widziano("WSKAŻ RODZAJ KOSZTÓW"), p.rodzaje);
+        EXPECT_EQ(widziano("Należy zarejestrować rodzaje"), !p.rodzaje);
+        const auto dw = rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "RO", "KOSZTY"});
+        ASSERT_EQ(dw.size(), 1u);
+        EXPECT_EQ(dw[0], (Pola{{"KONTRAHENT", "KOSZT"}, {"RO", "r"}, {"KOSZTY", p.koszty}}));
+        const auto ob = rekordy("S_1/OB1.DBF", {"RO", "TRESC"});
+        EXPECT_EQ(ob.back(), (Pola{{"RO", "r"}, {"TRESC", "KOSZT"}}));
+        stany_zgodne();
+        EXPECT_EQ(stan(1, "5901234123457"), p.stan);
+        const std::string nota = wydruk();
+        EXPECT_NE(nota.find("ROZCHODY W KOSZTY"), std::string::npos) << nota;
+        if (*p.na_nocie)
+            EXPECT_NE(nota.find("( 402 010     ) - REPREZENTACJA"), std::string::npos) << nota;
+        else
+            EXPECT_EQ(nota.find("KOSZTY DZIA"), std::string::npos) << nota;
     }
 }
 
