@@ -20,6 +20,7 @@
 #include "core/vat_table.h"
 #include "purchasing/delivery_file.h"
 #include "purchasing/delivery_import.h"
+#include "purchasing/document_kit.h"
 #include "purchasing/invoice_link.h"
 #include "purchasing/position_editor.h"
 #include "sys/files.h"
@@ -41,14 +42,17 @@ using core::Decimal;
 using catalogue::liczba;
 using catalogue::pole;
 using catalogue::ustaw_pole;
+using okno::klawisz;
+using okno::kolor;
+using okno::ramka;
+using okno::sklep_o_skrocie;
+using okno::wartosc;
 
 namespace {
 
 constexpr double kCzekaj = 5;
 constexpr const char* kTabela = "NOWY";  // the supplier document table being looked at (the card picker reads its line there)
 constexpr char kKreska = '\xB3';            // "│"
-
-console::Attr kolor(const char* c) { return console::parse_colour(c); }
 
 void zamknij(std::string_view alias) {
     if (core::obszary().select(alias)) core::obszary().close();
@@ -64,24 +68,6 @@ bool otworz(std::string_view plik, std::string_view alias, std::string_view tag 
     if (!core::OTWORZ_DBF(plik, true, kCzekaj, o)) return false;
     if (!tag.empty()) core::obszary().table(alias)->set_order(tag);
     return true;
-}
-
-// A key of those given (letters in either case); anything else beeps.
-int klawisz(std::initializer_list<int> dozwolone) {
-    auto& con = console::console();
-    for (;;) {
-        int k = con.wait_key(-1);
-        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-        if (std::find(dozwolone.begin(), dozwolone.end(), k) != dozwolone.end()) return k;
-        core::SOUND(1000, 1);
-    }
-}
-
-core::SavedArea ramka(int gora, int lewa, int dol, int prawa, const char* kol = "W+/B") {
-    core::RamkaOptions o;
-    o.colour = kol;
-    o.shadow = true;
-    return core::RAMKA(gora, lewa, dol, prawa, o);
 }
 
 // One number field edited at (wiersz, kolumna); false on Esc or F10.
@@ -158,12 +144,6 @@ std::string nazwa_sklepu(const std::string& skrot) {
         if (core::mz_upper(ALLTRIM(s.skrot)) == core::mz_upper(ALLTRIM(skrot))) return s.nazwa;
     return skrot;
 }
-const core::SklepTab* sklep_o_skrocie(const std::string& skrot) {
-    if (ALLTRIM(skrot).empty()) return nullptr;
-    for (const auto& s : core::rs().TAB_S)
-        if (core::mz_upper(ALLTRIM(s.skrot)) == core::mz_upper(ALLTRIM(skrot))) return &s;
-    return nullptr;
-}
 
 std::string wiersz_dokumentu(const DokumentListy& d) {
     auto data = core::STOD(d.data);
@@ -171,8 +151,6 @@ std::string wiersz_dokumentu(const DokumentListy& d) {
            kKreska + core::pad_right(d.numer, 10) + kKreska + core::pad_right(nazwa_sklepu(d.odbiorca), 20).substr(0, 20) +
            kKreska + d.zakup.str(11, 2) + kKreska + d.detal.str(11, 2);
 }
-
-Decimal wartosc(Decimal ilosc, Decimal cena) { return (ilosc * cena).rounded(2); }
 
 bool skreslona(const std::string& sww) { return sww.size() >= 12 && sww[11] == '*'; }
 bool obnizona(const std::string& sww) { return sww.size() >= 11 && sww[10] == '*'; }

@@ -20,6 +20,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "purchasing/delivery_writer.h"
+#include "purchasing/document_kit.h"
 #include "purchasing/document_screen.h"
 #include "purchasing/purchase_register.h"
 #include "sys/files.h"
@@ -38,32 +39,17 @@ using core::Decimal;
 using catalogue::liczba;
 using catalogue::pole;
 using catalogue::ustaw_pole;
+using okno::klawisz;
+using okno::kolor;
+using okno::ramka;
+using okno::sklep_o_skrocie;
+using okno::wartosc;
 
 namespace {
 
 constexpr double kCzekaj = 5;
 constexpr char kKreska = '\xB3';  // "│"
 constexpr int kGora = 3, kDol = 15;  // rows of the position list
-
-console::Attr kolor(const char* c) { return console::parse_colour(c); }
-
-
-int klawisz(std::initializer_list<int> dozwolone) {
-    auto& con = console::console();
-    for (;;) {
-        int k = con.wait_key(-1);
-        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-        if (std::find(dozwolone.begin(), dozwolone.end(), k) != dozwolone.end()) return k;
-        core::SOUND(1000, 1);
-    }
-}
-
-core::SavedArea ramka(int gora, int lewa, int dol, int prawa, const char* kol = "W+/B") {
-    core::RamkaOptions o;
-    o.colour = kol;
-    o.shadow = true;
-    return core::RAMKA(gora, lewa, dol, prawa, o);
-}
 
 std::string obraz_liczby(int calosc, int dziesietne) {
     std::string o(static_cast<std::size_t>(calosc - dziesietne - (dziesietne ? 1 : 0)), '9');
@@ -92,20 +78,10 @@ struct Pozycja {
     Decimal cena_z{0, 2}, cena_d{0, 2}, ilosc{0, 3};
 };
 
-Decimal wartosc(Decimal ilosc, Decimal cena) { return (ilosc * cena).rounded(2); }
-
 Decimal marza(const Pozycja& p) {
     Decimal m(0, 2);
     catalogue::USTAL_MARZE(p.cena_d, p.cena_z, m, p.vat, false);
     return m;
-}
-
-// The shop's name of a short code (the code itself when none has it).
-const core::SklepTab* sklep_o_skrocie(const std::string& skrot) {
-    if (ALLTRIM(skrot).empty()) return nullptr;
-    for (const auto& s : core::rs().TAB_S)
-        if (core::mz_upper(ALLTRIM(s.skrot)) == core::mz_upper(ALLTRIM(skrot))) return &s;
-    return nullptr;
 }
 
 class Edytor {
