@@ -82,38 +82,60 @@ TEST_F(ZirezuPrasa, ANewPressReceipt) {
 }
 
 // A registered press receipt reopened from the look-back list: its two rows
-// make one item; F8 enters the copies returned since (made negative) and F10
-// registers the correction: the return row, the card's stock, the running
-// stock and the header's values.
-TEST_F(ZirezuPrasa, AReopenedPressReceiptTakesItsReturn) {
-    kolporter("PRASA");
-    karta("4200", "4005", "9771234567003", "GAZETA", "19", false);
-    wiersz("4005", "20261201", "p", "HURT", "  1", "3", "3");
-    wiersz("4005", "20261205", "p", "RUCH1", "  1", "20", "23");
-    wiersz("4005", "20261205", "p", "RUCH1", "  1", "0", "23");  // the place for the return
-    wiersz("4005", "20261207", "r", "VEDUV", "", "4", "19");
-    naglowek("RUCH1", "20261205", "p", "  1", "P/9", "D");
-    bool para = false;
-    klawisze()
-        .parse("{Enter}{Down}{Down}{Enter}{wait 1}{F2}{wait 1}")
-        .then([&] { para = widac("GAZETA") && widac("   20") && ekran().find("GAZETA", ekran().find("GAZETA") + 1) == std::string::npos; })
-        .parse("{F8}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}6{Enter}")  // name, delivery, return prices, 6 back
-        .parse("{F10}{Enter}{Enter}{Enter}{F10}");                       // values, full number, no note
-    wykonaj(podmenu(1), 2);
-    EXPECT_TRUE(klawisze().empty()) << ekran();
-    EXPECT_TRUE(para);
-    const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "RO", "ILOSC", "CENA_Z", "CENA_D", "STAN"});
-    ASSERT_EQ(ob.size(), 4u);
-    EXPECT_EQ(ob[1], (Pola{{"DATA", "20261205"}, {"RO", "p"}, {"ILOSC", "20.000"}, {"CENA_Z", "2.00"},
-                           {"CENA_D", "5.00"}, {"STAN", "23.000"}}));
-    EXPECT_EQ(ob[2], (Pola{{"DATA", "20261205"}, {"RO", "p"}, {"ILOSC", "-6.000"}, {"CENA_Z", "2.00"},
-                           {"CENA_D", "5.00"}, {"STAN", "17.000"}}));
-    EXPECT_EQ(ob[3].at("STAN"), "13.000");
-    stany_zgodne();
-    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCK2"})[0].at("ILOSCK2"), "13.000");
-    const auto dw = rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_Z", "TOWARY_D"});
-    ASSERT_EQ(dw.size(), 1u);
-    EXPECT_EQ(dw[0], (Pola{{"NUMER", "P/9"}, {"TOWARY_Z", "28.00"}, {"TOWARY_D", "70.00"}}));
+// make one item; F8 corrects it and F10 registers the correction: both rows,
+// the card's stock, the running stock and the header's values. The copies
+// returned since are typed as a positive number and made negative; a return
+// already entered keeps its sign when only the delivery is corrected.
+TEST_F(ZirezuPrasa, AReopenedPressReceiptIsCorrected) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* zwrot_przed;  // the return row as registered
+        const char* korekta;      // F8: name, delivery price, retail price, quantity, return prices, quantity
+        const char* dostawa, *zwrot, *stan, *towary_z, *towary_d;
+    } przypadki[] = {
+        {"the return entered", "0", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}6{Enter}", "20.000", "-6.000", "13.000",
+         "28.00", "70.00"},
+        {"the delivery corrected", "-5", "{Enter}{Enter}{Enter}18{Enter}{Enter}{Enter}{Enter}", "18.000", "-5.000",
+         "12.000", "26.00", "65.00"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        kolporter("PRASA");
+        const Decimal zwrot = *Decimal::parse(p.zwrot_przed);
+        karta("4200", "4005", "9771234567003", "GAZETA", (Decimal(19, 0) + zwrot).text(), false);
+        wiersz("4005", "20261201", "p", "HURT", "  1", "3", "3");
+        wiersz("4005", "20261205", "p", "RUCH1", "  1", "20", "23");
+        wiersz("4005", "20261205", "p", "RUCH1", "  1", p.zwrot_przed, (Decimal(23, 0) + zwrot).text());
+        wiersz("4005", "20261207", "r", "VEDUV", "", "4", (Decimal(19, 0) + zwrot).text());
+        naglowek("RUCH1", "20261205", "p", "  1", "P/9", "D");
+        bool para = false;
+        klawisze()
+            .parse("{Enter}{Down}{Down}{Enter}{wait 1}{F2}{wait 1}")
+            .then([&] {
+                para = widac("GAZETA") && widac("   20") &&
+                       ekran().find("GAZETA", ekran().find("GAZETA") + 1) == std::string::npos;
+            })
+            .parse("{F8}")
+            .parse(p.korekta)
+            .parse("{F10}{Enter}{Enter}{Enter}{F10}");  // values, full number, no note
+        wykonaj(podmenu(1), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_TRUE(para);
+        const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "RO", "ILOSC", "CENA_Z", "CENA_D"});
+        ASSERT_EQ(ob.size(), 4u);
+        EXPECT_EQ(ob[1], (Pola{{"DATA", "20261205"}, {"RO", "p"}, {"ILOSC", p.dostawa}, {"CENA_Z", "2.00"},
+                               {"CENA_D", "5.00"}}));
+        EXPECT_EQ(ob[2], (Pola{{"DATA", "20261205"}, {"RO", "p"}, {"ILOSC", p.zwrot}, {"CENA_Z", "2.00"},
+                               {"CENA_D", "5.00"}}));
+        stany_zgodne();
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"STAN"})[3].at("STAN"), p.stan);
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCK2"})[0].at("ILOSCK2"), p.stan);
+        const auto dw = rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_Z", "TOWARY_D"});
+        ASSERT_EQ(dw.size(), 1u);
+        EXPECT_EQ(dw[0], (Pola{{"NUMER", "P/9"}, {"TOWARY_Z", p.towary_z}, {"TOWARY_D", p.towary_d}}));
+    }
 }
 
 }  // namespace
