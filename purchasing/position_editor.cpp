@@ -73,6 +73,20 @@ std::optional<Decimal> wpisz_liczbe(int wiersz, int kolumna, Decimal v, int calo
 
 bool towar(const std::string& rodzaj) { return rodzaj.empty() || rodzaj == "T" || rodzaj == "t" || rodzaj == " "; }
 
+// Each field of a form shows its own hint while it is edited (an empty one
+// leaves the line as it is); a field's own condition still decides whether
+// it is edited.
+void podpowiedzi(std::vector<console::Field>& f, const std::vector<std::string_view>& teksty) {
+    for (std::size_t i = 0; i < f.size() && i < teksty.size(); ++i) {
+        if (teksty[i].empty()) continue;
+        f[i].when = [warunek = f[i].when, t = std::string(teksty[i])] {
+            if (warunek && !warunek()) return false;
+            core::PODPO(t);
+            return true;
+        };
+    }
+}
+
 struct Pozycja {
     std::string kod, nazwa, vat, rodzaj;
     Decimal cena_z{0, 2}, cena_d{0, 2}, ilosc{0, 3};
@@ -452,6 +466,11 @@ void Edytor::korekta(int nr) {
                                       console::Field::numeric(w, 54, zd, 2, "999.99"),
                                       console::Field::numeric(w, 61, zi, 0, "99999")};
         core::SavedArea pod = core::PODPO(std::string("Możliwość skorygowania ceny zakupu pisma"_mz), true, true);
+        podpowiedzi(f, {"", "Możliwość skorygowania ceny zakupu pisma"_mz, "Możliwość skorygowania ceny detalicznej pisma"_mz,
+                        "Możliwość skorygowania ilości dostarczonego pisma"_mz,
+                        "Możliwość skorygowania ceny zakupu dla zwrotu pisma"_mz,
+                        "Możliwość skorygowania ceny detalicznej dla zwrotu pisma"_mz,
+                        "Możliwość skorygowania ilości zwracanego pisma"_mz});
         auto r = console::read_form(f);
         core::REST_EK(pod);
         if (r.saved || (r.last_key != key::Esc && r.last_key != key::F10)) {
@@ -491,6 +510,9 @@ void Edytor::korekta(int nr) {
     f[4].when = [&] { return il != 0; };
     if (d_.dok.przychod) f.push_back(console::Field::numeric(w, 57, cd, 2, "@K 99999.99"));
     core::SavedArea pod = core::PODPO(std::string("Skoryguj lub potwierdź nazwę"_mz), true, true);
+    podpowiedzi(f, {"Skoryguj lub potwierdź nazwę"_mz, "Skoryguj lub potwierdź stawkę podatku VAT"_mz,
+                    "Litera \"T\" oznacza towar, litera \"O\" oznacza opakowania", "Możliwość skorygowania ilości"_mz,
+                    "Skoryguj lub potwierdź cenę zakupu netto"_mz, "Wpisz prawidłową cenę detaliczną ( brutto )"_mz});
     auto r = console::read_form(f);
     core::REST_EK(pod);
     if (r.saved || (r.last_key != key::Esc && r.last_key != key::F10)) {
@@ -744,6 +766,7 @@ bool Edytor::dodaj() {
             f.push_back(console::Field::numeric(13, 44, cd, 2, "99999.99"));
         }
         core::SavedArea hint = core::PODPO(std::string("Wpisz ilość"_mz), true, true);
+        podpowiedzi(f, {"Wpisz ilość"_mz, "Wpisz cenę zakupu netto"_mz, "Wpisz cenę detaliczną brutto"_mz});
         auto r = console::read_form(f);
         core::REST_EK(hint);
         core::REST_EK(pod);
@@ -767,6 +790,11 @@ bool Edytor::dodaj() {
                                   console::Field::numeric(12, 44, cd, 2, "999.99"), console::Field::numeric(14, 44, zi, 0, "99999"),
                                   console::Field::numeric(15, 44, zz, 2, "999.99"), console::Field::numeric(16, 44, zd, 2, "999.99")};
     core::SavedArea hint = core::PODPO(std::string("Wpisz ilość dostarczonej pozycji"_mz), true, true);
+    podpowiedzi(f, {"Wpisz ilość dostarczonej pozycji"_mz, "Wpisz cenę zakupu tej pozycji przychodu ( dostawy )"_mz,
+                    "Wpisz cenę dataliczną tej pozycji przychodu ( dostawy )"_mz,
+                    "Zarejestruj ilość zwróconych pozycji"_mz,
+                    "Jeśli występuje zwrot to wpisz cenę zakupu tej pozycji"_mz,
+                    "Jeśli występuje zwrot to wpisz cenę detaliczną tej pozycji"_mz});
     auto r = console::read_form(f);
     core::REST_EK(hint);
     core::REST_EK(pod);

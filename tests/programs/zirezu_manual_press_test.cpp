@@ -36,6 +36,7 @@ TEST_F(ZirezuPrasa, ANewPressReceipt) {
         drukarka();
         kolporter(p.wymiana);
         karta("4200", "4005", "9771234567003", "GAZETA", "3");
+        widziane_.clear();
         bool okno = false;
         klawisze()
             .parse("{Enter}{Down}{Down}{Enter}20261212P/14{Enter}")
@@ -50,6 +51,11 @@ TEST_F(ZirezuPrasa, ANewPressReceipt) {
         wykonaj(podmenu(1), 2);
         EXPECT_TRUE(klawisze().empty()) << ekran();
         EXPECT_TRUE(okno);
+        // each field of the pair's dialog with its own hint
+        for (const char* podpowiedz : {"Wpisz cenę dataliczną tej pozycji przychodu ( dostawy )",
+                                       "Zarejestruj ilość zwróconych pozycji",
+                                       "Jeśli występuje zwrot to wpisz cenę detaliczną tej pozycji"})
+            EXPECT_TRUE(widziano(podpowiedz)) << podpowiedz;
 
         const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "RO", "TRESC", "ILOSC", "CENA_Z", "CENA_D", "STAN"});
         ASSERT_EQ(ob.size(), 3u);
@@ -110,6 +116,7 @@ TEST_F(ZirezuPrasa, AReopenedPressReceiptIsCorrected) {
         wiersz("4005", "20261205", "p", "RUCH1", "  1", p.zwrot_przed, (Decimal(23, 0) + zwrot).text());
         wiersz("4005", "20261207", "r", "VEDUV", "", "4", (Decimal(19, 0) + zwrot).text());
         naglowek("RUCH1", "20261205", "p", "  1", "P/9", "D");
+        widziane_.clear();
         bool para = false;
         klawisze()
             .parse("{Enter}{Down}{Down}{Enter}{wait 1}{F2}{wait 1}")
@@ -123,6 +130,9 @@ TEST_F(ZirezuPrasa, AReopenedPressReceiptIsCorrected) {
         wykonaj(podmenu(1), 2);
         EXPECT_TRUE(klawisze().empty()) << ekran();
         EXPECT_TRUE(para);
+        for (const char* podpowiedz : {"Możliwość skorygowania ilości dostarczonego pisma",
+                                       "Możliwość skorygowania ilości zwracanego pisma"})
+            EXPECT_TRUE(widziano(podpowiedz)) << podpowiedz;
         const auto ob = rekordy("S_1/OB1.DBF", {"DATA", "RO", "ILOSC", "CENA_Z", "CENA_D"});
         ASSERT_EQ(ob.size(), 4u);
         EXPECT_EQ(ob[1], (Pola{{"DATA", "20261205"}, {"RO", "p"}, {"ILOSC", p.dostawa}, {"CENA_Z", "2.00"},
