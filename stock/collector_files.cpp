@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace torva::stock {
@@ -35,6 +36,9 @@ std::string zwykle(std::string_view tekst, bool ukosniki) {
 }
 
 std::string obetnij(std::string_view s, std::size_t n) { return core::pad_right(s.substr(0, std::min(n, s.size())), n); }
+
+// Cards read under one hold of the index's read lock.
+constexpr std::uint64_t kKartNaOdczyt = 1024;
 
 bool cyfry(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -146,7 +150,14 @@ bool zapisz_baze_towarowa(const fs::path& plik, ZrodloBazy z) {
     const std::uint64_t wszystkie = t.record_count();
     std::uint64_t n = 0;
     std::string bufor;
+    // The index's read lock is held for a run of cards at a time rather
+    // than taken at every step; between runs other stations' writes go on.
+    std::optional<xbase::Table::ReadBatch> odczyt;
     for (t.go_top(); !t.eof(); t.skip(), ++n) {
+        if (n % kKartNaOdczyt == 0) {
+            odczyt.reset();
+            odczyt.emplace(t);
+        }
         if (z.postep && n % 256 == 0) z.postep(n, wszystkie);
         if (t.deleted()) continue;
         const std::string kod = pole(t, fKOD);
@@ -165,6 +176,7 @@ bool zapisz_baze_towarowa(const fs::path& plik, ZrodloBazy z) {
             bufor.clear();
         }
     }
+    odczyt.reset();
     f.write(bufor.data(), static_cast<std::streamsize>(bufor.size()));
     if (z.postep) z.postep(wszystkie, wszystkie);
     return static_cast<bool>(f.flush());

@@ -159,6 +159,14 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
     const char zespol = pierwsza.zespol >= '0' && pierwsza.zespol <= '9' ? static_cast<char>(pierwsza.zespol - '0') : ' ';
 
     Decimal towary_z(0, 2), towary_d(0, 2), opakow_z(0, 2), opakow_d(0, 2);
+    // The page's rows and the running stock of its items under one table
+    // lock when it can be had at once: the rows then need no lock each and
+    // their keys reach the index together. Else row by row.
+    core::obszary().select(t.obroty);
+    const bool tabela = ob.lock_file() == xbase::LockStatus::Ok;
+    auto zwolnij = [&] {
+        if (tabela) core::ODBLOK(t.obroty);
+    };
     ob.set_order(t.tag_ss);
     ob.clear_scope();
     const std::string vat_pole = r.TAB_VATU.pole;
@@ -178,11 +186,17 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
         }
         core::obszary().select(t.obroty);
         if (ob.seek(kSpis + std::string(data) + "s" + dowod + lp, false, true)) {
-            if (!core::CHRON_REK(kBlokada)) return false;
+            if (!tabela && !core::CHRON_REK(kBlokada)) return false;
             const std::string byl = pole(ob, "KOD");
             if (byl != kod) wynik.kody.push_back(byl);
         } else if (!core::APPEND_B(kBlokada)) {
+            zwolnij();
             return false;
+        } else if (tabela) {
+            // The blank record's keys go in before its values, as on the
+            // record-locked path (APPEND_B commits the blank record there):
+            // the index takes the same shape either way.
+            ob.go(ob.recno());
         }
         ustaw(ob, "KOD", kod);
         ustaw(ob, "DATA", data);
@@ -194,8 +208,10 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
         ustaw(ob, "CENA_D", cena);
         ustaw(ob, "CENA_Z", cena_z);
         ustaw(ob, "VAT", vat);
-        ob.commit();
-        core::ODBLOK(t.obroty);
+        if (!tabela) {
+            ob.commit();
+            core::ODBLOK(t.obroty);
+        }
         wynik.kody.push_back(kod);
         const Decimal wz = (ilosc * cena_z).rounded(2), wd = (ilosc * cena).rounded(2);
         (opakowanie ? opakow_z : towary_z) += wz;
@@ -204,10 +220,16 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
 
     core::obszary().select(t.dowody);
     if (wynik.nowa) {
-        if (!core::APPEND_B(kBlokada)) return false;
+        if (!core::APPEND_B(kBlokada)) {
+            zwolnij();
+            return false;
+        }
     } else {
         d.go(jest->second);
-        if (!core::CHRON_REK(kBlokada)) return false;
+        if (!core::CHRON_REK(kBlokada)) {
+            zwolnij();
+            return false;
+        }
     }
     ustaw(d, "RO", "s");
     ustaw(d, "DATA", data);
@@ -227,14 +249,10 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
 
     std::sort(wynik.kody.begin(), wynik.kody.end());
     wynik.kody.erase(std::unique(wynik.kody.begin(), wynik.kody.end()), wynik.kody.end());
-    // The running stock of the page's items under one table lock when it
-    // can be had at once (the rows then need no lock each), else row by row.
-    const bool tabela = ob.lock_file() == xbase::LockStatus::Ok;
+    // Under the table lock the recount writes each row straight; without
+    // it ZMIENIAJ_STANY locks the rows it rewrites one by one.
     for (const auto& k : wynik.kody) przelicz_od_spisu(t, k, data);
-    if (tabela) {
-        ob.commit();
-        ob.unlock_all();
-    }
+    zwolnij();
     return true;
 }
 

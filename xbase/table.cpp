@@ -463,10 +463,11 @@ void Table::recall() {
 
 void Table::write_back() {
     if (eof_ || (!dirty_ && !appended_)) return;
-    // The record first, then its keys: both before any lock is let go.
+    // The record first, then its keys: both before any lock is let go. The
+    // cursor still stands on the record unless its key in the controlling
+    // order changed (a rewritten quantity leaves the walk where it is).
     if (dirty_) dbf_->write(recno_, record_.data());
-    update_tags();
-    cursor_synced_ = false;
+    if (update_tags()) cursor_synced_ = false;
     dirty_ = false;
     appended_ = false;
 }

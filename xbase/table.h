@@ -308,7 +308,8 @@ class Table {
     std::filesystem::path production_path() const;
     bool flagged_index() const;
     void refuse_stale_index(const char* what) const;
-    void update_tags();
+    // True when the record's entry in the controlling order changed.
+    bool update_tags();
     void build_tags(CdxFile& bag, const std::vector<TableOrder*>& which, const TagOptions& progress);
     bool ordered_step(int direction);
     bool ordered_edge(bool top);

@@ -493,8 +493,8 @@ void Table::rebuild_orders() {
 
 // --- keeping the tags right ------------------------------------------------------
 
-void Table::update_tags() {
-    if (orders_.empty()) return;
+bool Table::update_tags() {
+    if (orders_.empty()) return false;
     // The keys first: a write that changes none (a quantity, a price) needs
     // no index lock at all.
     struct Change {
@@ -523,7 +523,7 @@ void Table::update_tags() {
         if (!was && !is) continue;
         changes.push_back({o.get(), was, is, was ? old_key : std::string(), is ? new_key : std::string()});
     }
-    if (changes.empty()) return;
+    if (changes.empty()) return false;
     // One lock and one write of the pages for all the tags of the shared index.
     std::optional<CdxFile::WriteBatch> batch;
     if (production_ && !production_->exclusive()) batch.emplace(*production_);
@@ -536,6 +536,8 @@ void Table::update_tags() {
             c.order->tag->insert(c.new_key, recno_);
     }
     if (batch) batch->commit();
+    const TableOrder* controlling = order_ ? orders_[order_ - 1].get() : nullptr;
+    return std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.order == controlling; });
 }
 
 std::string Table::current_key() const {

@@ -64,6 +64,30 @@ TEST_F(PlikiKolektora, TheGoodsBaseIsWrittenAsTheTransferProgramsSendIt) {
     EXPECT_FALSE(zapisz_baze_towarowa(dir_ / "BRAK" / "BAZA.TXT", z));
 }
 
+// A base of more cards than one hold of the index's read lock covers,
+// appended against the code order: every card once, in the code order,
+// across the runs.
+TEST_F(PlikiKolektora, ALongGoodsBaseListsEveryCardOnceInTheCodeOrder) {
+    constexpr int kKart = 2600;
+    auto& ma = otworz(store::Home::Shop, "MA{n}");
+    ASSERT_EQ(ma.lock_file(), xbase::LockStatus::Ok);
+    for (int i = kKart; i >= 1; --i) {
+        ASSERT_EQ(ma.append_blank(), xbase::LockStatus::Ok);
+        ustaw(ma, "KOD", core::pad_left(std::to_string(i), 5));
+        ustaw(ma, "KOD_KASA", std::to_string(5900000000000LL + i));
+        ustaw(ma, "NAZWA", "T" + std::to_string(i));
+        ustaw(ma, "CENA_D", "1");
+    }
+    ma.unlock_all();
+    ZrodloBazy z{ma, "KO1", nullptr, true, {}};
+    ASSERT_TRUE(zapisz_baze_towarowa(dir_ / "BAZA.TXT", z));
+    std::string oczekiwany;
+    for (int i = 1; i <= kKart; ++i)
+        oczekiwany += std::to_string(5900000000000LL + i) + "," + core::pad_left(std::to_string(i), 5) + "," +
+                      core::pad_right("T" + std::to_string(i), 20) + ",1.00     \r\n";
+    EXPECT_EQ(core::testing::contents(dir_ / "BAZA.TXT"), oczekiwany);
+}
+
 TEST(PlikZespolow, OneLinePerCrewInPlainLettersAndFixedWidths) {
     const std::string w = plik_zespolow("SKLEP, \"POD LIPĄ\""_mz, "FIRMA ŁÓDŹ"_mz, "2026.12.13", 3,
                                         {{"KOWALSKA"_mz.data(), "ŻAK"_mz.data()}, {"NOWAK", ""}});

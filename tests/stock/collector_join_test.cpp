@@ -9,6 +9,7 @@
 #include "sim/collector_sheet.h"
 #include "stock/collector_join.h"
 #include "tests/core/file_contents.h"
+#include "tests/core/holder.h"
 
 #include <fstream>
 #include <map>
@@ -254,6 +255,61 @@ TEST_F(ZlaczenieKolektora, AWholeOldStocktakingCountsPagesFromOne) {
     EXPECT_EQ(d[0].numer, "001\\000001");
     EXPECT_EQ(d[1].numer, "001\\000002");
     EXPECT_EQ(core::testing::contents(core::rs().DRUKARKA_PORT), "") << "pages counted from 1 are not printed";
+}
+
+// A join takes the stock operations' table lock for a page when it can
+// have it at once, and writes row by row under record locks when another
+// station holds a row: both leave the same files byte for byte (the
+// index's change counter apart), new pages and a page collected again alike.
+TEST_F(ZlaczenieKolektora, UnderTheTableLockAndRowByRowTheFilesAreTheSame) {
+    {
+        // A row nobody counts, for the other station to hold.
+        auto& ob = otworz(store::Home::Shop, "OB{n}");
+        dopisz(ob, {{"KOD", "   99"}, {"DATA", "20261210"}, {"RO", "p"}, {"TRESC", "DOST1"}, {"ILOSC", "1"}, {"STAN", "1"}});
+        core::obszary().close_all();
+    }
+    const fs::path sklep = dir_ / "S_1", przed = dir_ / "PRZED", pod_tabela = dir_ / "TABELA";
+    fs::copy(sklep, przed, fs::copy_options::recursive);
+    std::vector<std::string> l;
+    for (int i = 1; i <= 30; ++i) l.push_back(linia(i, 700L * i, 3));
+    std::vector<std::string> znowu;
+    for (int i = 1; i <= 25; ++i) znowu.push_back(linia(i == 4 ? 9 : i, 900L * i, 3));
+    auto dolacz_dwa_razy = [&] {
+        kolektor(sim::sheet_file(l));
+        ASSERT_TRUE(dolacz());
+        kolektor(sim::sheet_file(znowu));
+        ASSERT_TRUE(dolacz());
+    };
+    dolacz_dwa_razy();
+    fs::copy(sklep, pod_tabela, fs::copy_options::recursive);
+    fs::remove_all(sklep);
+    fs::copy(przed, sklep, fs::copy_options::recursive);
+    {
+        core::testing::Holder inna_stacja([&] {
+            auto t = xbase::Table::open(sklep / "OB1.DBF", {.shared = true, .open_index = false}).table;
+            t->go(3);
+            const bool trzyma = t->lock_record() == xbase::LockStatus::Ok;
+            t.release();  // the lock stays with the process until it ends
+            return trzyma;
+        });
+        ASSERT_TRUE(inna_stacja.holds());
+        dolacz_dwa_razy();
+    }
+    EXPECT_FALSE(fs::exists(sklep / "STANY.LOG"));
+    for (const char* plik : {"OB1.DBF", "OB1.CDX", "DOWODY.DBF", "DOWODY.CDX"}) {
+        SCOPED_TRACE(plik);
+        std::string a = core::testing::contents(pod_tabela / plik), b = core::testing::contents(sklep / plik);
+        ASSERT_EQ(a.size(), b.size());
+        if (fs::path(plik).extension() == ".CDX") {
+            a.replace(8, 4, 4, '\0');
+            b.replace(8, 4, 4, '\0');
+        }
+        std::size_t i = 0;
+        while (i < a.size() && a[i] == b[i]) ++i;
+        EXPECT_EQ(i, a.size()) << "first difference at " << i;
+    }
+    EXPECT_EQ(wiersze_dowodu("1").size(), 25u);
+    EXPECT_EQ(wiersze_dowodu("1")[3].kod, "9");
 }
 
 TEST_F(ZlaczenieKolektora, AMissingFileIsSaidAndNothingIsJoined) {

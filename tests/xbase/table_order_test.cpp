@@ -310,6 +310,100 @@ TEST(TableOrders, WritesWithTheProductionIndexClosedAreRefused) {
     EXPECT_TRUE(gone->seek("A"));
 }
 
+// A walk in an order that rewrites every record it passes goes on from the
+// record's place: each record once, in the order, when the write changes
+// none of the order's key, when it changes another tag's key, when another
+// station adds keys before the walk's record between the steps (the pages
+// under the walk split), and under the file lock.
+TEST(TableOrders, AWalkThatRewritesItsRecordsVisitsEachOnce) {
+    struct Case {
+        const char* what;
+        int field;           // the field rewritten
+        bool other_station;  // another opener adds a key before the record at every step
+        bool file_lock;
+    } const cases[] = {
+        {"a quantity", QTY, false, false},
+        {"a quantity while another station adds keys", QTY, true, false},
+        {"another tag's key", NAME, false, false},
+        {"another tag's key while another station adds keys", NAME, true, false},
+        {"another tag's key under the file lock", NAME, false, true},
+    };
+    constexpr int kRecords = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto p = dir / "WALK.DBF";
+        std::vector<std::string> codes;
+        {
+            auto t = Table::create(p, kFields).table;
+            std::mt19937 rng(3);
+            std::vector<int> order(kRecords);
+            for (int i = 0; i < kRecords; ++i) order[i] = i;
+            std::shuffle(order.begin(), order.end(), rng);
+            for (int i : order) {
+                t->append_blank();
+                char code[16];
+                std::snprintf(code, sizeof code, "K%04d", i);
+                t->set_text(CODE, code);
+                t->set_text(NAME, code);
+                codes.push_back(pad(code, 10));
+            }
+            t->create_tag("CODE", "CODE");
+            t->create_tag("NAME", "NAME");
+        }
+        std::sort(codes.begin(), codes.end());
+        auto t = Table::open(p, {.shared = true}).table;
+        auto other = Table::open(p, {.shared = true}).table;
+        if (c.file_lock) {
+            ASSERT_EQ(t->lock_file(), LockStatus::Ok);
+        }
+        ASSERT_TRUE(t->set_order("CODE"));
+        std::vector<std::string> seen;
+        int n = 0;
+        for (t->go_top(); !t->eof() && seen.size() <= codes.size(); t->skip(), ++n) {
+            seen.push_back(t->text(CODE));
+            ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+            if (c.field == QTY)
+                t->set_scaled(QTY, n + 1);
+            else
+                t->set_text(NAME, "N" + std::to_string(kRecords - n));
+            if (c.other_station) {
+                t->commit();
+                ASSERT_EQ(other->append_blank(), LockStatus::Ok);
+                other->set_text(CODE, "A" + std::to_string(n));
+                other->unlock_all();
+            }
+        }
+        EXPECT_EQ(seen, codes);
+        t->unlock_all();
+        t->set_order(0);
+        t->go(1);
+        EXPECT_NE(t->scaled(QTY) + std::int64_t(t->text(NAME)[0] == 'N'), 0) << "the records were written";
+    }
+    // A write that moves the record in the walk's own order: the next step
+    // goes on from where the record now stands.
+    TempDir dir;
+    {
+        auto t = Table::create(dir / "MOVE.DBF", kFields).table;
+        for (const char* code : {"B", "D", "F", "H"}) {
+            t->append_blank();
+            t->set_text(CODE, code);
+        }
+        t->create_tag("CODE", "CODE");
+    }
+    auto t = Table::open(dir / "MOVE.DBF", {.shared = true}).table;
+    ASSERT_TRUE(t->set_order("CODE"));
+    std::string seen;
+    for (t->go_top(); !t->eof() && seen.size() < 10; t->skip()) {
+        seen += t->text(CODE).substr(0, 1);
+        if (t->text(CODE)[0] == 'D') {
+            ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+            t->set_text(CODE, "G");
+        }
+    }
+    EXPECT_EQ(seen, "BDH");
+}
+
 // Byte order of character keys, seeks exact, partial and soft, and scopes.
 TEST(TableOrders, SeekAndScopes) {
     TempDir dir;
