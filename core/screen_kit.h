@@ -112,6 +112,18 @@ void WZOR(std::string_view colour = "");
 
 SavedArea SAVE_EK(int top, int left, int bottom, int right);
 void REST_EK(const SavedArea& area);
+// The area saved while the object lives, put back (REST_EK) when it goes,
+// whichever way the screen that drew over it ends.
+class ZachowanyObszar {
+public:
+    ZachowanyObszar(int top, int left, int bottom, int right) : zapis_(SAVE_EK(top, left, bottom, right)) {}
+    ~ZachowanyObszar() { REST_EK(zapis_); }
+    ZachowanyObszar(const ZachowanyObszar&) = delete;
+    ZachowanyObszar& operator=(const ZachowanyObszar&) = delete;
+
+private:
+    SavedArea zapis_;
+};
 std::string CZYSC_EKRAN(int top, int left, int bottom, int right);
 // The status field (row 23, columns 0-17) that REST_EK and CZYSC_EKRAN leave
 // as it is: a screen drawn over it must put it back itself. Empty in the

@@ -709,25 +709,11 @@ void Czesciowa::druk(const std::string& numer) {
 
 void Czesciowa::wykonaj() {
     auto& r = core::rs();
-    core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& s;
-        ~Przywroc() { core::REST_EK(s); }
-    } przywroc{calosc};
-    core::SROD(2, T(" PRZECENY CZĘŚCI STANÓW KARTOTEKOWYCH  "_mz), core::SrodStyle::Shadowed);
-    sys::Date d = sys::today();
-    {
-        core::RamkaOptions o;
-        o.colour = "W+/B";
-        core::RAMKA(9, 22, 11, 57, o);
-        std::vector<console::Field> f{console::Field::day(10, 24, d)};
-        f[0].label = T(" PODAJ DATĘ PRZECENY "_mz);
-        core::SavedArea pod = core::PODPO(T("Wpisz datę przeceny, F10 - Rezygnacja i powrót"_mz), true, true);
-        auto w = console::read_form(f);
-        core::REST_EK(pod);
-        if (!w.saved || d.empty()) return;
-    }
-    data_ = d.text();
+    core::ZachowanyObszar calosc(0, 0, 24, 79);
+    const auto d = data_przeceny(T(" PRZECENY CZĘŚCI STANÓW KARTOTEKOWYCH  "_mz), 22, 57, T(" PODAJ DATĘ PRZECENY "_mz),
+                                 T("Wpisz datę przeceny, F10 - Rezygnacja i powrót"_mz));
+    if (!d) return;
+    data_ = d->text();
     vat_ = core::U_TAB_VATU(data_);
     auto b = catalogue::czytaj_granice();
     if (!b) return;

@@ -539,15 +539,7 @@ bool Przecena::zamknij_dzien() {
         return false;
     }
     // The document's turnover lines as they stand, in order.
-    std::vector<std::uint32_t> stare;
-    {
-        const int ord = ob.order();
-        ob.set_order(r.SS);
-        const std::string klucz = core::pad_right(catalogue::kZmianyCen, 5) + data_ + "c" + "  1";
-        if (ob.seek(klucz, true))
-            for (; !ob.eof() && ob.current_key().substr(0, klucz.size()) == klucz; ob.skip()) stare.push_back(ob.recno());
-        ob.set_order(ord);
-    }
+    const std::vector<std::uint32_t> stare = wiersze_dokumentu(catalogue::kZmianyCen, data_, "c");
     std::size_t uzyte = 0;
     xbase::Table& p = tab_.t("PRZECENY");
     xbase::Table& karty = tab_.t(r.KARTOTEKA);
@@ -602,28 +594,14 @@ bool Przecena::zamknij_dzien() {
 
 void Przecena::wykonaj() {
     auto& con = console::console();
-    core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& s;
-        ~Przywroc() { core::REST_EK(s); }
-    } przywroc{calosc};
-    core::SROD(2, T(" ZMIANY CEN TOWARÓW "_mz), core::SrodStyle::Shadowed);
-    sys::Date d = sys::today();
-    {
-        core::RamkaOptions o;
-        o.colour = "W+/B";
-        core::RAMKA(9, 24, 11, 55, o);
-        std::vector<console::Field> f{console::Field::day(10, 26, d)};
-        f[0].label = T(" DATA ZMIANY CEN "_mz);
-        core::SavedArea pod = core::PODPO(T("F10 - Rezygnacja i powrót do MENU"_mz), true, true);
-        auto w = console::read_form(f);
-        core::REST_EK(pod);
-        if (!w.saved || d.empty()) return;
-    }
-    data_ = d.text();
+    core::ZachowanyObszar calosc(0, 0, 24, 79);
+    const auto d = data_przeceny(T(" ZMIANY CEN TOWARÓW "_mz), 24, 55, T(" DATA ZMIANY CEN "_mz),
+                                 T("F10 - Rezygnacja i powrót do MENU"_mz));
+    if (!d) return;
+    data_ = d->text();
     vat_ = core::U_TAB_VATU(data_);
     if (!otworz_poczatek()) return;
-    if (d < sys::today().plus_days(-1)) {
+    if (*d < sys::today().plus_days(-1)) {
         if (catalogue::numer_dokumentu(catalogue::kZmianyCen, data_).empty()) {
             core::KOMUNIK({T("Przecen z datą wsteczną"_mz), T("nie można wykonywać."_mz)});
             return;

@@ -40,6 +40,22 @@ bool TabeleRunu::otworz(const std::string& alias, const std::string& plik) {
 
 xbase::Table& TabeleRunu::t(std::string_view alias) { return *core::obszary().table(alias); }
 
+std::optional<sys::Date> data_przeceny(const std::string& tytul, int lewa, int prawa, const std::string& etykieta,
+                                       const std::string& podpowiedz) {
+    core::SROD(2, tytul, core::SrodStyle::Shadowed);
+    sys::Date d = sys::today();
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    core::RAMKA(9, lewa, 11, prawa, o);
+    std::vector<console::Field> f{console::Field::day(10, lewa + 2, d)};
+    f[0].label = etykieta;
+    core::SavedArea pod = core::PODPO(podpowiedz, true, true);
+    const bool zapisano = console::read_form(f).saved;
+    core::REST_EK(pod);
+    if (!zapisano || d.empty()) return std::nullopt;
+    return d;
+}
+
 bool tak_nie(const std::vector<std::string>& linie, std::string_view podpowiedz) {
     std::size_t w = 0;
     for (const auto& l : linie) w = std::max(w, l.size());

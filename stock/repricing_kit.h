@@ -4,8 +4,10 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "sys/clock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,13 @@ public:
 private:
     std::vector<std::string> aliasy_;
 };
+
+// The day a repricing screen works on: `tytul` centred with a shadow on
+// row 2, then the day (today at first) asked in a box at rows 9 to 11 from
+// column `lewa` to `prawa`, `etykieta` before the field and `podpowiedz` on
+// the hint line. Nothing on F10 or Esc, or when the day is left empty.
+std::optional<sys::Date> data_przeceny(const std::string& tytul, int lewa, int prawa, const std::string& etykieta,
+                                       const std::string& podpowiedz);
 
 // A question box of lines: true for T; N, F10 and Esc give false, other
 // keys beep. `podpowiedz` goes on the hint line meanwhile.
