@@ -1,6 +1,5 @@
 #include "sales/card_reports.h"
 
-#include "console/chooser.h"
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
@@ -13,6 +12,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "sales/customer_cards.h"
+#include "sales/framed_list.h"
 #include "sales/goods_lookup.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -27,7 +27,6 @@ namespace torva::sales {
 
 using namespace torva::text::literals;
 namespace key = console::key;
-namespace ch = console::chooser;
 using core::ALLTRIM;
 using core::Decimal;
 using core::pad_left;
@@ -197,70 +196,6 @@ bool okres(std::string& od, std::string& do_) {
 
 std::string tytul_okresu(const std::string& od, const std::string& do_) {
     return data_pokaz(od) + " - " + data_pokaz(do_);
-}
-
-// A list chooser in a frame with its column heads and hint line: Enter
-// selects, F10 and Esc leave, `klawisz` answers other keys (true: leave the
-// list with the item). Returns the item chosen and the key that ended it.
-struct Wybor {
-    int pozycja = 0;
-    int klawisz = 0;
-};
-struct Lista {
-    int gora = 3, lewa = 2, dol = 21, prawa = 77;
-    std::string naglowek;
-    std::vector<std::string> wiersze;
-    std::string podpowiedz;
-    std::string stopka;  // a row under the list (totals)
-    std::function<void(int)> biezacy;  // the highlighted item changed
-    std::vector<int> klawisze;         // keys that end the list besides Enter
-    int start = 1;
-};
-Wybor pokaz_liste(Lista& l) {
-    auto& con = console::console();
-    auto& s = con.screen();
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    ro.shadow = true;
-    ro.header_rule = l.naglowek.empty() ? 0 : 2;
-    ro.footer_rule = l.stopka.empty() ? 0 : 2;
-    core::RAMKA(l.gora, l.lewa, l.dol, l.prawa, ro);
-    const console::Attr a = console::parse_colour("W+/B");
-    int g = l.gora + 1, d = l.dol - 1;
-    if (!l.naglowek.empty()) {
-        s.put(g, l.lewa + 1, pad_right(l.naglowek, static_cast<std::size_t>(l.prawa - l.lewa - 1)),
-              console::parse_colour("GR+/B"));
-        g += 2;
-    }
-    if (!l.stopka.empty()) {
-        s.put(d, l.lewa + 1, pad_right(l.stopka, static_cast<std::size_t>(l.prawa - l.lewa - 1)),
-              console::parse_colour("GR+/B"));
-        d -= 2;
-    }
-    core::PODPO(l.podpowiedz);
-    Wybor w;
-    console::ListChooserOptions lo;
-    lo.start = l.start;
-    lo.colours = "W+/B,N/W";
-    lo.handler_fn = [&](int tryb, int item, int) {
-        if (l.biezacy) l.biezacy(item);
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = con.last_key();
-        if (k == key::Enter) {
-            w.klawisz = k;
-            return int(ch::Select);
-        }
-        if (k == key::Esc || k == key::F10) return int(ch::Leave);
-        if (std::find(l.klawisze.begin(), l.klawisze.end(), k) != l.klawisze.end()) {
-            w.klawisz = k;
-            return int(ch::Select);
-        }
-        return int(ch::GoOn);
-    };
-    s.fill({g, l.lewa + 1, d, l.prawa - 1}, ' ', a);
-    w.pozycja = console::list_chooser({g, l.lewa + 1, d, l.prawa - 1}, l.wiersze, lo);
-    if (w.pozycja == 0) w.klawisz = key::Esc;
-    return w;
 }
 
 // A box of labelled values; the keys named end it (Esc and F10 give 0).

@@ -1,6 +1,5 @@
 #include "sales/goods_sold.h"
 
-#include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -13,6 +12,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
+#include "sales/framed_list.h"
 #include "sales/goods_lookup.h"
 #include "sales/receipt_lists.h"
 #include "sys/clock.h"
@@ -29,7 +29,6 @@ namespace torva::sales {
 using namespace torva::text::literals;
 namespace fs = std::filesystem;
 namespace key = console::key;
-namespace ch = console::chooser;
 using core::ALLTRIM;
 using core::Decimal;
 using core::liczba;
@@ -329,48 +328,6 @@ const Porzadek kPorzadkiGrupy[] = {
 
 console::Attr kolor(std::string_view c) { return console::parse_colour(c); }
 
-// The list window: the rows, the heading, the total row; the keys named end
-// it with the highlighted item (Esc and F10 give 0).
-struct Wybor {
-    int pozycja = 0;
-    int klawisz = 0;
-};
-Wybor lista(const std::string& naglowek, const std::vector<std::string>& wiersze, const std::string& stopka,
-            const std::string& podpowiedz, const std::vector<int>& klawisze, int start, int lewa = 4, int prawa = 75) {
-    auto& con = console::console();
-    auto& s = con.screen();
-    constexpr int gora = 2, dol = 22;
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    ro.shadow = true;
-    ro.header_rule = 2;
-    ro.footer_rule = 2;
-    core::RAMKA(gora, lewa, dol, prawa, ro);
-    const int szer = prawa - lewa - 1;
-    s.put(gora + 1, lewa + 1, pad_right(naglowek, static_cast<std::size_t>(szer)), kolor("GR+/B"));
-    s.put(dol - 1, lewa + 1, pad_right(stopka, static_cast<std::size_t>(szer)), kolor("GR+/B"));
-    core::PODPO(podpowiedz);
-    Wybor w;
-    console::ListChooserOptions lo;
-    lo.start = std::max(1, std::min(start, static_cast<int>(wiersze.size())));
-    lo.colours = "W+/B,N/W";
-    lo.handler_fn = [&](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = con.last_key();
-        if (k == key::Esc || k == key::F10) return int(ch::Leave);
-        if (k == key::Enter || std::find(klawisze.begin(), klawisze.end(), k) != klawisze.end()) {
-            w.klawisz = k;
-            return int(ch::Select);
-        }
-        return int(ch::GoOn);
-    };
-    const console::Region okno{gora + 3, lewa + 1, dol - 3, prawa - 1};
-    s.fill(okno, ' ', kolor("W+/B"));
-    w.pozycja = console::list_chooser(okno, wiersze, lo);
-    if (w.pozycja == 0) w.klawisz = key::Esc;
-    return w;
-}
-
 std::string strzalka(bool prawo) { return core::XCHR(prawo ? 26 : 27); }
 
 const std::string& naglowek_listy() {
@@ -414,9 +371,11 @@ void SPRZEDAZ_W_GRUPIE(xbase::Table& t, const std::string& data, const std::stri
             razem += x.wartosc;
         }
         core::SROD(0, " " + ALLTRIM(numer) + " " + nazwa + " - " + core::data_tekst(*core::STOD(data)) + " ");
-        const Wybor wy = lista(naglowek_listy(), rzedy, pad_right(S(" RAZEM  (wg "_mz) + std::string(por.opis) + ")", 55) +
-                                                             razem.str(11, 2),
-                               podpowiedz, {key::Left, key::Right, key::F5}, start);
+        const Wybor wy = pokaz_liste(
+            {.gora = 2, .lewa = 4, .dol = 22, .prawa = 75, .naglowek = naglowek_listy(), .wiersze = rzedy,
+             .podpowiedz = podpowiedz,
+             .stopka = pad_right(S(" RAZEM  (wg "_mz) + std::string(por.opis) + ")", 55) + razem.str(11, 2),
+             .klawisze = {key::Left, key::Right, key::F5}, .start = start});
         if (wy.klawisz == key::Esc) break;
         start = wy.pozycja;
         if (wy.klawisz == key::Right) p = (p + 1) % std::size(kPorzadkiGrupy), start = 1;
@@ -499,9 +458,10 @@ void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
         console::console().screen().fill({0, 0, 23, 79}, ' ', kolor("W/N"));
         core::SROD(0, S(" SPRZEDAŻ W GRUPACH STATYSTYCZNYCH "_mz) + core::data_tekst(*core::STOD(ts.data())) + " ");
         TOWARY_W_DZIALACH(dzialy);
-        const Wybor wy = lista(S("      NAZWA GRUPY           OBRÓT     UDZIAŁ"_mz), rzedy,
-                               pad_right(" RAZEM", 26) + razem.str(11, 2), S("ENTER - Towary w tej grupie, F10 - Rezygnacja i powrót"_mz),
-                               {}, start, dzialy.empty() ? 4 : 0, dzialy.empty() ? 75 : 48);
+        const Wybor wy = pokaz_liste({.gora = 2, .lewa = dzialy.empty() ? 4 : 0, .dol = 22, .prawa = dzialy.empty() ? 75 : 48,
+                                      .naglowek = S("      NAZWA GRUPY           OBRÓT     UDZIAŁ"_mz), .wiersze = rzedy,
+                                      .podpowiedz = S("ENTER - Towary w tej grupie, F10 - Rezygnacja i powrót"_mz),
+                                      .stopka = pad_right(" RAZEM", 26) + razem.str(11, 2), .start = start});
         if (wy.klawisz != key::Enter || wy.pozycja == 0) break;
         start = wy.pozycja;
         const Grupa& g = grupy[static_cast<std::size_t>(wy.pozycja - 1)];
@@ -534,9 +494,11 @@ void TowaryStacji::SPRZEDAZ_BIEZACA(const std::string& tytul) {
         }
         console::console().screen().fill({0, 0, 23, 79}, ' ', kolor("W/N"));
         core::SROD(0, naglowek);
-        const Wybor wy = lista(naglowek_listy(), rzedy,
-                               pad_right(S(" RAZEM  (wg "_mz) + std::string(por.opis) + ")", 55) + razem.str(11, 2), podpowiedz,
-                               {key::Left, key::Right, key::F7, key::F9}, start);
+        const Wybor wy = pokaz_liste(
+            {.gora = 2, .lewa = 4, .dol = 22, .prawa = 75, .naglowek = naglowek_listy(), .wiersze = rzedy,
+             .podpowiedz = podpowiedz,
+             .stopka = pad_right(S(" RAZEM  (wg "_mz) + std::string(por.opis) + ")", 55) + razem.str(11, 2),
+             .klawisze = {key::Left, key::Right, key::F7, key::F9}, .start = start});
         if (wy.klawisz == key::Esc) break;
         start = wy.pozycja;
         if (wy.klawisz == key::Right) p = (p + 1) % std::size(kPorzadki), start = 1;

@@ -1,6 +1,5 @@
 #include "sales/sold_out.h"
 
-#include "console/chooser.h"
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -12,6 +11,7 @@
 #include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
+#include "sales/framed_list.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -25,7 +25,6 @@ namespace torva::sales {
 
 using namespace torva::text::literals;
 namespace key = console::key;
-namespace ch = console::chooser;
 using core::ALLTRIM;
 using core::Decimal;
 using core::liczba;
@@ -147,45 +146,6 @@ std::map<std::string, Decimal> sprzedaz(const std::string& kod, const std::strin
 
 console::Attr kolor(std::string_view c) { return console::parse_colour(c); }
 
-struct Wybor {
-    int pozycja = 0;
-    int klawisz = 0;
-};
-
-// A framed list with a heading; Enter and the keys named end it with the
-// highlighted item, Esc and F10 with 0.
-Wybor lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, const std::vector<std::string>& wiersze,
-            const std::string& podpowiedz, const std::vector<int>& klawisze, int start = 1) {
-    auto& con = console::console();
-    auto& s = con.screen();
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    ro.shadow = true;
-    ro.header_rule = 2;
-    core::RAMKA(gora, lewa, dol, prawa, ro);
-    s.put(gora + 1, lewa + 1, pad_right(naglowek, static_cast<std::size_t>(prawa - lewa - 1)), kolor("GR+/B"));
-    core::PODPO(podpowiedz);
-    Wybor w;
-    console::ListChooserOptions lo;
-    lo.start = std::max(1, std::min(start, static_cast<int>(wiersze.size())));
-    lo.colours = "W+/B,N/W";
-    lo.handler_fn = [&](int tryb, int, int) {
-        if (tryb != ch::Exception) return int(ch::GoOn);
-        const int k = con.last_key();
-        if (k == key::Esc || k == key::F10) return int(ch::Leave);
-        if (k == key::Enter || std::find(klawisze.begin(), klawisze.end(), k) != klawisze.end()) {
-            w.klawisz = k;
-            return int(ch::Select);
-        }
-        return int(ch::GoOn);
-    };
-    const console::Region okno{gora + 3, lewa + 1, dol - 1, prawa - 1};
-    s.fill(okno, ' ', kolor("W+/B"));
-    w.pozycja = console::list_chooser(okno, wiersze, lo);
-    if (w.pozycja == 0) w.klawisz = key::Esc;
-    return w;
-}
-
 // An item's sales per day, the latest first.
 void sprzedaz_w_dniach(const Brak& b, const std::string& data) {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
@@ -195,7 +155,8 @@ void sprzedaz_w_dniach(const Brak& b, const std::string& data) {
         rzedy.push_back(" " + pad_right(data_pokaz(it->first), 12) + it->second.str(12, 3));
     if (rzedy.empty()) rzedy.push_back(S(" Brak sprzedaży"_mz));
     core::SROD(1, " " + ALLTRIM(b.nazwa) + " ");
-    lista(3, 24, 21, 55, S("    DATA          ILOŚĆ"_mz), rzedy, S("F10 - Powrót"_mz), {});
+    pokaz_liste({.gora = 3, .lewa = 24, .dol = 21, .prawa = 55, .naglowek = S("    DATA          ILOŚĆ"_mz),
+                 .wiersze = rzedy, .podpowiedz = S("F10 - Powrót"_mz)});
     core::REST_EK(zapis);
 }
 
@@ -211,8 +172,10 @@ void SZS(xbase::Table& b, const std::string& data) {
                             " " + pad_right(x.godzina, 5) + x.dni_7.str(10, 3));
         console::console().screen().fill({0, 0, 23, 79}, ' ', kolor("W/N"));
         core::SROD(0, S(" WYSPRZEDAŻ DO \"ZERA\" - "_mz) + data_pokaz(data) + " ");
-        const Wybor w = lista(2, 5, 22, 72, S("  KOD  NAZWA                          TEGO DNIA G          7 DNI"_mz), rzedy,
-                              S("ENTER - Sprzedaż w dniach, F10 - Powrót"_mz), {}, start);
+        const Wybor w = pokaz_liste(
+            {.gora = 2, .lewa = 5, .dol = 22, .prawa = 72,
+             .naglowek = S("  KOD  NAZWA                          TEGO DNIA G          7 DNI"_mz), .wiersze = rzedy,
+             .podpowiedz = S("ENTER - Sprzedaż w dniach, F10 - Powrót"_mz), .start = start});
         if (w.klawisz != key::Enter || w.pozycja == 0) break;
         start = w.pozycja;
         sprzedaz_w_dniach(t[static_cast<std::size_t>(w.pozycja - 1)], data);
@@ -284,9 +247,10 @@ void S_ZEROWE() {
         for (const std::string& x : d) rzedy.push_back("  " + data_pokaz(x));
         console::console().screen().fill({0, 0, 23, 79}, ' ', kolor("W/N"));
         core::SROD(0, S(" STANY \"ZEROWE\" "_mz));
-        const Wybor w = lista(3, 31, 20, 48, "   DATA", rzedy,
-                              S("ENTER:Na listę towarów   :F5:Wydruk towarów z tego dnia :F10:Rezygnacja i powrót"_mz),
-                              {key::F5}, start);
+        const Wybor w = pokaz_liste(
+            {.gora = 3, .lewa = 31, .dol = 20, .prawa = 48, .naglowek = "   DATA", .wiersze = rzedy,
+             .podpowiedz = S("ENTER:Na listę towarów   :F5:Wydruk towarów z tego dnia :F10:Rezygnacja i powrót"_mz),
+             .klawisze = {key::F5}, .start = start});
         if (w.pozycja == 0) break;
         start = w.pozycja;
         const std::string& data = d[static_cast<std::size_t>(w.pozycja - 1)];

@@ -263,5 +263,35 @@ TEST_F(GoodsSoldTest, ThePrintoutStoresEachItemsSevenDayQuantity) {
     EXPECT_EQ(w.find("CHLEB"), std::string::npos) << w;
 }
 
+// The sold-out screens walked from the dates (the latest first) to a date's
+// goods and on to an item's sales per day (the latest first).
+TEST_F(GoodsSoldTest, SoldOutScreensLeadFromTheDatesToAnItemsDays) {
+    sprzedaz_w_obrocie(kWczoraj, 1, "3.00", "2");
+    sprzedaz_w_obrocie(kDzien, 1, "3.00", "1");
+    dopisz("BRAKI_T", {{{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"DATA", kDzien}, {"DZIEN", "2"}, {"GODZINA", "18:40"}},
+                       {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"DATA", kWczoraj}, {"DZIEN", "1"}}});
+    core::nowe_obszary();
+    std::string daty, towary, dni;
+    session_->script()
+        .then([&] { daty = ekran(); })
+        .key(console::key::Enter)
+        .then([&] { towary = ekran(); })
+        .key(console::key::Enter)
+        .then([&] { dni = ekran(); })
+        .key(console::key::F10)
+        .key(console::key::F10)
+        .key(console::key::F10);
+    S_ZEROWE();
+    core::obszary().close_all();
+    EXPECT_NE(daty.find("STANY \"ZEROWE\""), std::string::npos) << daty;
+    EXPECT_LT(daty.find("2024.03.15"), daty.find("2024.03.14")) << daty;
+    EXPECT_NE(towary.find("WYSPRZEDAŻ DO \"ZERA\" - 2024.03.15"), std::string::npos) << towary;
+    EXPECT_NE(towary.find("    1 MLEKO                              2.000 18:40"), std::string::npos) << towary;
+    EXPECT_EQ(towary.find("CHLEB"), std::string::npos) << towary;
+    EXPECT_NE(dni.find("    DATA          ILOŚĆ"), std::string::npos) << dni;
+    EXPECT_NE(dni.find(" 2024.03.15         1.000"), std::string::npos) << dni;
+    EXPECT_LT(dni.find("2024.03.15         1.000"), dni.find("2024.03.14         2.000")) << dni;
+}
+
 }  // namespace
 }  // namespace torva::sales::testing
