@@ -666,6 +666,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     wynik.dowod = numer_dowodu;
 
     std::vector<ZmianaVat> zmiany_vat;
+    int zapisane = 0;  // positions written
 
     // 4. The positions.
     for (std::size_t i = 0; i < lista.size(); ++i) {
@@ -781,27 +782,36 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
                 blokady = core::APPEND_B(kCzekaj);
             }
         }
+        // 4.1 The totals and the analysis.
+        auto dolicz = [&](Decimal ilosc, Decimal cena_z, Decimal cena_d, const std::string& vat) {
+            const Decimal wz = (ilosc * cena_z).rounded(2), wd = (ilosc * cena_d).rounded(2);
+            if (jest_towar) {
+                wynik.towary_z += wz;
+                wynik.towary_d += wd;
+                int m = miejsce_stawki(vat, tab);
+                if (m >= 0) {
+                    wynik.netto[static_cast<std::size_t>(m)] += wz;
+                    if (int md = miejsce_detalu(m); md >= 0) wynik.detal[static_cast<std::size_t>(md)] += wd;
+                }
+            } else {
+                wynik.opakow_z += wz;
+                wynik.opakow_d += wd;
+            }
+        };
         if (!blokady) {
             zwolnij();
             wynik.pominiete.push_back(std::to_string(i + 1) + " " + ALLTRIM(p.nazwa));
+            // A corrected position left out keeps its row as registered: the
+            // header counts it as it stands.
+            if (popraw_wiersz) {
+                ob->go(p.obrot);
+                dolicz(liczba(*ob, "ILOSC"), liczba(*ob, "CENA_Z"), liczba(*ob, "CENA_D"), ALLTRIM(pole(*ob, "VAT")));
+            }
             continue;
         }
         const std::uint32_t rek_obrotu = ob->recno();
-
-        // 4.1 The totals and the analysis.
-        const Decimal wz = (p.ilosc * p.cena_z).rounded(2), wd = (p.ilosc * p.cena_d).rounded(2);
-        if (jest_towar) {
-            wynik.towary_z += wz;
-            wynik.towary_d += wd;
-            int m = miejsce_stawki(p.vat, tab);
-            if (m >= 0) {
-                wynik.netto[static_cast<std::size_t>(m)] += wz;
-                if (int md = miejsce_detalu(m); md >= 0) wynik.detal[static_cast<std::size_t>(md)] += wd;
-            }
-        } else {
-            wynik.opakow_z += wz;
-            wynik.opakow_d += wd;
-        }
+        ++zapisane;
+        dolicz(p.ilosc, p.cena_z, p.cena_d, p.vat);
 
         if (cennik) ustaw_pole(*dostawy, "CENA_Z", p.cena_z);
 
@@ -956,7 +966,10 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             zamien_kod(*karty, tb.karty, *kody_s, tb.kody_sklepu, *ob, tb.obrot);
     }
 
-    // 5. The header.
+    // 5. The header. A new document none of whose positions was written is
+    // not written at all: an empty header would only stand in the way of
+    // the document typed again.
+    const bool pusty = !d.korekta && zapisane == 0;
     bool naglowek = false;
     Decimal zakup_t = wynik.towary_z, zakup_o = wynik.opakow_z;
     std::string pelny = d.pelny_nr;
@@ -969,7 +982,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             zakup_o = liczba(*dowody, "ZAKUP_O");
             if (!ALLTRIM(pole(*dowody, "PELNY_NR")).empty()) pelny = ALLTRIM(pole(*dowody, "PELNY_NR"));
         }
-    } else {
+    } else if (!pusty) {
         naglowek = core::APPEND_B(kCzekaj);
     }
     if (naglowek) {
@@ -1038,8 +1051,10 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     if (!wynik.pominiete.empty()) {
         std::vector<std::string> linie{T("POZYCJE NIE ZAREJESTROWANE (ZAJĘTE):"_mz)};
         for (std::size_t i = 0; i < wynik.pominiete.size() && i < 8; ++i) linie.push_back(wynik.pominiete[i]);
-        linie.push_back(T("Zarejestruj je korektą dokumentu"_mz));
+        linie.push_back(pusty ? std::string("Rejestracja nie zostanie wykonana") : T("Zarejestruj je korektą dokumentu"_mz));
         core::KOMUNIK(linie);
+    } else if (pusty) {
+        core::KOMUNIK({"Rejestracja nie zostanie wykonana"});
     }
 
     // 10. Everything closed, the scratch files erased.

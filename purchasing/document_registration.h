@@ -59,9 +59,11 @@ struct Rejestracja {
 // opened) and nothing was written, or when the header could not be written.
 // A position whose card, turnover or price-list locks cannot all be had is
 // left wholly unwritten, keeps its quantity in the work table and is named
-// at the end and in `wynik.pominiete`. Only after a true result may the
-// caller run the follow-ups (purchase register entry, transfer into another
-// shop, delivery file).
+// at the end and in `wynik.pominiete`; a new document none of whose
+// positions was written gets no header either and is not written (false),
+// while a correction's header counts such a position's row as it stands.
+// Only after a true result may the caller run the follow-ups (purchase
+// register entry, transfer into another shop, delivery file).
 bool REJESTRACJA(const Dokument& dokument, Rejestracja& wynik);
 
 }  // namespace torva::purchasing

@@ -293,6 +293,38 @@ TEST_F(ZirezuDokumentyReczne, AHeldCardLeavesItsPositionUnwritten) {
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"})[0].at("TOWARY_Z"), "6.00");
 }
 
+// A reopened receipt corrected while another process holds one position's
+// card: that position's row stays as registered, and the header's values
+// and VAT analysis still count it beside the corrected one.
+TEST_F(ZirezuDokumentyReczne, AHeldCardInACorrectionKeepsItsRowInTheHeader) {
+    karta("4100", "4001", "5901234123457", "MLEKO", "10", false);
+    karta("4101", "4002", "5900000000018", "CHLEB", "4", false);
+    wiersz("4001", "20261201", "p", "HURT", "  1", "10", "10");
+    wiersz("4002", "20261201", "p", "HURT", "  1", "4", "4");
+    naglowek("HURT", "20261201", "p", "  1", "FV/5", "D");
+    auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
+    ASSERT_TRUE(obcy.table);
+    ASSERT_EQ(obcy.table->lock_record(2), xbase::LockStatus::Ok);  // CHLEB
+    klawisze()
+        .parse("{Enter}{Enter}{wait 1}{F2}{wait 1}")
+        .parse("{F8}{Enter}{Enter}{Enter}12{Enter}{Enter}{Enter}")  // MLEKO: name, VAT, kind, quantity 12, prices
+        .parse("{F10}{wait 1000}N")                                  // the lock dialogue for CHLEB: no waiting
+        .parse("{Enter}{Enter}{Enter}{F10}{wait 1}{Esc}");           // values, full number, no note, the list left out
+    wykonaj(podmenu(1), 2);
+    obcy.table->close();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"});
+    ASSERT_EQ(ob.size(), 2u);
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "4001"}, {"ILOSC", "12.000"}}));
+    EXPECT_EQ(ob[1], (Pola{{"KOD", "4002"}, {"ILOSC", "4.000"}}));
+    const auto karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "12.000");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "4.000");
+    const auto dw = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "KWOTA_22"});
+    ASSERT_EQ(dw.size(), 1u);
+    EXPECT_EQ(dw[0], (Pola{{"TOWARY_Z", "32.00"}, {"TOWARY_D", "80.00"}, {"KWOTA_22", "32.00"}}));
+}
+
 // New goods typed in by hand reach the shop's register: the receipt of a
 // goods-base item the shop has no card of makes the card with a code of its
 // own and "2" on every device; item 2 of the register menu (main item 5)

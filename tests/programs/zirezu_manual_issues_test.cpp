@@ -94,8 +94,9 @@ TEST_F(ZirezuRozchody, AnIssueToAnotherShopIsTakenInThere) {
 
 // An issue not written in the sending shop reaches the receiving shop not at
 // all: a registration refused for a missing retail price asks nothing; a
-// position whose card another process holds is left out in both shops, and
-// when no position was written the receiving shop is not offered the issue.
+// position whose card another process holds is left out in both shops; when
+// no position could be written the issue is not written (no header) and the
+// receiving shop is not offered it.
 TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
     struct Przypadek {
         const char* nazwa;
@@ -109,7 +110,7 @@ TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
         {"refused: no retail price", "0", {}, "{F2}{wait 1}{Esc}", false, "", ""},
         {"one card held", "5.00", {1},
          "{F2}{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}T{Enter}{Enter}{Enter}{F10}", true, "3.000", ""},
-        {"both cards held", "5.00", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}",
+        {"both cards held", "5.00", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{wait 1}{Esc}",
          false, "", ""},
     };
     for (const auto& p : przypadki) {
@@ -143,7 +144,10 @@ TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
         EXPECT_EQ(stan(2, "5901234123457"), p.przyjete_mleko);
         EXPECT_EQ(rekordy("S_2/OB2.DBF", {"KOD"}).size(), p.pytanie ? 1u : 0u);
         EXPECT_EQ(rekordy("S_2/DOWODY.DBF", {"NUMER"}).size(), p.pytanie ? 1u : 0u);
-        // Shop 1 moved the stock of exactly the positions it wrote.
+        // Shop 1 moved the stock of exactly the positions it wrote; without
+        // any it wrote no header either.
+        EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER"}).size(), p.pytanie ? 1u : 0u);
+        EXPECT_EQ(widziano("Rejestracja nie zostanie wykonana"), !p.pytanie);
         const bool mleko = p.zajete.empty() && std::string(p.ceny) != "0";
         EXPECT_EQ(stan(1, "5901234123457"), mleko ? "16.000" : "20.000");
         EXPECT_EQ(stan(1, "5900000000018"), p.pytanie ? "2.000" : "5.000");
@@ -163,7 +167,7 @@ TEST_F(ZirezuRozchody, TheDeliveryFileOfAnOutsideRecipientCarriesWhatWasWritten)
         bool plik;
     } przypadki[] = {
         {"one card held", {2}, "{F2}{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}T{Enter}{Enter}", true},
-        {"both cards held", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}", false},
+        {"both cards held", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{wait 1}{Esc}", false},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
