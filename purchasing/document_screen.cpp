@@ -202,8 +202,6 @@ std::vector<DokumentListy> dokumenty(xbase::Table& t) {
 
 // --- the offer review --------------------------------------------------------------
 
-const char* const kRodzaje[4] = {"Wyższe ceny", "Poza ofertą", "Pozycje awaryjne", "Zawyżone poz.awar."};
-
 std::string rodzaj_tekst(int i) {
     static const std::array<std::string, 4> t{std::string("Wyższe ceny"_mz), std::string("Poza ofertą"_mz), std::string("Pozycje awaryjne"_mz),
                                               std::string("Zawyżone poz.awar."_mz)};

@@ -189,8 +189,7 @@ private:
     LiczenieDnia d_;
     std::vector<char> kasy_;
     core::Date dzien_;
-    int slot_ = kSlotSklepu;  // the register shown by the per-register view
-    int wiersz_kas_ = 0;      // the screen row of the first register
+    int wiersz_kas_ = 0;  // the screen row of the first register
 };
 
 int gora_kas() { return 3; }

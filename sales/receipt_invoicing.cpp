@@ -51,10 +51,6 @@ std::string tekst(const xbase::Table& t, std::string_view pole) {
     return f < 0 ? std::string() : t.text(f);
 }
 
-// DBF's columns (0-based): the mark, the quantity, the price before
-// discount, the value and the discount.
-constexpr std::size_t kZnak = 4;
-
 // One chosen line: what the display line is made of.
 struct Wybrana {
     std::uint32_t rekord = 0;
