@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "sales/customer_cards.h"
@@ -66,10 +67,6 @@ private:
     std::vector<int> obszary_;
 };
 
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? std::string() : t.text(f);
-}
 Decimal liczba(const xbase::Table& t, std::string_view pole) {
     const int f = t.field_index(pole);
     return f < 0 ? Decimal(0, 2) : Decimal::from_field(t, f);
@@ -114,8 +111,8 @@ std::vector<std::uint32_t> linie_paragonu(xbase::Table& t, const std::string& ta
                                           const std::string& paragon) {
     std::vector<std::uint32_t> out;
     auto pasuje = [&] {
-        return tekst(t, "DATA") == data && tekst(t, "GODZINA") == godzina && tekst(t, "KASA") == kasa &&
-               tekst(t, "PARAGON") == paragon;
+        return core::pole(t, "DATA") == data && core::pole(t, "GODZINA") == godzina && core::pole(t, "KASA") == kasa &&
+               core::pole(t, "PARAGON") == paragon;
     };
     if (t.set_order(tag)) {
         const std::string klucz = data + godzina + kasa + paragon;
@@ -143,7 +140,7 @@ public:
     bool otwarte() const { return ma_ && kody_; }
     // Positions the goods card of a register code: true when there is one.
     bool znajdz(const std::string& kod_kasa) { return otwarte() && SZUKAJ_W_MA(kod_kasa); }
-    std::string pole(std::string_view p) const { return ma_ ? ALLTRIM(tekst(*ma_, p)) : std::string(); }
+    std::string pole(std::string_view p) const { return ma_ ? ALLTRIM(core::pole(*ma_, p)) : std::string(); }
     // The goods name of a register code, or the code itself.
     std::string nazwa(const std::string& kod_kasa) { return znajdz(kod_kasa) ? pole("NAZWA") : ALLTRIM(kod_kasa); }
 
@@ -246,8 +243,8 @@ void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy)
     const auto& r = core::rs();
     xbase::Table* k = tab.otworz(r.SCIEZKA + "KARTY", "KARTY");
     if (!k) return;
-    const std::string data = tekst(kn, "DATA"), godzina = tekst(kn, "GODZINA"), kasa = tekst(kn, "KASA"),
-                      paragon = tekst(kn, "PARAGON");
+    const std::string data = core::pole(kn, "DATA"), godzina = core::pole(kn, "GODZINA"), kasa = core::pole(kn, "KASA"),
+                      paragon = core::pole(kn, "PARAGON");
     const Decimal procent = liczba(kn, "RABAT_PR");
     std::vector<std::uint32_t> linie = linie_paragonu(*k, "KARTY", data, godzina, kasa, paragon);
     if (linie.empty()) {
@@ -261,7 +258,7 @@ void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy)
     std::vector<std::string> druk;
     for (std::uint32_t n : linie) {
         k->go(n);
-        const std::string nazwa = pad_right(towary.nazwa(tekst(*k, "KOD")), 25);
+        const std::string nazwa = pad_right(towary.nazwa(core::pole(*k, "KOD")), 25);
         if (okresowy) {
             l.wiersze.push_back(nazwa.substr(0, 25) + kKreska + liczba(*k, "ILOSC").str(9, 3) + kKreska +
                                 liczba(*k, "WARTOSC").str(9, 2) + kKreska + liczba(*k, "RABAT_KW").str(8, 2) + kKreska +
@@ -291,7 +288,7 @@ void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy)
 // P_KARTY_RABAT: the row of one card receipt in the day's list.
 std::string P_KARTY_RABAT(const xbase::Table& kn, const KodyKart& kody) {
     const std::size_t w = static_cast<std::size_t>(kody.szerokosc());
-    return pad_right(kody(tekst(kn, "NUMER")), w).substr(0, w) + " " + godzina_pokaz(tekst(kn, "GODZINA")) +
+    return pad_right(kody(core::pole(kn, "NUMER")), w).substr(0, w) + " " + godzina_pokaz(core::pole(kn, "GODZINA")) +
            liczba(kn, "WARTOSC").str(8, 2) + liczba(kn, "RABAT_KW").str(8, 2);
 }
 
@@ -362,7 +359,7 @@ SprzedazKart sprzedaz_kart(const std::string& od, const std::string& do_) {
     po_datach(*kn, "KARTY_NR", od, do_, [&] {
         const Decimal wartosc = liczba(*kn, "WARTOSC");
         if (wartosc.is_zero()) return;
-        const std::string numer = tekst(*kn, "NUMER");
+        const std::string numer = core::pole(*kn, "NUMER");
         KartaOkresu& c = karty[kody(numer)];
         ++c.ilosc;
         c.kwota += wartosc;
@@ -378,8 +375,8 @@ SprzedazKart sprzedaz_kart(const std::string& od, const std::string& do_) {
             if (!k) k = tab.otworz(r.SCIEZKA + "KARTY", "KARTY_OKRES");
             if (!k) return;
             const std::uint32_t bylem = kn->recno();
-            for (std::uint32_t n : linie_paragonu(*k, "KARTY", tekst(*kn, "DATA"), tekst(*kn, "GODZINA"),
-                                                  tekst(*kn, "KASA"), tekst(*kn, "PARAGON"))) {
+            for (std::uint32_t n : linie_paragonu(*k, "KARTY", core::pole(*kn, "DATA"), core::pole(*kn, "GODZINA"),
+                                                  core::pole(*kn, "KASA"), core::pole(*kn, "PARAGON"))) {
                 k->go(n);
                 out.partner += liczba(*k, "WARTOSC");
             }
@@ -432,14 +429,14 @@ void KOL_KARTY(Tabele& tab, Towary& towary, const KartaOkresu& c) {
     l.naglowek = S("   DATA    GODZ.   ZAKUP    RABAT  PKT."_mz);
     for (std::uint32_t n : c.rekordy) {
         kn->go(n);
-        l.wiersze.push_back(" " + data_pokaz(tekst(*kn, "DATA")) + " " + godzina_pokaz(tekst(*kn, "GODZINA")) +
+        l.wiersze.push_back(" " + data_pokaz(core::pole(*kn, "DATA")) + " " + godzina_pokaz(core::pole(*kn, "GODZINA")) +
                             liczba(*kn, "WARTOSC").str(9, 2) + liczba(*kn, "RABAT_KW").str(9, 2) +
                             pad_left(std::to_string(calkowita(*kn, "PUNKTY_W") + calkowita(*kn, "PUNKTY_S")), 6));
     }
     l.podpowiedz = S("ENTER - Pozycje tego paragonu, F10 - Koniec i powrót"_mz);
     l.biezacy = [&](int item) {
         kn->go(c.rekordy[static_cast<std::size_t>(item - 1)]);
-        s.put(21, 20, pad_right(" PARAGON: " + tekst(*kn, "PARAGON") + "   KASA: " + tekst(*kn, "KASA"), 42),
+        s.put(21, 20, pad_right(" PARAGON: " + core::pole(*kn, "PARAGON") + "   KASA: " + core::pole(*kn, "KASA"), 42),
               console::parse_colour("GR+/N"));
     };
     while (true) {
@@ -533,7 +530,7 @@ std::vector<RabatyKasy> rabaty_kas(const std::string& od, const std::string& do_
     xbase::Table* t = tab.otworz(r.SCIEZKA + "RABAT_NR", "RABAT_NR_OKRES");
     if (!t) return out;
     po_datach(*t, "RABAT_NR", od, do_, [&] {
-        const std::string kasa = ALLTRIM(tekst(*t, "KASA"));
+        const std::string kasa = ALLTRIM(core::pole(*t, "KASA"));
         if (kasa.size() != 1 || kasa[0] < '0' || kasa[0] > '9') return;
         // Register "0" is the tenth.
         RabatyKasy& k = out[kasa[0] == '0' ? 9 : static_cast<std::size_t>(kasa[0] - '1')];
@@ -556,8 +553,8 @@ void ZEST_RABATOW(Towary& towary, xbase::Table* rn, xbase::Table* rl, const Raba
     p.naglowek = S("   DATA    GODZ. KAS PAR.   WARTOŚĆ    RABAT"_mz);
     for (std::uint32_t n : k.rekordy) {
         rn->go(n);
-        p.wiersze.push_back(" " + data_pokaz(tekst(*rn, "DATA")) + " " + godzina_pokaz(tekst(*rn, "GODZINA")) + "  " +
-                            tekst(*rn, "KASA") + " " + tekst(*rn, "PARAGON") + liczba(*rn, "WARTOSC").str(10, 2) +
+        p.wiersze.push_back(" " + data_pokaz(core::pole(*rn, "DATA")) + " " + godzina_pokaz(core::pole(*rn, "GODZINA")) + "  " +
+                            core::pole(*rn, "KASA") + " " + core::pole(*rn, "PARAGON") + liczba(*rn, "WARTOSC").str(10, 2) +
                             liczba(*rn, "RABAT_KW").str(9, 2));
     }
     p.podpowiedz = S("ENTER - Pozycje tego paragonu, F10 - Koniec podglądu paragonów"_mz);
@@ -566,8 +563,8 @@ void ZEST_RABATOW(Towary& towary, xbase::Table* rn, xbase::Table* rl, const Raba
         if (wp.pozycja == 0) break;
         p.start = wp.pozycja;
         rn->go(k.rekordy[static_cast<std::size_t>(wp.pozycja - 1)]);
-        std::vector<std::uint32_t> linie = linie_paragonu(*rl, "RABATY", tekst(*rn, "DATA"), tekst(*rn, "GODZINA"),
-                                                          tekst(*rn, "KASA"), tekst(*rn, "PARAGON"));
+        std::vector<std::uint32_t> linie = linie_paragonu(*rl, "RABATY", core::pole(*rn, "DATA"), core::pole(*rn, "GODZINA"),
+                                                          core::pole(*rn, "KASA"), core::pole(*rn, "PARAGON"));
         if (linie.empty()) {
             core::KOMUNIK({S("Brak szczegółów tego"_mz), "paragonu"});
             continue;
@@ -581,7 +578,7 @@ void ZEST_RABATOW(Towary& towary, xbase::Table* rn, xbase::Table* rl, const Raba
         for (std::uint32_t n : linie) {
             rl->go(n);
             q.wiersze.push_back(pad_left(std::to_string(++lp), 3) + kKreska +
-                                pad_right(towary.nazwa(tekst(*rl, "KOD")), 30).substr(0, 30) + kKreska +
+                                pad_right(towary.nazwa(core::pole(*rl, "KOD")), 30).substr(0, 30) + kKreska +
                                 liczba(*rl, "ILOSC").str(9, 3) + kKreska + liczba(*rl, "WARTOSC").str(9, 2) + kKreska +
                                 liczba(*rl, "RABAT_KW").str(9, 2));
         }
@@ -677,11 +674,11 @@ std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::
             for (g->go_top(); !g->eof(); g->skip()) {
                 if (g->deleted()) continue;
                 Grupa gr;
-                gr.nazwa = ALLTRIM(tekst(*g, "PELNA_NAZ"));
-                if (gr.nazwa.empty()) gr.nazwa = ALLTRIM(tekst(*g, "NAZWA"));
-                const std::string v = ALLTRIM(tekst(*g, "VAT"));
+                gr.nazwa = ALLTRIM(core::pole(*g, "PELNA_NAZ"));
+                if (gr.nazwa.empty()) gr.nazwa = ALLTRIM(core::pole(*g, "NAZWA"));
+                const std::string v = ALLTRIM(core::pole(*g, "VAT"));
                 std::from_chars(v.data(), v.data() + v.size(), gr.vat);
-                grupy.emplace(ALLTRIM(tekst(*g, "NUMER")), gr);
+                grupy.emplace(ALLTRIM(core::pole(*g, "NUMER")), gr);
             }
         }
     const std::string kBrakKartoteki = "BRAK KARTOTEKI", kBrakGrupy = "BRAK GRUPY";
@@ -691,7 +688,7 @@ std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::
     };
     std::map<std::string, Zbior> zbiory;  // by group number right-aligned; the two without a group last
     po_datach(*t, tabela, od, do_, [&] {
-        const std::string kod_kasa = ALLTRIM(tekst(*t, "KOD"));
+        const std::string kod_kasa = ALLTRIM(core::pole(*t, "KOD"));
         std::string klucz, numer, nazwa, kod, nazwa_towaru;
         int vat = 0;
         if (!towary.znajdz(kod_kasa)) {

@@ -6,6 +6,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "core/unavailable.h"
 #include "sales/goods_lookup.h"
@@ -44,11 +45,6 @@ constexpr int kSumyKol = 62;
 
 void pisz(int w, int k, std::string_view t, std::string_view kolor = "W+/B") {
     console::console().screen().put(w, k, std::string(t), console::parse_colour(kolor));
-}
-
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? std::string() : t.text(f);
 }
 
 // One chosen line: what the display line is made of.
@@ -138,13 +134,13 @@ void Fakturowanie::maluj() {
 bool Fakturowanie::pkwiu(const std::string& kod) {
     xbase::Table* ma = core::obszary().table(core::rs().KARTOTEKA);
     if (!ma || !core::obszary().table("KODY") || !SZUKAJ_W_MA(kod)) return true;
-    if (ALLTRIM(tekst(*ma, "VAT")) != "ZW" || !ALLTRIM(tekst(*ma, "PKWIU")).empty()) return true;
+    if (ALLTRIM(core::pole(*ma, "VAT")) != "ZW" || !ALLTRIM(core::pole(*ma, "PKWIU")).empty()) return true;
     core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
     core::RamkaOptions ro;
     ro.colour = "W+/R";
     ro.shadow = true;
     core::RAMKA(7, 14, 11, 65, ro);
-    pisz(8, 16, pad_right(ALLTRIM(tekst(*ma, "NAZWA")), 40), "W+/R");
+    pisz(8, 16, pad_right(ALLTRIM(core::pole(*ma, "NAZWA")), 40), "W+/R");
     pisz(9, 16, "PKWiU / CN  ", "W+/R");
     core::PODPO("Jeśli nie zarejestrujesz PKWiU/CN, pozycja zostanie pominięta"_mz);
     std::string kodp(18, ' ');
@@ -190,7 +186,7 @@ bool Fakturowanie::dodaj(const std::vector<LiniaParagonu>& linie, long numer, co
         w.paragon = l.paragon;
         w.kod = l.kod;
         w.skrot = ma && wa.table("KODY") && SZUKAJ_W_MA(l.kod)
-                      ? ALLTRIM(!ALLTRIM(tekst(*ma, "SKROT")).empty() ? tekst(*ma, "SKROT") : tekst(*ma, "NAZWA"))
+                      ? ALLTRIM(!ALLTRIM(core::pole(*ma, "SKROT")).empty() ? core::pole(*ma, "SKROT") : core::pole(*ma, "NAZWA"))
                       : std::string();
         w.ilosc = l.ilosc;
         w.ilosc_zw = l.ilosc_zw;
@@ -304,7 +300,7 @@ void Fakturowanie::NA_PARAGONIE(std::size_t i) {
     xbase::Table& z = *wa.table("ZWROTY");
     z.set_order("ZWROTY");
     const bool byl_blad = z.seek(l.data + l.kasa + l.paragon + pad_left(std::to_string(l.pozycja), 3), false) &&
-                          !z.eof() && tekst(z, "POMYLKA") == "*";
+                          !z.eof() && core::pole(z, "POMYLKA") == "*";
     core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
     core::RamkaOptions ro;
     ro.colour = "W+/B";

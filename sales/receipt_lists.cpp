@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "sales/goods_lookup.h"
 #include "sys/mazovia.h"
@@ -32,10 +33,6 @@ namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? std::string() : t.text(f);
-}
 Decimal liczba(const xbase::Table& t, std::string_view pole, int skala = 2) {
     const int f = t.field_index(pole);
     return f < 0 ? Decimal(0, skala) : Decimal::from_field(t, f);
@@ -68,7 +65,7 @@ void pisz(int w, int k, std::string_view t, std::string_view kolor = "W+/B") {
 std::string nazwa_towaru(const std::string& kod, std::size_t szer) {
     const auto& r = core::rs();
     xbase::Table* ma = core::obszary().table(r.KARTOTEKA);
-    if (ma && core::obszary().table("KODY") && SZUKAJ_W_MA(kod)) return pad_right(ALLTRIM(tekst(*ma, "NAZWA")), szer);
+    if (ma && core::obszary().table("KODY") && SZUKAJ_W_MA(kod)) return pad_right(ALLTRIM(core::pole(*ma, "NAZWA")), szer);
     return pad_right(ALLTRIM(kod), szer);
 }
 
@@ -86,7 +83,7 @@ std::vector<ParagonDnia> paragony_kasy(xbase::Table& h, const std::string& data,
     const std::string klucz = data + kasa;
     h.seek(klucz, true);
     for (; !h.eof(); h.skip()) {
-        if (tekst(h, "DATA") != data || tekst(h, "KASA") != kasa) break;
+        if (core::pole(h, "DATA") != data || core::pole(h, "KASA") != kasa) break;
         if (h.deleted()) continue;
         const LiniaParagonu l = linia_historii(h);
         if (out.empty() || out.back().paragon != l.paragon || out.back().fiskalny != l.fiskalny) {
@@ -239,7 +236,7 @@ void EL_PA(const std::string& data, const std::string& kod) {
     h.set_order("H_10");
     h.seek(data + kod, true);
     for (; !h.eof(); h.skip()) {
-        if (tekst(h, "DATA") != data || tekst(h, "KOD") != kod) break;
+        if (core::pole(h, "DATA") != data || core::pole(h, "KOD") != kod) break;
         if (h.deleted()) continue;
         const LiniaParagonu l = linia_historii(h);
         auto it = std::find_if(p.begin(), p.end(), [&](const ParagonTowaru& x) {
@@ -297,18 +294,18 @@ void EL_PA(const std::string& data, const std::string& kod) {
 LiniaParagonu linia_historii(const xbase::Table& h) {
     LiniaParagonu l;
     l.rekord = h.recno();
-    l.data = tekst(h, "DATA");
-    l.kasa = tekst(h, "KASA");
-    l.paragon = tekst(h, "PARAGON");
-    l.fiskalny = tekst(h, "FISKALNY");
-    l.godzina = tekst(h, "GODZINA");
-    l.kod = tekst(h, "KOD");
-    l.plu = tekst(h, "PLU");
-    l.ster = tekst(h, "STER");
-    l.numer_fa = tekst(h, "NUMER_FA");
-    l.data_fa = tekst(h, "DATA_FA");
-    l.data_zw = tekst(h, "DATA_ZW");
-    l.vat = tekst(h, "VAT");
+    l.data = core::pole(h, "DATA");
+    l.kasa = core::pole(h, "KASA");
+    l.paragon = core::pole(h, "PARAGON");
+    l.fiskalny = core::pole(h, "FISKALNY");
+    l.godzina = core::pole(h, "GODZINA");
+    l.kod = core::pole(h, "KOD");
+    l.plu = core::pole(h, "PLU");
+    l.ster = core::pole(h, "STER");
+    l.numer_fa = core::pole(h, "NUMER_FA");
+    l.data_fa = core::pole(h, "DATA_FA");
+    l.data_zw = core::pole(h, "DATA_ZW");
+    l.vat = core::pole(h, "VAT");
     l.pozycja = static_cast<int>(liczba(h, "POZYCJA", 0).rounded(0).units());
     l.ilosc = liczba(h, "ILOSC", 3);
     l.cena = liczba(h, "CENA");
@@ -326,8 +323,8 @@ std::vector<LiniaParagonu> linie_paragonu(xbase::Table& h, const std::string& da
     h.set_order("HISTORIA");
     h.seek(data + kasa + paragon, true);
     for (; !h.eof(); h.skip()) {
-        if (tekst(h, "DATA") != data || tekst(h, "KASA") != kasa || tekst(h, "PARAGON") != paragon) break;
-        if (h.deleted() || (fiskalny && tekst(h, "FISKALNY") != *fiskalny)) continue;
+        if (core::pole(h, "DATA") != data || core::pole(h, "KASA") != kasa || core::pole(h, "PARAGON") != paragon) break;
+        if (h.deleted() || (fiskalny && core::pole(h, "FISKALNY") != *fiskalny)) continue;
         out.push_back(linia_historii(h));
     }
     h.set_order(porzadek);
@@ -431,7 +428,7 @@ void TOWAR_PARAGON(const std::string& data) {
             core::KOMUNIK({"BRAK KARTOTEKI"});
             continue;
         }
-        EL_PA(data, tekst(*ma, "KOD_KASA"));
+        EL_PA(data, core::pole(*ma, "KOD_KASA"));
     }
     core::REST_EK(e);
 }

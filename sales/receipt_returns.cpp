@@ -6,6 +6,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "sales/goods_lookup.h"
@@ -28,10 +29,6 @@ namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 
-std::string tekst(const xbase::Table& t, std::string_view pole) {
-    const int f = t.field_index(pole);
-    return f < 0 ? std::string() : t.text(f);
-}
 Decimal liczba(const xbase::Table& t, std::string_view pole, int skala = 2) {
     const int f = t.field_index(pole);
     return f < 0 ? Decimal(0, skala) : Decimal::from_field(t, f);
@@ -167,19 +164,19 @@ void WYDRUK_REKLAMACJI() {
         if (z.deleted()) continue;
         const Decimal ilosc = liczba(z, "ILOSC_ZW", 3);
         if (ilosc.is_zero()) continue;
-        const bool pomylka = tekst(z, "POMYLKA") == "*";
+        const bool pomylka = core::pole(z, "POMYLKA") == "*";
         if ((uklad == 1 && pomylka) || (uklad == 2 && !pomylka)) continue;
-        const Decimal cena = liczba(z, "CENA"), w = (ilosc * cena).rounded(2), v = vat_w(w, tekst(z, "VAT"));
+        const Decimal cena = liczba(z, "CENA"), w = (ilosc * cena).rounded(2), v = vat_w(w, core::pole(z, "VAT"));
         wartosc += w;
         vat += v;
-        const std::string kod = tekst(z, "KOD");
+        const std::string kod = core::pole(z, "KOD");
         xbase::Table* ma = wa.table(r.KARTOTEKA);
         const std::string nazwa =
-            ma && wa.table("KODY") && SZUKAJ_W_MA(kod) ? ALLTRIM(tekst(*ma, "NAZWA")) : std::string();
-        t.wiersze.push_back(data_pokaz(z.text(fdata)) + k + pad_left(kasa_pokaz(tekst(z, "KASA")), 2) + k +
-                            pad_left(ALLTRIM(tekst(z, "PARAGON")), 4) + k + pad_right(tekst(z, "NUMER_FA"), 10) + k +
+            ma && wa.table("KODY") && SZUKAJ_W_MA(kod) ? ALLTRIM(core::pole(*ma, "NAZWA")) : std::string();
+        t.wiersze.push_back(data_pokaz(z.text(fdata)) + k + pad_left(kasa_pokaz(core::pole(z, "KASA")), 2) + k +
+                            pad_left(ALLTRIM(core::pole(z, "PARAGON")), 4) + k + pad_right(core::pole(z, "NUMER_FA"), 10) + k +
                             pad_right(ALLTRIM(kod), 13) + k + pad_right(nazwa, 24) + k + ilosc.str(9, 3) + k +
-                            cena.str(9, 2) + k + w.str(10, 2) + k + pad_left(ALLTRIM(tekst(z, "VAT")), 3));
+                            cena.str(9, 2) + k + w.str(10, 2) + k + pad_left(ALLTRIM(core::pole(z, "VAT")), 3));
     }
     if (t.wiersze.empty()) {
         core::KOMUNIK({"BRAK DANYCH"});

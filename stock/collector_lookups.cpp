@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "devices/device_boxes.h"
@@ -75,15 +76,9 @@ std::vector<std::string> linie_pobrane() {
     return czytaj_kolektor(sys::resolve_path(kPlikKolektora)).value_or(std::vector<std::string>{});
 }
 
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
+using core::pole;
 
-Decimal liczba(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? Decimal() : Decimal::from_field(t, f);
-}
+using core::liczba;
 
 // The card of a collector line's goods code (columns 15-19), made current.
 bool karta(xbase::Table& ma, const std::string& linia) {

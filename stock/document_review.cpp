@@ -6,6 +6,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
@@ -29,10 +30,7 @@ namespace {
 std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
 
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
+using core::pole;
 Decimal kwota(const xbase::Table& t, std::string_view n) {
     const int f = t.field_index(n);
     return f < 0 ? Decimal(0, 2) : Decimal::from_field(t, f);

@@ -8,6 +8,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
@@ -34,10 +35,7 @@ std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
 const Decimal kSto = Decimal::whole(100);
 
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
+using core::pole;
 Decimal stawka(std::string_view vat) {
     auto v = Decimal::parse(ALLTRIM(vat));
     return v ? *v : Decimal(0, 0);

@@ -7,6 +7,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
@@ -39,10 +40,7 @@ const std::string kKreska = S("│"_mz);
 constexpr const char* kGrupy = "U_GRUPY";
 constexpr const char* kUbytki = "UBYTKI";
 
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
+using core::pole;
 Decimal liczba(const xbase::Table& t, std::string_view n, int skala) {
     const int f = t.field_index(n);
     return f < 0 ? Decimal(0, skala) : Decimal::from_field(t, f);

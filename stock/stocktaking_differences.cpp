@@ -7,6 +7,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "stock/analysis_kit.h"
@@ -32,10 +33,7 @@ std::string S(std::string_view v) { return std::string(v); }
 const std::string kKreska = S("│"_mz);
 const std::string kBezGrupy = "TOWARY BEZ GRUPY";
 
-std::string pole(const xbase::Table& t, std::string_view n) {
-    const int f = t.field_index(n);
-    return f < 0 ? std::string() : t.text(f);
-}
+using core::pole;
 
 std::string wiersz(const RoznicaKarty& k) {
     return pad_left(ALLTRIM(k.kod), 5) + kKreska + pad_right(k.nazwa, 30).substr(0, 30) + kKreska +
