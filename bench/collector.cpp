@@ -124,6 +124,7 @@ void BM_JoinAWholeStocktaking(benchmark::State& state) {
             t->set_text(t->field_index("KOD"), kod(i + 1));
             t->set_scaled(t->field_index("CENA_Z"), 150);
         }
+        t->flush();
         t->close();
         // Half the rows before the stocktaking, half after: receipts and sales in turn.
         auto o = xbase::Table::open(home / "OB1.DBF", {.shared = false, .open_index = true}).table;
@@ -143,6 +144,9 @@ void BM_JoinAWholeStocktaking(benchmark::State& state) {
                 o->set_scaled(fSTAN, stan);
             }
         }
+        // On the disk before the join, as a shop's tables are: the join's
+        // first commit to the disk does not write the made-up shop.
+        o->flush();
         o->close();
     }
     auto& r = core::rs();

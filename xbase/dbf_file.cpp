@@ -233,6 +233,7 @@ DbfFile::DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, b
 DbfFile::~DbfFile() {
     unmap();
     try {
+        write_held();
         if (!read_only_) flush_header();
     } catch (...) {
         // A destructor cannot report; close() paths flush explicitly first.
@@ -329,6 +330,12 @@ void DbfFile::unmap() const {
 }
 
 void DbfFile::read(std::uint32_t recno, char* buf) const {
+    if (!held_at_.empty()) {
+        if (auto it = held_at_.find(recno); it != held_at_.end()) {
+            std::memcpy(buf, held_bytes_.data() + it->second, header_.record_length);
+            return;
+        }
+    }
     if (recno > on_disk_ && !tail_.empty()) {
         std::size_t from = std::size_t(recno - on_disk_ - 1) * header_.record_length;
         if (from < tail_.size()) {
@@ -348,6 +355,7 @@ void DbfFile::read(std::uint32_t recno, char* buf) const {
 
 void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) {
     write_tail();
+    write_held();
     std::uint64_t at = record_offset(first);
     // Plain reads: a pass over the whole table (an index build) should not
     // leave the file's pages counted against the process.
@@ -360,6 +368,8 @@ void DbfFile::read_many(std::uint32_t first, std::uint32_t n, char* buf) {
 
 // Records in exclusive use gathered before one write.
 constexpr std::size_t kTailBytes = std::size_t(1) << 20;
+// Records rewritten under the hold gathered before one pass of writes.
+constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
 
 void DbfFile::write(std::uint32_t recno, const char* buf) {
     header_dirty_ = true;
@@ -374,6 +384,22 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
             return;
         }
         write_tail();
+    }
+    if (held_) {
+        // Under the file lock nobody else reads a record as locked, so a
+        // rewrite inside the file waits for the others (the last record,
+        // with its EOF byte, and the new ones past the end go at once).
+        auto it = held_at_.find(recno);
+        if (it != held_at_.end()) {
+            std::memcpy(held_bytes_.data() + it->second, buf, header_.record_length);
+            return;
+        }
+        if (recno < header_.record_count && record_offset(recno + 1) <= held_size_) {
+            held_at_.emplace(recno, held_bytes_.size());
+            held_bytes_.append(buf, header_.record_length);
+            if (held_bytes_.size() >= kHeldBytes) write_held();
+            return;
+        }
     }
     if (recno == header_.record_count && (!shared_ || held_)) {
         // The last record carries the EOF byte with it (in shared use only
@@ -398,6 +424,34 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
         map_slack_ -= end - map_length_;
         map_length_ = end;
     }
+}
+
+void DbfFile::set_held(bool held) {
+    if (held && !held_) {
+        refresh_count();
+        held_size_ = record_offset(header_.record_count + 1);
+    }
+    // What was gathered reaches the file before the lock that guards it goes.
+    if (!held) write_held();
+    held_ = held;
+}
+
+void DbfFile::write_held() {
+    if (held_at_.empty()) return;
+    std::vector<std::pair<std::uint32_t, std::size_t>> order(held_at_.begin(), held_at_.end());
+    std::sort(order.begin(), order.end());
+    const std::uint32_t len = header_.record_length;
+    std::string run;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        run.clear();
+        for (; j < order.size() && order[j].first == order[i].first + (j - i); ++j)
+            run.append(held_bytes_, order[j].second, len);
+        file_.write_at(record_offset(order[i].first), run.data(), run.size());
+        i = j;
+    }
+    held_at_.clear();
+    held_bytes_.clear();
 }
 
 void DbfFile::write_tail() {
@@ -476,6 +530,7 @@ void DbfFile::set_flags(std::uint8_t flags) {
 
 void DbfFile::truncate(std::uint32_t n) {
     write_tail();
+    write_held();
     unmap();
     file_.truncate(record_offset(n + 1));
     header_.record_count = n;
@@ -487,6 +542,7 @@ void DbfFile::truncate(std::uint32_t n) {
 }
 
 void DbfFile::sync() {
+    write_held();
     flush_header();
     file_.sync();
 }

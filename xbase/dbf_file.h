@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sys/share.h"
@@ -93,11 +94,13 @@ class DbfFile {
     std::uint32_t refresh_count();
     // Shared use under the table's whole-file lock: no other process can
     // append (an append needs the new record's lock), so the count is ours
-    // and refresh_count() need not ask the file.
-    void set_held(bool held) {
-        if (held && !held_) refresh_count();
-        held_ = held;
-    }
+    // and refresh_count() need not ask the file. Records rewritten inside
+    // the file meanwhile are gathered and reach it together (write_held),
+    // at the latest when the hold ends.
+    void set_held(bool held);
+    // Writes the records gathered under the hold, each run of neighbours in
+    // one write; a failed write keeps them for another try.
+    void write_held();
 
     // Reads record recno (1-based) into buf (record_length bytes).
     void read(std::uint32_t recno, char* buf) const;
@@ -142,6 +145,11 @@ class DbfFile {
     bool header_dirty_ = false;
     bool held_ = false;  // see set_held()
     std::string scratch_;
+    // Under the hold: rewritten records not yet written, and where each
+    // record's bytes lie in held_bytes_.
+    std::string held_bytes_;
+    std::unordered_map<std::uint32_t, std::size_t> held_at_;
+    std::uint64_t held_size_ = 0;  // the records' end in the file when the hold began
     // Exclusive use: records after the first on_disk_ ones, not yet written.
     std::string tail_;
     std::uint32_t on_disk_ = 0;

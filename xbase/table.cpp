@@ -475,10 +475,13 @@ void Table::write_back() {
 void Table::commit() {
     write_back();
     // Shared use writes through (appends rewrite the header themselves),
-    // and under the file lock the keys gathered since the last commit reach
-    // the index now; exclusive use writes what it held back.
+    // and under the file lock the records and keys gathered since the last
+    // commit reach the files now; exclusive use writes what it held back.
     if (dbf_->shared()) {
-        if (file_locked_ && production_) production_->flush();
+        if (file_locked_) {
+            dbf_->write_held();
+            if (production_) production_->flush();
+        }
         return;
     }
     flush_header();

@@ -191,8 +191,9 @@ class Table {
     // Locks the whole table (record locks are released first). While it is
     // held no other process can write the table or its index: the record
     // count is not asked of the file, reading the index takes no index lock,
-    // and its changes gather in memory until commit() (or the lock is let
-    // go: unlock_all, close), which writes them under one index lock.
+    // and its changes, and the records rewritten inside the file, gather in
+    // memory until commit() (or the lock is let go: unlock_all, close),
+    // which writes them, the keys under one index lock.
     LockStatus lock_file();
     // Commits and releases every lock of this table.
     void unlock_all();

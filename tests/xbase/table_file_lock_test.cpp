@@ -189,6 +189,63 @@ TEST(TableFileLock, OthersCannotWriteWhileHeldAndSeeTheKeysWhenCommitted) {
     EXPECT_EQ(testing::index_against_reindex(p), "");
 }
 
+// Records rewritten under the file lock are read back at once by their
+// holder, and reach the file for the others when the holder commits, lets
+// the lock go or closes; a rewrite of a record appended under the lock and
+// of the last one too.
+TEST(TableFileLock, RecordsRewrittenUnderTheLockReachTheOthersWhenCommitted) {
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> end;
+    } const cases[] = {
+        {"commit", [](Table& t) { t.commit(); }},
+        {"unlock_all", [](Table& t) { t.unlock_all(); }},
+        {"close", [](Table& t) { t.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto p = dir / "WSPOL.DBF";
+        make_table(p);
+        auto t = Table::open(p, {.shared = true}).table;
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(t->append_blank(), LockStatus::Ok);
+            t->set_text(0, code(i));
+            t->unlock_all();
+        }
+        ASSERT_EQ(t->lock_file(), LockStatus::Ok);
+        ASSERT_EQ(t->append_blank(), LockStatus::Ok);  // record 21, appended under the lock
+        t->set_text(0, code(20));
+        for (std::uint32_t n : {21u, 3u, 4u, 5u, 9u, 20u, 3u}) {
+            t->go(n);
+            t->set_number(2, t->number(2) + n);
+        }
+        // Read back before anything is written: through another order too.
+        auto quantities = [](Table& x) {
+            std::string s;
+            x.set_order(0);
+            for (std::uint32_t n : {3u, 4u, 5u, 6u, 9u, 20u, 21u}) {
+                x.go(n);
+                s += std::to_string(std::int64_t(x.number(2))) + " ";
+            }
+            return s;
+        };
+        const std::string expected = "6 4 5 0 9 20 21 ";
+        EXPECT_EQ(quantities(*t), expected);
+        t->set_order("CODE");
+        ASSERT_TRUE(t->seek(code(2)));  // record 3
+        EXPECT_EQ(t->number(2), 6);
+        c.end(*t);
+        EXPECT_EQ(child([&] {
+                      auto o = Table::open(p, {.shared = true}).table;
+                      return quantities(*o) == expected;
+                  }),
+                  1);
+        t.reset();
+        EXPECT_EQ(testing::index_against_reindex(p), "");
+    }
+}
+
 // A station that changed the index while another held the file lock
 // before it (its count of writers, on opening) is not undone by the
 // holder's batch, and the holder sees a change made before its hold.
