@@ -266,11 +266,7 @@ bool DOPISZ2_KOD(std::string_view kod_kasa, bool inny_sklep, std::string_view da
     const std::uint32_t rekord = m2->recno();
     Wpis w = wczytaj(*m2);
 
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = true;

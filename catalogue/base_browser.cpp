@@ -147,11 +147,7 @@ std::function<bool()> podpowiedz(std::string tekst) {
 // F8: name, rate, unit, kind, sold-by; the additional information; the
 // group of the new rate. Nothing on Esc anywhere.
 std::optional<Wartosci> korekta(const Wartosci& stare) {
-    core::SavedArea podpowiedzi = core::SAVE_EK(24, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& a;
-        ~Przywroc() { core::REST_EK(a); }
-    } przywroc{podpowiedzi};
+    core::ZachowanyObszar podpowiedzi(24, 0, 24, 79);
     Wartosci w = stare;
     core::RamkaOptions ro;
     ro.colour = "W+/B";

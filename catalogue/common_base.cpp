@@ -122,11 +122,7 @@ bool usun_zaznaczone(const std::vector<DoLikwidacji>& karty) {
 }  // namespace
 
 void CZYSC_MA(const store::IndexingPlace& miejsce) {
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     if (!tak(core::KOMUNIK({T("Przed rozpoczęciem procesu likwidacji,"_mz), T("opuść program na innych stanowiskach !"_mz),
                             T("Kontynuować [T/N] ?"_mz)})))
         return;
@@ -235,11 +231,7 @@ void POKAZ_KODY_DODATKOWE() {
     }
     std::stable_sort(karty.begin(), karty.end(), [](const Karta& a, const Karta& b) { return a.kody.size() > b.kody.size(); });
 
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     auto& c = console::console();
     auto& s = c.screen();
     const std::string kreska = T("│"_mz);

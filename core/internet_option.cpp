@@ -52,11 +52,7 @@ std::pair<std::string, std::string> dane_kontaktu() {
 
 void CZY_JEST_INTERNET(std::string_view firma) {
     Wykonywana w("CZY_JEST_INTERNET", __LINE__);
-    SavedArea zapis = SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        SavedArea& z;
-        ~Przywroc() { REST_EK(z); }
-    } przywroc{zapis};
+    ZachowanyObszar zapis(0, 0, 24, 79);
     auto& s = ekran();
     auto& con = console::console();
     const fs::path plik = sys::resolve_path(kPlikKontaktu);

@@ -55,11 +55,7 @@ bool JAKIE_WERSJE(const std::string& katalog, std::vector<std::string>& linie) {
 
 void WERSJE_NA_SKLEPIE() {
     Wykonywana w("WERSJE_NA_SKLEPIE", __LINE__);
-    SavedArea zapis = SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        SavedArea& z;
-        ~Przywroc() { REST_EK(z); }
-    } przywroc{zapis};
+    ZachowanyObszar zapis(0, 0, 24, 79);
     const auto& sklepy = rs().TAB_S;
     std::vector<std::string> nazwy;
     std::vector<std::vector<std::string>> linie(sklepy.size());

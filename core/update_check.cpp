@@ -105,11 +105,7 @@ void FTPPROGRESS(std::uint64_t zrobione) {
 
 void SPRAWDZ_WERSJE(std::string_view program, std::string_view wersja) {
     Wykonywana w("SPRAWDZ_WERSJE", __LINE__);
-    SavedArea zapis = SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        SavedArea& z;
-        ~Przywroc() { REST_EK(z); }
-    } przywroc{zapis};
+    ZachowanyObszar zapis(0, 0, 24, 79);
     if (!sys::file_exists(kPlikKontaktu)) {
         KOMUNIK({std::string("Brak dostępu do internetu !"_mz), "", "Aktualizacja oprogramowania",
                  std::string("jest możliwa tylko przy włączonej"_mz), std::string("opcji \"DOSTĘP DO INTERNETU\"."_mz)},

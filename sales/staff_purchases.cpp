@@ -330,11 +330,7 @@ void KTO_CO_NA_KARTY(std::string_view rodzaj) {
         return;
     }
     // 2. The period.
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     core::SROD(1, tytul, core::SrodStyle::Shadowed);
     sys::Date od = sys::today(), do_{};
     {

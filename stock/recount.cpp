@@ -86,11 +86,7 @@ std::string wiersz_karty(const xbase::Table& k) {
 bool ZLICZ(const OpcjeZliczania& opcje) {
     auto& r = core::rs();
     auto& con = console::console();
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     if (opcje.indeksuj) store::INDE_S(*opcje.indeksuj, false, true, true);
     core::CZYSC_EKRAN(0, 0, 24, 79);
     if (!opcje.tytul.empty()) core::SROD(1, opcje.tytul, core::SrodStyle::Plain);

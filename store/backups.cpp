@@ -616,11 +616,7 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
 
 bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
     core::Wykonywana w("KOPIA_NOWA", __LINE__);
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& z;
-        ~Przywroc() { core::REST_EK(z); }
-    } przywroc{zapis};
+    core::ZachowanyObszar zapis(0, 0, 24, 79);
     const std::string start = sys::time_text();
     int czas = 0;
     std::vector<fs::path> katalogi = katalogi_kopii(czas);
@@ -794,11 +790,7 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
         return;
     }
     fs::path gdzie = sys::resolve_path(*lokalizacja);
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& z;
-        ~Przywroc() { core::REST_EK(z); }
-    } przywroc{zapis};
+    core::ZachowanyObszar zapis(0, 0, 24, 79);
 
     std::vector<std::string> wiersze;
     for (const std::string& k : kopie) {

@@ -31,11 +31,7 @@ bool tak(int k) { return k == 'T' || k == 't'; }
 void LIKWIDUJ_KARTY(const IndexingPlace& miejsce) {
     auto& r = core::rs();
     core::Pomoc pomoc(170, T(" LIKWIDACJA SPRZEDAŻY NA KARTY KLIENTA "_mz));
-    core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
-    struct Przywroc {
-        core::SavedArea& e;
-        ~Przywroc() { core::REST_EK(e); }
-    } przywroc{ekran};
+    core::ZachowanyObszar ekran(0, 0, 24, 79);
     core::TYT(2, T(" LIKWIDACJA SPRZEDAŻY NA KARTY KLIENTA "_mz));
     if (!tak(core::KOMUNIK({T("Po likwidacji zapisów zestawienia sprzedaży"_mz), T("na karty klienta i rabatów do podanej"_mz),
                             T("daty nie będą możliwe."_mz), T("KONTYNUOWAĆ [T/N]"_mz)},
