@@ -9,6 +9,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "purchasing/delivery_file.h"
+#include "purchasing/document_kit.h"
 #include "purchasing/delivery_inbox.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -61,23 +62,8 @@ std::string tekst(const xbase::Table& t, std::string_view pole) {
 void ustaw(xbase::Table& t, std::string_view pole, std::string_view v) { t.set_text(t.field_or_throw(pole), v); }
 void ustaw(xbase::Table& t, std::string_view pole, Decimal v) { v.to_field(t, t.field_or_throw(pole)); }
 
-// A key of those given (letters in either case); anything else beeps.
-int klawisz(std::initializer_list<int> dozwolone) {
-    auto& con = console::console();
-    for (;;) {
-        int k = con.wait_key(-1);
-        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-        if (std::find(dozwolone.begin(), dozwolone.end(), k) != dozwolone.end()) return k;
-        core::SOUND(1000, 1);
-    }
-}
-
-core::SavedArea ramka(int gora, int lewa, int dol, int prawa) {
-    core::RamkaOptions o;
-    o.colour = "W+/B";
-    o.shadow = true;
-    return core::RAMKA(gora, lewa, dol, prawa, o);
-}
+using okno::klawisz;
+using okno::ramka;
 
 // Step 1 and 2: the source of the file. Nothing on cancel.
 std::optional<fs::path> zrodlo() {
