@@ -49,28 +49,14 @@ protected:
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
         r.SYSTEM_ = "TORVA";
-        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
-        std::ofstream(r.DRUKARKA_PORT).flush();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        r.NR_SKLEPU = 1;
+        drukarka_w_pliku();
+        sklepy({{1, "JEDEN", true, "", false, "RADOM", false}}, 1);
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
-        fs::create_directories(dir_ / "S_1");
-        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
-        std::vector<xbase::FieldSpec> pola;
-        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
-            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-        {
-            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
-            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
-        }
-        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"})
-            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
+        tabela_po_indeksowaniu(chain, chain.shops[0], "MA{n}");
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         // The goods: the book quantities come from the last stocktaking of
         // 2024.01.10 and the turnover after it; CENA_ID is the retail price

@@ -40,10 +40,7 @@ protected:
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
         r.TYMCZASOWY = "T_1";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        r.NR_SKLEPU = 1;
+        sklepy({{1, "JEDEN", true, "SKL01", false, "RADOM", false}}, 1);
         zarejestruj_akcje_programu();
         zaloz_kartoteke(true);
 
@@ -86,18 +83,10 @@ protected:
     void zaloz_kartoteke(bool cena_kasa) {
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        fs::create_directories(dir_ / "S_1");
         fs::remove(dir_ / "S_1/MA1.DBF");
         fs::remove(dir_ / "S_1/MA1.CDX");
-        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
-        std::vector<xbase::FieldSpec> pola;
-        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
-            if (cena_kasa || f.name != "CENA_KASA")
-                pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-        {
-            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
-            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
-        }
+        tabela_po_indeksowaniu(chain, chain.shops[0], "MA{n}",
+                               cena_kasa ? std::set<std::string>{} : std::set<std::string>{"CENA_KASA"});
         Pola mleko = {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"ILOSCK2", "10"}, {"DZISIAJ", "2"}, {"CENA_D", "2.50"}};
         Pola chleb = {{"KOD", "    2"}, {"NAZWA", "CHLEB"}, {"ILOSCK2", "5"}, {"CENA_D", "1.00"}};
         if (cena_kasa) {
@@ -107,20 +96,6 @@ protected:
         dopisz("S_1/MA1.DBF", mleko);
         dopisz("S_1/MA1.DBF", chleb);
         dopisz("S_1/MA1.DBF", {{"KOD", "    3"}, {"NAZWA", "MASLO"}, {"ILOSCK2", "7"}, {"CENA_D", "6.00"}});
-    }
-
-    void dopisz(const std::string& plik, const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
-        ASSERT_TRUE(t) << plik;
-        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) {
-            const int f = t->field_or_throw(k);
-            if (t->fields()[static_cast<std::size_t>(f)].type == 'N')
-                core::Decimal::parse(v)->to_field(*t, f);
-            else
-                t->set_text(f, v);
-        }
-        t->close();
     }
     // The scratch table's rows (REKORD, CENA_AUTO), read in its work area
     // while the labels' window holds it.

@@ -38,28 +38,15 @@ protected:
         ZirezuTest::SetUp();
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
         stanowisko("EGK");
-        auto& r = core::rs();
-        r.FIRMA = "FIRMA TESTOWA";
-        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
-        std::ofstream(r.DRUKARKA_PORT).flush();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
+        core::rs().FIRMA = "FIRMA TESTOWA";
+        drukarka_w_pliku();
+        sklepy({{1, "JEDEN", true, "", false, "RADOM", false}});
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
-        fs::create_directories(dir_ / "S_1");
-        const store::TableSpec& ma = *store::find_table(store::Home::Shop, "MA{n}");
-        std::vector<xbase::FieldSpec> pola;
-        for (const auto& f : store::structure(ma, store::Stage::Indexing, chain, chain.shops[0]))
-            pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-        {
-            auto t = xbase::Table::create(dir_ / "S_1/MA1.DBF", pola).table;
-            store::build_tags(*t, store::tags(ma, store::Stage::Indexing, chain.shops[0]));
-        }
-        for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"})
-            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
+        tabela_po_indeksowaniu(chain, chain.shops[0], "MA{n}");
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "590000000001"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
                                {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
@@ -81,19 +68,6 @@ protected:
             ::unsetenv(z);
         zegar_.reset();
         ZirezuTest::TearDown();
-    }
-    void dopisz(const std::string& plik, const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / plik, {true, false, true}).table;
-        ASSERT_TRUE(t) << plik;
-        ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) {
-            const int f = t->field_or_throw(k);
-            if (t->fields()[static_cast<std::size_t>(f)].type == 'N')
-                core::Decimal::parse(v)->to_field(*t, f);
-            else
-                t->set_text(f, v);
-        }
-        t->close();
     }
     void naglowek(const Pola& pola) {
         auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;

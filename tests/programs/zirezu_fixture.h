@@ -8,9 +8,13 @@
 #include "core/installation.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/shops.h"
 #include "core/table_access.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/tag_build.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
@@ -22,6 +26,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -83,6 +88,63 @@ protected:
         r.XSTACJA = "TEST1";
         r.MOZLIWOSCI = litery;
     }
+    // The run state's shop list and its table of active shops; a shop
+    // number `biezacy` is made the current shop.
+    static void sklepy(std::vector<core::SklepListy> lista, int biezacy = 0) {
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = std::move(lista);
+        core::zbuduj_tab_s();
+        if (biezacy != 0) {
+            core::ZMIENNE(biezacy);
+            r.NR_SKLEPU = biezacy;
+        }
+    }
+    // Path of a printer port that is a file, made empty, in the station's
+    // DRUKARKA_PORT.
+    std::filesystem::path drukarka_w_pliku(const char* nazwa = "LPT.OUT") {
+        const auto p = dir_ / nazwa;
+        std::ofstream(p).flush();
+        core::rs().DRUKARKA_PORT = p.string();
+        return p;
+    }
+    // The root tables `nazwy` of the chain as the creator makes them.
+    void tabele_wspolne(const store::Chain& chain, std::initializer_list<const char*> nazwy) {
+        for (const char* t : nazwy) {
+            const store::TableSpec* spec = store::find_table(store::Home::Root, t);
+            ASSERT_NE(spec, nullptr) << t;
+            store::create_table(dir_, *spec, chain);
+        }
+    }
+    // The shop's folder S_n and its tables `nazwy` as the creator makes them
+    // (`skrot` the short code of the header's seed row).
+    void tabele_sklepu(const store::Chain& chain, const store::Shop& sklep, std::initializer_list<const char*> nazwy,
+                       std::string_view skrot = {}) {
+        const auto home = dir_ / ("S_" + std::to_string(sklep.number));
+        std::filesystem::create_directories(home);
+        for (const char* t : nazwy) {
+            const store::TableSpec* spec = store::find_table(store::Home::Shop, t);
+            ASSERT_NE(spec, nullptr) << t;
+            store::create_table(home, *spec, chain, sklep, skrot);
+        }
+    }
+    // The shop's table `nazwa` as the shop indexing leaves it: that stage's
+    // structure (less the fields `bez`) and its tags, in the folder S_n.
+    void tabela_po_indeksowaniu(const store::Chain& chain, const store::Shop& sklep, const char* nazwa,
+                                const std::set<std::string>& bez = {}) {
+        const store::TableSpec* spec = store::find_table(store::Home::Shop, nazwa);
+        ASSERT_NE(spec, nullptr) << nazwa;
+        std::vector<xbase::FieldSpec> pola;
+        for (const auto& f : store::structure(*spec, store::Stage::Indexing, chain, sklep))
+            if (!bez.contains(f.name))
+                pola.push_back({f.name, f.type, static_cast<std::uint32_t>(f.length),
+                                static_cast<std::uint32_t>(f.decimals)});
+        const auto home = dir_ / ("S_" + std::to_string(sklep.number));
+        std::filesystem::create_directories(home);
+        auto t = xbase::Table::create(home / store::dbf_path(*spec, sklep.number), pola).table;
+        ASSERT_TRUE(t) << nazwa;
+        store::build_tags(*t, store::tags(*spec, store::Stage::Indexing, sklep));
+    }
+
     // INSTALACJA.TXT with the shops given as {number, name}.
     void instalacja(std::initializer_list<std::pair<int, const char*>> sklepy) {
         core::DaneInstalacji d;

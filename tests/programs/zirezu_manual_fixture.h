@@ -33,20 +33,14 @@ protected:
         r.OPERATOR = 7;
         r.TYMCZASOWY = "T_7";
         r.FIRMA = "FIRMA TESTOWA";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}};
-        core::zbuduj_tab_s();
+        sklepy({{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}});
         for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
         zarejestruj_akcje_programu();
         chain_.shops = {{1, false, false}, {2, false, false}};
-        for (const char* t : {"MA", "KODY", "DOSTAWY", "KOSZTY", "DOSTAWCA", "ZAKRES", "GRUPY", "TOWARY", "BLEDY",
-                              "JEDNOSTK", "MA_2", "LOG_DOST", "OD_KOGO", "P_USTAW", "P_KODY"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain_);
-        for (int n : {1, 2}) {
-            std::filesystem::create_directories(dir_ / ("S_" + std::to_string(n)));
-            for (const char* t : {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW", "PRZECENY", "P_CZESC"})
-                store::create_table(dir_ / ("S_" + std::to_string(n)), *store::find_table(store::Home::Shop, t), chain_,
-                                    {n, false, false});
-        }
+        tabele_wspolne(chain_, {"MA", "KODY", "DOSTAWY", "KOSZTY", "DOSTAWCA", "ZAKRES", "GRUPY", "TOWARY", "BLEDY",
+                                "JEDNOSTK", "MA_2", "LOG_DOST", "OD_KOGO", "P_USTAW", "P_KODY"});
+        for (const store::Shop& sklep : chain_.shops)
+            tabele_sklepu(chain_, sklep, {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW", "PRZECENY", "P_CZESC"});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT"}, {"SKROT_2", "HURT1"}, {"NAZWA", "HURTOWNIA"}, {"MARZA", "20"}});
         core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });

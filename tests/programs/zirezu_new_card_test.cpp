@@ -21,15 +21,12 @@ protected:
     void SetUp() override {
         ZirezuTest::SetUp();
         stanowisko("GC");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", true}};
-        r.OPERATOR = 3;
-        core::zbuduj_tab_s();
+        core::rs().OPERATOR = 3;
+        sklepy({{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", true}});
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}, {2, false, true}};
-        for (const char* t : {"MA", "KODY", "GRUPY", "ZAKRES", "JEDNOSTK", "OPERATOR", "BLEDY"})
-            if (const auto* spec = store::find_table(store::Home::Root, t)) store::create_table(dir_, *spec, chain);
+        tabele_wspolne(chain, {"MA", "KODY", "GRUPY", "ZAKRES", "JEDNOSTK", "BLEDY"});
         dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"NAZWA", "SPOZ"}, {"GRUPA", "01"}, {"VAT", "22"}, {"JAK", "S"},
                              {"MARZA", "25.00"}});
     }

@@ -17,18 +17,11 @@ protected:
         ZirezuTest::SetUp();
         stanowisko("P");
         instalacja({{1, "JEDEN"}});
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        r.NR_SKLEPU = 1;
+        sklepy({{1, "JEDEN", true, "SKL01", false, "RADOM", false}}, 1);
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        auto home = dir_ / "S_1";
-        std::filesystem::create_directories(home);
-        for (const char* t : {"XX{n}", "MA{n}", "KODY", "OB{n}"})
-            store::create_table(home, *store::find_table(store::Home::Shop, t), chain, {1, false, false}, "SKL01");
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "MA{n}", "KODY", "OB{n}"}, "SKL01");
     }
     std::uint32_t dopisz(const std::string& plik, std::initializer_list<std::pair<const char*, std::string>> pola) {
         auto t = xbase::Table::open(dir_ / plik).table;

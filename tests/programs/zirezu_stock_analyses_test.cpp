@@ -26,22 +26,14 @@ protected:
     void SetUp() override {
         ZirezuTest::SetUp();
         stanowisko("EFGHJK");
-        auto& r = core::rs();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", false, "RADOM", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        r.NR_SKLEPU = 1;
+        sklepy({{1, "JEDEN", true, "SKL01", false, "RADOM", false}}, 1);
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        auto home = dir_ / "S_1";
-        fs::create_directories(home);
-        for (const char* t : {"XX{n}", "MA{n}", "KODY", "OB{n}", "DOWODY"})
-            store::create_table(home, *store::find_table(store::Home::Shop, t), chain, {1, false, false}, "SKL01");
-        store::upgrade_table(home, *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing, chain,
-                             {1, false, false});
-        for (const char* t : {"GRUPY", "DOSTAWCA", "KOSZTY"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain, {}, "");
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "MA{n}", "KODY", "OB{n}", "DOWODY"}, "SKL01");
+        store::upgrade_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing,
+                             chain, {1, false, false});
+        tabele_wspolne(chain, {"GRUPY", "DOSTAWCA", "KOSZTY"});
     }
     // Appends a record to a table of the tree with the fields given as text.
     void dopisz(const fs::path& plik, std::initializer_list<std::pair<const char*, std::string>> pola) {

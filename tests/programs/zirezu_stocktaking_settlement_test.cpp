@@ -31,28 +31,15 @@ protected:
         ZirezuTest::SetUp();
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
         stanowisko("EGJ");
-        auto& r = core::rs();
-        r.FIRMA = "FIRMA TESTOWA";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
+        core::rs().FIRMA = "FIRMA TESTOWA";
+        sklepy({{1, "JEDEN", true, "", false, "RADOM", false}});
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
-        fs::create_directories(dir_ / "S_1");
+        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
         // The cards and the documents as the shop indexing leaves them.
-        for (const auto& [nazwa, plik] : {std::pair{"MA{n}", "S_1/MA1.DBF"}, std::pair{"DOWODY", "S_1/DOWODY.DBF"}}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, nazwa);
-            std::vector<xbase::FieldSpec> pola;
-            for (const auto& f : store::structure(spec, store::Stage::Indexing, chain, chain.shops[0]))
-                pola.push_back(
-                    {f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-            auto t = xbase::Table::create(dir_ / plik, pola).table;
-            store::build_tags(*t, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
-        }
-        for (const char* t : {"XX{n}", "OB{n}", "KODY", "KODY_ZW"})
-            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        for (const char* t : {"MA{n}", "DOWODY"}) tabela_po_indeksowaniu(chain, chain.shops[0], t);
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "KODY", "KODY_ZW"});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}});
         // MLEKO: 10 delivered, 4 sold before the stocktaking; BUTELKA is packaging
@@ -68,9 +55,7 @@ protected:
                                {"ILOSC", "10"}, {"STAN", "10"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
         dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240301"}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  1"},
                                {"ILOSC", "4"}, {"STAN", "6"}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
-        drukarka_ = dir_ / "drukarka.prn";
-        std::ofstream(drukarka_).flush();
-        r.DRUKARKA_PORT = drukarka_.string();
+        drukarka_ = drukarka_w_pliku("drukarka.prn");
     }
     void TearDown() override {
         zegar_.reset();

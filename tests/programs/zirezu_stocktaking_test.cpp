@@ -32,32 +32,18 @@ protected:
         ZirezuTest::SetUp();
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
         stanowisko("EGK");
-        auto& r = core::rs();
-        r.FIRMA = "FIRMA TESTOWA";
+        core::rs().FIRMA = "FIRMA TESTOWA";
         // A closed page with a value is printed: the printer is a file.
-        r.DRUKARKA_PORT = (dir_ / "LPT.OUT").string();
-        std::ofstream(r.DRUKARKA_PORT).flush();
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "RADOM", false}};
-        core::zbuduj_tab_s();
+        drukarka_w_pliku();
+        sklepy({{1, "JEDEN", true, "", false, "RADOM", false}});
         zarejestruj_akcje_programu();
         store::Chain chain;
         chain.shops = {{1, false, false}};
-        for (const char* t : {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"})
-            store::create_table(dir_, *store::find_table(store::Home::Root, t), chain);
-        fs::create_directories(dir_ / "S_1");
+        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
         // The cards (with ROZNICA1 and ROZNICA2) and the documents (with
         // STER) as the shop indexing leaves them.
-        for (const auto& [nazwa, plik] : {std::pair{"MA{n}", "S_1/MA1.DBF"}, std::pair{"DOWODY", "S_1/DOWODY.DBF"}}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, nazwa);
-            std::vector<xbase::FieldSpec> pola;
-            for (const auto& f : store::structure(spec, store::Stage::Indexing, chain, chain.shops[0]))
-                pola.push_back(
-                    {f.name, f.type, static_cast<std::uint32_t>(f.length), static_cast<std::uint32_t>(f.decimals)});
-            auto t = xbase::Table::create(dir_ / plik, pola).table;
-            store::build_tags(*t, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
-        }
-        for (const char* t : {"XX{n}", "OB{n}", "KODY", "KODY_ZW"})
-            store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+        for (const char* t : {"MA{n}", "DOWODY"}) tabela_po_indeksowaniu(chain, chain.shops[0], t);
+        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "KODY", "KODY_ZW"});
         dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
         dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "5900000000015"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
                                {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}, {"ILOSCK2", "4"}});
