@@ -19,20 +19,21 @@
 
 namespace torva::zirezu::testing {
 
-// The session's clock stands at 2026-12-13.
-class ZirezuDokumentyReczne : public ZirezuTest {
+// Two shops reached over the link, JEDEN (SKL01) and DWA (SKL02): the
+// common tables of the receipts, each shop's cards, codes, turnover,
+// documents and price changes, group 1 and supplier HURT (HURT1), operator 7
+// with the scratch area T_7, the program's actions and stock hooks; every
+// screen shown is kept for widziano().
+class ZirezuDwaSklepy : public ZirezuTest {
 protected:
     using Decimal = core::Decimal;
 
-    void SetUp() override {
-        ZirezuTest::SetUp();
-        core::reset_druku();
-        stanowisko("AB");
+    // The tree and the session, once the fixture's station (and clock) stand.
+    void dwa_sklepy() {
         core::nowe_obszary();
         auto& r = core::rs();
         r.OPERATOR = 7;
         r.TYMCZASOWY = "T_7";
-        r.FIRMA = "FIRMA TESTOWA";
         sklepy({{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}});
         for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
         zarejestruj_akcje_programu();
@@ -51,7 +52,6 @@ protected:
         core::nowe_obszary();
         core::ustaw_zmiane_stanow({});
         core::ustaw_zmiane_zakupu({});
-        core::reset_druku();
         ZirezuTest::TearDown();
     }
 
@@ -84,6 +84,25 @@ protected:
         return out;
     }
     bool widziano(std::string_view t) const { return widziane_.find(t) != std::string::npos; }
+
+    store::Chain chain_;
+    std::string widziane_;
+};
+
+// The session's clock stands at 2026-12-13.
+class ZirezuDokumentyReczne : public ZirezuDwaSklepy {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        core::reset_druku();
+        stanowisko("AB");
+        core::rs().FIRMA = "FIRMA TESTOWA";
+        dwa_sklepy();
+    }
+    void TearDown() override {
+        core::reset_druku();
+        ZirezuDwaSklepy::TearDown();
+    }
     // A common card, its barcode, and shop 1's card of it with its stock and opening turnover row.
     void karta(const std::string& kod_bazy, const std::string& kod, const std::string& kasa, const std::string& nazwa,
                const std::string& stan, bool wiersz_otwarcia = true) {
@@ -139,9 +158,6 @@ protected:
         std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(f)), {});
     }
-
-    store::Chain chain_;
-    std::string widziane_;
 };
 
 }  // namespace torva::zirezu::testing

@@ -1,7 +1,7 @@
 // Receipts item 1: the supplier document tables, the documents of a table
 // with their offer deviations, the offer review, and a document opened into
 // the position editor and registered into its shop.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_manual_fixture.h"
 
 #include "console/keys.h"
 #include "core/shops.h"
@@ -23,69 +23,22 @@ namespace {
 using Pola = std::map<std::string, std::string>;
 using namespace text::literals;
 
-class ZirezuDowodyDostawcow : public ZirezuTest {
+class ZirezuDowodyDostawcow : public ZirezuDwaSklepy {
 protected:
     void SetUp() override {
         ZirezuTest::SetUp();
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{*sys::Date::parse("20260310"), 10, 0, 0});
         stanowisko("AK");
-        core::nowe_obszary();
-        auto& r = core::rs();
-        r.OPERATOR = 7;
-        r.TYMCZASOWY = "T_7";
-        sklepy({{1, "JEDEN", true, "SKL01", false, "", false}, {2, "DWA", true, "SKL02", false, "", false}});
-        for (std::size_t i = 0; i < 2; ++i) core::oznacz_lacznosc(i);
-        zarejestruj_akcje_programu();
-        chain_.shops = {{1, false, false}, {2, false, false}};
-        tabele_wspolne(chain_, {"MA", "KODY", "DOSTAWY", "KOSZTY", "DOSTAWCA", "ZAKRES", "GRUPY", "TOWARY", "BLEDY",
-                                "JEDNOSTK", "MA_2", "LOG_DOST", "OD_KOGO", "P_USTAW", "P_KODY"});
-        for (const store::Shop& sklep : chain_.shops)
-            tabele_sklepu(chain_, sklep, {"XX{n}", "MA{n}", "OB{n}", "DOWODY", "KODY", "KODY_ZW", "PRZECENY", "P_CZESC"});
-        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
-        dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT"}, {"SKROT_2", "HURT1"}, {"NAZWA", "HURTOWNIA"}, {"MARZA", "20"}});
-        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
-        core::ustaw_zmiane_zakupu([] { stock::ZMIEN_ZAKUP(); });
+        dwa_sklepy();
         std::filesystem::create_directories(dir_ / "DOWODY");
         tabela_ = "DOWODY/" + *purchasing::nazwa_tabeli_dowodow("HURT1", "20260310") + ".DBF";
         xbase::Table::create(dir_ / tabela_, purchasing::struktura_dowodow_dostawcy()).table->close();
-        session_->backend().on_present([this](const console::Screen&) { widziane_ += ekran(); });
     }
     void TearDown() override {
-        core::nowe_obszary();
-        core::ustaw_zmiane_stanow({});
-        core::ustaw_zmiane_zakupu({});
         zegar_.reset();
-        ZirezuTest::TearDown();
+        ZirezuDwaSklepy::TearDown();
     }
 
-    std::uint32_t dopisz(const std::string& plik, const Pola& pola) {
-        std::filesystem::path cdx = dir_ / plik;
-        cdx.replace_extension(".CDX");
-        auto t = xbase::Table::open(dir_ / plik, {true, false, std::filesystem::exists(cdx)});
-        EXPECT_TRUE(t.table) << plik;
-        if (!t.table) return 0;
-        t.table->append_blank();
-        for (const auto& [k, v] : pola) {
-            const int f = t.table->field_or_throw(k);
-            if (t.table->fields()[static_cast<std::size_t>(f)].type == 'N') core::Decimal::parse(v)->to_field(*t.table, f);
-            else t.table->set_text(f, v);
-        }
-        const std::uint32_t n = t.table->recno();
-        t.table->close();
-        return n;
-    }
-    std::vector<Pola> rekordy(const std::string& plik, std::initializer_list<const char*> pola) {
-        std::vector<Pola> out;
-        auto t = xbase::Table::open(dir_ / plik, {true, true, false});
-        if (!t.table) return out;
-        for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
-            if (t.table->deleted()) continue;
-            Pola p;
-            for (const char* f : pola) p[f] = core::ALLTRIM(t.table->text(t.table->field_or_throw(f)));
-            out.push_back(p);
-        }
-        return out;
-    }
     // A common card with its barcode and shop 1's retail price.
     void karta(const std::string& kod, const std::string& kasa, const std::string& nazwa, const std::string& cena_d1) {
         dopisz("MA.DBF", {{"KOD", kod}, {"KOD_KASA", kasa}, {"NAZWA", nazwa}, {"VAT", "23"}, {"CENA_Z", "2.00"},
@@ -102,12 +55,8 @@ protected:
                                 {"ILOSC", "10"}, {"RO", "+"}, {"VAT", "23"}, {"CZY_V", czy_v}, {"ZGODNE", zgodne},
                                 {"C_OFERTA", c_oferta}});
     }
-    bool widziano(std::string_view t) const { return widziane_.find(t) != std::string::npos; }
-
-    store::Chain chain_;
     std::unique_ptr<sys::FrozenClock> zegar_;
     std::string tabela_;
-    std::string widziane_;
 };
 
 // The offer review: F5 lowers a position's price to the cheapest offer of
