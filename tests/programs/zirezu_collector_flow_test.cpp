@@ -7,7 +7,7 @@
 // register; item 4 reads a whole stocktaking over ZIREZU's own line link;
 // the stock recount finds the running stock the joins left; the
 // differences printout shows the surpluses and shortages of the count.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_collector_fixture.h"
 
 #include "tests/core/file_contents.h"
 #include "tests/programs/program_runner.h"
@@ -40,11 +40,10 @@ using Zegar = std::chrono::steady_clock;
 
 std::string zawartosc(const fs::path& p) { return torva::core::testing::contents(p.string()); }
 
-class ZirezuKolektoryCalosc : public ZirezuTest {
+class ZirezuKolektoryCalosc : public ZirezuSklepZKolektorami {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        ZirezuSklepZKolektorami::SetUp();
         stanowisko("EGKJ");
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
@@ -52,12 +51,7 @@ protected:
         drukarka_w_pliku();
         sklepy({{1, "JEDEN", true, "", false, "RADOM", false}}, 1);
         zarejestruj_akcje_programu();
-        store::Chain chain;
-        chain.shops = {{1, false, false}};
-        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
-        tabela_po_indeksowaniu(chain, chain.shops[0], "MA{n}");
-        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"});
-        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        sklep_z_kolektorami();
         // The goods: the book quantities come from the last stocktaking of
         // 2024.01.10 and the turnover after it; CENA_ID is the retail price
         // frozen for this stocktaking (MLEKO has none yet).
@@ -77,18 +71,6 @@ protected:
             dopisz("S_1/OB1.DBF", {{"KOD", kod}, {"RO", ro}, {"DATA", data}, {"ILOSC", ilosc}, {"STAN", stan},
                                    {"TRESC", std::string(ro) == "s" ? "SPIS " : std::string(ro) == "p" ? "DOST" : "VEDUV"},
                                    {"CENA_Z", "1.00"}, {"DOWOD", "  1"}, {"LP", "0001"}});
-        dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}, {"NAZWISKO_2", "NOWAK"}});
-        {
-            auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
-            t->go_top();
-            ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
-            for (auto [k, v] : {std::pair{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}})
-                t->set_text(t->field_or_throw(k), v);
-            t->close();
-        }
-        std::ofstream("PELDAR.QZT") << "TAK";
-        std::ofstream("PASEK.QZT") << "111";
-        std::ofstream("KOLEKTOR.CFG") << "2";
         ::setenv("TORVA_PELDAR", peldar::testing::built("programs/peldar/peldar").c_str(), 1);
         ::setenv("TORVA_PELDAR_U", peldar::testing::built("programs/peldar/peldar_u").c_str(), 1);
         ::setenv("TORVA_RUX", peldar::testing::built("programs/rux/rux").c_str(), 1);
@@ -101,8 +83,7 @@ protected:
         // in this test's own directory) ends with the test.
         for (pid_t p : programy_w_katalogu()) ::kill(p, SIGKILL);
         for (const char* z : {"TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_RUX", "TORVA_DRUKARKA", "TORVA_COM2"}) ::unsetenv(z);
-        zegar_.reset();
-        ZirezuTest::TearDown();
+        ZirezuSklepZKolektorami::TearDown();
     }
 
     // The programs other than this one that run in this test's directory.
@@ -181,7 +162,6 @@ protected:
     // Item 3 of the stocktaking menu ("PROGRAMOWANIE KOLEKTORA DO SPISU"):
     // date, its confirmation, one collector.
     static constexpr const char* kDoSpisu = "{Enter}{Enter}t1{F2}";
-    std::unique_ptr<sys::FrozenClock> zegar_;
 };
 
 // The goods base as the collectors get it, by hand: the 12-digit barcode

@@ -4,7 +4,7 @@
 // price labels, and the continuous collection that item 2 starts beside
 // the sheet register and stops with the stop file. The collector programs
 // are the recorder, which notes how it was started.
-#include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/zirezu_collector_fixture.h"
 
 #include "tests/core/file_contents.h"
 #include "tests/programs/program_runner.h"
@@ -32,29 +32,18 @@ namespace fs = std::filesystem;
 using Pola = std::map<std::string, std::string>;
 using namespace text::literals;
 
-class ZirezuKolektory : public ZirezuTest {
+class ZirezuKolektory : public ZirezuSklepZKolektorami {
 protected:
     void SetUp() override {
-        ZirezuTest::SetUp();
-        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 3, 15}, 9, 0, 0, 0});
+        ZirezuSklepZKolektorami::SetUp();
         stanowisko("EGK");
         core::rs().FIRMA = "FIRMA TESTOWA";
         drukarka_w_pliku();
         sklepy({{1, "JEDEN", true, "", false, "RADOM", false}});
         zarejestruj_akcje_programu();
-        store::Chain chain;
-        chain.shops = {{1, false, false}};
-        tabele_wspolne(chain, {"JEDNOSTK", "ZAKRES", "GRUPY", "DOSTAWCA", "MA", "KODY", "PARAMETR"});
-        tabela_po_indeksowaniu(chain, chain.shops[0], "MA{n}");
-        tabele_sklepu(chain, chain.shops[0], {"XX{n}", "OB{n}", "DOWODY", "KODY", "KOMISJE"});
-        dopisz("GRUPY.DBF", {{"NUMER", "1"}, {"NAZWA", "SPOZYWCZE"}});
+        sklep_z_kolektorami();
         dopisz("S_1/MA1.DBF", {{"KOD", "   12"}, {"KOD_KASA", "590000000001"}, {"NAZWA", "MLEKO"}, {"VAT", "8"},
                                {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}});
-        dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x01"}, {"NAZWISKO_1", "KOWALSKI"}, {"NAZWISKO_2", "NOWAK"}});
-        naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
-        std::ofstream("PELDAR.QZT") << "TAK";
-        std::ofstream("PASEK.QZT") << "111";
-        std::ofstream("KOLEKTOR.CFG") << "2";
         ::setenv("TORVA_RUX", (dir_ / "BRAK_RUX").c_str(), 1);
         ::setenv("TORVA_RECORDER_FILE", (dir_ / "rec.txt").c_str(), 1);
         for (const char* z : {"TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_ZMODEM", "TORVA_DLOOKUP"})
@@ -66,15 +55,7 @@ protected:
         for (const char* z : {"TORVA_RUX", "TORVA_RECORDER_FILE", "TORVA_PELDAR", "TORVA_PELDAR_U", "TORVA_ZMODEM",
                               "TORVA_DLOOKUP", "TORVA_SMC_DBF"})
             ::unsetenv(z);
-        zegar_.reset();
-        ZirezuTest::TearDown();
-    }
-    void naglowek(const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
-        t->go_top();
-        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
-        t->close();
+        ZirezuSklepZKolektorami::TearDown();
     }
     // The recorder's lines (each the working directory and the arguments,
     // TAB between), waiting up to 5 s for `ile` of them (programs started
@@ -97,7 +78,6 @@ protected:
     }
     // Item 3 of the stocktaking menu (one shop: no shop chooser): "PROGRAMOWANIE KOLEKTORA DO SPISU", date, confirmation.
     static constexpr const char* kDoSpisu = "{Enter}{Enter}t";
-    std::unique_ptr<sys::FrozenClock> zegar_;
 };
 
 const std::string kBaza = "0590000000001,   12,MLEKO               ,3.50     \r\n";
