@@ -39,15 +39,6 @@ protected:
         std::ofstream("PASEK.QZT") << "111";
         std::ofstream("KOLEKTOR.CFG") << "2";
     }
-    // Fields of the shop header XX1.
-    void naglowek(const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
-        ASSERT_TRUE(t);
-        t->go_top();
-        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
-        t->close();
-    }
 
     std::unique_ptr<sys::FrozenClock> zegar_;
 };

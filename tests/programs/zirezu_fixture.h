@@ -10,6 +10,7 @@
 #include "core/screen_kit.h"
 #include "core/shops.h"
 #include "core/table_access.h"
+#include "devices/tool_files.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
 #include "store/creator.h"
@@ -60,6 +61,43 @@ protected:
             out.push_back(p);
         }
         return out;
+    }
+    // Fields of the first shop's header row (S_1/XX1.DBF).
+    void naglowek(const Pola& pola) {
+        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
+        ASSERT_TRUE(t);
+        t->go_top();
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
+        t->close();
+    }
+    // Register 1 of shop 1 on a direct line from station TEST1, with the VAT
+    // rates of the register and the vendor's tools (the simulated ones) in
+    // WINEXE, as the links to the registers find them.
+    void kasa_symulowana() {
+        auto pisz = [&](const char* plik, std::string_view t) {
+            std::ofstream(dir_ / plik, std::ios::binary | std::ios::trunc) << t;
+        };
+        pisz("ELZAB.FIS", "1:VAT:23:8:0:5:4:ZW:");
+        pisz("ELZABNOW.FIS", "1:VAT:23:8:5:0:4:ZW:");
+        auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+        l.table->append_blank();
+        l.table->set_text(0, "1");
+        l.table->close();
+        auto km = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0}, {"COM", 'C', 1, 0}});
+        km.table->append_blank();
+        km.table->set_text(0, "TEST1");
+        km.table->close();
+        auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"SIGMA_1", 'C', 1, 0}});
+        k.table->append_blank();
+        k.table->set_text(0, "1");
+        k.table->close();
+        pisz("S_1/TEST1.MOD", "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n");
+        std::filesystem::create_directories(dir_ / "WINEXE");
+        for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
+                              "KDBARKOD.EXE", "ONRPARAG.EXE", "KSPROP.EXE", "OSTATUS.EXE"})
+            std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
+        devices::TWORZ_SERWKONF("S_1/");
     }
     void SetUp() override {
         old_ = std::filesystem::current_path();

@@ -39,26 +39,7 @@ protected:
                               "GRAFIKA/LOG", "ZAMIANY"})
             store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
         r.TAB_VATU.stawki = {"23", "8", "5", "4"};
-        pisz("ELZAB.FIS", "1:VAT:23:8:0:5:4:ZW:");
-        pisz("ELZABNOW.FIS", "1:VAT:23:8:5:0:4:ZW:");
-        auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
-        l.table->append_blank();
-        l.table->set_text(0, "1");
-        l.table->close();
-        auto km = xbase::Table::create(dir_ / "KONF_MOD.DBF", {{"STACJA", 'C', 8, 0}, {"COM", 'C', 1, 0}});
-        km.table->append_blank();
-        km.table->set_text(0, "TEST1");
-        km.table->close();
-        auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"SIGMA_1", 'C', 1, 0}});
-        k.table->append_blank();
-        k.table->set_text(0, "1");
-        k.table->close();
-        pisz("S_1/TEST1.MOD", "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n");
-        std::filesystem::create_directories(dir_ / "WINEXE");
-        for (const char* n : {"ZTOWAR.EXE", "ZCTOWAR.EXE", "OTOWAR.EXE", "KTOWAR.EXE", "DRUKRAP.EXE", "ZDBARKOD.EXE",
-                              "KDBARKOD.EXE", "ONRPARAG.EXE", "KSPROP.EXE", "OSTATUS.EXE"})
-            std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / n);
-        devices::TWORZ_SERWKONF("S_1/");
+        kasa_symulowana();
     }
     void TearDown() override {
         core::ustaw_zmiane_stanow({});

@@ -61,13 +61,6 @@ protected:
         zegar_.reset();
         ZirezuTest::TearDown();
     }
-    void naglowek(const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
-        t->go_top();
-        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
-        t->close();
-    }
     std::string wydruk() {
         std::ifstream f(drukarka_, std::ios::binary);
         std::stringstream s;

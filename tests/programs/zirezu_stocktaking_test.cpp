@@ -54,13 +54,6 @@ protected:
         zegar_.reset();
         ZirezuTest::TearDown();
     }
-    void naglowek(const Pola& pola) {
-        auto t = xbase::Table::open(dir_ / "S_1/XX1.DBF", {true, false, true}).table;
-        t->go_top();
-        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
-        for (const auto& [k, v] : pola) t->set_text(t->field_or_throw(k), v);
-        t->close();
-    }
     std::string wydruk() const { return text::mazovia_to_utf8(torva::core::testing::contents(core::rs().DRUKARKA_PORT)); }
     std::unique_ptr<sys::FrozenClock> zegar_;
 };
