@@ -1,4 +1,5 @@
 #include "sys/share.h"
+#include "sys/write_watch.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -87,6 +88,7 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
 }
 
 void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    before_write(fd_, offset, n);
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < n) {
@@ -106,6 +108,7 @@ std::uint64_t File::size() const {
 }
 
 void File::truncate(std::uint64_t n) {
+    before_write(fd_, n, kWriteToEnd);
     while (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
         if (errno != EINTR) throw SysError("truncate to " + std::to_string(n), path_, errno);
 }

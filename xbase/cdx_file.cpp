@@ -16,6 +16,7 @@
 
 #include "sys/files.h"
 #include "sys/range_lock.h"
+#include "sys/write_watch.h"
 #include "xbase/cdx_page.h"
 #include "xbase/engine_log.h"
 
@@ -359,6 +360,7 @@ void CdxFile::read_at(void* buf, std::size_t n, std::uint64_t offset, const std:
 }
 
 void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
+    sys::before_write(fd_, offset, n);
     // A shared commit changes a few scattered pages and the counter: stores
     // into the mapping save a system call each. They are in the file (the
     // page cache other processes read) as soon as they are made, before the

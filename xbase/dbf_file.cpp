@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include "xbase/dbf_format.h"
+#include "sys/write_watch.h"
 #include "xbase/table_error.h"
 
 namespace torva::xbase {
@@ -412,6 +413,7 @@ void DbfFile::write(std::uint32_t recno, const char* buf) {
         // A record inside the file: one copy into the shared mapping instead
         // of a system call (the readout import rewrites a card, a turnover
         // row and more for every line).
+        sys::before_write(file_.fd(), at, header_.record_length);
         std::memcpy(const_cast<char*>(map_) + at, buf, header_.record_length);
         return;
     } else {

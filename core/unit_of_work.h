@@ -1,0 +1,98 @@
+// A unit of work: several writes to tables that must come out whole or not
+// at all, whatever stops the process between two of them (a kill, a closed
+// terminal, a crash).
+//
+// The unit keeps a journal in the directory of the shop it writes (a file
+// "<name>_XXXXXX.JRN"), written whole and flushed to disk before the unit's
+// first table write: the files it covers with their sizes, then, before any
+// byte of a covered file is overwritten for the first time in the unit, the
+// bytes it held (the write watch of sys/write_watch.h hears every write of
+// the table engine). zakoncz() brings the covered files to disk and removes the
+// journal. A journal whose process is gone (its owner holds it open
+// exclusively while it lives) is undone by odzyskaj_jednostki(): every covered
+// file gets its bytes back and its size, the small files their content,
+// then the unit's finisher, when its owner installed one, does the unit
+// again from the data the journal carries. Stock and turnover therefore come
+// out exactly once: the undone unit left nothing, the one done again counts
+// once.
+//
+// The covered tables are held whole by the unit (open exclusively or under
+// the whole-file lock) from before their cover until zakoncz(): nobody else
+// writes them meanwhile, so giving the bytes back takes nothing of anybody
+// else's. A dead unit's tables are free again when it dies: odzyskaj_jednostki()
+// runs before anything else writes that directory's tables (ZIREZU's start
+// for the shop, the start of the routine owning the unit, KORVEL and RUX
+// before they write a shop).
+//
+// One unit at a time in a process. The table formats are not touched.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::xbase {
+class Table;
+}
+
+namespace torva::core {
+
+class Jednostka {
+public:
+    // Begins a unit named `nazwa` (letters and digits, up to 8) with its
+    // journal in `katalog`; `dane` is the owner's own data, handed to its
+    // finisher when a dead unit is done again. Throws sys::SysError when the
+    // journal cannot be written, std::logic_error when a unit is open already.
+    static std::unique_ptr<Jednostka> zacznij(const std::filesystem::path& katalog, std::string_view nazwa,
+                                              std::string_view dane = {});
+    Jednostka(const Jednostka&) = delete;
+    Jednostka& operator=(const Jednostka&) = delete;
+    // A unit not ended is undone here: its tables must be closed by then.
+    ~Jednostka();
+
+    // Covers the table's files (the DBF and its production index) from now
+    // on; the journal reaches the disk before this returns. The table must be
+    // held whole (std::logic_error otherwise). Covering it again is nothing.
+    void obejmij(xbase::Table& t);
+    // Covers a small file written whole (a marker, a setting): its content
+    // now, or that it is missing, is given back by an undo.
+    void obejmij_plik(const std::filesystem::path& plik);
+
+    // The unit ends: the covered files reach the disk, the journal goes.
+    void zakoncz();
+    // Gives the covered files their bytes back now and removes the journal
+    // (the caller's tables of the unit must be closed first).
+    void cofnij();
+
+    const std::filesystem::path& plik() const;
+
+    struct Stan;
+
+private:
+    explicit Jednostka(std::unique_ptr<Stan> s);
+    std::unique_ptr<Stan> s_;
+};
+
+// A dead unit found and undone by odzyskaj_jednostki().
+struct JednostkaOdzyskana {
+    std::string nazwa, stacja;
+    bool dokonczona = false;  // its finisher did it again
+};
+
+// Undoes every journal in `katalog` whose process is gone (a unit of a
+// living process is left alone), then calls the unit's finisher, when there
+// is one, with its data. Returns the units undone, in the journals' order.
+// Throws sys::SysError when a covered file cannot be given its bytes back
+// (the journal then stays for the next try).
+std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog);
+
+// The finisher of the units named `nazwa`: does the unit again, whole,
+// from its data, in the directory given (an empty function: none).
+using Dokonczenie = std::function<void(const std::filesystem::path& katalog, const std::string& dane)>;
+void ustaw_dokonczenie(std::string_view nazwa, Dokonczenie f);
+
+}  // namespace torva::core

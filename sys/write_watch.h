@@ -1,0 +1,31 @@
+// The write watch: one hook of this process that hears of every write into
+// a table or index file before it is made, with the descriptor and the byte
+// range (a truncation is a write of everything from the new size on). The
+// unit-of-work journal (core/unit_of_work.h) sets it to keep the bytes a
+// unit is about to overwrite. Without a hook a write costs one load more.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace torva::sys {
+
+// `length` kWriteToEnd: everything from `offset` on (a truncation to it).
+inline constexpr std::uint64_t kWriteToEnd = ~std::uint64_t(0);
+
+using WriteWatch = void (*)(int fd, std::uint64_t offset, std::uint64_t length);
+
+namespace detail {
+inline std::atomic<WriteWatch> g_write_watch{nullptr};
+}
+
+// Sets the hook (nullptr: none); returns the one before.
+inline WriteWatch set_write_watch(WriteWatch w) { return detail::g_write_watch.exchange(w); }
+
+// Called by every writer of table and index files just before it writes
+// [offset, offset + length) of `fd`, through a system call or a mapping.
+inline void before_write(int fd, std::uint64_t offset, std::uint64_t length) {
+    if (WriteWatch w = detail::g_write_watch.load(std::memory_order_relaxed)) w(fd, offset, length);
+}
+
+}  // namespace torva::sys
