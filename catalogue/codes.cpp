@@ -10,6 +10,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/barcodes.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -427,10 +428,9 @@ bool DOPISZ3_KOD(std::string_view kod_kasa, std::string_view numer_grupy, std::s
         t.set_order(0);
         for (t.go_top(); !t.eof(); t.skip()) {
             int v = wartosc_kodu(t.raw(f));
-            if (v >= 1 && v <= r.MAX_PLU) najwyzszy = std::max(najwyzszy, v);
+            if (v >= 1 && v <= r.MAX_PLU && !jest_usluga(v)) najwyzszy = std::max(najwyzszy, v);
         }
-        n = najwyzszy + 1;
-        if (n < b) n = b + 1;
+        n = nastepny_kod_automatyczny(najwyzszy, b);
     }
     if (r.INNY_SKLEP && n > kLimitInnegoSklepu) {
         KOMUNIK({"BRAK MIEJSCA NA KOD W KASIE"});
@@ -459,7 +459,7 @@ bool DOPISZ3_KOD(std::string_view kod_kasa, std::string_view numer_grupy, std::s
             t.set_raw(g, ma->raw(i));
         }
     }
-    ustaw_pole(t, "KOD", std::to_string(n));
+    ustaw_pole(t, "KOD", core::tekst_nowego_kodu(n));
     ustaw_pole(t, "KOD_KASA", kod_kasa);
     ustaw_pole(t, "NUMER", ALLTRIM(numer_grupy));
     ustaw_pole(t, "GRUPA", ALLTRIM(grupa_kasy));

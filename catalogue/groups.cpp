@@ -12,6 +12,7 @@
 #include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/decimal.h"
+#include "core/goods_codes.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/run_state.h"
@@ -84,19 +85,15 @@ std::vector<const core::SklepTab*> sklepy_bez_komputera() {
 
 namespace {
 
-// The records of the cards of a group: through the group tag when there is
-// one (its key begins with NUMER), else by reading.
-std::vector<std::uint32_t> karty_grupy(xbase::Table& t, std::string_view tag, std::string_view numer) {
+// The records of the cards of a group, whatever form a card holds the
+// number in ("1", "01", "  1" are one group as the GRUPY tag has it). The
+// cards' group tag keys the raw text, so the table is read in full.
+std::vector<std::uint32_t> karty_grupy(xbase::Table& t, std::string_view numer) {
     std::vector<std::uint32_t> out;
     const int fn = t.field_or_throw("NUMER");
-    const std::string klucz = core::pad_right(numer, 3);
-    if (!tag.empty() && t.set_order(tag)) {
-        for (t.seek(klucz); !t.eof() && t.raw(fn) == klucz; t.skip()) out.push_back(t.recno());
-    } else {
-        t.set_order(0);
-        for (t.go_top(); !t.eof(); t.skip())
-            if (t.raw(fn) == klucz) out.push_back(t.recno());
-    }
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!core::ALLTRIM(t.raw(fn)).empty() && core::ten_sam_numer(t.raw(fn), numer)) out.push_back(t.recno());
     return out;
 }
 
@@ -130,7 +127,7 @@ bool D_NUMER(std::string_view numer, bool nowa) {
     const int fn = g->field_or_throw("NUMER");
     int ile = 0;
     for (g->go_top(); !g->eof(); g->skip())
-        if (ALLTRIM(g->raw(fn)) == ALLTRIM(numer) && (nowa || g->recno() != rek)) ++ile;
+        if (core::ten_sam_numer(g->raw(fn), numer) && (nowa || g->recno() != rek)) ++ile;
     g->set_order(order);
     g->go(rek);
     if (ile > 0) {
@@ -145,7 +142,7 @@ std::optional<std::vector<std::string>> przenumeruj_karty(std::string_view stary
     if (!ma.ok()) return std::nullopt;
     xbase::Table& t = ma.t();
     std::vector<std::string> zostawione;
-    for (std::uint32_t rek : karty_grupy(t, "WG_GRUP", ALLTRIM(stary))) {
+    for (std::uint32_t rek : karty_grupy(t, stary)) {
         ma.wybierz();
         t.go(rek);
         // The bounded wait with its dialogue: the operator may give up a card.
@@ -161,11 +158,11 @@ std::optional<std::vector<std::string>> przenumeruj_karty(std::string_view stary
 
 void zmien_vat_kart(std::string_view numer, std::string_view vat) {
     Czekaj czekaj("Zamieniam VAT - czekaj");
-    auto zmien = [&](const std::string& alias, const std::string& plik, const std::string& tag, bool flagi) {
+    auto zmien = [&](const std::string& alias, const std::string& plik, bool flagi) {
         UzycieTabeli u(alias, plik, true);
         if (!u.ok()) return;
         xbase::Table& t = u.t();
-        for (std::uint32_t rek : karty_grupy(t, tag, ALLTRIM(numer))) {
+        for (std::uint32_t rek : karty_grupy(t, numer)) {
             t.go(rek);
             if (ALLTRIM(pole(t, "VAT")) == ALLTRIM(vat)) continue;
             if (t.lock_record() != xbase::LockStatus::Ok) continue;  // a card in use is skipped
@@ -175,10 +172,10 @@ void zmien_vat_kart(std::string_view numer, std::string_view vat) {
         }
     };
     czekaj.tekst(T("BAZA GŁÓWNA"_mz));
-    zmien("MA_VAT", "MA", "WG_GRUP", false);
+    zmien("MA_VAT", "MA", false);
     for (const core::SklepTab* s : sklepy_bez_komputera()) {
         czekaj.tekst(s->nazwa);
-        zmien("MA_VAT", s->katalog + "MA" + s->numer, "GG" + s->numer, true);
+        zmien("MA_VAT", s->katalog + "MA" + s->numer, true);
     }
 }
 
@@ -186,12 +183,12 @@ void ZAMIEN_MIN(std::string_view numer, int stare_min, int stare_max, int nowe_m
     auto& r = rs();
     if (!r.WG_ROTACJI || sklepy_bez_komputera().empty()) return;
     Czekaj czekaj("Zapas minimalny i maksymalny");
-    auto zmien = [&](const std::string& plik, const std::string& tag) {
+    auto zmien = [&](const std::string& plik) {
         UzycieTabeli u("MA_MIN", plik, true);
         if (!u.ok()) return;
         xbase::Table& t = u.t();
         const int fmin = t.field_or_throw("MINIMUM"), fmax = t.field_or_throw("MAXIMUM");
-        for (std::uint32_t rek : karty_grupy(t, tag, ALLTRIM(numer))) {
+        for (std::uint32_t rek : karty_grupy(t, numer)) {
             t.go(rek);
             const std::int64_t mn = t.scaled(fmin), mx = t.scaled(fmax);
             const bool za_grupa = mn == 0 || mx == 0 || (mn == stare_min && mx == stare_max);
@@ -203,10 +200,10 @@ void ZAMIEN_MIN(std::string_view numer, int stare_min, int stare_max, int nowe_m
         }
     };
     czekaj.tekst(T("BAZA GŁÓWNA"_mz));
-    zmien("MA", "WG_GRUP");
+    zmien("MA");
     for (const core::SklepTab* s : sklepy_bez_komputera()) {
         czekaj.tekst(s->nazwa);
-        zmien(s->katalog + "MA" + s->numer, "GG" + s->numer);
+        zmien(s->katalog + "MA" + s->numer);
     }
 }
 
@@ -574,7 +571,7 @@ void ZGODNOSC_GRUP() {
                 l += core::pad_right(wspolny, 3) + T("│Bez udziału w zest. zb.│  "_mz);
             } else {
                 const std::string szukany = przypisany.empty() ? wspolny : przypisany;
-                auto it = std::find(sk.numery.begin(), sk.numery.end(), szukany);
+                auto it = std::find_if(sk.numery.begin(), sk.numery.end(), [&](const std::string& n) { return core::ten_sam_numer(n, szukany); });
                 if (it != sk.numery.end()) l += sk.linie[static_cast<std::size_t>(it - sk.numery.begin())];
             }
             out.push_back(l);
@@ -641,7 +638,7 @@ void ZGODNOSC_GRUP() {
                     t.go(rek);
                     const std::string biezacy = ALLTRIM(pole(t, sk.pole)).empty() ? ALLTRIM(pole(t, "NUMER"))
                                                                                    : ALLTRIM(pole(t, sk.pole));
-                    auto it = std::find(sk.numery.begin(), sk.numery.end(), biezacy);
+                    auto it = std::find_if(sk.numery.begin(), sk.numery.end(), [&](const std::string& n) { return core::ten_sam_numer(n, biezacy); });
                     core::SavedArea pod = core::PODPO(T("F2 - Przypisanie tej grupy towarów, F10 - Powrót be zmiany grupy"_mz),
                                                       true, true);
                     core::SavedArea e = core::SAVE_EK(8, 36, 20, 78);
@@ -738,7 +735,7 @@ std::vector<SprzedazSklepu> oblicz_grupe(xbase::Table& grupy, const std::string&
         const int ok_ = o.field_or_throw("KOD"), od_ = o.field_or_throw("DATA"), oi = o.field_or_throw("ILOSC"),
                   oc = o.field_or_throw("CENA_D"), otr = o.field_or_throw("TRESC");
         const bool z_tagiem = o.set_order("SPRZEDAZ");
-        for (std::uint32_t rek : karty_grupy(ma.t(), "GG" + sk.numer, numer)) {
+        for (std::uint32_t rek : karty_grupy(ma.t(), numer)) {
             ma.t().go(rek);
             const std::string kod = pole(ma.t(), "KOD");
             SprzedazSklepu::Pozycja p{ALLTRIM(kod), pole(ma.t(), "NAZWA"), {}, {}};
@@ -1008,7 +1005,7 @@ void WYDR_ZAKLADOWYCH() {
             const int kod = wartosc_kodu(pole(t, "KOD"));
             const bool wybrana_karta =
                 akcja == 2 ? kod >= 1 && kod <= *b
-                           : ALLTRIM(pole(t, "NUMER")) == grupy[static_cast<std::size_t>(wybrana - 1)].numer &&
+                           : core::ten_sam_numer(pole(t, "NUMER"), grupy[static_cast<std::size_t>(wybrana - 1)].numer) &&
                                  ALLTRIM(pole(t, "KOD_KASA")).size() < 6;
             if (wybrana_karta) karty.push_back({pole(t, "KOD"), pole(t, "NAZWA")});
         }

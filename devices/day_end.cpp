@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/file_lines.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
@@ -104,7 +105,7 @@ bool otworz_raport_k(bool utworz) {
 // The goods cards whose RODZAJT marks returnable packaging, by code.
 bool opakowanie(xbase::Table* karty, const std::string& kod) {
     if (!karty) return false;
-    if (!karty->seek(core::JUSTRIGHT(core::ALLTRIM(kod), 5))) return false;
+    if (!karty->seek(core::klucz_numeru(kod))) return false;
     std::string rodzaj = core::mz_upper(tekst(*karty, "RODZAJT"));
     return rodzaj == "O";
 }

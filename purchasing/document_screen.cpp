@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -416,7 +417,7 @@ bool karta_kodu(const std::string& kod) {
         xbase::Table* k = core::obszary().table("KODY");
         if (k && k->set_order("KOD_K") && k->seek(core::pad_right(kod, 13), false, true)) {
             b->set_order(z_innego ? core::rs().KODY : std::string("KOD"));
-            jest = b->seek(core::JUSTRIGHT(ALLTRIM(pole(*k, "KOD_Z")), 5), false, true);
+            jest = b->seek(core::klucz_numeru(pole(*k, "KOD_Z")), false, true);
         }
     }
     b->set_order(stary);

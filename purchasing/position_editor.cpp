@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/barcodes.h"
 #include "core/date_dialog.h"
 #include "core/print_job.h"
@@ -251,12 +252,12 @@ bool Edytor::karta_bazy(const std::string& kod) {
     const std::string tag_kasy = inny ? core::rs().KODY_KASA : std::string("KOD_KASA");
     if (kod.size() < 6) {
         b->set_order(tag_kodu);
-        return b->seek(core::JUSTRIGHT(kod, 5), false, true);
+        return b->seek(core::klucz_numeru(kod), false, true);
     }
     xbase::Table* k = core::obszary().table("KODY");
     if (k && k->set_order("KOD_K") && k->seek(core::pad_right(kod, 13), false, true)) {
         b->set_order(tag_kodu);
-        if (b->seek(core::JUSTRIGHT(ALLTRIM(pole(*k, "KOD_Z")), 5), false, true)) return true;
+        if (b->seek(core::klucz_numeru(pole(*k, "KOD_Z")), false, true)) return true;
     }
     b->set_order(tag_kasy);
     return b->seek(core::pad_right(kod, 13), false, true);
@@ -590,12 +591,12 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
         if (p.kod.size() < 6) {
             if (s.inny && !s.skomputeryzowany) return false;
             k->set_order("KO" + s.numer);
-            return k->seek(core::JUSTRIGHT(p.kod, 5), false, true);
+            return k->seek(core::klucz_numeru(p.kod), false, true);
         }
         xbase::Table* ko = core::obszary().table("KO_CEN");
         if (!ko->set_order("KOD_K") || !ko->seek(core::pad_right(p.kod, 13), false, true)) return false;
         k->set_order("KO" + s.numer);
-        return k->seek(core::JUSTRIGHT(ALLTRIM(pole(*ko, "KOD_Z")), 5), false, true);
+        return k->seek(core::klucz_numeru(pole(*ko, "KOD_Z")), false, true);
     };
     {
         core::SavedArea pudlo = ramka(10, 30, 12, 49);
@@ -679,7 +680,7 @@ void Edytor::ceny_na_sklepach(const Pozycja& p) {
             if (core::OTWORZ_DBF("MA", true, kCzekaj, o)) {
                 xbase::Table* m = core::obszary().table("MA_WSP");
                 m->set_order("KOD");
-                if (m->seek(core::JUSTRIGHT(ALLTRIM(pole(*karta, "KOD")), 5), false, true) && core::CHRON_REK(kCzekaj)) {
+                if (m->seek(core::klucz_numeru(pole(*karta, "KOD")), false, true) && core::CHRON_REK(kCzekaj)) {
                     ustaw_pole(*m, "CENA_D" + c.sklep->numer, *nowa);
                     core::ODBLOK("MA_WSP");
                 }

@@ -5,6 +5,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/choosers.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
@@ -111,7 +112,7 @@ bool zbierz(const std::string& katalog, const std::string& numer, int urzadzenie
             if (ALLTRIM(t.raw(f_kod)).empty()) continue;
             KartaCzekajaca k{t.text(f_kod), t.text(f_kasa), t.text(f_nazwa),
                              core::Decimal::from_field(t, f_cena).str(9, 2)};
-            z[flaga[0] - '1'].push_back({core::JUSTRIGHT(k.kod, 5), std::move(k)});
+            z[flaga[0] - '1'].push_back({core::klucz_numeru(k.kod), std::move(k)});
         }
     }
     for (std::size_t i = 0; i < 3; ++i) {

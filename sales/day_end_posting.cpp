@@ -59,6 +59,7 @@ private:
     void istniejace();
     void przedzialy(const Przedzialy& p);
     std::vector<Wiersz> wiersze_a111();
+    bool znajdz_karte(const std::string& kod_kasy);
     void przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne);
     void zeruj(std::map<std::string, Istniejacy>& wiersze, bool w_naglowku);
     void zmien_stany();
@@ -192,6 +193,38 @@ std::vector<Wiersz> Ksiegowanie::wiersze_a111() {
     return w;
 }
 
+// The card of an A111 row, found as the end of day found it: by the
+// register code, else by the register's goods number (PLU) that the date's
+// receipt lines give with that code (a code changed on the card since the
+// sale). The cards stand on it.
+bool Ksiegowanie::znajdz_karte(const std::string& kod_kasy) {
+    if (SZUKAJ_W_MA(kod_kasy)) return true;
+    if (!historia_) return false;
+    xbase::Table& h = *historia_.t;
+    const std::string kod = core::pad_right(core::ALLTRIM(kod_kasy), 13);
+    const std::uint32_t rekord = h.recno();
+    const int porzadek = h.order();
+    std::string plu;
+    auto wez = [&] {
+        if (historia_.tekst("DATA") != data_ || historia_.tekst("KOD") != kod) return false;
+        plu = historia_.tekst("PLU");
+        return !core::ALLTRIM(plu).empty();
+    };
+    if (h.set_order("H_10")) {
+        for (bool b = h.seek(data_ + kod, true); b && !h.eof() && historia_.tekst("DATA") == data_ &&
+                                                 historia_.tekst("KOD") == kod;
+             h.skip())
+            if (wez()) break;
+    } else {
+        h.set_order(0);
+        for (h.go_top(); !h.eof(); h.skip())
+            if (wez()) break;
+    }
+    h.set_order(porzadek);
+    if (rekord) h.go(rekord);
+    return !plu.empty() && WG_PLU(plu);
+}
+
 void Ksiegowanie::zmien_stany() {
     core::OpcjeStanow o;
     o.bez_blokad = true;
@@ -253,7 +286,7 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
         if (w.ilosc.is_zero()) continue;
         const Decimal p = (w.cena * w.ilosc).rounded(2);
         const bool usl = detail::usluga(w.kod);
-        if (!SZUKAJ_W_MA(w.kod)) {
+        if (!znajdz_karte(w.kod)) {
             bez_kartotek_.insert(core::ALLTRIM(w.kod));
             continue;
         }
@@ -404,7 +437,8 @@ void Ksiegowanie::doladowania() {
     wa.close(wa.area_of("LACZA_DM"));
     if (!jest) return;
     xbase::Table& ob = *ob_.t;
-    const std::string kod5 = core::pad_left(kod, 5);
+    // The top-up card's rows carry its own KOD.
+    const std::string kod5 = WG_PLU(kod) ? ma_.tekst("KOD") : core::pad_left(kod, 5);
     ob.set_order(r.OBROT);
     Decimal sprzedane(0, 3);
     bool sprzedany = false;
@@ -546,6 +580,15 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         core::KOMUNIK({"Brak danych"});
         return false;
     }
+    // Every sale needs its card before anything is written: a day posted
+    // without one would lose that sale from stock and documents and still
+    // be closed. The day stays open instead.
+    for (const Wiersz& w : wiersze_a111())
+        if (!w.ilosc.is_zero() && !znajdz_karte(w.kod)) {
+            core::KOMUNIK({mz("BRAK KARTOTEKI DLA TOWARU !"_mz), "KOD: " + core::ALLTRIM(w.kod), "",
+                           mz("ZAKOŃCZENIE DNIA NIE MOŻE BYĆ WYKONANE"_mz)});
+            return false;
+        }
     braki_t_ = tabela("BRAKI_T", s + "BRAKI_T");
     if (!braki_t_) {
         core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!", mz("(brak dostępu do BRAKI_T)"_mz)});

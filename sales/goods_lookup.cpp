@@ -1,5 +1,6 @@
 #include "sales/goods_lookup.h"
 
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -46,7 +47,7 @@ bool WG_PLU(std::string_view kod) {
     xbase::Table* ma = core::obszary().table(r.KARTOTEKA);
     const std::string k = core::ALLTRIM(kod);
     if (!ma || k.empty()) return false;
-    return szukaj_w_porzadku(*ma, r.KODY, core::pad_left(k, 5));
+    return szukaj_w_porzadku(*ma, r.KODY, core::klucz_numeru(k));
 }
 
 bool NIE_ZERO(core::Decimal x) { return !x.rounded(2).is_zero(); }

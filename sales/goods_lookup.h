@@ -17,7 +17,8 @@ namespace torva::sales {
 bool SZUKAJ_W_MA(std::string_view kod_kasy);
 
 // WG_PLU: positions the goods cards on the card of an internal code (the
-// register's goods number), right-aligned to 5. False when there is none.
+// register's goods number) in whatever form either holds it. False when
+// there is none.
 bool WG_PLU(std::string_view kod);
 
 // NIE_ZERO: x differs from 0 in two decimals.

@@ -3,6 +3,7 @@
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/form.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shop_chooser.h"
@@ -38,7 +39,7 @@ void Przebieg::cofnij_linie(std::uint32_t rekord) {
         const std::string plu = core::ALLTRIM(historia_.tekst("PLU")), data = historia_.tekst("DATA");
         const Decimal cena = historia_.liczba("CENA");
         xbase::Table& ma = *ma_.t;
-        if (!plu.empty() && ma.seek(core::pad_left(plu, 5), false, true)) {
+        if (!plu.empty() && ma.seek(core::klucz_numeru(plu), false, true)) {
             const std::string kod = ma_.tekst("KOD");
             if (zablokuj(ma)) {
                 ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") + ilosc);

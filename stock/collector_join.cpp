@@ -5,6 +5,7 @@
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/form.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/stock_hook.h"
@@ -172,13 +173,17 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
     const std::string vat_pole = r.TAB_VATU.pole;
     for (std::size_t i = 0; i < s.linie.size(); ++i) {
         const PolaKolektora l = pola_kolektora(s.linie[i]);
-        const std::string kod = catalogue::klucz_kodu(catalogue::wartosc_kodu(l.kod));
+        // The count row carries the card's own KOD, so that it joins the
+        // item's other rows; a code without a card as the card form writes it.
+        const int numer_kodu = catalogue::wartosc_kodu(l.kod);
+        std::string kod = core::tekst_nowego_kodu(numer_kodu);
         const std::string lp = sales::PODAJ_LP(static_cast<long>(i) + 1);
         const Decimal ilosc = liczba(l.ilosc, 3), cena = liczba(l.cena, 2);
         Decimal cena_z(0, 2);
         std::string vat;
         bool opakowanie = false;
-        if (catalogue::szukaj_kodu(ma, t.tag_kart, catalogue::wartosc_kodu(kod))) {
+        if (catalogue::szukaj_kodu(ma, t.tag_kart, numer_kodu)) {
+            kod = core::kod_karty(ma);
             cena_z = liczba_pola(ma, "CENA_Z");
             vat = vat_pole.empty() || pole(ma, vat_pole.c_str()).empty() ? pole(ma, "VAT") : pole(ma, vat_pole.c_str());
             const std::string rt = pole(ma, "RODZAJT");
@@ -188,7 +193,7 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
         if (ob.seek(kSpis + std::string(data) + "s" + dowod + lp, false, true)) {
             if (!tabela && !core::CHRON_REK(kBlokada)) return false;
             const std::string byl = pole(ob, "KOD");
-            if (byl != kod) wynik.kody.push_back(byl);
+            if (!core::ten_sam_numer(byl, kod)) wynik.kody.push_back(byl);
         } else if (!core::APPEND_B(kBlokada)) {
             zwolnij();
             return false;

@@ -3,6 +3,7 @@
 #include "catalogue/price_labels.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/file_lines.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -83,7 +84,7 @@ using core::liczba;
 // The card of a collector line's goods code (columns 15-19), made current.
 bool karta(xbase::Table& ma, const std::string& linia) {
     const std::string kod = ALLTRIM(kolumny(linia, 15, 19));
-    return !kod.empty() && ma.seek(core::JUSTRIGHT(kod, 5), false, true);
+    return !kod.empty() && ma.seek(core::klucz_numeru(kod), false, true);
 }
 
 // One row of the stock check.

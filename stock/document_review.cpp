@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -49,7 +50,7 @@ std::map<std::string, std::string> nazwy(xbase::Table* ma) {
     Polozenie p(*ma);
     ma->set_order(0);
     const int fk = ma->field_or_throw("KOD"), fn = ma->field_or_throw("NAZWA");
-    for (ma->go_top(); !ma->eof(); ma->skip()) out[core::JUSTRIGHT(ALLTRIM(ma->raw(fk)), 5)] = ma->text(fn);
+    for (ma->go_top(); !ma->eof(); ma->skip()) out[core::klucz_numeru(ma->raw(fk))] = ma->text(fn);
     return out;
 }
 
@@ -64,7 +65,7 @@ std::vector<Linia> linie(xbase::Table& ob, const DokumentPrzegladu& d, const std
     ob.set_scope(xbase::Value::of_text(klucz), xbase::Value::of_text(klucz));
     for (ob.go_top(); !ob.eof(); ob.skip()) {
         Linia l;
-        l.kod = core::JUSTRIGHT(ALLTRIM(ob.raw(fk)), 5);
+        l.kod = core::klucz_numeru(ob.raw(fk));
         auto it = n.find(l.kod);
         l.nazwa = it == n.end() ? std::string() : it->second;
         l.ilosc = Decimal::from_field(ob, fi);

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -306,7 +307,7 @@ std::optional<RozliczenieUbytkow> rozlicz_ubytki(const std::string& od, const st
         ma->set_order(0);
         const int fk = ma->field_or_throw("KOD"), fn = ma->field_or_throw("NUMER");
         for (ma->go_top(); !ma->eof(); ma->skip())
-            grupa_karty[core::JUSTRIGHT(ALLTRIM(ma->raw(fk)), 5)] = ALLTRIM(ma->raw(fn));
+            grupa_karty[core::klucz_numeru(ma->raw(fk))] = ALLTRIM(ma->raw(fn));
     }
     {
         Polozenie p(*ob);
@@ -318,7 +319,7 @@ std::optional<RozliczenieUbytkow> rozlicz_ubytki(const std::string& od, const st
             for (ob->seek(tresc + od, true); !ob->eof() && ob->raw(ft) == tresc && ob->text(fd) <= do_; ob->skip()) {
                 Decimal v = (Decimal::from_field(*ob, fi) * Decimal::from_field(*ob, fc)).rounded(2);
                 if (fr >= 0) v += Decimal::from_field(*ob, fr);
-                const std::string kod = core::JUSTRIGHT(ALLTRIM(ob->raw(fk)), 5);
+                const std::string kod = core::klucz_numeru(ob->raw(fk));
                 auto k = grupa_karty.find(kod);
                 if (k == grupa_karty.end() || k->second.empty()) {
                     if (bez.insert(kod).second) w.bez_grupy.push_back(ALLTRIM(kod));

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -67,7 +68,7 @@ std::vector<PozycjaOpakowan> pozycje_opakowan(const std::string& od, const std::
     if (ma) {
         Polozenie p(*ma);
         ma->set_order(0);
-        for (ma->go_top(); !ma->eof(); ma->skip()) nazwy[core::JUSTRIGHT(ALLTRIM(pole(*ma, "KOD")), 5)] = pole(*ma, "NAZWA");
+        for (ma->go_top(); !ma->eof(); ma->skip()) nazwy[core::klucz_numeru(pole(*ma, "KOD"))] = pole(*ma, "NAZWA");
     }
     Polozenie p(*ob);
     if (!ob->set_order(r.SS)) return {};
@@ -76,7 +77,7 @@ std::vector<PozycjaOpakowan> pozycje_opakowan(const std::string& od, const std::
     std::map<std::pair<std::string, std::string>, PozycjaOpakowan> poz;
     for (const std::string kto : {kKaucje, kSkup}) {
         for (ob->seek(kto + od, true); !ob->eof() && ob->raw(ft) == kto && ob->text(fd) <= do_; ob->skip()) {
-            const std::string kod = core::JUSTRIGHT(ALLTRIM(ob->raw(fk)), 5);
+            const std::string kod = core::klucz_numeru(ob->raw(fk));
             const Decimal cena = Decimal::from_field(*ob, fc), il = Decimal::from_field(*ob, fi);
             PozycjaOpakowan& x = poz[{kod, cena.text()}];
             x.kod = kod;

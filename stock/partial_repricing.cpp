@@ -11,6 +11,7 @@
 #include "core/date_dialog.h"
 #include "core/decimal.h"
 #include "core/error_handler.h"
+#include "core/goods_codes.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/run_state.h"
@@ -191,7 +192,7 @@ bool Czesciowa::nowa_karta(std::uint32_t przeceniana) {
             return false;
         }
         for (int i = 0; i < k.field_count(); ++i) k.set_text(i, wzor[static_cast<std::size_t>(i)]);
-        const std::string nowy = core::pad_left(ALLTRIM(kod), 5);
+        const std::string nowy = core::tekst_nowego_kodu(catalogue::wartosc_kodu(kod));
         ustaw_pole(k, "KOD", nowy);
         ustaw_pole(k, "KOD_KASA", ALLTRIM(kod));
         ustaw_pole(k, "DO_PRZECEN", "");

@@ -1,6 +1,7 @@
 #include "stock/recount.h"
 
 #include "console/console.h"
+#include "core/goods_codes.h"
 #include "core/choosers.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -129,7 +130,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     std::string poprzedni_kod;
     bool pierwsza = true;
     for (ma.go_top(); !ma.eof(); ma.skip()) {
-        const std::string klucz = core::JUSTRIGHT(ALLTRIM(ma.raw(fKod)), 5);
+        const std::string klucz = core::klucz_numeru(ma.raw(fKod));
         if (!pierwsza && klucz == poprzedni_kod) {
             powtorzone.push_back(ma.recno());
             continue;
@@ -185,7 +186,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
             ma.set_order(r.KODY);
             karta_kodu.clear();
             for (ma.go_top(); !ma.eof(); ma.skip())
-                karta_kodu.emplace(core::JUSTRIGHT(ALLTRIM(ma.raw(fKod)), 5), ma.recno());
+                karta_kodu.emplace(core::klucz_numeru(ma.raw(fKod)), ma.recno());
         } else {
             std::ofstream log(sys::resolve_path(r.SCIEZKA + "ZLICZ.LOG"), std::ios::binary | std::ios::app);
             const std::string dzis = sys::today().text();
@@ -223,7 +224,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     auto zamknij_grupe = [&] {
         if (!g.zaczeta) return;
         if (g.otw1 || g.otw2 || g.przy1 || g.przy2 || g.sprz1 || g.sprz2 || g.cena_iz || g.cena_id) {
-            auto it = karta_kodu.find(core::JUSTRIGHT(ALLTRIM(g.kod), 5));
+            auto it = karta_kodu.find(core::klucz_numeru(g.kod));
             if (it == karta_kodu.end()) {
                 if (g.otw1 || g.otw2 || g.przy1 || g.przy2 || g.sprz1 || g.sprz2) brak.push_back(ALLTRIM(g.kod));
             } else {
@@ -278,9 +279,12 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
             if (cena_z != 0) g.cena_iz = cena_z;
             if (poprzedni.empty() && cena_d != 0) g.cena_id = cena_d;
         } else {
-            if ((ro == 'P' || ro == 'p') && ilosc > 0) {
+            if (ro == 'P' || ro == 'p') {
+                // A supplier's return is a receipt with a negative quantity:
+                // it lowers the stock as the registration did; only a real
+                // delivery sets the purchase price.
                 (okres1 ? g.przy1 : g.przy2) += ilosc;
-                g.zakup = cena_z;
+                if (ilosc > 0) g.zakup = cena_z;
             } else if (ro == 'R' || ro == 'r') {
                 (okres1 ? g.sprz1 : g.sprz2) += ilosc;
                 if (g.zakup && *g.zakup != cena_z && ALLTRIM(ob.raw(oTresc)) == "VEDUV") ob.set_scaled(oCenaZ, *g.zakup);

@@ -2,6 +2,7 @@
 
 #include "console/colour.h"
 #include "console/console.h"
+#include "core/goods_codes.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -108,13 +109,16 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
     if (t.eof()) return true;
     const std::uint32_t poczatek = t.recno();
 
+    // The stock before the first row walked: that of the last earlier row of
+    // the same period. On the stocktaking date the counts open the new
+    // period and the day's other rows close the old one, in whatever order
+    // the rows of the date stand.
     Decimal stan(0, 3);
-    t.skip(-1);
-    if (!t.bof()) {
-        stan = Decimal::from_field(t, fSTAN);
-        if (po) {
-            std::string_view pd = t.raw(fDATA);
-            if (pd < D || (pd == D && !spis(rodzaj(t, fRO)))) stan = Decimal(0, 3);
+    for (t.skip(-1); !t.bof(); t.skip(-1)) {
+        std::string_view pd = t.raw(fDATA);
+        if (pd != D || spis(rodzaj(t, fRO)) == po) {
+            if (!po || pd >= D) stan = Decimal::from_field(t, fSTAN);
+            break;
         }
     }
     t.go(poczatek);
@@ -123,10 +127,8 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
     for (; !t.eof(); t.skip()) {
         std::string_view rd = t.raw(fDATA);
         char k = rodzaj(t, fRO);
-        if (!po) {
-            if (rd > D) break;
-            if (rd == D && spis(k)) continue;
-        }
+        if (!po && rd > D) break;
+        if (rd == D && spis(k) != po) continue;
         if (przychod(k) || spis(k))
             stan += Decimal::from_field(t, fILOSC);
         else if (rozchod(k))
@@ -362,7 +364,7 @@ void ZMIEN_ZAKUP() {
             if (xbase::Table* ma = wa.table(r.KARTOTEKA)) {
                 Wybrany wm(r.KARTOTEKA);
                 Polozenie pm(*ma);
-                if (ma->set_order(r.KODY) && ma->seek(core::JUSTRIGHT(core::ALLTRIM(g), 5), false, true)) {
+                if (ma->set_order(r.KODY) && ma->seek(core::klucz_numeru(g), false, true)) {
                     int f = ma->field_or_throw("CENA_Z");
                     if (Decimal::from_field(*ma, f).rounded(2) != P.rounded(2))
                         zapisz_rekord(*ma, false, [&] { P.to_field(*ma, f); });

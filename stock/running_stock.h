@@ -14,7 +14,8 @@ namespace torva::stock {
 // Recomputes STAN for the goods item of the current row of the stock
 // operations, from that row on (rows of kinds P/p add ILOSC, R/r subtract,
 // S/s add and restart the chain at the shop's stocktaking date DATAR, other
-// kinds carry the stock over). The current record, order and scope are put
+// kinds carry the stock over). On DATAR the counts open the new period and
+// the date's other rows belong to the closed one, as the recount has it. The current record, order and scope are put
 // back. Without `bez_blokad` each changed row is locked for up to 5 s
 // without a dialogue; a row that stays locked keeps its old STAN and is
 // written to STANY.LOG beside the table. True when every row that needed a

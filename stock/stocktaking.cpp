@@ -9,6 +9,7 @@
 #include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/field_copy.h"
+#include "core/goods_codes.h"
 #include "core/installation.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <filesystem>
 #include <fstream>
@@ -695,7 +697,13 @@ void DOLACZ_INWENTARYZACJE() {
         xbase::Table& o = *core::obszary().table(r.OBROT);
         o.set_order(r.SS);
         core::MapaPol mapa = core::mapa_pol(o, *z);
-        std::vector<std::string> kody;
+        // The lines carry the shop card's own KOD, whatever form the other
+        // side wrote the code in, so that they join the item's rows.
+        const std::string aKarty = "SPIS_MA";
+        const bool karty = otworz(r.SCIEZKA + r.KARTOTEKA, aKarty, true, true);
+        xbase::Table* ma = karty ? core::obszary().table(aKarty) : nullptr;
+        if (ma && !ma->set_order(r.KODY)) ma = nullptr;
+        std::map<std::string, std::uint32_t> wiersz_spisu;  // KOD -> a sheet line of D
         std::uint64_t n = 0, wszystkie = z->record_count();
         for (z->go_top(); !z->eof(); z->skip(), ++n) {
             postep("Pozycje spisowe", n, wszystkie);
@@ -703,20 +711,21 @@ void DOLACZ_INWENTARYZACJE() {
             std::string klucz = "SPIS " + D + pole(*z, "RO") + pole(*z, "DOWOD") + pole(*z, "LP");
             if (!o.seek(klucz, false, true)) o.append_blank();
             core::kopiuj_pola(o, *z, mapa);
+            if (ma && ma->seek(core::klucz_numeru(pole(*z, "KOD")), false, true)) o.set_text(o.field_or_throw("KOD"), core::kod_karty(*ma));
             o.commit();
-            kody.push_back(pole(o, "KOD"));
+            wiersz_spisu.emplace(pole(o, "KOD"), o.recno());
         }
-        // The running stock of every item written, from the stocktaking date on.
-        std::sort(kody.begin(), kody.end());
-        kody.erase(std::unique(kody.begin(), kody.end()), kody.end());
+        if (karty) zamknij(aKarty);
+        core::obszary().select(r.OBROT);
+        // The running stock of every item written, from its count on the
+        // stocktaking date on (the date's sales stay in the closed period).
         o.set_order(r.OBROT);
         core::OpcjeStanow s;
         s.bez_blokad = true;
-        for (const auto& kod : kody) {
-            o.seek(kod + D, true);
-            if (o.eof() || pole(o, "KOD") != kod) continue;
-            s.obrot = r.OBROT;
-            s.maga = r.MAGA;
+        s.obrot = r.OBROT;
+        s.maga = r.MAGA;
+        for (const auto& [kod, rekord] : wiersz_spisu) {
+            o.go(rekord);
             ZMIENIAJ_STANY(s);
         }
     }

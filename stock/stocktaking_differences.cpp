@@ -3,6 +3,7 @@
 #include "catalogue/turnover_card.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -68,7 +69,7 @@ void POZ_ROZNIC(std::vector<RoznicaKarty> karty, const std::string& tytul) {
     for (;;) {
         std::stable_sort(karty.begin(), karty.end(), [&](const RoznicaKarty& a, const RoznicaKarty& b) {
             switch (kolumna) {
-                case 0: return core::JUSTRIGHT(ALLTRIM(a.kod), 5) < core::JUSTRIGHT(ALLTRIM(b.kod), 5);
+                case 0: return core::klucz_numeru(a.kod) < core::klucz_numeru(b.kod);
                 case 2: return a.ksiegowa > b.ksiegowa;
                 case 3: return a.spisana > b.spisana;
                 case 4: return a.roznica > b.roznica;

@@ -1,0 +1,34 @@
+#include "core/goods_codes.h"
+
+#include "core/text_helpers.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <string>
+
+namespace torva::core {
+
+namespace {
+
+// Wide enough for every number field of the tree, so that two texts of
+// different widths compare as numbers.
+constexpr int kSzerokoscPorownania = 20;
+
+}  // namespace
+
+std::string klucz_numeru(std::string_view tekst, int szer) { return JUSTRIGHT(ALLTRIM(tekst), szer); }
+
+int porownaj_numery(std::string_view a, std::string_view b) {
+    const std::string ka = klucz_numeru(a, kSzerokoscPorownania), kb = klucz_numeru(b, kSzerokoscPorownania);
+    return ka.compare(kb) < 0 ? -1 : (ka == kb ? 0 : 1);
+}
+
+bool ten_sam_numer(std::string_view a, std::string_view b) { return porownaj_numery(a, b) == 0; }
+
+std::string kod_karty(const xbase::Table& karta) { return karta.text(karta.field_or_throw("KOD")); }
+
+std::string tekst_nowego_kodu(int numer, int szer) {
+    return pad_right(std::to_string(numer), static_cast<std::size_t>(std::max(szer, 0)));
+}
+
+}  // namespace torva::core
