@@ -1,14 +1,21 @@
 #include "tools/demo_tree.h"
 
+#include "catalogue/codes.h"
+#include "catalogue/groups.h"
 #include "core/installation.h"
 #include "core/operators.h"
 #include "core/rights.h"
 #include "core/run_state.h"
+#include "core/text_helpers.h"
+#include "core/vat_table.h"
 #include "programs/zirezu/startup.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/creators.h"
+#include "store/index_journal.h"
+#include "store/root_indexing.h"
+#include "store/shop_indexing.h"
 #include "sys/clock.h"
 #include "sim/siblings/invoicing_system.h"
 #include "sys/mazovia.h"
@@ -78,8 +85,92 @@ std::string z_zerami(int v, int n) {
 }
 
 struct Towar {
-    std::string kod, kod_kasa, nazwa, grupa, dostawca, vat;
+    int numer = 0;    // the code's number, the register's goods number
+    std::string kod;  // the code as the cards hold it
+    std::string kod_kasa, nazwa, grupa, grupa_kasy, dostawca, vat, jak;
     std::int64_t cena_z = 0, cena_d = 0;  // grosze
+};
+
+// The code in one of the three forms a tree meets, in turn: left-aligned
+// ("4001"), zero-padded ("04002"), right-aligned (" 4003").
+std::string forma_kodu(int numer, int ktora) {
+    switch (ktora % 3) {
+        case 0: return std::to_string(numer);
+        case 1: return z_zerami(numer, 5);
+        default: return core::pad_left(std::to_string(numer), 5);
+    }
+}
+
+// A quantity in thousandths as a register writes it: "2", "0.750".
+std::string ilosc_tekst(std::int64_t tysieczne) {
+    std::string s = std::to_string(tysieczne / 1000);
+    if (tysieczne % 1000) s += "." + z_zerami(static_cast<int>(tysieczne % 1000), 3);
+    return s;
+}
+
+// The register's rate index of a rate: the tree's rate list in the order of
+// the rate file that the import reads for a shop without the 2019 change
+// ("T1:T2:0:T3:T4:ZW").
+int indeks_stawki(std::string_view vat) {
+    const auto& s = core::rs().TAB_VATU.stawki;
+    const std::string lista[] = {s[0], s[1], "0", s[2], s[3], "ZW"};
+    for (int i = 0; i < 6; ++i)
+        if (lista[i] == vat) return i + 1;
+    return 1;
+}
+
+// The chain's rates as ZIREZU takes them at its start: the 2010 switch of
+// PARAMETR on, the rate list of today.
+void ustaw_stawki(const fs::path& root) {
+    auto o = xbase::Table::open(root / "PARAMETR.DBF", {.shared = false});
+    if (o.table) {
+        o.table->go_top();
+        if (o.table->eof()) o.table->append_blank();
+        if (o.table->field_index("VAT_2010") >= 0) o.table->set_text(o.table->field_index("VAT_2010"), "*");
+        o.table->close();
+    }
+    core::rs().ZMIANA_VAT = true;
+    core::rs().TAB_VATU = core::U_TAB_VATU();
+}
+
+// The boundary B of internal codes (ZAKRES.GRANICA).
+int granica_kodow(const fs::path& root) {
+    auto o = xbase::Table::open(root / "ZAKRES.DBF", {.shared = true, .read_only = true});
+    if (!o.table) throw std::runtime_error("cannot open ZAKRES.DBF");
+    o.table->go_top();
+    if (o.table->eof()) throw std::runtime_error("ZAKRES.DBF holds no boundary");
+    return static_cast<int>(o.table->number(o.table->field_or_throw("GRANICA")));
+}
+
+// The root's and every shop's indexing, run as the service menu runs it.
+void indeksuj(const fs::path& root, const sys::Date& dzis) {
+    const store::Chain lancuch = zirezu::lancuch(root);
+    {
+        store::IndexJournal dziennik = store::IndexJournal::start(root, "");
+        store::RootIndexingOptions o;
+        o.station = "DEMO";
+        const store::RootIndexing r = store::index_root(root, lancuch, dziennik, o);
+        if (!r.ok()) throw std::runtime_error("the root's indexing stopped at " + r.busy_table);
+        dziennik.end();
+    }
+    for (const store::Shop& s : lancuch.shops) {
+        const std::string katalog = "S_" + std::to_string(s.number);
+        store::IndexJournal dziennik = store::IndexJournal::start(root, katalog + "/");
+        store::ShopIndexingOptions o;
+        o.today = dzis;
+        o.station = "DEMO";
+        const store::ShopIndexing r = store::index_shop(root, root / katalog, lancuch, s, dziennik, o);
+        if (!r.ok()) throw std::runtime_error("the indexing of " + katalog + " stopped at " + r.busy_table);
+        dziennik.end();
+    }
+}
+
+// A register's daily fiscal report.
+struct RaportDobowy {
+    int kasa = 0;
+    std::string data;
+    int numer = 0, paragony = 0;
+    std::int64_t wartosc = 0;  // grosze
 };
 
 }  // namespace
@@ -144,8 +235,11 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         int n = 0;
         for (auto& d : dostawcy) {
             ++n;
+            // Every supplier but the last has the exchange code its delivery
+            // files name it by.
             z.nowy().tekst("SKROT", d[0]).tekst("NAZWA", mz(d[1])).tekst("NAZWAODB", mz(d[1]))
-                .tekst("NUMER", kDemoNip[n - 1]).tekst("KONTO", n % 2 ? "201 000 00" + std::to_string(n) : "");
+                .tekst("NUMER", kDemoNip[n - 1]).tekst("KONTO", n % 2 ? "201 000 00" + std::to_string(n) : "")
+                .tekst("SKROT_2", n < static_cast<int>(std::size(dostawcy)) ? std::string("D") + d[0] : std::string());
         }
     }
     // The sibling invoicing system "FAKTURY" with the same suppliers (the odd ones
@@ -169,19 +263,30 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         }
         sim::utworz_system_faktur(root / "FAKTURY", f);
     }
-    const char* grupy[][2] = {{"NABIAŁ", "NABIAŁ"}, {"PIECZYWO", "PIECZYWO"}, {"NAPOJE", "NAPOJE"},
-                              {"SŁODYCZE", "SŁODYCZE"}, {"CHEMIA", "CHEMIA GOSPODARCZA"}, {"SYPKIE", "ARTYKUŁY SYPKIE"}};
+    // Goods groups, each with its way of sale (pieces "S" or parts "W",
+    // weighed) and the register group that its rate and way give.
+    struct Grupa {
+        const char *nazwa, *pelna, *vat, *jak;
+    };
+    const Grupa grupy[] = {{"NABIAŁ", "NABIAŁ", "5", "S"},           {"PIECZYWO", "PIECZYWO", "5", "S"},
+                           {"NAPOJE", "NAPOJE", "5", "S"},           {"SŁODYCZE", "SŁODYCZE", "5", "S"},
+                           {"CHEMIA", "CHEMIA GOSPODARCZA", "23", "S"}, {"SYPKIE", "ARTYKUŁY SYPKIE NA WAGĘ", "5", "W"}};
+    ustaw_stawki(root);
+    auto grupa_kasy = [](const Grupa& g) { return catalogue::grupa_kasy(g.vat, g.jak).value_or(""); };
     {
         Zapis z(root / "GRUPY.DBF");
         int n = 0;
-        for (auto& g : grupy) {
+        for (const Grupa& g : grupy) {
             ++n;
-            z.nowy().tekst("NUMER", std::to_string(n)).tekst("NAZWA", mz(g[0])).tekst("GRUPA", z_zerami(n, 2))
-                .tekst("PELNA_NAZ", mz(g[1])).tekst("VAT", n == 5 ? "23" : "5");
+            z.nowy().tekst("NUMER", std::to_string(n)).tekst("NAZWA", mz(g.nazwa)).tekst("GRUPA", grupa_kasy(g))
+                .tekst("PELNA_NAZ", mz(g.pelna)).tekst("VAT", g.vat).tekst("JAK", g.jak);
         }
     }
 
-    // The goods: the common base with barcodes, and every shop's cards.
+    // The goods: barcoded goods get codes above the boundary B of ZAKRES
+    // (past the service codes), goods sold by weight internal codes from 1
+    // with the code as their register code. The cards hold the code in the
+    // three forms a tree meets: left-aligned, zero-padded, right-aligned.
     const char* rzeczy[][3] = {
         {"MLEKO", "1", "MLECZ"},      {"JOGURT", "1", "MLECZ"},     {"SER ŻÓŁTY", "1", "MLECZ"},
         {"MASŁO", "1", "MLECZ"},      {"CHLEB", "2", "PIEKA"},      {"BUŁKA", "2", "PIEKA"},
@@ -192,63 +297,110 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     const char* odmiany[] = {"MAŁY", "DUŻY", "LIGHT", "EXTRA", "BIO", "KLASYCZNY", "PROMO", "RODZINNY",
                              "MINI", "MAXI", "NATURALNY", "SMAKOWY", "PREMIUM", "OSZCZĘDNY", "ŚWIEŻY",
                              "DOMOWY", "WIEJSKI"};
+    const int granica = granica_kodow(root);
     Los los;
     std::vector<Towar> towary;
+    int wewnetrzny = 0, automatyczny = 0;
     for (int i = 0; i < opcje.towary; ++i) {
         const auto& r = rzeczy[i % std::size(rzeczy)];
+        const Grupa& g = grupy[std::atoi(r[1]) - 1];
         Towar t;
-        t.kod = z_zerami(i + 1, 5);
-        t.kod_kasa = ean13("590" + z_zerami(1000 + i, 9));
+        t.jak = g.jak;
+        if (t.jak == "W") {
+            t.numer = ++wewnetrzny;
+            t.kod_kasa = std::to_string(t.numer);
+        } else {
+            t.numer = automatyczny = catalogue::nastepny_kod_automatyczny(automatyczny, granica);
+            t.kod_kasa = ean13("590" + z_zerami(1000 + i, 9));
+        }
+        t.kod = forma_kodu(t.numer, i);
         t.nazwa = mz(std::string(r[0]) + " " + odmiany[(i / std::size(rzeczy)) % std::size(odmiany)]);
-        t.grupa = z_zerami(std::atoi(r[1]), 2);
+        t.grupa = r[1];
+        t.grupa_kasy = grupa_kasy(g);
         t.dostawca = r[2];
-        t.vat = t.grupa == "05" ? "23" : "5";
+        t.vat = g.vat;
         t.cena_z = 80 + los(2000);
         t.cena_d = t.cena_z * (120 + los(30)) / 100;
         towary.push_back(t);
     }
+    auto karta = [](Zapis& z, const Towar& t) -> Zapis& {
+        return z.nowy().tekst("KOD", t.kod).tekst("KOD_KASA", t.kod_kasa).tekst("NAZWA", t.nazwa)
+            .tekst("VAT", t.vat).tekst("NUMER", t.grupa).tekst("GRUPA", t.grupa_kasy).tekst("JAK", t.jak)
+            .tekst("DOSTAWCA", t.dostawca).tekst("JEDNOSTKA", t.jak == "W" ? "KG" : "SZT")
+            .skala("CENA_D", t.cena_d).skala("CENA_Z", t.cena_z);
+    };
     {
         Zapis ma(root / "MA.DBF"), kody(root / "KODY.DBF");
         for (const auto& t : towary) {
-            ma.nowy().tekst("KOD", t.kod).tekst("KOD_KASA", t.kod_kasa).tekst("NAZWA", t.nazwa)
-                .tekst("VAT", t.vat).tekst("GRUPA", t.grupa).tekst("DOSTAWCA", t.dostawca)
-                .tekst("JEDNOSTKA", "SZT").skala("CENA_D", t.cena_d).skala("CENA_Z", t.cena_z);
-            kody.nowy().tekst("KOD_Z", t.kod).tekst("KOD_K", t.kod_kasa);
+            karta(ma, t);
+            if (t.jak != "W") kody.nowy().tekst("KOD_Z", t.kod).tekst("KOD_K", t.kod_kasa);
         }
     }
     sys::Date dzis = sys::today();
-    for (const auto& s : core::rs().LISTA_SKLEPOW) {
+    const std::string otwarcie = dzis.plus_days(-opcje.dni - 1).text();
+    std::vector<std::vector<RaportDobowy>> raporty(core::rs().LISTA_SKLEPOW.size());
+    for (std::size_t nr_sklepu = 0; nr_sklepu < core::rs().LISTA_SKLEPOW.size(); ++nr_sklepu) {
+        const auto& s = core::rs().LISTA_SKLEPOW[nr_sklepu];
         std::string n = std::to_string(s.numer);
         fs::path k = root / ("S_" + n);
+        // The cards with their opening stock, counted on the day before the
+        // first day of sales: one count row each, the count's document, and
+        // the header's stocktaking date and opening value.
+        std::int64_t wartosc = 0, wartosc_z = 0;
         {
-            Zapis ma(k / ("MA" + n + ".DBF")), kody(k / "KODY.DBF");
+            Zapis ma(k / ("MA" + n + ".DBF")), kody(k / "KODY.DBF"), ob(k / ("OB" + n + ".DBF"));
+            int lp = 0;
             for (const auto& t : towary) {
-                ma.nowy().tekst("KOD", t.kod).tekst("KOD_KASA", t.kod_kasa).tekst("NAZWA", t.nazwa)
-                    .tekst("VAT", t.vat).tekst("GRUPA", t.grupa).tekst("DOSTAWCA", t.dostawca)
-                    .tekst("JEDNOSTKA", "SZT").skala("CENA_D", t.cena_d).skala("CENA_Z", t.cena_z)
-                    .skala("CENA_KASA", t.cena_d).skala("STAN", (5 + los(95)) * 1000);
-                kody.nowy().tekst("KOD_Z", t.kod).tekst("KOD_K", t.kod_kasa);
+                const std::int64_t ilosc = (20 + los(60)) * 1000;
+                karta(ma, t).skala("CENA_KASA", t.cena_d).skala("ILOSCP2", ilosc).skala("ILOSCK2", ilosc)
+                    .tekst("OST_OPER", otwarcie);
+                if (t.jak != "W") kody.nowy().tekst("KOD_Z", t.kod).tekst("KOD_K", t.kod_kasa);
+                ob.nowy().tekst("KOD", t.kod).tekst("DATA", otwarcie).tekst("RO", "s").tekst("TRESC", "SPIS ")
+                    .tekst("DOWOD", "  1").tekst("LP", z_zerami(++lp, 4)).tekst("VAT", t.vat)
+                    .skala("ILOSC", ilosc).skala("STAN", ilosc).skala("CENA_D", t.cena_d).skala("CENA_Z", t.cena_z);
+                wartosc += t.cena_d * ilosc / 1000;
+                wartosc_z += t.cena_z * ilosc / 1000;
             }
         }
-        // A few days of register sales: receipts of one to six lines.
-        Zapis h(k / "HISTORIA.DBF");
-        for (int d = opcje.dni; d >= 1; --d) {
-            std::string data = dzis.plus_days(-d).text();
-            for (int kasa = 1; kasa <= 2; ++kasa) {
+        Zapis(k / "DOWODY.DBF").nowy().tekst("RO", "s").tekst("DATA", otwarcie).tekst("KONTRAHENT", "SPIS ")
+            .tekst("NUMER", "1").tekst("DOWOD", "  1").tekst("DATA_R", otwarcie).skala("TOWARY_D", wartosc)
+            .skala("TOWARY_Z", wartosc_z);
+        {
+            Zapis xx(k / ("XX" + n + ".DBF"));
+            xx.t().go_top();
+            xx.tekst("DATAR", otwarcie).tekst("DATA", otwarcie).skala("WARTOSCP", wartosc).skala("WARTOSCK", wartosc)
+                .skala("PRAWDA", wartosc);
+        }
+        // A few days of register readouts, as the registers leave them for
+        // the import: receipts of one to six lines, now and then a discount.
+        for (int kasa = 1; kasa <= 2; ++kasa) {
+            std::ofstream f(k / "ODCZYTY" / ("Z_KASY." + std::to_string(kasa)), std::ios::binary);
+            f << "#" << kasa << "\tCOM" << kasa << "\r\n";
+            int paragon = 100 * kasa, fiskalny = 1000 * kasa, raport = 10 * kasa;
+            for (int d = opcje.dni; d >= 1; --d) {
+                const sys::Date dzien = dzis.plus_days(-d);
+                RaportDobowy rd{kasa, dzien.text(), ++raport, 0, 0};
                 int paragonow = 20 + los(20);
                 for (int p = 1; p <= paragonow; ++p) {
+                    ++paragon;
+                    ++fiskalny;
                     int godzina = 8 + p * 12 / paragonow;
-                    std::string czas = z_zerami(godzina, 2) + z_zerami(los(60), 2);
+                    std::string czas = z_zerami(godzina, 2) + ":" + z_zerami(los(60), 2);
                     int linie = 1 + los(6);
                     for (int l = 1; l <= linie; ++l) {
                         const Towar& t = towary[los(static_cast<int>(towary.size()))];
-                        int ilosc = 1 + los(3);
-                        h.nowy().tekst("KASA", std::to_string(kasa)).tekst("DATA", data).tekst("GODZINA", czas)
-                            .tekst("KOD", t.kod).skala("CENA", t.cena_d).skala("ILOSC", ilosc * 1000)
-                            .skala("WARTOSC", t.cena_d * ilosc).tekst("PARAGON", z_zerami(p, 4))
-                            .tekst("FISKALNY", "*").skala("POZYCJA", l).tekst("PLU", t.kod).tekst("VAT", t.vat);
+                        const std::int64_t ilosc = t.jak == "W" ? 250 * (1 + los(8)) : 1000 * (1 + los(3));
+                        const std::int64_t przed = (t.cena_d * ilosc + 500) / 1000;
+                        const std::int64_t w = los(9) == 0 ? przed - przed / 10 : przed;
+                        f << "$0\t" << paragon << "\t" << fiskalny << "\t" << l << "\t0\t" << t.numer << "\t"
+                          << ilosc_tekst(ilosc) << "\t" << w << "\t" << z_zerami(dzien.year % 100, 2) << "-"
+                          << z_zerami(dzien.month, 2) << "-" << z_zerami(dzien.day, 2) << "\t" << czas << "\t"
+                          << indeks_stawki(t.vat) << "\t\t\t" << przed << "\r\n";
+                        rd.wartosc += w;
                     }
+                    ++rd.paragony;
                 }
+                raporty[nr_sklepu].push_back(rd);
             }
         }
     }
@@ -259,6 +411,18 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     std::uint32_t nr = core::dodaj_operatora(kDemoOperator, kDemoHaslo);
     if (nr == 0 || !core::nadaj_prawa(nr, core::WSZYSTKIE_PRAWA))
         throw std::runtime_error("the demo operator cannot be registered");
+
+    // The tree indexed as the indexing of the service menu leaves it, so
+    // that the main road needs no indexing by hand.
+    indeksuj(root, dzis);
+    // The registers' daily fiscal reports of the days sold.
+    for (std::size_t i = 0; i < raporty.size(); ++i) {
+        Zapis rf(root / ("S_" + std::to_string(core::rs().LISTA_SKLEPOW[i].numer)) / "RAP_FISK.DBF");
+        for (const RaportDobowy& r : raporty[i])
+            rf.nowy().tekst("KASA", core::pad_left(std::to_string(r.kasa), 2)).tekst("DATA", r.data)
+                .tekst("NR_RAP", std::to_string(r.numer)).tekst("REKORD", std::to_string(r.numer * 4))
+                .skala("PARAGONY", r.paragony).skala("WARTOSC", r.wartosc).tekst("GENER", "2");
+    }
 }
 
 }  // namespace torva::tools

@@ -9,6 +9,7 @@
 #include "core/run_state.h"
 #include "core/text_helpers.h"
 #include "core/key_functions.h"
+#include "sys/clock.h"
 #include "purchasing/purchase_register.h"
 #include "sys/process.h"
 #include "tests/xbase/index_check.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,42 +48,94 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(DemoTree, HoldsThreeShopsWithGoodsPricesBarcodesAndSales) {
+TEST_F(DemoTree, HoldsThreeShopsWithGoodsPricesBarcodesStockAndReadouts) {
     zrob_demo(dir_, {.towary = 120, .dni = 3});
     auto dane = core::czytaj_instalacje(dir_ / "INSTALACJA.TXT");
     ASSERT_EQ(dane.sklepy.size(), 3u);
     EXPECT_FALSE(dane.firma.empty());
 
-    std::set<std::string> dostawcy, grupy;
-    for (auto t = otworz("DOSTAWCA.DBF"); !t->eof(); t->skip()) dostawcy.insert(t->text(t->field_index("SKROT")));
-    for (auto t = otworz("GRUPY.DBF"); !t->eof(); t->skip()) grupy.insert(t->text(t->field_index("GRUPA")));
+    auto tekst = [](xbase::Table& t, const char* pole) { return t.text(t.field_or_throw(pole)); };
+    // Suppliers: every one but one has an exchange code.
+    std::set<std::string> dostawcy;
+    int bez_kodu = 0;
+    for (auto t = otworz("DOSTAWCA.DBF"); !t->eof(); t->skip()) {
+        if (core::ALLTRIM(tekst(*t, "NUMER")).empty()) continue;  // the seeded counterparts (VEDUV, KOSZT, ...)
+        dostawcy.insert(tekst(*t, "SKROT"));
+        bez_kodu += core::ALLTRIM(tekst(*t, "SKROT_2")).empty();
+    }
+    EXPECT_EQ(dostawcy.size(), 5u);
+    EXPECT_EQ(bez_kodu, 1);
+    // Groups: numbered, with a way of sale and the register group it gives.
+    std::map<std::string, std::string> jak_grupy;
+    for (auto t = otworz("GRUPY.DBF"); !t->eof(); t->skip()) {
+        EXPECT_FALSE(core::ALLTRIM(tekst(*t, "NUMER")).empty());
+        EXPECT_FALSE(core::ALLTRIM(tekst(*t, "GRUPA")).empty());
+        jak_grupy[core::ALLTRIM(tekst(*t, "NUMER"))] = tekst(*t, "JAK");
+    }
+    EXPECT_EQ(std::set<std::string>({jak_grupy.begin()->second, jak_grupy.rbegin()->second}),
+              std::set<std::string>({"S", "W"}));
 
     for (const auto& s : dane.sklepy) {
         SCOPED_TRACE(s.numer);
         std::string n = std::to_string(s.numer);
         auto naglowek = otworz("S_" + n + "/XX" + n + ".DBF");
         EXPECT_EQ(naglowek->number(naglowek->field_index("MAGAZYN")), s.numer) << "the header belongs to the shop";
+        const std::string datar = tekst(*naglowek, "DATAR");
+        EXPECT_EQ(datar, sys::today().plus_days(-4).text()) << "the opening count the day before the first sales";
         auto ma = otworz("S_" + n + "/MA" + n + ".DBF");
         EXPECT_EQ(ma->record_count(), 120u);
-        std::set<std::string> kody;
+        std::set<int> numery;
+        std::set<char> formy;  // 'L' left-aligned, '0' zero-padded, 'R' right-aligned
+        std::int64_t wartosc = 0;
+        int wewnetrzne = 0;
         for (ma->go_top(); !ma->eof(); ma->skip()) {
-            std::string kod = ma->text(ma->field_index("KOD_KASA"));
-            EXPECT_TRUE(core::ean_ok(kod)) << kod;
-            kody.insert(core::ALLTRIM(ma->text(ma->field_index("KOD"))));
+            const std::string kod = tekst(*ma, "KOD"), kasa = core::ALLTRIM(tekst(*ma, "KOD_KASA"));
+            const int numer = std::stoi(core::ALLTRIM(kod));
+            formy.insert(kod[0] == ' ' ? 'R' : kod[0] == '0' ? '0' : 'L');
+            EXPECT_TRUE(numery.insert(numer).second) << "one card a code: " << kod;
+            if (tekst(*ma, "JAK") == "W") {
+                ++wewnetrzne;
+                EXPECT_LE(numer, 4000) << "goods without a barcode take internal codes";
+                EXPECT_EQ(kasa, std::to_string(numer));
+            } else {
+                EXPECT_GT(numer, 4000) << "barcoded goods take codes above the boundary";
+                EXPECT_FALSE(numer >= 5000 && numer <= 5010) << "service codes are never given out";
+                EXPECT_TRUE(core::ean_ok(kasa)) << kasa;
+            }
+            EXPECT_EQ(jak_grupy[core::ALLTRIM(tekst(*ma, "NUMER"))], tekst(*ma, "JAK"));
             EXPECT_GT(ma->scaled(ma->field_index("CENA_D")), ma->scaled(ma->field_index("CENA_Z")));
-            EXPECT_TRUE(dostawcy.count(ma->text(ma->field_index("DOSTAWCA"))));
-            EXPECT_TRUE(grupy.count(ma->text(ma->field_index("GRUPA"))));
+            EXPECT_TRUE(dostawcy.count(tekst(*ma, "DOSTAWCA")));
+            const std::int64_t stan = ma->scaled(ma->field_index("ILOSCK2"));
+            EXPECT_GT(stan, 0) << "opening stock";
+            wartosc += stan * ma->scaled(ma->field_index("CENA_D")) / 1000;
         }
-        auto h = otworz("S_" + n + "/HISTORIA.DBF");
-        EXPECT_GT(h->record_count(), 50u);
+        EXPECT_EQ(formy.size(), 3u) << "codes in all three forms";
+        EXPECT_GT(wewnetrzne, 0);
+        EXPECT_EQ(naglowek->scaled(naglowek->field_index("WARTOSCK")), wartosc) << "the header's opening value";
+        // The opening count: one row per card, its quantity the card's.
+        auto ob = otworz("S_" + n + "/OB" + n + ".DBF");
+        EXPECT_EQ(ob->record_count(), 120u);
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            EXPECT_EQ(tekst(*ob, "RO"), "s");
+            EXPECT_EQ(tekst(*ob, "DATA"), datar);
+        }
+        // Readouts of three days from two registers, waiting for the import,
+        // and the registers' daily fiscal reports of those days.
         std::set<std::string> dni;
-        for (h->go_top(); !h->eof(); h->skip()) {
-            dni.insert(h->text(h->field_index("DATA")));
-            EXPECT_TRUE(kody.count(core::ALLTRIM(h->text(h->field_index("KOD"))))) << "sold goods have cards";
-            EXPECT_EQ(h->scaled(h->field_index("WARTOSC")),
-                      h->scaled(h->field_index("CENA")) * h->scaled(h->field_index("ILOSC")) / 1000);
+        for (int kasa : {1, 2}) {
+            std::ifstream f(dir_ / ("S_" + n) / "ODCZYTY" / ("Z_KASY." + std::to_string(kasa)));
+            int linie = 0;
+            for (std::string l; std::getline(f, l);)
+                if (l.rfind("$0\t", 0) == 0) {
+                    ++linie;
+                    dni.insert(core::CZESC(l, 8, "\t"));
+                    EXPECT_TRUE(numery.count(std::stoi(core::CZESC(l, 5, "\t")))) << "sold goods have cards: " << l;
+                }
+            EXPECT_GT(linie, 50) << kasa;
         }
         EXPECT_EQ(dni.size(), 3u);
+        auto rf = otworz("S_" + n + "/RAP_FISK.DBF");
+        EXPECT_EQ(rf->record_count(), 6u);
     }
     auto op = otworz("OPERATOR.DBF");
     EXPECT_EQ(op->text(op->field_index("NAZWISKO")).substr(0, 13), kDemoOperator);
