@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/range_lock.h"
 #include "sys/write_watch.h"
@@ -131,9 +132,13 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
     }
     ++f.lock_depth_;
     try {
+        // Under the lock a journal in use is a dead writer's: undone first.
+        for (int tries = 0; locked_ && f.journal_ && f.journal_->left() && tries < 3; ++tries)
+            f.undo_left_write(write);
         if (locked_) f.reload_if_changed();
         f.trim_cache();
         if (!f.loaded_) f.load();
+        if (write && locked_ && f.repair_ && f.journal_ && f.journal_->others_busy()) f.repair_dead_writers();
     } catch (...) {
         --f.lock_depth_;
         if (locked_) {
@@ -157,11 +162,6 @@ void CdxFile::Guard::commit() {
         return;
     }
     f_.write_dirty();
-    ++f_.counter_;
-    unsigned char h[8];
-    cdx_put32(h, f_.free_head_);
-    cdx_put32be(h + 4, f_.counter_);
-    f_.write_at(h, 8, kHdrFreeList);
     f_.changed_ = false;
 }
 
@@ -194,7 +194,7 @@ CdxFile::Guard::~Guard() {
 // ------------------------------------------------------------------- file
 
 CdxFile::CdxFile(std::string path, int fd, CdxOpenOptions options)
-    : path_(std::move(path)), fd_(fd), options_(std::move(options)) {
+    : path_(std::move(path)), fd_(fd), options_(std::move(options)), fault_path_(path_) {
     map_writes_ = !options_.exclusive && !options_.read_only && overwrites_in_place(fd_);
 }
 
@@ -219,8 +219,11 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, CdxOpenOptions
     if (options.read_only) throw CdxError(CdxError::Kind::Usage, path, "", kNoPage, "cannot create read-only");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
+    // A side file left by an earlier file of this name says nothing about this one.
+    ::unlink(CdxJournal::side_path(path).c_str());
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
     f->write_new();
+    if (!f->options_.exclusive) f->open_journal(true);
     return f;
 }
 
@@ -290,8 +293,116 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions o
     const int fd = ::open(path.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
+    f->open_journal(!f->options_.exclusive && !f->options_.read_only);
+    // Opened exclusively nobody else can have undone it.
+    if (f->options_.exclusive && f->journal_ && f->journal_->left()) f->undo_left_write(true);
     Guard g(*f, false);
     return f;
+}
+
+void CdxFile::open_journal(bool create) {
+    journal_ = CdxJournal::open(
+        path_, fd_, create, [this] { index_lock(fd_, true); }, [this] { index_unlock(fd_); });
+}
+
+void CdxFile::undo_left_write(bool exclusive_held) {
+    const bool relock = !exclusive_held && !options_.exclusive;
+    int wfd = fd_;
+    if (options_.read_only || !journal_->writable()) {
+        wfd = journal_->writable() ? ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
+        if (wfd < 0)
+            fail(CdxError::Kind::Corrupt, "", kNoPage,
+                 "a process that ended left a write to the index unfinished, and this station cannot undo it");
+    }
+    struct CloseOwn {
+        int fd, own;
+        ~CloseOwn() {
+            if (fd != own) ::close(fd);
+        }
+    } close_own{wfd, fd_};
+    auto swap_locks = [&](int from, int to, bool to_exclusive) {
+        index_unlock(from);
+        index_lock(to, to_exclusive);
+    };
+    if (relock) swap_locks(fd_, wfd, true);
+    std::uint64_t size_before = 0;
+    try {
+        if (journal_->left()) {
+            unsigned char h[12];
+            if (::pread(wfd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+                fail(CdxError::Kind::Io, "", 0, "index header: cannot be read");
+            std::vector<CdxJournal::Image> images;
+            std::string why;
+            if (journal_->read_left(cdx_get32be(h + kHdrCounter), images, size_before, why)) {
+                for (const auto& im : images) {
+                    std::size_t done = 0;
+                    while (done < im.bytes.size()) {
+                        const ssize_t r = ::pwrite(wfd, im.bytes.data() + done, im.bytes.size() - done,
+                                                   static_cast<off_t>(im.offset + done));
+                        if (r < 0 && errno == EINTR) continue;
+                        if (r < 0) fail(CdxError::Kind::Io, "", im.offset, std::strerror(errno));
+                        done += static_cast<std::size_t>(r);
+                    }
+                }
+                log_line(path_ + ": a process that ended in the middle of a write left it unfinished; the index "
+                                 "is put back as it was before that write");
+            } else {
+                log_line(path_ + ": a process that ended left a write unfinished, but the journal of it is not "
+                                 "applied: " + why);
+                size_before = 0;
+            }
+            journal_->end();
+            drop_cache();
+            loaded_ = false;
+            changed_ = false;
+            header_dirty_ = false;
+            // What the dead writer added at the end is nobody's now.
+            if (size_before > 0 && !options_.read_only) {
+                load();
+                const std::uint64_t from = std::max<std::uint64_t>(
+                    (size_before + kPageSize - 1) / kPageSize * kPageSize, kHeaderSize + kPageSize);
+                for (std::uint64_t p = from; p + kPageSize <= file_end_; p += kPageSize)
+                    free_page(static_cast<std::uint32_t>(p));
+                if (changed_) write_dirty();
+                changed_ = false;
+            }
+        }
+    } catch (...) {
+        if (relock) {
+            try {
+                swap_locks(wfd, fd_, false);
+            } catch (const std::exception& e) {
+                log_line(path_ + ": relock: " + e.what());
+            }
+        }
+        throw;
+    }
+    if (relock) swap_locks(wfd, fd_, false);
+}
+
+void CdxFile::repair_dead_writers() {
+    CdxDeadRecords dead;
+    if (!journal_->take_dead(dead)) return;
+    CdxDeadRecords left;
+    try {
+        left = repair_(dead);
+        if (changed_) write_dirty();
+        changed_ = false;
+    } catch (const std::exception& e) {
+        // Kept for another try; this operation goes on with the file as it is.
+        log_line(path_ + ": the keys of records a process that ended left unfinished could not be put right: " +
+                 e.what());
+        journal_->settle_dead(dead);
+        drop_cache();
+        loaded_ = false;
+        changed_ = false;
+        header_dirty_ = false;
+        load();
+        return;
+    }
+    journal_->settle_dead(left);
+    log_line(path_ + ": the keys of " + (dead.all ? std::string("every record") : std::to_string(dead.recnos.size()) + " record(s)") +
+             " a process that ended left unfinished were put right");
 }
 
 void CdxFile::write_new() {
@@ -402,6 +513,7 @@ void CdxFile::load() {
     struct stat st {};
     if (fstat(fd_, &st) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
     disk_size_ = static_cast<std::uint64_t>(st.st_size);
+    committed_size_ = disk_size_;
     file_end_ = (static_cast<std::uint64_t>(st.st_size) + kPageSize - 1) / kPageSize * kPageSize;
     if (file_end_ < kHeaderSize + kPageSize) fail(CdxError::Kind::Corrupt, "", kNoPage, "file too short for an index");
     unsigned char h[kHeaderSize];
@@ -622,6 +734,7 @@ void CdxFile::write_pages(std::vector<std::pair<std::uint32_t, const unsigned ch
             ++j;
         }
         write_at(run.data(), run.size(), pages[i].first);
+        sys::fault_point("cdx:pages_written", fault_path_);
         i = j;
     }
 }
@@ -653,26 +766,59 @@ void CdxFile::write_dirty() {
         cdx_put32(p, next);
         pages.emplace_back(off, p);
     }
+    // Roots that moved, written into their tags' headers.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> roots;
+    auto take_root = [&](CdxTag& t) {
+        if (t.root_dirty_) roots.emplace_back(t.header_ + kHdrRoot, t.root_);
+    };
+    take_root(*directory_);
+    for (auto& t : tags_) take_root(*t);
+    const bool journaled = journal_ && !options_.exclusive;
+    if (journaled) {
+        // The pages this commit overwrites, as they are: the header page
+        // (its counter always moves), the nodes and the tag headers.
+        std::vector<std::uint32_t> touched{0};
+        for (const auto& pg : pages)
+            if (pg.first < committed_size_) touched.push_back(pg.first);
+        for (const auto& r : roots)
+            if (r.first < committed_size_) touched.push_back(r.first / kPageSize * kPageSize);
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        try {
+            journal_->begin(committed_size_, counter_, touched, [&](std::uint32_t off, unsigned char* out) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, committed_size_ - off));
+                read_at(out, n, off, "index page");
+                return n;
+            });
+        } catch (const CdxError&) {
+            throw;
+        } catch (const std::exception& e) {
+            fail(CdxError::Kind::Io, "", kNoPage, e.what());
+        }
+    }
     write_pages(pages);
     for (auto& [off, n] : dirty) n->dirty = false;
     dirty_.clear();
     freed_.clear();
-    auto write_root = [&](CdxTag& t) {
-        if (!t.root_dirty_) return;
+    for (const auto& [off, root] : roots) {
         unsigned char r[4];
-        cdx_put32(r, t.root_);
-        write_at(r, 4, t.header_ + kHdrRoot);
-        t.root_dirty_ = false;
-    };
-    write_root(*directory_);
-    for (auto& t : tags_) write_root(*t);
-    for (auto& t : dropped_) t->root_dirty_ = false;
-    if (header_dirty_) {
-        unsigned char f[4];
-        cdx_put32(f, free_head_);
-        write_at(f, 4, kHdrFreeList);
-        header_dirty_ = false;
+        cdx_put32(r, root);
+        write_at(r, 4, off);
     }
+    directory_->root_dirty_ = false;
+    for (auto& t : tags_) t->root_dirty_ = false;
+    for (auto& t : dropped_) t->root_dirty_ = false;
+    sys::fault_point("cdx:before_header", fault_path_);
+    // The free list and the counter last: a reader that sees the counter
+    // move finds every page of the change in place.
+    ++counter_;
+    unsigned char h[8];
+    cdx_put32(h, free_head_);
+    cdx_put32be(h + 4, counter_);
+    write_at(h, 8, kHdrFreeList);
+    header_dirty_ = false;
+    if (journaled) journal_->end();
+    committed_size_ = std::max(committed_size_, disk_size_);
 }
 
 void CdxFile::flush() {
@@ -685,11 +831,6 @@ void CdxFile::flush() {
     Guard g(*this, true);
     if (options_.exclusive && changed_) {
         write_dirty();
-        ++counter_;
-        unsigned char h[8];
-        cdx_put32(h, free_head_);
-        cdx_put32be(h + 4, counter_);
-        write_at(h, 8, kHdrFreeList);
         changed_ = false;
     }
     g.commit();
@@ -698,7 +839,10 @@ void CdxFile::flush() {
 void CdxFile::hold_writes(bool on) {
     if (on == held_ || options_.exclusive || options_.read_only || fd_ < 0) return;
     if (on) {
-        // What another process wrote before the hold began is read first.
+        // Repairs of dead writers' records wait while this process holds
+        // pages in memory; then what another process wrote before the hold
+        // began is read first.
+        if (journal_) journal_->set_holding(true);
         { Guard g(*this, false); }
         held_ = true;
         return;
@@ -706,6 +850,7 @@ void CdxFile::hold_writes(bool on) {
     // The gathered pages reach the file before the caller's file lock goes.
     if (changed_) write_held();
     held_ = false;
+    if (journal_) journal_->set_holding(false);
 }
 
 void CdxFile::write_held() {
@@ -718,12 +863,11 @@ void CdxFile::write_held() {
         fail(CdxError::Kind::Io, "", kNoPage, e.what());
     }
     try {
-        write_dirty();
-        ++counter_;
-        unsigned char h[8];
-        cdx_put32(h, free_head_);
-        cdx_put32be(h + 4, counter_);
-        write_at(h, 8, kHdrFreeList);
+        // Only a write of this process that failed can have been left in
+        // use (nobody else writes under the hold): undoing it drops what
+        // was gathered, as the failure already said.
+        if (journal_ && journal_->left()) undo_left_write(true);
+        if (changed_) write_dirty();
         changed_ = false;
     } catch (...) {
         try {
@@ -744,6 +888,7 @@ void CdxFile::close() {
     } catch (...) {
         err = std::current_exception();
     }
+    journal_.reset();
     unmap();
     ::close(fd_);
     fd_ = -1;

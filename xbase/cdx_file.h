@@ -15,6 +15,10 @@
 // the counter before it unlocks. Exclusive use skips the locks, keeps pages
 // in memory and writes them at flush() or close.
 //
+// A writer killed in the middle of its work never leaves a torn tree or
+// records without their keys to the stations that go on working: see
+// cdx_journal.h for how its side file puts them right.
+//
 // The header does not say what type a tag's keys are (numeric, date and
 // logical keys pad with 0x00, character keys with spaces); the opener tells
 // it through key_type_of, normally by evaluating the key expression on a
@@ -22,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +36,7 @@
 #include <map>
 #include <vector>
 
+#include "xbase/cdx_journal.h"
 #include "xbase/cdx_page.h"
 #include "xbase/cdx_tag.h"
 
@@ -142,6 +148,22 @@ public:
     void hold_writes(bool on);
     bool holding_writes() const { return held_; }
 
+    // Records whose keys are about to change (shared use): noted before the
+    // record reaches the table file, cleared once its keys are committed,
+    // so that if this process dies in between, the next writer or opener
+    // puts the record's keys right.
+    void note_record(std::uint32_t recno) {
+        if (journal_) journal_->note(recno);
+    }
+    void clear_noted() {
+        if (journal_) journal_->clear_notes();
+    }
+    // The table's routine that puts right the keys of records a dead writer
+    // left (called under the write lock, where the tags can be walked and
+    // changed); it returns the records it had to leave for later.
+    using RecordRepair = std::function<CdxDeadRecords(const CdxDeadRecords&)>;
+    void set_record_repair(RecordRepair repair) { repair_ = std::move(repair); }
+
     // flush() and then the file reaches the disk.
     void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.
@@ -204,7 +226,20 @@ private:
     std::uint32_t alloc_page();
     std::uint32_t alloc_header();
     void free_page(std::uint32_t offset);
+    // Writes the changed pages, the roots and the header (free list and a
+    // counter moved by one); in shared use under a journal of the pages it
+    // overwrites.
     void write_dirty();
+    void write_pages_journaled(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages,
+                               const std::vector<std::uint32_t>& headers);
+    void open_journal(bool create);
+    // Under the index lock: a journal left in use is undone (see
+    // cdx_journal.h). `exclusive_held` tells whether this process holds the
+    // exclusive index lock; without it the shared one is let go, the
+    // exclusive one taken for the repair and the shared one taken again.
+    void undo_left_write(bool exclusive_held);
+    // Under the exclusive index lock: the records of dead writers are put right.
+    void repair_dead_writers();
     // Writes what a hold gathered, under the exclusive index lock.
     void write_held();
     void write_pages(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages);
@@ -248,6 +283,12 @@ private:
     int lock_depth_ = 0;
     bool write_locked_ = false;
     bool held_ = false;  // see hold_writes()
+    std::unique_ptr<CdxJournal> journal_;
+    RecordRepair repair_;
+    // Bytes of the file as the last commit (or load) left it: pages below
+    // it are journaled before they are overwritten.
+    std::uint64_t committed_size_ = 0;
+    std::filesystem::path fault_path_;  // for the fault points
 };
 
 }  // namespace torva::xbase

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/range_lock.h"
 #include "xbase/cdx_file.h"
@@ -466,10 +467,17 @@ void Table::write_back() {
     // The record first, then its keys: both before any lock is let go. The
     // cursor still stands on the record unless its key in the controlling
     // order changed (a rewritten quantity leaves the walk where it is).
-    if (dirty_) dbf_->write(recno_, record_.data());
+    if (dirty_) {
+        note_record(recno_);
+        dbf_->write(recno_, record_.data());
+        sys::fault_point("table:record_written", dbf_->path());
+    }
     if (update_tags()) cursor_synced_ = false;
     dirty_ = false;
     appended_ = false;
+    // Under the file lock the records reach the file later: their notes
+    // stay until the commit that writes them and their keys.
+    if (production_ && !file_locked_) production_->clear_noted();
 }
 
 void Table::commit() {
@@ -480,7 +488,10 @@ void Table::commit() {
     if (dbf_->shared()) {
         if (file_locked_) {
             dbf_->write_held();
-            if (production_) production_->flush();
+            if (production_) {
+                production_->flush();
+                production_->clear_noted();
+            }
         }
         return;
     }
@@ -539,6 +550,7 @@ LockStatus Table::append_blank() {
         }
         locks_.clear();
         try {
+            note_record(next);
             n = dbf_->append(blank.data());
         } catch (...) {
             sys::unlock_range(dbf_->fd(), r.offset, r.length);

@@ -71,6 +71,7 @@ struct OrderInfo {
 };
 
 struct Value;
+struct CdxDeadRecords;
 class CdxFile;
 struct CdxFileReadBatch;
 class CdxCursor;
@@ -322,6 +323,12 @@ class Table {
     void rebuild_orders();
     void close_production();
     void enter_writers();
+    // The keys of records another process died writing, put right from the
+    // records as they stand (see cdx_journal.h); returns those left for later.
+    CdxDeadRecords repair_keys(const CdxDeadRecords& dead);
+    void repair_key_run(const std::vector<std::uint32_t>& recnos);
+    // Before a record's bytes (or an append) reach the file in shared use.
+    void note_record(std::uint32_t n);
     void set_tag_flag(bool on);
     Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options);
     void load(std::uint32_t n);

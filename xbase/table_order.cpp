@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sys/files.h"
+#include "sys/range_lock.h"
 #include "xbase/cdx_file.h"
 #include "xbase/cdx_tag_build.h"
 #include "xbase/dbf_format.h"
@@ -191,6 +192,8 @@ void Table::open_production(bool create) {
     }
     // Production tags come before a temporary order.
     orders_.insert(orders_.begin(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+    if (dbf_->shared() && !dbf_->read_only())
+        production_->set_record_repair([this](const CdxDeadRecords& dead) { return repair_keys(dead); });
     if (file_locked_) production_->hold_writes(true);
 }
 
@@ -423,6 +426,85 @@ void Table::enter_writers() {
     }
     production_->add_writers(+1);
     counted_ = true;
+}
+
+void Table::note_record(std::uint32_t n) {
+    if (production_ && dbf_->shared()) production_->note_record(n);
+}
+
+// Called by the production index under its write lock when it finds the
+// slot of a writer that died with records noted (cdx_journal.h). A record
+// whose lock another process holds is being written by it, and that process
+// puts its keys in itself: it is left for a later look. Every record is
+// looked at only when nobody holds a record or the file lock.
+CdxDeadRecords Table::repair_keys(const CdxDeadRecords& dead) {
+    CdxDeadRecords left;
+    const std::uint32_t count = dbf_->refresh_count();
+    const TableLockLayout l = layout();
+    constexpr std::uint32_t kRun = 4096;
+    std::vector<std::uint32_t> run;
+    if (dead.all) {
+        const LockRange f = l.file();
+        if (sys::range_is_locked_by_other(dbf_->fd(), f.offset, f.length, sys::LockKind::Exclusive)) {
+            left.all = true;
+            return left;
+        }
+        for (std::uint32_t first = 1; first <= count; first += kRun) {
+            run.clear();
+            for (std::uint32_t r = first; r <= count && r < first + kRun; ++r) run.push_back(r);
+            repair_key_run(run);
+        }
+        return left;
+    }
+    for (std::uint32_t r : dead.recnos) {
+        if (r == 0 || r > count) continue;  // noted, then killed before it was appended
+        const LockRange rr = l.record(r);
+        if (sys::range_is_locked_by_other(dbf_->fd(), rr.offset, rr.length, sys::LockKind::Exclusive))
+            left.recnos.push_back(r);
+        else
+            run.push_back(r);
+    }
+    if (!run.empty()) repair_key_run(run);
+    return left;
+}
+
+// Makes the entries of the records given (ascending) in every production tag
+// what the records as they stand give: one walk of each tag finds their
+// entries, those that do not match go and the missing ones go in.
+void Table::repair_key_run(const std::vector<std::uint32_t>& recnos) {
+    const std::uint32_t reclen = dbf_->header().record_length;
+    std::string records(std::size_t(recnos.size()) * reclen, ' ');
+    for (std::size_t i = 0; i < recnos.size(); ++i) dbf_->read(recnos[i], records.data() + i * reclen);
+    auto index_of = [&](std::uint32_t r) -> std::ptrdiff_t {
+        auto it = std::lower_bound(recnos.begin(), recnos.end(), r);
+        return it != recnos.end() && *it == r ? it - recnos.begin() : -1;
+    };
+    std::string key;
+    for (auto& o : orders_) {
+        if (o->bag != production_.get()) continue;
+        // The key each record should have (none: not in the tag).
+        std::vector<std::optional<std::string>> want(recnos.size());
+        for (std::size_t i = 0; i < recnos.size(); ++i) {
+            std::string_view rec(records.data() + i * reclen, reclen);
+            if (!keys_->included(*o, rec, recnos[i])) continue;
+            keys_->key(*o, rec, recnos[i], key);
+            want[i] = key;
+        }
+        std::vector<bool> have(recnos.size(), false);
+        std::vector<std::pair<std::string, std::uint32_t>> stale;
+        CdxCursor c(*o->tag);
+        for (bool on = c.first(); on; on = c.next()) {
+            const std::ptrdiff_t i = index_of(c.recno());
+            if (i < 0) continue;
+            if (want[i] && !have[i] && *want[i] == c.key())
+                have[i] = true;
+            else
+                stale.emplace_back(c.key(), c.recno());
+        }
+        for (const auto& [k, r] : stale) o->tag->remove(k, r);
+        for (std::size_t i = 0; i < recnos.size(); ++i)
+            if (want[i] && !have[i]) o->tag->insert(*want[i], recnos[i]);
+    }
 }
 
 void Table::close_production() {
