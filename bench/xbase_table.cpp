@@ -236,6 +236,26 @@ void BM_UpdateEveryRecordChangingAKey(benchmark::State& state) {
     }
 }
 
+// The same in shared use, one record lock per record: every write takes
+// the index lock and commits its pages for itself.
+void BM_UpdateSharedLockPerRecordChangingAKey(benchmark::State& state) {
+    ensure_base();
+    for (auto _ : state) {
+        auto t = Table::open(base_table(), {.shared = true, .open_index = true}).table;
+        std::uint32_t n = t->record_count();
+        auto start = Clock::now();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            t->go(i);
+            if (t->lock_record() != LockStatus::Ok) state.SkipWithError("record lock refused");
+            t->set_scaled(2, t->scaled(2) + 1);
+            t->unlock_all();
+        }
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        t->close();
+        report(state, s, n);
+    }
+}
+
 void read_all(benchmark::State& state, const char* order) {
     ensure_base();
     for (auto _ : state) {
@@ -265,6 +285,7 @@ BENCHMARK(BM_BuildCodeTag)->UseManualTime()->Iterations(1)->Unit(benchmark::kSec
 BENCHMARK(BM_SeekExclusive)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SeekShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_UpdateEveryRecordChangingAKey)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateSharedLockPerRecordChangingAKey)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNaturalOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNameOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
