@@ -175,11 +175,10 @@ bool NOWYROK(std::string_view D, CzasyNowegoRoku* czasy) {
     // The archive of D is the table as it stood at the first start of D and
     // is never written again. The live table stays in place until the new
     // one replaces it, so nobody finds the shop without stock operations.
-    if (!sys::file_exists(archiwum)) {
-        std::error_code ec;
-        fs::create_hard_link(zywa, archiwum, ec);
-        if (ec) fs::copy_file(zywa, archiwum);
-    }
+    // It is a copy of its own, written whole and renamed in: a link would
+    // share its data with the live table, which a start stopped before the
+    // rename below leaves in place to be written on.
+    if (!sys::file_exists(archiwum)) sys::copy_whole(zywa, archiwum);
     krok(3);
     usun(indeks);
     krok(4);
