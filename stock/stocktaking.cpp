@@ -724,10 +724,12 @@ void DOLACZ_INWENTARYZACJE() {
         s.bez_blokad = true;
         s.obrot = r.OBROT;
         s.maga = r.MAGA;
+        bool stany = true;
         for (const auto& [kod, rekord] : wiersz_spisu) {
             o.go(rekord);
-            ZMIENIAJ_STANY(s);
+            stany = ZMIENIAJ_STANY(s) && stany;
         }
+        ZGLOS_STANY(stany);
     }
     core::REST_EK(pod);
 }

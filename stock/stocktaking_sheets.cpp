@@ -343,7 +343,7 @@ bool zapisz_linie(Decimal ilosc, std::optional<Decimal> nowa_cena, int pozycja) 
     core::OpcjeStanow o;
     o.obrot = r.OBROT;
     o.maga = r.MAGA;
-    ZMIENIAJ_STANY(o);
+    ZGLOS_STANY(ZMIENIAJ_STANY(o));
     core::ODBLOK(r.OBROT);
     core::ODBLOK(r.KARTOTEKA);
     if (s.pasek) {
@@ -479,18 +479,16 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
     xbase::Table& ma = tab(r.KARTOTEKA);
     xbase::Table& d = tab("DOWODY");
     const std::uint32_t dokument = d.recno();
+    // The numbers and the sums of every line first; nothing is written yet.
+    std::vector<std::string> lp(linie.size());
+    std::vector<std::size_t> do_zmiany;
     Decimal towary_z(0, 2), opakow_z(0, 2), towary_d(0, 2), opakow_d(0, 2), uslugi_d(0, 2);
-    core::obszary().select(r.OBROT);
     for (std::size_t i = 0; i < linie.size(); ++i) {
-        auto& l = linie[i];
+        const auto& l = linie[i];
+        lp[i] = rodzaj != "K" ? sales::PODAJ_LP(static_cast<long>(i) + 1) : l.lp;
         if (!l.rekord) continue;
         ob.go(l.rekord);
-        if (rodzaj != "K") l.lp = sales::PODAJ_LP(static_cast<long>(i) + 1);
-        if (pole(ob, "LP") != l.lp) {
-            if (!core::CHRON_REK(kBlokada, true)) continue;
-            ustaw(ob, "LP", l.lp);
-            core::ODBLOK(r.OBROT);
-        }
+        if (pole(ob, "LP") != lp[i]) do_zmiany.push_back(i);
         const Decimal q = liczba(ob, "ILOSC");
         const Decimal z = (q * liczba(ob, "CENA_Z")).rounded(2), dt = (q * liczba(ob, "CENA_D")).rounded(2);
         const int kod = catalogue::wartosc_kodu(pole(ob, "KOD"));
@@ -502,9 +500,29 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
         (opakowanie ? opakow_z : towary_z) += z;
         (opakowanie ? opakow_d : towary_d) += dt;
     }
+    // The page is written whole or not at all: its document and, when lines
+    // change their numbers, the stock operations as a whole are locked
+    // first (with the lock dialogue); then every number and the values.
+    auto nie_zapisana = [] {
+        core::KOMUNIK({T("STRONA NIE ZOSTAŁA ZAPISANA"_mz), T("kartoteka lub zapisy są zablokowane"_mz)});
+        return false;
+    };
     d.go(dokument);
     core::obszary().select("DOWODY");
-    if (!core::CHRON_REK(kBlokada, true)) return false;
+    if (!core::CHRON_REK(kBlokada)) return nie_zapisana();
+    if (!do_zmiany.empty()) {
+        core::obszary().select(r.OBROT);
+        if (!core::CHRON_DBF(kBlokada)) {
+            core::ODBLOK("DOWODY");
+            return nie_zapisana();
+        }
+        for (std::size_t i : do_zmiany) {
+            ob.go(linie[i].rekord);
+            ustaw(ob, "LP", lp[i]);
+        }
+        ob.commit();
+    }
+    d.go(dokument);
     const bool zmiana = liczba(d, "TOWARY_Z") + liczba(d, "OPAKOW_Z") != towary_z + opakow_z;
     ustaw(d, "TOWARY_Z", towary_z);
     ustaw(d, "OPAKOW_Z", opakow_z);
@@ -512,7 +530,10 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
     ustaw(d, "OPAKOW_D", opakow_d);
     ustaw(d, "USLUGI_D", uslugi_d);
     if (zmiana) ustaw(d, "DATA_R", sys::today().text());
+    d.commit();
+    if (!do_zmiany.empty()) core::ODBLOK(r.OBROT);
     core::ODBLOK("DOWODY");
+    for (std::size_t i = 0; i < linie.size(); ++i) linie[i].lp = lp[i];
     return true;
 }
 
@@ -704,7 +725,7 @@ void popraw_linie(std::size_t i) {
     core::OpcjeStanow o;
     o.obrot = r.OBROT;
     o.maga = r.MAGA;
-    ZMIENIAJ_STANY(o);
+    ZGLOS_STANY(ZMIENIAJ_STANY(o));
     core::ODBLOK(r.OBROT);
     core::ODBLOK(r.KARTOTEKA);
     l.ilosc = *nowa;
@@ -887,7 +908,8 @@ bool koniec_strony() {
         return true;
     }
     const std::string rodzaj = s.pasek ? "K" : "S";
-    ZAPISZ_OPERACJE(s.linie, rodzaj, s.kontynuacja);
+    // A page that could not be written stays open, as it was.
+    if (!ZAPISZ_OPERACJE(s.linie, rodzaj, s.kontynuacja)) return false;
     d.go(s.dokument);
     bool wartosc = !(liczba(d, "TOWARY_D") + liczba(d, "OPAKOW_D") + liczba(d, "USLUGI_D")).is_zero();
     if (wartosc && drukuj_strone()) drukuj_strone()(rodzaj);

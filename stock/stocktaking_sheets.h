@@ -41,7 +41,10 @@ bool DOPISZ_KOD(std::string_view kod);
 // Numbers the lines of the page (control strip: their position codes kept),
 // sums the purchase and retail values into goods, packaging and services
 // and writes them into the page's document (current in DOWODY). False when
-// nothing is to be written. `rodzaj` "K" control strip, "S" plain sheet.
+// nothing is to be written, or when the document or (for lines whose
+// numbers change) the stock operations stayed locked through the lock
+// dialogue: "STRONA NIE ZOSTAŁA ZAPISANA" and nothing of the page is
+// written. `rodzaj` "K" control strip, "S" plain sheet.
 bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bool kontynuacja);
 
 // A control-strip position typed for a line: 1-25 and not used by another

@@ -484,5 +484,115 @@ TEST_F(ZirezuInwentaryzacja, ACardHeldElsewhereLeavesNothingOfTheLine) {
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER"}).size(), 1u);
 }
 
+// Another process that holds one record of the shop's stock operations
+// until `pusc` is called (or the test ends).
+class Trzymacz {
+public:
+    Trzymacz(const fs::path& tabela, std::uint32_t rekord) {
+        int w_gore[2];
+        if (::pipe(w_gore) != 0 || ::pipe(w_dol_) != 0) return;
+        dziecko_ = ::fork();
+        if (dziecko_ == 0) {
+            auto t = xbase::Table::open(tabela).table;
+            char c = '0';
+            if (t && t->lock_record(rekord) == xbase::LockStatus::Ok) c = '1';
+            (void)!::write(w_gore[1], &c, 1);
+            ::close(w_dol_[1]);
+            (void)!::read(w_dol_[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(w_dol_[0]);
+        char c = 0;
+        trzyma_ = ::read(w_gore[0], &c, 1) == 1 && c == '1';
+        ::close(w_gore[0]);
+        ::close(w_gore[1]);
+    }
+    ~Trzymacz() { pusc(); }
+    bool trzyma() const { return trzyma_; }
+    void pusc() {
+        if (dziecko_ <= 0) return;
+        ::close(w_dol_[1]);
+        ::waitpid(dziecko_, nullptr, 0);
+        dziecko_ = 0;
+    }
+
+private:
+    int w_dol_[2] = {-1, -1};
+    pid_t dziecko_ = 0;
+    bool trzyma_ = false;
+};
+
+// A page continued and its first line taken off, so that the other lines
+// take new numbers, while another process holds one of their rows: the end
+// of the page asks the lock dialogue, and given up it writes nothing of the
+// page (numbers and values as they were) and the page stays open; the row
+// free again, the page is written whole.
+TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    const std::vector<Pola> pierwsza{{{"LP", "0001"}, {"ILOSC", "5.000"}},
+                                     {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                     {{"LP", "0003"}, {"ILOSC", "1.000"}}};
+    ASSERT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), pierwsza);
+    const Pola wartosci{{"TOWARY_Z", "16.80"}, {"TOWARY_D", "21.00"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}};
+    auto dokument = [&] { return rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}); };
+    ASSERT_EQ(dokument(), std::vector<Pola>{wartosci});
+
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 3);
+    ASSERT_TRUE(inny.trzyma());
+    bool dialog = false, odmowa = false;
+    std::vector<Pola> wiersze_w_trakcie, dokument_w_trakcie;
+    klawisze()
+        .parse("{Enter}t{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}")
+        .then([&] { dialog = widac("BRAK MOŻLIWOŚCI ZAPISU") && widac("CZEKAĆ (T/N)?"); })
+        .parse("n{wait 1}")
+        .then([&] {
+            odmowa = widac("STRONA NIE ZOSTAŁA ZAPISANA");
+            wiersze_w_trakcie = rekordy("S_1/OB1.DBF", {"LP", "ILOSC"});
+            dokument_w_trakcie = dokument();
+            inny.pusc();
+        })
+        .parse("{Enter}{wait 1}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(odmowa);
+    // The line taken off is a row of quantity 0 at once; nothing else moved.
+    EXPECT_EQ(wiersze_w_trakcie, (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                    {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                                    {{"LP", "0003"}, {"ILOSC", "1.000"}}}));
+    EXPECT_EQ(dokument_w_trakcie, std::vector<Pola>{wartosci});
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                                        {{"LP", "0001"}, {"ILOSC", "2.000"}},
+                                                                        {{"LP", "0002"}, {"ILOSC", "1.000"}}}));
+    EXPECT_EQ(dokument(), (std::vector<Pola>{
+                              {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}}));
+}
+
+// A line whose item has a later row held by another process: the line is
+// saved, the later row keeps its running stock, and the operator is told
+// (the row is named in STANY.LOG).
+TEST_F(ZirezuInwentaryzacja, ARunningStockLeftOnAHeldRowIsShown) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "4"}, {"STAN", "4"}});
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 1);
+    ASSERT_TRUE(inny.trzyma());
+    bool komunikat = false;
+    klawisze()
+        .parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}{wait 1}")
+        .then([&] { komunikat = widac("STAN BIEŻĄCY NIE ZOSTAŁ ZAPISANY"); })
+        .parse("{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    inny.pusc();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(komunikat);
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"ILOSC", "STAN"}),
+              (std::vector<Pola>{{{"ILOSC", "4.000"}, {"STAN", "4.000"}}, {{"ILOSC", "5.000"}, {"STAN", "5.000"}}}));
+    EXPECT_NE(torva::core::testing::contents("S_1/STANY.LOG").find("OB1.DBF rekord 1 kod 12"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
