@@ -662,7 +662,33 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         ob->go(lista.front().obrot);
         numer_dowodu = pole(*ob, "DOWOD");
     }
-    if (ALLTRIM(numer_dowodu).empty()) numer_dowodu = nastepny_dowod(*dowody, dostawca + d.data + ro);
+    // A new document's header is appended first, its number worked out under
+    // the very lock of that append: two stations registering documents of one
+    // supplier, date and direction at once get two numbers.
+    std::uint32_t zarezerwowany = 0;
+    if (ALLTRIM(numer_dowodu).empty()) {
+        wa.select("DOWODY");
+        const bool dopisany = core::APPEND_B(kCzekaj, [&] {
+            numer_dowodu = nastepny_dowod(*dowody, dostawca + d.data + ro);
+            return true;
+        });
+        if (!dopisany) {
+            core::ODBLOK("DOWODY");
+            zamknij_kolejke();
+            tb.uzyte.clear();
+            wa.select(poprzedni);
+            return false;
+        }
+        ustaw_pole(*dowody, "KONTRAHENT", dostawca);
+        ustaw_pole(*dowody, "DATA", d.data);
+        ustaw_pole(*dowody, "RO", ro);
+        ustaw_pole(*dowody, "CZY_V", d.rodzaj);
+        ustaw_pole(*dowody, "NUMER", d.numer);
+        ustaw_pole(*dowody, "DOWOD", numer_dowodu);
+        ustaw_pole(*dowody, "DATA_R", sys::today().text());
+        zarezerwowany = dowody->recno();
+        core::ODBLOK("DOWODY");
+    }
     wynik.dowod = numer_dowodu;
 
     std::vector<ZmianaVat> zmiany_vat;
@@ -975,23 +1001,45 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     std::string pelny = d.pelny_nr;
     wa.select("DOWODY");
     const std::string klucz = dostawca + d.data + ro + numer_dowodu;
+    // The header to write: a corrected document's own, the one taken for the
+    // number, or (a corrected document that lost its header) a new one. The
+    // values and the full number are asked before the header is locked, so
+    // that other stations may append their headers meanwhile.
+    std::uint32_t rek_naglowka = 0;
     if (d.korekta && dowody->set_order("D_KONTRA") && dowody->seek(klucz, false, true)) {
-        naglowek = core::CHRON_REK(kCzekaj);
-        if (naglowek) {
-            zakup_t = liczba(*dowody, "ZAKUP_T");
-            zakup_o = liczba(*dowody, "ZAKUP_O");
-            if (!ALLTRIM(pole(*dowody, "PELNY_NR")).empty()) pelny = ALLTRIM(pole(*dowody, "PELNY_NR"));
-        }
-    } else if (!pusty) {
-        naglowek = core::APPEND_B(kCzekaj);
+        rek_naglowka = dowody->recno();
+        zakup_t = liczba(*dowody, "ZAKUP_T");
+        zakup_o = liczba(*dowody, "ZAKUP_O");
+        if (!ALLTRIM(pole(*dowody, "PELNY_NR")).empty()) pelny = ALLTRIM(pole(*dowody, "PELNY_NR"));
+    } else if (zarezerwowany) {
+        rek_naglowka = zarezerwowany;
     }
-    if (naglowek) {
-        const std::uint32_t rek_naglowka = dowody->recno();
+    if (pusty) {
+        if (zarezerwowany) {
+            // The header taken for the number goes again, its key blanked.
+            dowody->go(zarezerwowany);
+            if (core::CHRON_REK(kCzekaj)) {
+                for (const char* f : {"KONTRAHENT", "DATA", "RO", "NUMER", "DOWOD"}) ustaw_pole(*dowody, f, "");
+                dowody->delete_record();
+                core::ODBLOK("DOWODY");
+            }
+        }
+    } else {
         potwierdz_wartosci(zakup_t, zakup_o);
         if (d.przychod) {
             if (ALLTRIM(pelny).empty()) pelny = d.numer;
             potwierdz_numer(pelny);
         }
+        wa.select("DOWODY");
+        if (rek_naglowka) {
+            dowody->go(rek_naglowka);
+            naglowek = core::CHRON_REK(kCzekaj);
+        } else {
+            naglowek = core::APPEND_B(kCzekaj);
+            rek_naglowka = dowody->recno();
+        }
+    }
+    if (naglowek) {
         wynik.zakup_t = zakup_t;
         wynik.zakup_o = zakup_o;
         wynik.pelny_nr = pelny;

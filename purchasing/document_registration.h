@@ -62,6 +62,9 @@ struct Rejestracja {
 // at the end and in `wynik.pominiete`; a new document none of whose
 // positions was written gets no header either and is not written (false),
 // while a correction's header counts such a position's row as it stands.
+// A new document's header is appended before its positions are written and
+// its sequence number worked out under the lock of that append, so that two
+// stations registering at once never share a number.
 // Only after a true result may the caller run the follow-ups (purchase
 // register entry, transfer into another shop, delivery file).
 bool REJESTRACJA(const Dokument& dokument, Rejestracja& wynik);

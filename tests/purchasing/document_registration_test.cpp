@@ -1,5 +1,9 @@
 #include "tests/purchasing/registration_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace torva::purchasing::testing {
@@ -270,6 +274,50 @@ TEST_F(RegistrationTest, VatQuestion) {
 // Another process holds the second line's shop card: that line is written
 // nowhere (no turnover row, no stock, its quantity kept) and named; the
 // rest of the document and the header are written.
+// Two stations register a document of one supplier, date and direction at
+// once: the second one registers it while the first one stands at its
+// values box. Each gets its own number, in its header and in its rows.
+TEST_F(RegistrationTest, TwoStationsRegisteringAtOnceGetTwoNumbers) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    const auto a = pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"}});
+    const auto b = pozycje({{"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}});
+    core::nowe_obszary();
+    int start[2], wynik[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(wynik), 0);
+    pid_t druga = ::fork();
+    ASSERT_GE(druga, 0);
+    if (druga == 0) {
+        char c;
+        if (::read(start[0], &c, 1) != 1) ::_exit(2);
+        Rejestracja w;
+        const bool ok = rejestruj(dokument(b), w);
+        const std::string odp = (ok ? "T" : "N") + w.dowod;
+        (void)!::write(wynik[1], odp.data(), odp.size());
+        ::_exit(0);
+    }
+    std::string drugiej;
+    session_->script().then([&] {
+        (void)!::write(start[1], "x", 1);
+        char buf[16];
+        ssize_t n = ::read(wynik[0], buf, sizeof buf);
+        if (n > 0) drugiej.assign(buf, static_cast<std::size_t>(n));
+        ::waitpid(druga, nullptr, 0);
+    });
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(a), w));
+    EXPECT_EQ(drugiej, "T  2");
+    EXPECT_EQ(w.dowod, "  1");
+    core::nowe_obszary();
+    auto h = rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z"});
+    std::sort(h.begin(), h.end(), [](const Pola& x, const Pola& y) { return x.at("DOWOD") < y.at("DOWOD"); });
+    EXPECT_EQ(h, (std::vector<Pola>{{{"DOWOD", "1"}, {"TOWARY_Z", "2.00"}}, {{"DOWOD", "2"}, {"TOWARY_Z", "8.20"}}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"DOWOD", "ILOSC"});
+    std::sort(ob.begin(), ob.end(), [](const Pola& x, const Pola& y) { return x.at("DOWOD") < y.at("DOWOD"); });
+    EXPECT_EQ(ob, (std::vector<Pola>{{{"DOWOD", "1"}, {"ILOSC", "1.000"}}, {{"DOWOD", "2"}, {"ILOSC", "2.000"}}}));
+}
+
 TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
     karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
     karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
