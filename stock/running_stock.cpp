@@ -146,13 +146,6 @@ bool ZMIENIAJ_STANY(bool bez_blokad) {
     return ZMIENIAJ_STANY(o);
 }
 
-bool ZGLOS_STANY(bool wynik) {
-    if (!wynik)
-        core::KOMUNIK({std::string("STAN BIEŻĄCY NIE ZOSTAŁ ZAPISANY"_mz), std::string("w zablokowanych zapisach"_mz),
-                       std::string("(wykaz w STANY.LOG)")});
-    return wynik;
-}
-
 // --- today's sold quantities ------------------------------------------------------
 
 namespace {

@@ -24,11 +24,6 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& opcje);
 // KORVEL's form: the current shop's OBROT and MAGA.
 bool ZMIENIAJ_STANY(bool bez_blokad = false);
 
-// The operator is told when rows of the stock operations kept their old
-// running stock (ZMIENIAJ_STANY's result `wynik` false: they stayed locked
-// and are named in STANY.LOG); returns `wynik`.
-bool ZGLOS_STANY(bool wynik);
-
 // Recomputes DZISIAJ of the current shop's goods cards from today's receipt
 // history; `zeruj` first sets every card's DZISIAJ to 0 under a table lock.
 // A table that cannot be opened ends it without a word.

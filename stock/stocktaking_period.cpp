@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/copy.h"

@@ -47,6 +47,12 @@ bool DOPISZ_KOD(std::string_view kod);
 // written. `rodzaj` "K" control strip, "S" plain sheet.
 bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bool kontynuacja);
 
+// The operator is told when rows of the stock operations kept their old
+// running stock (ZMIENIAJ_STANY's result `wynik` false: they stayed locked
+// and are named in STANY.LOG); returns `wynik`. The sheet register and the
+// SPIS import call it after their recounts.
+bool ZGLOS_STANY(bool wynik);
+
 // A control-strip position typed for a line: 1-25 and not used by another
 // line of the page (the line at `indeks`, 0-based, may keep its own).
 bool NR_POZYCJI(int pozycja, int indeks, const std::vector<LiniaSpisu>& linie);

@@ -18,6 +18,7 @@
 #include "core/text_helpers.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
+#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/share.h"

@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include "sys/fault.h"
+#include "sys/file_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>

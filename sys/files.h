@@ -125,11 +125,4 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 // Copies a file's content over `to` (made when missing, else overwritten).
 void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies a file into `to` in one step: the bytes go to a new file beside
-// `to` (a fresh name), are flushed to disk and take the name through
-// rename_replace, so that a crash leaves the old `to` (or none) or the whole
-// copy, and the copy never shares its data with `from`. Fault points
-// "copy_whole:before_rename" and "copy_whole:renamed", with the target.
-void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to);
-
 }  // namespace torva::sys
