@@ -15,8 +15,10 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -41,6 +43,8 @@ namespace key = console::key;
 namespace {
 
 constexpr double kCzekaj = 5;
+// The unit of work of a registration, journalled in the shop directory.
+constexpr const char* kJednostka = "REJESTR";
 
 std::string T(std::string_view v) { return std::string(v); }
 
@@ -571,6 +575,8 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
 
     xbase::Table* poz = wa.table(d.pozycje);
     if (!poz) return false;
+    // A registration that a dead process left part way is undone first.
+    core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA));
 
     // 1. The tables.
     Tabele tb;
@@ -655,6 +661,50 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             wa.select(poprzedni);
             return false;
         }
+
+    // The registration is one unit of work: every table it writes is held
+    // whole (with the lock dialogue) from here until its header is written,
+    // under a journal in the shop directory. A process stopped part way
+    // (even at a question) leaves nothing of it: the unit is undone before
+    // the next registration or when ZIREZU starts for the shop, the
+    // positions keep their quantities and the document is registered again
+    // from its list. The notes, labels and VAT changes of other shops that
+    // follow are not part of it.
+    std::vector<std::string> trzymane;
+    {
+        std::vector<const xbase::Table*> byly;
+        for (const std::string& a : {tb.karty, tb.kody_sklepu, tb.obrot, std::string("DOWODY"), tb.baza, tb.kody_bazy,
+                                     std::string("DOSTAWY"), std::string("PRZECENY"), std::string("P_CZESC"),
+                                     std::string("KODY_ZW"), std::string("GODZINY"), d.pozycje}) {
+            const xbase::Table* t = wa.table(a);
+            if (!t || std::find(byly.begin(), byly.end(), t) != byly.end()) continue;
+            byly.push_back(t);
+            wa.select(a);
+            if (!core::CHRON_DBF(kCzekaj)) {
+                for (const std::string& z : trzymane) core::ODBLOK(z);
+                core::KOMUNIK({"Rejestracja nie zostanie wykonana", T("(zbiory zajęte)"_mz)});
+                zamknij_kolejke();
+                tb.uzyte.clear();
+                wa.select(poprzedni);
+                return false;
+            }
+            trzymane.push_back(a);
+        }
+    }
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostka);
+    // Whatever way the unit is left before its end, its tables close before
+    // it is undone.
+    struct Niedokonczona {
+        std::function<void()> zamknij;
+        ~Niedokonczona() {
+            if (zamknij) zamknij();
+        }
+    } niedokonczona{[&] {
+                        zamknij_kolejke();
+                        tb.uzyte.clear();
+                        if (int a = wa.area_of(d.pozycje)) wa.close(a);
+                    }};
+    for (const std::string& a : trzymane) jednostka->obejmij(*wa.table(a));
 
     // 3. The sequence number.
     std::string numer_dowodu;
@@ -990,6 +1040,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         karty->go(karta_teraz);
         if (catalogue::wartosc_kodu(pole(*karty, "KOD")) > r.MAX_PLU)
             zamien_kod(*karty, tb.karty, *kody_s, tb.kody_sklepu, *ob, tb.obrot);
+        sys::fault_point("REJESTRACJA:pozycja", ob->path());
     }
 
     // 5. The header. A new document none of whose positions was written is
@@ -1079,6 +1130,11 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         core::ODBLOK("DOWODY");
         wynik.zapisany = true;
     }
+    // The unit ends: its tables reach the disk and are let go.
+    sys::fault_point("REJESTRACJA:koniec", dowody->path());
+    jednostka->zakoncz();
+    niedokonczona.zamknij = nullptr;
+    for (const std::string& a : trzymane) core::ODBLOK(a);
 
     // 8. The receipt or issue note of the document just written.
     if (wynik.zapisany && dowody->recno() > 0) {

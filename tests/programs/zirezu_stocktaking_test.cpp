@@ -13,6 +13,7 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/mazovia.h"
 
 #include <sys/wait.h>
@@ -570,6 +571,61 @@ TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll)
                                                                         {{"LP", "0002"}, {"ILOSC", "1.000"}}}));
     EXPECT_EQ(dokument(), (std::vector<Pola>{
                               {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}}));
+}
+
+// A page's end killed between its writes (after the first line's new
+// number, after the last, before the journal goes): the stocktaking opened
+// again undoes it, and the page ended again is written whole, as an
+// uninterrupted end writes it.
+TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgainWhole) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    core::obszary().close_all();
+    const fs::path kopia = dir_.string() + "_strona";
+    fs::copy(dir_, kopia, fs::copy_options::recursive);
+    const std::vector<Pola> wiersze_po{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                       {{"LP", "0001"}, {"ILOSC", "2.000"}},
+                                       {{"LP", "0002"}, {"ILOSC", "1.000"}}};
+    const std::vector<Pola> dokument_po{
+        {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}};
+    struct Zabicie {
+        const char* punkt;
+        int ktory;
+    } zabicia[] = {{"ZAPISZ_OPERACJE:lp", 1}, {"ZAPISZ_OPERACJE:lp", 2}, {"jednostka:przed_usunieciem", 1}};
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(std::string(z.punkt) + " " + std::to_string(z.ktory));
+        core::obszary().close_all();
+        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        for (auto& e : fs::directory_iterator(kopia)) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
+                if (punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+            });
+            klawisze().parse("{Enter}t{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}");
+            wykonaj(podmenu(3), 2);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The line taken off stays off (its own write); the page continued and ended again.
+        klawisze().parse("{Enter}t{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+        wykonaj(podmenu(3), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
+        EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}), dokument_po);
+        for (auto& e : fs::directory_iterator(dir_ / "S_1")) EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+    }
+    fs::remove_all(kopia);
 }
 
 // A line whose item has a later row held by another process: the line is

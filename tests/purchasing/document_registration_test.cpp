@@ -1,5 +1,7 @@
 #include "tests/purchasing/registration_fixture.h"
 
+#include "sys/fault.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,39 +277,47 @@ TEST_F(RegistrationTest, VatQuestion) {
 // nowhere (no turnover row, no stock, its quantity kept) and named; the
 // rest of the document and the header are written.
 // Two stations register a document of one supplier, date and direction at
-// once: the second one registers it while the first one stands at its
-// values box. Each gets its own number, in its header and in its rows.
+// once: the second one starts while the first stands at its values box,
+// finds the tables held (the lock dialogue, T: it waits) and goes on when
+// the first is done. Each gets its own number, in its header and its rows.
 TEST_F(RegistrationTest, TwoStationsRegisteringAtOnceGetTwoNumbers) {
     karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
     karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
     const auto a = pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"}});
     const auto b = pozycje({{"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}});
     core::nowe_obszary();
-    int start[2], wynik[2];
-    ASSERT_EQ(::pipe(start), 0);
-    ASSERT_EQ(::pipe(wynik), 0);
+    int start[2], czeka[2], dalej[2], wynik[2];
+    for (int* p : {start, czeka, dalej, wynik}) ASSERT_EQ(::pipe(p), 0);
     pid_t druga = ::fork();
     ASSERT_GE(druga, 0);
     if (druga == 0) {
         char c;
         if (::read(start[0], &c, 1) != 1) ::_exit(2);
+        session_->script().wait_ms(1000).key('T').then([&] {
+            (void)!::write(czeka[1], "w", 1);
+            (void)!::read(dalej[0], &c, 1);
+        });
+        for (int k : {key::Enter, key::Enter, key::Enter, key::Enter, key::F10}) session_->script().key(k);
         Rejestracja w;
-        const bool ok = rejestruj(dokument(b), w);
+        const bool ok = rejestruj(dokument(b), w, {});
         const std::string odp = (ok ? "T" : "N") + w.dowod;
         (void)!::write(wynik[1], odp.data(), odp.size());
         ::_exit(0);
     }
-    std::string drugiej;
+    bool czekala = false;
     session_->script().then([&] {
         (void)!::write(start[1], "x", 1);
-        char buf[16];
-        ssize_t n = ::read(wynik[0], buf, sizeof buf);
-        if (n > 0) drugiej.assign(buf, static_cast<std::size_t>(n));
-        ::waitpid(druga, nullptr, 0);
+        char c;
+        czekala = ::read(czeka[0], &c, 1) == 1;
     });
     Rejestracja w;
     ASSERT_TRUE(rejestruj(dokument(a), w));
-    EXPECT_EQ(drugiej, "T  2");
+    (void)!::write(dalej[1], "x", 1);
+    char buf[16];
+    const ssize_t n = ::read(wynik[0], buf, sizeof buf);
+    ::waitpid(druga, nullptr, 0);
+    EXPECT_TRUE(czekala);
+    EXPECT_EQ(n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(), "T  2");
     EXPECT_EQ(w.dowod, "  1");
     core::nowe_obszary();
     auto h = rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z"});
@@ -316,6 +326,95 @@ TEST_F(RegistrationTest, TwoStationsRegisteringAtOnceGetTwoNumbers) {
     auto ob = rekordy("S_1/OB1.DBF", {"DOWOD", "ILOSC"});
     std::sort(ob.begin(), ob.end(), [](const Pola& x, const Pola& y) { return x.at("DOWOD") < y.at("DOWOD"); });
     EXPECT_EQ(ob, (std::vector<Pola>{{{"DOWOD", "1"}, {"ILOSC", "1.000"}}, {{"DOWOD", "2"}, {"ILOSC", "2.000"}}}));
+}
+
+// A registration killed at each of its points: after each position, at the
+// VAT question of the second, at the values box, and after the header
+// before its journal goes. The registration started again from the list
+// (the unit undone first: the positions keep their quantities) gives the
+// cards, rows, stock, header and base cards of an uninterrupted one.
+TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgainWhole) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "23", "4.10", "6.49");
+    karta_bazy("4102", "5901234567892", "CUKIER", "8", "3.00", "4.50");
+    karta_sklepu("4001", "5901234567890", "MLEKO", "23", "1.90", "3.40", "4");
+    const std::vector<Poz> lista = {{"5901234567890", "MLEKO", "23", "3", "2.10", "3.60"},
+                                    {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"},
+                                    {"5901234567892", "CUKIER", "8", "5", "3.20", "4.50"}};
+    const auto rekordy_pozycji = pozycje(lista);
+    const std::vector<int> klawisze = {'N', key::Enter, key::Enter, key::Enter, key::F10};
+    core::nowe_obszary();
+    const std::filesystem::path kopia = dir_.string() + "_przed";
+    std::filesystem::copy(dir_, kopia, std::filesystem::copy_options::recursive);
+    auto od_nowa = [&] {
+        core::nowe_obszary();
+        for (auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
+        for (auto& e : std::filesystem::directory_iterator(kopia))
+            std::filesystem::copy(e.path(), dir_ / e.path().filename(), std::filesystem::copy_options::recursive);
+    };
+    auto liczby = [&] {
+        core::nowe_obszary();
+        std::vector<std::vector<Pola>> w;
+        w.push_back(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_Z", "CENA_D", "VAT"}));
+        w.push_back(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "STAN", "DOWOD", "CENA_Z", "CENA_D", "VAT"}));
+        w.push_back(rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z", "TOWARY_D", "ZAKUP_T", "KWOTA_22", "KWOTA_7"}));
+        w.push_back(rekordy("MA.DBF", {"KOD", "CENA_Z", "VAT"}));
+        w.push_back(rekordy("DOWODY/TEST.DBF", {"ILOSC"}));
+        return w;
+    };
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), w, klawisze));
+    const auto caly = liczby();
+    ASSERT_EQ(caly[1].size(), 3u);
+
+    struct Zabicie {
+        const char* nazwa;
+        const char* punkt;  // a fault point, or "" for a question
+        int ktory;
+        int pytanie;  // keys answered before the kill at a question
+    } zabicia[] = {
+        {"after position 1", "REJESTRACJA:pozycja", 1, 0},
+        {"at the VAT question of position 2", "", 0, 0},
+        {"after position 2", "REJESTRACJA:pozycja", 2, 0},
+        {"after position 3", "REJESTRACJA:pozycja", 3, 0},
+        {"at the values box", "", 0, 1},
+        {"after the header", "REJESTRACJA:koniec", 1, 0},
+        {"before the journal goes", "jednostka:przed_usunieciem", 1, 0},
+    };
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(z.nazwa);
+        od_nowa();
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
+                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+            });
+            std::vector<int> k = klawisze;
+            if (!*z.punkt) {
+                for (int i = 0; i < z.pytanie; ++i) session_->script().key(k[static_cast<std::size_t>(i)]);
+                session_->script().then([] { ::_exit(0); });
+                k.clear();
+            }
+            Rejestracja wd;
+            rejestruj(dokument(rekordy_pozycji), wd, k);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Rejestracja wp;
+        ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), wp, klawisze));
+        EXPECT_EQ(wp.dowod, "  1");
+        EXPECT_EQ(liczby(), caly);
+        for (auto& e : std::filesystem::directory_iterator(dir_ / "S_1"))
+            EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+    }
+    std::filesystem::remove_all(kopia);
 }
 
 TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
