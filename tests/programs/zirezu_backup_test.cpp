@@ -421,7 +421,9 @@ TEST_F(ZirezuRestoreIndex, ARestoreKilledBetweenItsFilesLeavesNoStaleIndexAndARu
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         for (const char* t : {"MA1", "OB1", "XX1", "KODY"}) {
             const fs::path cdx = dir_ / "S_1" / (std::string(t) + ".CDX");
-            if (fs::exists(cdx)) EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1" / (std::string(t) + ".DBF")).empty()) << t;
+            if (fs::exists(cdx)) {
+                EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1" / (std::string(t) + ".DBF")).empty()) << t;
+            }
         }
     }
     klawisze().key(key::Enter).key('T').key('N');
