@@ -8,7 +8,6 @@
 #include "core/screen_kit.h"
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
-#include "core/unit_of_work.h"
 #include "console/colour.h"
 #include "console/keys.h"
 #include "sys/clock.h"
@@ -245,9 +244,6 @@ std::string ODBLOK(std::string_view alias) {
     if (!t) return {};
     if (t->eof()) t->skip(-1);
     t->commit();
-    // A table that the open unit of work covers stays held whole until the
-    // unit ends: its writes are committed, its locks kept.
-    if (const Jednostka* j = Jednostka::otwarta(); j && j->obejmuje(*t)) return {};
     t->reread();
     const Jednostka* j = Jednostka::otwarta();
     if (!(j && t->file_locked() && j->obejmuje(*t))) t->unlock_all();
