@@ -671,6 +671,9 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     // from its list. The notes, labels and VAT changes of other shops that
     // follow are not part of it.
     std::vector<std::string> trzymane;
+    // The records of the work table its screen keeps locked are locked again
+    // when the unit lets the table go.
+    const std::vector<std::uint32_t> zablokowane_pozycje = poz->locked_records();
     {
         std::vector<const xbase::Table*> byly;
         for (const std::string& a : {tb.karty, tb.kody_sklepu, tb.obrot, std::string("DOWODY"), tb.baza, tb.kody_bazy,
@@ -1135,6 +1138,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     jednostka->zakoncz();
     niedokonczona.zamknij = nullptr;
     for (const std::string& a : trzymane) core::ODBLOK(a);
+    for (std::uint32_t n : zablokowane_pozycje) poz->lock_record(n);
 
     // 8. The receipt or issue note of the document just written.
     if (wynik.zapisany && dowody->recno() > 0) {

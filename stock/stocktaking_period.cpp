@@ -142,6 +142,8 @@ bool NOWYROK(std::string_view D, CzasyNowegoRoku* czasy) {
         return false;
     }
     zrodlo->set_order(0);
+    // What a start stopped while copying the archive left beside it.
+    for (const sys::DirEntry& e : sys::list_files(remanent, ".*")) usun(remanent / e.name);
 
     // The new table: the stocktaking rows of the old date and every later row.
     usun(budowana);

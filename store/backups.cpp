@@ -254,7 +254,7 @@ bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::
             else pliki.push_back({wzgledna, katalog / wzgledna});
         }
     }
-    return core::R_CMPFILE(pliki, archiwum.string(), {}, {}, [&](const std::string& n) { okno.plik(n); }) == 0;
+    return core::spakuj_pliki(pliki, archiwum.string(), {}, {}, [&](const std::string& n) { okno.plik(n); }) == 0;
 }
 
 fs::path katalog_sklepu(int numer) { return sys::resolve_path("S_" + std::to_string(numer)); }

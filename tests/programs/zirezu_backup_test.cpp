@@ -15,6 +15,7 @@
 #include "sys/zip.h"
 #include "tests/core/holder.h"
 #include "tests/store/index_check.h"
+#include "tests/tree_check/tree_check.h"
 #include "xbase/dbf_file.h"
 
 #include <map>
@@ -387,8 +388,10 @@ TEST_F(ZirezuRestoreIndex, ARestoredTableGetsAnIndexOfItsOwnRowsAndTheRecountRun
     EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1/OB1.DBF").empty());
     EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1/MA1.DBF").empty());
 
+    EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
     klawisze().parse("{wait 1}n{wait 10}t{wait 10}{Esc}");
     EXPECT_NO_THROW(wykonaj(podmenu(1), 28));
+    EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
     const auto stany = rekordy("S_1/OB1.DBF", {"KOD", "STAN"});
     ASSERT_EQ(stany.size(), 14u);
     EXPECT_EQ(stany[12].at("STAN"), "50.000");  // the fifth receipt of 4001 (rows 1, 4, 7, 10, 13)
@@ -429,11 +432,12 @@ TEST_F(ZirezuRestoreIndex, ARestoreKilledBetweenItsFilesLeavesNoStaleIndexAndARu
     klawisze().key(key::Enter).key('T').key('N');
     wykonaj(menu_glowne(), 11);
     EXPECT_EQ(rekordy_ob(), 14u);
-    for (const char* t : {"MA1", "OB1", "XX1", "KODY"}) {
+    for (const char* t : {"MA1", "OB1", "KODY"}) {  // the shop's tables with tags
         SCOPED_TRACE(t);
         EXPECT_TRUE(fs::exists(dir_ / "S_1" / (std::string(t) + ".CDX")));
         EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1" / (std::string(t) + ".DBF")).empty());
     }
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "XX1.CDX"));
 }
 
 class KopiaNowa : public ZirezuBackup {

@@ -14,6 +14,7 @@
 #include "store/tag_build.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
 #include "sys/mazovia.h"
 
 #include <sys/wait.h>
@@ -542,12 +543,13 @@ TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll)
     auto dokument = [&] { return rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}); };
     ASSERT_EQ(dokument(), std::vector<Pola>{wartosci});
 
-    Trzymacz inny(dir_ / "S_1/OB1.DBF", 3);
+    // The second line's row (another item than the line taken off).
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 2);
     ASSERT_TRUE(inny.trzyma());
     bool dialog = false, odmowa = false;
     std::vector<Pola> wiersze_w_trakcie, dokument_w_trakcie;
     klawisze()
-        .parse("{Enter}t{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}")
+        .parse("{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}")
         .then([&] { dialog = widac("BRAK MOŻLIWOŚCI ZAPISU") && widac("CZEKAĆ (T/N)?"); })
         .parse("n{wait 1}")
         .then([&] {
@@ -610,7 +612,7 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
             sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
                 if (punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
             });
-            klawisze().parse("{Enter}t{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}");
+            klawisze().parse("{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}");
             wykonaj(podmenu(3), 2);
             ::_exit(1);
         }
@@ -618,12 +620,14 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
         ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         // The line taken off stays off (its own write); the page continued and ended again.
-        klawisze().parse("{Enter}t{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+        klawisze().parse("{Enter}t{F2}{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
         wykonaj(podmenu(3), 2);
         EXPECT_TRUE(klawisze().empty()) << ekran();
         EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
         EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}), dokument_po);
         for (auto& e : fs::directory_iterator(dir_ / "S_1")) EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+        EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
+        EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
     }
     fs::remove_all(kopia);
 }
@@ -633,8 +637,10 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
 // (the row is named in STANY.LOG).
 TEST_F(ZirezuInwentaryzacja, ARunningStockLeftOnAHeldRowIsShown) {
     naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    // Record 1 is the append semaphore: the held row is the second.
+    dopisz("S_1/OB1.DBF", {{"KOD", "   13"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "1"}, {"STAN", "1"}});
     dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "4"}, {"STAN", "4"}});
-    Trzymacz inny(dir_ / "S_1/OB1.DBF", 1);
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 2);
     ASSERT_TRUE(inny.trzyma());
     bool komunikat = false;
     klawisze()
@@ -646,8 +652,10 @@ TEST_F(ZirezuInwentaryzacja, ARunningStockLeftOnAHeldRowIsShown) {
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_TRUE(komunikat);
     EXPECT_EQ(rekordy("S_1/OB1.DBF", {"ILOSC", "STAN"}),
-              (std::vector<Pola>{{{"ILOSC", "4.000"}, {"STAN", "4.000"}}, {{"ILOSC", "5.000"}, {"STAN", "5.000"}}}));
-    EXPECT_NE(torva::core::testing::contents("S_1/STANY.LOG").find("OB1.DBF rekord 1 kod 12"), std::string::npos);
+              (std::vector<Pola>{{{"ILOSC", "1.000"}, {"STAN", "1.000"}},
+                                 {{"ILOSC", "4.000"}, {"STAN", "4.000"}},
+                                 {{"ILOSC", "5.000"}, {"STAN", "5.000"}}}));
+    EXPECT_NE(torva::core::testing::contents("S_1/STANY.LOG").find("OB1.DBF rekord 2 kod 12"), std::string::npos);
 }
 
 }  // namespace

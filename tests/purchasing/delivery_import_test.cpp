@@ -208,7 +208,7 @@ TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfItsDocument) {
     const auto caly = rekordy(tabela(), {"DOWOD", "KOD", "CENA_Z", "ZGODNE"}, true);
     const auto caly_log = rekordy(dir_ / "LOG_DOST.DBF", {"DOWOD", "STER"}, true);
     ASSERT_EQ(caly.size(), 4u);
-    ASSERT_EQ(caly_log.size(), 2u);
+    ASSERT_EQ(caly_log.size(), 4u);
 
     struct Przypadek {
         const char* punkt;

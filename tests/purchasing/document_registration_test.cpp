@@ -1,6 +1,7 @@
 #include "tests/purchasing/registration_fixture.h"
 
 #include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,13 +412,20 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
         ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), wp, klawisze));
         EXPECT_EQ(wp.dowod, "  1");
         EXPECT_EQ(liczby(), caly);
+        for (const auto& c : {torva::testing::sprawdz_indeksy(dir_), torva::testing::sprawdz_indeksy(dir_ / "S_1"),
+                              torva::testing::sprawdz_stany(dir_ / "S_1", 1), torva::testing::sprawdz_dokumenty()})
+            EXPECT_EQ(c, std::vector<std::string>{});
         for (auto& e : std::filesystem::directory_iterator(dir_ / "S_1"))
             EXPECT_NE(e.path().extension(), ".JRN") << e.path();
     }
     std::filesystem::remove_all(kopia);
 }
 
-TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
+// A card held by another station: the registration waits in the lock
+// dialogue and, given up, writes nothing of the document (no row, no stock,
+// no header; the positions keep their quantities); the card let go, the
+// document is registered whole.
+TEST_F(RegistrationTest, ACardHeldElsewhereLeavesTheWholeDocumentUnwrittenUntilItIsLetGo) {
     karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
     karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
     karta_sklepu("4001", "5901234567890", "MLEKO", "23", "2.00", "3.50", "1");
@@ -425,28 +433,32 @@ TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
     auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
     ASSERT_TRUE(obcy.table);
     ASSERT_EQ(obcy.table->lock_record(2), xbase::LockStatus::Ok);
+    const auto doc = dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
+                                       {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}}));
     Rejestracja w;
-    // 'N': no waiting at the lock dialogue; Esc closes the closing note.
-    ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
-                                            {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}})),
-                          w, {kCzekaj, 'N', key::Enter, key::Enter, key::Enter, key::F10, key::Esc}));
-    obcy.table->close();
-    ASSERT_EQ(w.pominiete.size(), 1u);
-    EXPECT_NE(w.pominiete[0].find("MAKA"), std::string::npos);
-    EXPECT_TRUE(pokazano("MAKA"));
+    // 'N': no waiting at the lock dialogue; Enter closes the message.
+    EXPECT_FALSE(rejestruj(doc, w, {kCzekaj, 'N', key::Enter}));
+    EXPECT_TRUE(pokazano("BRAK MOŻLIWOŚCI ZAPISU"));
+    EXPECT_TRUE(pokazano("Rejestracja nie zostanie wykonana"));
     core::nowe_obszary();
-    auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"});
-    EXPECT_EQ(karty[0].at("ILOSCK2"), "2.000");
+    EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+    EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"DOWOD"}).empty());
+    auto karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "1.000");
     EXPECT_EQ(karty[1].at("ILOSCK2"), "1.000");
-    auto ob = rekordy("S_1/OB1.DBF", {"KOD"});
-    ASSERT_EQ(ob.size(), 1u);
-    EXPECT_EQ(ob[0].at("KOD"), "4001");
     auto poz = rekordy("DOWODY/TEST.DBF", {"ILOSC"});
-    EXPECT_EQ(poz[0].at("ILOSC"), "0.000");
+    EXPECT_EQ(poz[0].at("ILOSC"), "1.000");
     EXPECT_EQ(poz[1].at("ILOSC"), "2.000");
+    obcy.table->close();
+    ASSERT_TRUE(rejestruj(doc, w));
+    EXPECT_TRUE(w.pominiete.empty());
+    core::nowe_obszary();
+    karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "2.000");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "3.000");
     auto h = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"});
     ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0].at("TOWARY_Z"), "2.00");
+    EXPECT_EQ(h[0].at("TOWARY_Z"), "10.20");
 }
 
 // A correction that changes only the quantity: the row rewritten, the stock

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
 
 #include <sys/wait.h>
 
@@ -381,6 +382,8 @@ TEST_F(ZlaczenieKolektora, AJoinKilledBetweenItsWritesLeavesNothingAndJoinsAgain
         EXPECT_FALSE(fs::exists(rux()));
         EXPECT_EQ(pliki_zlaczenia(sklep), caly);
         EXPECT_EQ(archiwa(), archiwa_po);
+        EXPECT_EQ(torva::testing::sprawdz_indeksy(sklep), std::vector<std::string>{});
+        EXPECT_EQ(torva::testing::sprawdz_stany(sklep, 1), std::vector<std::string>{});
         for (auto& e : fs::directory_iterator(sklep)) EXPECT_NE(e.path().extension(), ".JRN") << e.path();
     }
 }

@@ -333,9 +333,7 @@ TEST_F(NowyOkres, TheArchiveIsACopyThatLaterWritesToTheLiveTableDoNotChange) {
         if (fs::exists("S_1/REMANENT/20240315.REM")) {
             EXPECT_EQ(fs::hard_link_count("S_1/REMANENT/20240315.REM"), 1u);
             // A station sells meanwhile: its row goes to the live table only.
-            xbase::TableOptions o;
-            o.open_index = false;
-            auto ob = xbase::Table::open("S_1/OB1.DBF", o).table;
+            auto ob = xbase::Table::open("S_1/OB1.DBF", {}).table;
             ob->append_blank();
             ob->set_text(ob->field_or_throw("KOD"), "1");
             ob->set_text(ob->field_or_throw("DATA"), "20240312");
