@@ -313,7 +313,11 @@ bool dolacz_strony(const std::vector<StronaKolektora>& strony, std::string_view 
             jednostka->zakoncz();
         }
     } catch (...) {
-        ok = false;
+        // Nothing of the join stays, and the failure goes on to be told.
+        for (const std::string& a : {t.dowody, t.obroty})
+            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+        jednostka->cofnij();
+        throw;
     }
     if (!ok) {
         // Nothing of the join stays: the tables close and get their bytes back.
