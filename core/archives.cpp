@@ -114,6 +114,11 @@ int R_CMPFILE(const std::vector<std::string>& maski, std::string_view archiwum, 
                                                       m.filename().string()))
             pliki.push_back({e.name, folder / e.name});
     }
+    return spakuj_pliki(pliki, archiwum, postep, haslo, kazdy);
+}
+
+int spakuj_pliki(const std::vector<zp::PackItem>& pliki, std::string_view archiwum, const PostepArchiwum& postep,
+                 std::string_view haslo, const KazdyPlik& kazdy) {
     Pasek pasek(postep);
     std::size_t biezacy = static_cast<std::size_t>(-1);
     auto progress = [&](std::size_t i, const std::string& nazwa, std::uint64_t done, std::uint64_t total) {

@@ -9,6 +9,8 @@
 // a target that another program holds is not replaced.
 #pragma once
 
+#include "sys/zip.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,10 @@ std::string haslo_archiwum();
 // name as it was.
 int R_CMPFILE(const std::vector<std::string>& maski, std::string_view archiwum, const PostepArchiwum& postep = {},
               std::string_view haslo = {}, const KazdyPlik& kazdy = {});
+// R_CMPFILE with the files given one by one, each under the member name
+// given (which may name folders: "REMANENT/20240315.REM").
+int spakuj_pliki(const std::vector<sys::zip::PackItem>& pliki, std::string_view archiwum,
+                 const PostepArchiwum& postep = {}, std::string_view haslo = {}, const KazdyPlik& kazdy = {});
 
 // Unpacks the archive into the scratch folder and puts the named files
 // (empty: all; a first name holding "*" stands for every file that matches

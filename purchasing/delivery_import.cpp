@@ -8,9 +8,11 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "purchasing/delivery_file.h"
 #include "purchasing/document_kit.h"
 #include "purchasing/delivery_inbox.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -39,6 +41,8 @@ constexpr const char* kDostawcy = "DOST_IMP";
 constexpr const char* kKto = "KTO_IMP";
 constexpr const char* kOferty = "ODK_IMP";
 constexpr const char* kLog = "LOG_IMP";
+// The unit of one document's lines, journalled in DOWODY\.
+constexpr const char* kJednostka = "DOSTAWA";
 
 bool otworz(std::string_view plik, const char* alias) {
     core::OpcjeOtwarcia o;
@@ -48,11 +52,6 @@ bool otworz(std::string_view plik, const char* alias) {
 }
 void zamknij(const char* alias) {
     if (core::obszary().select(alias)) core::obszary().close();
-}
-
-PoDopisaniu& po_dopisaniu() {
-    static PoDopisaniu f;
-    return f;
 }
 
 std::string tekst(const xbase::Table& t, std::string_view pole) {
@@ -212,9 +211,9 @@ struct Powody {
     std::size_t razem() const { return obcy + skomputeryzowany + po_pustym + liczby; }
 };
 
+// A line of the offers' log (the log held whole by the document's unit).
 void dopisz_log(xbase::Table& log, const PozycjaDowodu& p, const Dostawca& d, const WynikOferty& w) {
-    core::obszary().select(kLog);
-    if (!core::APPEND_B(kCzekaj)) return;
+    log.append_blank();
     ustaw(log, "DATA", p.data);
     ustaw(log, "DOWOD", p.dowod);
     ustaw(log, "DOSTAWCA", d.skrot);
@@ -224,19 +223,12 @@ void dopisz_log(xbase::Table& log, const PozycjaDowodu& p, const Dostawca& d, co
     ustaw(log, "VEDUV", p.odbiorca);
     ustaw(log, "STER", std::string(1, static_cast<char>('0' + w.log)));
     if (w.log == 4) ustaw(log, "C_OFERTA", w.c_oferta);
-    core::ODBLOK();
 }
 
-// Takes the records of a document appended so far out again.
-void wycofaj(xbase::Table& t, const std::vector<std::uint32_t>& rekordy) {
-    core::obszary().select(kAlias);
-    for (std::uint32_t r : rekordy) {
-        t.go(r);
-        if (t.eof() || t.deleted()) continue;
-        if (t.lock_record(r) != xbase::LockStatus::Ok) continue;
-        t.delete_record();
-    }
-    core::ODBLOK();
+// Holds the table of the alias whole (the lock dialogue when it is busy).
+bool trzymaj(const char* alias) {
+    core::obszary().select(alias);
+    return core::CHRON_DBF(kCzekaj);
 }
 
 std::string liczba_tekst(std::size_t n) { return std::to_string(n); }
@@ -294,15 +286,11 @@ WynikOferty sprawdz_oferte(const Oferty& oferty, const std::string& dostawca_ofe
     return w;
 }
 
-PoDopisaniu ustaw_po_dopisaniu(PoDopisaniu f) {
-    PoDopisaniu przed = std::move(po_dopisaniu());
-    po_dopisaniu() = std::move(f);
-    return przed;
-}
-
 std::vector<std::string> lista_tabel_dowodow() {
     std::vector<std::string> out;
     const fs::path katalog = sys::resolve_path("DOWODY");
+    // An import that died part way leaves nothing of its document.
+    if (sys::file_exists(katalog)) core::odzyskaj_jednostki(katalog);
     std::vector<std::string> nazwy;
     for (const auto& e : sys::list_files(katalog, "*.DBF")) {
         std::string n = e.name.substr(0, e.name.size() - 4);
@@ -357,6 +345,7 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     const fs::path katalog = sys::resolve_path("DOWODY");
     std::error_code ec;
     fs::create_directories(katalog, ec);
+    core::odzyskaj_jednostki(katalog);
     const fs::path kopia = katalog / (r.STACJA + ".DOW");
     // The work copy goes, and the import's own tables close; the caller's
     // tables stay open and its area selected.
@@ -474,6 +463,11 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         d.emplace_back(i - pierwszy + 1, std::move(p));
     }
 
+    // Each document is one unit: its lines (and their lines of the offers'
+    // log) are appended with the tables held whole, under a journal in
+    // DOWODY\, and a process that dies part way leaves nothing of the
+    // document (undone before the next import or look at the documents), so
+    // importing the file again brings it in whole.
     std::size_t juz_byly = 0, nowe = 0;
     std::string nieudany;
     bool przerwane = false;
@@ -482,44 +476,55 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
             ++juz_byly;
             continue;
         }
-        std::vector<std::uint32_t> dopisane;
-        for (auto& [nr, p] : dokumenty[k]) {
-            core::obszary().select(kAlias);
-            if (!core::APPEND_B(kCzekaj)) {
-                przerwane = true;
-                break;
-            }
-            dopisane.push_back(tab.recno());
-            ustaw(tab, "DATA", p.data);
-            ustaw(tab, "DOWOD", p.dowod);
-            ustaw(tab, "DOSTAWCA", core::mz_upper(dostawca->skrot_2));
-            ustaw(tab, "VEDUV", p.odbiorca);
-            ustaw(tab, "KOD", p.kod);
-            ustaw(tab, "NAZWA", p.nazwa);
-            ustaw(tab, "RTOWAR", p.rodzaj);
-            ustaw(tab, "CENA_Z", p.cena_z);
-            ustaw(tab, "CENA_D", p.cena_d);
-            ustaw(tab, "ILOSC", p.ilosc);
-            ustaw(tab, "RO", p.kierunek);
-            ustaw(tab, "VAT", p.vat);
-            ustaw(tab, "CZY_V", p.rodzaj_dowodu);
-            ustaw(tab, "PKWIU", p.pkwiu);
-            ustaw(tab, "PELNY_NR", p.pelny_nr);
-            WynikOferty w;
-            if (dostawca_oferty) {
-                w = sprawdz_oferte(oferty, *dostawca_oferty, p.kod_pliku, p.kod, p.cena_z);
-                ustaw(tab, "ZGODNE", w.zgodne);
-                if (!w.c_oferta.is_zero()) ustaw(tab, "C_OFERTA", w.c_oferta);
-            }
-            core::ODBLOK();
-            if (w.log) dopisz_log(*log, p, *dostawca, w);
-            if (po_dopisaniu()) po_dopisaniu()(nr);
-        }
-        if (przerwane) {
-            wycofaj(tab, dopisane);
+        if (!trzymaj(kAlias) || (log && !trzymaj(kLog))) {
+            core::ODBLOK(kAlias);
+            przerwane = true;
             nieudany = std::get<1>(k);
             break;
         }
+        auto jednostka = core::Jednostka::zacznij(katalog, kJednostka);
+        try {
+            jednostka->obejmij(tab);
+            if (log) jednostka->obejmij(*log);
+            for (auto& [nr, p] : dokumenty[k]) {
+                tab.append_blank();
+                ustaw(tab, "DATA", p.data);
+                ustaw(tab, "DOWOD", p.dowod);
+                ustaw(tab, "DOSTAWCA", core::mz_upper(dostawca->skrot_2));
+                ustaw(tab, "VEDUV", p.odbiorca);
+                ustaw(tab, "KOD", p.kod);
+                ustaw(tab, "NAZWA", p.nazwa);
+                ustaw(tab, "RTOWAR", p.rodzaj);
+                ustaw(tab, "CENA_Z", p.cena_z);
+                ustaw(tab, "CENA_D", p.cena_d);
+                ustaw(tab, "ILOSC", p.ilosc);
+                ustaw(tab, "RO", p.kierunek);
+                ustaw(tab, "VAT", p.vat);
+                ustaw(tab, "CZY_V", p.rodzaj_dowodu);
+                ustaw(tab, "PKWIU", p.pkwiu);
+                ustaw(tab, "PELNY_NR", p.pelny_nr);
+                WynikOferty w;
+                if (dostawca_oferty) {
+                    w = sprawdz_oferte(oferty, *dostawca_oferty, p.kod_pliku, p.kod, p.cena_z);
+                    ustaw(tab, "ZGODNE", w.zgodne);
+                    if (!w.c_oferta.is_zero()) ustaw(tab, "C_OFERTA", w.c_oferta);
+                }
+                tab.commit();
+                if (w.log) {
+                    dopisz_log(*log, p, *dostawca, w);
+                    log->commit();
+                }
+                sys::fault_point("WCZYTAJ_DOWODY:pozycja", tab.path());
+            }
+            jednostka->zakoncz();
+        } catch (...) {
+            zamknij(kAlias);
+            zamknij(kLog);
+            jednostka->cofnij();
+            throw;
+        }
+        core::ODBLOK(kAlias);
+        if (log) core::ODBLOK(kLog);
         sa.insert(k);
         ++nowe;
     }

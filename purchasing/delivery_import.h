@@ -1,7 +1,11 @@
 // The import of a delivery file DOWODY.TXT from a medium or from the inbox
 // C:\DOWODY into the supplier document tables under DOWODY\, each line
 // checked against the supplier's offer on the way in (marks ZGODNE "1".."4",
-// lines logged in LOG_DOST).
+// lines logged in LOG_DOST). Each document is one unit of work: its lines
+// and log lines are written with both tables held whole under a journal in
+// DOWODY\; a process stopped part way leaves nothing of the document (the
+// unit is undone by the next import or look at the list of tables), so the
+// file imported again brings the document in whole.
 #pragma once
 
 #include "core/decimal.h"
@@ -24,7 +28,9 @@ bool WCZYTAJ_DOWODY();
 
 // The import of one chosen file: its work copy DOWODY\<station>.DOW, the
 // checks, the supplier, the operator's yes, the table, the documents not
-// yet there. The work copy is erased at the end whatever happens.
+// yet there. A document whose tables stay held elsewhere (the lock
+// dialogue given up) is not taken, nor any after it. The work copy is
+// erased at the end whatever happens.
 bool wczytaj_plik_dowodow(const std::filesystem::path& plik);
 
 // The list of the supplier document tables under DOWODY\, one entry per
@@ -67,10 +73,5 @@ struct WynikOferty {
 // `kod_pliku`: the barcode as the file gave it; `kod`: the same when valid.
 WynikOferty sprawdz_oferte(const Oferty& oferty, const std::string& dostawca_oferty, const std::string& kod_pliku,
                            const std::string& kod, core::Decimal cena_z);
-
-// Called after each appended position with its number in the file (from 1);
-// tests put a fault in here. Returns the one before.
-using PoDopisaniu = std::function<void(std::size_t pozycja)>;
-PoDopisaniu ustaw_po_dopisaniu(PoDopisaniu f);
 
 }  // namespace torva::purchasing

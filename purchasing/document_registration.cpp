@@ -15,8 +15,10 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -41,6 +43,8 @@ namespace key = console::key;
 namespace {
 
 constexpr double kCzekaj = 5;
+// The unit of work of a registration, journalled in the shop directory.
+constexpr const char* kJednostka = "REJESTR";
 
 std::string T(std::string_view v) { return std::string(v); }
 
@@ -571,6 +575,8 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
 
     xbase::Table* poz = wa.table(d.pozycje);
     if (!poz) return false;
+    // A registration that a dead process left part way is undone first.
+    core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA));
 
     // 1. The tables.
     Tabele tb;
@@ -656,13 +662,86 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             return false;
         }
 
+    // The registration is one unit of work: every table it writes is held
+    // whole (with the lock dialogue) from here until its header is written,
+    // under a journal in the shop directory. A process stopped part way
+    // (even at a question) leaves nothing of it: the unit is undone before
+    // the next registration or when ZIREZU starts for the shop, the
+    // positions keep their quantities and the document is registered again
+    // from its list. The notes, labels and VAT changes of other shops that
+    // follow are not part of it.
+    std::vector<std::string> trzymane;
+    // The records of the work table its screen keeps locked are locked again
+    // when the unit lets the table go.
+    const std::vector<std::uint32_t> zablokowane_pozycje = poz->locked_records();
+    {
+        std::vector<const xbase::Table*> byly;
+        for (const std::string& a : {tb.karty, tb.kody_sklepu, tb.obrot, std::string("DOWODY"), tb.baza, tb.kody_bazy,
+                                     std::string("DOSTAWY"), std::string("PRZECENY"), std::string("P_CZESC"),
+                                     std::string("KODY_ZW"), std::string("GODZINY"), d.pozycje}) {
+            const xbase::Table* t = wa.table(a);
+            if (!t || std::find(byly.begin(), byly.end(), t) != byly.end()) continue;
+            byly.push_back(t);
+            wa.select(a);
+            if (!core::CHRON_DBF(kCzekaj)) {
+                for (const std::string& z : trzymane) core::ODBLOK(z);
+                core::KOMUNIK({"Rejestracja nie zostanie wykonana", T("(zbiory zajęte)"_mz)});
+                zamknij_kolejke();
+                tb.uzyte.clear();
+                wa.select(poprzedni);
+                return false;
+            }
+            trzymane.push_back(a);
+        }
+    }
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostka);
+    // Whatever way the unit is left before its end, its tables close before
+    // it is undone.
+    struct Niedokonczona {
+        std::function<void()> zamknij;
+        ~Niedokonczona() {
+            if (zamknij) zamknij();
+        }
+    } niedokonczona{[&] {
+                        zamknij_kolejke();
+                        tb.uzyte.clear();
+                        if (int a = wa.area_of(d.pozycje)) wa.close(a);
+                    }};
+    for (const std::string& a : trzymane) jednostka->obejmij(*wa.table(a));
+
     // 3. The sequence number.
     std::string numer_dowodu;
     if (d.korekta && !lista.empty() && lista.front().obrot) {
         ob->go(lista.front().obrot);
         numer_dowodu = pole(*ob, "DOWOD");
     }
-    if (ALLTRIM(numer_dowodu).empty()) numer_dowodu = nastepny_dowod(*dowody, dostawca + d.data + ro);
+    // A new document's header is appended first, its number worked out under
+    // the very lock of that append: two stations registering documents of one
+    // supplier, date and direction at once get two numbers.
+    std::uint32_t zarezerwowany = 0;
+    if (ALLTRIM(numer_dowodu).empty()) {
+        wa.select("DOWODY");
+        const bool dopisany = core::APPEND_B(kCzekaj, [&] {
+            numer_dowodu = nastepny_dowod(*dowody, dostawca + d.data + ro);
+            return true;
+        });
+        if (!dopisany) {
+            core::ODBLOK("DOWODY");
+            zamknij_kolejke();
+            tb.uzyte.clear();
+            wa.select(poprzedni);
+            return false;
+        }
+        ustaw_pole(*dowody, "KONTRAHENT", dostawca);
+        ustaw_pole(*dowody, "DATA", d.data);
+        ustaw_pole(*dowody, "RO", ro);
+        ustaw_pole(*dowody, "CZY_V", d.rodzaj);
+        ustaw_pole(*dowody, "NUMER", d.numer);
+        ustaw_pole(*dowody, "DOWOD", numer_dowodu);
+        ustaw_pole(*dowody, "DATA_R", sys::today().text());
+        zarezerwowany = dowody->recno();
+        core::ODBLOK("DOWODY");
+    }
     wynik.dowod = numer_dowodu;
 
     std::vector<ZmianaVat> zmiany_vat;
@@ -964,6 +1043,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         karty->go(karta_teraz);
         if (catalogue::wartosc_kodu(pole(*karty, "KOD")) > r.MAX_PLU)
             zamien_kod(*karty, tb.karty, *kody_s, tb.kody_sklepu, *ob, tb.obrot);
+        sys::fault_point("REJESTRACJA:pozycja", ob->path());
     }
 
     // 5. The header. A new document none of whose positions was written is
@@ -975,23 +1055,45 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     std::string pelny = d.pelny_nr;
     wa.select("DOWODY");
     const std::string klucz = dostawca + d.data + ro + numer_dowodu;
+    // The header to write: a corrected document's own, the one taken for the
+    // number, or (a corrected document that lost its header) a new one. The
+    // values and the full number are asked before the header is locked, so
+    // that other stations may append their headers meanwhile.
+    std::uint32_t rek_naglowka = 0;
     if (d.korekta && dowody->set_order("D_KONTRA") && dowody->seek(klucz, false, true)) {
-        naglowek = core::CHRON_REK(kCzekaj);
-        if (naglowek) {
-            zakup_t = liczba(*dowody, "ZAKUP_T");
-            zakup_o = liczba(*dowody, "ZAKUP_O");
-            if (!ALLTRIM(pole(*dowody, "PELNY_NR")).empty()) pelny = ALLTRIM(pole(*dowody, "PELNY_NR"));
-        }
-    } else if (!pusty) {
-        naglowek = core::APPEND_B(kCzekaj);
+        rek_naglowka = dowody->recno();
+        zakup_t = liczba(*dowody, "ZAKUP_T");
+        zakup_o = liczba(*dowody, "ZAKUP_O");
+        if (!ALLTRIM(pole(*dowody, "PELNY_NR")).empty()) pelny = ALLTRIM(pole(*dowody, "PELNY_NR"));
+    } else if (zarezerwowany) {
+        rek_naglowka = zarezerwowany;
     }
-    if (naglowek) {
-        const std::uint32_t rek_naglowka = dowody->recno();
+    if (pusty) {
+        if (zarezerwowany) {
+            // The header taken for the number goes again, its key blanked.
+            dowody->go(zarezerwowany);
+            if (core::CHRON_REK(kCzekaj)) {
+                for (const char* f : {"KONTRAHENT", "DATA", "RO", "NUMER", "DOWOD"}) ustaw_pole(*dowody, f, "");
+                dowody->delete_record();
+                core::ODBLOK("DOWODY");
+            }
+        }
+    } else {
         potwierdz_wartosci(zakup_t, zakup_o);
         if (d.przychod) {
             if (ALLTRIM(pelny).empty()) pelny = d.numer;
             potwierdz_numer(pelny);
         }
+        wa.select("DOWODY");
+        if (rek_naglowka) {
+            dowody->go(rek_naglowka);
+            naglowek = core::CHRON_REK(kCzekaj);
+        } else {
+            naglowek = core::APPEND_B(kCzekaj);
+            rek_naglowka = dowody->recno();
+        }
+    }
+    if (naglowek) {
         wynik.zakup_t = zakup_t;
         wynik.zakup_o = zakup_o;
         wynik.pelny_nr = pelny;
@@ -1031,6 +1133,12 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         core::ODBLOK("DOWODY");
         wynik.zapisany = true;
     }
+    // The unit ends: its tables reach the disk and are let go.
+    sys::fault_point("REJESTRACJA:koniec", dowody->path());
+    jednostka->zakoncz();
+    niedokonczona.zamknij = nullptr;
+    for (const std::string& a : trzymane) core::ODBLOK(a);
+    for (std::uint32_t n : zablokowane_pozycje) poz->lock_record(n);
 
     // 8. The receipt or issue note of the document just written.
     if (wynik.zapisany && dowody->recno() > 0) {

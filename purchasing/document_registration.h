@@ -62,6 +62,18 @@ struct Rejestracja {
 // at the end and in `wynik.pominiete`; a new document none of whose
 // positions was written gets no header either and is not written (false),
 // while a correction's header counts such a position's row as it stands.
+// A new document's header is appended before its positions are written and
+// its sequence number worked out under the lock of that append, so that two
+// stations registering at once never share a number. The registration, up
+// to its header with the payment term and cost kind, is one unit of work:
+// every table it writes (the shop's cards, stock operations, barcodes,
+// freed codes, repricings, documents and hours, the common goods base,
+// barcodes and price lists, and the work table) is held whole, with the
+// lock dialogue, under a journal in the shop directory. A process stopped
+// at any point of it leaves it undone (before the next registration, or at
+// ZIREZU's start for the shop): the positions keep their quantities and the
+// document is registered again from its list. Tables that stay held give
+// "Rejestracja nie zostanie wykonana" and nothing is written.
 // Only after a true result may the caller run the follow-ups (purchase
 // register entry, transfer into another shop, delivery file).
 bool REJESTRACJA(const Dokument& dokument, Rejestracja& wynik);

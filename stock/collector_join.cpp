@@ -11,11 +11,13 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "purchasing/document_notes.h"
 #include "sales/goods_lookup.h"
 #include "stock/collector_files.h"
 #include "stock/running_stock.h"
 #include "stock/table_place.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -34,6 +36,8 @@ using namespace text::literals;
 namespace {
 
 constexpr double kBlokada = 5;
+// The unit of work of a whole join, journalled in the shop directory.
+constexpr const char* kJednostkaKolektora = "KOLEKTOR";
 const std::string kSpis = "SPIS ";
 
 std::string T(std::string_view v) { return std::string(v); }
@@ -164,9 +168,11 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
     // lock when it can be had at once: the rows then need no lock each and
     // their keys reach the index together. Else row by row.
     core::obszary().select(t.obroty);
-    const bool tabela = ob.lock_file() == xbase::LockStatus::Ok;
+    // Tables the caller holds whole (a join as one unit) stay held.
+    const bool ob_trzymane = ob.file_locked(), d_trzymane = d.file_locked();
+    const bool tabela = ob_trzymane || ob.lock_file() == xbase::LockStatus::Ok;
     auto zwolnij = [&] {
-        if (tabela) core::ODBLOK(t.obroty);
+        if (tabela && !ob_trzymane) core::ODBLOK(t.obroty);
     };
     ob.set_order(t.tag_ss);
     ob.clear_scope();
@@ -250,7 +256,7 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
     ustaw(d, "KOSZTY", std::string(1, zespol));
     d.commit();
     wynik.dokument = d.recno();
-    core::ODBLOK(t.dowody);
+    if (!d_trzymane) core::ODBLOK(t.dowody);
 
     std::sort(wynik.kody.begin(), wynik.kody.end());
     wynik.kody.erase(std::unique(wynik.kody.begin(), wynik.kody.end()), wynik.kody.end());
@@ -258,6 +264,70 @@ bool zapisz_strone_kolektora(const StronaKolektora& s, std::string_view data, co
     // it ZMIENIAJ_STANY locks the rows it rewrites one by one.
     for (const auto& k : wynik.kody) przelicz_od_spisu(t, k, data);
     zwolnij();
+    return true;
+}
+
+bool dolacz_strony(const std::vector<StronaKolektora>& strony, std::string_view data, const TabeleSpisu& t,
+                   const fs::path& plik, const std::function<void(const ZapisanaStrona&)>& po_stronie,
+                   std::vector<std::uint32_t>& dokumenty) {
+    const fs::path sklep = sys::resolve_path(plik).parent_path();
+    xbase::Table& d = tab(t.dowody);
+    xbase::Table& ob = tab(t.obroty);
+    core::obszary().select(t.dowody);
+    if (!core::CHRON_DBF(kBlokada)) return false;
+    core::obszary().select(t.obroty);
+    if (!core::CHRON_DBF(kBlokada)) {
+        core::ODBLOK(t.dowody);
+        return false;
+    }
+    auto jednostka = core::Jednostka::zacznij(sklep, kJednostkaKolektora);
+    bool ok = false;
+    try {
+        jednostka->obejmij(d);
+        jednostka->obejmij(ob);
+        jednostka->obejmij_plik(plik);
+        ok = true;
+        for (const auto& s : strony) {
+            ZapisanaStrona w;
+            if (!zapisz_strone_kolektora(s, data, t, w)) {
+                ok = false;
+                break;
+            }
+            if (po_stronie) po_stronie(w);
+            dokumenty.push_back(w.dokument);
+            sys::fault_point("INWE_DO_BAZ:strona", ob.path());
+        }
+        // The file goes into its archive; another station's archive may take
+        // the name meanwhile: the next one then.
+        bool w_archiwum = false;
+        for (int proba = 0; ok && proba < 10 && !w_archiwum; ++proba) {
+            const fs::path archiwum = sklep / archiwum_kolektora(sklep, data);
+            jednostka->obejmij_plik(archiwum);
+            w_archiwum = sys::rename_no_replace(sys::resolve_path(plik), archiwum);
+        }
+        ok = ok && w_archiwum;
+        if (ok) {
+            d.commit();
+            ob.commit();
+            sys::fault_point("INWE_DO_BAZ:archiwum", plik);
+            jednostka->zakoncz();
+        }
+    } catch (...) {
+        // Nothing of the join stays, and the failure goes on to be told.
+        for (const std::string& a : {t.dowody, t.obroty})
+            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+        jednostka->cofnij();
+        throw;
+    }
+    if (!ok) {
+        // Nothing of the join stays: the tables close and get their bytes back.
+        for (const std::string& a : {t.dowody, t.obroty})
+            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+        jednostka->cofnij();
+        return false;
+    }
+    core::ODBLOK(t.obroty);
+    core::ODBLOK(t.dowody);
     return true;
 }
 
@@ -313,6 +383,8 @@ bool INWE_DO_BAZ() {
     auto& r = core::rs();
     const std::string data = r.DT;
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
+    // A join that a dead process left part way is undone first.
+    core::odzyskaj_jednostki(sklep);
     Otwarte otwarte;
     TabeleSpisu t;
     t.tag_kart = r.KODY;
@@ -349,12 +421,10 @@ bool INWE_DO_BAZ() {
     if (pierwsza <= 0) pierwsza = 1;
 
     std::vector<std::uint32_t> dokumenty;
-    for (const auto& s : strony_kolektora(*linie, pierwsza)) {
-        ZapisanaStrona w;
-        if (!zapisz_strone_kolektora(s, data, t, w)) return false;
-        dokumenty.push_back(w.dokument);
+    if (!dolacz_strony(strony_kolektora(*linie, pierwsza), data, t, plik, {}, dokumenty)) {
+        core::KOMUNIK({T("DANE TERMINALA NIE ZOSTAŁY DOŁĄCZONE"_mz), T("kartoteka lub zapisy są zablokowane"_mz)});
+        return false;
     }
-    sys::rename_replace(plik, sklep / archiwum_kolektora(sklep, data));
 
     if (znany) {
         purchasing::AliasyDowodu a;

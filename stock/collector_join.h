@@ -10,6 +10,8 @@
 #include "core/decimal.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,10 +56,25 @@ struct ZapisanaStrona {
 
 // Writes one page of the stocktaking of `data` (yyyymmdd): the rows, then
 // the document with its values; the running stock of the items touched.
+// Tables the caller holds whole stay held.
 // False at the first record that cannot be locked or appended (what was
 // written before stays).
 bool zapisz_strone_kolektora(const StronaKolektora& strona, std::string_view data, const TabeleSpisu& t,
                              ZapisanaStrona& wynik);
+
+// The pages of a collector file `plik` (KOLEKTOR.RUX of the shop) joined as
+// one unit of work: the documents and the stock operations are held whole
+// (with the lock dialogue), every page written and the file moved into its
+// archive T<mmdd><nnn>.IN under a journal in the shop directory. A process
+// stopped part way leaves none of it (the unit is undone when the
+// stocktaking or RUX opens the shop again, and the file is there to be
+// joined again). `po_stronie` runs after each page, the tables still held;
+// `dokumenty` gets the pages' document records. False, with nothing
+// written (the documents and stock operations then closed), when a table
+// stays held, a page cannot be written or the file cannot be archived.
+bool dolacz_strony(const std::vector<StronaKolektora>& strony, std::string_view data, const TabeleSpisu& t,
+                   const std::filesystem::path& plik, const std::function<void(const ZapisanaStrona&)>& po_stronie,
+                   std::vector<std::uint32_t>& dokumenty);
 
 // The running stock of one item from the stocktaking date on, after its
 // sheet rows of `data` changed (a row written, or overwritten with another

@@ -15,6 +15,7 @@
 #include "core/screen_kit.h"
 #include "core/stock_hook.h"
 #include "core/table_access.h"
+#include "core/unit_of_work.h"
 #include "core/text_helpers.h"
 #include "stock/repricing_kit.h"
 #include "stock/running_stock.h"
@@ -403,6 +404,8 @@ void BILANS(int tryb) {
         ~Zamknij() { core::obszary().close_all(); }
     } zamknij_wszystko;
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
+    // A page or a join that a dead process left part way is undone first.
+    core::odzyskaj_jednostki(sklep);
     const bool peldar = jest("PELDAR.QZT"), spis = jest("SPIS.QZT");
 
     if (jest("PASEK.QZT") && !sys::file_exists(sklep / "KOMISJE.DBF"))
@@ -724,10 +727,12 @@ void DOLACZ_INWENTARYZACJE() {
         s.bez_blokad = true;
         s.obrot = r.OBROT;
         s.maga = r.MAGA;
+        bool stany = true;
         for (const auto& [kod, rekord] : wiersz_spisu) {
             o.go(rekord);
-            ZMIENIAJ_STANY(s);
+            stany = ZMIENIAJ_STANY(s) && stany;
         }
+        ZGLOS_STANY(stany);
     }
     core::REST_EK(pod);
 }

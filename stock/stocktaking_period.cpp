@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/copy.h"
@@ -141,6 +142,8 @@ bool NOWYROK(std::string_view D, CzasyNowegoRoku* czasy) {
         return false;
     }
     zrodlo->set_order(0);
+    // What a start stopped while copying the archive left beside it.
+    for (const sys::DirEntry& e : sys::list_files(remanent, ".*")) usun(remanent / e.name);
 
     // The new table: the stocktaking rows of the old date and every later row.
     usun(budowana);
@@ -175,11 +178,10 @@ bool NOWYROK(std::string_view D, CzasyNowegoRoku* czasy) {
     // The archive of D is the table as it stood at the first start of D and
     // is never written again. The live table stays in place until the new
     // one replaces it, so nobody finds the shop without stock operations.
-    if (!sys::file_exists(archiwum)) {
-        std::error_code ec;
-        fs::create_hard_link(zywa, archiwum, ec);
-        if (ec) fs::copy_file(zywa, archiwum);
-    }
+    // It is a copy of its own, written whole and renamed in: a link would
+    // share its data with the live table, which a start stopped before the
+    // rename below leaves in place to be written on.
+    if (!sys::file_exists(archiwum)) sys::copy_whole(zywa, archiwum);
     krok(3);
     usun(indeks);
     krok(4);

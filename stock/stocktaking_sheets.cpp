@@ -16,6 +16,7 @@
 #include "core/table_access.h"
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "sales/goods_lookup.h"
 #include "stock/card_producers.h"
 #include "stock/repricing_kit.h"
@@ -24,6 +25,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -43,6 +45,8 @@ namespace key = console::key;
 namespace {
 
 constexpr double kBlokada = 5;
+// The unit of work of a page's numbers and values, journalled in the shop.
+constexpr const char* kJednostkaStrony = "STRONA";
 const std::string kSpis = "SPIS ";
 
 std::string T(std::string_view v) { return std::string(v); }
@@ -343,7 +347,7 @@ bool zapisz_linie(Decimal ilosc, std::optional<Decimal> nowa_cena, int pozycja) 
     core::OpcjeStanow o;
     o.obrot = r.OBROT;
     o.maga = r.MAGA;
-    ZMIENIAJ_STANY(o);
+    ZGLOS_STANY(ZMIENIAJ_STANY(o));
     core::ODBLOK(r.OBROT);
     core::ODBLOK(r.KARTOTEKA);
     if (s.pasek) {
@@ -479,18 +483,16 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
     xbase::Table& ma = tab(r.KARTOTEKA);
     xbase::Table& d = tab("DOWODY");
     const std::uint32_t dokument = d.recno();
+    // The numbers and the sums of every line first; nothing is written yet.
+    std::vector<std::string> lp(linie.size());
+    std::vector<std::size_t> do_zmiany;
     Decimal towary_z(0, 2), opakow_z(0, 2), towary_d(0, 2), opakow_d(0, 2), uslugi_d(0, 2);
-    core::obszary().select(r.OBROT);
     for (std::size_t i = 0; i < linie.size(); ++i) {
-        auto& l = linie[i];
+        const auto& l = linie[i];
+        lp[i] = rodzaj != "K" ? sales::PODAJ_LP(static_cast<long>(i) + 1) : l.lp;
         if (!l.rekord) continue;
         ob.go(l.rekord);
-        if (rodzaj != "K") l.lp = sales::PODAJ_LP(static_cast<long>(i) + 1);
-        if (pole(ob, "LP") != l.lp) {
-            if (!core::CHRON_REK(kBlokada, true)) continue;
-            ustaw(ob, "LP", l.lp);
-            core::ODBLOK(r.OBROT);
-        }
+        if (pole(ob, "LP") != lp[i]) do_zmiany.push_back(i);
         const Decimal q = liczba(ob, "ILOSC");
         const Decimal z = (q * liczba(ob, "CENA_Z")).rounded(2), dt = (q * liczba(ob, "CENA_D")).rounded(2);
         const int kod = catalogue::wartosc_kodu(pole(ob, "KOD"));
@@ -502,18 +504,60 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
         (opakowanie ? opakow_z : towary_z) += z;
         (opakowanie ? opakow_d : towary_d) += dt;
     }
-    d.go(dokument);
+    // The page is written whole or not at all: its documents and, when lines
+    // change their numbers, the stock operations are held whole first (with
+    // the lock dialogue); then every number and the values go in as one unit
+    // of work, which a process stopped part way leaves undone (the register
+    // undoes it when it opens again, and the page is ended again).
+    auto nie_zapisana = [] {
+        core::KOMUNIK({T("STRONA NIE ZOSTAŁA ZAPISANA"_mz), T("kartoteka lub zapisy są zablokowane"_mz)});
+        return false;
+    };
     core::obszary().select("DOWODY");
-    if (!core::CHRON_REK(kBlokada, true)) return false;
-    const bool zmiana = liczba(d, "TOWARY_Z") + liczba(d, "OPAKOW_Z") != towary_z + opakow_z;
-    ustaw(d, "TOWARY_Z", towary_z);
-    ustaw(d, "OPAKOW_Z", opakow_z);
-    ustaw(d, "TOWARY_D", towary_d);
-    ustaw(d, "OPAKOW_D", opakow_d);
-    ustaw(d, "USLUGI_D", uslugi_d);
-    if (zmiana) ustaw(d, "DATA_R", sys::today().text());
+    if (!core::CHRON_DBF(kBlokada)) return nie_zapisana();
+    if (!do_zmiany.empty()) {
+        core::obszary().select(r.OBROT);
+        if (!core::CHRON_DBF(kBlokada)) {
+            core::ODBLOK("DOWODY");
+            return nie_zapisana();
+        }
+    }
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostkaStrony);
+    try {
+        jednostka->obejmij(d);
+        if (!do_zmiany.empty()) jednostka->obejmij(ob);
+        for (std::size_t i : do_zmiany) {
+            ob.go(linie[i].rekord);
+            ustaw(ob, "LP", lp[i]);
+            ob.commit();
+            sys::fault_point("ZAPISZ_OPERACJE:lp", ob.path());
+        }
+        d.go(dokument);
+        const bool zmiana = liczba(d, "TOWARY_Z") + liczba(d, "OPAKOW_Z") != towary_z + opakow_z;
+        ustaw(d, "TOWARY_Z", towary_z);
+        ustaw(d, "OPAKOW_Z", opakow_z);
+        ustaw(d, "TOWARY_D", towary_d);
+        ustaw(d, "OPAKOW_D", opakow_d);
+        ustaw(d, "USLUGI_D", uslugi_d);
+        if (zmiana) ustaw(d, "DATA_R", sys::today().text());
+        d.commit();
+        jednostka->zakoncz();
+    } catch (...) {
+        for (const std::string& a : {std::string("DOWODY"), r.OBROT})
+            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+        jednostka->cofnij();
+        throw;
+    }
+    if (!do_zmiany.empty()) core::ODBLOK(r.OBROT);
     core::ODBLOK("DOWODY");
+    for (std::size_t i = 0; i < linie.size(); ++i) linie[i].lp = lp[i];
     return true;
+}
+
+bool ZGLOS_STANY(bool wynik) {
+    if (!wynik)
+        core::KOMUNIK({T("STAN BIEŻĄCY NIE ZOSTAŁ ZAPISANY"_mz), T("w zablokowanych zapisach"_mz), "(wykaz w STANY.LOG)"});
+    return wynik;
 }
 
 bool DOPISZ_KOD(std::string_view wpisany) {
@@ -704,7 +748,7 @@ void popraw_linie(std::size_t i) {
     core::OpcjeStanow o;
     o.obrot = r.OBROT;
     o.maga = r.MAGA;
-    ZMIENIAJ_STANY(o);
+    ZGLOS_STANY(ZMIENIAJ_STANY(o));
     core::ODBLOK(r.OBROT);
     core::ODBLOK(r.KARTOTEKA);
     l.ilosc = *nowa;
@@ -887,7 +931,8 @@ bool koniec_strony() {
         return true;
     }
     const std::string rodzaj = s.pasek ? "K" : "S";
-    ZAPISZ_OPERACJE(s.linie, rodzaj, s.kontynuacja);
+    // A page that could not be written stays open, as it was.
+    if (!ZAPISZ_OPERACJE(s.linie, rodzaj, s.kontynuacja)) return false;
     d.go(s.dokument);
     bool wartosc = !(liczba(d, "TOWARY_D") + liczba(d, "OPAKOW_D") + liczba(d, "USLUGI_D")).is_zero();
     if (wartosc && drukuj_strone()) drukuj_strone()(rodzaj);

@@ -41,8 +41,17 @@ bool DOPISZ_KOD(std::string_view kod);
 // Numbers the lines of the page (control strip: their position codes kept),
 // sums the purchase and retail values into goods, packaging and services
 // and writes them into the page's document (current in DOWODY). False when
-// nothing is to be written. `rodzaj` "K" control strip, "S" plain sheet.
+// nothing is to be written, or when the document or (for lines whose
+// numbers change) the stock operations stayed locked through the lock
+// dialogue: "STRONA NIE ZOSTAŁA ZAPISANA" and nothing of the page is
+// written. `rodzaj` "K" control strip, "S" plain sheet.
 bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bool kontynuacja);
+
+// The operator is told when rows of the stock operations kept their old
+// running stock (ZMIENIAJ_STANY's result `wynik` false: they stayed locked
+// and are named in STANY.LOG); returns `wynik`. The sheet register and the
+// SPIS import call it after their recounts.
+bool ZGLOS_STANY(bool wynik);
 
 // A control-strip position typed for a line: 1-25 and not used by another
 // line of the page (the line at `indeks`, 0-based, may keep its own).

@@ -11,15 +11,19 @@
 #include "core/error_handler.h"
 #include "core/file_lines.h"
 #include "core/installation.h"
+#include "core/key_functions.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
+#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/share.h"
 #include "sys/zip.h"
+#include "xbase/cdx_file.h"
 #include "xbase/table.h"
 
 #include <fcntl.h>
@@ -30,6 +34,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <span>
 
 namespace torva::store {
 
@@ -98,6 +103,9 @@ std::optional<UstawieniaKopii> ustawienia_kopii() {
 }
 
 // --- names of the daily copies ------------------------------------------------------
+
+// The file inside a daily copy that makes it incomplete: the tables it lacks.
+constexpr const char* kNiepelna = "NIEPELNA.TXT";
 
 std::string nazwa_dnia(sys::Date d) { return "K_" + std::to_string(d.year) + dwie(d.month) + "." + dwie(d.day); }
 
@@ -195,9 +203,27 @@ bool migawka(const fs::path& tabela, const fs::path& do_) {
     return ok;
 }
 
-// Packs the tables of `katalog` into `archiwum`; the tables that could not
-// be taken go into `pominiete`. False when the archive was not written.
-bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::vector<std::string>& pominiete) {
+// What a copy takes besides the tables lying in the root or a shop folder:
+// the tables and files of their sub-folders and the files that hold their
+// settings, each under its path in the folder (restored to the same place).
+// A table among them is taken under its file lock like the others.
+constexpr std::string_view kDodatkiGlowne[] = {
+    "INSTALACJA.TXT", "KOLEKTOR.CFG", "CZAS_PAR.QL", "KODY_P.QL", "CENOWKI.QL", "LOGO.QL",  "D_CENA.QL",
+    "ETYKIETY.QL",    "WYDR_WIN.QL",  "CENNIK_P.QL", "PELDAR.QZT", "SPIS.QZT",  "PASEK.QZT", "PT630.QL",
+};
+constexpr std::string_view kDodatkiSklepu[] = {
+    "REMANENT/*.REM", "GRAFIKA/*.DBF", "TOWARY/*.DBF", "T*.IN", "VESTRAN.QL",
+};
+
+bool tabela_dbf(std::string_view nazwa) {
+    return nazwa.size() > 4 && sys::same_name(nazwa.substr(nazwa.size() - 4), ".DBF");
+}
+
+// Packs the tables of `katalog` and the extras found by the masks into
+// `archiwum`; the tables that could not be taken go into `pominiete`. False
+// when the archive was not written.
+bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::vector<std::string>& pominiete,
+            std::span<const std::string_view> dodatki) {
     fs::path robocze = nowy_katalog(archiwum.parent_path(), "TABELE");
     struct Sprzatanie {
         fs::path p;
@@ -206,15 +232,29 @@ bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::
             fs::remove_all(p, ec);
         }
     } sprzatanie{robocze};
-    for (const sys::DirEntry& e : sys::list_files(katalog, "*.DBF")) {
-        okno.plik(e.name);
-        if (!migawka(katalog / e.name, robocze / e.name)) {
-            fs::path nazwa = katalog == fs::path(".") ? fs::path(e.name) : katalog.filename() / e.name;
+    std::vector<sys::zip::PackItem> pliki;
+    auto tabela = [&](const std::string& wzgledna) {
+        okno.plik(wzgledna);
+        fs::path kopia = robocze / wzgledna;
+        if (kopia.has_parent_path()) sys::make_directories(kopia.parent_path());
+        if (migawka(katalog / wzgledna, kopia)) {
+            pliki.push_back({wzgledna, kopia});
+        } else {
+            fs::path nazwa = katalog == fs::path(".") ? fs::path(wzgledna) : katalog.filename() / wzgledna;
             pominiete.push_back(nazwa.string());
         }
+    };
+    for (const sys::DirEntry& e : sys::list_files(katalog, "*.DBF")) tabela(e.name);
+    for (std::string_view maska : dodatki) {
+        const fs::path m(maska);
+        const std::string folder = m.parent_path().string();
+        for (const sys::DirEntry& e : sys::list_files(katalog / folder, m.filename().string())) {
+            const std::string wzgledna = folder.empty() ? e.name : folder + "/" + e.name;
+            if (tabela_dbf(e.name)) tabela(wzgledna);
+            else pliki.push_back({wzgledna, katalog / wzgledna});
+        }
     }
-    return core::R_CMPFILE({(robocze / "*.DBF").string()}, archiwum.string(), {}, {},
-                           [&](const std::string& n) { okno.plik(n); }) == 0;
+    return core::spakuj_pliki(pliki, archiwum.string(), {}, {}, [&](const std::string& n) { okno.plik(n); }) == 0;
 }
 
 fs::path katalog_sklepu(int numer) { return sys::resolve_path("S_" + std::to_string(numer)); }
@@ -252,6 +292,122 @@ std::string hhmmss(int s) {
     return dwie(s / 3600) + ":" + dwie(s / 60 % 60) + ":" + dwie(s % 60);
 }
 
+// --- the indexes of restored tables ---------------------------------------------------------
+
+// A table that the restore replaces, with the tags its index had.
+struct IndeksTabeli {
+    fs::path tabela;
+    fs::path zdjety;  // the index set aside until the new one is built
+    std::vector<xbase::CdxTagSpec> tagi;
+};
+
+// The tags of an index file; nothing when it does not open.
+std::vector<xbase::CdxTagSpec> tagi_indeksu(const fs::path& cdx) {
+    try {
+        xbase::CdxOpenOptions o;
+        o.read_only = true;
+        return xbase::CdxFile::open(cdx.string(), o)->tags();
+    } catch (const std::exception&) {
+        return {};  // a damaged index: the indexing makes it again
+    }
+}
+
+// The index files of the tables that the archive will replace in `cel` are
+// set aside (".<name>.CDX.ODTW", beside it) before any table is replaced,
+// so that no replaced table opens with the index of the table it replaced.
+// A restore stopped half way leaves such tables without an index; its
+// index set aside gives the next restore the tags to build.
+std::vector<IndeksTabeli> zdejmij_indeksy(const fs::path& archiwum, const fs::path& cel) {
+    std::vector<IndeksTabeli> out;
+    for (const auto& m : sys::zip::list(archiwum)) {
+        auto n = sys::zip::kept_path(m.name);
+        if (!n || !tabela_dbf(*n)) continue;
+        IndeksTabeli t{sys::resolve_path(cel / *n), {}, {}};
+        fs::path cdx = t.tabela;
+        cdx.replace_extension(".CDX");
+        cdx = sys::resolve_path(cdx);
+        t.zdjety = cdx.parent_path() / ("." + cdx.filename().string() + ".ODTW");
+        if (sys::file_exists(cdx)) sys::rename_replace(cdx, t.zdjety);
+        else if (!sys::file_exists(t.zdjety)) continue;
+        t.tagi = tagi_indeksu(t.zdjety);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// The tags again on the tables as they now are, each index built beside
+// its table and put in place whole; then the index set aside goes. False
+// when one could not be built (that table stays without an index, for the
+// indexing to make).
+bool zaloz_indeksy(const std::vector<IndeksTabeli>& tabele, Okno& okno) {
+    core::zarejestruj_funkcje_kluczy();
+    bool ok = true;
+    for (const IndeksTabeli& t : tabele) {
+        okno.plik(t.tabela.filename().string());
+        try {
+            if (t.tagi.empty()) {
+                ok = false;  // a damaged index
+            } else {
+                auto o = xbase::Table::open(t.tabela, {.shared = false, .open_index = false});
+                if (!o.table) throw std::runtime_error("open " + t.tabela.string());
+                o.table->begin_index_rebuild();
+                for (const auto& tag : t.tagi) {
+                    xbase::TagOptions to;
+                    to.condition = tag.for_expr;
+                    to.unique = tag.unique;
+                    to.descending = tag.descending;
+                    o.table->create_tag(tag.name, tag.key_expr, to);
+                }
+                o.table->finish_index_rebuild();
+                o.table->close();
+            }
+            std::error_code ec;
+            fs::remove(t.zdjety, ec);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Unpacks the archive into `cel`, each member to the place its path names
+// (tables to the folder itself, the extras to their sub-folders): all of it
+// first into a scratch folder, then file by file as a new file that takes
+// the old one's name in one step, so that a failure leaves the old file
+// whole. False after "BŁĄD DEKOMPRESJI" (with the file when one could not
+// be put in place).
+bool rozpakuj(const fs::path& archiwum, const fs::path& cel, Okno& okno) {
+    fs::path robocze = nowy_katalog(".", "ODTWORZENIE");
+    struct Sprzatanie {
+        fs::path p;
+        ~Sprzatanie() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } sprzatanie{robocze};
+    std::vector<std::string> pliki;
+    try {
+        pliki = sys::zip::unpack(archiwum, robocze, {}, {}, true);
+    } catch (const std::exception&) {
+        core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz)});
+        return false;
+    }
+    for (const std::string& n : pliki) {
+        okno.plik(n);
+        const fs::path docelowy = sys::resolve_path(cel / n);
+        try {
+            sys::make_directories(docelowy.parent_path());
+            sys::fault_point("ODTWORZ_KOPIE:nowy_plik", docelowy);
+            sys::copy_whole(robocze / n, docelowy);
+        } catch (const std::exception&) {
+            core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz), n});
+            return false;
+        }
+    }
+    return true;
+}
+
+
 }  // namespace
 
 // --- the daily copy ---------------------------------------------------------------------------
@@ -284,7 +440,7 @@ bool KOPIUJ_NA_DYSK() {
     bool ok;
     {
         Okno okno("KOMPLET DANYCH", std::string("    DANE WSPÓLNE"_mz));
-        ok = spakuj(".", nowy / "GLOWNE.QL", okno, pominiete);
+        ok = spakuj(".", nowy / "GLOWNE.QL", okno, pominiete, kDodatkiGlowne);
         const auto& sklepy = rs().LISTA_SKLEPOW;
         for (std::size_t i = 0; ok && i < sklepy.size(); ++i) {
             fs::path katalog = katalog_sklepu(sklepy[i].numer);
@@ -292,7 +448,7 @@ bool KOPIUJ_NA_DYSK() {
             std::string s = "S_" + std::to_string(sklepy[i].numer);
             core::SROD(9, core::pad_right(sklepy[i].nazwa, 30).substr(0, 30), {"W+/B"});
             fs::create_directory(nowy / s);
-            ok = spakuj(katalog, nowy / s / (s + ".QL"), okno, pominiete);
+            ok = spakuj(katalog, nowy / s / (s + ".QL"), okno, pominiete, kDodatkiSklepu);
             okno.pasek(i + 1, sklepy.size());
         }
     }
@@ -301,8 +457,19 @@ bool KOPIUJ_NA_DYSK() {
         core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
         return false;
     }
+    // An incomplete copy says so inside it, and never takes the place of a
+    // complete copy of the same day.
+    const fs::path cel = *lokalizacja / dzis;
+    bool zostaje_pelna = false;
     try {
-        na_miejsce(nowy, *lokalizacja / dzis);
+        if (!pominiete.empty()) {
+            std::string lista;
+            for (const std::string& p : pominiete) lista += p + "\r\n";
+            sys::write_whole(nowy / kNiepelna, lista);
+            zostaje_pelna = fs::is_directory(cel, ec) && !sys::file_exists(cel / kNiepelna);
+        }
+        if (zostaje_pelna) fs::remove_all(nowy, ec);
+        else na_miejsce(nowy, cel);
     } catch (const std::exception&) {
         fs::remove_all(nowy, ec);
         core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
@@ -310,7 +477,8 @@ bool KOPIUJ_NA_DYSK() {
     }
     if (!pominiete.empty()) {
         std::vector<std::string> linie{"Kopia danych jest niekompletna.", std::string("Nie skopiowano (zbiory zajęte):"_mz)};
-        for (std::size_t i = 0; i < pominiete.size() && i < 12; ++i) linie.push_back(pominiete[i]);
+        for (std::size_t i = 0; i < pominiete.size() && i < 11; ++i) linie.push_back(pominiete[i]);
+        if (zostaje_pelna) linie.push_back(std::string("Zostaje pełna kopia z tego dnia."_mz));
         core::KOMUNIK(linie);
         return false;
     }
@@ -853,7 +1021,7 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
     for (const Czesc& c : czesci) {
         try {
             for (const auto& m : sys::zip::list(c.archiwum)) {
-                auto n = sys::zip::flat_name(m.name);
+                auto n = sys::zip::kept_path(m.name);
                 if (!n || n->empty()) continue;
                 fs::path tabela = sys::resolve_path(c.cel / *n);
                 if (sys::file_exists(tabela) && sys::is_held(tabela)) {
@@ -868,7 +1036,7 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
         }
     }
 
-    std::vector<std::string> nieodtworzone;
+    std::vector<std::string> nieodtworzone, bez_indeksu;
     {
         Okno okno("   KOMPLET DANYCH", "");
         for (std::size_t i = 0; i < czesci.size(); ++i) {
@@ -880,15 +1048,26 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
             } catch (const std::exception&) {
                 // A copy on a read-only medium is read where it is.
             }
-            if (core::R_DCMPFILE(c.archiwum.string(), {}, c.cel.string(), {}, {},
-                                 [&](const std::string& n) { okno.plik(n); }) != 0)
+            std::vector<IndeksTabeli> indeksy;
+            try {
+                indeksy = zdejmij_indeksy(c.archiwum, c.cel);
+            } catch (const std::exception&) {
                 nieodtworzone.push_back(c.nazwa);
+                continue;
+            }
+            if (!rozpakuj(c.archiwum, c.cel, okno)) nieodtworzone.push_back(c.nazwa);
+            if (!zaloz_indeksy(indeksy, okno)) bez_indeksu.push_back(c.nazwa);
             okno.pasek(i + 1, czesci.size());
         }
     }
     if (!nieodtworzone.empty()) {
         std::vector<std::string> linie{std::string("Nie odtworzono w całości:"_mz)};
         for (const std::string& n : nieodtworzone) linie.push_back(n);
+        core::KOMUNIK(linie);
+    }
+    if (!bez_indeksu.empty()) {
+        std::vector<std::string> linie{"Konieczne indeksowanie:"};
+        for (const std::string& n : bez_indeksu) linie.push_back(n);
         core::KOMUNIK(linie);
     }
     if (indeksuj) indeksuj();

@@ -2,12 +2,17 @@
 //
 // The daily copy (KOPIUJ_NA_DYSK, at the end of work) packs the root's tables
 // into <KOPIE>\K_<yyyymm>.<dd>\GLOWNE.QL and each shop's into
-// S_<n>\S_<n>.QL. Each table is taken under its file lock (the lock's wait
-// and dialogue), so no station writes it meanwhile; a table that cannot be
-// locked is named and the copy reported incomplete. The day's directory is
-// built beside its name and takes it when whole (replacing an earlier copy
-// of the same day); only then are older copies removed, ILE_DNI of them kept
-// besides today's. A failed or incomplete copy removes none.
+// S_<n>\S_<n>.QL, together with what lies beside them that a restore must
+// bring back: the settings files of the root, and a shop's closed periods
+// REMANENT\*.REM, its GRAFIKA and TOWARY tables, collector archives T*.IN and
+// VESTRAN.QL, each under its path in the folder. Each table is taken under
+// its file lock (the lock's wait and dialogue), so no station writes it
+// meanwhile; a table that cannot be locked is named and the copy reported
+// incomplete, and an incomplete copy holds NIEPELNA.TXT. The day's directory
+// is built beside its name and takes it when whole (replacing an earlier copy
+// of the same day, unless this one is incomplete and that one complete);
+// only then are older copies removed, ILE_DNI of them kept besides today's.
+// A failed or incomplete copy removes none.
 //
 // KOPIA_NOWA copies a directory's tables, all held exclusively, into an
 // archive named by the date in the backup directories of KOPIE.DBF, and
@@ -15,7 +20,10 @@
 //
 // The restore (ODTWORZ_KOPIE) unpacks a chosen daily copy over the tables:
 // every table to be replaced must be free first; each file is then replaced
-// through a new file that takes the old one's name in one step.
+// through a new file that takes the old one's name in one step. A replaced
+// table never keeps an index of the table it replaced: the index goes before
+// the table is replaced and is built again on the restored table (a restore
+// stopped between the two leaves the table without one, for the indexing).
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include "sys/fault.h"
+#include "sys/file_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -295,6 +296,39 @@ void copy_replace(const std::filesystem::path& from, const std::filesystem::path
     std::error_code ec;
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) throw SysError("copy " + source.string() + " to", target, ec.value());
+}
+
+void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    int in;
+    do in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    while (in < 0 && errno == EINTR);
+    if (in < 0) throw SysError("open", source, errno);
+    File src(in, source);
+    File out = create_unique(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
+                             "." + target.filename().string() + ".", 8, "");
+    const std::filesystem::path scratch = out.path();
+    try {
+        std::vector<char> block(1 << 20);
+        std::uint64_t at = 0;
+        for (;;) {
+            ssize_t n;
+            do n = ::pread(in, block.data(), block.size(), static_cast<off_t>(at));
+            while (n < 0 && errno == EINTR);
+            if (n < 0) throw SysError("read", source, errno);
+            if (n == 0) break;
+            out.write_at(at, std::string_view(block.data(), static_cast<std::size_t>(n)));
+            at += static_cast<std::uint64_t>(n);
+        }
+        out.sync();
+        out.close();
+        fault_point("copy_whole:before_rename", target);
+        rename_replace(scratch, target);
+        fault_point("copy_whole:renamed", target);
+    } catch (...) {
+        ::unlink(scratch.c_str());
+        throw;
+    }
 }
 
 void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to) {

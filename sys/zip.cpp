@@ -144,6 +144,24 @@ std::optional<std::string> flat_name(std::string_view stored) {
     return last;
 }
 
+std::optional<std::string> kept_path(std::string_view stored) {
+    if (stored.size() >= 2 && stored[1] == ':') return std::nullopt;
+    if (!stored.empty() && (stored.front() == '/' || stored.front() == '\\')) return std::nullopt;
+    if (!stored.empty() && (stored.back() == '/' || stored.back() == '\\')) return std::string();
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= stored.size(); ++i) {
+        if (i == stored.size() || stored[i] == '/' || stored[i] == '\\') {
+            std::string_view part = stored.substr(start, i - start);
+            if (part.empty() || part == "." || part == "..") return std::nullopt;
+            if (!out.empty()) out += '/';
+            out += part;
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
 void pack(const std::filesystem::path& archive, const std::vector<PackItem>& items, std::string_view password,
           const Progress& progress) {
     std::filesystem::path target = resolve_path(archive);
@@ -270,12 +288,12 @@ std::vector<Member> list(const std::filesystem::path& archive) {
 }
 
 std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                                std::string_view password, const Progress& progress) {
+                                std::string_view password, const Progress& progress, bool keep_folders) {
     Archive za = open_archive(archive);
     std::vector<Member> members = members_of(za.get(), archive);
     std::vector<std::string> names;
     for (const Member& m : members) {
-        std::optional<std::string> flat = flat_name(m.name);
+        std::optional<std::string> flat = keep_folders ? kept_path(m.name) : flat_name(m.name);
         if (!flat) throw ZipError(Failure::BadMember, "refused member \"" + m.name + "\" of " + archive.string());
         names.push_back(*flat);
     }
@@ -294,6 +312,7 @@ std::vector<std::string> unpack(const std::filesystem::path& archive, const std:
         if (!zf) fail(libzip_error(za.get()));
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
         std::filesystem::path out = dir / name;
+        if (keep_folders && out.parent_path() != dir) make_directories(out.parent_path());
         // A name already there (in any case) is replaced; a link is never followed.
         std::filesystem::path existing = resolve_path(out);
         std::error_code ec;

@@ -75,11 +75,20 @@ std::vector<Member> list(const std::filesystem::path& archive);
 // folder entry an empty name.
 std::optional<std::string> flat_name(std::string_view stored);
 
+// The path, relative and with "/" between its parts, that a member is
+// unpacked under when its folders are kept; nothing when it is refused (a
+// drive letter, a leading separator, a part "..", "." or empty). For a folder
+// entry an empty name.
+std::optional<std::string> kept_path(std::string_view stored);
+
 // Unpacks every member (folder entries passed over) into `folder` (which must
 // exist) under its flat name, a later member of the same name replacing an
 // earlier one; the files keep the members' times. Every name is checked before
 // anything is written. Returns the names written, in stored order. Throws ZipError.
+// With `keep_folders` each member goes under its kept_path instead (its
+// folders made below `folder`), and the names returned are those paths.
 std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                                std::string_view password = {}, const Progress& progress = {});
+                                std::string_view password = {}, const Progress& progress = {},
+                                bool keep_folders = false);
 
 }  // namespace torva::sys::zip

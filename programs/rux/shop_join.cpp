@@ -12,6 +12,7 @@
 #include "purchasing/document_notes.h"
 #include "core/vat_table.h"
 #include "stock/collector_join.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
@@ -93,28 +94,22 @@ bool INWE_DO_BAZ() {
         if (l.size() < 65) l.resize(65, ' ');
         l.replace(53, 12, core::pad_left(q.str(12, 3), 12));
     }
+    // 2-4, 6. The pages and the archive of the file as one unit of work;
+    // another system's page is marked on the way (its documents held whole).
     std::vector<std::uint32_t> dokumenty;
-    for (const auto& s : stock::strony_kolektora(a->linie, a->numer)) {
-        stock::ZapisanaStrona w;
-        if (!stock::zapisz_strone_kolektora(s, data, t, w)) {
-            bez_dolaczenia("zapis strony " + std::to_string(s.numer) + std::string(" nie powiódł się"_mz));
-            return false;
+    const bool obcy = !wlasny_system();
+    auto oznacz = [&](const stock::ZapisanaStrona& w) {
+        if (!obcy) return;
+        xbase::Table& d = *wa.table(t.dowody);
+        d.go(w.dokument);
+        if (const int f = d.field_index("STER_1"); f >= 0) {
+            d.set_text(f, "*");
+            d.commit();
         }
-        // 3. Another system's page is marked.
-        if (!wlasny_system()) {
-            xbase::Table& d = *wa.table(t.dowody);
-            d.go(w.dokument);
-            wa.select(t.dowody);
-            if (const int f = d.field_index("STER_1"); f >= 0 && core::CHRON_REK(5)) {
-                d.set_text(f, "*");
-                core::ODBLOK(t.dowody);
-            }
-        }
-        dokumenty.push_back(w.dokument);
-    }
-    // 6. The archive in the shop directory, then the control strip.
-    if (!archiwizuj(r.SCIEZKA + "KOLEKTOR.RUX", r.SCIEZKA, data)) {
-        bez_dolaczenia("plik KOLEKTOR.RUX nie daje się przenieść do archiwum"_mz);
+    };
+    if (!stock::dolacz_strony(stock::strony_kolektora(a->linie, a->numer), data, t,
+                              sys::resolve_path(r.SCIEZKA + "KOLEKTOR.RUX"), oznacz, dokumenty)) {
+        bez_dolaczenia("zapis stron nie powiódł się (tabele zajęte), nic nie dołączono"_mz);
         return false;
     }
     if (a->znany) {

@@ -14,9 +14,13 @@
 #include "sys/files.h"
 #include "sys/zip.h"
 #include "tests/core/holder.h"
+#include "tests/store/index_check.h"
+#include "tests/tree_check/tree_check.h"
 #include "xbase/dbf_file.h"
 
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <random>
 #include <stdexcept>
 
@@ -175,7 +179,7 @@ TEST_F(ZirezuBackup, RestoreIsRefusedWhileATableIsOpenElsewhereAndAFailedCopyLea
 
     // The copy of the second shop table breaks off just before it would take its name.
     sys::set_fault_hook([](std::string_view punkt, const fs::path& plik) {
-        if (punkt == "R_DCMPFILE:nowy_plik" && plik.filename() == "OB1.DBF") throw std::runtime_error("disk full");
+        if (punkt == "ODTWORZ_KOPIE:nowy_plik" && plik.filename() == "OB1.DBF") throw std::runtime_error("disk full");
     });
     std::string komunikat;
     klawisze().key(key::Enter).key('T').wait_ms(100).then([&] { komunikat = ekran(); }).key(key::Enter).wait_ms(100).key(key::Enter).wait_ms(100).key('N');
@@ -265,6 +269,175 @@ TEST_F(ZirezuBackup, SettingsOfSubmenuNineKeepTheDaysOfReceiptsAndTheCopiesLocat
     EXPECT_EQ(core::ALLTRIM(n.table->raw(n.table->field_index("STANOWISKO"))), "TEST1");
     EXPECT_EQ(core::ALLTRIM(n.table->raw(n.table->field_index("KOPIE"))), "D:\\KOPIE");
     EXPECT_EQ(n.table->number(n.table->field_index("ILE_DNI")), 4);
+}
+
+// What a copy holds besides the tables of the root and the shop folders:
+// its file in the tree and its bytes.
+std::map<std::string, std::string> dodatki() {
+    std::map<std::string, std::string> out;
+    for (const char* p : {"INSTALACJA.TXT", "KOLEKTOR.CFG", "S_1/VESTRAN.QL", "S_1/T1213001.IN",
+                          "S_1/REMANENT/20261101.REM", "S_1/GRAFIKA/LOG.DBF", "S_1/TOWARY/MA.DBF", "S_1/TOWARY/KODY_D.DBF"})
+        out[p] = fs::exists(p) ? czytaj(p) : std::string("(brak)");
+    return out;
+}
+
+// A restore into a fresh tree brings back what lies beside the tables, each
+// to its place: a closed period's stock operations, the graphic price log,
+// the goods list tables, a collector archive and the settings files (a
+// table of a sub-folder that shares a name with a root table stays apart).
+TEST_F(ZirezuBackup, ARestoreIntoAFreshTreeBringsBackAClosedPeriodAndTheFilesBesideTheTables) {
+    drzewo();
+    fs::create_directories("S_1/REMANENT");
+    tabela("S_1/REMANENT/X.DBF", 12, "OKRES");
+    fs::rename("S_1/REMANENT/X.DBF", "S_1/REMANENT/20261101.REM");
+    tabela("S_1/GRAFIKA/LOG.DBF", 4, "CENA");
+    tabela("S_1/TOWARY/MA.DBF", 6, "LISTA");
+    tabela("S_1/TOWARY/KODY_D.DBF", 2, "KOD");
+    std::ofstream("S_1/T1213001.IN") << "5900001000017;3.000\r\n";
+    std::ofstream("S_1/VESTRAN.QL") << "SKL01";
+    std::ofstream("INSTALACJA.TXT") << "FIRMA TESTOWA\r\n";
+    std::ofstream("KOLEKTOR.CFG") << "2";
+    const auto tabele = stan();
+    const auto pliki = dodatki();
+    koniec_z_kopia();
+
+    // A fresh tree: only the station's settings and the copies are left.
+    for (auto& e : fs::directory_iterator("."))
+        if (e.path().filename() != "KOPIE" && e.path().filename() != "POLSKA.DBF") fs::remove_all(e.path());
+    fs::create_directories("S_1");
+    fs::create_directories("S_2");
+    odtworz();
+    EXPECT_EQ(stan(), tabele);
+    EXPECT_EQ(dodatki(), pliki);
+}
+
+// A second copy of the day that finds a table held elsewhere is incomplete:
+// it says so and the day keeps its complete copy, which the restore then
+// brings back whole.
+TEST_F(ZirezuBackup, AnIncompleteSecondCopyOfTheDayLeavesTheCompleteOneInPlace) {
+    drzewo();
+    const auto przed = stan();
+    koniec_z_kopia();
+    const std::string glowne = czytaj("KOPIE/" + dzis() + "/GLOWNE.QL");
+    tabela("MA.DBF", 3, "PO_KOPII");
+    {
+        Holder h(trzyma("S_2/MA2.DBF", false));
+        ASSERT_TRUE(h.holds());
+        std::string komunikat;
+        koniec_z_kopia([&](console::KeyScript& k) {
+            k.wait_ms(100).key('N').then([&] { komunikat = ekran(); }).key(key::Enter);
+        });
+        EXPECT_NE(komunikat.find("Kopia danych jest niekompletna"), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find("S_2/MA2.DBF"), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find("Zostaje pełna kopia z tego dnia"), std::string::npos) << komunikat;
+    }
+    EXPECT_EQ(czytaj("KOPIE/" + dzis() + "/GLOWNE.QL"), glowne);
+    EXPECT_FALSE(fs::exists("KOPIE/" + dzis() + "/NIEPELNA.TXT"));
+    std::vector<std::string> w_kopiach;
+    for (auto& e : fs::directory_iterator("KOPIE")) w_kopiach.push_back(e.path().filename().string());
+    EXPECT_EQ(w_kopiach, std::vector<std::string>{dzis()});
+    odtworz();
+    EXPECT_EQ(stan(), przed);
+}
+
+// The restore of a shop whose stock operations have an index: a copy made,
+// rows added, the copy restored with N at the indexing question. The
+// restored table's index holds its rows only, and the stock recount of the
+// receipts menu (item 28, without reindexing) then runs through them.
+class ZirezuRestoreIndex : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("KNGHJ");
+        sklepy({{1, "JEDEN", true, "SKL01", false, "RADOM", false}}, 1);
+        zarejestruj_akcje_programu();
+        auto t = xbase::Table::create("POLSKA.DBF", core::struktura_polska());
+        t.table->append_blank();
+        t.table->set_text(t.table->field_index("STANOWISKO"), "TEST1");
+        t.table->set_text(t.table->field_index("KOPIE"), "KOPIE");
+        t.table->set_number(t.table->field_index("ILE_DNI"), 3);
+        t.table->close();
+        chain_.shops = {{1, false, false}};
+        tabele_sklepu(chain_, chain_.shops[0], {"XX{n}", "MA{n}", "KODY", "OB{n}"}, "SKL01");
+        for (int i = 0; i < 14; ++i) wiersz(4001 + i % 3, "p", "10");
+    }
+    void TearDown() override {
+        sys::set_fault_hook(nullptr);
+        core::obszary().close_all();
+        ZirezuTest::TearDown();
+    }
+    void wiersz(int kod, const char* ro, const char* ilosc) {
+        dopisz("S_1/OB1.DBF", {{"KOD", std::to_string(kod)}, {"DATA", "20261201"}, {"RO", ro}, {"ILOSC", ilosc}});
+    }
+    std::uint32_t rekordy_ob() {
+        auto ob = xbase::Table::open(dir_ / "S_1/OB1.DBF", {.shared = true, .read_only = true, .open_index = false});
+        return ob.table->record_count();
+    }
+    store::Chain chain_;
+};
+
+TEST_F(ZirezuRestoreIndex, ARestoredTableGetsAnIndexOfItsOwnRowsAndTheRecountRunsThroughIt) {
+    klawisze().key('t');
+    EXPECT_THROW(wykonaj(menu_glowne(), 25), core::KoniecProgramu);
+    for (int i = 0; i < 3; ++i) wiersz(4001, "r", "1");
+    ASSERT_EQ(rekordy_ob(), 17u);
+
+    klawisze().key(key::Enter).key('T').key('N');
+    wykonaj(menu_glowne(), 11);
+    EXPECT_EQ(rekordy_ob(), 14u);
+    EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1/OB1.DBF").empty());
+    EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1/MA1.DBF").empty());
+
+    EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
+    klawisze().parse("{wait 1}n{wait 10}t{wait 10}{Esc}");
+    EXPECT_NO_THROW(wykonaj(podmenu(1), 28));
+    EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
+    const auto stany = rekordy("S_1/OB1.DBF", {"KOD", "STAN"});
+    ASSERT_EQ(stany.size(), 14u);
+    EXPECT_EQ(stany[12].at("STAN"), "50.000");  // the fifth receipt of 4001 (rows 1, 4, 7, 10, 13)
+}
+
+// A restore whose process ends between two of its files: the tables not yet
+// replaced have lost their index (an open asks for the indexing instead of
+// reading a stale one), and the restore run again leaves every table of the
+// copy with an index that matches it.
+TEST_F(ZirezuRestoreIndex, ARestoreKilledBetweenItsFilesLeavesNoStaleIndexAndARunAgainMendsIt) {
+    klawisze().key('t');
+    EXPECT_THROW(wykonaj(menu_glowne(), 25), core::KoniecProgramu);
+    for (int i = 0; i < 3; ++i) wiersz(4002, "r", "1");
+    for (const char* zabij : {"MA1.DBF", "OB1.DBF", "XX1.DBF"}) {
+        SCOPED_TRACE(zabij);
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static std::string plik;
+            plik = zabij;
+            sys::set_fault_hook([](std::string_view punkt, const fs::path& p) {
+                if (punkt == "ODTWORZ_KOPIE:nowy_plik" && p.filename() == plik) ::_exit(0);
+            });
+            klawisze().key(key::Enter).key('T').key('N');
+            wykonaj(menu_glowne(), 11);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const char* t : {"MA1", "OB1", "XX1", "KODY"}) {
+            const fs::path cdx = dir_ / "S_1" / (std::string(t) + ".CDX");
+            if (fs::exists(cdx)) {
+                EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1" / (std::string(t) + ".DBF")).empty()) << t;
+            }
+        }
+    }
+    klawisze().key(key::Enter).key('T').key('N');
+    wykonaj(menu_glowne(), 11);
+    EXPECT_EQ(rekordy_ob(), 14u);
+    for (const char* t : {"MA1", "OB1", "KODY"}) {  // the shop's tables with tags
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(fs::exists(dir_ / "S_1" / (std::string(t) + ".CDX")));
+        EXPECT_TRUE(store::testing::stale_tags(dir_ / "S_1" / (std::string(t) + ".DBF")).empty());
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "XX1.CDX"));
 }
 
 class KopiaNowa : public ZirezuBackup {

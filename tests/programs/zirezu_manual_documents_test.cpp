@@ -264,12 +264,13 @@ TEST_F(ZirezuDokumentyReczne, ADocumentIsNotMovedAcrossTheStocktakingDate) {
     EXPECT_EQ(dw[1], (Pola{{"DATA", "20261205"}, {"NUMER", "FV/9"}}));
 }
 
-// Another process holds the second position's shop card: that position is
-// written nowhere and named for a correction; the first and the header are
-// written.
-TEST_F(ZirezuDokumentyReczne, AHeldCardLeavesItsPositionUnwritten) {
+// Another process holds the second position's shop card: the registration
+// waits in the lock dialogue and, given up, writes nothing of the document
+// (no row, no stock, no header).
+TEST_F(ZirezuDokumentyReczne, AHeldCardKeepsTheWholeDocumentUnwritten) {
     karta("4100", "4001", "5901234123457", "MLEKO", "20");
     karta("4101", "4002", "5900000000018", "CHLEB", "5");
+    const auto ob_przed = rekordy("S_1/OB1.DBF", {"KOD", "DATA", "STAN"});
     auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
     ASSERT_TRUE(obcy.table);
     ASSERT_EQ(obcy.table->lock_record(1), xbase::LockStatus::Ok);
@@ -278,51 +279,48 @@ TEST_F(ZirezuDokumentyReczne, AHeldCardLeavesItsPositionUnwritten) {
         .parse("{Enter}3{Enter}{Enter}{Enter}")            // the picker in name order: CHLEB
         .parse("{F5}{Down}{Enter}2{Enter}{Enter}{Enter}")  // MLEKO
         .parse("{F2}{wait 1000}N")                    // the lock dialogue: no waiting
-        .parse("{Enter}{Enter}{Enter}{F10}")          // the values, the full number, no note
-        .parse("{wait 1}{Esc}");                      // the positions left out
+        .parse("{wait 1}{Esc}");                      // the registration refused
     wykonaj(podmenu(1), 2);
     obcy.table->close();
     EXPECT_TRUE(klawisze().empty()) << ekran();
-    EXPECT_TRUE(widziano("POZYCJE NIE ZAREJESTROWANE (ZAJĘTE):") && widziano("2 MLEKO"));
+    EXPECT_TRUE(widziano("Rejestracja nie zostanie wykonana"));
     const auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"});
     EXPECT_EQ(karty[0].at("ILOSCK2"), "20.000");
-    EXPECT_EQ(karty[1].at("ILOSCK2"), "8.000");
-    const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "DATA", "STAN"});
-    ASSERT_EQ(ob.size(), 3u);
-    EXPECT_EQ(ob[2], (Pola{{"KOD", "4002"}, {"DATA", "20261212"}, {"STAN", "8.000"}}));
-    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"})[0].at("TOWARY_Z"), "6.00");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "5.000");
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "DATA", "STAN"}), ob_przed);
+    EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"}).empty());
 }
 
 // A reopened receipt corrected while another process holds one position's
-// card: that position's row stays as registered, and the header's values
-// and VAT analysis still count it beside the corrected one.
-TEST_F(ZirezuDokumentyReczne, AHeldCardInACorrectionKeepsItsRowInTheHeader) {
+// card: the correction waits in the lock dialogue and, given up, changes
+// nothing: rows, stock and header as registered before.
+TEST_F(ZirezuDokumentyReczne, AHeldCardKeepsACorrectionFromChangingAnything) {
     karta("4100", "4001", "5901234123457", "MLEKO", "10", false);
     karta("4101", "4002", "5900000000018", "CHLEB", "4", false);
     wiersz("4001", "20261201", "p", "HURT", "  1", "10", "10");
     wiersz("4002", "20261201", "p", "HURT", "  1", "4", "4");
     naglowek("HURT", "20261201", "p", "  1", "FV/5", "D");
+    const auto dw_przed = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "KWOTA_22"});
     auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
     ASSERT_TRUE(obcy.table);
     ASSERT_EQ(obcy.table->lock_record(2), xbase::LockStatus::Ok);  // CHLEB
     klawisze()
         .parse("{Enter}{Enter}{wait 1}{F2}{wait 1}")
         .parse("{F8}{Enter}{Enter}{Enter}12{Enter}{Enter}{Enter}")  // MLEKO: name, VAT, kind, quantity 12, prices
-        .parse("{F10}{wait 1000}N")                                  // the lock dialogue for CHLEB: no waiting
-        .parse("{Enter}{Enter}{Enter}{F10}{wait 1}{Esc}");           // values, full number, no note, the list left out
+        .parse("{F10}{wait 1000}N")                                  // the lock dialogue: no waiting
+        .parse("{wait 1}{Esc}");                                     // the registration refused
     wykonaj(podmenu(1), 2);
     obcy.table->close();
     EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(widziano("Rejestracja nie zostanie wykonana"));
     const auto ob = rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"});
     ASSERT_EQ(ob.size(), 2u);
-    EXPECT_EQ(ob[0], (Pola{{"KOD", "4001"}, {"ILOSC", "12.000"}}));
+    EXPECT_EQ(ob[0], (Pola{{"KOD", "4001"}, {"ILOSC", "10.000"}}));
     EXPECT_EQ(ob[1], (Pola{{"KOD", "4002"}, {"ILOSC", "4.000"}}));
     const auto karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
-    EXPECT_EQ(karty[0].at("ILOSCK2"), "12.000");
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "10.000");
     EXPECT_EQ(karty[1].at("ILOSCK2"), "4.000");
-    const auto dw = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "KWOTA_22"});
-    ASSERT_EQ(dw.size(), 1u);
-    EXPECT_EQ(dw[0], (Pola{{"TOWARY_Z", "32.00"}, {"TOWARY_D", "80.00"}, {"KWOTA_22", "32.00"}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "KWOTA_22"}), dw_przed);
 }
 
 // New goods typed in by hand reach the shop's register: the receipt of a

@@ -94,9 +94,9 @@ TEST_F(ZirezuRozchody, AnIssueToAnotherShopIsTakenInThere) {
 
 // An issue not written in the sending shop reaches the receiving shop not at
 // all: a registration refused for a missing retail price asks nothing; a
-// position whose card another process holds is left out in both shops; when
-// no position could be written the issue is not written (no header) and the
-// receiving shop is not offered it.
+// card another process holds keeps the whole issue from being written (the
+// lock dialogue given up: no row, no stock, no header) and the receiving
+// shop is not offered it.
 TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
     struct Przypadek {
         const char* nazwa;
@@ -108,10 +108,8 @@ TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
         const char* przyjete_mleko;
     } przypadki[] = {
         {"refused: no retail price", "0", {}, "{F2}{wait 1}{Esc}", false, "", ""},
-        {"one card held", "5.00", {1},
-         "{F2}{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}T{Enter}{Enter}{Enter}{F10}", true, "3.000", ""},
-        {"both cards held", "5.00", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{wait 1}{Esc}",
-         false, "", ""},
+        {"one card held", "5.00", {1}, "{F2}{wait 1000}N{wait 1}{Esc}", false, "", ""},
+        {"both cards held", "5.00", {1, 2}, "{F2}{wait 1000}N{wait 1}{Esc}", false, "", ""},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -157,8 +155,8 @@ TEST_F(ZirezuRozchody, WhatTheSendingShopDidNotWriteDoesNotReachTheOther) {
 }
 
 // An issue to an outside recipient: its delivery file, put on the medium,
-// carries only the positions the shop wrote; with none written it is not
-// offered.
+// carries the positions the shop wrote; with a card held elsewhere nothing
+// is written and the file is not offered.
 TEST_F(ZirezuRozchody, TheDeliveryFileOfAnOutsideRecipientCarriesWhatWasWritten) {
     struct Przypadek {
         const char* nazwa;
@@ -166,8 +164,9 @@ TEST_F(ZirezuRozchody, TheDeliveryFileOfAnOutsideRecipientCarriesWhatWasWritten)
         const char* klawisze;
         bool plik;
     } przypadki[] = {
-        {"one card held", {2}, "{F2}{wait 1000}N{Enter}{Enter}{F10}{wait 1}{Esc}{wait 1}T{Enter}{Enter}", true},
-        {"both cards held", {1, 2}, "{F2}{wait 1000}N{wait 1000}N{wait 1}{Esc}", false},
+        {"no card held", {}, "{F2}{Enter}{Enter}{F10}{wait 1}T{Enter}{Enter}", true},
+        {"one card held", {2}, "{F2}{wait 1000}N{wait 1}{Esc}", false},
+        {"both cards held", {1, 2}, "{F2}{wait 1000}N{wait 1}{Esc}", false},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -194,7 +193,7 @@ TEST_F(ZirezuRozchody, TheDeliveryFileOfAnOutsideRecipientCarriesWhatWasWritten)
         std::ifstream f(dir_ / "a" / "DOWODY.TXT", std::ios::binary);
         const std::string plik((std::istreambuf_iterator<char>(f)), {});
         EXPECT_EQ(plik.find("CHLEB") != std::string::npos, p.plik) << plik;
-        EXPECT_EQ(plik.find("MLEKO"), std::string::npos) << plik;
+        EXPECT_EQ(plik.find("MLEKO") != std::string::npos, p.plik) << plik;
     }
 }
 

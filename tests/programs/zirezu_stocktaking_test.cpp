@@ -13,6 +13,8 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
 #include "sys/mazovia.h"
 
 #include <sys/wait.h>
@@ -482,6 +484,178 @@ TEST_F(ZirezuInwentaryzacja, ACardHeldElsewhereLeavesNothingOfTheLine) {
     EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"}), (std::vector<Pola>{{{"KOD", "12"}, {"ILOSC", "5.000"}}}));
     EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2"})[0], (Pola{{"ILOSCP2", "5.000"}, {"ILOSCK2", "9.000"}}));
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER"}).size(), 1u);
+}
+
+// Another process that holds one record of the shop's stock operations
+// until `pusc` is called (or the test ends).
+class Trzymacz {
+public:
+    Trzymacz(const fs::path& tabela, std::uint32_t rekord) {
+        int w_gore[2];
+        if (::pipe(w_gore) != 0 || ::pipe(w_dol_) != 0) return;
+        dziecko_ = ::fork();
+        if (dziecko_ == 0) {
+            auto t = xbase::Table::open(tabela).table;
+            char c = '0';
+            if (t && t->lock_record(rekord) == xbase::LockStatus::Ok) c = '1';
+            (void)!::write(w_gore[1], &c, 1);
+            ::close(w_dol_[1]);
+            (void)!::read(w_dol_[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(w_dol_[0]);
+        char c = 0;
+        trzyma_ = ::read(w_gore[0], &c, 1) == 1 && c == '1';
+        ::close(w_gore[0]);
+        ::close(w_gore[1]);
+    }
+    ~Trzymacz() { pusc(); }
+    bool trzyma() const { return trzyma_; }
+    void pusc() {
+        if (dziecko_ <= 0) return;
+        ::close(w_dol_[1]);
+        ::waitpid(dziecko_, nullptr, 0);
+        dziecko_ = 0;
+    }
+
+private:
+    int w_dol_[2] = {-1, -1};
+    pid_t dziecko_ = 0;
+    bool trzyma_ = false;
+};
+
+// A page continued and its first line taken off, so that the other lines
+// take new numbers, while another process holds one of their rows: the end
+// of the page asks the lock dialogue, and given up it writes nothing of the
+// page (numbers and values as they were) and the page stays open; the row
+// free again, the page is written whole.
+TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    const std::vector<Pola> pierwsza{{{"LP", "0001"}, {"ILOSC", "5.000"}},
+                                     {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                     {{"LP", "0003"}, {"ILOSC", "1.000"}}};
+    ASSERT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), pierwsza);
+    const Pola wartosci{{"TOWARY_Z", "16.80"}, {"TOWARY_D", "21.00"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}};
+    auto dokument = [&] { return rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}); };
+    ASSERT_EQ(dokument(), std::vector<Pola>{wartosci});
+
+    // The second line's row (another item than the line taken off).
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 2);
+    ASSERT_TRUE(inny.trzyma());
+    bool dialog = false, odmowa = false;
+    std::vector<Pola> wiersze_w_trakcie, dokument_w_trakcie;
+    klawisze()
+        .parse("{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}")
+        .then([&] { dialog = widac("BRAK MOŻLIWOŚCI ZAPISU") && widac("CZEKAĆ (T/N)?"); })
+        .parse("n{wait 1}")
+        .then([&] {
+            odmowa = widac("STRONA NIE ZOSTAŁA ZAPISANA");
+            wiersze_w_trakcie = rekordy("S_1/OB1.DBF", {"LP", "ILOSC"});
+            dokument_w_trakcie = dokument();
+            inny.pusc();
+        })
+        .parse("{Enter}{wait 1}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(odmowa);
+    // The line taken off is a row of quantity 0 at once; nothing else moved.
+    EXPECT_EQ(wiersze_w_trakcie, (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                    {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                                    {{"LP", "0003"}, {"ILOSC", "1.000"}}}));
+    EXPECT_EQ(dokument_w_trakcie, std::vector<Pola>{wartosci});
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                                        {{"LP", "0001"}, {"ILOSC", "2.000"}},
+                                                                        {{"LP", "0002"}, {"ILOSC", "1.000"}}}));
+    EXPECT_EQ(dokument(), (std::vector<Pola>{
+                              {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}}));
+}
+
+// A page's end killed between its writes (after the first line's new
+// number, after the last, before the journal goes): the stocktaking opened
+// again undoes it, and the page ended again is written whole, as an
+// uninterrupted end writes it.
+TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgainWhole) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    core::obszary().close_all();
+    const fs::path kopia = dir_.string() + "_strona";
+    fs::copy(dir_, kopia, fs::copy_options::recursive);
+    const std::vector<Pola> wiersze_po{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                       {{"LP", "0001"}, {"ILOSC", "2.000"}},
+                                       {{"LP", "0002"}, {"ILOSC", "1.000"}}};
+    const std::vector<Pola> dokument_po{
+        {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}};
+    struct Zabicie {
+        const char* punkt;
+        int ktory;
+    } zabicia[] = {{"ZAPISZ_OPERACJE:lp", 1}, {"ZAPISZ_OPERACJE:lp", 2}, {"jednostka:przed_usunieciem", 1}};
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(std::string(z.punkt) + " " + std::to_string(z.ktory));
+        core::obszary().close_all();
+        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        for (auto& e : fs::directory_iterator(kopia)) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
+                if (punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+            });
+            klawisze().parse("{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}");
+            wykonaj(podmenu(3), 2);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The line taken off stays off (its own write); the page continued and ended again.
+        klawisze().parse("{Enter}t{F2}{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+        wykonaj(podmenu(3), 2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
+        EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}), dokument_po);
+        for (auto& e : fs::directory_iterator(dir_ / "S_1")) EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+        EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
+        EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
+    }
+    fs::remove_all(kopia);
+}
+
+// A line whose item has a later row held by another process: the line is
+// saved, the later row keeps its running stock, and the operator is told
+// (the row is named in STANY.LOG).
+TEST_F(ZirezuInwentaryzacja, ARunningStockLeftOnAHeldRowIsShown) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    // Record 1 is the append semaphore: the held row is the second.
+    dopisz("S_1/OB1.DBF", {{"KOD", "   13"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "1"}, {"STAN", "1"}});
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "4"}, {"STAN", "4"}});
+    Trzymacz inny(dir_ / "S_1/OB1.DBF", 2);
+    ASSERT_TRUE(inny.trzyma());
+    bool komunikat = false;
+    klawisze()
+        .parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}{wait 1}")
+        .then([&] { komunikat = widac("STAN BIEŻĄCY NIE ZOSTAŁ ZAPISANY"); })
+        .parse("{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    inny.pusc();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(komunikat);
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"ILOSC", "STAN"}),
+              (std::vector<Pola>{{{"ILOSC", "1.000"}, {"STAN", "1.000"}},
+                                 {{"ILOSC", "4.000"}, {"STAN", "4.000"}},
+                                 {{"ILOSC", "5.000"}, {"STAN", "5.000"}}}));
+    EXPECT_NE(torva::core::testing::contents("S_1/STANY.LOG").find("OB1.DBF rekord 2 kod 12"), std::string::npos);
 }
 
 }  // namespace

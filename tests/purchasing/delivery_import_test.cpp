@@ -3,7 +3,11 @@
 #include "purchasing/delivery_import.h"
 
 #include "purchasing/delivery_file.h"
+#include "sys/fault.h"
 #include "tests/purchasing/delivery_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace torva::purchasing::testing {
 namespace {
@@ -166,30 +170,94 @@ TEST_F(Import, LinesLeftOutAreCounted) {
     EXPECT_TRUE(widziano("po pustym wierszu: 2"));
 }
 
-// The append lock held by another station in the middle of the second
-// document: the part of it already written is taken out again and the
-// document named; the next import brings it and the third in.
-TEST_F(Import, ADocumentCutShortIsTakenOutAgain) {
+// The table held by another station when the second document is to come
+// in: the lock dialogue, given up, leaves that document and those after it
+// out, and names it; the next import brings them in.
+TEST_F(Import, ADocumentWhoseTableIsHeldIsLeftOutWhole) {
     const std::string tresc = linia("ABCDE", "B1", "SKL01") + linia("ABCDE", "B2", "SKL01") +
                               linia("ABCDE", "B2", "SKL01", "", "2.00") + linia("ABCDE", "B3", "SKL01");
-    std::unique_ptr<xbase::Table> inna;
-    PoDopisaniu przed = ustaw_po_dopisaniu([&](std::size_t pozycja) {
-        if (pozycja != 2) return;
-        inna = xbase::Table::open(tabela(), {true, false, false}).table;
-        inna->go(1);
-        ASSERT_EQ(inna->lock_record(), xbase::LockStatus::Ok);
-    });
-    EXPECT_TRUE(importuj(tresc));
-    ustaw_po_dopisaniu(przed);
+    ASSERT_TRUE(importuj(linia("ABCDE", "B1", "SKL01")));
+    auto inna = xbase::Table::open(tabela(), {true, false, false}).table;
+    inna->go(1);
+    ASSERT_EQ(inna->lock_record(), xbase::LockStatus::Ok);
+    widziane_.clear();
+    EXPECT_FALSE(importuj(tresc, "T{wait 1}N"));
+    EXPECT_TRUE(widziano("BRAK MOŻLIWOŚCI ZAPISU"));
     EXPECT_TRUE(widziano("Dowód nr B2 nie został wczytany"));
-    EXPECT_EQ(rekordy(tabela(), {"DOWOD"}), std::vector<std::string>{"B1"});
-    EXPECT_EQ(rekordy(tabela(), {"DOWOD"}, true).size(), 2u);
+    EXPECT_EQ(rekordy(tabela(), {"DOWOD"}, true), std::vector<std::string>{"B1"});
     inna.reset();
     widziane_.clear();
     EXPECT_TRUE(importuj(tresc));
     EXPECT_TRUE(widziano("Pominięto dowodów już wczytanych: 1"));
     EXPECT_EQ(rekordy(tabela(), {"DOWOD", "CENA_Z"}),
               (std::vector<std::string>{"B1|3.50", "B2|3.50", "B2|2.00", "B3|3.50"}));
+}
+
+// An import killed after each line of a three-line document, and after the
+// last before its journal goes: what the next step shows holds nothing of
+// the document (the list of tables, or the import itself, undoes it first),
+// and the file imported again gives the rows and the offers' log of an
+// uninterrupted import.
+TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfItsDocument) {
+    od_kogo_ze_ster_1();
+    kto("5260250274", "OF001");
+    oferta("5901234123457", "OF001", "3.00");
+    const std::string tresc = linia("ABCDE", "K0", "SKL01") + linia("ABCDE", "K1", "SKL01") +
+                              linia("ABCDE", "K1", "SKL01", "", "1.00") + linia("ABCDE", "K1", "SKL01", "", "2.00");
+    ASSERT_TRUE(importuj(tresc));
+    const auto caly = rekordy(tabela(), {"DOWOD", "KOD", "CENA_Z", "ZGODNE"}, true);
+    const auto caly_log = rekordy(dir_ / "LOG_DOST.DBF", {"DOWOD", "STER"}, true);
+    ASSERT_EQ(caly.size(), 4u);
+    ASSERT_EQ(caly_log.size(), 4u);
+
+    struct Przypadek {
+        const char* punkt;
+        int ktory;  // the kill at this call of the point
+        bool lista;  // the next step: the list of tables (else the import)
+    } przypadki[] = {
+        {"WCZYTAJ_DOWODY:pozycja", 2, true},       // K0 whole, K1's first line
+        {"WCZYTAJ_DOWODY:pozycja", 3, false},      // K1's second line
+        {"WCZYTAJ_DOWODY:pozycja", 4, true},       // K1's last line
+        {"jednostka:przed_usunieciem", 2, false},  // K1 whole, its journal still there
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::string(p.punkt) + " " + std::to_string(p.ktory));
+        std::filesystem::remove(tabela());
+        std::filesystem::remove(dir_ / "LOG_DOST.DBF");
+        std::filesystem::remove(dir_ / "LOG_DOST.CDX");
+        store::Chain chain;
+        chain.shops = {{1}};
+        store::create_table(dir_, *store::find_table(store::Home::Root, "LOG_DOST"), chain, chain.shops[0]);
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Przypadek* zabij;
+            static int razy;
+            zabij = &p;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
+                if (punkt == zabij->punkt && ++razy == zabij->ktory) ::_exit(0);
+            });
+            plik(dir_ / "we" / "DOWODY.TXT", tresc);
+            klawisze().parse("T");
+            wczytaj_plik_dowodow(dir_ / "we" / "DOWODY.TXT");
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (p.lista) {
+            EXPECT_EQ(lista_tabel_dowodow().size(), 1u);
+            EXPECT_EQ(rekordy(tabela(), {"DOWOD"}, true), std::vector<std::string>{"K0"});
+        }
+        widziane_.clear();
+        EXPECT_TRUE(importuj(tresc));
+        EXPECT_TRUE(widziano("Pominięto dowodów już wczytanych: 1"));
+        EXPECT_EQ(rekordy(tabela(), {"DOWOD", "KOD", "CENA_Z", "ZGODNE"}, true), caly);
+        EXPECT_EQ(rekordy(dir_ / "LOG_DOST.DBF", {"DOWOD", "STER"}, true), caly_log);
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "DOWODY"))
+            EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+    }
 }
 
 // The supplier's offer found through KTO: the marks go into the table and

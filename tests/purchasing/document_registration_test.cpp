@@ -1,5 +1,12 @@
 #include "tests/purchasing/registration_fixture.h"
 
+#include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace torva::purchasing::testing {
@@ -270,7 +277,155 @@ TEST_F(RegistrationTest, VatQuestion) {
 // Another process holds the second line's shop card: that line is written
 // nowhere (no turnover row, no stock, its quantity kept) and named; the
 // rest of the document and the header are written.
-TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
+// Two stations register a document of one supplier, date and direction at
+// once: the second one starts while the first stands at its values box,
+// finds the tables held (the lock dialogue, T: it waits) and goes on when
+// the first is done. Each gets its own number, in its header and its rows.
+TEST_F(RegistrationTest, TwoStationsRegisteringAtOnceGetTwoNumbers) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
+    const auto a = pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"}});
+    const auto b = pozycje({{"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}});
+    core::nowe_obszary();
+    int start[2], czeka[2], dalej[2], wynik[2];
+    for (int* p : {start, czeka, dalej, wynik}) ASSERT_EQ(::pipe(p), 0);
+    pid_t druga = ::fork();
+    ASSERT_GE(druga, 0);
+    if (druga == 0) {
+        char c;
+        if (::read(start[0], &c, 1) != 1) ::_exit(2);
+        session_->script().wait_ms(1000).key('T').then([&] {
+            (void)!::write(czeka[1], "w", 1);
+            (void)!::read(dalej[0], &c, 1);
+        });
+        for (int k : {key::Enter, key::Enter, key::Enter, key::Enter, key::F10}) session_->script().key(k);
+        Rejestracja w;
+        const bool ok = rejestruj(dokument(b), w, {});
+        const std::string odp = (ok ? "T" : "N") + w.dowod;
+        (void)!::write(wynik[1], odp.data(), odp.size());
+        ::_exit(0);
+    }
+    bool czekala = false;
+    session_->script().then([&] {
+        (void)!::write(start[1], "x", 1);
+        char c;
+        czekala = ::read(czeka[0], &c, 1) == 1;
+    });
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(a), w));
+    (void)!::write(dalej[1], "x", 1);
+    char buf[16];
+    const ssize_t n = ::read(wynik[0], buf, sizeof buf);
+    ::waitpid(druga, nullptr, 0);
+    EXPECT_TRUE(czekala);
+    EXPECT_EQ(n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(), "T  2");
+    EXPECT_EQ(w.dowod, "  1");
+    core::nowe_obszary();
+    auto h = rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z"});
+    std::sort(h.begin(), h.end(), [](const Pola& x, const Pola& y) { return x.at("DOWOD") < y.at("DOWOD"); });
+    EXPECT_EQ(h, (std::vector<Pola>{{{"DOWOD", "1"}, {"TOWARY_Z", "2.00"}}, {{"DOWOD", "2"}, {"TOWARY_Z", "8.20"}}}));
+    auto ob = rekordy("S_1/OB1.DBF", {"DOWOD", "ILOSC"});
+    std::sort(ob.begin(), ob.end(), [](const Pola& x, const Pola& y) { return x.at("DOWOD") < y.at("DOWOD"); });
+    EXPECT_EQ(ob, (std::vector<Pola>{{{"DOWOD", "1"}, {"ILOSC", "1.000"}}, {{"DOWOD", "2"}, {"ILOSC", "2.000"}}}));
+}
+
+// A registration killed at each of its points: after each position, at the
+// VAT question of the second, at the values box, and after the header
+// before its journal goes. The registration started again from the list
+// (the unit undone first: the positions keep their quantities) gives the
+// cards, rows, stock, header and base cards of an uninterrupted one.
+TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgainWhole) {
+    karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
+    karta_bazy("4101", "5901234567891", "MAKA", "23", "4.10", "6.49");
+    karta_bazy("4102", "5901234567892", "CUKIER", "8", "3.00", "4.50");
+    karta_sklepu("4001", "5901234567890", "MLEKO", "23", "1.90", "3.40", "4");
+    const std::vector<Poz> lista = {{"5901234567890", "MLEKO", "23", "3", "2.10", "3.60"},
+                                    {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"},
+                                    {"5901234567892", "CUKIER", "8", "5", "3.20", "4.50"}};
+    const auto rekordy_pozycji = pozycje(lista);
+    const std::vector<int> klawisze = {'N', key::Enter, key::Enter, key::Enter, key::F10};
+    core::nowe_obszary();
+    const std::filesystem::path kopia = dir_.string() + "_przed";
+    std::filesystem::copy(dir_, kopia, std::filesystem::copy_options::recursive);
+    auto od_nowa = [&] {
+        core::nowe_obszary();
+        for (auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
+        for (auto& e : std::filesystem::directory_iterator(kopia))
+            std::filesystem::copy(e.path(), dir_ / e.path().filename(), std::filesystem::copy_options::recursive);
+    };
+    auto liczby = [&] {
+        core::nowe_obszary();
+        std::vector<std::vector<Pola>> w;
+        w.push_back(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_Z", "CENA_D", "VAT"}));
+        w.push_back(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "STAN", "DOWOD", "CENA_Z", "CENA_D", "VAT"}));
+        w.push_back(rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z", "TOWARY_D", "ZAKUP_T", "KWOTA_22", "KWOTA_7"}));
+        w.push_back(rekordy("MA.DBF", {"KOD", "CENA_Z", "VAT"}));
+        w.push_back(rekordy("DOWODY/TEST.DBF", {"ILOSC"}));
+        return w;
+    };
+    Rejestracja w;
+    ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), w, klawisze));
+    const auto caly = liczby();
+    ASSERT_EQ(caly[1].size(), 3u);
+
+    struct Zabicie {
+        const char* nazwa;
+        const char* punkt;  // a fault point, or "" for a question
+        int ktory;
+        int pytanie;  // keys answered before the kill at a question
+    } zabicia[] = {
+        {"after position 1", "REJESTRACJA:pozycja", 1, 0},
+        {"at the VAT question of position 2", "", 0, 0},
+        {"after position 2", "REJESTRACJA:pozycja", 2, 0},
+        {"after position 3", "REJESTRACJA:pozycja", 3, 0},
+        {"at the values box", "", 0, 1},
+        {"after the header", "REJESTRACJA:koniec", 1, 0},
+        {"before the journal goes", "jednostka:przed_usunieciem", 1, 0},
+    };
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(z.nazwa);
+        od_nowa();
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
+                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+            });
+            std::vector<int> k = klawisze;
+            if (!*z.punkt) {
+                for (int i = 0; i < z.pytanie; ++i) session_->script().key(k[static_cast<std::size_t>(i)]);
+                session_->script().then([] { ::_exit(0); });
+                k.clear();
+            }
+            Rejestracja wd;
+            rejestruj(dokument(rekordy_pozycji), wd, k);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Rejestracja wp;
+        ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), wp, klawisze));
+        EXPECT_EQ(wp.dowod, "  1");
+        EXPECT_EQ(liczby(), caly);
+        for (const auto& c : {torva::testing::sprawdz_indeksy(dir_), torva::testing::sprawdz_indeksy(dir_ / "S_1"),
+                              torva::testing::sprawdz_stany(dir_ / "S_1", 1), torva::testing::sprawdz_dokumenty()})
+            EXPECT_EQ(c, std::vector<std::string>{});
+        for (auto& e : std::filesystem::directory_iterator(dir_ / "S_1"))
+            EXPECT_NE(e.path().extension(), ".JRN") << e.path();
+    }
+    std::filesystem::remove_all(kopia);
+}
+
+// A card held by another station: the registration waits in the lock
+// dialogue and, given up, writes nothing of the document (no row, no stock,
+// no header; the positions keep their quantities); the card let go, the
+// document is registered whole.
+TEST_F(RegistrationTest, ACardHeldElsewhereLeavesTheWholeDocumentUnwrittenUntilItIsLetGo) {
     karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
     karta_bazy("4101", "5901234567891", "MAKA", "8", "4.10", "6.49");
     karta_sklepu("4001", "5901234567890", "MLEKO", "23", "2.00", "3.50", "1");
@@ -278,28 +433,32 @@ TEST_F(RegistrationTest, ACardHeldElsewhereLeavesItsPositionWhollyUnwritten) {
     auto obcy = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, false, false});
     ASSERT_TRUE(obcy.table);
     ASSERT_EQ(obcy.table->lock_record(2), xbase::LockStatus::Ok);
+    const auto doc = dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
+                                       {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}}));
     Rejestracja w;
-    // 'N': no waiting at the lock dialogue; Esc closes the closing note.
-    ASSERT_TRUE(rejestruj(dokument(pozycje({{"5901234567890", "MLEKO", "23", "1", "2.00", "3.50"},
-                                            {"5901234567891", "MAKA", "8", "2", "4.10", "6.49"}})),
-                          w, {kCzekaj, 'N', key::Enter, key::Enter, key::Enter, key::F10, key::Esc}));
-    obcy.table->close();
-    ASSERT_EQ(w.pominiete.size(), 1u);
-    EXPECT_NE(w.pominiete[0].find("MAKA"), std::string::npos);
-    EXPECT_TRUE(pokazano("MAKA"));
+    // 'N': no waiting at the lock dialogue; Enter closes the message.
+    EXPECT_FALSE(rejestruj(doc, w, {kCzekaj, 'N', key::Enter}));
+    EXPECT_TRUE(pokazano("BRAK MOŻLIWOŚCI ZAPISU"));
+    EXPECT_TRUE(pokazano("Rejestracja nie zostanie wykonana"));
     core::nowe_obszary();
-    auto karty = rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"});
-    EXPECT_EQ(karty[0].at("ILOSCK2"), "2.000");
+    EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+    EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"DOWOD"}).empty());
+    auto karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "1.000");
     EXPECT_EQ(karty[1].at("ILOSCK2"), "1.000");
-    auto ob = rekordy("S_1/OB1.DBF", {"KOD"});
-    ASSERT_EQ(ob.size(), 1u);
-    EXPECT_EQ(ob[0].at("KOD"), "4001");
     auto poz = rekordy("DOWODY/TEST.DBF", {"ILOSC"});
-    EXPECT_EQ(poz[0].at("ILOSC"), "0.000");
+    EXPECT_EQ(poz[0].at("ILOSC"), "1.000");
     EXPECT_EQ(poz[1].at("ILOSC"), "2.000");
+    obcy.table->close();
+    ASSERT_TRUE(rejestruj(doc, w));
+    EXPECT_TRUE(w.pominiete.empty());
+    core::nowe_obszary();
+    karty = rekordy("S_1/MA1.DBF", {"ILOSCK2"});
+    EXPECT_EQ(karty[0].at("ILOSCK2"), "2.000");
+    EXPECT_EQ(karty[1].at("ILOSCK2"), "3.000");
     auto h = rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"});
     ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0].at("TOWARY_Z"), "2.00");
+    EXPECT_EQ(h[0].at("TOWARY_Z"), "10.20");
 }
 
 // A correction that changes only the quantity: the row rewritten, the stock

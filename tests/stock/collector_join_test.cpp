@@ -14,6 +14,13 @@
 #include <fstream>
 #include <map>
 
+#include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <sys/wait.h>
+
+#include <unistd.h>
+
 namespace torva::stock::testing {
 namespace {
 
@@ -261,29 +268,42 @@ TEST_F(ZlaczenieKolektora, AWholeOldStocktakingCountsPagesFromOne) {
 // have it at once, and writes row by row under record locks when another
 // station holds a row: both leave the same files byte for byte (the
 // index's change counter apart), new pages and a page collected again alike.
-TEST_F(ZlaczenieKolektora, UnderTheTableLockAndRowByRowTheFilesAreTheSame) {
+// The bytes of the join's tables, the index header's change counter and
+// count of writing processes (a killed writer's stays) left out.
+std::map<std::string, std::string> pliki_zlaczenia(const fs::path& sklep) {
+    std::map<std::string, std::string> w;
+    for (const char* plik : {"OB1.DBF", "OB1.CDX", "DOWODY.DBF", "DOWODY.CDX"}) {
+        std::string a = core::testing::contents(sklep / plik);
+        if (fs::path(plik).extension() == ".CDX" && a.size() > 484) {
+            a.replace(8, 4, 4, '\0');
+            a.replace(480, 4, 4, '\0');
+        }
+        w[plik] = a;
+    }
+    return w;
+}
+
+// A row of the stock operations held by another station: the join waits
+// in the lock dialogue and, given up, joins nothing and leaves the file; the
+// row let go, the file joins whole, to the same bytes as without the hold.
+TEST_F(ZlaczenieKolektora, ARowHeldElsewhereJoinsNothingUntilItIsLetGo) {
     {
         // A row nobody counts, for the other station to hold.
         auto& ob = otworz(store::Home::Shop, "OB{n}");
         dopisz(ob, {{"KOD", "   99"}, {"DATA", "20261210"}, {"RO", "p"}, {"TRESC", "DOST1"}, {"ILOSC", "1"}, {"STAN", "1"}});
         core::obszary().close_all();
     }
-    const fs::path sklep = dir_ / "S_1", przed = dir_ / "PRZED", pod_tabela = dir_ / "TABELA";
+    const fs::path sklep = dir_ / "S_1", przed = dir_ / "PRZED";
     fs::copy(sklep, przed, fs::copy_options::recursive);
     std::vector<std::string> l;
     for (int i = 1; i <= 30; ++i) l.push_back(linia(i, 700L * i, 3));
-    std::vector<std::string> znowu;
-    for (int i = 1; i <= 25; ++i) znowu.push_back(linia(i == 4 ? 9 : i, 900L * i, 3));
-    auto dolacz_dwa_razy = [&] {
-        kolektor(sim::sheet_file(l));
-        ASSERT_TRUE(dolacz());
-        kolektor(sim::sheet_file(znowu));
-        ASSERT_TRUE(dolacz());
-    };
-    dolacz_dwa_razy();
-    fs::copy(sklep, pod_tabela, fs::copy_options::recursive);
+    kolektor(sim::sheet_file(l));
+    ASSERT_TRUE(dolacz());
+    const auto bez_blokady = pliki_zlaczenia(sklep);
     fs::remove_all(sklep);
     fs::copy(przed, sklep, fs::copy_options::recursive);
+    const auto nic = pliki_zlaczenia(sklep);
+    kolektor(sim::sheet_file(l));
     {
         core::testing::Holder inna_stacja([&] {
             auto t = xbase::Table::open(sklep / "OB1.DBF", {.shared = true, .open_index = false}).table;
@@ -293,23 +313,79 @@ TEST_F(ZlaczenieKolektora, UnderTheTableLockAndRowByRowTheFilesAreTheSame) {
             return trzyma;
         });
         ASSERT_TRUE(inna_stacja.holds());
-        dolacz_dwa_razy();
+        bool dialog = false, komunikat = false;
+        klawisze()
+            .wait_ms(1000)
+            .then([&] { dialog = widac("BRAK MOŻLIWOŚCI ZAPISU"); })
+            .parse("N{wait 1}")
+            .then([&] { komunikat = widac("DANE TERMINALA NIE ZOSTAŁY DOŁĄCZONE"); })
+            .parse("{Enter}");
+        EXPECT_FALSE(dolacz());
+        EXPECT_TRUE(dialog);
+        EXPECT_TRUE(komunikat);
+        EXPECT_TRUE(fs::exists(rux()));
+        EXPECT_EQ(pliki_zlaczenia(sklep), nic);
     }
-    EXPECT_FALSE(fs::exists(sklep / "STANY.LOG"));
-    for (const char* plik : {"OB1.DBF", "OB1.CDX", "DOWODY.DBF", "DOWODY.CDX"}) {
-        SCOPED_TRACE(plik);
-        std::string a = core::testing::contents(pod_tabela / plik), b = core::testing::contents(sklep / plik);
-        ASSERT_EQ(a.size(), b.size());
-        if (fs::path(plik).extension() == ".CDX") {
-            a.replace(8, 4, 4, '\0');
-            b.replace(8, 4, 4, '\0');
+    ASSERT_TRUE(dolacz());
+    EXPECT_FALSE(fs::exists(rux()));
+    EXPECT_EQ(pliki_zlaczenia(sklep), bez_blokady);
+}
+
+// A join killed between its writes (after each page, after the file went to
+// its archive, before the journal goes): the next join undoes it first and
+// joins the file, which is back in place, to the bytes of an uninterrupted
+// join, with one archive of it.
+TEST_F(ZlaczenieKolektora, AJoinKilledBetweenItsWritesLeavesNothingAndJoinsAgainWhole) {
+    const fs::path sklep = dir_ / "S_1", przed = dir_ / "PRZED";
+    fs::copy(sklep, przed, fs::copy_options::recursive);
+    std::vector<std::string> l;
+    for (int i = 1; i <= 30; ++i) l.push_back(linia(i, 700L * i, 3));
+    kolektor(sim::sheet_file(l));
+    ASSERT_TRUE(dolacz());
+    const auto caly = pliki_zlaczenia(sklep);
+    const auto archiwa = [&] {
+        std::vector<std::string> w;
+        for (auto& e : fs::directory_iterator(sklep))
+            if (e.path().extension() == ".IN") w.push_back(e.path().filename().string());
+        return w;
+    };
+    const auto archiwa_po = archiwa();
+    ASSERT_EQ(archiwa_po.size(), 1u);
+    struct Zabicie {
+        const char* punkt;
+        int ktory;
+    } zabicia[] = {{"INWE_DO_BAZ:strona", 1}, {"INWE_DO_BAZ:strona", 2}, {"INWE_DO_BAZ:archiwum", 1},
+                   {"jednostka:przed_usunieciem", 1}};
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(std::string(z.punkt) + " " + std::to_string(z.ktory));
+        core::obszary().close_all();
+        fs::remove_all(sklep);
+        fs::copy(przed, sklep, fs::copy_options::recursive);
+        kolektor(sim::sheet_file(l));
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
+                if (punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+            });
+            INWE_DO_BAZ();
+            ::_exit(1);
         }
-        std::size_t i = 0;
-        while (i < a.size() && a[i] == b[i]) ++i;
-        EXPECT_EQ(i, a.size()) << "first difference at " << i;
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(dolacz());
+        EXPECT_FALSE(fs::exists(rux()));
+        EXPECT_EQ(pliki_zlaczenia(sklep), caly);
+        EXPECT_EQ(archiwa(), archiwa_po);
+        EXPECT_EQ(torva::testing::sprawdz_indeksy(sklep), std::vector<std::string>{});
+        EXPECT_EQ(torva::testing::sprawdz_stany(sklep, 1), std::vector<std::string>{});
+        for (auto& e : fs::directory_iterator(sklep)) EXPECT_NE(e.path().extension(), ".JRN") << e.path();
     }
-    EXPECT_EQ(wiersze_dowodu("1").size(), 25u);
-    EXPECT_EQ(wiersze_dowodu("1")[3].kod, "9");
 }
 
 TEST_F(ZlaczenieKolektora, AMissingFileIsSaidAndNothingIsJoined) {

@@ -7,6 +7,7 @@
 #include "tests/stock/shop_fixture.h"
 #include "core/text_helpers.h"
 #include "store/tag_build.h"
+#include "sys/fault.h"
 #include "xbase/copy.h"
 
 #include <sys/wait.h>
@@ -291,6 +292,61 @@ TEST_F(NowyOkres, AStartKilledAtAnyStepIsCompletedByTheNext) {
         auto ob = xbase::Table::open("S_1/OB1.DBF", op).table;
         EXPECT_TRUE(ob->set_order("SS1"));
         EXPECT_FALSE(fs::exists("S_1/REMANENT/OB1.DBF"));
+    }
+}
+
+// The archive is a copy of its own: a start killed while the copy is being
+// written leaves no archive, and one killed after it, before the new table
+// takes the live one's place, leaves an archive that the stations' later
+// writes to the live table do not change. The next start completes both.
+TEST_F(NowyOkres, TheArchiveIsACopyThatLaterWritesToTheLiveTableDoNotChange) {
+    const std::string przed = plik("S_1/OB1.DBF");
+    const fs::path kopia = dir_ / "kopia";
+    fs::copy(dir_ / "S_1", kopia, fs::copy_options::recursive);
+    for (const char* punkt : {"copy_whole:before_rename", "copy_whole:renamed"}) {
+        SCOPED_TRACE(punkt);
+        core::obszary().close_all();
+        fs::remove_all(dir_ / "S_1");
+        fs::copy(kopia, dir_ / "S_1", fs::copy_options::recursive);
+        auto otworz_naglowek = [] {
+            core::OpcjeOtwarcia o;
+            o.interaktywnie = false;
+            core::obszary().select(0);
+            return core::OTWORZ_DBF("S_1/XX1", true, 1, o);
+        };
+        pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static std::string zabij;
+            zabij = punkt;
+            sys::set_fault_hook([](std::string_view p, const fs::path&) {
+                if (p == zabij) ::_exit(0);
+            });
+            if (!otworz_naglowek()) ::_exit(2);
+            NOWYROK("20240315");
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(fs::exists("S_1/REMANENT/20240315.REM"), std::string(punkt) == "copy_whole:renamed");
+        if (fs::exists("S_1/REMANENT/20240315.REM")) {
+            EXPECT_EQ(fs::hard_link_count("S_1/REMANENT/20240315.REM"), 1u);
+            // A station sells meanwhile: its row goes to the live table only.
+            auto ob = xbase::Table::open("S_1/OB1.DBF", {}).table;
+            ob->append_blank();
+            ob->set_text(ob->field_or_throw("KOD"), "1");
+            ob->set_text(ob->field_or_throw("DATA"), "20240312");
+            ob->set_text(ob->field_or_throw("RO"), "r");
+            ob->close();
+            EXPECT_EQ(plik("S_1/REMANENT/20240315.REM"), przed);
+        }
+        ASSERT_TRUE(otworz_naglowek());
+        ASSERT_TRUE(NOWYROK("20240315"));
+        EXPECT_EQ(plik("S_1/REMANENT/20240315.REM"), przed);
+        EXPECT_EQ(w_naglowku("DATAR"), "20240315");
+        for (auto& e : fs::directory_iterator("S_1/REMANENT"))
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
     }
 }
 

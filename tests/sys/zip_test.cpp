@@ -150,6 +150,43 @@ TEST(Zip, FoldersAreDroppedAndALaterMemberOfTheSameNameWins) {
     EXPECT_EQ(read_file(t / "s" / "X.TXT"), "second");
 }
 
+// With the folders kept, a member goes to its own place below the folder;
+// a name that would leave it (a leading separator, a drive, a climbing or
+// empty part) refuses the whole archive.
+TEST(Zip, KeptFoldersPutEachMemberInItsPlaceAndRefuseNamesThatLeaveTheFolder) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> kept;
+    } cases[] = {
+        {"MA.DBF", "MA.DBF"},
+        {"REMANENT/20240315.REM", "REMANENT/20240315.REM"},
+        {"TOWARY\\MA.DBF", "TOWARY/MA.DBF"},
+        {"GRAFIKA/", ""},
+        {"/abs/X.DBF", std::nullopt},
+        {"\\X.DBF", std::nullopt},
+        {"../x", std::nullopt},
+        {"a/../x", std::nullopt},
+        {"a//x", std::nullopt},
+        {"./x", std::nullopt},
+        {"C:x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zp::kept_path(c.stored), c.kept) << c.stored;
+
+    TempDir t;
+    std::filesystem::create_directory(t / "s");
+    raw_archive(t / "P.ZIP", {{"TOWARY/", ""}, {"TOWARY/MA.DBF", "lista"}, {"MA.DBF", "baza"}, {"REMANENT\\1.REM", "r"}});
+    auto names = zp::unpack(t / "P.ZIP", t / "s", {}, {}, true);
+    EXPECT_EQ(names, (std::vector<std::string>{"TOWARY/MA.DBF", "MA.DBF", "REMANENT/1.REM"}));
+    EXPECT_EQ(read_file(t / "s" / "TOWARY" / "MA.DBF"), "lista");
+    EXPECT_EQ(read_file(t / "s" / "MA.DBF"), "baza");
+    EXPECT_EQ(read_file(t / "s" / "REMANENT" / "1.REM"), "r");
+    raw_archive(t / "Z.ZIP", {{"OK.DBF", "ok"}, {"a/../../x", "evil"}});
+    std::filesystem::create_directory(t / "z");
+    EXPECT_THROW(zp::unpack(t / "Z.ZIP", t / "z", {}, {}, true), zp::ZipError);
+    EXPECT_TRUE(entries(t / "z").empty());
+}
+
 TEST(Zip, AFailedPackLeavesTheOlderArchiveWholeAndNoScratchBehind) {
     TempDir t;
     write_file(t / "A.DBF", "aaaa");
