@@ -1,5 +1,7 @@
 #include "core/table_access.h"
 
+#include "core/unit_of_work.h"
+
 #include "core/notices.h"
 #include "core/presence.h"
 #include "core/run_state.h"
@@ -243,7 +245,8 @@ std::string ODBLOK(std::string_view alias) {
     if (t->eof()) t->skip(-1);
     t->commit();
     t->reread();
-    t->unlock_all();
+    const Jednostka* j = Jednostka::otwarta();
+    if (!(j && t->file_locked() && j->obejmuje(*t))) t->unlock_all();
     std::uint64_t now = sys::ticks_ms();
     auto& last = rs().ostatni_zapis_ms;
     if (!last || now - *last > kCommitEveryMs) {

@@ -193,6 +193,7 @@ namespace {
 
 std::mutex g_mutex;
 Jednostka::Stan* g_otwarta = nullptr;
+Jednostka* g_jednostka = nullptr;  // the object of g_otwarta
 
 // A file is known by its device and inode, whichever descriptor writes it.
 void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
@@ -213,6 +214,7 @@ void zamknij_obserwacje(Jednostka::Stan* s) {
     std::lock_guard<std::mutex> l(g_mutex);
     if (g_otwarta == s) {
         g_otwarta = nullptr;
+        g_jednostka = nullptr;
         sys::set_write_watch(nullptr);
     }
 }
@@ -342,6 +344,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         std::lock_guard<std::mutex> l(g_mutex);
         g_otwarta = j->s_.get();
         sys::set_write_watch(&obserwator);
+        g_jednostka = j.get();
     }
     return j;
 }
@@ -357,6 +360,11 @@ Jednostka::~Jednostka() {
 }
 
 const std::filesystem::path& Jednostka::plik() const { return s_->plik; }
+
+Jednostka* Jednostka::otwarta() {
+    std::lock_guard<std::mutex> l(g_mutex);
+    return g_otwarta ? g_jednostka : nullptr;
+}
 
 void Jednostka::obejmij(xbase::Table& t) {
     if (t.shared() && !t.file_locked())
@@ -390,6 +398,14 @@ void Jednostka::obejmij(xbase::Table& t) {
         s_->pliki.push_back(std::move(p));
     }
     if (!b.empty()) s_->dopisz(b, true);
+}
+
+bool Jednostka::obejmuje(const xbase::Table& t) const {
+    struct stat st {};
+    if (::stat(sys::resolve_path(t.path()).c_str(), &st) != 0) return false;
+    for (const auto& p : s_->pliki)
+        if (p.dev == st.st_dev && p.ino == st.st_ino) return true;
+    return false;
 }
 
 void Jednostka::obejmij_plik(const std::filesystem::path& plik) {

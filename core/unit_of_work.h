@@ -24,6 +24,10 @@
 // for the shop, the start of the routine owning the unit, KORVEL and RUX
 // before they write a shop).
 //
+// While a unit is open, core's ODBLOK writes a covered table but keeps its
+// whole-file lock (the routines a unit calls release their locks as usual):
+// the unit's owner lets its tables go after zakoncz().
+//
 // One unit at a time in a process. The table formats are not touched.
 #pragma once
 
@@ -61,6 +65,8 @@ public:
     // Covers a small file written whole (a marker, a setting): its content
     // now, or that it is missing, is given back by an undo.
     void obejmij_plik(const std::filesystem::path& plik);
+    // True when the table's DBF is covered by this unit.
+    bool obejmuje(const xbase::Table& t) const;
 
     // The unit ends: the covered files reach the disk, the journal goes.
     void zakoncz();
@@ -69,6 +75,9 @@ public:
     void cofnij();
 
     const std::filesystem::path& plik() const;
+    // The unit open in this process (nullptr: none), for a routine that a
+    // unit's owner calls and that opens tables of its own: it covers them.
+    static Jednostka* otwarta();
 
     struct Stan;
 

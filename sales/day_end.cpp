@@ -8,6 +8,7 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "sales/day_end_posting.h"
 #include "sales/day_end_tables.h"
@@ -16,6 +17,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table_error.h"
@@ -23,6 +25,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -172,7 +175,12 @@ struct WierszA111 {
 };
 
 struct Przebieg {
+    ~Przebieg();
     std::string data;
+    // The end of day with its posting is one unit of work from the locks on:
+    // a program that dies in it leaves nothing of it, KONIEC.NIE included,
+    // so the shop shows the day not ended and the operator ends it again.
+    std::unique_ptr<core::Jednostka> jednostka;
     core::TabVatu vat;
     Tabela doby, doby_vat, godziny, kasy, historia, dowody, ma, obrot, maga, a111;
     std::vector<std::string> zablokowane;  // aliases locked here, released at the end
@@ -191,6 +199,7 @@ struct Przebieg {
 
     bool otworz();
     bool zablokuj();
+    // The unit ends (every locked table written and on disk), the locks go.
     void zwolnij();
     void czytaj_linie();
     const std::optional<Karta>& karta(const Linia& l);
@@ -233,13 +242,10 @@ bool Przebieg::zablokuj() {
     auto& wa = core::obszary();
     for (Tabela* t : {&doby_vat, &dowody, &ma, &obrot, &maga, &godziny, &kasy, &doby}) {
         wa.select(t->alias);
-        bool ok;
-        if (t == &maga) {
-            (*t)->go_top();
-            ok = core::CHRON_REK(5);
-        } else {
-            ok = core::CHRON_DBF(5);
-        }
+        // The shop header is locked whole as well: the unit covers only
+        // tables held whole.
+        if (t == &maga) (*t)->go_top();
+        const bool ok = core::CHRON_DBF(5);
         if (!ok) {
             zwolnij();
             core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
@@ -248,13 +254,35 @@ bool Przebieg::zablokuj() {
         }
         zablokowane.push_back(t->alias);
     }
+    const fs::path katalog = sys::resolve_path(core::rs().SCIEZKA);
+    jednostka = core::Jednostka::zacznij(katalog, "KONIEC");
+    jednostka->obejmij_plik(koniec_nie());
+    jednostka->obejmij_plik(katalog / "RABAT.DBF");  // made once per shop by ELZAB_RAPORT
+    for (Tabela* t : {&doby_vat, &dowody, &ma, &obrot, &maga, &godziny, &kasy, &doby}) jednostka->obejmij(*t->t);
     return true;
 }
 
 void Przebieg::zwolnij() {
+    // BRAKI_T is held whole by the posting for the unit.
+    if (jednostka) zablokowane.push_back("BRAKI_T");
+    if (jednostka) {
+        for (const std::string& a : zablokowane)
+            if (xbase::Table* t = core::obszary().table(a)) t->commit();
+        jednostka->zakoncz();
+        jednostka.reset();
+    }
     for (const std::string& a : zablokowane)
         if (core::obszary().table(a)) core::ODBLOK(a);
     zablokowane.clear();
+}
+
+// Left by an error on the way: the unit's tables are closed, then the unit
+// is undone.
+Przebieg::~Przebieg() {
+    if (!jednostka) return;
+    for (const std::string& a : zablokowane)
+        if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+    jednostka.reset();
 }
 
 void Przebieg::czytaj_linie() {
@@ -689,6 +717,7 @@ int POPRAWNOSC(const std::string& data) {
             p.zwolnij();
             return 1;
         }
+        sys::fault_point("koniec_dnia:kasa", p.koniec_nie());
     }
     if (!p.uwagi_vat.empty()) {
         std::vector<std::string> l{mz("POZYCJE Z INNĄ STAWKĄ VAT NIŻ W KARTOTECE"_mz)};
@@ -725,6 +754,7 @@ int POPRAWNOSC(const std::string& data) {
     p.godziny.ustaw("VAT", p.doby.liczba("VAT_22") + p.doby.liczba("VAT_17") + p.doby.liczba("VAT_7") +
                                p.doby.liczba("VAT_3"));
     p.godziny->commit();
+    sys::fault_point("koniec_dnia:przed_ksiegowaniem", p.koniec_nie());
     const bool zaksiegowany = DO_MAG(data, p.rabat, p.narzut, p.przedzialy);
     p.zwolnij();
     if (!detail::poza_zakresem().empty()) {
@@ -739,6 +769,8 @@ int POPRAWNOSC(const std::string& data) {
 int ZAKONCZENIE_DNIA(const std::string& data) {
     core::RunState& r = core::rs();
     auto& wa = core::obszary();
+    // An end of day (or an import) of this shop that died is undone first.
+    core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA.empty() ? "." : r.SCIEZKA));
     tabela("RAP_FISK", r.SCIEZKA + "RAP_FISK", false);
     if (int n = wa.area_of("A111")) wa.close(n);
     const fs::path katalog = sys::resolve_path(r.SCIEZKA);

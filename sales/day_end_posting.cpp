@@ -7,10 +7,12 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "sales/day_end_tables.h"
 #include "sales/goods_lookup.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
@@ -97,6 +99,20 @@ core::RamkaOptions ramka_niebieska() {
 }
 
 fs::path w_sklepie(std::string_view plik) { return sys::resolve_path(core::rs().SCIEZKA) / std::string(plik); }
+
+// Inside the end of day's unit of work a table the posting opens itself is
+// held whole and covered by the unit before its first write; false when it
+// stays held elsewhere. Outside a unit nothing.
+bool w_jednostce(Tabela& t) {
+    core::Jednostka* j = core::Jednostka::otwarta();
+    if (!j || !t) return true;
+    if (t->shared() && !t->file_locked()) {
+        core::obszary().select(t.alias);
+        if (!core::CHRON_DBF(5)) return false;
+    }
+    j->obejmij(*t.t);
+    return true;
+}
 
 bool Ksiegowanie::otworz_wylacznie(Tabela& t, const std::string& alias, const std::string& plik) {
     auto& wa = core::obszary();
@@ -358,6 +374,7 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
             ob.commit();
             if (zmiana) zmien_stany();
         }
+        sys::fault_point("koniec_dnia:wiersz", ob_->path());
         if (!usl && !opak && ma_.liczba("ILOSCK2").is_zero()) braki(w.kod, w.ilosc);
         if (sprzedaz && !bez_grup_) grupy_[ma_.tekst("NUMER")] += w.wartosc;
     }
@@ -506,6 +523,10 @@ void Ksiegowanie::wykres() {
     Tabela d;
     d.alias = "GR_DNI";
     d.t = wa.table();
+    if (!w_jednostce(d)) {
+        wa.close(wa.area_of("GR_DNI"));
+        return;
+    }
     d->set_order(0);
     std::optional<std::uint32_t> rek;
     std::map<std::string, Decimal> miesiac;
@@ -543,6 +564,10 @@ void Ksiegowanie::wykres() {
     Tabela m;
     m.alias = "GR_MCE";
     m.t = wa.table();
+    if (!w_jednostce(m)) {
+        wa.close(wa.area_of("GR_MCE"));
+        return;
+    }
     m->set_order(0);
     std::optional<std::uint32_t> rm;
     for (m->go_top(); !m->eof(); m->skip())
@@ -611,6 +636,17 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         return false;
     }
     ob_->set_order(r.OBROT);
+    if (!w_jednostce(ob_) || !w_jednostce(paragony_) || !w_jednostce(braki_t_)) {
+        wa.close(wa.area_of("PARAGONY"));
+        wa.close(wa.area_of(r.OBROT));
+        wa.select(0);
+        core::OpcjeOtwarcia o;
+        o.alias = r.OBROT;
+        core::OTWORZ_DBF(s + r.OBROT, true, 5, o);
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
+                       mz("(brak dostępu do BRAKI_T)"_mz)});
+        return false;
+    }
     pokazuj_ = sys::file_exists(w_sklepie("pokazuj.")) || sys::file_exists(w_sklepie("POKAZUJ."));
     bez_grup_ = sys::file_exists(w_sklepie("BEZ_GRUP.")) || sys::file_exists(w_sklepie("bez_grup."));
     {
@@ -672,6 +708,7 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         }
     }
 
+    sys::fault_point("koniec_dnia:sprzedaz", ob_->path());
     // The returns pass.
     Decimal rabat_zw(0, 2), narzut_zw(0, 2);
     POLICZ_ZWROTY(data_, rabat_zw, narzut_zw);
@@ -708,6 +745,7 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         if (maga_.tekst("DATA") < data_ || core::ALLTRIM(maga_.tekst("DATA")).empty()) maga_.ustaw("DATA", data_);
         maga_->commit();
     }
+    sys::fault_point("koniec_dnia:naglowek", ob_->path());
     doladowania();
     if (ramka) core::REST_EK(*ramka);
     if (!bez_kartotek_.empty()) {

@@ -10,6 +10,7 @@
 #include "core/vat_table.h"
 #include "sales/readout_run.h"
 #include "sales/vat_2019.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table_error.h"
@@ -179,6 +180,8 @@ Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy, const OpcjeK
 Przebieg::~Przebieg() {
     auto& wa = core::obszary();
     for (int a : obszary_) wa.close(a);
+    // A unit still open (an error on the way) is undone, its tables closed.
+    jednostka_.reset();
     if (pod_ramka_ && console::has_console()) core::REST_EK(*pod_ramka_);
 }
 
@@ -229,26 +232,6 @@ std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
 }
 
 bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
-
-// A run that stopped (killed) between two commit points left its lines
-// after the marker in the history's file, their keys perhaps not in its
-// index: they are the register's records among the last ones of the file.
-bool Przebieg::w_koncu_historii(char kasa, const std::string& klucz) {
-    if (koniec_historii_kasa_ != kasa) {
-        koniec_historii_kasa_ = kasa;
-        koniec_historii_.clear();
-        xbase::Table& h = *historia_.t;
-        const std::uint32_t n = h.record_count();
-        const std::uint32_t od = n > kZnacznikCo ? n - static_cast<std::uint32_t>(kZnacznikCo) : 0;
-        for (std::uint32_t r = n; r > od; --r) {
-            h.go(r);
-            if (h.deleted() || historia_.tekst("KASA") != std::string(1, kasa)) continue;
-            koniec_historii_.insert(historia_.tekst("DATA") + historia_.tekst("KASA") + historia_.tekst("PARAGON") +
-                                    historia_.tekst("GODZINA") + historia_.liczba("POZYCJA").str(3, 0));
-        }
-    }
-    return koniec_historii_.count(klucz) > 0;
-}
 
 // The panel (rows 1-6, columns 43-71): the register's line on the row of
 // the caller's progress list that is current, highlighted, among rows 2-4,
@@ -354,6 +337,64 @@ void Przebieg::zatwierdz() {
     przelicz_stany();
     for (Tab* t : {&historia_, &godziny_, &ma_, &obrot_})
         if (t->t && t->t->file_locked()) t->t->commit();
+}
+
+// --- units of work -------------------------------------------------------------------
+
+bool Przebieg::trzymaj(xbase::Table& t, const std::string& alias) {
+    if (!jednostka_ || objete_.count(&t)) return true;
+    if (t.shared() && !t.file_locked()) {
+        if (!probuj([&] { return t.lock_file() == xbase::LockStatus::Ok; })) {
+            przerwany_ = true;
+            wynik_.stan = StanOdczytu::TabelaZajeta;
+            wynik_.tabela = alias;
+            return false;
+        }
+        trzymane_.push_back(&t);
+    }
+    jednostka_->obejmij(t);
+    objete_.insert(&t);
+    return true;
+}
+
+bool Przebieg::trzymaj(Tab& t) { return !t.t || trzymaj(*t.t, t.alias); }
+
+bool Przebieg::zacznij_jednostke(const std::filesystem::path& plik_odczytu) {
+    jednostka_ = core::Jednostka::zacznij(katalog_sklepu(), "ODCZYT");
+    objete_.clear();
+    jednostka_->obejmij_plik(plik_znacznika(plik_odczytu));
+    for (Tab* t : {&historia_, &godziny_, &ma_, korvel_ ? nullptr : &obrot_})
+        if (t && !trzymaj(*t)) return false;
+    if (korvel_)
+        for (const std::string& a : korvel_->tabele)
+            if (xbase::Table* t = core::obszary().table(a); t && !trzymaj(*t, a)) return false;
+    sys::fault_point("odczyt:jednostka", plik_odczytu);
+    return true;
+}
+
+void Przebieg::zakoncz_jednostke(const std::filesystem::path& plik_odczytu, const Znacznik* znacznik) {
+    zatwierdz();
+    POL_GODZINY();
+    if (znacznik) zapisz_znacznik(plik_odczytu, *znacznik);
+    for (xbase::Table* t : objete_) t->commit();
+    sys::fault_point("odczyt:zatwierdzony", plik_odczytu);
+    jednostka_->zakoncz();
+    jednostka_.reset();
+    objete_.clear();
+    // Stations waiting for a goods card, a turnover row, get their turn.
+    for (xbase::Table* t : trzymane_) t->unlock_all();
+    trzymane_.clear();
+}
+
+void Przebieg::porzuc() {
+    auto& wa = core::obszary();
+    for (int a : obszary_) wa.close(a);
+    obszary_.clear();
+    objete_.clear();
+    trzymane_.clear();
+    calosci_.clear();
+    if (jednostka_) jednostka_->cofnij();
+    jednostka_.reset();
 }
 
 // --- storing a line ---------------------------------------------------------------
@@ -485,6 +526,7 @@ std::string pozycja3(Decimal p) { return p.str(3, 0); }
 }  // namespace
 
 void Przebieg::rabat_linii(std::uint32_t rekord) {
+    if (!trzymaj(rabaty_) || !trzymaj(rabat_nr_)) return;
     xbase::Table& h = *historia_.t;
     h.go(rekord);
     const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
@@ -528,6 +570,7 @@ void Przebieg::rabat_linii(std::uint32_t rekord) {
 // A line first taken for a discounted receipt and then found to be a card
 // receipt's: its discount records go, so that it counts once, as a card line.
 void Przebieg::cofnij_rabat(std::uint32_t rekord) {
+    if (!trzymaj(rabaty_) || !trzymaj(rabat_nr_)) return;
     xbase::Table& h = *historia_.t;
     h.go(rekord);
     const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
@@ -558,6 +601,7 @@ void Przebieg::cofnij_rabat(std::uint32_t rekord) {
 // --- card lines ---------------------------------------------------------------------
 
 void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::string& numer, int rabat_pr) {
+    if (!trzymaj(karty_) || !trzymaj(karty_nr_)) return;
     xbase::Table& h = *historia_.t;
     h.go(rekord);
     const std::string data = historia_.tekst("DATA"), godzina = historia_.tekst("GODZINA"),
@@ -650,6 +694,7 @@ void Przebieg::karta_linii(std::uint32_t rekord, bool licz_klienta, const std::s
 // KARTY_NR stands on the receipt's record.
 void Przebieg::punkty_karty(const std::string& numer_karty, Decimal zmiana) {
     if (punkty_ && wzor_karty_.kod_dl > 0 && punkty_tab_.t) {
+        if (!trzymaj(punkty_tab_)) return;
         xbase::Table& p = *punkty_tab_.t;
         const std::string kod = kod_karty(wzor_karty_, numer_karty);
         bool mam = false;
@@ -678,7 +723,7 @@ void Przebieg::punkty_karty(const std::string& numer_karty, Decimal zmiana) {
 
 void Przebieg::POL_GODZINY() {
     if (daty_.empty()) return;
-    if (console::has_console() && !korvel_) core::TON();
+    dzwiek_ = true;
     xbase::Table& h = *historia_.t;
     xbase::Table& g = *godziny_.t;
     const int fKASA = historia_.pole("KASA"), fPAR = historia_.pole("PARAGON"), fGODZ = historia_.pole("GODZINA"),
@@ -721,6 +766,7 @@ void Przebieg::POL_GODZINY() {
         }
         g.commit();
     }
+    daty_.clear();
 }
 
 // --- ELZAB registers ---------------------------------------------------------------------
@@ -877,6 +923,7 @@ void Przebieg::elzab(const Kasa& k) {
     }
 
     ramka(k.numer);
+    if (!zacznij_jednostke(plik)) return;
 
     CzytnikNaprzod czytnik(f, od, koniec);
     std::string_view linia;
@@ -885,17 +932,16 @@ void Przebieg::elzab(const Kasa& k) {
     std::uint64_t od_zapisu = 0;
     bool przeczytana = false;
     while (czytnik.nastepna(linia, po)) {
+        if (przerwany_) return;
         postep(po - od, koniec - od);
         if (!linia.empty()) {
             if (od_zapisu >= kZnacznikCo) {
                 // Every line up to the marker's is stored: a commit point,
                 // then a station waiting for a goods card or a turnover row
                 // gets its turn.
-                zatwierdz();
-                zapisz_znacznik(plik, znacznik);
+                zakoncz_jednostke(plik, &znacznik);
                 od_zapisu = 0;
-                pusc_calosci();
-                wez_calosci();
+                if (!zacznij_jednostke(plik)) return;
             }
             znacznik.linia.assign(linia);
             znacznik.koniec = po;
@@ -937,7 +983,7 @@ void Przebieg::elzab(const Kasa& k) {
         // A receipt line.
         const Klucz c = klucz_linii(linia);
         if (doganiaj) {
-            if (w_historii(pelny_klucz(c)) || w_koncu_historii(kasa, pelny_klucz(c))) {
+            if (w_historii(pelny_klucz(c))) {
                 ostatnia = c;
                 continue;
             }
@@ -977,10 +1023,8 @@ void Przebieg::elzab(const Kasa& k) {
             karta_linii(*rekord, nowy, karta_numer, karta_rabat);
         }
     }
-    if (przeczytana) {
-        zatwierdz();
-        zapisz_znacznik(plik, znacznik);
-    }
+    if (przerwany_) return;
+    zakoncz_jednostke(plik, przeczytana ? &znacznik : nullptr);
     koniec_ramki();
 }
 
@@ -997,11 +1041,17 @@ std::string czytaj_plik(const std::filesystem::path& p) {
 
 WynikOdczytu Przebieg::wykonaj() {
     if (!przygotuj()) return wynik_;
-    for (std::size_t i = 0; i < kasy_.size(); ++i) {
+    // Each unit takes the holds it needs.
+    pusc_calosci();
+    for (std::size_t i = 0; i < kasy_.size() && !przerwany_; ++i) {
         if (kasy_[i].sigma == 'P')
             ODCZYT_PLIKOW_POSNET(i);
         else
             elzab(kasy_[i]);
+    }
+    if (przerwany_) {
+        porzuc();
+        return wynik_;
     }
     zakoncz();
     return wynik_;
@@ -1010,6 +1060,7 @@ WynikOdczytu Przebieg::wykonaj() {
 void Przebieg::zakoncz() {
     pusc_calosci();
     POL_GODZINY();
+    if (dzwiek_ && console::has_console() && !korvel_) core::TON();
     historia_.t->unlock_all();
     godziny_.t->unlock_all();
     if (zapis_w_karcie()) zapis_w_karcie()(kadry_);
@@ -1173,7 +1224,16 @@ bool Przebieg::przygotuj() {
 
 }  // namespace detail
 
+namespace {
+// A unit of a run that died is undone first: its lines come in again below.
+void odzyskaj() {
+    const std::string& s = core::rs().SCIEZKA;
+    core::odzyskaj_jednostki(sys::resolve_path(s.empty() ? "." : s));
+}
+}  // namespace
+
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy) {
+    odzyskaj();
     WynikOdczytu w;
     {
         detail::Przebieg p(core::ALLTRIM(sklep), panel, wiersz_listy);
@@ -1183,6 +1243,7 @@ WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy
 }
 
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel) {
+    odzyskaj();
     WynikOdczytu w;
     {
         detail::Przebieg p(core::ALLTRIM(sklep), true, 0, &korvel);

@@ -116,6 +116,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     }
 
     ramka(k.numer);
+    if (!zacznij_jednostke(plik)) return;
     CzytnikNaprzod czytnik(f, od, koniec);
     std::string_view linia;
     std::uint64_t po = od;
@@ -129,10 +130,12 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     };
 
     while (czytnik.nastepna(linia, po)) {
+        if (przerwany_) return;
         postep(po - od, koniec - od);
         if (linia.empty() || linia[0] != '$') continue;
         const int t = typ_posnet(linia);
         if (t == 16) {
+            if (!trzymaj(rap_fisk_)) return;
             const std::string data = data_posnet(ELEMENT(linia, 3));
             const std::string nr = core::pad_left(core::ALLTRIM(ELEMENT(linia, 4)), 4);
             const std::string kasa2 = core::pad_right(std::string(1, kasa), 2);
@@ -160,10 +163,8 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
             paragon.dodaj(linia, t);
         }
     }
-    if (nowy_znacznik) {
-        zatwierdz();
-        zapisz_znacznik(plik, znacznik);
-    }
+    if (przerwany_) return;
+    zakoncz_jednostke(plik, nowy_znacznik ? &znacznik : nullptr);
     koniec_ramki();
 }
 

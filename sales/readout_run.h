@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/unit_of_work.h"
 #include "sales/customer_cards.h"
 #include "sales/readout_import.h"
 #include "sales/readout_marker.h"
@@ -161,16 +162,14 @@ public:
     // there is one.
     std::optional<std::string> czas_paragonu(const std::string& klucz3);
     bool w_historii(const std::string& klucz);
-    // The same among the register's records at the end of the history's file.
-    bool w_koncu_historii(char kasa, const std::string& klucz);
-    std::unordered_set<std::string> koniec_historii_;
-    char koniec_historii_kasa_ = 0;
     // Stores the line; the history record stays current. Nothing when it
     // was not stored (a field that does not fit; said in the log).
     std::optional<std::uint32_t> zapisz_linie(const LiniaParagonu& l, bool nowy_paragon, int kasa_nr);
     void rabat_linii(std::uint32_t rekord);
     void cofnij_rabat(std::uint32_t rekord);
     void karta_linii(std::uint32_t rekord, bool licz_klienta, const std::string& numer, int rabat_pr);
+    // The hourly sums of the dates touched since the last commit point
+    // worked out again from the history.
     void POL_GODZINY();
     std::string etykieta_vat(std::size_t i) const;  // the i-th label (1-based), or the VAT table's first
     void postep(std::uint64_t zrobione, std::uint64_t razem);
@@ -186,6 +185,33 @@ public:
     // A commit point: the running stock of the items changed, then every
     // table held as a whole written with its keys.
     void zatwierdz();
+
+    // --- the import's units of work ----------------------------------------
+    // The lines of one register's file between two commit points are one
+    // unit (core/unit_of_work.h), undone whole when the run dies: the next
+    // run resumes after the marker, which the unit gives back too, and
+    // stores those lines again, each with its stock and turnover once. The
+    // unit holds every table it writes whole: the history, the hours, the
+    // goods cards and the turnover (KORVEL's staged turnover instead) from
+    // its start, the card, discount, points and fiscal-report tables from
+    // their first write in it (trzymaj). A table another station keeps
+    // longer than 5 s stops the run at its last commit point (TabelaZajeta).
+    bool zacznij_jednostke(const std::filesystem::path& plik_odczytu);
+    // The commit point of the unit: the recount, the hours, the marker, the
+    // tables written and on disk, the journal gone, the holds let go.
+    void zakoncz_jednostke(const std::filesystem::path& plik_odczytu, const Znacznik* znacznik);
+    // The table held whole and covered by the unit before its first write in
+    // it; false (the run stops, the unit undone) when it stays held elsewhere.
+    // Without a unit (the receipt verification) nothing.
+    bool trzymaj(Tab& t);
+    bool trzymaj(xbase::Table& t, const std::string& alias);
+    // The run stops here: its tables closed, the open unit undone.
+    void porzuc();
+    std::unique_ptr<core::Jednostka> jednostka_;
+    std::set<xbase::Table*> objete_;     // covered by the open unit
+    std::vector<xbase::Table*> trzymane_;  // held whole for the open unit (let go at its end)
+    bool przerwany_ = false;
+    bool dzwiek_ = false;                 // a date was touched: the tone at the end
 
     // --- the run's steps (the import and the receipt verification) -----------
     // The rate list, the registers and every table open, HISTORIA and GODZINY

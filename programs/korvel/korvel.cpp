@@ -11,6 +11,7 @@
 #include "core/station_settings.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "programs/korvel/staging.h"
 #include "sales/menu_actions.h"
@@ -179,6 +180,11 @@ int uruchom(const std::vector<std::string>& argumenty) {
             do_logu(std::string("INFO/ODCZYT.KAS: ") + e.what());
         }
     }
+    // A unit of work of a run that died on this shop is undone before
+    // anything here writes its tables.
+    for (const core::JednostkaOdzyskana& j : core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA)))
+        do_logu("sklep " + std::to_string(numer) + ": " + std::string("cofnięta przerwana praca "_mz) + j.nazwa +
+                " (" + j.stacja + ")");
     // 5. The work of the mode.
     const std::string tryb = argumenty.size() > 2 ? core::mz_upper(core::ALLTRIM(argumenty[2])) : std::string();
     if (tryb == "F") {
@@ -191,6 +197,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
                 if (q == std::string::npos) break;
                 p = q + 1;
             }
+            o.tabele = {"OBROTY_A"};
             o.obrot = [](const sales::SprzedazDoObrotu& s) {
                 return dopisz_obrot({s.kod, s.data, s.cena, s.ilosc, s.vat, "  1", s.cena_z, s.kod_k});
             };

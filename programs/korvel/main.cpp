@@ -4,6 +4,7 @@
 // its log BLEDY/KORVEL.LOG.
 #include "programs/korvel/korvel.h"
 
+#include "core/key_functions.h"
 #include "sys/files.h"
 
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The index keys of the tree's tables use the system's own functions:
+    // known before any table is opened.
+    torva::core::zarejestruj_funkcje_kluczy();
     torva::sys::use_group_umask();
     try {
         return torva::korvel::uruchom(std::vector<std::string>(argv + 1, argv + argc));

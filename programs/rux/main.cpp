@@ -5,6 +5,7 @@
 // number; it says on screen and in VESTRAN.ERR why a waiting sheet stayed.
 #include "programs/rux/rux.h"
 
+#include "core/key_functions.h"
 #include "sys/files.h"
 
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The index keys of the tree's tables use the system's own functions:
+    // known before any table is opened.
+    torva::core::zarejestruj_funkcje_kluczy();
     torva::sys::use_group_umask();
     try {
         torva::rux::MAIN(std::vector<std::string>(argv + 1, argv + argc));

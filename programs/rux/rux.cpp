@@ -12,6 +12,7 @@
 #include "core/station.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "programs/rux/shop_join.h"
 #include "programs/rux/wholesale.h"
 #include "sys/clock.h"
@@ -322,6 +323,8 @@ void MAIN(const std::vector<std::string>& argumenty) {
     // 9/10. The join, then the instruction screen again. A join that
     // breaks off leaves the sheet waiting: said like any other reason.
     try {
+        // A unit of work of a run that died here is undone before the join writes.
+        core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA.empty() ? "." : r.SCIEZKA));
         if (przebieg().hurt) DO_HURTU();
         else do_sklepu();
     } catch (const std::exception& e) {

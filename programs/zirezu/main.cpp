@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "programs/zirezu/startup.h"
+#include "core/key_functions.h"
 #include "sys/files.h"
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <memory>
 
 int main(int, char** argv) {
+    // The index keys of the tree's tables use the system's own functions:
+    // known before any table is opened.
+    torva::core::zarejestruj_funkcje_kluczy();
     torva::sys::use_group_umask();
     // A copy of the program under another name does not start.
     if (!torva::zirezu::nazwa_programu_dobra(argv[0])) {

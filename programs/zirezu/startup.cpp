@@ -14,6 +14,7 @@
 #include "devices/shop_config.h"
 #include "devices/tool_files.h"
 #include "core/background_tick.h"
+#include "core/unit_of_work.h"
 #include "core/calculator.h"
 #include "core/calendar.h"
 #include "core/diary.h"
@@ -174,6 +175,9 @@ bool ustaw_sklepy() {
         // A header whose rebuild was stopped is whole again before the shop
         // could be taken for a new one.
         dokoncz_przebudowy_sklepu(korzen(), katalog, s);
+        // A unit of work (an import, an end of day) of a program that died
+        // is undone before anything writes the shop's tables.
+        if (sys::file_exists(katalog)) core::odzyskaj_jednostki(katalog);
         if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
             nowy = true;
             if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);

@@ -107,6 +107,40 @@ protected:
         core::obszary().close_all();
         return w;
     }
+    // The shop's sales tables (their tags as the store makes them, KO1 on
+    // JUSTRIGHT(KOD) among them), register 1 and its readout: card 101
+    // sold twice on 2026-03-10 at 2.50, 2 and 3 pieces.
+    std::filesystem::path sklep_z_odczytem() {
+        const std::filesystem::path s1 = dir_ / "S_1";
+        for (const char* t : {"HISTORIA", "GODZINY", "KARTY", "KARTY_NR", "RABATY", "RABAT_NR", "RAP_FISK", "MA{n}", "KONFIG"}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
+            store::create_table(s1, spec, chain_, chain_.shops[0], "SKL01");
+            store::upgrade_table(s1, spec, store::Stage::Indexing, chain_, chain_.shops[0]);
+        }
+        store::create_table(dir_, *store::find_table(store::Home::Root, "PUNKTY"), chain_);
+        {
+            auto k = xbase::Table::open(s1 / "KONFIG.DBF", {false, false, true});
+            k.table->append_blank();
+            k.table->set_text(k.table->field_or_throw("K_1"), "1");
+            k.table->close();
+            auto m = xbase::Table::open(s1 / "MA1.DBF", {false, false, true});
+            m.table->append_blank();
+            m.table->set_text(m.table->field_or_throw("KOD"), "  101");
+            m.table->set_text(m.table->field_or_throw("KOD_KASA"), "5900000000017");
+            m.table->set_text(m.table->field_or_throw("VAT"), "23");
+            core::Decimal::parse("2.50")->to_field(*m.table, m.table->field_or_throw("CENA_D"));
+            core::Decimal::parse("1.80")->to_field(*m.table, m.table->field_or_throw("CENA_Z"));
+            m.table->close();
+        }
+        auto linia = [](int paragon, int poz, const char* ilosc, long wartosc, const char* czas) {
+            return "$0\t" + std::to_string(paragon) + "\t77\t" + std::to_string(poz) + "\t0\t101\t" + ilosc + "\t" +
+                   std::to_string(wartosc) + "\t26-03-10\t" + czas + "\t1\t\t\t" + std::to_string(wartosc) + "\r\n";
+        };
+        std::filesystem::create_directories(s1 / "ODCZYTY");
+        std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary)
+            << linia(1, 1, "2", 500, "10:00") << linia(2, 1, "3", 750, "10:05");
+        return s1;
+    }
     store::Chain chain_;
 };
 
@@ -256,34 +290,7 @@ TEST_F(Korvel, ALineWhoseTurnoverRowIsHeldStaysForTheNextRun) {
 // row with the summed quantity; the tools' rate file is not read; a second
 // run adds nothing.
 TEST_F(Korvel, TheReadoutFilesGoInWithTheTurnoverStagedOnce) {
-    std::filesystem::path s1 = dir_ / "S_1";
-    for (const char* t : {"HISTORIA", "GODZINY", "KARTY", "KARTY_NR", "RABATY", "RABAT_NR", "RAP_FISK", "MA{n}", "KONFIG"}) {
-        const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-        store::create_table(s1, spec, chain_, chain_.shops[0], "SKL01");
-        store::upgrade_table(s1, spec, store::Stage::Indexing, chain_, chain_.shops[0]);
-    }
-    store::create_table(dir_, *store::find_table(store::Home::Root, "PUNKTY"), chain_);
-    {
-        auto k = xbase::Table::open(s1 / "KONFIG.DBF", {false, false, true});
-        k.table->append_blank();
-        k.table->set_text(k.table->field_or_throw("K_1"), "1");
-        k.table->close();
-        auto m = xbase::Table::open(s1 / "MA1.DBF", {false, false, true});
-        m.table->append_blank();
-        m.table->set_text(m.table->field_or_throw("KOD"), "  101");
-        m.table->set_text(m.table->field_or_throw("KOD_KASA"), "5900000000017");
-        m.table->set_text(m.table->field_or_throw("VAT"), "23");
-        core::Decimal::parse("2.50")->to_field(*m.table, m.table->field_or_throw("CENA_D"));
-        core::Decimal::parse("1.80")->to_field(*m.table, m.table->field_or_throw("CENA_Z"));
-        m.table->close();
-    }
-    auto linia = [](int paragon, int poz, const char* ilosc, long wartosc, const char* czas) {
-        return "$0\t" + std::to_string(paragon) + "\t77\t" + std::to_string(poz) + "\t0\t101\t" + ilosc + "\t" +
-               std::to_string(wartosc) + "\t26-03-10\t" + czas + "\t1\t\t\t" + std::to_string(wartosc) + "\r\n";
-    };
-    std::filesystem::create_directories(s1 / "ODCZYTY");
-    std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary)
-        << linia(1, 1, "2", 500, "10:00") << linia(2, 1, "3", 750, "10:05");
+    const std::filesystem::path s1 = sklep_z_odczytem();
     for (int przebieg = 1; przebieg <= 2; ++przebieg) {
         SCOPED_TRACE("run " + std::to_string(przebieg));
         RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
@@ -297,6 +304,22 @@ TEST_F(Korvel, TheReadoutFilesGoInWithTheTurnoverStagedOnce) {
             h.table->close();
         }
     }
+}
+
+// A staging table left by a killed run (or a line held for the next run)
+// is opened, not made, so nothing registers the key functions on the way:
+// the program registers them first, and the shop's tables with JUSTRIGHT
+// tags open. The staged line and the readout both come in, once.
+TEST_F(Korvel, TheProgramOpensTablesWithItsOwnKeyFunctionsWhenAStagingTableIsLeft) {
+    const std::filesystem::path s1 = sklep_z_odczytem();
+    zapasy({{"  101", "20260309", "2.50", "4.000"}});
+    RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+    EXPECT_EQ(k.wait(), 0) << czytaj(dir_ / "out.txt");
+    const std::string log = czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    EXPECT_EQ(log.find("JUSTRIGHT"), std::string::npos) << log;
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260309 2.50 4.000 -4.000", "101 20260310 2.50 5.000 -9.000"}))
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(s1 / "OBROTY_A.DBF"));
 }
 
 }  // namespace

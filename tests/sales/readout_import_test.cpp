@@ -204,64 +204,6 @@ TEST_F(ElzabImport, ARepeatedLineAmongTheLastFourIsNotStoredAgain) {
     EXPECT_EQ(ilosck2(101), *Decimal::parse("-3"));
 }
 
-// A run killed between two commit points leaves the records of its last
-// lines on the history's file with their keys not yet in the index: the next
-// run finds them among the file's last records and stores them not again.
-TEST_F(ElzabImport, LinesOfARunKilledBeforeItsCommitPointAreNotStoredAgain) {
-    const std::vector<std::string> dzien1 = {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00"),
-                                             elzab(2, 1, 101, "3", 750, "24-03-15", "11:00")};
-    const std::vector<std::string> dalej = {elzab(3, 1, 101, "2", 500, "24-03-15", "12:00"),
-                                            elzab(3, 2, 102, "1", 1000, "24-03-15", "12:00")};
-    // The records the killed run had written: those a whole run writes.
-    dopisz_linie("Z_KASY.1", dzien1);
-    dopisz_linie("Z_KASY.1", dalej);
-    ASSERT_TRUE(importuj().ok());
-    std::vector<std::vector<std::string>> zapisane;
-    {
-        auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = true, .read_only = true}).table;
-        ASSERT_EQ(h->record_count(), 4u);
-        for (std::uint32_t r = 3; r <= 4; ++r) {
-            h->go(r);
-            std::vector<std::string> pola;
-            for (int i = 0; i < h->field_count(); ++i) pola.emplace_back(h->raw(i));
-            zapisane.push_back(std::move(pola));
-        }
-    }
-    TearDown();
-    SetUp();
-    dopisz_linie("Z_KASY.1", dzien1);
-    ASSERT_TRUE(importuj().ok());
-    // The killed run: both records on the file, their keys held back.
-    int gotowe[2];
-    ASSERT_EQ(::pipe(gotowe), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = true}).table;
-        if (h->lock_file() != xbase::LockStatus::Ok) ::_exit(1);
-        for (const auto& pola : zapisane) {
-            if (h->append_blank() != xbase::LockStatus::Ok) ::_exit(1);
-            for (int i = 0; i < static_cast<int>(pola.size()); ++i) h->set_raw(i, pola[static_cast<std::size_t>(i)]);
-        }
-        h->go(1);
-        char c = 'r';
-        if (::write(gotowe[1], &c, 1) != 1) ::_exit(2);
-        for (;;) ::pause();
-    }
-    char c;
-    ASSERT_EQ(::read(gotowe[0], &c, 1), 1);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(gotowe[0]);
-    ::close(gotowe[1]);
-    dopisz_linie("Z_KASY.1", dalej);
-    const WynikOdczytu w = importuj();
-    ASSERT_TRUE(w.ok()) << opis(w);
-    auto h = rekordy("HISTORIA");
-    ASSERT_EQ(h.size(), 4u);
-    EXPECT_EQ(h[2]["PARAGON"], "3");
-    EXPECT_EQ(h[3]["POZYCJA"], "2");
-}
-
 TEST_F(ElzabImport, OneTurnoverRowPerItemDayAndPrice) {
     dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-15", "10:00"),
                               elzab(2, 1, 101, "2", 500, "24-03-15", "10:10"),
@@ -311,51 +253,48 @@ TEST_F(ElzabImport, TheRunSaysWhyItStopped) {
 }
 
 // The goods cards and the turnover are held as whole files while the run
-// writes them, so that no other station writes them meanwhile; when a
-// station holds a card right then, the run goes on with record locks and
-// the stock comes out the same.
-TEST_F(ElzabImport, CardsAndTurnoverAreHeldWholeUnlessAStationHoldsARecord) {
-    struct Przypadek {
-        const char* co;
-        bool karta_zajeta;  // another station holds card 102 as the run starts
-        bool karty_calosc;  // the run holds the goods cards as a whole file
-    };
-    const Przypadek przypadki[] = {{"nobody else", false, true}, {"a card held elsewhere", true, false}};
-    int dzien = 10;
-    for (const Przypadek& p : przypadki) {
-        ++dzien;
-        const std::string data = "24-03-" + std::to_string(dzien);
-        dopisz_linie("Z_KASY.1", {elzab(dzien, 1, 101, "2", 500, data.c_str(), "10:05"),
-                                  elzab(dzien, 2, 101, "1", 250, data.c_str(), "10:05")});
-        auto inny = xbase::Table::open(tabela("MA1"), {.shared = true}).table;
-        if (p.karta_zajeta) {
-            ASSERT_EQ(inny->lock_record(2), xbase::LockStatus::Ok) << p.co;
-        }
-        // Could another station lock a card, a turnover row, meanwhile?
-        std::vector<bool> karty, obroty;
-        core::ustaw_zmiane_stanow([&](const core::OpcjeStanow& o) {
-            auto ob = xbase::Table::open(tabela("OB1"), {.shared = true}).table;
-            obroty.push_back(ob->lock_record(1) == xbase::LockStatus::Ok);
-            karty.push_back(inny->lock_record(1) == xbase::LockStatus::Ok);
-            inny->unlock_record(1);
-            return stock::ZMIENIAJ_STANY(o);
-        });
-        const Decimal przed = ilosck2(101);
-        ASSERT_TRUE(importuj().ok()) << p.co;
-        EXPECT_EQ(ilosck2(101), przed - *Decimal::parse("3")) << p.co;
-        // The running stock of the item is worked out once, at the run's commit point.
-        ASSERT_EQ(karty.size(), 1u) << p.co;
-        for (bool k : karty) EXPECT_EQ(k, !p.karty_calosc) << p.co;
-        for (bool o : obroty) EXPECT_FALSE(o) << p.co;
-        // Let go at the end.
-        EXPECT_EQ(inny->lock_record(1), xbase::LockStatus::Ok) << p.co;
+// writes them, so that no other station writes them meanwhile (the run's
+// unit of work covers only tables held whole). A station holding a card
+// longer than the run waits (5 s) stops the run before it stores anything,
+// saying which table; once the card is let go, the next run stores it all.
+TEST_F(ElzabImport, CardsAndTurnoverAreHeldWholeOrTheRunWaitsForThem) {
+    dopisz_linie("Z_KASY.1", {elzab(11, 1, 101, "2", 500, "24-03-11", "10:05"),
+                              elzab(11, 2, 101, "1", 250, "24-03-11", "10:05")});
+    auto inny = xbase::Table::open(tabela("MA1"), {.shared = true}).table;
+    ASSERT_EQ(inny->lock_record(2), xbase::LockStatus::Ok);
+    const Decimal przed = ilosck2(101);
+    WynikOdczytu w = importuj();
+    EXPECT_EQ(w.stan, StanOdczytu::TabelaZajeta);
+    EXPECT_EQ(w.tabela, "MA");
+    EXPECT_TRUE(rekordy("HISTORIA").empty());
+    EXPECT_EQ(ilosck2(101), przed);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "ODCZYTY" / "OSTATNI.1"));
+    inny->unlock_record(2);
+
+    // Could another station lock a card, a turnover row, meanwhile?
+    std::vector<bool> karty, obroty;
+    core::ustaw_zmiane_stanow([&](const core::OpcjeStanow& o) {
         auto ob = xbase::Table::open(tabela("OB1"), {.shared = true}).table;
-        EXPECT_EQ(ob->lock_record(1), xbase::LockStatus::Ok) << p.co;
-        inny->close();
-    }
-    auto ob = rekordy("OB1");
-    ASSERT_EQ(ob.size(), 2u);
-    for (auto& r : ob) EXPECT_EQ(r["ILOSC"], "3.000");
+        obroty.push_back(ob->lock_record(1) == xbase::LockStatus::Ok);
+        karty.push_back(inny->lock_record(1) == xbase::LockStatus::Ok);
+        inny->unlock_record(1);
+        return stock::ZMIENIAJ_STANY(o);
+    });
+    w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    EXPECT_EQ(ilosck2(101), przed - *Decimal::parse("3"));
+    // The running stock of the item is worked out once, at the run's commit point.
+    ASSERT_EQ(karty.size(), 1u);
+    EXPECT_FALSE(karty[0]);
+    EXPECT_FALSE(obroty[0]);
+    // Let go at the end.
+    EXPECT_EQ(inny->lock_record(1), xbase::LockStatus::Ok);
+    auto ob = xbase::Table::open(tabela("OB1"), {.shared = true}).table;
+    EXPECT_EQ(ob->lock_record(1), xbase::LockStatus::Ok);
+    inny->close();
+    auto r = rekordy("OB1");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["ILOSC"], "3.000");
 }
 
 // The progress while a register is imported, as seen when its first
