@@ -1,13 +1,20 @@
 // The readout import of a busy shop: a register file of 1,000,000 lines
 // (TORVA_BENCH_READOUT_LINES sets the number), 50 days of 20,000 lines, in
 // receipts of five lines over 2,000 goods cards:
-//   - imported into an empty shop (lines per second);
+//   - imported into an empty shop (lines per second), the journal of its
+//     units of work on;
+//   - killed halfway (a child process, SIGKILL) and resumed: the undo of the
+//     dead unit (the catch-up) and the rest stored;
 //   - the resume point found on the same file once all is imported, by the
 //     whole run (tables opened, the register's marker found, nothing to
 //     store) and by the marker search alone on a file whose marker offset
 //     no longer holds (the file rewritten in front).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include "core/stock_hook.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "sales/readout_import.h"
 #include "sales/readout_marker.h"
@@ -120,7 +128,17 @@ struct Shop {
               << ds.substr(6, 2) << "\t" << czas << "\t1\t\t\t" << qty * (100 + card) << "\r\n";
         }
         lines = n;
+        f.close();
+        // The empty shop kept aside for the run that is killed.
+        std::filesystem::copy(path / "S_1", path / "S_1_PUSTY", std::filesystem::copy_options::recursive);
     }
+    // The shop empty again, as it was made.
+    void fresh() {
+        core::nowe_obszary();
+        std::filesystem::remove_all(path / "S_1");
+        std::filesystem::copy(path / "S_1_PUSTY", path / "S_1", std::filesystem::copy_options::recursive);
+    }
+    double import_seconds = 0;  // of the uninterrupted import
     ~Shop() {
         core::nowe_obszary();
         core::ustaw_zmiane_stanow({});
@@ -144,6 +162,7 @@ void BM_ImportIntoAnEmptyShop(benchmark::State& state) {
         const double sec = std::chrono::duration<double>(Clock::now() - t0).count();
         if (!w.ok() || w.linie != static_cast<std::int64_t>(s.lines)) state.SkipWithError(sales::opis(w).c_str());
         state.SetIterationTime(sec);
+        s.import_seconds = sec;
         state.counters["lines"] = static_cast<double>(s.lines);
         state.counters["lines_per_second"] = static_cast<double>(s.lines) / sec;
     }
@@ -159,6 +178,41 @@ void BM_ResumeWhenAllIsImported(benchmark::State& state) {
     (void)s;
 }
 BENCHMARK(BM_ResumeWhenAllIsImported)->Unit(benchmark::kMillisecond);
+
+// The import killed (SIGKILL of a child process running it) halfway through
+// the time an uninterrupted import takes, on a fresh copy of the empty shop,
+// then resumed as the next run resumes it: the dead run's open unit undone
+// (undo_seconds: the whole catch-up, since the resumed run then starts right
+// after the marker of its last commit point), then the rest stored.
+void BM_ImportKilledAndResumed(benchmark::State& state) {
+    Shop& s = shop();
+    for (auto _ : state) {
+        s.fresh();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            sales::ODCZYT2_PLIKOW("1");
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>((s.import_seconds > 0 ? s.import_seconds : 1.0) / 2));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        core::nowe_obszary();
+        const auto t0 = Clock::now();
+        const auto undone = core::odzyskaj_jednostki(s.path / "S_1");
+        const auto t1 = Clock::now();
+        sales::WynikOdczytu w = sales::ODCZYT2_PLIKOW("1");
+        const auto t2 = Clock::now();
+        if (!w.ok()) state.SkipWithError(sales::opis(w).c_str());
+        const double undo = std::chrono::duration<double>(t1 - t0).count();
+        const double rest = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(undo + rest);
+        state.counters["units_undone"] = static_cast<double>(undone.size());
+        state.counters["undo_seconds"] = undo;
+        state.counters["resumed_lines"] = static_cast<double>(w.linie);
+        state.counters["resumed_lines_per_second"] = static_cast<double>(w.linie) / rest;
+    }
+}
+BENCHMARK(BM_ImportKilledAndResumed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_MarkerFoundAfterTheFileMoved(benchmark::State& state) {
     Shop& s = shop();

@@ -1,8 +1,16 @@
 // The Posnet readout import: receipts gathered up to their end record,
 // goods before packaging, the discount spread over the lines with its
 // rounding remainder on the last, the fiscal reports, a receipt of today
-// with an unknown goods number, and entries that do not fit.
+// with an unknown goods number, and entries that do not fit; a run killed
+// between its writes.
 #include "tests/sales/import_fixture.h"
+
+#include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace torva::sales::testing {
 namespace {
@@ -169,6 +177,67 @@ TEST_F(PosnetImport, EntriesThatDoNotFitAreLeftOutAndLogged) {
     ASSERT_EQ(w.uwagi.size(), 1u);
     EXPECT_NE(opis(w).find("1"), std::string::npos);
     EXPECT_NE(read(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG").find("100000000"), std::string::npos);
+}
+
+std::string g_punkt;
+int g_ktory = 0;
+void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
+    if (punkt == g_punkt && --g_ktory == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// Two Posnet registers, a card receipt with a discount and a fiscal report
+// each, the import killed (SIGKILL) at points between its writes and run
+// again: the tables come out as one uninterrupted run leaves them.
+TEST_F(PosnetImport, AKilledRunLeavesWhatAnUninterruptedOneDoes) {
+    for (const char* plik : {"Z_KASYP.1", "Z_KASYP.2"})
+        dopisz_linie(plik, {towar(201, 0, " ", 2000, 666), towar(202, 4, "400", 1500, 600), rabat(100, "2900000123456"),
+                            koniec(12, "2024-03-15 10:20"), towar(202, 4, "400", 1000, 400),
+                            koniec(13, "2024-03-15 10:40"), raport("2024-03-15", 17, 2, {1000, 666, 0, 0, 0})});
+    auto stan = [&] {
+        std::map<std::string, std::vector<std::map<std::string, std::string>>> s;
+        for (const char* t : {"HISTORIA", "MA1", "OB1", "GODZINY", "KARTY", "KARTY_NR", "RAP_FISK", "RABATY", "RABAT_NR"})
+            s[t] = rekordy(t);
+        return s;
+    };
+    const std::filesystem::path wzor = dir_.parent_path() / (dir_.filename().string() + "_wzor");
+    std::filesystem::copy(dir_, wzor, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(importuj().ok());
+    core::nowe_obszary();
+    const auto wzorcowy = stan();
+    struct Przypadek {
+        const char* punkt;
+        int ktory;
+    };
+    for (const Przypadek& p : {Przypadek{"jednostka:zaczeta", 1}, Przypadek{"odczyt:jednostka", 2},
+                               Przypadek{"odczyt:zatwierdzony", 1}, Przypadek{"jednostka:przed_usunieciem", 2},
+                               Przypadek{"write_whole:before_rename", 1}}) {
+        SCOPED_TRACE(std::string(p.punkt) + " #" + std::to_string(p.ktory));
+        core::nowe_obszary();
+        std::filesystem::current_path(wzor.parent_path());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::copy(wzor, dir_, std::filesystem::copy_options::recursive);
+        std::filesystem::current_path(dir_);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_punkt = p.punkt;
+            g_ktory = p.ktory;
+            sys::set_fault_hook(&zabij_w_punkcie);
+            importuj();
+            ::_exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFSIGNALED(st));
+        ASSERT_TRUE(importuj().ok());
+        core::nowe_obszary();
+        EXPECT_EQ(stan(), wzorcowy);
+        core::ZMIENNE(1);
+        for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / "S_1")) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_stany(dir_ / "S_1", 1)) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_historie(dir_ / "S_1")) ADD_FAILURE() << b;
+    }
+    std::filesystem::remove_all(wzor);
 }
 
 }  // namespace
