@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/run_state.h"
@@ -135,7 +136,7 @@ std::optional<std::vector<Dostawa>> dostawy_sklepu(const core::SklepTab& s, cons
             const std::string kod = pole(ob, "KOD");
             p.ilosc = liczba(ob, "ILOSC");
             p.stan = liczba(ob, "STAN");
-            p.nazwa = ma.seek(xbase::Value::of_text(core::pad_left(core::ALLTRIM(kod), 5)), false, true) ? pole(ma, "NAZWA") : kod;
+            p.nazwa = ma.seek(xbase::Value::of_text(core::klucz_numeru(kod)), false, true) ? pole(ma, "NAZWA") : kod;
             const SprzedazOkna w = sprzedaz_w_oknie(ob, kod, dzien, dni);
             const Decimal dziennie = Decimal::divide(w.sprzedano, Decimal::whole(w.dni_ze_stanem), 5);
             p.dni_dostawy = Decimal::divide(p.ilosc, dziennie, 1);
@@ -567,7 +568,7 @@ void KAUCJE_W_SKLEPACH() {
                     const std::string kod = core::ALLTRIM(pole(ob, "KOD"));
                     Ilosci& il = opakowania[kod];
                     if (il.nazwa.empty())
-                        il.nazwa = ma.seek(xbase::Value::of_text(core::pad_left(kod, 5)), false, true) ? pole(ma, "NAZWA") : kod;
+                        il.nazwa = ma.seek(xbase::Value::of_text(core::klucz_numeru(kod)), false, true) ? pole(ma, "NAZWA") : kod;
                     (kontr == "KAUCJ" ? il.kaucje : il.skup) += liczba(ob, "ILOSC");
                 }
         }

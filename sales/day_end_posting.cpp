@@ -62,6 +62,7 @@ private:
     void przedzialy(const Przedzialy& p);
     std::vector<Wiersz> wiersze_a111();
     bool znajdz_karte(const std::string& kod_kasy);
+    Decimal poprzednio_w_naglowku();
     void przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne);
     void zeruj(std::map<std::string, Istniejacy>& wiersze, bool w_naglowku);
     void zmien_stany();
@@ -321,7 +322,10 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
             stara_ilosc = ob_.liczba("ILOSC");
             cena_z = ob_.liczba("CENA_Z");
         }
-        const bool w_naglowku = !sprzedaz || zaksiegowany_;
+        // The sales pass puts the day's whole value in (an earlier
+        // posting's share is taken out once, see poprzednio_w_naglowku);
+        // the returns pass moves the header by each row's change.
+        const bool w_naglowku = !sprzedaz;
         if (!usl) naglowek_ += p - (w_naglowku ? (stara_ilosc * w.cena).rounded(2) : Decimal(0, 2));
         // The card.
         if (!usl) {
@@ -380,13 +384,37 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
     }
     // The rows of this date that the history no longer has.
     if (powtorka_) {
-        zeruj(wlasne, !sprzedaz || zaksiegowany_);
+        zeruj(wlasne, !sprzedaz);
         if (sprzedaz) {
-            zeruj(kaucje_, zaksiegowany_);
-            zeruj(skup_, zaksiegowany_);
+            zeruj(kaucje_, false);
+            zeruj(skup_, false);
         }
     }
     a111_->zap();
+}
+
+// What the date's last posting put into the shop header with its sales
+// pass: the value of its goods and packaging rows at their prices before
+// discount. Its documents keep it: the "VEDUV" document's goods value and
+// price difference together (the day's discount and surcharge cancel out)
+// less the price differences it wrote on the rows, plus the deposits and
+// buy-backs. The rows' quantities cannot tell it: an import after that
+// posting raises them, and its lines were never in the header.
+Decimal Ksiegowanie::poprzednio_w_naglowku() {
+    Decimal w(0, 2);
+    xbase::Table& d = *dowody_.t;
+    d.set_order("D_KONTRA");
+    if (d.seek(std::string("VEDUV") + data_ + "r" + "  1", false, true))
+        w += dowody_.liczba("TOWARY_D") + dowody_.liczba("ROZNICA");
+    if (d.seek(std::string("KAUCJ") + data_ + "r" + "  4", false, true)) w -= dowody_.liczba("OPAKOW_D");
+    if (d.seek(std::string("SKUP ") + data_ + "r" + "  3", false, true)) w -= dowody_.liczba("OPAKOW_D");
+    xbase::Table& ob = *ob_.t;
+    for (const auto* wiersze : {&sprzedaz_, &kaucje_, &skup_})
+        for (const auto& [klucz, r] : *wiersze) {
+            ob.go(r.rekord);
+            if (!detail::usluga(ob_.tekst("KOD"))) w -= ob_.liczba("ROZNICA");
+        }
+    return w;
 }
 
 void Ksiegowanie::zeruj(std::map<std::string, Istniejacy>& wiersze, bool w_naglowku) {
@@ -687,8 +715,10 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
     // The sales pass.
     dowody_->set_order("D_KONTRA");
     zaksiegowany_ = dowody_->seek(std::string("VEDUV") + data_ + "r" + "  1", false, true);
+    const Decimal poprzednio = zaksiegowany_ ? poprzednio_w_naglowku() : Decimal(0, 2);
     lp_ = powtorka_ ? OSTATNIE_LP(data_) : 0;
     przebieg(true, sprzedaz_);
+    naglowek_ -= poprzednio;
     if (!d_.towary.is_zero() || !d_.uslugi.is_zero() || !d_.kaucje.is_zero() || !d_.skup.is_zero()) {
         const Decimal kaucje = d_.kaucje, skup = d_.skup;
         dokument("KAUCJ", "KAUCJE", "  4", [&](Tabela& d) { d.ustaw("OPAKOW_D", -kaucje); }, !kaucje.is_zero());

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/decimal.h"
 #include "core/hot_keys_kept.h"
 #include "core/run_state.h"
@@ -301,7 +302,7 @@ bool Paragon::ZNAJDZ_KARTOTEKE(std::string& kod, std::string& nazwa, std::int64_
         jest = ma_->seek(core::pad_right(k, 13));
     } else {
         ma_->set_order(rs().KODY);
-        jest = ma_->seek(core::pad_left(k, 5));
+        jest = ma_->seek(core::klucz_numeru(k));
         if (jest) kod = core::pad_right(core::ALLTRIM(pole(*ma_, "KOD_KASA")), 13);
         ma_->set_order(rs().KODY_KASA);
         if (jest) ma_->seek(kod);

@@ -3,6 +3,7 @@
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/run_state.h"
@@ -122,7 +123,15 @@ std::map<std::string, Decimal> sprzedaz(const std::string& kod, const std::strin
     std::map<std::string, Decimal> out;
     xbase::Table* ob = core::obszary().table(core::rs().OBROT);
     if (!ob) return out;
-    const std::string k = pad_left(ALLTRIM(kod), 5);
+    // The rows carry the card's own KOD, whatever form the caller has.
+    std::string k = pad_left(ALLTRIM(kod), 5);
+    if (xbase::Table* ma = core::obszary().table(core::rs().KARTOTEKA)) {
+        const std::uint32_t rek = ma->recno();
+        const int por = ma->order();
+        if (ma->set_order(core::rs().KODY) && ma->seek(core::klucz_numeru(kod), false, true)) k = core::kod_karty(*ma);
+        ma->set_order(por);
+        if (rek) ma->go(rek);
+    }
     const std::uint32_t byl = ob->recno();
     const int porzadek = ob->order();
     const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
@@ -136,7 +145,9 @@ std::map<std::string, Decimal> sprzedaz(const std::string& kod, const std::strin
         ob->set_order(0);
         for (ob->go_top(); !ob->eof(); ob->skip()) {
             const std::string d = ob->text(f_data);
-            if (!ob->deleted() && ob->raw(f_kod) == k && ob->raw(f_tresc) == "VEDUV" && d >= od && d <= do_) wez();
+            if (!ob->deleted() && core::ten_sam_numer(ob->raw(f_kod), k) && ob->raw(f_tresc) == "VEDUV" && d >= od &&
+                d <= do_)
+                wez();
         }
     }
     ob->set_order(porzadek);

@@ -609,10 +609,12 @@ bool Czesciowa::zamknij_dzien(std::string& numer) {
     }
     std::size_t uzyte = 0;
     auto zapisz = [&](std::string_view kod, Decimal ilosc, Decimal cena_d, Decimal cena_z, std::string_view vat) {
+        // The row carries the card's own KOD.
+        const std::string kod_wiersza = idz_do_kodu(kod) ? core::kod_karty(k) : std::string(kod);
         if (uzyte < stare.size()) ob.go(stare[uzyte]);
         else ob.append_blank();
         ++uzyte;
-        ustaw_pole(ob, "KOD", kod);
+        ustaw_pole(ob, "KOD", kod_wiersza);
         ilosc.to_field(ob, ob.field_or_throw("ILOSC"));
         cena_d.to_field(ob, ob.field_or_throw("CENA_D"));
         cena_z.to_field(ob, ob.field_or_throw("CENA_Z"));

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -68,7 +69,11 @@ std::vector<DoladowaniaSklepu> doladowania(const std::string& od, const std::str
         TabeleAnalizy tab;
         xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, "D_" + r.OBROT);
         if (!ob || !ob->set_order(r.OBROT)) continue;
-        const std::string kod = pad_left(it->second.kod, 5);
+        // The top-up card's rows carry its own KOD (the code as the card holds it).
+        std::string kod = pad_left(it->second.kod, 5);
+        if (xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, "D_" + r.KARTOTEKA);
+            ma && ma->set_order(r.KODY) && ma->seek(core::klucz_numeru(it->second.kod), false, true))
+            kod = core::kod_karty(*ma);
         const int fk = ob->field_or_throw("KOD"), fd = ob->field_or_throw("DATA"), ft = ob->field_or_throw("TRESC"),
                   fi = ob->field_or_throw("ILOSC");
         DoladowaniaSklepu d;

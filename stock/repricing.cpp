@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "core/date_dialog.h"
 #include "core/decimal.h"
+#include "core/goods_codes.h"
 #include "core/error_handler.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
@@ -565,7 +566,7 @@ bool Przecena::zamknij_dzien() {
         if (uzyte < stare.size()) ob.go(stare[uzyte]);
         else ob.append_blank();
         ++uzyte;
-        ustaw_pole(ob, "KOD", kod);
+        ustaw_pole(ob, "KOD", core::kod_karty(karty));  // the card's own KOD
         cena_n.to_field(ob, ob.field_or_throw("CENA_D"));
         cena_s.to_field(ob, ob.field_or_throw("CENA_Z"));
         std::string vat = pole(karty, vat_.pole);

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/barcodes.h"
 #include "core/dates.h"
 #include "core/run_state.h"
@@ -644,7 +645,7 @@ bool DOPISZ_KOD(std::string_view wpisany) {
         nowy = catalogue::nastepny_kod_automatyczny(najwyzszy, granica);
     }
     ma.append_blank();
-    ustaw(ma, "KOD", core::pad_left(std::to_string(nowy), 5));
+    ustaw(ma, "KOD", core::tekst_nowego_kodu(nowy));
     catalogue::STEMPEL_KIEDY(ma);
     for (const char* f : {"KOD_KASA", "RODZAJT", "STOISKO", "NAZWA", "VAT", "SWW", "PKWIU", "GRUPA", "JEDNOSTKA",
                           "NUMER", "JAK", "GRAM"})

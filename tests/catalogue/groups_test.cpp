@@ -50,7 +50,22 @@ TEST_F(Grupy, AGroupNumberIsCarriedOnce) {
     EXPECT_TRUE(D_NUMER("3", true));
     EXPECT_TRUE(D_NUMER("1", false));   // its own number
     EXPECT_FALSE(D_NUMER("2", false));  // another group's
+    // A number is one number whatever its form, as the register's tag keys it.
+    for (const char* inna_forma : {"02", "002", "  2", " 2 "}) EXPECT_FALSE(D_NUMER(inna_forma, true)) << inna_forma;
+    EXPECT_TRUE(D_NUMER("20", true));
     EXPECT_EQ(g->recno(), 1u);
+}
+
+// A group renumbered takes every card that holds its number, in whatever
+// form the card holds it; another number that merely contains it stays.
+TEST_F(Grupy, RenumberingTakesTheCardsOfEveryFormOfTheNumber) {
+    for (const char* n : {"1", "01", "  1", "001", "10", "11"}) dopisz("MA.DBF", {{"KOD", "4001"}, {"NUMER", n}});
+    auto zostawione = przenumeruj_karty("1", "7");
+    ASSERT_TRUE(zostawione);
+    EXPECT_TRUE(zostawione->empty());
+    std::vector<std::string> numery;
+    for (auto& r : rekordy("MA.DBF", {"NUMER"})) numery.push_back(r["NUMER"]);
+    EXPECT_EQ(numery, (std::vector<std::string>{"7", "7", "7", "7", "10", "11"}));
 }
 
 TEST_F(Grupy, ANewGroupInTheRegister) {

@@ -148,6 +148,71 @@ TEST_P(ZirezuFormyKodu, ImportVerificationEndOfDayAndPosting) {
     sprawdz_drzewo_sklepu();
 }
 
+// The card's register code changed between the sale and the end of day:
+// the end of day finds the card by the register's goods number, and so
+// does the posting, which takes the sale off stock and into the day's
+// document and header: 2 x 2.50 = 5.00, stock 20 - 2 = 18.
+TEST_P(ZirezuFormyKodu, ARegisterCodeChangedBeforeTheEndOfDay) {
+    const std::string kod = core::pad_right(GetParam().kod, 5);
+    plik({linia(1, 1, 2, 500)});
+    ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+    for (const char* plik_kodu : {"MA1.DBF", "KODY.DBF"}) {
+        auto t = xbase::Table::open(sklep_ / plik_kodu, {false, false});
+        t.table->go(1);
+        t.table->set_text(t.table->field_or_throw(std::string(plik_kodu) == "MA1.DBF" ? "KOD_KASA" : "KOD_K"),
+                          "5900000000999");
+        t.table->close();
+    }
+    bool brak = false;
+    session_->backend().on_present([&](const console::Screen&) { brak = brak || widac("BRAK KARTOTEK"); });
+    klawisze().parse("{Enter}{Enter}{wait 500}{Esc}");
+    wykonaj(podmenu(2), 11);
+    session_->backend().on_present({});
+    EXPECT_FALSE(brak) << ekran();
+    EXPECT_FALSE(fs::exists(sklep_ / "KONIEC.NIE"));
+    EXPECT_EQ(karta()["ILOSCK2"], "18.000");
+    EXPECT_EQ(sprzedaz(), (std::vector<std::string>{"[" + kod + "] 2.000@2.50"}));
+    std::string vedu;
+    for (auto& d : rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "DATA", "TOWARY_D"}))
+        if (d["KONTRAHENT"] == "VEDUV" && d["DATA"] == "20260310") vedu = d["TOWARY_D"];
+    EXPECT_EQ(vedu, "5.00");
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"ROZCHOD"})[0]["ROZCHOD"], "5.00");
+    sprawdz_drzewo_sklepu();
+}
+
+// A day closed, then more of its lines imported (one discounted) and the
+// day closed again: the header ends as one run over all the lines leaves
+// it. By hand: 2 x 2.50, then 1 x 2.50 less 0.25 and 1 x 2.50; posted at
+// the price before discount 4 x 2.50 = 10.00; stock 20 - 4 = 16.
+TEST_P(ZirezuFormyKodu, ARepeatedDayWithALateDiscountedLine) {
+    const std::string kod = core::pad_right(GetParam().kod, 5);
+    // A repeat shows the register totals that change and goes on with F2.
+    auto koniec_dnia = [&](bool powtorka) {
+        bool zmiana = false;
+        klawisze().parse("{Enter}{Enter}{wait 500}");
+        if (powtorka)
+            klawisze().then([&] { zmiana = widac("zmieni wartości rozchodów") && widac("9.75"); }).parse("{F2}{wait 500}");
+        klawisze().parse("{Esc}");
+        wykonaj(podmenu(2), 11);
+        klawisze() = console::KeyScript{};
+        EXPECT_EQ(zmiana, powtorka);
+        EXPECT_FALSE(fs::exists(sklep_ / "KONIEC.NIE")) << ekran();
+    };
+    plik({linia(1, 1, 2, 500)});
+    ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+    koniec_dnia(false);
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"ROZCHOD"})[0]["ROZCHOD"], "5.00");
+
+    plik({linia(1, 1, 2, 500), linia(2, 1, 1, 225, 250), linia(3, 1, 1, 250)});
+    ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+    koniec_dnia(true);
+    EXPECT_EQ(karta()["ILOSCK2"], "16.000");
+    EXPECT_EQ(sprzedaz(), (std::vector<std::string>{"[" + kod + "] 4.000@2.50", "[" + kod + "] 0.000@2.25"}));
+    auto x = rekordy("S_1/XX1.DBF", {"ROZCHOD", "WARTOSCK", "PRAWDA"});
+    EXPECT_EQ(x[0], (Pola{{"ROZCHOD", "10.00"}, {"WARTOSCK", "40.00"}, {"PRAWDA", "40.00"}}));
+    sprawdz_drzewo_sklepu();
+}
+
 // A collected page counts 14 of item 101 on the stocktaking date, which
 // also had a delivery of 10, a return of 2 to the supplier and a sale of 1
 // before the count, and a sale of 3 the next day. RUX joins the page; then

@@ -5,10 +5,14 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "tests/core/file_contents.h"
+#include "tests/programs/tree_check.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
+#include "programs/rux/rux.h"
+#include "sim/collector_sheet.h"
+#include "stock/recount.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/tag_build.h"
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <tuple>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -656,6 +661,133 @@ TEST_F(ZirezuInwentaryzacja, ARunningStockLeftOnAHeldRowIsShown) {
                                  {{"ILOSC", "4.000"}, {"STAN", "4.000"}},
                                  {{"ILOSC", "5.000"}, {"STAN", "5.000"}}}));
     EXPECT_NE(torva::core::testing::contents("S_1/STANY.LOG").find("OB1.DBF rekord 2 kod 12"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
+
+namespace torva::zirezu::testing {
+namespace {
+
+// "DATA RO ILOSC STAN" of item 12's rows in record order.
+std::vector<std::string> wiersze_12() {
+    std::vector<std::string> w;
+    auto o = xbase::Table::open("S_1/OB1.DBF", {true, true});
+    for (o.table->go_top(); !o.table->eof(); o.table->skip())
+        if (core::ALLTRIM(o.table->text(o.table->field_or_throw("KOD"))) == "12")
+            w.push_back(o.table->text(o.table->field_or_throw("DATA")) + " " + o.table->text(o.table->field_or_throw("RO")) +
+                        " " + core::ALLTRIM(o.table->text(o.table->field_or_throw("ILOSC"))) + " " +
+                        core::ALLTRIM(o.table->text(o.table->field_or_throw("STAN"))));
+    return w;
+}
+
+// One item on the stocktaking date 2024.03.15: counted 10 on 2024.01.10, a
+// delivery of 20, a return of 2 to the supplier and a sale of 3 on the
+// count's date, a sale of 1 the day after. A count of 14 typed on a sheet,
+// then a collected page of 2 more joined by RUX, then the recount. By hand:
+// the closed period ends at 10 + 20 - 2 - 3 = 25; the new one starts at the
+// counts, 14 and then 16, and after the next day's sale 13 and then 15.
+TEST_F(ZirezuInwentaryzacja, ACountOnItsDateWithReturnsAndSameDaySales) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {false}).table;
+        t->go(1);
+        core::Decimal(-1000, 3).to_field(*t, t->field_or_throw("ILOSCK2"));
+        core::Decimal(25000, 3).to_field(*t, t->field_or_throw("ILOSCK1"));
+    }
+    for (const auto& [data, ro, ilosc, stan, tresc] :
+         {std::tuple{"20240110", "s", "10", "10", "SPIS "}, std::tuple{"20240315", "p", "20", "30", "DOST1"},
+          std::tuple{"20240315", "p", "-2", "28", "DOST1"}, std::tuple{"20240315", "r", "3", "25", "VEDUV"},
+          std::tuple{"20240316", "r", "1", "-1", "VEDUV"}})
+        dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", data}, {"RO", ro}, {"ILOSC", ilosc}, {"STAN", stan},
+                               {"TRESC", tresc}, {"CENA_D", "3.50"}, {"CENA_Z", "2.80"}, {"DOWOD", "  1"}});
+    // The typed sheet.
+    klawisze().parse("{Enter}{Enter}t{F2}{F2}12{Enter}14{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    klawisze() = console::KeyScript{};
+    EXPECT_EQ(wiersze_12(), (std::vector<std::string>{"20240110 s 10.000 10.000", "20240315 p 20.000 30.000",
+                                                           "20240315 p -2.000 28.000", "20240315 r 3.000 25.000",
+                                                           "20240316 r 1.000 13.000", "20240315 s 14.000 14.000"}));
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCP2", "ILOSCK2"})[0], (Pola{{"ILOSCP2", "14.000"}, {"ILOSCK2", "13.000"}}));
+
+    // The collected page of the same date, joined by RUX.
+    std::filesystem::create_directories("INFO");
+    std::ofstream("INFO/DANE.QL") << "FIRMA\r\nSKLEP\r\n";
+    if (!fs::exists("S_1/KOMISJE.DBF"))
+        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KOMISJE"), {}, {1, false, false});
+    dopisz("S_1/KOMISJE.DBF", {{"DATA", "20240315"}, {"STER", "\x03"}, {"NAZWISKO_1", "KOWALSKA"}});
+    sim::SheetLine l;
+    l.goods_code = "00012";
+    l.name = "MLEKO";
+    l.price_grosze = 350;
+    l.quantity_thousandths = 2000;
+    l.terminal = '1';
+    l.crew = '3';
+    l.day = 15;
+    l.month = 3;
+    l.year = 2024;
+    l.sheet = 7;
+    std::ofstream("S_1/KOLEKTOR.RUX", std::ios::binary) << sim::sheet_file({sim::sheet_line(l)});
+    rux::opcje() = {};
+    rux::opcje().ms_komunikatu = 0;
+    rux::MAIN({"2", "2", "S_1\\", "1", "02", "20240315", "1", "TORVA"});
+    core::nowe_obszary();
+    EXPECT_EQ(wiersze_12().back(), "20240315 s 2.000 16.000");
+    EXPECT_EQ(wiersze_12()[4], "20240316 r 1.000 15.000");
+
+    // The recount gives the cards the same figures.
+    sklepy({{1, "JEDEN", true, "", false, "RADOM", false}}, 1);
+    stock::OpcjeZliczania o;
+    o.listy = false;
+    ASSERT_TRUE(stock::ZLICZ(o));
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"ILOSCK1", "ILOSCP2", "ILOSCK2"})[0],
+              (Pola{{"ILOSCK1", "25.000"}, {"ILOSCP2", "16.000"}, {"ILOSCK2", "15.000"}}));
+    EXPECT_EQ(wiersze_12(), (std::vector<std::string>{"20240110 s 10.000 10.000", "20240315 p 20.000 30.000",
+                                                           "20240315 p -2.000 28.000", "20240315 r 3.000 25.000",
+                                                           "20240316 r 1.000 15.000", "20240315 s 14.000 14.000",
+                                                           "20240315 s 2.000 16.000"}));
+    const WynikDrzewa w = sprawdz_drzewo(dir_ / "S_1", 1, false);
+    EXPECT_TRUE(w.bledy.empty()) << w.raport();
+}
+
+// The import from SPIS of an item sold on the count's date, its code
+// zero-padded on the other side: the count row takes the card's own code
+// and the running stock starts from it; the date's sale stays in the
+// closed period (10 - 2 = 8) and the next day's sale follows the count
+// (6 - 1 = 5).
+TEST_F(ZirezuInwentaryzacja, TheImportFromSpisOfAnItemSoldThatDay) {
+    naglowek({{"DATAR", "20240110"}, {"DATA", "20240110"}, {"POPRZEDNI", "20231010"}});
+    for (const auto& [data, ro, ilosc, stan, tresc] : {std::tuple{"20240110", "s", "10", "10", "SPIS "},
+                                                       std::tuple{"20240315", "r", "2", "8", "VEDUV"},
+                                                       std::tuple{"20240316", "r", "1", "7", "VEDUV"}})
+        dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", data}, {"RO", ro}, {"ILOSC", ilosc}, {"STAN", stan},
+                               {"TRESC", tresc}, {"CENA_D", "3.50"}, {"DOWOD", "  1"}});
+    std::ofstream("SPIS.QZT") << "TAK";
+    const fs::path spis = dir_ / "SPISDIR";
+    fs::create_directories(spis / "S_1");
+    std::ofstream(spis / "SPIS.EXE") << "x";
+    store::Chain chain;
+    chain.shops = {{1, false, false}};
+    for (const char* t : {"XX{n}", "OB{n}", "DOWODY", "KOMISJE"})
+        store::create_table(spis / "S_1", *store::find_table(store::Home::Shop, t), chain, {1, false, false});
+    {
+        auto t = xbase::Table::open(spis / "S_1/XX1.DBF", {false}).table;
+        t->go_top();
+        t->set_text(t->field_or_throw("DATAR"), "20240315");
+    }
+    dopisz("SPISDIR/S_1/DOWODY.DBF", {{"DATA", "20240315"}, {"KONTRAHENT", "SPIS "}, {"RO", "s"}, {"NUMER", "3"},
+                                      {"DOWOD", "  1"}, {"TOWARY_D", "21.00"}});
+    dopisz("SPISDIR/S_1/OB1.DBF", {{"KOD", "00012"}, {"DATA", "20240315"}, {"RO", "s"}, {"TRESC", "SPIS "},
+                                   {"DOWOD", "  1"}, {"LP", "0001"}, {"ILOSC", "6"}, {"STAN", "0"}, {"CENA_D", "3.50"}});
+    klawisze().parse("{Enter}SPISDIR{Enter}tt");
+    wykonaj(podmenu(3), 4);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(wiersze_12(), (std::vector<std::string>{"20240110 s 10.000 10.000", "20240315 r 2.000 8.000",
+                                                           "20240316 r 1.000 5.000", "20240315 s 6.000 6.000"}));
+    auto ob = xbase::Table::open("S_1/OB1.DBF", {true, true});
+    ob.table->go(4);
+    EXPECT_EQ(ob.table->text(ob.table->field_or_throw("KOD")), "   12") << "the card's own code";
 }
 
 }  // namespace
