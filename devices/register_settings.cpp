@@ -324,7 +324,7 @@ void USTAW_HASLO() {
             for (int n : v) t += (t.empty() ? "" : ", ") + std::to_string(n);
             return t;
         };
-        tekst.push_back(S("HASŁO NIE ZOSTAŁO ZMIENIONE W KASACH NR: "_mz) + numery(odmowily));
+        tekst.push_back(S("NIE PRZYJĘŁY NOWEGO HASŁA KASY NR: "_mz) + numery(odmowily));
         if (!przyjely.empty()) tekst.push_back(S("NOWE HASŁO PRZYJĘŁY KASY NR: "_mz) + numery(przyjely));
         tekst.push_back(S("POWTÓRZ ZMIANĘ HASŁA"_mz));
     }
