@@ -581,6 +581,36 @@ void WYDRUK_CENOWEK(bool wlasne_ceny, std::string_view karty) {
     usun_skrot(r.TYMCZASOWY, plik);
 }
 
+void WYDRUK_CENOWEK_LISTY(const std::vector<CenowkaKarty>& lista, std::string_view karty) {
+    auto& r = core::rs();
+    auto& o = core::obszary();
+    const std::string plik = r.SCIEZKA + r.TYMCZASOWY;
+    {
+        auto t = xbase::Table::create(sys::resolve_path(plik + ".DBF"), {{"REKORD", 'N', 7, 0}, {"CENA_AUTO", 'N', 9, 2}});
+        if (t.status != sys::OpenStatus::Ok || !t.table) {
+            core::KOMUNIK({"OPERATOR JEST ZALOGOWANY", "NA INNYM STANOWISKU !!!", T("CENÓWEK NIE MOŻNA DRUKOWAĆ."_mz)});
+            return;
+        }
+        for (const CenowkaKarty& c : lista) {
+            t.table->append_blank();
+            t.table->set_scaled(0, c.rekord);
+            c.cena.to_field(*t.table, 1);
+        }
+        t.table->close();
+    }
+    const int przed = o.selected();
+    o.select(0);
+    core::OpcjeOtwarcia op;
+    op.alias = r.TYMCZASOWY;
+    if (!core::OTWORZ_DBF(plik, false, kCzekaj, op)) {
+        usun(plik + ".DBF");
+        o.select(przed);
+        return;
+    }
+    WYDRUK_CENOWEK(true, karty);
+    o.select(przed);
+}
+
 bool SPRAWDZ_LOGO(std::string& nazwa) {
     nazwa = upper(core::ALLTRIM(nazwa));
     const bool bmp = nazwa.size() >= 4 && (nazwa.ends_with(".BMP") || nazwa.ends_with(".JPG"));

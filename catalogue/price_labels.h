@@ -10,6 +10,7 @@
 
 #include "core/decimal.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ namespace torva::catalogue {
 // the cards (F2 labels, F5 price list, F8 drops a line, F10 nothing); the
 // scratch table is erased at the end in every case.
 void WYDRUK_CENOWEK(bool wlasne_ceny = false, std::string_view karty = "MA");
+
+// Labels of the given cards (record numbers of the table open under `karty`)
+// at the given prices: the scratch table is made with `REKORD` and
+// `CENA_AUTO`, opened under TYMCZASOWY, and WYDRUK_CENOWEK(true) runs. The
+// selected work area is kept.
+struct CenowkaKarty {
+    std::uint32_t rekord = 0;
+    core::Decimal cena;
+};
+void WYDRUK_CENOWEK_LISTY(const std::vector<CenowkaKarty>& lista, std::string_view karty);
 
 // Graphic labels of the scratch table open under TYMCZASOWY over the cards
 // open under `karty`: `<STACJA>.TXT` written and handed to the print program.

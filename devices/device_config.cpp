@@ -187,6 +187,14 @@ bool nalezy(std::string_view v, std::string_view dozwolone) {
     return dozwolone.find(v.empty() ? ' ' : v[0]) != std::string_view::npos;
 }
 
+// The telephone number goes between the ":"-separated parts of the modem
+// line of the driver file: a ":" in it would shift them, so it is refused.
+bool telefon_bez_dwukropka(const std::string& tel) {
+    if (tel.find(':') == std::string::npos) return true;
+    core::KOMUNIK({S("ZNAK \":\" NIE MOŻE BYĆ W NUMERZE TELEFONU"_mz)});
+    return false;
+}
+
 bool edytuj_modem(Sklep& s) {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     core::RamkaOptions o;
@@ -202,6 +210,7 @@ bool edytuj_modem(Sklep& s) {
     for (int i = 0; i < 5; ++i) f[i].label = "KASA " + std::to_string(i + 1) + S("   KANAŁ"_mz);
     f.push_back(console::Field::character(13, 16, tel));
     f.back().label = "TELEFON";
+    f.back().valid = [&tel] { return telefon_bez_dwukropka(tel); };
     f.push_back(console::Field::character(14, 16, dzw, "9"));
     f.back().label = "DZWONKI";
     auto r1 = console::read_form(f);
@@ -388,6 +397,7 @@ void edytuj_skomputeryzowany(Sklep& s) {
         std::string tel = szer(ALLTRIM(s.k.kolumna_stacji), 12), lund = szer(ALLTRIM(s.lundirex), 1);
         std::vector<console::Field> f{console::Field::character(12, 30, tel)};
         f[0].label = "TELEFON";
+        f[0].valid = [&tel] { return telefon_bez_dwukropka(tel); };
         if (r == 2) {
             f.push_back(console::Field::character(13, 30, lund, "!"));
             f.back().label = "LUNDIREX";

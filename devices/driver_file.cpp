@@ -1,5 +1,8 @@
 #include "devices/driver_file.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/text_helpers.h"
 #include "devices/ip_address.h"
 #include "devices/tool_files.h"
@@ -68,6 +71,39 @@ std::string tresc_sterownika(const KonfigSklepu& k, const ModemStacji& m) {
         t += l + "\r\n";
     }
     return t;
+}
+
+std::string haslo_w_liniach(const std::string& tresc, const std::vector<int>& sloty, const std::string& haslo) {
+    std::string wynik;
+    std::size_t od = 0;
+    while (od < tresc.size()) {
+        std::size_t k = tresc.find('\n', od);
+        std::string l = tresc.substr(od, k == std::string::npos ? std::string::npos : k - od + 1);
+        od = k == std::string::npos ? tresc.size() : k + 1;
+        const bool jest = l.size() > 1 && l[0] == '$' &&
+                          std::find(sloty.begin(), sloty.end(), std::atoi(l.c_str() + 1)) != sloty.end();
+        // Field 5 (after the fourth TAB) holds the link's parts between ":".
+        std::size_t tab = 0;
+        for (int i = 0; jest && i < 4 && tab != std::string::npos; ++i) tab = l.find('\t', tab + (i ? 1 : 0));
+        if (!jest || tab == std::string::npos) {
+            wynik += l;
+            continue;
+        }
+        std::size_t koniec = l.find_first_of("\t\r\n", tab + 1);
+        std::string pole = l.substr(tab + 1, koniec == std::string::npos ? std::string::npos : koniec - tab - 1);
+        std::vector<std::size_t> dwukropki;
+        for (std::size_t i = 0; i < pole.size(); ++i)
+            if (pole[i] == ':') dwukropki.push_back(i);
+        // Modem form "T<tel>:<password>:60:20:4", LAN form
+        // "AnyString:3001:<ip>:<port>:<password>:10:3".
+        std::size_t nr = dwukropki.size() == 4 ? 0 : dwukropki.size() == 6 ? 3 : std::string::npos;
+        if (nr != std::string::npos) {
+            std::size_t a = dwukropki[nr] + 1, b = dwukropki[nr + 1];
+            pole.replace(a, b - a, haslo);
+        }
+        wynik += l.substr(0, tab + 1) + pole + (koniec == std::string::npos ? std::string() : l.substr(koniec));
+    }
+    return wynik;
 }
 
 std::string tresc_modkonf() {

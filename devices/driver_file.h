@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace torva::xbase {
 class Table;
@@ -39,6 +40,10 @@ KonfigSklepu czytaj_konfig(const xbase::Table& t, const std::string& kolumna_sta
 
 // The driver file's text; a blank password is taken as the default.
 std::string tresc_sterownika(const KonfigSklepu& k, const ModemStacji& m);
+
+// The driver file's text with the password of the lines of the given slots
+// set to `haslo` (the modem and LAN forms carry one; others stay as they are).
+std::string haslo_w_liniach(const std::string& tresc, const std::vector<int>& sloty, const std::string& haslo);
 
 // The modem initialisation file MODKONF.TXT.
 std::string tresc_modkonf();

@@ -20,6 +20,9 @@ PosnetUchwyt h() { return core::rs().HLOCALDEVICE; }
 long plu(const KartaKasy& k) { return static_cast<long>(wartosc_cyfr(k.kod)); }
 std::string cena(const KartaKasy& k) { return std::to_string(k.cena_d.in(2)); }
 bool opakowanie_posnet(const KartaKasy& k) { return k.rodzajt == "O"; }
+// A packaging record of the register carries the card's internal code, as
+// the packaging order numbers and writes them: every look-up goes by it.
+std::string kod_opakowania(const KartaKasy& k) { return core::ALLTRIM(k.kod); }
 
 // Shows a failing status after the register was let go.
 long koniec(long st, std::string_view procedura) {
@@ -38,13 +41,13 @@ WynikWysylki wyslij_towar_posnet(const UrzadzenieKasowe& u, const KartaKasy& k, 
     const std::string kod_kreskowy = core::ALLTRIM(k.kod_kasa);
     long st;
     if (opakowanie_posnet(k)) {
-        long rekord = PODAJ_NUMER_REKORDU_OPAK(kod_kreskowy);
+        long rekord = PODAJ_NUMER_REKORDU_OPAK(kod_opakowania(k));
         if (rekord == 0) {
             ZAKONCZ_POSNET();
             core::KOMUNIK({std::string("BRAK REKORDU OPAKOWAŃ"_mz)});
             return WynikWysylki::Stop;
         }
-        st = status(POSNET_ZAPIS_OPAK(h(), rekord, nazwa, kod_kreskowy, cena(k)));
+        st = status(POSNET_ZAPIS_OPAK(h(), rekord, nazwa, kod_opakowania(k), cena(k)));
     } else {
         const std::string jak = core::ALLTRIM(k.jak);
         int vat = std::atoi(indeks_stawki(k.vat, kx).c_str()) - 1;
@@ -59,9 +62,15 @@ WynikWysylki wyslij_cene_posnet(const UrzadzenieKasowe& u, const KartaKasy& k) {
     if (!INICJUJ_POSNET(kasa_posnet(u))) return WynikWysylki::Stop;
     long st;
     if (opakowanie_posnet(k)) {
-        std::string l = POSNET_NUMER_OPAK(h(), core::ALLTRIM(k.kod_kasa));
+        std::string l = POSNET_NUMER_OPAK(h(), kod_opakowania(k));
         st = status(l);
         long rekord = std::atol(ELEMENT(l, 2).c_str());
+        if (st == 0 && rekord <= 0) {
+            // Not on the register: nothing is written over another record.
+            ZAKONCZ_POSNET();
+            core::KOMUNIK({std::string("BRAK REKORDU OPAKOWAŃ"_mz), "KOD " + kod_opakowania(k)});
+            return WynikWysylki::Stop;
+        }
         if (st == 0) {
             l = POSNET_ODCZYT_OPAK_PO_REKORDZIE(h(), rekord);
             st = status(l);

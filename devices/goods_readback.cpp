@@ -155,6 +155,7 @@ struct OdczytUrzadzenia {
     std::string katalog;
     std::vector<std::string> widoczne;  // the scrolling list
     int ile = 0;
+    bool niepelny = false;  // the device's read ended early (an error, Esc)
 };
 
 void pokaz_odczyt(OdczytUrzadzenia& o, std::string_view linia) {
@@ -180,7 +181,10 @@ bool czytaj_urzadzenie(OdczytUrzadzenia& o, xbase::Table& karty, const std::stri
     if (u.posnet() && !INICJUJ_POSNET(kasa_posnet(u))) return false;
     for (std::uint32_t rec : rekordy) {
         int k = core::INKEY_TRAP();
-        if (k == console::key::Esc || k == console::key::F10) break;
+        if (k == console::key::Esc || k == console::key::F10) {
+            o.niepelny = true;
+            break;
+        }
         karty.go(rec);
         KartaKasy karta = karta_kasy(karty, o.kx.tab_vatu);
         std::string linia;
@@ -195,6 +199,7 @@ bool czytaj_urzadzenie(OdczytUrzadzenia& o, xbase::Table& karty, const std::stri
             }
             if (st != 0) {
                 BLEDY_POSNET(st, 0, "ODCZYT_TOW");
+                o.niepelny = true;
                 break;
             }
             linia = opakowanie(karta) ? linia_opak_posnet(w, &karta, o.kx) : linia_plu_posnet(w);
@@ -206,6 +211,7 @@ bool czytaj_urzadzenie(OdczytUrzadzenia& o, xbase::Table& karty, const std::stri
             }
             if (wynik != 0) {
                 BLEDY(wynik, 0, "ODCZYT_TOW");
+                o.niepelny = true;
                 break;
             }
         }
@@ -295,6 +301,7 @@ bool ODCZYT_TOW() {
         o.u = u;
         o.widoczne.clear();
         o.ile = 0;
+        o.niepelny = false;
         core::SavedArea ramka = core::RAMKA(3, 14, 20, 63);
         if (console::has_console()) {
             auto& s = console::console().screen();
@@ -309,7 +316,8 @@ bool ODCZYT_TOW() {
         braki.go_top();
         if (braki.record_count() > 0) {
             BRAKI_W_KASIE(std::to_string(u.slot), true);
-        } else {
+        } else if (!o.niepelny) {
+            // A read that ended early compared too little to say so.
             core::KOMUNIK({std::string("LISTY TOWARÓW SĄ ZGODNE"_mz), "F10 - Kontynuacja"}, "W+/B");
         }
         core::obszary().select(kAliasBrakow);

@@ -8,6 +8,7 @@
 #include "sys/files.h"
 #include "xbase/table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -147,6 +148,12 @@ std::string indeks_stawki(std::string_view vat, const KontekstRekordu& kx) {
     std::size_t i = miejsce(v);
     if (i == 0) i = miejsce(core::ALLTRIM(kx.tab_vatu.stawki[0]));
     return std::to_string(i == 0 ? 1 : i);
+}
+
+bool stawka_w_kasie(std::string_view vat, const KontekstRekordu& kx) {
+    std::string v = core::ALLTRIM(vat);
+    if (v == "ZW") return true;
+    return !v.empty() && std::find(kx.stawki.begin(), kx.stawki.end(), v) != kx.stawki.end();
 }
 
 int grupa_kasy(const KartaKasy& k, const core::TabVatu& tab_vatu) {

@@ -77,6 +77,10 @@ std::string nazwa_kasy(const KartaKasy& k);
 // Field 3: the rate's place in the list (from 1); "ZW" the fixed place of
 // the letter order; a rate the list lacks is taken as the first slot's.
 std::string indeks_stawki(std::string_view vat, const KontekstRekordu& kx);
+// Does the registers' rate list hold the card's rate ("ZW" always)? A rate
+// it lacks would go out as another rate's place: the sending refuses such a
+// card before any tool runs.
+bool stawka_w_kasie(std::string_view vat, const KontekstRekordu& kx);
 // Field 4.
 int grupa_kasy(const KartaKasy& k, const core::TabVatu& tab_vatu);
 // Field 6.

@@ -243,7 +243,8 @@ bool LIKWIDUJ_Z_KASY(std::vector<KartaZbedna>& wiersze) {
             continue;
         }
         linie.push_back("$" + core::ALLTRIM(w.kod));
-        towary.push_back({w.kod, pole(kt, "RODZAJT") == "O" ? core::ALLTRIM(pole(kt, "KOD_KASA")) : std::string()});
+        // A packaging record is found by the card's internal code.
+        towary.push_back({w.kod, pole(kt, "RODZAJT") == "O" ? core::ALLTRIM(pole(kt, "KOD")) : std::string()});
     }
     for (const UrzadzenieKasowe& u : l->kasy) {
         if (linie.empty()) break;
@@ -272,7 +273,16 @@ bool LIKWIDUJ_Z_KASY(std::vector<KartaZbedna>& wiersze) {
         for (KartaZbedna& w : wiersze) {
             if (w.blad || wartosc_kodu(w.kod) >= r.MAX_PLU) continue;
             std::string linia;
-            if (odczytaj_towar(u, w.kod, linia, katalog) == 0) w.blad = true;
+            const int wynik = odczytaj_towar(u, w.kod, linia, katalog);
+            if (wynik == 202 || wynik == -1) continue;
+            if (wynik == 0) {
+                w.blad = true;
+                continue;
+            }
+            // A read that failed cannot tell that the goods are gone: the
+            // removal ends with every card kept.
+            BLEDY(wynik, 0, "LIKWIDUJ_Z_KASY");
+            return false;
         }
     }
     kroki.ok(3);

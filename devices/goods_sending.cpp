@@ -4,6 +4,7 @@
 #include "catalogue/repricing_document.h"
 
 #include "catalogue/codes.h"
+#include "catalogue/price_labels.h"
 #include "console/chooser.h"
 #include "console/console.h"
 #include "console/form.h"
@@ -441,7 +442,13 @@ bool pokaz_do_zmiany_cen(xbase::Table& karty, UzycieTabeli&, std::vector<DoWysla
             continue;
         }
         if (k == console::key::F9) {
-            core::KOMUNIK({std::string("Funkcja niedostępna"_mz), std::string("w tej wersji programu")});
+            // The listed cards' labels at their new prices.
+            std::vector<catalogue::CenowkaKarty> cenowki;
+            for (const DoWyslania& w : lista) {
+                karty.go(w.rekord);
+                if (!karty.eof()) cenowki.push_back({w.rekord, liczba(karty, "CENA_D")});
+            }
+            catalogue::WYDRUK_CENOWEK_LISTY(cenowki, core::rs().KARTOTEKA);
             continue;
         }
         break;

@@ -45,6 +45,17 @@ int uruchom(const char* narzedzie, const char* wejscie, const char* wyjscie, con
     return URUCHOM_NARZEDZIE(w, katalog);
 }
 
+// A card whose rate the register's list lacks is refused before anything
+// goes out, with the error the tool would give (103), naming the card and
+// its rate. True when the card may go.
+bool stawka_przyjeta(const UrzadzenieKasowe& u, const KartaKasy& k, const KontekstRekordu& kx, const char* procedura) {
+    if (u.sprawdzarka() || stawka_w_kasie(k.vat, kx)) return true;
+    BLEDY(103, 103, procedura);
+    core::KOMUNIK({tekst_bledu(103), "KOD " + core::ALLTRIM(k.kod) + " - STAWKA \"" + core::ALLTRIM(k.vat) + "\"",
+                   "BRAK TEJ STAWKI W KASIE NR " + std::to_string(u.slot)});
+    return false;
+}
+
 }  // namespace
 
 bool weryfikacja_wlaczona() { return sys::file_exists("SPRAWDZ.") || sys::file_exists("SPRAWDZ"); }
@@ -61,22 +72,40 @@ bool plik_wejscia(const std::string& katalog, const std::string& plik, int slot,
 int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string& linia, const std::string& katalog) {
     linia.clear();
     plik_wejscia(katalog, "WEJSCIE2.TXT", u.slot, {"$" + kod5(kod)});
+    // The output starts empty: what an earlier read left there must never
+    // pass for this card's answer.
+    {
+        std::ofstream wy(sys::resolve_path(katalog + "WYJSCIE.TXT"), std::ios::binary | std::ios::trunc);
+        if (!wy) return kZlyOdczyt;
+    }
     int wynik = uruchom("OTOWAR.EXE", "WEJSCIE2.TXT", "WYJSCIE.TXT", katalog);
     if (wynik != 0) return wynik;
     std::ifstream f(sys::resolve_path(katalog + "WYJSCIE.TXT"), std::ios::binary);
     std::string l;
     while (std::getline(f, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (!l.empty() && l[0] == '$') {
-            linia = l;
-            return 0;
-        }
+        if (l.empty() || l[0] != '$') continue;
+        // The record of another code, or one whose price is not a whole
+        // number of grosze, is no answer about this card.
+        if (!poprawny_odczyt(l, kod)) return kZlyOdczyt;
+        linia = l;
+        return 0;
     }
     return -1;
 }
 
+bool poprawny_odczyt(std::string_view linia, std::string_view kod) {
+    if (linia.empty() || linia[0] != '$') return false;
+    const std::string k = core::ALLTRIM(ELEMENT(linia, 1));
+    if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (wartosc_cyfr(k) != wartosc_cyfr(kod) || wartosc_cyfr(kod) <= 0) return false;
+    const std::string c = core::ALLTRIM(ELEMENT(linia, 9));
+    return !c.empty() && c.size() <= 9 && c.find_first_not_of("0123456789") == std::string::npos;
+}
+
 WynikWysylki wyslij_cene(const UrzadzenieKasowe& u, const KartaKasy& k, const std::string& rekord,
-                         const KontekstRekordu&, const std::string& katalog) {
+                         const KontekstRekordu& kx, const std::string& katalog) {
+    if (!stawka_przyjeta(u, k, kx, "ZM_CEN")) return WynikWysylki::Stop;
     if (u.posnet()) {
         plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
         return wyslij_cene_posnet(u, k);
@@ -108,6 +137,7 @@ WynikWysylki wyslij_cene(const UrzadzenieKasowe& u, const KartaKasy& k, const st
 
 WynikWysylki wyslij_towar(const UrzadzenieKasowe& u, const KartaKasy& k, const std::string& rekord,
                           const KontekstRekordu& kx, const std::string& katalog) {
+    if (!stawka_przyjeta(u, k, kx, "DO_ELZAB")) return WynikWysylki::Stop;
     if (u.posnet()) {
         plik_wejscia(katalog, "WEJSCIE.TXT", u.slot, {rekord});
         return wyslij_towar_posnet(u, k, kx);

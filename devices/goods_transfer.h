@@ -28,9 +28,16 @@ bool plik_wejscia(const std::string& katalog, const std::string& plik, int slot,
                   const std::vector<std::string>& linie);
 
 // Reads the code's record back from a tool-served device (WEJSCIE2.TXT,
-// OTOWAR.EXE into WYJSCIE.TXT). 0 with the "$" line in `linia`; 202 or -1
-// (no "$" line) when the device does not have it; another tool code else.
+// OTOWAR.EXE into WYJSCIE.TXT, emptied first). 0 with the "$" line in
+// `linia`; 202 or -1 (no "$" line) when the device does not have it;
+// kZlyOdczyt when the line is not this code's record or its price cannot be
+// read; another result of the run else. The sending's verification, the
+// removal's check and the register menu's read all read through here.
 int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string& linia, const std::string& katalog);
+
+// Is `linia` a goods record of `kod` (field 1 the same number) with a price
+// (field 9) of whole grosze?
+bool poprawny_odczyt(std::string_view linia, std::string_view kod);
 
 // The new price of a card (its goods record in `rekord`) to one device.
 // Shows its own messages; anything but Przyjete ends the price change.

@@ -204,6 +204,42 @@ std::string linia_9600(std::string_view linia) {
     return l;
 }
 
+namespace {
+
+// Sets a device's flag field on the given records of a table (opened shared
+// for the while, each record under its lock). False when the table cannot be
+// opened or a record cannot be locked.
+bool ustaw_flagi(const std::string& plik, const char* alias, const std::vector<std::uint32_t>& rekordy,
+                 const std::string& flaga, const char* wartosc) {
+    auto& wa = core::obszary();
+    int bylo = wa.selected();
+    wa.select(0);
+    int obszar = wa.selected();
+    if (!core::OTWORZ_DBF(plik, true, 5, {.alias = alias})) {
+        wa.select(bylo);
+        return false;
+    }
+    xbase::Table* t = wa.table();
+    const int f = t->field_index(flaga);
+    bool dobrze = true;
+    for (std::uint32_t rec : rekordy) {
+        if (f < 0) break;
+        t->go(rec);
+        if (t->eof()) continue;
+        if (!core::CHRON_REK(5)) {
+            dobrze = false;
+            break;
+        }
+        t->set_text(f, wartosc);
+        core::ODBLOK();
+    }
+    wa.close(obszar);
+    wa.select(bylo);
+    return dobrze;
+}
+
+}  // namespace
+
 bool CZEKAJ_NA_RESET(int slot) {
     const std::string k = biezacy_katalog();
     auto linia = linia_sprawdzarki(k, slot);
@@ -301,6 +337,7 @@ bool NAPRAW_SPRAWDZARKE(int slot) {
     xbase::Table* t = wa.table();
     t->set_order(0);
     std::vector<std::string> rekordy;
+    std::vector<std::uint32_t> wyslane;
     const std::string flaga = "K_" + std::to_string(slot);
     for (t->go_top(); !t->eof(); t->skip()) {
         std::string kod = ALLTRIM(pole_karty(*t, "KOD"));
@@ -314,9 +351,9 @@ bool NAPRAW_SPRAWDZARKE(int slot) {
         int f_ck = t->field_index("CENA_KASA"), f_cd = t->field_index("CENA_D");
         if (f_ck >= 0 && f_cd >= 0 && t->scaled(f_ck) == 0) t->set_scaled(f_ck, t->scaled(f_cd));
         if (int f = t->field_index("SKROT_2"); f >= 0) t->set_text(f, core::DOSTOSUJ_NAZWE(t->text(f)));
-        if (int f = t->field_index(flaga); f >= 0) t->set_text(f, " ");
         core::ODBLOK();
         rekordy.push_back(rekord_sprawdzarki(karta_kasy(*t, kx.tab_vatu), kx).substr(1));
+        wyslane.push_back(t->recno());
     }
     wa.close(obszar);
     wa.select(bylo);
@@ -328,11 +365,14 @@ bool NAPRAW_SPRAWDZARKE(int slot) {
         blad_nr(zapis_towarow, kod);
         return false;
     }
+    // The checker holds the cards now: only then are their flags for it cleared.
+    if (!ustaw_flagi(k + r.KARTOTEKA, "KARTY_NAPRAW", wyslane, flaga, " ")) return false;
 
     // 4. The additional barcodes that go to the devices.
     okno.linia(2, kroki[1]);
     okno.linia(3, "->" + kroki[2].substr(2));
     std::vector<std::string> kody;
+    std::vector<std::uint32_t> wyslane_kody;
     wa.select(0);
     obszar = wa.selected();
     if (sys::file_exists(sys::resolve_path(k + "KODY.DBF")) &&
@@ -344,10 +384,7 @@ bool NAPRAW_SPRAWDZARKE(int slot) {
             std::string z = ALLTRIM(pole_karty(*kt, "KOD_Z")), kk = ALLTRIM(pole_karty(*kt, "KOD_K"));
             if (kt->deleted() || ALLTRIM(pole_karty(*kt, "W_KASIE")) != "d" || z.empty() || !core::KOD_ELZAB(kk))
                 continue;
-            if (f_fl >= 0 && core::CHRON_REK(5)) {
-                kt->set_text(f_fl, "*");
-                core::ODBLOK();
-            }
+            if (f_fl >= 0) wyslane_kody.push_back(kt->recno());
             kody.push_back(z + "\t" + kk);
         }
         wa.close(obszar);
@@ -358,6 +395,7 @@ bool NAPRAW_SPRAWDZARKE(int slot) {
         blad_nr(zapis_towarow, kod);
         return false;
     }
+    if (!wyslane_kody.empty() && !ustaw_flagi(k + "KODY", "KODY_NAPRAW", wyslane_kody, flaga, "*")) return false;
     okno.linia(3, kroki[2]);
     core::KOMUNIK({"PODMIANA BAZY TOWAROWEJ SPRAWDZARKI", Z("ZOSTA=LA ZAKO=NCZONA.")}, "W+/B");
     return true;

@@ -68,12 +68,17 @@ void porownaj_z_karta(std::string_view alias_kart, std::string_view linia, const
     xbase::Table& t = *o.table();
     KartaKasy k = karta_kasy(t, kx.tab_vatu);
     RoznicaOdczytu r = porownaj_odczyt(linia, k, kx, u.sprawdzarka());
-    auto cena = core::Decimal::parse(ELEMENT(linia, 9));
-    core::Decimal cena_kasy = cena ? core::Decimal(cena->in(0), 2) : core::Decimal();
+    // A price that is not a whole number of grosze is a faulty record: the
+    // card keeps its register price and is to be sent again whole.
+    const std::string cena = core::ALLTRIM(ELEMENT(linia, 9));
+    const bool cena_czytelna =
+        !cena.empty() && cena.size() <= 9 && cena.find_first_not_of("0123456789") == std::string::npos;
+    if (!cena_czytelna && r.pole.empty()) r.pole = "CENA";
+    core::Decimal cena_kasy = cena_czytelna ? core::Decimal(wartosc_cyfr(cena), 2) : core::Decimal();
     bool towar = karta_towaru(t);
     std::string flaga = r.zgodny() ? " " : !towar ? std::string() : r.pole.empty() ? "3" : "1";
     int f_ceny = t.field_index("CENA_KASA");
-    bool nowa_cena = f_ceny >= 0 && core::Decimal::from_field(t, f_ceny) != cena_kasy;
+    bool nowa_cena = cena_czytelna && f_ceny >= 0 && core::Decimal::from_field(t, f_ceny) != cena_kasy;
     if (towar && !r.zgodny()) {
         WierszBraku w{pole(t, "KOD"), pole(t, "KOD_KASA"), pole(t, "SKROT"), {}, {}};
         if (r.pole.empty()) {

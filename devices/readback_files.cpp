@@ -1,7 +1,6 @@
 #include "devices/readback_files.h"
 
 #include "core/text_helpers.h"
-#include "devices/tool_errors.h"
 #include "devices/tool_files.h"
 #include "sys/files.h"
 
@@ -38,9 +37,8 @@ std::string POSREPL(std::string_view tekst, std::string_view kawalek, std::size_
 
 namespace odczyt {
 
-int NR_BLEDU(const std::string& katalog) {
-    if (FILESIZE(katalog + "RAPORT.TXT") <= 0) return kNarzedziePrzerwane;
-    return ZAPISZ_RAPORT(katalog);
+int NR_BLEDU(const std::string& katalog, const PrzebiegNarzedzia& przebieg) {
+    return ZAPISZ_RAPORT(katalog, przebieg);
 }
 
 }  // namespace odczyt

@@ -3,6 +3,8 @@
 // the result of the tool's run, and the output file read while it grows.
 #pragma once
 
+#include "devices/tool_files.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,11 +28,10 @@ std::string POSREPL(std::string_view tekst, std::string_view kawalek, std::size_
 
 namespace odczyt {
 
-// The read-back's own result of a tool run: the report is kept in the day
-// log (ZAPISZ_RAPORT) and its code returned. A report that is missing or
-// empty (the tool died or was stopped before writing it) is a transmission
-// error of its own (kNarzedziePrzerwane), never a success.
-int NR_BLEDU(const std::string& katalog);
+// The read-back's result of a tool run: the same judgement as every tool
+// run (ZAPISZ_RAPORT, which also logs the report), so a tool that died, was
+// stopped, or left no report or a bad one is never a success.
+int NR_BLEDU(const std::string& katalog, const PrzebiegNarzedzia& przebieg);
 
 }  // namespace odczyt
 

@@ -273,30 +273,65 @@ void USTAW_HASLO() {
         wa.select(bylo);
         return;
     }
+    std::vector<int> przyjely, odmowily;
+    std::vector<std::string> tekst;
     for (const auto& u : lista->kasy) {
         // SIGMA registers take no password; no tool serves the Posnet ones.
         if (u.sprawdzarka() || u.rodzaj == "*" || u.posnet()) continue;
         OknoUrzadzen okno({S("ZMIANA HASŁA W KASIE NUMER "_mz) + std::to_string(u.slot)});
         wejscie(k, u.slot, {nowe});
         int kod = uruchom(k, "MODHASLO.EXE");
-        if (kod != 0) BLEDY(kod, 0, "USTAW_HASLO", __LINE__);
+        if (kod != 0) {
+            BLEDY(kod, 0, "USTAW_HASLO", __LINE__);
+            odmowily.push_back(u.slot);
+        } else {
+            przyjely.push_back(u.slot);
+        }
     }
-    t->set_text(t->field_index("HASLO"), nowe);
-    // Every station's driver file written anew with the new password, from
-    // the shop's record and that station's modem settings.
-    KonfigSklepu konfig = czytaj_konfig(*t, core::pole_stacji(r.XSTACJA));
-    konfig.HASLO = nowe;
-    bool ja_jestem = false;
-    for (const auto& s : stacje) {
-        KonfigSklepu ks = czytaj_konfig(*t, core::pole_stacji(s.stacja));
-        ks.HASLO = nowe;
-        ZAPISZ_STEROWNIK(k, s.stacja, ks, s.modem);
-        if (core::mz_upper(s.stacja) == ja) ja_jestem = true;
+    if (odmowily.empty()) {
+        t->set_text(t->field_index("HASLO"), nowe);
+        // Every station's driver file written anew with the new password, from
+        // the shop's record and that station's modem settings.
+        KonfigSklepu konfig = czytaj_konfig(*t, core::pole_stacji(r.XSTACJA));
+        konfig.HASLO = nowe;
+        bool ja_jestem = false;
+        for (const auto& s : stacje) {
+            KonfigSklepu ks = czytaj_konfig(*t, core::pole_stacji(s.stacja));
+            ks.HASLO = nowe;
+            ZAPISZ_STEROWNIK(k, s.stacja, ks, s.modem);
+            if (core::mz_upper(s.stacja) == ja) ja_jestem = true;
+        }
+        if (!ja_jestem) ZAPISZ_STEROWNIK(k, r.XSTACJA, konfig, moj.value_or(ModemStacji{}));
+    } else {
+        // A register that refused keeps the old password, and so does the
+        // shop's record: only the driver lines of the registers that took the
+        // new one carry it, so that every register can still be reached. The
+        // same change made again completes it.
+        std::vector<std::string> pliki{ALLTRIM(r.XSTACJA)};
+        for (const auto& s : stacje) pliki.push_back(ALLTRIM(s.stacja));
+        std::sort(pliki.begin(), pliki.end());
+        pliki.erase(std::unique(pliki.begin(), pliki.end()), pliki.end());
+        for (const auto& stacja : pliki) {
+            fs::path p = sys::resolve_path(k + stacja + ".MOD");
+            if (przyjely.empty() || !sys::file_exists(p)) continue;
+            std::ifstream we(p, std::ios::binary);
+            std::string tresc((std::istreambuf_iterator<char>(we)), {});
+            we.close();
+            zapisz_plik_grupy(p, haslo_w_liniach(tresc, przyjely, nowe));
+        }
+        auto numery = [](const std::vector<int>& v) {
+            std::string t;
+            for (int n : v) t += (t.empty() ? "" : ", ") + std::to_string(n);
+            return t;
+        };
+        tekst.push_back(S("NIE PRZYJĘŁY NOWEGO HASŁA KASY NR: "_mz) + numery(odmowily));
+        if (!przyjely.empty()) tekst.push_back(S("NOWE HASŁO PRZYJĘŁY KASY NR: "_mz) + numery(przyjely));
+        tekst.push_back(S("POWTÓRZ ZMIANĘ HASŁA"_mz));
     }
-    if (!ja_jestem) ZAPISZ_STEROWNIK(k, r.XSTACJA, konfig, moj.value_or(ModemStacji{}));
     core::ODBLOK();
     wa.close(obszar);
     wa.select(bylo);
+    if (!tekst.empty()) core::KOMUNIK(tekst);
     std::ifstream f(sys::resolve_path(k + ALLTRIM(r.XSTACJA) + ".MOD"), std::ios::binary);
     std::string sterownik((std::istreambuf_iterator<char>(f)), {});
     zapisz_plik_grupy(sys::resolve_path(k + "KONFIG.TXT"), sterownik);

@@ -62,6 +62,11 @@ const std::map<int, std::string_view>& teksty() {
         {kNarzedziePrzerwane, "NARZĘDZIE PRZERWANE PO CZASIE"_mz},
         {kBrakNarzedzia, "BRAK PROGRAMU NARZĘDZIA"_mz},
         {kDrukarkaZajeta, "DRUKARKA KASY NADAL DRUKUJE"},
+        {kNarzedzieBlad, "NARZĘDZIE ZAKOŃCZONE BŁĘDEM"_mz},
+        {kNarzedzieZabite, "NARZĘDZIE ZAKOŃCZONE SYGNAŁEM"_mz},
+        {kBrakRaportu, "BRAK RAPORTU NARZĘDZIA"_mz},
+        {kZlyRaport, "NIEPOPRAWNY RAPORT NARZĘDZIA"_mz},
+        {kZlyOdczyt, "NIEPOPRAWNE DANE ODCZYTANE Z KASY"_mz},
     };
     return t;
 }

@@ -10,12 +10,24 @@
 
 namespace torva::devices {
 
-// Result codes of our own for a tool run that did not give a report: the
-// tool was stopped at its time-out, or could not be started at all.
+// Result codes of our own for a tool run that cannot be trusted, above the
+// tools' own codes (0 to 899): the tool was stopped at its time-out, could
+// not be started at all, ended with a non-zero exit status or by a signal,
+// left no report (or an empty one), or a report without a result line or
+// with a number outside the tools' range. Every one of them is a failure.
 inline constexpr int kNarzedziePrzerwane = 900;
 inline constexpr int kBrakNarzedzia = 901;
 // The register's printer stayed busy past the wait, or the operator gave up.
 inline constexpr int kDrukarkaZajeta = 902;
+inline constexpr int kNarzedzieBlad = 903;
+inline constexpr int kNarzedzieZabite = 904;
+inline constexpr int kBrakRaportu = 905;
+inline constexpr int kZlyRaport = 906;
+// A goods record read back from a device that is not the one asked for, or
+// whose fields cannot be read (a price that is not a whole number of grosze).
+inline constexpr int kZlyOdczyt = 907;
+// The highest result code the tools themselves give.
+inline constexpr int kNajwyzszyKodNarzedzi = 899;
 
 // The built-in text of a code ("WYSTĄPIŁ NIEZNANY BŁĄD" for any other).
 std::string tekst_bledu(int kod);

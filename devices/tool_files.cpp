@@ -2,6 +2,8 @@
 
 #include "core/run_state.h"
 #include "core/text_helpers.h"
+#include "devices/tool_errors.h"
+#include "sys/mazovia.h"
 #include "sys/clock.h"
 #include "sys/error.h"
 #include "sys/files.h"
@@ -10,20 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 
 namespace torva::devices {
 
 namespace fs = std::filesystem;
+using namespace torva::text::literals;
 
 namespace {
-
-std::string czytaj(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 void zapisz(const fs::path& p, std::string_view s) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -85,35 +84,105 @@ void TWORZ_SERWKONF(const std::string& katalog) {
     zapisz(p, tresc_serwkonf(katalog));
 }
 
-int kod_raportu(std::string_view raport) {
-    if (raport.empty()) return 0;
+std::optional<int> kod_raportu(std::string_view raport) {
+    if (raport.empty()) return std::nullopt;
     std::size_t h = raport.find('#', 1);
-    if (h == std::string_view::npos) return 0;
+    if (h == std::string_view::npos) return std::nullopt;
     std::size_t tab = raport.find('\t', h + 1);
-    std::string liczba(raport.substr(h + 1, tab == std::string_view::npos ? std::string_view::npos : tab - h - 1));
-    // As VAL: leading blanks, a sign and the digits that follow.
-    std::size_t i = 0;
-    while (i < liczba.size() && liczba[i] == ' ') ++i;
-    bool minus = i < liczba.size() && liczba[i] == '-';
-    if (i < liczba.size() && (liczba[i] == '-' || liczba[i] == '+')) ++i;
-    long v = 0;
-    while (i < liczba.size() && liczba[i] >= '0' && liczba[i] <= '9' && v < 100000000) v = v * 10 + (liczba[i++] - '0');
-    return static_cast<int>(minus ? -v : v);
+    std::string_view liczba = raport.substr(h + 1, tab == std::string_view::npos ? std::string_view::npos : tab - h - 1);
+    // Without a TAB the result runs to the end of its line.
+    if (tab == std::string_view::npos) liczba = liczba.substr(0, liczba.find_first_of("\r\n"));
+    std::string t = core::ALLTRIM(liczba);
+    if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    int v = std::stoi(t);
+    if (v > kNajwyzszyKodNarzedzi) return std::nullopt;
+    return v;
 }
 
 fs::path dziennik_dnia(const std::string& katalog) {
     return sys::resolve_path(katalog + "BLEDY/" + sys::today().text() + ".QL");
 }
 
-int ZAPISZ_RAPORT(const std::string& katalog) {
+namespace {
+
+// The start of a file (at most `ile` bytes) and its whole length; -1 when
+// there is no such file.
+std::string poczatek_pliku(const fs::path& p, std::size_t ile, std::int64_t& dlugosc) {
+    dlugosc = -1;
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return {};
+    auto n = fs::file_size(p, ec);
+    if (ec) return {};
+    dlugosc = static_cast<std::int64_t>(n);
+    std::ifstream f(p, std::ios::binary);
+    std::string t(std::min<std::uintmax_t>(n, ile), '\0');
+    f.read(t.data(), static_cast<std::streamsize>(t.size()));
+    t.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, f.gcount())));
+    return t;
+}
+
+// The first lines of a long report, whole lines only, and its length.
+std::string skrot_raportu(const std::string& poczatek, std::int64_t dlugosc) {
+    std::string t = poczatek.substr(0, kNajdluzszyWpis);
+    if (auto k = t.find_last_of('\n'); k != std::string::npos) t.resize(k + 1);
+    else t += "\r\n";
+    return t + std::string("(RAPORT SKRÓCONY, DŁUGOŚĆ "_mz) + std::to_string(dlugosc) + std::string(" BAJTÓW)\r\n"_mz);
+}
+
+// What the tool did, in one line of our own report (never beginning with "#").
+std::string opis_przebiegu(const PrzebiegNarzedzia& p, int kod, const std::string& raport, std::int64_t dlugosc) {
+    switch (kod) {
+        case kBrakNarzedzia: return std::string("NIE URUCHOMIONO: WINEXE/"_mz) + p.narzedzie;
+        case kNarzedziePrzerwane: return "ZATRZYMANE PO CZASIE";
+        case kNarzedzieZabite: return std::string("ZAKOŃCZONE SYGNAŁEM "_mz) + std::to_string(p.sygnal);
+        case kNarzedzieBlad: return std::string("KOD WYJŚCIA "_mz) + std::to_string(p.kod_wyjscia);
+        case kBrakRaportu: return dlugosc < 0 ? "BRAK PLIKU RAPORT.TXT" : "PUSTY PLIK RAPORT.TXT";
+        default: break;
+    }
+    // A report not understood: its start, on one line.
+    std::string t = "RAPORT (" + std::to_string(dlugosc) + std::string(" BAJTÓW): "_mz);
+    for (char c : raport.substr(0, 60)) t += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+    return t;
+}
+
+}  // namespace
+
+int ZAPISZ_RAPORT(const std::string& katalog, const PrzebiegNarzedzia& przebieg) {
     fs::path p = sys::resolve_path(katalog + "RAPORT.TXT");
-    if (!sys::file_exists(p)) return 0;
-    std::string raport = czytaj(p);
-    int kod = kod_raportu(raport);
+    std::int64_t dlugosc = -1;
+    std::string raport = poczatek_pliku(p, kNajdluzszyWpis + 65536, dlugosc);
+    // -1: no result the tools could have given.
+    const int z_raportu = dlugosc > 0 ? kod_raportu(raport).value_or(-1) : -1;
+    int kod = 0;
+    if (!przebieg.uruchomiony) kod = kBrakNarzedzia;
+    else if (przebieg.przerwany) kod = kNarzedziePrzerwane;
+    else if (przebieg.sygnal != 0) kod = kNarzedzieZabite;
+    else if (dlugosc <= 0) kod = kBrakRaportu;
+    else if (z_raportu < 0) kod = kZlyRaport;
+    else if (z_raportu != 0) kod = z_raportu;
+    else if (przebieg.kod_wyjscia != 0) kod = kNarzedzieBlad;
+
+    std::string wpis;
+    if (kod > kNajwyzszyKodNarzedzi) {
+        // Our own report in the tools' form, so that the day log and the
+        // link-quality reports count the run with its code.
+        wpis = "#" + std::to_string(numer_w_raporcie(przebieg.slot)) + "\tCOM\t\t\t" + sys::time_text() + "\t" +
+               przebieg.narzedzie + "\t\r\n#" + std::to_string(kod) + "\t" + tekst_bledu(kod) + "\r\n" +
+               opis_przebiegu(przebieg, kod, raport, dlugosc) + "\r\n";
+        try {
+            zapisz(p, wpis);
+        } catch (const std::exception&) {
+            // The result stands without the file.
+        }
+    } else if (dlugosc > static_cast<std::int64_t>(kNajdluzszyWpis)) {
+        wpis = skrot_raportu(raport, dlugosc);
+    } else {
+        wpis = raport;
+    }
     try {
         sys::make_directories(sys::resolve_path(katalog + "BLEDY"));
         std::ofstream f(dziennik_dnia(katalog), std::ios::binary | std::ios::app);
-        if (f) f << raport << std::string(34, '-') << "\r\n";
+        if (f) f << wpis << std::string(34, '-') << "\r\n";
     } catch (const std::exception&) {
         // A log that cannot be written is skipped: the result stands.
     }

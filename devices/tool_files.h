@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,13 +32,36 @@ std::string tresc_serwkonf(const std::string& katalog);
 void TWORZ_SERWKONF(const std::string& katalog = biezacy_katalog());
 
 // The result code of a report text: the number after the "#" that follows
-// its first character, up to the next TAB; 0 without such a "#".
-int kod_raportu(std::string_view raport);
+// its first character, up to the next TAB. Nothing when there is no such
+// "#", or when the text there is not a number of the tools' range (one to
+// three digits, blanks around allowed).
+std::optional<int> kod_raportu(std::string_view raport);
 
-// The result of the last tool run from <S>RAPORT.TXT (0 when there is none);
-// the whole report is appended, with 34 "-" and CRLF, to today's day log
-// <S>BLEDY/<yyyymmdd>.QL.
-int ZAPISZ_RAPORT(const std::string& katalog = biezacy_katalog());
+// How a tool run ended, as the program that started it saw it.
+struct PrzebiegNarzedzia {
+    std::string narzedzie;    // the tool's name without ".EXE" (for a report of our own)
+    int slot = 0;             // the device slot of its input file
+    bool uruchomiony = true;  // false: it could not be started
+    bool przerwany = false;   // we stopped it at its time-out
+    int kod_wyjscia = 0;      // its exit status
+    int sygnal = 0;           // the signal that ended it (not ours), else 0
+};
+
+// The result of the last tool run, from how it ended and <S>RAPORT.TXT, in
+// this order: not started kBrakNarzedzia, stopped at its time-out
+// kNarzedziePrzerwane, ended by a signal kNarzedzieZabite, no report or an
+// empty one kBrakRaportu, a report without a result or with one outside the
+// tools' range kZlyRaport, the report's non-zero code, a non-zero exit status
+// kNarzedzieBlad; else 0.
+// The report is appended, with 34 "-" and CRLF, to today's day log
+// <S>BLEDY/<yyyymmdd>.QL; a report longer than kNajdluzszyWpis is logged by
+// its first lines and its length. When the result is one of our own codes,
+// RAPORT.TXT and the log get a report of ours in the tools' form instead
+// (its header, "#" + code + TAB + text, and a line saying what the tool did).
+int ZAPISZ_RAPORT(const std::string& katalog, const PrzebiegNarzedzia& przebieg);
+
+// The most of a report that goes into the day log.
+inline constexpr std::size_t kNajdluzszyWpis = 4096;
 
 // Today's day log of the shop directory.
 std::filesystem::path dziennik_dnia(const std::string& katalog);

@@ -8,6 +8,7 @@
 #include "sys/files.h"
 #include "sys/process.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -32,22 +33,6 @@ std::optional<long> liczba(std::string_view t) {
     long v = std::strtol(s.c_str(), &end, 10);
     if (*end != '\0' || v <= 0) return std::nullopt;
     return v;
-}
-
-// The device digit of an input file's first line ("#" + digit).
-int slot_wejscia(const fs::path& wejscie) {
-    std::ifstream f(wejscie, std::ios::binary);
-    std::string l;
-    if (!std::getline(f, l) || l.size() < 2 || l[0] != '#') return 0;
-    return std::atoi(l.c_str() + 1);
-}
-
-// A report in the tools' form for a run that gave none of its own.
-void raport_wlasny(const WywolanieNarzedzia& w, const std::string& katalog, int kod) {
-    int slot = slot_wejscia(sys::resolve_path(katalog + w.wejscie));
-    std::string r = "#" + std::to_string(numer_w_raporcie(slot)) + "\tCOM\t\t\t" + sys::time_text() + "\t" +
-                    bez_exe(w.narzedzie) + "\t\r\n#" + std::to_string(kod) + "\t" + tekst_bledu(kod) + "\r\n";
-    std::ofstream(sys::resolve_path(katalog + "RAPORT.TXT"), std::ios::binary | std::ios::trunc) << r;
 }
 
 }  // namespace
@@ -76,18 +61,61 @@ std::string argument_narzedzia(const WywolanieNarzedzia& w, const std::string& k
 
 int URUCHOM_NARZEDZIE(const WywolanieNarzedzia& w) { return URUCHOM_NARZEDZIE(w, biezacy_katalog()); }
 
+std::vector<std::string> wywolanie_narzedzia(std::string_view narzedzie, const std::string& argument) {
+    const std::string sciezka = "WINEXE/" + std::string(narzedzie);
+    std::vector<std::string> v;
+    if (const char* e = std::getenv("TORVA_URUCHAMIACZ_NARZEDZI")) {
+        std::string s = e;
+        std::size_t i = 0;
+        while ((i = s.find_first_not_of(" \t", i)) != std::string::npos) {
+            std::size_t k = s.find_first_of(" \t", i);
+            v.push_back(s.substr(i, k == std::string::npos ? std::string::npos : k - i));
+            i = k;
+        }
+    }
+    if (v.empty()) return {sciezka, argument};
+    // The launcher gets the tool as a plain argument: it is found here, as
+    // a tool started directly would be.
+    fs::path p = sys::resolve_path(sciezka);
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) throw sys::SysError("start the tool", p, ENOENT);
+    v.push_back(p.string());
+    v.push_back(argument);
+    return v;
+}
+
+int slot_wejscia(const std::string& katalog, std::string_view plik) {
+    std::ifstream f(sys::resolve_path(katalog + std::string(plik)), std::ios::binary);
+    std::string l;
+    if (!std::getline(f, l) || l.size() < 2 || l[0] != '#') return 0;
+    return std::atoi(l.c_str() + 1);
+}
+
+PrzebiegNarzedzia przebieg_procesu(std::string_view narzedzie, int slot, const sys::ProcessResult& r) {
+    PrzebiegNarzedzia p;
+    p.narzedzie = bez_exe(narzedzie);
+    p.slot = slot;
+    p.przerwany = r.timed_out;
+    p.kod_wyjscia = r.exit_code;
+    p.sygnal = r.timed_out ? 0 : r.signal;
+    return p;
+}
+
 int URUCHOM_NARZEDZIE(const WywolanieNarzedzia& w, const std::string& katalog) {
     std::error_code ec;
     fs::remove(sys::resolve_path(katalog + "RAPORT.TXT"), ec);
     sys::ProcessOptions o;
     o.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(czas_narzedzia(w.narzedzie));
+    const int slot = slot_wejscia(katalog, w.wejscie);
+    PrzebiegNarzedzia p;
     try {
-        sys::ProcessResult r = sys::run_program({"WINEXE/" + w.narzedzie, argument_narzedzia(w, katalog)}, o);
-        if (r.timed_out) raport_wlasny(w, katalog, kNarzedziePrzerwane);
+        p = przebieg_procesu(w.narzedzie, slot, sys::run_program(wywolanie_narzedzia(w.narzedzie, argument_narzedzia(w, katalog)), o));
     } catch (const sys::SysError&) {
-        raport_wlasny(w, katalog, kBrakNarzedzia);
+        p.narzedzie = bez_exe(w.narzedzie);
+        p.slot = slot;
+        p.uruchomiony = false;
     }
-    return ZAPISZ_RAPORT(katalog);
+    return ZAPISZ_RAPORT(katalog, p);
 }
 
 }  // namespace torva::devices

@@ -3,6 +3,8 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -75,11 +77,17 @@ std::vector<std::string> podziel(const std::string& s, char sep) {
 
 struct Scenariusz {
     int kod = -1;
+    bool ma_kod = false;               // kod= given (any number, also a negative one)
     int czekaj_ms = 0;
     bool zawies = false, bez_danych = false, zajeta = false, otwarty = false, niezapisany = false;
     int porcja = 0;                    // output written this many bytes at a time
     bool umiera = false;               // ends without a report
     bool zawies_przed_raportem = false;  // never ends, its output written, no report
+    int wyjscie = 0;                   // exit status after a whole run
+    bool zabity = false;               // killed (SIGKILL) after its output, no report
+    std::string raport;                // "pusty": an empty report; "bez_kodu": no result line
+    int raport_mb = 0;                 // the report followed by this many MB of lines
+    bool bez_wyjscia = false;          // the output file is left as it was
 };
 
 Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
@@ -99,7 +107,10 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
             int od = std::atoi(nr.c_str()), do_ = m == std::string::npos ? od : std::atoi(nr.c_str() + m + 1);
             if (wywolanie < od || wywolanie > do_) continue;
         }
-        if (co.rfind("kod=", 0) == 0) s.kod = std::atoi(co.c_str() + 4);
+        if (co.rfind("kod=", 0) == 0) {
+            s.kod = std::atoi(co.c_str() + 4);
+            s.ma_kod = true;
+        }
         else if (co.rfind("czekaj=", 0) == 0) s.czekaj_ms = std::atoi(co.c_str() + 7);
         else if (co == "zawies") s.zawies = true;
         else if (co == "bez_danych") s.bez_danych = true;
@@ -109,6 +120,11 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
         else if (co.rfind("porcje=", 0) == 0) s.porcja = std::atoi(co.c_str() + 7);
         else if (co == "umiera") s.umiera = true;
         else if (co == "zawies_przed_raportem") s.zawies_przed_raportem = true;
+        else if (co.rfind("wyjscie=", 0) == 0) s.wyjscie = std::atoi(co.c_str() + 8);
+        else if (co == "zabity") s.zabity = true;
+        else if (co == "bez_wyjscia") s.bez_wyjscia = true;
+        else if (co.rfind("raport=", 0) == 0) s.raport = co.substr(7);
+        else if (co.rfind("raport_mb=", 0) == 0) s.raport_mb = std::atoi(co.c_str() + 10);
     }
     return s;
 }
@@ -135,7 +151,12 @@ const char* tekst(int kod) {
         case 20: return "TIMEAUT NADAWANIA";
         case 21: return "TIMEOUT ODBIERANIA";
         case 39: return "BRAK AUTORYZACJI DLA MODEMU KAS.";
+        case 10: return "NIEKOMPLETNE DANE W PLIKU WEJ.";
+        case 11: return "NIEPOPRAWNY FORMAT PLIKU WEJ.";
         case 45: return "BRAK REKORDOW";
+        case 102: return "BLAD W NAZWIE TOWARU";
+        case 103: return "BLAD W STAWCE PODATKOWEJ TOWARU";
+        case 105: return "BLEDNY NUMER TOWARU";
         case 100: return "BLAD DANYCH TOWARU";
         case 109: return "ZA DUZA CENA";
         case 202: return "NUMER Z NIEZDEFINIOWANYM TOWAREM";
@@ -176,6 +197,59 @@ std::string zamien_pole(const std::string& l, int n, const std::string& v) {
     std::string out = "$";
     for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
     return out;
+}
+
+// The fields of a "$" line.
+int liczba_pol(const std::string& l) { return static_cast<int>(std::count(l.begin(), l.end(), '\t')) + 1; }
+
+// Bytes a register takes in a goods name: printable ASCII and the Polish
+// letters of code page 852 (a name in another code page is refused).
+bool znak_852(unsigned char c) {
+    static const std::string polskie = "\xA5\xA4\x86\x8F\xA9\xA8\x88\x9D\xE4\xE3\xA2\xE0\x98\x97\xAB\x8D\xBE\xBD";
+    return (c >= 0x20 && c < 0x7F) || polskie.find(static_cast<char>(c)) != std::string::npos;
+}
+
+bool cyfry(const std::string& t) {
+    return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// What the tool refuses in its input before it touches the device: the
+// field count of a record, the goods number, the name's code page, the rate
+// index against the register's rates (KASA<n>.VAT, "label:label:...", else
+// seven rates). 0 when the input is taken; nothing is written otherwise.
+int odmowa(const std::string& narzedzie, int slot, const std::vector<std::string>& dane, const fs::path& stan) {
+    const bool kasa = slot >= 1 && slot <= 5;
+    if (!kasa && slot != 8 && slot != 9) return 0;
+    int stawki = 7;
+    std::vector<std::string> lista;
+    if (std::string v = czytaj(stan / ("KASA" + std::to_string(slot) + ".VAT")); !v.empty()) {
+        lista = podziel(v.substr(0, v.find_first_of("\r\n")), ':');
+        while (!lista.empty() && lista.back().empty()) lista.pop_back();
+        stawki = static_cast<int>(lista.size());
+    }
+    for (const auto& l : dane) {
+        const int n = liczba_pol(l);
+        std::vector<int> dozwolone;
+        if (narzedzie == "ZTOWAR") dozwolone = {10};
+        else if (narzedzie == "ZCTOWAR") dozwolone = {2, 10};
+        else if (narzedzie == "ZDBARKOD") dozwolone = {2};
+        else if (narzedzie == "KTOWAR" || narzedzie == "OTOWAR") dozwolone = {1};
+        else return 0;
+        if (std::find(dozwolone.begin(), dozwolone.end(), n) == dozwolone.end())
+            return n < dozwolone.front() ? 10 : 11;
+        std::string numer = pole(l, 1);
+        while (!numer.empty() && numer.back() == ' ') numer.pop_back();
+        numer.erase(0, numer.find_first_not_of(' ') == std::string::npos ? numer.size() : numer.find_first_not_of(' '));
+        if (!cyfry(numer) || std::atol(numer.c_str()) <= 0) return 105;
+        if (n != 10) continue;
+        for (char c : pole(l, 2))
+            if (!znak_852(static_cast<unsigned char>(c))) return 102;
+        if (!kasa) continue;
+        const std::string stawka = pole(l, 3);
+        const int i = cyfry(stawka) ? std::atoi(stawka.c_str()) : 0;
+        if (i < 1 || i > stawki || (!lista.empty() && lista[static_cast<std::size_t>(i - 1)].empty())) return 103;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -238,11 +312,15 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         for (const auto& l : dane) t += l + "\r\n";
         zapisz(p, t);
     };
+    const int odmowiono = odmowa(narzedzie, slot, dane, stan);
     if (!haslo_kasy.empty() && !haslo_linii.empty() && haslo_linii != haslo_kasy) {
         kod = 39;
+    } else if (odmowiono != 0) {
+        kod = odmowiono;
     } else if (narzedzie == "MODHASLO") {
-        // The new password; the input line is kept as well.
-        if (!dane.empty()) zapisz(stan / (kasa + ".HAS"), dane[0].substr(1));
+        // The new password (not when the register refuses it); the input
+        // line is kept as well.
+        if (!dane.empty() && (!sc.ma_kod || sc.kod == 0)) zapisz(stan / (kasa + ".HAS"), dane[0].substr(1));
         zapisz_dane(stan / (kasa + "." + narzedzie));
     } else if (narzedzie == "ZBPTOWAR") {
         // The whole base replaced.
@@ -255,7 +333,7 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         // Settings of the device: the input's "$" lines kept as they came,
         // one file per tool (KASA<n>.<TOOL>). A card definition that the
         // register answers with an error is not taken.
-        if (narzedzie != "ZKARTRAB" || sc.kod <= 0) zapisz_dane(stan / (kasa + "." + narzedzie));
+        if (narzedzie != "ZKARTRAB" || !sc.ma_kod || sc.kod <= 0) zapisz_dane(stan / (kasa + "." + narzedzie));
     } else if (narzedzie == "ZTOWAR") {
         auto m = towary(p_tow);
         for (const auto& l : dane) m[klucz(pole(l, 1))] = l;
@@ -341,7 +419,8 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     } else if (narzedzie == "ONRPARAG") {
         dodaj(sc.otwarty ? "$1" : "$0");
     }
-    if (sc.kod >= 0) kod = sc.kod;
+    if (sc.ma_kod) kod = sc.kod;
+    if (sc.bez_wyjscia) wyjscie.reset();
     if (wyjscie && sc.porcja > 0) {
         // A few bytes at a time, as a slow line delivers them: a line may
         // be cut between two writes.
@@ -355,6 +434,7 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
         zapisz(*wyjscie, wynik);
     }
     if (sc.umiera) return 1;
+    if (sc.zabity) ::raise(SIGKILL);
     while (sc.zawies_przed_raportem) std::this_thread::sleep_for(std::chrono::seconds(1));
 
     std::time_t t = std::time(nullptr);
@@ -364,8 +444,18 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
                     "\t1.00\r\n#" + std::to_string(kod) + "\t" + tekst(kod) + "\r\n";
     r += slot >= 1 && slot <= 5 ? "#ELZAB SIM " + kasa + " (" + std::to_string(slot) + ")\r\n"
                                 : std::string("#identyfikator domyslny\r\n");
+    if (sc.raport == "pusty") r.clear();
+    else if (sc.raport == "bez_kodu") r = "RAPORT " + narzedzie + "\r\n";
+    if (sc.raport_mb > 0) {
+        // A report that keeps going: lines of text up to the size.
+        std::ofstream f(raport, std::ios::binary | std::ios::trunc);
+        f << r;
+        const std::string wiersz = std::string(98, 'x') + "\r\n";
+        for (long i = 0; i < static_cast<long>(sc.raport_mb) * 10486; ++i) f << wiersz;
+        return sc.wyjscie;
+    }
     zapisz(raport, r);
-    return 0;
+    return sc.wyjscie;
 }
 
 }  // namespace torva::sim

@@ -38,6 +38,19 @@
 //                line may be cut between two writes)
 //   umiera       the tool ends after its output, without a report
 //   zawies_przed_raportem  the tool writes its output and never ends
+//   wyjscie=N    the tool ends with exit status N after a whole run
+//   zabity       the tool is killed (SIGKILL) after its output, before its report
+//   raport=pusty an empty report; raport=bez_kodu a report without a result line
+//   raport_mb=N  the report followed by N MB of lines
+//   bez_wyjscia  the output file is not written at all (what was there stays)
+// What a real tool refuses in its input before it touches a register or
+// price checker (slots 1-5, 8, 9), with the tools' numbers, nothing written:
+// a "$" record with another field count (ZTOWAR 10, ZCTOWAR 2 or 10,
+// ZDBARKOD 2, KTOWAR and OTOWAR 1) 10 when short, 11 when long; a goods
+// number that is not a positive number 105; a name with a byte outside
+// printable ASCII and the Polish letters of code page 852 102; on a
+// register, a rate index outside its rates 103 (KASA<n>.VAT lists them as
+// "label:label:...", an empty label an unset rate; without it seven rates).
 // TOWARMAX gives every goods record, ODBARKOD every additional barcode.
 //
 // What the readers rely on: output files begin "#" + device, "#", "#"; the

@@ -252,6 +252,68 @@ ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOpt
     return result;
 }
 
+ChildProgram::ChildProgram(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    Launch l = prepare(argv, options);
+    l.finish();
+    int report[2];
+    make_pipe(report);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw SysError("start the program", l.program, e);
+    }
+    if (pid == 0) exec_in_child(l, report[1], -1, -1, -1);
+    ::close(report[1]);
+    try {
+        check_report(report[0], l);
+    } catch (...) {
+        wait_for(pid);
+        throw;
+    }
+    pid_ = pid;
+}
+
+ChildProgram::~ChildProgram() {
+    if (pid_ <= 0 || ended_) return;
+    ::kill(pid_, SIGKILL);
+    try {
+        wait_for(pid_);
+    } catch (const SysError&) {
+        // Nothing more can be done about a child that cannot be waited for.
+    }
+}
+
+void ChildProgram::take(int status) {
+    ended_ = true;
+    result_.timed_out = stopped_;
+    if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+}
+
+bool ChildProgram::has_ended() {
+    if (ended_ || pid_ <= 0) return true;
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid_, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == pid_) take(status);
+    return ended_;
+}
+
+void ChildProgram::stop() {
+    if (has_ended()) return;
+    stopped_ = true;
+    ::kill(pid_, SIGKILL);
+}
+
+ProcessResult ChildProgram::wait() {
+    if (!ended_ && pid_ > 0) take(wait_for(pid_));
+    return result_;
+}
+
 namespace {
 
 // Starts the program through a middle process that makes a new session and

@@ -42,6 +42,34 @@ bool program_exists(const std::string& name);
 // shares our terminal unless its output is captured.
 ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// A program started as our child that runs while we do other work (read
+// what it writes, watch the clock), and whose end and exit status we learn.
+// It shares our standard streams. Destroying the object while the program
+// still runs ends it (SIGKILL) and waits for it, so no child is left behind.
+class ChildProgram {
+public:
+    // Starts the program; throws SysError as run_program does.
+    explicit ChildProgram(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    ~ChildProgram();
+
+    // True once the program has ended (it is then reaped).
+    bool has_ended();
+    // Ends the program (SIGKILL) unless it has ended; its result then says
+    // timed_out.
+    void stop();
+    // Waits for the end and gives how the program ended.
+    ProcessResult wait();
+
+private:
+    void take(int status);
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    bool stopped_ = false;
+    ProcessResult result_;
+};
+
 // Starts the program on its own (a new session, standard streams on
 // /dev/null, not our child) and returns at once with its process id.
 pid_t start_detached(const std::vector<std::string>& argv, const ProcessOptions& options = {});

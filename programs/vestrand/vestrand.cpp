@@ -128,9 +128,10 @@ bool karta_kodu(Odczyt& o, long long kod) {
     return o.karty->seek(core::pad_left(std::to_string(kod), 5), false, true);
 }
 
-// One goods line of the device (the tools' layout).
-void towar(Odczyt& o, const std::string& linia) {
-    pokaz(o, linia);
+// One goods line of the device (the tools' layout); `licz` false when the
+// line was counted on the screen as it came.
+void towar(Odczyt& o, const std::string& linia, bool licz = true) {
+    if (licz) pokaz(o, linia);
     long long kod = wartosc_cyfr(ELEMENT(linia, 1));
     if (!karta_kodu(o, kod)) {
         std::string kk = core::ALLTRIM(ELEMENT(linia, 8));
@@ -150,18 +151,22 @@ void towar(Odczyt& o, const std::string& linia) {
 // Reads a tool's output while the tool writes it: whole lines as they come;
 // the loop ends one pass after the tool's report appeared, after the tool
 // ended, or when the output stayed without growing for the time-out (the
-// tool is then stopped).
+// tool is then stopped). The tool is then waited for (as long again at most)
+// and how it ended is returned for the judgement of the run.
 template <typename F>
-void czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&& linia_f) {
+devices::PrzebiegNarzedzia czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&& linia_f) {
     const std::string k = katalog();
     usun(k + "RAPORT.TXT");
     usun(k + wyjscie);
-    std::optional<sys::DetachedProcess> program;
+    const int slot = devices::slot_wejscia(k, "PWEJSCIE.TXT");
+    std::optional<sys::ChildProgram> program;
     try {
-        program.emplace(sys::start_detached_watched(
-            {"WINEXE/" + narzedzie, k + "PWEJSCIE.TXT;" + k + wyjscie + ";" + k + "SERWKONF.TXT"}));
+        program.emplace(devices::wywolanie_narzedzia(
+            narzedzie, k + "PWEJSCIE.TXT;" + k + wyjscie + ";" + k + "SERWKONF.TXT"));
     } catch (const std::exception&) {
-        return;  // no report: NR_BLEDU says so
+        devices::PrzebiegNarzedzia p = devices::przebieg_procesu(narzedzie, slot, {});
+        p.uruchomiony = false;
+        return p;
     }
     sys::sleep_ms(500);
     devices::CzytnikPrzyrostu czytnik(k + wyjscie);
@@ -186,8 +191,18 @@ void czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&
         sys::sleep_ms(100);
     }
     przebieg();
+    const auto koniec = std::chrono::steady_clock::now();
+    while (!program->has_ended()) {
+        if (std::chrono::steady_clock::now() - koniec > limit) {
+            program->stop();
+            break;
+        }
+        sys::sleep_ms(50);
+    }
+    const sys::ProcessResult wynik = program->wait();
     std::string r = czytnik.reszta();
-    if (!r.empty() && r[0] == '$' && program->has_ended() && devices::FILESIZE(k + "RAPORT.TXT") > 0) linia_f(r);
+    if (!r.empty() && r[0] == '$' && devices::FILESIZE(k + "RAPORT.TXT") > 0) linia_f(r);
+    return devices::przebieg_procesu(narzedzie, slot, wynik);
 }
 
 // The Posnet contexts: false after a context or read error (a BRAKI row).
@@ -349,11 +364,20 @@ void ODCZYT_TOW(int slot) {
         if (!dobrze) return;
     } else {
         devices::NAGLOWEK("PWEJSCIE.TXT", std::to_string(slot), {}, k);
-        czytaj_wyjscie("TOWARMAX.EXE", "TOWARMAX.TXT", [&](const std::string& l) { towar(o, l); });
+        // The lines are counted as they come and compared with the cards
+        // only once the run proved good: a tool that failed changes no card.
+        std::vector<std::string> linie;
+        const devices::PrzebiegNarzedzia p = czytaj_wyjscie("TOWARMAX.EXE", "TOWARMAX.TXT", [&](const std::string& l) {
+            pokaz(o, l);
+            linie.push_back(l);
+        });
+        const int blad = devices::odczyt::NR_BLEDU(k, p);
+        if (blad == 0)
+            for (const std::string& l : linie) towar(o, l, false);
         pokaz(o, {}, true);
         o.kasujemy.close();
         if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
-        if (int blad = devices::odczyt::NR_BLEDU(k); blad != 0) {
+        if (blad != 0) {
             komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) + ":NIE WSZYSTKIE TOWARY ZOSTA=LY SPRAWDZONE");
             return;
         }
@@ -379,8 +403,9 @@ void ODCZYT_TOW(int slot) {
         for (const std::string& l : c.czytaj())
             if (!l.empty() && l[0] == '$') barkod(o, l, ile);
     } else {
-        czytaj_wyjscie("ODBARKOD.EXE", "BARKOD.TXT", [&](const std::string& l) { barkod(o, l, ile); });
-        if (int blad = devices::odczyt::NR_BLEDU(k); blad != 0) {
+        const devices::PrzebiegNarzedzia p =
+            czytaj_wyjscie("ODBARKOD.EXE", "BARKOD.TXT", [&](const std::string& l) { barkod(o, l, ile); });
+        if (int blad = devices::odczyt::NR_BLEDU(k, p); blad != 0) {
             komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) +
                       ":NIE WSZYSTKIE KODY DODATKOWE:ZOSTA=LY SPRAWDZONE");
             return;

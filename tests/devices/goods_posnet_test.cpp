@@ -84,5 +84,28 @@ TEST_F(TowaryPosnet, AFailingStatusStopsAndKeepsTheFlag) {
     EXPECT_EQ(sim_->otwarte(), 0);
 }
 
+
+// A packaging record carries the card's internal code, as the packaging
+// order writes it: the price change finds it by that code, whatever the
+// card's barcode, and never writes record 0; new packaging gets a record of
+// its own under the same code.
+TEST_F(TowaryPosnet, PackagingRecordsGoByTheInternalCode) {
+    karta({{"KOD", "55"}, {"KOD_KASA", "5900000000097"}, {"RODZAJT", "O"}, {"SKROT_2", "BUTELKA"}, {"CENA_D", "0.60"},
+           {"K_2", "3"}});
+    karta({{"KOD", "56"}, {"KOD_KASA", "5900000000103"}, {"RODZAJT", "O"}, {"SKROT_2", "SKRZYNKA"}, {"CENA_D", "9.00"},
+           {"K_2", "2"}});
+    kasa_->opakowania[1] = sim::PosnetOpakowanie{"55... BUTELKA", "55", "50"};  // as the packaging order left it
+    session_->script().parse("{F2}{Enter}");
+    WERYFIKACJA("3");
+    EXPECT_EQ(kasa_->opakowania[1].cena, "60");
+    EXPECT_EQ(kasa_->opakowania.count(0), 0u) << "nothing written over record 0";
+    EXPECT_EQ(karta_kodu(55, {"K_2"})["K_2"], "");
+    WERYFIKACJA("2");
+    ASSERT_EQ(kasa_->opakowania.size(), 2u);
+    EXPECT_EQ(kasa_->opakowania[2].kod, "56");
+    EXPECT_EQ(kasa_->opakowania[2].cena, "900");
+    EXPECT_EQ(sim_->otwarte(), 0);
+}
+
 }  // namespace
 }  // namespace torva::devices::testing

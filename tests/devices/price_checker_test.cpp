@@ -124,6 +124,44 @@ TEST_F(Sprawdzarka, TheWholeBaseReplacedFromTheCards) {
     EXPECT_EQ(k.table->text(k.table->field_or_throw("K_8")), "*");
 }
 
+// The cards' flags for the checker are cleared, and the barcodes marked as
+// sent, only after the checker took them: a base the checker refused, or a
+// tool killed on the way, leaves them pending for the next run.
+TEST_F(Sprawdzarka, FlagsClearOnlyAfterTheCheckerTookTheBase) {
+    std::vector<xbase::FieldSpec> pola{{"KOD_Z", 'C', 5, 0}, {"KOD_K", 'C', 13, 0}, {"W_KASIE", 'C', 1, 0},
+                                       {"KOD_USUN", 'C', 13, 0}};
+    for (int i = 1; i <= 10; ++i) pola.push_back({"K_" + std::to_string(i), 'C', 1, 0});
+    xbase::Table::create(dir_ / "S_1/KODY.DBF", pola).table->close();
+    karta({{"KOD", "   12"}, {"KOD_KASA", "5901234123457"}, {"SKROT_2", "MLEKO"}, {"VAT", "23"}, {"JAK", "S"},
+           {"CENA_D", "3.50"}, {"K_8", "3"}});
+    karta({{"KOD", "   13"}, {"SKROT_2", "CHLEB"}, {"VAT", "5"}, {"JAK", "S"}, {"CENA_D", "2.00"}, {"K_8", "1"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    auto flagi = [&] {
+        std::string f;
+        auto t = xbase::Table::open(dir_ / "S_1/MA1.DBF", {.shared = true, .read_only = true});
+        for (t.table->go_top(); !t.table->eof(); t.table->skip()) f += t.table->text(t.table->field_or_throw("K_8"));
+        auto k = xbase::Table::open(dir_ / "S_1/KODY.DBF", {.shared = true, .read_only = true});
+        k.table->go(1);
+        return f + "|" + k.table->text(k.table->field_or_throw("K_8"));
+    };
+    struct {
+        const char* nazwa;
+        const char* scenariusz;
+        const char* flagi;  // the cards' K_8, then the barcode row's
+    } przypadki[] = {
+        {"base refused", "ZBPTOWAR * kod=24\n", "31| "},
+        {"base tool killed", "ZBPTOWAR * zabity\n", "31| "},
+        {"barcodes refused", "ZDBARKOD * kod=24\n", "  | "},
+        {"all taken", "", "  |*"},
+    };
+    for (const auto& p : przypadki) {
+        scenariusz(p.scenariusz);
+        session_->script().parse("T");
+        NAPRAW2_TOWARY();
+        EXPECT_EQ(flagi(), p.flagi) << p.nazwa;
+    }
+}
+
 TEST_F(Sprawdzarka, FaultyCardsAreListedAndNothingIsSent) {
     struct {
         const char* nazwa;

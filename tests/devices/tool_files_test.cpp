@@ -1,8 +1,11 @@
+#include "devices/goods_transfer.h"
 #include "devices/tool_errors.h"
 #include "devices/tool_files.h"
 #include "devices/tool_runner.h"
 #include "tests/devices/devices_fixture.h"
 #include "sys/mazovia.h"
+
+#include <filesystem>
 
 namespace torva::devices {
 namespace {
@@ -26,16 +29,41 @@ TEST(Element, FieldsOfALine) {
 TEST(Raport, ResultCodeAfterTheSecondHash) {
     struct C {
         const char* raport;
-        int kod;
+        int kod;  // -1: no result the tools could give
     } cases[] = {
         {"#0#209\t...", 209},
         {"#1\tCOM1:9600:MUX2:1\t\t\t10:00:00\tOTOWAR\t1.00\r\n#202\tNUMER\r\n", 202},
         {"#1\tCOM\r\n#0\tOK\r\n", 0},
-        {"brak znaku", 0},
-        {"#", 0},
-        {"", 0},
+        {"#1\tCOM\r\n# 24 \tNAK\r\n", 24},
+        {"#1\tCOM\r\n#0\r\n#ELZAB\r\n", 0},  // no TAB: the number ends with its line
+        {"#1\tCOM\r\n#-999999999\tX\r\n", -1},
+        {"#1\tCOM\r\n#1000\tX\r\n", -1},
+        {"#1\tCOM\r\n#900\tX\r\n", -1},  // our own numbers are never a tool's
+        {"#1\tCOM\r\n#12a\tX\r\n", -1},
+        {"#1\tCOM\r\n#\tX\r\n", -1},
+        {"brak znaku", -1},
+        {"#", -1},
+        {"", -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(kod_raportu(c.raport), c.kod) << c.raport;
+    for (const auto& c : cases) EXPECT_EQ(kod_raportu(c.raport).value_or(-1), c.kod) << c.raport;
+}
+
+TEST(OdczytTowaru, ARecordAnswersForTheCardOnlyWithItsCodeAndWholeGrosze) {
+    struct C {
+        const char* linia;
+        const char* kod;
+        bool dobry;
+    } cases[] = {
+        {"$00012\t12... MLEKO \t2\t2\t0\t1\t0\t0\t320\t0", "12", true},
+        {"$12\tx\t2\t2\t0\t1\t0\t0\t 320 \t0", "   12", true},
+        {"$00099\tx\t2\t2\t0\t1\t0\t0\t999\t0", "12", false},  // another code's record
+        {"$00012\tx\t2\t2\t0\t1\t0\t0\t3.20\t0", "12", false},
+        {"$00012\tx\t2\t2\t0\t1\t0\t0\t\t0", "12", false},
+        {"$00012\tx\t2", "12", false},  // cut before the price
+        {"$x12\tx\t2\t2\t0\t1\t0\t0\t320\t0", "12", false},
+        {"#00012\tx\t2\t2\t0\t1\t0\t0\t320\t0", "12", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(poprawny_odczyt(c.linia, c.kod), c.dobry) << c.linia;
 }
 
 TEST(Raport, DeviceNumbersOfTheReports) {
@@ -84,15 +112,21 @@ TEST_F(DevicesTest, ServiceConfigurationByteForByte) {
 }
 
 TEST_F(DevicesTest, ReportGoesIntoTheDayLog) {
-    EXPECT_EQ(ZAPISZ_RAPORT(), 0);  // no report: success, nothing logged
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1/BLEDY/20261213.QL"));
-    pisz(dir_ / "S_1/RAPORT.TXT", "#1\tCOM1:9600:MUX5:1\r\n#0#209\tX\r\n");
-    EXPECT_EQ(ZAPISZ_RAPORT(), 0);
+    PrzebiegNarzedzia p;
+    p.narzedzie = "OTOWAR";
+    p.slot = 1;
+    pisz(dir_ / "S_1/RAPORT.TXT", "#1\tCOM1:9600:MUX5:1\r\n#0\tOK\r\n");
+    EXPECT_EQ(ZAPISZ_RAPORT("S_1/", p), 0);
     pisz(dir_ / "S_1/RAPORT.TXT", "#0#209\tX\r\n");
-    EXPECT_EQ(ZAPISZ_RAPORT(), 209);
+    EXPECT_EQ(ZAPISZ_RAPORT("S_1/", p), 209);
     const std::string kreska(34, '-');
     EXPECT_EQ(czytaj(dir_ / "S_1/BLEDY/20261213.QL"),
-              "#1\tCOM1:9600:MUX5:1\r\n#0#209\tX\r\n" + kreska + "\r\n#0#209\tX\r\n" + kreska + "\r\n");
+              "#1\tCOM1:9600:MUX5:1\r\n#0\tOK\r\n" + kreska + "\r\n#0#209\tX\r\n" + kreska + "\r\n");
+    // No report is never a success: our own report takes its place.
+    std::filesystem::remove(dir_ / "S_1/RAPORT.TXT");
+    EXPECT_EQ(ZAPISZ_RAPORT("S_1/", p), kBrakRaportu);
+    EXPECT_EQ(czytaj(dir_ / "S_1/RAPORT.TXT").rfind("#1\tCOM\t\t\t", 0), 0u);
+    EXPECT_NE(czytaj(dir_ / "S_1/RAPORT.TXT").find("\tOTOWAR\t\r\n#905\t"), std::string::npos);
 }
 
 TEST_F(DevicesTest, ErrorTextShownAndLogged) {
@@ -155,6 +189,83 @@ TEST_F(DevicesTest, MissingToolIsAnErrorNotASuccess) {
     pisz(dir_ / "S_1/RAPORT.TXT", "#1\tCOM\r\n#0\tOK\r\n");  // left by an earlier run
     NAGLOWEK("WEJSCIE.TXT", "2");
     EXPECT_EQ(URUCHOM_NARZEDZIE({"ZTOWAR.EXE", "WEJSCIE.TXT", ""}), kBrakNarzedzia);
+}
+
+// Every way a tool's run can end, with the stand-in doing it: only a tool
+// that ended by itself with exit status 0 and a report saying 0 succeeds.
+TEST_F(DevicesTest, EveryWayAToolRunEndsHasItsResult) {
+    narzedzia({"KTOWAR.EXE"});
+    TWORZ_SERWKONF("S_1/");
+    pisz(dir_ / "S_1/KONFIG.TXT", "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\t\r\n");
+    struct C {
+        const char* nazwa;
+        const char* scenariusz;
+        int kod;
+        const char* w_dzienniku;  // in today's day log
+    } cases[] = {
+        {"good run", "", 0, "#0\tOK"},
+        {"tool's own error", "KTOWAR * kod=24\n", 24, "#24\t"},
+        {"tool's error and a non-zero exit", "KTOWAR * kod=24\nKTOWAR * wyjscie=3\n", 24, "#24\t"},
+        {"non-zero exit with a good report", "KTOWAR * wyjscie=3\n", kNarzedzieBlad, "KOD WYJ"},
+        {"killed after its output", "KTOWAR * zabity\n", kNarzedzieZabite, "SYGNA"},
+        {"ended without a report", "KTOWAR * umiera\n", kBrakRaportu, "BRAK PLIKU RAPORT.TXT"},
+        {"empty report", "KTOWAR * raport=pusty\n", kBrakRaportu, "PUSTY PLIK RAPORT.TXT"},
+        {"report without a result line", "KTOWAR * raport=bez_kodu\n", kZlyRaport, "RAPORT KTOWAR"},
+        {"number out of range", "KTOWAR * kod=-999999999\n", kZlyRaport, "#906\t"},
+    };
+    for (const auto& c : cases) {
+        pisz(dir_ / "SIM_NARZEDZIA.TXT", c.scenariusz);
+        std::filesystem::remove(dir_ / "S_1/BLEDY/20261213.QL");
+        pisz(dir_ / "S_1/RAPORT.TXT", "#1\tCOM\r\n#0\tOK\r\n");  // left by an earlier run
+        NAGLOWEK("WEJSCIE.TXT", "1", "12");
+        EXPECT_EQ(URUCHOM_NARZEDZIE({"KTOWAR.EXE", "WEJSCIE.TXT", ""}), c.kod) << c.nazwa;
+        const std::string log = czytaj(dir_ / "S_1/BLEDY/20261213.QL");
+        EXPECT_NE(log.find(c.w_dzienniku), std::string::npos) << c.nazwa << "\n" << log;
+        // One command per run for the link-quality reports.
+        std::size_t komendy = 0;
+        for (std::size_t i = 0; (i = log.find("\tCOM", i)) != std::string::npos; ++i) ++komendy;
+        EXPECT_EQ(komendy, 1u) << c.nazwa << "\n" << log;
+    }
+}
+
+TEST_F(DevicesTest, AHugeReportIsLoggedByItsFirstLines) {
+    narzedzia({"KTOWAR.EXE"});
+    TWORZ_SERWKONF("S_1/");
+    pisz(dir_ / "S_1/KONFIG.TXT", "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\t\r\n");
+    pisz(dir_ / "SIM_NARZEDZIA.TXT", "KTOWAR * raport_mb=30\n");
+    NAGLOWEK("WEJSCIE.TXT", "1", "12");
+    EXPECT_EQ(URUCHOM_NARZEDZIE({"KTOWAR.EXE", "WEJSCIE.TXT", ""}), 0);
+    const auto dlugosc = std::filesystem::file_size(dir_ / "S_1/RAPORT.TXT");
+    ASSERT_GT(dlugosc, 30'000'000u);
+    const std::string log = czytaj(dir_ / "S_1/BLEDY/20261213.QL");
+    EXPECT_LT(log.size(), kNajdluzszyWpis + 200) << "the day log takes the report's start only";
+    EXPECT_EQ(log.rfind("#1\tCOM", 0), 0u) << log.substr(0, 200);
+    EXPECT_NE(log.find("#0\tOK"), std::string::npos);
+    EXPECT_NE(log.find(std::to_string(dlugosc) + std::string(" BAJTÓW)"_mz)), std::string::npos) << log.substr(log.size() - 200);
+}
+
+// The launcher setting: its program and fixed arguments come first, then the
+// tool's path and its argument; a wrapper script records them and runs the tool.
+TEST_F(DevicesTest, TheLauncherStartsTheTool) {
+    narzedzia({"KTOWAR.EXE"});
+    TWORZ_SERWKONF("S_1/");
+    pisz(dir_ / "S_1/KONFIG.TXT", "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\t\r\n");
+    pisz(dir_ / "uruchom.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > ARGUMENTY.TXT\nshift 2\nexec \"$@\"\n");
+    std::filesystem::permissions(dir_ / "uruchom.sh", std::filesystem::perms::owner_all);
+    // Fixed arguments are separated by blanks.
+    ::setenv("TORVA_URUCHAMIACZ_NARZEDZI", ((dir_ / "uruchom.sh").string() + "  --tryb  cichy").c_str(), 1);
+    NAGLOWEK("WEJSCIE.TXT", "1", "12");
+    const int kod = URUCHOM_NARZEDZIE({"ktowar.exe", "WEJSCIE.TXT", ""});
+    const std::string argumenty = czytaj(dir_ / "ARGUMENTY.TXT");
+    // Without the tool in WINEXE/ the launcher is not started at all.
+    std::filesystem::remove(dir_ / "ARGUMENTY.TXT");
+    const int bez = URUCHOM_NARZEDZIE({"ZTOWAR.EXE", "WEJSCIE.TXT", ""});
+    ::unsetenv("TORVA_URUCHAMIACZ_NARZEDZI");
+    EXPECT_EQ(kod, 0);
+    EXPECT_EQ(argumenty, "--tryb\ncichy\nWINEXE/KTOWAR.EXE\nS_1/WEJSCIE.TXT;S_1/SERWKONF.TXT\n");
+    EXPECT_EQ(czytaj(dir_ / "S_1/SIM_KASY/WYWOLANIA"), "KTOWAR 1\n") << "the tool ran once, through the launcher";
+    EXPECT_EQ(bez, kBrakNarzedzia);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ARGUMENTY.TXT"));
 }
 
 TEST_F(DevicesTest, TimeOutsOfTheTools) {

@@ -178,31 +178,63 @@ TEST_F(Odczyt, VestrandFindsWhatTheDeviceAndTheCardsLack) {
     EXPECT_EQ(kody["5900000000024"], "BRAK KODU NA KASIE");
 }
 
-TEST_F(Odczyt, VestrandToolFailuresEndWithTheMessageAndNoNewGoods) {
+// Every way the goods tool's run can end, judged as ZIREZU judges it: a run
+// that failed ends with its message and leaves every card's flag and register
+// price as they were; a good run (also one with a huge report) flags the
+// price the device holds and the goods it lacks.
+TEST_F(Odczyt, VestrandToolFailuresEndWithTheMessageAndChangeNoCard) {
     struct Awaria {
         const char* nazwa;
         const char* scenariusz;
-        const char* komunikat;
+        const char* komunikat;  // nullptr: the run went well
     };
+    const char* const kTowary = "NIE WSZYSTKIE TOWARY ZOSTAŁY SPRAWDZONE";
     const Awaria awarie[] = {
-        {"error in the report", "TOWARMAX 1 kod=21", "BŁĄD TRANSMISJI NR 21:NIE WSZYSTKIE TOWARY ZOSTAŁY SPRAWDZONE"},
-        {"dies before its report", "TOWARMAX 1 umiera", "BŁĄD TRANSMISJI NR 900:NIE WSZYSTKIE TOWARY ZOSTAŁY SPRAWDZONE"},
-        {"hangs past the time-out", "TOWARMAX 1 zawies_przed_raportem",
-         "BŁĄD TRANSMISJI NR 900:NIE WSZYSTKIE TOWARY ZOSTAŁY SPRAWDZONE"},
-        {"barcodes: error in the report", "ODBARKOD 1 kod=20",
-         "BŁĄD TRANSMISJI NR 20:NIE WSZYSTKIE KODY DODATKOWE:ZOSTAŁY SPRAWDZONE"},
+        {"good run", "", nullptr},
+        {"huge report", "TOWARMAX 1 raport_mb=30", nullptr},
+        {"error in the report", "TOWARMAX 1 kod=21", "21"},
+        {"non-zero exit", "TOWARMAX 1 wyjscie=3", "903"},
+        {"killed after its output", "TOWARMAX 1 zabity", "904"},
+        {"dies before its report", "TOWARMAX 1 umiera", "905"},
+        {"empty report", "TOWARMAX 1 raport=pusty", "905"},
+        {"report without a result", "TOWARMAX 1 raport=bez_kodu", "906"},
+        {"number out of range", "TOWARMAX 1 kod=-999999999", "906"},
+        {"hangs past the time-out", "TOWARMAX 1 zawies_przed_raportem", "900"},
+        {"barcodes: error in the report", "ODBARKOD 1 kod=20", "20"},
     };
     urzadzenia({1});
     karta({{"KOD", "41"}});
     karta({{"KOD", "42"}});
     for (const auto& a : awarie) {
-        w_urzadzeniu(1, {rekord(41)});
+        {
+            // The cards as before every run: nothing pending, sold at 10.00.
+            auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {false, false, true});
+            for (t.table->go_top(); !t.table->eof(); t.table->skip()) {
+                t.table->set_text(t.table->field_or_throw("K_1"), " ");
+                t.table->set_text(t.table->field_or_throw("CENA_KASA"), "    10.00");
+            }
+            t.table->close();
+        }
+        w_urzadzeniu(1, {rekord(41, {{9, "999"}})});  // the device sells card 41 at 9.99 and lacks 42
         std::filesystem::remove_all(dir_ / "S_1" / "SIM_KASY" / "WYWOLANIA");
         scenariusz(a.scenariusz);
         ASSERT_EQ(vestrand(1, {{"TORVA_CZAS_ODCZYTU_TOWAROW", "2"}}), 0) << a.nazwa;
-        EXPECT_EQ(plik("S_1/KOMUNIK.QL"), mzu(a.komunikat)) << a.nazwa;
-        bool towary = std::string(a.scenariusz).starts_with("ODBARKOD");
-        EXPECT_EQ(operacje(braki(), "NOWE TOWARY").size(), towary ? 1u : 0u) << a.nazwa;
+        const bool kody = std::string(a.scenariusz).starts_with("ODBARKOD");
+        const bool dobrze = !a.komunikat || kody;  // the goods were judged before the barcodes failed
+        if (!a.komunikat)
+            EXPECT_EQ(plik("S_1/KOMUNIK.QL"), mz("Odczyt zakończony poprawnie."_mz)) << a.nazwa;
+        else if (kody)
+            EXPECT_EQ(plik("S_1/KOMUNIK.QL"),
+                      mzu((std::string("BŁĄD TRANSMISJI NR ") + a.komunikat + ":NIE WSZYSTKIE KODY DODATKOWE:ZOSTAŁY SPRAWDZONE").c_str()))
+                << a.nazwa;
+        else
+            EXPECT_EQ(plik("S_1/KOMUNIK.QL"), mzu((std::string("BŁĄD TRANSMISJI NR ") + a.komunikat + ":" + kTowary).c_str()))
+                << a.nazwa;
+        EXPECT_EQ(karta_kodu(41, {"K_1", "CENA_KASA"}),
+                  (Pola{{"K_1", dobrze ? "3" : ""}, {"CENA_KASA", dobrze ? "9.99" : "10.00"}}))
+            << a.nazwa;
+        EXPECT_EQ(karta_kodu(42, {"K_1"})["K_1"], dobrze ? "2" : "") << a.nazwa;
+        EXPECT_EQ(operacje(braki(), "NOWE TOWARY").size(), dobrze ? 1u : 0u) << a.nazwa;
     }
 }
 

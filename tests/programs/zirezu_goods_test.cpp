@@ -17,6 +17,7 @@
 namespace torva::zirezu::testing {
 namespace {
 
+using namespace torva::text::literals;
 using Pola = std::map<std::string, std::string>;
 
 class ZirezuKasy : public ZirezuTest {
@@ -125,6 +126,127 @@ TEST_F(ZirezuKasy, UnusedGoodsLeaveTheRegisterThroughItem12) {
     auto zw = rekordy("S_1/KODY_ZW.DBF", {"KOD"});
     ASSERT_EQ(zw.size(), 1u);
     EXPECT_EQ(zw[0]["KOD"], "12");
+}
+
+
+// How a register tool's run ended, the same for every tool: the scenario of
+// the tools' stand-in, and the error the run must give (0: it went well).
+struct WynikNarzedzia {
+    const char* nazwa;
+    const char* co;  // the stand-in's scenario for ZTOWAR, ZCTOWAR and OTOWAR
+    int kod;
+    std::string_view tekst;  // the error text shown and logged
+};
+void PrintTo(const WynikNarzedzia& p, std::ostream* os) { *os << p.nazwa; }
+
+class ZirezuNarzedzia : public ZirezuKasy, public ::testing::WithParamInterface<WynikNarzedzia> {};
+
+// Items 2, 3 and 7 of the register menu with the same outcome of their
+// tool: a good run sends the new goods, the new price and reads the price
+// back; any failed run shows its error and leaves the flags, the register
+// price and the repricing rows as they were.
+TEST_P(ZirezuNarzedzia, AFailedToolRunChangesNoCard) {
+    const WynikNarzedzia& p = GetParam();
+    const bool dobrze = p.kod == 0;
+    auto towar = [&](const char* kod, const char* flaga, const char* cena_kasa) {
+        karta({{"KOD", core::pad_left(kod, 5)}, {"KOD_KASA", kod}, {"NAZWA", "MLEKO"}, {"SKROT_2", "MLEKO"},
+               {"VAT", "8"}, {"JAK", "S"}, {"JEDNOSTKA", "SZT"}, {"CENA_D", "3.20"}, {"CENA_KASA", cena_kasa},
+               {"ILOSCK2", "10.000"}, {"K_1", flaga}});
+    };
+    towar("12", "2", "2.90");  // new goods: item 2
+    towar("13", "3", "2.90");  // a new price: item 3
+    towar("14", " ", "3.20");  // the register sells it at 2.90: item 7 finds it
+    std::filesystem::create_directories(dir_ / "S_1" / "SIM_KASY");
+    const std::string kasa_przed = "$00013\tx\t2\t2\t0\t1\t0\t0\t290\t0\r\n$00014\tx\t2\t2\t0\t1\t0\t0\t290\t0\r\n";
+    pisz("S_1/SIM_KASY/KASA1.TOW", kasa_przed);
+    std::string sc;
+    if (*p.co)
+        for (const char* n : {"ZTOWAR", "ZCTOWAR", "OTOWAR"}) sc += std::string(n) + " * " + p.co + "\n";
+    pisz("SIM_NARZEDZIA.TXT", sc);
+    const std::string blad = dobrze ? "" : "{wait 1}{Enter}";  // the error box
+    klawisze()
+        .parse("{Enter}{wait 1}")
+        .parse("{Home}{Down}{Enter}" + blad)                                       // item 2
+        .parse("{Home}{Down}{Down}{Enter}{F2}{Enter}" + blad)                      // item 3
+        .parse("{Home}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Down}{Down}{Enter}14{Enter}{wait 1}")  // item 7
+        .parse(dobrze ? "{F10}" : "{wait 1}{Enter}")  // the differences, or the error
+        .parse("{F10}");
+    try {
+        wykonaj(menu_glowne(), 5);
+    } catch (const console::ScriptEnded& e) {
+        ADD_FAILURE() << e.what() << "\n" << ekran();
+    }
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    auto k = rekordy("S_1/MA1.DBF", {"KOD", "K_1", "CENA_KASA"});
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0], (Pola{{"KOD", "12"}, {"K_1", dobrze ? "" : "2"}, {"CENA_KASA", dobrze ? "3.20" : "2.90"}}));
+    EXPECT_EQ(k[1], (Pola{{"KOD", "13"}, {"K_1", dobrze ? "" : "3"}, {"CENA_KASA", dobrze ? "3.20" : "2.90"}}));
+    // Item 7: the register's price found (flag and register price), or nothing.
+    EXPECT_EQ(k[2]["CENA_KASA"], dobrze ? "2.90" : "3.20");
+    EXPECT_EQ(k[2]["K_1"].empty(), !dobrze);
+    EXPECT_EQ(rekordy("S_1/PRZECENY.DBF", {"KOD"}).size(), dobrze ? 1u : 0u);
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD"}).size(), dobrze ? 1u : 0u);
+    if (dobrze) {
+        EXPECT_NE(w_kasie().find("$00012\t"), std::string::npos) << w_kasie();
+        EXPECT_NE(w_kasie().find("$00013\t"), std::string::npos);
+        return;
+    }
+    // Shown and logged by each of the three items.
+    std::ifstream f(dir_ / "S_1/BLEDY/KOM_BL.TXT", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(f)), {});
+    for (const char* procedura : {"DO_ELZAB", "ZM_CEN", "ODCZYT_TOW"})
+        EXPECT_NE(log.find(std::string(p.tekst) + " -->PROCEDURA " + procedura), std::string::npos) << procedura << "\n" << log;
+    std::ifstream d(dir_ / ("S_1/BLEDY/" + sys::today().text() + ".QL"), std::ios::binary);
+    const std::string dziennik((std::istreambuf_iterator<char>(d)), {});
+    EXPECT_NE(dziennik.find("#" + std::to_string(p.kod) + "\t"), std::string::npos) << dziennik;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przebiegi, ZirezuNarzedzia,
+    ::testing::Values(WynikNarzedzia{"good", "", 0, ""},
+                      WynikNarzedzia{"huge_report", "raport_mb=30", 0, ""},
+                      WynikNarzedzia{"exit_3", "wyjscie=3", 903, "NARZĘDZIE ZAKOŃCZONE BŁĘDEM"_mz},
+                      WynikNarzedzia{"killed", "zabity", 904, "NARZĘDZIE ZAKOŃCZONE SYGNAŁEM"_mz},
+                      WynikNarzedzia{"no_report", "umiera", 905, "BRAK RAPORTU NARZĘDZIA"_mz},
+                      WynikNarzedzia{"empty_report", "raport=pusty", 905, "BRAK RAPORTU NARZĘDZIA"_mz},
+                      WynikNarzedzia{"no_hash", "raport=bez_kodu", 906, "NIEPOPRAWNY RAPORT NARZĘDZIA"_mz},
+                      WynikNarzedzia{"out_of_range", "kod=-999999999", 906, "NIEPOPRAWNY RAPORT NARZĘDZIA"_mz}),
+    [](const ::testing::TestParamInfo<WynikNarzedzia>& i) { return std::string(i.param.nazwa); });
+
+// An earlier read left in WYJSCIE.TXT is never taken for the card's answer:
+// a tool that writes no output for a card the register lacks leaves the
+// card new goods, with its own price.
+TEST_F(ZirezuKasy, AnEarlierReadIsNotTakenForTheCardsAnswer) {
+    karta({{"KOD", "   12"}, {"KOD_KASA", "12"}, {"NAZWA", "MLEKO"}, {"SKROT_2", "MLEKO"}, {"VAT", "8"},
+           {"JAK", "S"}, {"CENA_D", "3.20"}, {"CENA_KASA", "3.20"}});
+    pisz("S_1/WYJSCIE.TXT", "#1\r\n#\r\n#\r\n$00099\t99... STARY\t2\t2\t0\t1\t0\t0\t999\t0\r\n");
+    pisz("SIM_NARZEDZIA.TXT", "OTOWAR * bez_wyjscia\nOTOWAR * kod=0\n");
+    klawisze()
+        .parse("{Enter}{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Down}{Down}{Enter}12{Enter}{wait 1}")
+        .parse("{F10}{F10}");  // the differences: new goods; the menu
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    auto k = rekordy("S_1/MA1.DBF", {"K_1", "CENA_KASA"});
+    EXPECT_EQ(k[0], (Pola{{"K_1", "2"}, {"CENA_KASA", "3.20"}}));
+}
+
+// A card whose rate the registers' list lacks never reaches the tool: error
+// 103 names the card and the rate, the flag stays.
+TEST_F(ZirezuKasy, ARateTheRegisterLacksIsRefusedBeforeTheTool) {
+    karta({{"KOD", "   12"}, {"KOD_KASA", "12"}, {"NAZWA", "MLEKO"}, {"SKROT_2", "MLEKO"}, {"VAT", "7"},
+           {"JAK", "S"}, {"CENA_D", "3.20"}, {"CENA_KASA", "3.20"}, {"K_1", "2"}});
+    bool widac_blad = false;
+    klawisze()
+        .parse("{Enter}{wait 1}{Down}{Enter}")
+        .then([&] { widac_blad = widac("KOD 12 - STAWKA \"7\"") && widac("BRAK TEJ STAWKI W KASIE NR 1"); })
+        .parse("{wait 1}{Enter}{F10}");
+    wykonaj(menu_glowne(), 5);
+    EXPECT_TRUE(widac_blad) << ekran();
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"K_1"})[0].at("K_1"), "2");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1/SIM_KASY/KASA1.TOW"));
+    std::ifstream f(dir_ / "S_1/BLEDY/KOM_BL.TXT", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_NE(log.find(std::string("BŁĄD W STAWCE PODATKOWEJ TOWARU"_mz)), std::string::npos) << log;
 }
 
 }  // namespace

@@ -76,5 +76,59 @@ TEST_F(ZirezuUstawieniaKas, RingsAndTheElzabScaleFromTheRegisterMenu) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1/BLOKADA.QL")) << "the session is closed on leaving";
 }
 
+
+// A password change that one of two registers refuses: that register and
+// the shop's settings keep the old password, the driver line of the register
+// that took it carries the new one, and the operator is told which refused.
+// The same change made again completes it.
+TEST_F(ZirezuUstawieniaKas, APasswordRefusedByOneOfTwoRegisters) {
+    {
+        auto k = xbase::Table::open(dir_ / "S_1/KONFIG.DBF", {});
+        k.table->go_top();
+        ASSERT_EQ(k.table->lock_record(), xbase::LockStatus::Ok);
+        for (auto [pole, wartosc] : {std::pair{"K_2", "2"}, {"HASLO", "STARE"}, {"IP_1", "192.168.001.010"},
+                                     {"PORT_1", "3001"}, {"IP_2", "192.168.001.011"}, {"PORT_2", "3001"}})
+            k.table->set_text(k.table->field_or_throw(pole), wartosc);
+        k.table->close();
+    }
+    std::ofstream(dir_ / "S_1/TEST1.MOD", std::ios::binary | std::ios::trunc)
+        << "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\tAnyString:3001:192.168.1.10:3001:STARE:10:3\r\n"
+           "$2\tCOM2:9600:MUX5:1\t5\tKASA 2\tAnyString:3001:192.168.1.11:3001:STARE:10:3\r\n";
+    std::filesystem::create_symlink(TORVA_SIM_NARZEDZIA, dir_ / "WINEXE" / "MODHASLO.EXE");
+    std::ofstream(dir_ / "SIM_NARZEDZIA.TXT") << "MODHASLO 2 kod=39\n";  // the second register refuses
+    std::string komunikat;
+    auto zmiana = [&](bool blad) {
+        klawisze()
+            .parse("{Enter}{wait 1}{Down}{Down}{Down}{Down}{Down}{Enter}NOWE1{Enter}")
+            .parse(blad ? "{wait 1}{Enter}" : "")  // the tool's error
+            .then([&] { komunikat = ekran(); })
+            .parse(blad ? "{wait 1}{Enter}{F10}" : "{F10}");
+        wykonaj(menu_glowne(), 5);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    };
+    zmiana(true);
+    EXPECT_NE(komunikat.find("NIE PRZYJĘŁY NOWEGO HASŁA KASY NR: 2"), std::string::npos) << komunikat;
+    EXPECT_NE(komunikat.find("NOWE HASŁO PRZYJĘŁY KASY NR: 1"), std::string::npos) << komunikat;
+    EXPECT_EQ(czytaj(dir_ / "S_1/TEST1.MOD"),
+              "$1\tCOM1:9600:MUX5:1\t5\tKASA 1\tAnyString:3001:192.168.1.10:3001:NOWE1:10:3\r\n"
+              "$2\tCOM2:9600:MUX5:1\t5\tKASA 2\tAnyString:3001:192.168.1.11:3001:STARE:10:3\r\n");
+    EXPECT_EQ(czytaj(dir_ / "S_1/SIM_KASY/KASA1.HAS"), "NOWE1");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1/SIM_KASY/KASA2.HAS"));
+    auto haslo = [&] {
+        auto k = xbase::Table::open(dir_ / "S_1/KONFIG.DBF", {true, true});
+        k.table->go_top();
+        return core::ALLTRIM(k.table->text(k.table->field_or_throw("HASLO")));
+    };
+    EXPECT_EQ(haslo(), "STARE");
+
+    std::filesystem::remove(dir_ / "SIM_NARZEDZIA.TXT");
+    zmiana(false);
+    EXPECT_EQ(haslo(), "NOWE1");
+    EXPECT_EQ(czytaj(dir_ / "S_1/SIM_KASY/KASA2.HAS"), "NOWE1");
+    const std::string sterownik = czytaj(dir_ / "S_1/TEST1.MOD");
+    EXPECT_EQ(sterownik.find("STARE"), std::string::npos) << sterownik;
+    EXPECT_NE(sterownik.find(":NOWE1:"), std::string::npos) << sterownik;
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
