@@ -20,9 +20,7 @@ void KONIEC_AKCJI(std::string_view tekst) {
     SavedArea zapis = RAMKA(10, lewa, 12, lewa + szer - 1, o);
     con.screen().fill({11, lewa + 1, 11, lewa + szer - 2}, ' ', console::parse_colour("W+/B"));
     con.screen().put(11, lewa + 2, t, console::parse_colour("W+/B"));
-    con.refresh();
-    const int k = con.wait_key(3000);
-    if (k != 0) con.push_key(k);
+    con.sleep_ms(1500);
     REST_EK(zapis);
 }
 

@@ -6,8 +6,8 @@
 namespace torva::core {
 
 // Says in one line what a finished action did: a box in the middle of the
-// screen that goes at the next key or after 3 s; the key stays for the
-// screen that follows (a menu takes it as its own).
+// screen for 1.5 s; it reads no key, so keys typed meanwhile go to the
+// screen that follows.
 void KONIEC_AKCJI(std::string_view tekst);
 
 }  // namespace torva::core

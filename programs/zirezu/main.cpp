@@ -23,8 +23,8 @@ int main(int, char** argv) {
         if (!lang || !*lang) lang = std::getenv("LC_CTYPE");
         if (!lang || !*lang) lang = std::getenv("LANG");
         std::fprintf(stderr,
-                     "zirezu: ZIREZU needs a UTF-8 terminal, and the locale %s is not UTF-8: start it with "
-                     "LANG=C.UTF-8 (or pl_PL.UTF-8) on a UTF-8 terminal\n",
+                     "zirezu: ZIREZU needs a UTF-8 terminal, and the locale %s is not UTF-8.\n"
+                     "zirezu: start it with LANG=C.UTF-8 (or pl_PL.UTF-8) on a UTF-8 terminal.\n",
                      lang ? lang : "");
         return 1;
     }

@@ -123,7 +123,7 @@ Menu podmenu(int numer) {
     case 1: {
         m.hnr = 100;
         m.htytul = std::string(" ( 100 ) REJESTRACJA PRZYCHODÓW TOWARÓW  "_mz);
-        const char* teksty[] = {
+        const std::string_view teksty[] = {
             " PRZYCHODY Z NOŚNIKA"_mz, " PRZYCHODY REJESTRACJA RĘCZNA"_mz, " ROZCHODY TOWARÓW"_mz,
             " STOSOWANE CENY TOWARÓW"_mz, " PRZEGLĄD KARTOTEK TOWARÓW W SKLEPIE"_mz, " PRZEGLĄD KARTOTEK BAZY WSPÓLNEJ"_mz,
             " PRZEGLĄD RAPORTU"_mz, " WYDRUK RAPORTU", " ZMIANY STANU ZAPASÓW"_mz, " ROTACJA",
@@ -137,7 +137,7 @@ Menu podmenu(int numer) {
             " WYDRUK CENÓWEK Z KOLEKTORA"_mz, " KONTROLA STANÓW KOLEKTOREM"_mz, " ZESTAWIENIE KODÓW ZAKŁADOWYCH"_mz,
             " ZESTAWIENIE KODÓW DODATKOWYCH"_mz, " PRZYGOTOWANIE PROMOCJI CENOWYCH"};
         int i = 0;
-        for (const char* t : teksty) m.pozycje.push_back(A(t, 0, "MENU_PRZYCHODY", 0, false, std::to_string(++i)));
+        for (std::string_view t : teksty) m.pozycje.push_back(A(t, 0, "MENU_PRZYCHODY", 0, false, std::to_string(++i)));
         break;
     }
     case 2: {

@@ -2,6 +2,7 @@
 
 #include "console/headless.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/process.h"

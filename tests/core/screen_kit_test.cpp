@@ -156,11 +156,11 @@ TEST_F(ScreenKit, PodpoKeepsTheCursorReplacesArrowsAndSavesTheRow) {
 TEST_F(ScreenKit, RestEkKeepsTheLiveStatusField) {
     SavedArea area = SAVE_EK(20, 0, 24, 79);
     s.screen().fill(console::Region{20, 0, 24, 79}, 'x', 0x1F);
-    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));  // columns 0-17
+    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));  // the field is columns 0-16
     REST_EK(area);
-    EXPECT_EQ(cut(23, 0, 19), "STATUS-FIELD-0123!..");
-    EXPECT_EQ(s.colour(23, 17), "W+/R");
-    EXPECT_EQ(s.colour(23, 18), "W/B");
+    EXPECT_EQ(cut(23, 0, 19), "STATUS-FIELD-0123...");
+    EXPECT_EQ(s.colour(23, 16), "W+/R");
+    EXPECT_EQ(s.colour(23, 17), "W/B");
     EXPECT_EQ(cut(22, 0, 5), "......");
     EXPECT_EQ(cut(24, 0, 5), "......");
 
