@@ -214,7 +214,7 @@ void POLICZ_NADWYZKI() {
         core::REST_EK(z);
     }
     if (lista.empty()) {
-        core::KOMUNIK({T("BRAK TOWARÓW MOGĄCYCH SIĘ"_mz), "PRZETERMINOWAĆ"});
+        core::KOMUNIK({T("BRAK TOWARÓW MOGĄCYCH SIĘ"_mz), T("PRZETERMINOWAĆ"_mz)});
         return;
     }
     NADWYZKI(lista);

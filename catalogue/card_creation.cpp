@@ -67,7 +67,9 @@ void ceny_sklepow(std::vector<CenaSklepu>& ceny) {
         auto& c = ceny[static_cast<std::size_t>(el - 1)];
         std::int64_t v = c.cena.in(2);
         core::SavedArea p2 = core::PODPO(T("Wpisz cenę detaliczną na sklepie, F10 - Rezygnacja"_mz), true, true);
-        std::vector<console::Field> pole{console::Field::numeric(3 + el, 62, v, 2, "999999.99")};
+        // Over the last 9 of the line's 10 price columns, so that no digit
+        // of the listed price stays beside the field.
+        std::vector<console::Field> pole{console::Field::numeric(3 + el, 63, v, 2, "999999.99")};
         if (console::read_form(pole).saved && v > 0) c.cena = Decimal(v, 2);
         core::REST_EK(p2);
     }
@@ -167,7 +169,12 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         "Kod kreskowy towaru", "Kod opakow.zbiorczego", T("Nr kodu zakładowego"_mz), T("Sprzedaż na sztuki/części"_mz),
         "Gramatura towaru", T("Termin przydatności w dniach"_mz)};
     for (std::size_t i = 0; i < etykiety.size(); ++i) s.put(2 + static_cast<int>(i), 2, etykiety[i], kol);
-    constexpr int K = 30;
+    // Text fields start at column 34, where the unit picker shows its unit;
+    // numbers end at column 36, where the margin and retail-price routines
+    // write theirs (margin at row 10, column 30; retail price at row 11,
+    // column 28).
+    constexpr int K = 34, KONIEC_LICZB = 36;
+    auto kolumna_liczby = [](std::string_view obraz) { return KONIEC_LICZB + 1 - static_cast<int>(obraz.size()); };
     std::optional<core::SavedArea> pod;
     auto podpowiedz = [&](std::string_view t) {
         pod.reset();
@@ -190,7 +197,7 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         return true;
     };
     pola.back().valid = [&] {
-        if (ALLTRIM(skrot).empty()) skrot = core::pad_right(ALLTRIM(nazwa).substr(0, 12), 12);
+        U_SKROT(ALLTRIM(nazwa), skrot);
         return SPRAWDZ_SKROT(skrot);
     };
     // VAT
@@ -201,7 +208,7 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
     pola.push_back(console::Field::character(5, K, jednostka));
     pola.back().when = [&] {
         podpowiedz(T("Wskaż odpowiednią jednostkę miary"_mz));
-        OKRESL_JED(jednostka);
+        OKRESL_JED(jednostka, false, true);
         s.put(5, K, jednostka, kol);
         return false;
     };
@@ -223,6 +230,10 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         }
         marza = m.in(2);
         s.put(7, K, numer_grupy, kol);
+        // The group sets the margin and the way of sale: the form shows
+        // what it will store.
+        s.put(10, kolumna_liczby("9999.99"), Decimal(marza, 2).str(7, 2), kol);
+        if (!opakowanie) s.put(15, K, core::pad_right(jak, 6), kol);
         return false;
     };
     // PKWiU
@@ -231,28 +242,23 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         return podpowiedz(T("Wpisz symbol PKWiU/CN (dla stawki ZW musi być rejestrowany), F10 - Rezygnacja"_mz)), true;
     };
     // purchase price, margin, retail price
-    pola.push_back(console::Field::numeric(9, K, zakup, 2, "999999.99"));
+    pola.push_back(console::Field::numeric(9, kolumna_liczby("999999.99"), zakup, 2, "999999.99"));
     pola.back().when = [&] { return podpowiedz(T("Miejsce do wpisania jednostkowej ceny ceny zakupu netto"_mz)), true; };
     pola.back().valid = [&] {
         Decimal d(0, 2);
         CENA_DETALICZNA(dec(zakup), dec(marza), d, ALLTRIM(vat));
-        s.put(9, K + 12, "-> " + d.str(9, 2), kol);
+        s.put(9, KONIEC_LICZB + 2, "-> " + d.str(9, 2), kol);
         return zakup >= 0;
     };
-    pola.push_back(console::Field::numeric(10, K, marza, 2, "9999.99"));
+    pola.push_back(console::Field::numeric(10, kolumna_liczby("9999.99"), marza, 2, "9999.99"));
     pola.back().when = [&] {
         return podpowiedz(c_zakup ? T("Potwierdź lub skoryguj wysokość narzutu do ceny zakupu netto"_mz)
                                   : T("Potwierdź lub skoryguj wysokość marży w cenie detalicznej"_mz)),
                true;
     };
-    pola.back().valid = [&] {
-        if (marza < 0) {
-            core::TON();
-            return false;
-        }
-        return true;
-    };
-    pola.push_back(console::Field::numeric(11, K, detal, 2, "999999.99"));
+    // Not negative (a beep); the retail price it gives shows in its field.
+    pola.back().valid = [&] { return USTAL_DETAL(dec(marza), dec(zakup), ALLTRIM(vat)); };
+    pola.push_back(console::Field::numeric(11, kolumna_liczby("999999.99"), detal, 2, "999999.99"));
     pola.back().when = [&] {
         Decimal d(0, 2);
         CENA_DETALICZNA(dec(zakup), dec(marza), d, ALLTRIM(vat));
@@ -261,10 +267,10 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
     };
     pola.back().valid = [&] {
         Decimal m(0, 2);
-        USTAL_MARZE(dec(detal), dec(zakup), m, ALLTRIM(vat), false);
+        // The margin shows in its field and the retail price comes back
+        // through ZAPISZ_DETAL, the form's retail-price routine below.
+        USTAL_MARZE(dec(detal), dec(zakup), m, ALLTRIM(vat), true);
         marza = m.in(2);
-        s.put(10, K, Decimal(marza, 2).str(7, 2), kol);
-        for (auto& c : ceny) c.cena = dec(detal);
         ceny_sklepow(ceny);
         return true;
     };
@@ -309,6 +315,9 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
     pola.push_back(console::Field::character(14, K, kod, "99999"));
     std::optional<console::HotKeys> klawisze;
     pola.back().when = [&] {
+        // With a barcode the code is given when the card is saved: a code
+        // typed (or proposed by F2) beside it would only be refused.
+        if (!ALLTRIM(kasa).empty() && wartosc_kodu(kod) == 0) return false;
         podpowiedz(ALLTRIM(kasa).empty()
                        ? T("Sprzedaż bez kodu kreskowego wymaga wpisania kodu ( F2 następny wolny)"_mz)
                        : T("Nie zarejestrowano kodu kreskowego - wpisz kod zakładowy (F2 - kod wolny)"_mz));
@@ -338,7 +347,7 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         s.put(15, K, core::pad_right(jak, 6), kol);
         return false;
     };
-    pola.push_back(console::Field::numeric(16, K, gram, 3, "99.999"));
+    pola.push_back(console::Field::numeric(16, kolumna_liczby("99.999"), gram, 3, "99.999"));
     pola.back().when = [&] {
         if (ALLTRIM(jednostka) != "SZT") return false;
         return podpowiedz(T("Wpisz gramaturę towaru w KG, L., M lub SZT , F10 - Rezygnacja"_mz)), true;
@@ -349,13 +358,22 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
         jednostka_gram = j;
         return ok;
     };
-    pola.push_back(console::Field::numeric(17, K, termin, 0, "999"));
+    pola.push_back(console::Field::numeric(17, kolumna_liczby("999"), termin, 0, "999"));
     pola.back().when = [&] {
         if (opakowanie) return false;
         return podpowiedz(T("Wpisz termin przydatności do spożycia w dniach"_mz)), true;
     };
     pola.back().valid = [&] { return termin >= 0; };
 
+    // ZAPISZ_DETAL: the retail price that the margin routine hands back is
+    // the form's, and every shop's price starts from it.
+    struct OdpiecieDetalu {
+        ~OdpiecieDetalu() { ustaw_zapisz_detal({}); }
+    } odpiecie;
+    ustaw_zapisz_detal([&](Decimal d) {
+        detal = d.in(2);
+        for (auto& c : ceny) c.cena = d;
+    });
     const auto wynik = console::read_form(pola);
     if (klawisze) con.set_hot_keys(*klawisze);
     pod.reset();

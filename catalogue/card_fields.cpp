@@ -123,8 +123,14 @@ bool GRUPA_STATYSTYCZNA(std::string_view vat, core::Decimal& marza, int wiersz, 
         con().push_key(key::Esc);
         return true;
     }
+    // While the list is open (columns 40 to 71 of rows 4 to 20) a name that
+    // would run under it is not shown there: the list shows it itself.
+    bool lista_otwarta = false;
     auto pokaz_nazwe = [&](const Grupa& gr) {
-        if (!lewe_okno) con().screen().put(wiersz, kolumna, gr.nazwa, con().colour());
+        if (lewe_okno) return;
+        const bool pod_lista = wiersz >= 4 && wiersz <= 20 && kolumna + static_cast<int>(gr.nazwa.size()) > 40 &&
+                               kolumna <= 71;
+        if (!(lista_otwarta && pod_lista)) con().screen().put(wiersz, kolumna, gr.nazwa, con().colour());
     };
     std::size_t wybrana = 0;
     for (std::size_t i = 0; i < grupy.size(); ++i)
@@ -138,6 +144,7 @@ bool GRUPA_STATYSTYCZNA(std::string_view vat, core::Decimal& marza, int wiersz, 
         const int left = lewe_okno ? 0 : 40, right = lewe_okno ? 31 : 71;
         bool dalej = true;
         int start = static_cast<int>(wybrana) + 1;
+        lista_otwarta = true;
         while (dalej) {
             dalej = false;
             bool uciekl = false;
@@ -185,6 +192,7 @@ bool GRUPA_STATYSTYCZNA(std::string_view vat, core::Decimal& marza, int wiersz, 
             if (wynik > 0) wybrana = static_cast<std::size_t>(wynik - 1);
             if (uciekl) con().push_key(key::Esc);
         }
+        lista_otwarta = false;
     }
     g->go(grupy[wybrana].rekord);
     jak = jak_z_litery(ALLTRIM(grupy[wybrana].jak));

@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/shop_return.h"
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/table_printer.h"
@@ -178,6 +179,8 @@ void ZBIORCZE_INFO_O_KASACH() {
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
     auto& s = console::console().screen();
     console::Attr a = console::parse_colour("W+/B");
+    // The run over the shops leaves the shop that was current at the start.
+    core::PowrotDoSklepu powrot{r.NRMAG};
     {
         core::SavedArea ramka = core::RAMKA(10, 24, 13, 55);
         const std::size_t ile = r.TAB_S.size();

@@ -254,18 +254,18 @@ bool pola_grupy(DaneGrupy& d, int w, int left, bool nowa) {
         console::Field::numeric(w, left + 42, d.min, 0, "999"),
         console::Field::numeric(w, left + 46, d.max, 0, "999"),
     };
-    const char* podp[] = {
-        nowa ? "Wpisz numer grupy towarowej" : "Możliwość skorygowania numeru grupy towarowej",
-        nowa ? "Wpisz pełną nazwę grupy towarowej" : "Możliwość skorygowania nazwy grupy towarowej",
-        nowa ? "Wpisz wielkość VATu dla tej grupy" : "Wielkość VATU dla tej grupy towarowej",
-        "Litera \"S\" oznacza sprzedaż na sztuki, litera \"W\" sprzedaż na wagę",
-        nowa ? "Zarejestruj wysokość marży w cenie detalicznej dla tej grupy towarowej"
-             : "Skoryguj wysokość marży w cenie detalicznej w tej grupie towarów",
-        "Zarejestruj minimalny zapas w dniach, potrzebny do zamówień towarów tej grupy",
-        "Zarejestruj maksymalny zapas w dniach, potrzebny do zamówień towarów tej grupy",
+    std::string_view podp[] = {
+        nowa ? "Wpisz numer grupy towarowej" : "Możliwość skorygowania numeru grupy towarowej"_mz,
+        nowa ? "Wpisz pełną nazwę grupy towarowej"_mz : "Możliwość skorygowania nazwy grupy towarowej"_mz,
+        nowa ? "Wpisz wielkość VATu dla tej grupy"_mz : "Wielkość VATU dla tej grupy towarowej"_mz,
+        "Litera \"S\" oznacza sprzedaż na sztuki, litera \"W\" sprzedaż na wagę"_mz,
+        nowa ? "Zarejestruj wysokość marży w cenie detalicznej dla tej grupy towarowej"_mz
+             : "Skoryguj wysokość marży w cenie detalicznej w tej grupie towarów"_mz,
+        "Zarejestruj minimalny zapas w dniach, potrzebny do zamówień towarów tej grupy"_mz,
+        "Zarejestruj maksymalny zapas w dniach, potrzebny do zamówień towarów tej grupy"_mz,
     };
     for (std::size_t i = 0; i < pola.size(); ++i) {
-        std::string p = text::utf8_to_mazovia(podp[i]);
+        std::string p = std::string(podp[i]);
         pola[i].when = [p] {
             core::PODPO(p);
             return true;
@@ -463,13 +463,13 @@ void rejestracja_grup() {
             core::RamkaOptions ko;
             ko.colour = "GR+/R";
             core::RAMKA(5, 18, 16, 61, ko);
-            const char* linie[] = {"Zmieniono stawkę VAT w grupie towarowej !", "System może automatycznie zamienić",
+            std::string_view linie[] = {"Zmieniono stawkę VAT w grupie towarowej !"_mz, "System może automatycznie zamienić"_mz,
                                    "stawki VAT na kartotekach przypisanych", "do tej grupy towarowej.",
-                                   "Towary ze zmienioną stawką VAT zostaną", "zaznaczone do weryfikacji, a nastepnie",
-                                   "trzeba je zaktualizować na kasach,", "w punkcie \"WERYFIKACJA TOWARÓW\".",
-                                   "ZMIENIĆ VAT NA KARTOTEKACH ? [T/N]"};
+                                   "Towary ze zmienioną stawką VAT zostaną"_mz, "zaznaczone do weryfikacji, a nastepnie",
+                                   "trzeba je zaktualizować na kasach,"_mz, "w punkcie \"WERYFIKACJA TOWARÓW\"."_mz,
+                                   "ZMIENIĆ VAT NA KARTOTEKACH ? [T/N]"_mz};
             for (int i = 0; i < 9; ++i)
-                con().screen().put(6 + i + (i == 8 ? 1 : 0), 20, text::utf8_to_mazovia(linie[i]), kol("GR+/R"));
+                con().screen().put(6 + i + (i == 8 ? 1 : 0), 20, std::string(linie[i]), kol("GR+/R"));
             int k = 0;
             do k = core::INKEY_TRAP(0);
             while (k != 'T' && k != 't' && k != 'N' && k != 'n' && k != key::Esc);

@@ -544,6 +544,7 @@ void P_USTAWIENIA() {
         console::ListChooserOptions lo;
         lo.colours = "W+/B,N/W";
         lo.start = start;
+        // O_PRZECEN: the promotion list's keys.
         lo.handler_fn = [&](int tryb, int el, int) {
             if (tryb == console::chooser::Idle) {
                 pokaz_pozycje(pozycje(lista[static_cast<std::size_t>(el - 1)].numer));

@@ -79,19 +79,19 @@ bool zablokuj(const std::string& alias) {
     return core::CHRON_REK(kCzekaj, true);
 }
 
-const char* const kWidoki[] = {" WARTOŚCI SPRZEDAŻY   ", " USTALONE OPTIMUM     ", " TERMINY PRZYDATNOŚCI ",
-                               " KART. DO LIKWIDACJI  ", " GRAMATURY TOWARÓW    ", " PUNKTY SPECJALNE     ",
-                               " STANY DO ZAMÓWIEŃ    ", " ILOŚCI W OPAK. ZBIOR.", " WYBIERANIE KARTOTEK  ",
+const std::string_view kWidoki[] = {" WARTOŚCI SPRZEDAŻY   "_mz, " USTALONE OPTIMUM     ", " TERMINY PRZYDATNOŚCI "_mz,
+                               " KART. DO LIKWIDACJI  ", " GRAMATURY TOWARÓW    "_mz, " PUNKTY SPECJALNE     ",
+                               " STANY DO ZAMÓWIEŃ    "_mz, " ILOŚCI W OPAK. ZBIOR."_mz, " WYBIERANIE KARTOTEK  ",
                                " TOWARY POZA RABATEM  ", " DOD. KODY DLA TORVAU "};
-const char* const kNaglowki[] = {" WARTOŚĆ  K C", "  MIN    MAX ", " WARTOŚĆ  TER", " WARTOŚĆ  LIK",
-                                 "J.M GRAM.  J.", " WARTOŚĆ  PKT", " STAN Z.  K C", " WARTOŚĆ  ZB.",
-                                 " WARTOŚĆ  K W", " WARTOŚĆ  K R", " KOD TRV. K C"};
+const std::string_view kNaglowki[] = {" WARTOŚĆ  K C"_mz, "  MIN    MAX ", " WARTOŚĆ  TER"_mz, " WARTOŚĆ  LIK"_mz,
+                                 "J.M GRAM.  J.", " WARTOŚĆ  PKT"_mz, " STAN Z.  K C", " WARTOŚĆ  ZB."_mz,
+                                 " WARTOŚĆ  K W"_mz, " WARTOŚĆ  K R"_mz, " KOD TRV. K C"};
 
-const char* const kWybory[] = {" Wszystkie kartoteki  ", " Kartoteki \"minusowe\" ", " Stany \"zerowe\"       ",
-                               " Wg grup statystyczn. ", " Poniżej minimum      ", " Poniżej minimum/grupa",
-                               " Wg dostawców         ", " Wg producentów       ", " Poza zakresem marży  ",
-                               " Producenci towarów   ", " Wg fragmentu nazwy   ", " Wagi metkujące       ",
-                               " Wybrane kartoteki    ", " Bez sprzedaży        ", " Towary poza rabatem  "};
+const std::string_view kWybory[] = {" Wszystkie kartoteki  ", " Kartoteki \"minusowe\" ", " Stany \"zerowe\"       ",
+                               " Wg grup statystyczn. ", " Poniżej minimum      "_mz, " Poniżej minimum/grupa"_mz,
+                               " Wg dostawców         "_mz, " Wg producentów       "_mz, " Poza zakresem marży  "_mz,
+                               " Producenci towarów   "_mz, " Wg fragmentu nazwy   ", " Wagi metkujące       "_mz,
+                               " Wybrane kartoteki    ", " Bez sprzedaży        "_mz, " Towary poza rabatem  "};
 
 // A weighing-scale barcode: "29" and four digits, exactly 6 characters.
 bool kod_wagowy(std::string_view kk) {
@@ -170,12 +170,12 @@ bool Przeglad::otworz_tabele() {
 }
 
 void NA_DOLE_(int w) {
-    NA_DOLE(5 + w, 31, 22, text::utf8_to_mazovia(kWybory[w - 1]), T("F10 - Rezgnacja z przeglądu i powrót do MENU"_mz));
+    NA_DOLE(5 + w, 31, 22, std::string(kWybory[w - 1]), T("F10 - Rezgnacja z przeglądu i powrót do MENU"_mz));
 }
 
 int Przeglad::wybierz() {
     std::vector<std::string> pozycje;
-    for (const char* p : kWybory) pozycje.push_back(text::utf8_to_mazovia(p));
+    for (std::string_view p : kWybory) pozycje.push_back(std::string(p));
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = true;
@@ -390,7 +390,7 @@ void Przeglad::rysuj() {
     ekran().put(4, 1,
                 core::pad_right(producenci_ ? T("S│ KOD │        NAZWA TOWARU          │V.│  NAZWA PRODUCENTA  │"_mz)
                                             : T("S│ KOD │        NAZWA TOWARU          │  CENA  │  ILOŚĆ  │"_mz) +
-                                                  text::utf8_to_mazovia(kNaglowki[widok_ - 1]),
+                                                  std::string(kNaglowki[widok_ - 1]),
                                 78),
                 console::parse_colour("GR+/B"));
     for (int i = 0; i < kLinii; ++i) {
@@ -401,8 +401,9 @@ void Przeglad::rysuj() {
     m.go(biezacy());
     // the status row of the current card
     const std::string kk = core::ALLTRIM(pole(m, "KOD_KASA"));
-    Decimal marza;
-    USTAL_MARZE(liczba(m, "CENA_D"), liczba(m, "CENA_Z"), marza, core::ALLTRIM(pole(m, "VAT")), false);
+    // The card's margin unrounded, in the mode fixed when the browser
+    // started; rounded only here, for the row.
+    const Decimal marza = OBLICZ_MARZE().rounded(2);
     const std::string oper = core::ALLTRIM(pole(m, "OST_OPER"));
     ekran().put(21, 0,
                 core::pad_right((kk.size() > 5 ? "KOD KR.: " + kk : std::string()), 24) + T("MARŻA: "_mz) + marza.str(7, 2) +
@@ -583,7 +584,7 @@ void Przeglad::likwidacja() {
     }
     const auto granica = czytaj_granice();
     if (granica && k < *granica) {
-        core::KOMUNIK({T("LIKWIDACJA MOŻLIWA JEST TYLKO"_mz), "DLA TOWARÓW Z KODAMI KRESKOWYMI"});
+        core::KOMUNIK({T("LIKWIDACJA MOŻLIWA JEST TYLKO"_mz), T("DLA TOWARÓW Z KODAMI KRESKOWYMI"_mz)});
         return;
     }
     if (uslugi().blokada_cen && uslugi().blokada_cen()) return;
@@ -704,7 +705,7 @@ void Przeglad::korekta() {
         }
         const std::string g = pole(m, "GRAM");
         std::int64_t v = Decimal::parse(core::ALLTRIM(g.substr(0, std::min<std::size_t>(6, g.size())))).value_or(Decimal()).in(3);
-        core::SavedArea p = core::PODPO("Wpisz gramaturę towaru w KG, L, M lub SZT  , F10 - Rezygnacja", true, true);
+        core::SavedArea p = core::PODPO("Wpisz gramaturę towaru w KG, L, M lub SZT  , F10 - Rezygnacja"_mz, true, true);
         std::vector<console::Field> pola{console::Field::numeric(w, 62, v, 3, "99.999")};
         const auto wynik = console::read_form(pola);
         core::REST_EK(p);
@@ -722,7 +723,7 @@ void Przeglad::korekta() {
         Decimal zam = stan + liczba(m, "ROZNICA2");
         if (zam.sign() < 0) zam = Decimal();
         std::int64_t v = zam.in(3);
-        core::SavedArea p = core::PODPO("Wpisz / skoryguj stan faktyczny tego towaru, potrzebny do wykonania zamówień", true, true);
+        core::SavedArea p = core::PODPO("Wpisz / skoryguj stan faktyczny tego towaru, potrzebny do wykonania zamówień"_mz, true, true);
         std::vector<console::Field> pola{console::Field::numeric(w, 58, v, 3, "999999.999")};
         pola[0].valid = [&] { return v >= 0; };
         const auto wynik = console::read_form(pola);
@@ -813,6 +814,7 @@ void Przeglad::producent_wg_kodu() {
     m.go(rek);
 }
 
+// PRZEG_1: the browser's key handler.
 void Przeglad::klawisz(int k) {
     auto& r = core::rs();
     xbase::Table& m = ma();
@@ -882,7 +884,7 @@ void Przeglad::klawisz(int k) {
         } else {
             std::vector<std::string> w;
             const bool z11 = r.KOD_DO_TORVAU && (wybor_ == 1 || wybor_ == 4);
-            for (int i = 0; i < (z11 ? 11 : 10); ++i) w.push_back(text::utf8_to_mazovia(kWidoki[i]));
+            for (int i = 0; i < (z11 ? 11 : 10); ++i) w.push_back(std::string(kWidoki[i]));
             core::RamkaOptions ro;
             ro.colour = "W+/B";
             ro.shadow = true;
@@ -929,6 +931,7 @@ void Przeglad::klawisz(int k) {
 
 void Przeglad::przegladaj() {
     auto& r = core::rs();
+    zapamietaj_tryb_marzy();
     const xbase::Table& xx = *core::obszary().table(r.MAGA);
     const std::string d = core::ALLTRIM(pole(xx, "DATA"));
     core::WZOR();
@@ -1063,7 +1066,7 @@ bool LISTA_DOSTAWCOW() {
     ro.header_rule = 2;
     core::SavedArea z = core::RAMKA(4, 28, 20, 51, ro);
     ekran().put(5, 29, "       DOSTAWCA", console::parse_colour("GR+/B"));
-    core::SavedArea pod = core::PODPO("ENTER:Akceptacja dostawcy  :F7:Inne poszukiwania   :F10:Rezygnacja i powrót", true, true);
+    core::SavedArea pod = core::PODPO("ENTER:Akceptacja dostawcy  :F7:Inne poszukiwania   :F10:Rezygnacja i powrót"_mz, true, true);
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     int skok = 0;
@@ -1074,7 +1077,7 @@ bool LISTA_DOSTAWCOW() {
         if (k == key::Enter) return static_cast<int>(console::chooser::Select);
         if (k == key::Esc || k == key::F10) return static_cast<int>(console::chooser::Leave);
         if (k == key::F7) {
-            core::SavedArea p = core::PODPO("Wpisz fragment nazwy kontrahenta, F10 - Rezygnacja i powrót", true, true);
+            core::SavedArea p = core::PODPO("Wpisz fragment nazwy kontrahenta, F10 - Rezygnacja i powrót"_mz, true, true);
             std::string f(12, ' ');
             std::vector<console::Field> pola{console::Field::character(21, 30, f, "@!")};
             const auto w = console::read_form(pola);
@@ -1084,7 +1087,7 @@ bool LISTA_DOSTAWCOW() {
             for (std::size_t i = 0; i < linie.size(); ++i) {
                 if (linie[i].find(fr) == std::string::npos) continue;
                 ekran().put(22, 28, core::pad_right(linie[i], 22), console::parse_colour("GR+/R"));
-                core::SavedArea p2 = core::PODPO("F7 - Kontynuacja poszukiwań, ENTER - Akceptacja, F10 - Rezygnacja", true, true);
+                core::SavedArea p2 = core::PODPO("F7 - Kontynuacja poszukiwań, ENTER - Akceptacja, F10 - Rezygnacja"_mz, true, true);
                 const int k2 = core::INKEY_TRAP(0);
                 core::REST_EK(p2);
                 if (k2 == key::Enter) {

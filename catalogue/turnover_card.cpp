@@ -139,7 +139,7 @@ void ceny_detaliczne(const KartaObrotow& k) {
         core::KOMUNIK({T("Brak rozchodów"_mz)});
         return;
     }
-    lista(5, 25, 20, 50, "", "   DATA   │ CENA D.", linie, {}, static_cast<int>(linie.size()));
+    lista(5, 25, 20, 50, "", T("   DATA   │ CENA D."_mz), linie, {}, static_cast<int>(linie.size()));
 }
 
 // F7: sales by day, marked days summed and printed.
@@ -420,8 +420,10 @@ void OBROTOWKA() {
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = false;
+    // The card's figures take rows 0 to 2 (row 0 up to column 71, the clock
+    // stands right of it); the box's titles and rule follow, then the rows.
     ro.header_rule = 2;
-    core::RAMKA(2, 1, 21, 76, ro);
+    core::RAMKA(3, 1, 21, 76, ro);
     const auto kol = console::parse_colour("W+/B");
     const auto zolty = console::parse_colour("GR+/B");
     ekran().put(0, 2, core::pad_right(core::ALLTRIM(pole(*ma, "KOD")) + " " + nazwa, 50), zolty);
@@ -429,11 +431,12 @@ void OBROTOWKA() {
         const Decimal cena = liczba(*ma, "CENA_D");
         const std::string oper = core::ALLTRIM(pole(*ma, "OST_OPER"));
         const Decimal zapas = Decimal::divide(k.stan * Decimal::whole(60), k.sprzedaz_60, 1);
-        ekran().put(1, 2, T("Cena detalicz. "_mz) + cena.str(9, 2) + "  Ostatnia oper. " + data_tekst(oper), kol);
-        ekran().put(0, 48, T("Sprzedaż (60 dni)      "_mz) + k.sprzedaz_60.str(9, 3), kol);
-        ekran().put(1, 48, T("Zapas na dni sprzedaży "_mz) + zapas.str(9, 1), kol);
+        ekran().put(1, 2, T("Cena detalicz. "_mz) + cena.str(9, 2), kol);
+        ekran().put(2, 2, "Ostatnia oper. " + data_tekst(oper), kol);
+        ekran().put(1, 40, T("Sprzedaż (60 dni)      "_mz) + k.sprzedaz_60.str(9, 3), kol);
+        ekran().put(2, 40, T("Zapas na dni sprzedaży "_mz) + zapas.str(9, 1), kol);
     }
-    ekran().put(3, 2, T("   DATA   │NR DOWODU │PRZYCHÓD │  CENA   │ ROZCHÓD │  CENA   │   STAN"_mz), kol);
+    ekran().put(4, 2, T("   DATA   │NR DOWODU │PRZYCHÓD │  CENA   │ ROZCHÓD │  CENA   │   STAN"_mz), kol);
     ekran().put(21, 3, T("Stan aktualny "_mz) + k.stan_koncowy.str(11, 3), zolty);
     std::vector<std::string> linie;
     for (const auto& w : k.wiersze) {
@@ -457,6 +460,7 @@ void OBROTOWKA() {
         const int kl = console::console().last_key();
         if (kl == key::Esc || kl == key::F10) return static_cast<int>(console::chooser::Leave);
         if (kl == key::Enter) {
+            // POKAZ_DOSTAWCE: the counterpart of the row in a pop-up for 5 s.
             const WierszObrotu& w = k.wiersze[static_cast<std::size_t>(el - 1)];
             const std::string tr = core::ALLTRIM(w.tresc);
             const std::string t = w.dzis         ? T("Sprzedaż bieżąca"_mz)
@@ -482,7 +486,7 @@ void OBROTOWKA() {
         }
         return static_cast<int>(console::chooser::GoOn);
     };
-    console::list_chooser({4, 2, 20, 75}, linie, lo);
+    console::list_chooser({6, 2, 20, 75}, linie, lo);
     core::REST_EK(pod);
     core::REST_EK(zapis);
 }

@@ -7,6 +7,7 @@
 #include <ncursesw/term.h>
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,8 +126,20 @@ TerminalBackend::TerminalBackend(std::FILE* out, std::FILE* in, const char* term
     start();
 }
 
-void TerminalBackend::start() {
+bool utf8_locale() {
+    auto utf8 = [] {
+        const char* c = nl_langinfo(CODESET);
+        return c && (std::strcmp(c, "UTF-8") == 0 || std::strcmp(c, "utf8") == 0);
+    };
     std::setlocale(LC_ALL, "");
+    if (utf8()) return true;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) return false;
+    return std::setlocale(LC_ALL, "C.UTF-8") && utf8();
+}
+
+void TerminalBackend::start() {
+    utf8_locale();
     if (impl_->own_terminal) {
         if (::tcgetattr(STDIN_FILENO, &g_saved_modes) == 0) g_have_modes = 1;
         impl_->scr = newterm(nullptr, stdout, stdin);

@@ -25,6 +25,15 @@
 
 namespace torva::console {
 
+// Makes the process's locale one whose characters are UTF-8, as the terminal
+// back end writes them: the environment's locale when it is UTF-8, else
+// C.UTF-8 when the environment sets none (LC_ALL, LC_CTYPE and LANG unset or
+// empty: a terminal of today is taken to be UTF-8). False, with the locale
+// left as the environment sets it, when the environment chooses a locale that
+// is not UTF-8 (LANG=C, pl_PL.ISO-8859-2): every Polish letter and frame
+// character would show as a blank.
+bool utf8_locale();
+
 class TerminalBackend final : public Backend {
 public:
     // On the process's terminal (stdin/stdout).

@@ -56,8 +56,21 @@ bool same_station(const std::string& nazwa) {
     return mz_upper(ALLTRIM(nazwa)) == mz_upper(ALLTRIM(rs().STACJA));
 }
 
+// The progress line the tick last wrote into the status field.
+std::string& pokazany_postep() {
+    static std::string p;
+    return p;
+}
+
+// A progress line in the status field, or (empty) the field blanked; blanked
+// only while the tick's own progress line still stands there, so that the
+// tick leaves the text of a screen on row 23 alone while no job runs.
 void pole_stanu(std::string_view tekst, std::string_view kolor) {
-    console::console().screen().put(23, 0, srodek(tekst, 17), console::parse_colour(kolor));
+    auto& s = console::console().screen();
+    std::string& pokazany = pokazany_postep();
+    if (tekst.empty() && (pokazany.empty() || s.text_at(kStatusRow, 0, kStatusWidth) != pokazany)) return;
+    pokazany = tekst.empty() ? std::string() : srodek(tekst, kStatusWidth);
+    s.put(kStatusRow, 0, srodek(tekst, kStatusWidth), console::parse_colour(kolor));
 }
 
 void zbierz_odczyt() {

@@ -21,6 +21,8 @@
 
 namespace torva::core {
 
+using namespace torva::text::literals;
+
 namespace {
 
 std::vector<Wywolanie>& rejestr() {
@@ -59,33 +61,33 @@ BladTabeli opis_bledu_tabeli(xbase::TableError::Kind rodzaj, std::string_view ko
     static constexpr Przypadek kPrzypadki[] = {
         {K::Usage, "not locked", 1022, "Zapis bez blokady rekordu"},
         {K::Usage, "read-only", 1025, "Zapis do bazy otwartej tylko do odczytu"},
-        {K::Usage, "exclusive", 1023, "Operacja wymaga wyłącznego dostępu do bazy"},
+        {K::Usage, "exclusive", 1023, "Operacja wymaga wyłącznego dostępu do bazy"_mz},
         {K::Usage, "no field", 1003, "Brak pola w bazie"},
-        {K::Usage, "no current record", 1021, "Brak bieżącego rekordu"},
-        {K::Io, "in use", 1023, "Plik używany przez inną stację"},
+        {K::Usage, "no current record", 1021, "Brak bieżącego rekordu"_mz},
+        {K::Io, "in use", 1023, "Plik używany przez inną stację"_mz},
         {K::NotFound, "", 1001, "Brak pliku"},
         {K::Corrupt, "", 1012, "Uszkodzony plik bazy danych lub indeksu"},
-        {K::Io, "", 1011, "Błąd odczytu lub zapisu pliku"},
-        {K::Usage, "", 1020, "Niewłaściwe użycie bazy danych"},
+        {K::Io, "", 1011, "Błąd odczytu lub zapisu pliku"_mz},
+        {K::Usage, "", 1020, "Niewłaściwe użycie bazy danych"_mz},
     };
     for (const auto& p : kPrzypadki)
         if (p.rodzaj == rodzaj && (p.fraza.empty() || komunikat.find(p.fraza) != std::string_view::npos))
-            return {p.podkod, text::utf8_to_mazovia(p.opis)};
-    return {1000, text::utf8_to_mazovia("Błąd bazy danych")};
+            return {p.podkod, std::string(p.opis)};
+    return {1000, std::string("Błąd bazy danych"_mz)};
 }
 
 std::string opis_bledu_systemu(int kod) {
     std::string_view opis;
     switch (kod) {
         case ENOENT: case ENOTDIR: opis = "Brak pliku lub katalogu"; break;
-        case EACCES: case EPERM: case EROFS: opis = "Brak dostępu do pliku"; break;
+        case EACCES: case EPERM: case EROFS: opis = "Brak dostępu do pliku"_mz; break;
         case ENOSPC: case EDQUOT: opis = "Brak miejsca na dysku"; break;
-        case EIO: opis = "Błąd odczytu lub zapisu na dysku"; break;
-        case EMFILE: case ENFILE: opis = "Zbyt wiele otwartych plików"; break;
-        case EBUSY: case ETXTBSY: case EAGAIN: opis = "Plik używany przez inny program"; break;
-        default: opis = "Błąd systemu operacyjnego"; break;
+        case EIO: opis = "Błąd odczytu lub zapisu na dysku"_mz; break;
+        case EMFILE: case ENFILE: opis = "Zbyt wiele otwartych plików"_mz; break;
+        case EBUSY: case ETXTBSY: case EAGAIN: opis = "Plik używany przez inny program"_mz; break;
+        default: opis = "Błąd systemu operacyjnego"_mz; break;
     }
-    return text::utf8_to_mazovia(opis);
+    return std::string(opis);
 }
 
 // The routines running where the exception now in flight (or just caught)
@@ -140,7 +142,7 @@ Blad blad_z_wyjatku(std::exception_ptr e) {
         b.operacja = s.what();
     } catch (const std::exception& x) {
         b.podsystem = "BASE";
-        b.opis = text::utf8_to_mazovia("Błąd wewnętrzny programu");
+        b.opis = "Błąd wewnętrzny programu"_mz;
         b.operacja = x.what();
     } catch (...) {
         b.opis = "Unknown error";

@@ -60,9 +60,9 @@ void CZY_JEST_INTERNET(std::string_view firma) {
     RamkaOptions o;
     o.colour = "B/W*";
     RAMKA(0, 0, 9, 20, o);
-    const char* opis[] = {"Wskazanie    \"TAK\"", "udostępni w syste-", "mie możliwość wysy-", "łania raportów błę-",
-                          "dów do producenta ", "oprogramowania.   "};
-    for (int i = 0; i < 6; ++i) s.put(3 + i, 2, text::utf8_to_mazovia(opis[i]), kol("B/W*"));
+    const std::string_view opis[] = {"Wskazanie    \"TAK\"", "udostępni w syste-"_mz, "mie możliwość wysy-"_mz,
+                                     "łania raportów błę-"_mz, "dów do producenta "_mz, "oprogramowania.   "};
+    for (int i = 0; i < 6; ++i) s.put(3 + i, 2, opis[i], kol("B/W*"));
     bool tak = sys::file_exists(plik);
     for (;;) {
         s.put(1, 3, " TAK ", kol(tak ? "GR+/N" : "B/W*"));

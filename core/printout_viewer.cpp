@@ -220,7 +220,7 @@ void TEKST_NA_EKRAN(std::optional<std::string> plik) {
                 RAMKA(9, 25, 12, 54, w);
                 s.put(10, 26, " Wydruk od strony", box);
                 s.put(11, 26, "        do strony", box);
-                PODPO("Drukować od strony");
+                PODPO("Drukować od strony"_mz);
                 auto od = wpisz_pole(10, 45, 4, "1");
                 std::optional<std::string> doo;
                 if (od) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "console/keys.h"
+#include "core/background_tick.h"
 #include "core/frame_chars.h"
 #include "core/run_state.h"
 #include "sys/clock.h"
@@ -52,7 +53,7 @@ void half_block_shadow(int top, int left, int bottom, int right, std::optional<A
 }
 
 bool keeps_status_field() { return !g_state.unattended; }
-constexpr int kStatusRow = 23, kStatusLastCol = 17;
+constexpr int kStatusLastCol = kStatusWidth - 1;  // the tick's status field
 
 std::string date_text(const sys::Date& d) {
     char buf[48];
@@ -223,6 +224,67 @@ int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
     return k;
 }
 
+namespace {
+
+constexpr std::size_t kHintWidth = 80;
+
+std::string single_blanks(std::string_view t) {
+    std::string r;
+    for (char c : t)
+        if (c != ' ' || r.empty() || r.back() != ' ') r.push_back(c);
+    return r;
+}
+
+std::size_t hint_width(const std::vector<std::string>& pieces, bool spacing) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) n += pieces[i].size() + (spacing && i % 2 == 0 && i > 0 ? 1 : 0);
+    return n;
+}
+
+// A hint longer than the 80 columns of the hint line is made to fit before
+// it is cut: runs of blanks become one; in a plain hint " - " loses its
+// blanks; in a hint of keys and texts (pieces in turn, `spacing` a blank
+// before each key after the first) a text's trailing blanks go, then the
+// last words of the longest text, until it fits or no text has words left.
+std::string hint_fitted(std::string_view plain) {
+    std::string t(plain);
+    if (t.size() <= kHintWidth) return t;
+    t = single_blanks(t);
+    for (std::size_t p; t.size() > kHintWidth && (p = t.find(" - ")) != std::string::npos;) t.replace(p, 3, "-");
+    if (t.size() > kHintWidth) t.resize(kHintWidth);
+    return t;
+}
+
+void hint_fitted(std::vector<std::string>& pieces, bool spacing) {
+    if (hint_width(pieces, spacing) <= kHintWidth) return;
+    for (std::size_t i = 1; i < pieces.size(); i += 2) {
+        pieces[i] = single_blanks(pieces[i]);
+        if (i + 1 < pieces.size() && spacing)
+            while (!pieces[i].empty() && pieces[i].back() == ' ') pieces[i].pop_back();
+    }
+    while (hint_width(pieces, spacing) > kHintWidth) {
+        auto words = [](const std::string& p) {
+            const auto end = p.find_last_not_of(' ');
+            return end != std::string::npos && end > 0 && p.rfind(' ', end) != std::string::npos &&
+                   p.rfind(' ', end) > 0;
+        };
+        std::string* longest = nullptr;
+        for (std::size_t i = 1; i < pieces.size(); i += 2)
+            if (words(pieces[i]) && (!longest || pieces[i].size() > longest->size())) longest = &pieces[i];
+        if (!longest) break;
+        longest->erase(longest->rfind(' ', longest->find_last_not_of(' ')));
+        while (!longest->empty() && longest->back() == ' ') longest->pop_back();
+    }
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t room = kHintWidth - std::min(kHintWidth, width + (spacing && i % 2 == 0 && i > 0 ? 1 : 0));
+        if (pieces[i].size() > room) pieces[i].resize(room);
+        width += pieces[i].size() + (spacing && i % 2 == 0 && i > 0 ? 1 : 0);
+    }
+}
+
+}  // namespace
+
 SavedArea PODPO(std::string_view hints, bool spacing, bool save) {
     auto& s = scr();
     SavedArea saved = save ? SAVE_EK(24, 0, 24, 79) : SavedArea{};
@@ -237,20 +299,24 @@ SavedArea PODPO(std::string_view hints, bool spacing, bool save) {
     Batch batch;
     s.fill(Region{24, 0, 24, 79}, ' ', text_colour);
     if (text.find(':') == std::string::npos) {
+        text = hint_fitted(text);
         s.put(24, std::max(0, centred(80, text.size())), text, text_colour);
         return saved;
     }
-    int col = 0;
-    std::size_t start = 0;
-    for (int part = 0;; ++part) {
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0;;) {
         auto colon = text.find(':', start);
-        std::string piece = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        bool is_key = part % 2 == 0;
-        if (is_key && part > 0 && spacing) ++col;
-        s.put(24, col, piece, is_key ? key_colour : text_colour);
-        col += static_cast<int>(piece.size());
+        pieces.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         if (colon == std::string::npos) break;
         start = colon + 1;
+    }
+    hint_fitted(pieces, spacing);
+    int col = 0;
+    for (std::size_t part = 0; part < pieces.size(); ++part) {
+        bool is_key = part % 2 == 0;
+        if (is_key && part > 0 && spacing) ++col;
+        s.put(24, col, pieces[part], is_key ? key_colour : text_colour);
+        col += static_cast<int>(pieces[part].size());
     }
     return saved;
 }

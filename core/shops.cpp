@@ -1,4 +1,5 @@
 #include "core/shops.h"
+#include "core/shop_return.h"
 
 #include "core/run_state.h"
 #include "core/table_access.h"
@@ -47,6 +48,11 @@ bool ZMIENNE(std::string_view n) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc{} || p != t.data() + t.size()) return false;
     return ZMIENNE(v);
+}
+
+PowrotDoSklepu::~PowrotDoSklepu() {
+    obszary().close_all();
+    if (sklep > 0) ZMIENNE(sklep);
 }
 
 namespace {

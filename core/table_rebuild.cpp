@@ -9,6 +9,8 @@
 
 namespace torva::core {
 
+using namespace torva::text::literals;
+
 namespace detail {
 // Test hook: called at each step of a rebuild (1 renamed, 2 created,
 // 3 half the records appended, 4 all on disk, the ".DB" not yet erased).
@@ -154,8 +156,7 @@ void check_fits(const std::vector<xbase::FieldSpec>& struktura, Table& old, cons
     std::uint32_t rec = 0;
     if (!wartosci_mieszcza_sie(target, old, map, &field, &rec))
         throw NiePasuje(dbf.string() + ": rekord " + std::to_string(rec) + ": " +
-                        text::utf8_to_mazovia("wartość pola ") + field +
-                        text::utf8_to_mazovia(" nie mieści się w nowej strukturze"));
+                        std::string("wartość pola "_mz) + field + std::string(" nie mieści się w nowej strukturze"_mz));
 }
 
 }  // namespace

@@ -634,6 +634,7 @@ void KONFIG_KAS(std::string_view tryb) {
         for (const auto& sk : sklepy) lo.marked.push_back(sk.skomp);
         lo.start = poz;
         lo.window_row = rzad;
+        // LACZNOSC: the grid's key handler.
         lo.handler_fn = [&](int st, int item, int row) {
             poz = item;
             rzad = row;

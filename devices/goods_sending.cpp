@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/closing_note.h"
 #include "core/codepages.h"
 #include "core/print_job.h"
 #include "catalogue/table_use.h"
@@ -589,6 +590,7 @@ void WERYFIKACJA(std::string_view tryb_tekst) {
     p.listy = *listy;
     p.kx = kontekst_sklepu();
     bool dalej = true;
+    std::size_t wyslane = 0;
     {
         UzycieTabeli karty(r.KARTOTEKA, r.SCIEZKA + r.KARTOTEKA);
         UzycieTabeli log("LOG", r.SCIEZKA + "GRAFIKA/LOG");
@@ -609,6 +611,7 @@ void WERYFIKACJA(std::string_view tryb_tekst) {
             core::KOMUNIK({std::string("Listy towarów są zgodne"_mz)}, "W+/B");
         } else if (p.tryb != 3 || pokaz_do_zmiany_cen(karty.t(), *obrot, lista)) {
             dalej = DO_ELZAB(p, karty.t(), log, kody, lista);
+            if (dalej) wyslane = lista.size();
         } else {
             return;
         }
@@ -616,6 +619,8 @@ void WERYFIKACJA(std::string_view tryb_tekst) {
     if (!dalej) return;
     if (p.tryb <= 3) KODY_ELZAB(p.tryb);
     if (p.tryb == 1) POLACZ_KODY();
+    if (wyslane > 0 && p.tryb != 3)
+        core::KONIEC_AKCJI(std::string("Wysłano do urządzeń sklepu towarów: "_mz) + std::to_string(wyslane));
 }
 
 }  // namespace torva::devices

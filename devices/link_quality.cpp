@@ -228,7 +228,7 @@ void KOMUNIKATY_BLEDOW() {
     core::SavedArea zapis = ramka(1, 0, 22, 79);
     ekran().put(1, 20, " ANALIZA KOMUNIKATÓW ŁĄCZNOŚCI Z KASAMI "_mz, kol("GR+/B"));
     ekran().put(2, 1, " DATA     │ GODZ.  │ KOMUNIKAT"_mz, kol("GR+/B"));
-    klawisze("F10 - Rezygnacja i powrót");
+    klawisze(S("F10 - Rezygnacja i powrót"_mz));
     std::vector<std::string> w;
     for (const auto& b : k) w.push_back(b.data + S("│"_mz) + b.czas + S("│"_mz) + b.tresc.substr(0, 58));
     lista({3, 1, 19, 78}, w, static_cast<int>(w.size()), [&](int i) {

@@ -106,6 +106,7 @@ void CZY_LUNDIREX() {
         lo.colours = "W+/B,N/W";
         lo.start = poz;
         lo.window_row = rzad;
+        // USTAW_TR: the switch list's key handler.
         lo.handler_fn = [&](int tryb, int item, int row) {
             poz = item;
             rzad = row;

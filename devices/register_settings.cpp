@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/closing_note.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/station.h"
@@ -171,6 +172,19 @@ int STAN_DRUKARKI(int slot) {
     }
 }
 
+namespace {
+
+// The slots of the shop's registers, "1, 2"; with `modem` only those
+// without a TCP port.
+std::string numery_kas(const std::vector<UrzadzenieKasowe>& kasy, bool modem) {
+    std::string t;
+    for (const auto& u : kasy)
+        if (!u.sprawdzarka() && (!modem || u.port.empty())) t += (t.empty() ? "" : ", ") + std::to_string(u.slot);
+    return t;
+}
+
+}  // namespace
+
 void JEDN_ELZAB() {
     const std::string k = biezacy_katalog();
     auto lista = listy_urzadzen(k);
@@ -201,6 +215,7 @@ void JEDN_ELZAB() {
             return;
         }
     }
+    core::KONIEC_AKCJI(std::string("Jednostki miary zapisano w kasach: "_mz) + numery_kas(lista->kasy, false));
 }
 
 void USTAW_DZWONKI() {
@@ -223,6 +238,8 @@ void USTAW_DZWONKI() {
             return;
         }
     }
+    core::KONIEC_AKCJI(std::string("Ilość dzwonków ("_mz) + ALLTRIM(dzwonki) +
+                       std::string(") zapisano w kasach: "_mz) + numery_kas(lista->kasy, true));
 }
 
 void USTAW_HASLO() {

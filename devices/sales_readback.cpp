@@ -152,8 +152,8 @@ void znak(int wiersz, std::string_view z1, std::string_view z2, bool cicho) {
     if (wiersz < 0 || cicho || !console::has_console()) return;
     auto& s = console::console().screen();
     console::Attr a = console::parse_colour("B/GR*");
-    s.put(wiersz, 0, std::string(z1), a);
-    s.put(wiersz, 3, std::string(z2), a);
+    s.put(wiersz, kKolumnaZnaku, std::string(z1), a);
+    s.put(wiersz, kKolumnaZnaku + 3, std::string(z2), a);
     console::console().refresh();
 }
 
@@ -470,11 +470,14 @@ core::SavedArea plan(const std::string& sklep, const std::vector<Rejestr>& kasy)
     console::Attr a = console::parse_colour("W+/B");
     s.fill({8, 1, dol, 43}, ' ', a);
     s.put(8, 1, mz(" KOMUNIKACJA ZE SKLEPEM NR  "_mz) + sklep, console::parse_colour("GR+/B"));
-    s.put(9, 1, mz(" -> NAWIĄZYWANIE POŁĄCZENIA"_mz), a);
+    // Inside the frame: a step's mark (3 columns), its arrow (3), a blank
+    // and its text.
+    const std::string odstep(7, ' ');
+    s.put(9, 1, mz("    -> NAWIĄZYWANIE POŁĄCZENIA"_mz), a);
     int w = 10;
-    for (const Rejestr& k : kasy) s.put(w++, 1, mz("    ODCZYT SPRZEDAŻY Z KASY "_mz) + std::to_string(k.numer), a);
-    s.put(w++, 1, mz("    ROZŁĄCZANIE POŁĄCZENIA"_mz), a);
-    s.put(w, 1, mz("    AKTUALIZACJA SPRZEDAŻY"_mz), a);
+    for (const Rejestr& k : kasy) s.put(w++, 1, odstep + mz("ODCZYT SPRZEDAŻY Z KASY "_mz) + std::to_string(k.numer), a);
+    s.put(w++, 1, odstep + mz("ROZŁĄCZANIE POŁĄCZENIA"_mz), a);
+    s.put(w, 1, odstep + mz("AKTUALIZACJA SPRZEDAŻY"_mz), a);
     console::console().refresh();
     return pod;
 }

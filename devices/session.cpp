@@ -205,8 +205,8 @@ bool KONIEC_POL(std::optional<int> wiersz, bool cicho, const std::vector<std::st
             box = okienko(std::string("ROZŁĄCZANIE POŁĄCZENIA ZE SKLEPEM "_mz) + numer_sklepu());
         } else {
             console::Attr a = console::parse_colour("B/GR*");
-            scr.put(*wiersz, 0, " ■ "_mz, a);
-            scr.put(*wiersz, 3, " ->", a);
+            scr.put(*wiersz, kKolumnaZnaku, " ■ "_mz, a);
+            scr.put(*wiersz, kKolumnaZnaku + 3, " ->", a);
             console::console().refresh();
         }
     } else if (cicho && lista && console::has_console()) {

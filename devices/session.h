@@ -33,7 +33,9 @@ bool START_POL(std::optional<int> wiersz = std::nullopt, bool cicho = false, std
 
 // Closes the session: hangs up a modem link and releases the lock. False when
 // the hang-up tool reported an error. `lista`: the rows of the reading
-// progress window (quiet closing recolours it).
+// progress window (quiet closing recolours it). With a row, the marks " ■ "
+// and " ->" go at kKolumnaZnaku of it, inside the progress panel's frame.
+inline constexpr int kKolumnaZnaku = 1;
 bool KONIEC_POL(std::optional<int> wiersz = std::nullopt, bool cicho = false,
                 const std::vector<std::string>* lista = nullptr);
 

@@ -106,9 +106,4 @@ int lista_w_ramce(int gora, int lewa, int dol, int prawa, const std::string& nag
     return w;
 }
 
-PowrotDoSklepu::~PowrotDoSklepu() {
-    core::obszary().close_all();
-    if (sklep > 0) core::ZMIENNE(sklep);
-}
-
 }  // namespace torva::purchasing

@@ -1,6 +1,8 @@
 // Screen pieces of the purchasing reports that run over every shop.
 #pragma once
 
+#include "core/shop_return.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,11 +27,6 @@ int lista_w_ramce(int gora, int lewa, int dol, int prawa, const std::string& nag
                   const std::string& podpowiedz, int start = 1, const std::vector<int>& wyjscia = {}, int* klawisz = nullptr,
                   const std::vector<bool>& czerwone = {});
 
-// Held for the length of a run over the shops: when it goes, every work area
-// is closed and shop `sklep` (when above 0) is current again.
-struct PowrotDoSklepu {
-    int sklep;
-    ~PowrotDoSklepu();
-};
+using core::PowrotDoSklepu;
 
 }  // namespace torva::purchasing

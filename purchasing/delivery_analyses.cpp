@@ -241,7 +241,7 @@ void KONTROLA_DOSTAW() {
             }
             if (pozycje.empty()) continue;
             lista_w_ramce(3, 2, 20, 77, T(" NAZWA                         │  ILOŚĆ  │  DNI  │  STAN   │  DNI"_mz), pozycje,
-                  "F10 - Powrót na tabelę dowodów", 1, {}, nullptr, czerwone);
+                  T("F10 - Powrót na tabelę dowodów"_mz), 1, {}, nullptr, czerwone);
         }
     }
     core::REST_EK(calosc);
@@ -311,9 +311,9 @@ void WARTOSC_DOSTAW() {
         }
         m = std::to_string(rok) + (mies < 10 ? "0" : "") + std::to_string(mies);
     }
-    std::string opis = " MIESIĄCE:";
+    std::string opis = T(" MIESIĄCE:"_mz);
     for (const auto& m : miesiace) opis += " " + m.substr(0, 4) + "." + m.substr(4, 2);
-    ekran().put(2, 0, core::pad_right(T(text::utf8_to_mazovia(opis)), 80), kol("GR+/N"));
+    ekran().put(2, 0, core::pad_right(T(opis), 80), kol("GR+/N"));
     if (!otworz("DOSTAWCA", "DOSTAWCA", "NAZWADOS")) {
         core::REST_EK(calosc);
         return;
@@ -377,7 +377,7 @@ void WARTOSC_DOSTAW() {
                 core::KOMUNIK({"Brak danych"});
                 continue;
             }
-            lista_w_ramce(4, 18, 20, 61, T(" VEDUV │ DOSTAW │  WARTOŚĆ ZAK. "_mz), wiersze, "F10 - Koniec i powrót");
+            lista_w_ramce(4, 18, 20, 61, T(" VEDUV │ DOSTAW │  WARTOŚĆ ZAK. "_mz), wiersze, T("F10 - Koniec i powrót"_mz));
             continue;
         }
         // F5: every supplier, with the shops and the months of each.
@@ -438,7 +438,7 @@ void WARTOSC_DOSTAW() {
                         kol("GR+/N"));
             int k = 0;
             const int v = lista_w_ramce(3, 4, 21, 50, T(" DOSTAWCA            │ ILE D│    WARTOŚĆ"_mz), wiersze,
-                                "ENTER:Tabela sklepów :" + core::XCHR(27) + core::XCHR(26) +
+                                T("ENTER:Tabela sklepów :"_mz) + core::XCHR(27) + core::XCHR(26) +
                                     T(":Zmiana kolumny :F5:Dostawy m-cami :F10:Koniec i powrót"_mz),
                                 st, {key::F5, key::Left, key::Right}, &k);
             if (v == 0) break;
@@ -451,13 +451,13 @@ void WARTOSC_DOSTAW() {
                 std::vector<std::string> m;
                 for (const auto& [mies, wart] : wy.miesiace)
                     m.push_back(" " + mies.substr(0, 4) + "." + mies.substr(4, 2) + " " + kKreska + wart.str(13, 2));
-                lista_w_ramce(5, 52, 20, 77, T(" MIESIĄC │    WARTOŚĆ"_mz), m, "F10 - Koniec i powrót");
+                lista_w_ramce(5, 52, 20, 77, T(" MIESIĄC │    WARTOŚĆ"_mz), m, T("F10 - Koniec i powrót"_mz));
             } else {
                 std::vector<std::string> s;
                 for (const auto& [skrot, zl] : wy.sklepy)
                     s.push_back(" " + core::pad_right(skrot, 5) + " " + kKreska + core::pad_left(std::to_string(zl.ile), 6) + kKreska +
                                 zl.wartosc.str(13, 2));
-                lista_w_ramce(5, 50, 20, 79, T(" VEDUV │ ILE D│    WARTOŚĆ"_mz), s, "F10 - Koniec i powrót");
+                lista_w_ramce(5, 50, 20, 79, T(" VEDUV │ ILE D│    WARTOŚĆ"_mz), s, T("F10 - Koniec i powrót"_mz));
             }
         }
         ekran().put(22, 0, std::string(80, ' '), kol("W/N"));
@@ -579,7 +579,7 @@ void KAUCJE_W_SKLEPACH() {
             core::KOMUNIK({T("Brak danych szczegółowych"_mz)});
             continue;
         }
-        lista_w_ramce(3, 8, 21, 71, T(" OPAKOWANIE                    │ KAUCJE IL.│  SKUP IL."_mz), linie, "F10 - Koniec i powrót");
+        lista_w_ramce(3, 8, 21, 71, T(" OPAKOWANIE                    │ KAUCJE IL.│  SKUP IL."_mz), linie, T("F10 - Koniec i powrót"_mz));
     }
     core::REST_EK(calosc);
 }

@@ -180,15 +180,15 @@ int lista(int gora, int lewa, int dol, int prawa, const std::string& naglowek, c
 }
 
 struct Bledy {
-    const char* lista;
-    const char* opis;
+    std::string_view lista;
+    std::string_view opis;
 };
 // The error kinds of LOG_DOST.STER "1".."4".
 const Bledy kBledy[] = {
     {"BRAK KODU KR.", "BRAK KODU KRESKOWEGO NA DYSKIETCE"},
-    {"BŁĘDNY KOD   ", "NIEPOPRAWNY KOD KRESKOWY NA DYSKIETCE"},
+    {"BŁĘDNY KOD   "_mz, "NIEPOPRAWNY KOD KRESKOWY NA DYSKIETCE"},
     {"BRAK OFERTY  ", "BRAK TOWARU W OFERCIE DOSTAWCY"},
-    {"WYŻSZA CENA  ", "CENA WYŻSZA O "},
+    {"WYŻSZA CENA  "_mz, "CENA WYŻSZA O "_mz},
 };
 
 }  // namespace
@@ -288,7 +288,7 @@ void BLEDY_DYSKIETKI() {
         const std::string skrot = dostawca(log.raw(f_dost)) ? core::pad_right(pole(dost, "SKROT_2"), 5) : std::string("BRAK ");
         return " " + data_pokaz(log.raw(f_data)) + " " + skrot + " " + core::pad_right(log.raw(f_dowod), 10) + " " +
                core::pad_right(log.raw(f_veduv), 5) + " " + core::pad_right(log.raw(f_nazwa), 25) + " " +
-               (b ? T(text::utf8_to_mazovia(b->lista)) : std::string(13, ' '));
+               (b ? T(b->lista) : std::string(13, ' '));
     };
     core::RamkaOptions ro;
     ro.colour = "W+/B";
@@ -313,7 +313,7 @@ void BLEDY_DYSKIETKI() {
         const Bledy* b = rodzaj();
         ekran().put(19, 3, std::string(73, ' '), kol("W+/B"));
         if (b) {
-            std::string opis = text::utf8_to_mazovia(b->opis), kwota_tekst;
+            std::string opis = std::string(b->opis), kwota_tekst;
             if (log.raw(f_ster) == "4") {
                 kwota_tekst = core::ALLTRIM((Decimal::from_field(log, f_cena) - Decimal::from_field(log, f_oferta)).str(12, 2));
                 const std::string reszta = T(" ZŁ. W STOSUNKU DO OFERTY"_mz);

@@ -287,9 +287,9 @@ public:
             if (core::PRZERWAC(true)) return false;
             if (i + 1 == linie.size()) break;
             if (core::PROW() + 1 + 2 >= dlugosc_strony()) druk(regula(kSzer, k_.poziom, k_.ld, k_.sd, k_.pd));
-            else druk(regula(kSzer, k_.poziom, k_.ls, k_.ss, k_.ps));  // ODDZIEL
+            else druk(regula(kSzer, k_.poziom, k_.ls, k_.ss, k_.ps));  // ODDZIEL: the rule between lines
         }
-        druk(regula(kSzer, k_.poziom, k_.ld, k_.sd, k_.pd));  // ODDZIEL_DOL
+        druk(regula(kSzer, k_.poziom, k_.ld, k_.sd, k_.pd));  // ODDZIEL_DOL: the bottom rule after the last line
         if (dlugosc_strony() - core::PROW() < 5) {
             core::druk_eject();
             naglowek_strony(true);
@@ -397,16 +397,16 @@ private:
         if (!roznica.is_zero()) k2.push_back(T("Różnica "_mz) + "     " + obraz(roznica, 2, "9 999 999.99"));
         Decimal marza_d = n_.towary_d - n_.towary_z - n_.vat_d;
         if (n_.ro != "r" && n_.ro != "R") marza_d += n_.towary_z - n_.zakup_t;
-        const std::pair<const char*, Decimal> podsumowanie[] = {
+        const std::pair<std::string_view, Decimal> podsumowanie[] = {
             {"Towary w cenach zakupu netto    ", towary_z_},
             {"                detalicznych    ", towary_d_},
             {"Opakowania w cenach zakupu      ", opak_z_},
             {"Opakowania w cenach detalicznych", opak_d_},
-            {"Marża w cenach detalicznych     ", marza_d},
+            {"Marża w cenach detalicznych     "_mz, marza_d},
             {"VAT w cenach detalicznych       ", n_.vat_d},
         };
         for (const auto& [etykieta, kwota] : podsumowanie)
-            if (!kwota.is_zero()) k3.push_back(text::utf8_to_mazovia(etykieta) + obraz(kwota, 2, "9 999 999.99"));
+            if (!kwota.is_zero()) k3.push_back(std::string(etykieta) + obraz(kwota, 2, "9 999 999.99"));
         const std::size_t ile = std::max({k1.size(), k2.size(), k3.size()});
         for (std::size_t i = 0; i < ile; ++i) {
             const int w = core::PROW() + 1;
@@ -512,12 +512,12 @@ public:
         druk("");
         const int szer = 44, lewa = 20;
         druk(regula({szer}, k_.poziom, k_.lg, k_.sg, k_.pg), lewa);
-        const std::pair<const char*, Decimal> pola[] = {{"Wartość w cenach detalicznych", detal},
+        const std::pair<std::string_view, Decimal> pola[] = {{"Wartość w cenach detalicznych"_mz, detal},
                                                          {"                     zakupu", zakup},
                                                          {"VAT w cenach detalicznych", vat},
-                                                         {"Marża", detal - zakup - vat}};
+                                                         {"Marża"_mz, detal - zakup - vat}};
         for (const auto& [e, v] : pola)
-            druk(k_.pion + " " + core::pad_right(text::utf8_to_mazovia(e), 29) + obraz(v, 2, "9 999 999.99") + "  " + k_.pion,
+            druk(k_.pion + " " + core::pad_right(std::string(e), 29) + obraz(v, 2, "9 999 999.99") + "  " + k_.pion,
                  lewa);
         druk(regula({szer}, k_.poziom, k_.ld, k_.sd, k_.pd), lewa);
         druk("");
@@ -680,6 +680,7 @@ bool JEDEN_DOWOD(char rodzaj, std::string_view data, bool pytaj, const AliasyDow
     if (!core::DRUKARKA()) return false;
     const bool windows = r.XDOS_WIN == 2;
     if (prasa) {
+        // DOWOD_PRASA: the press delivery's note, margin 8.
         core::druk_margines(8);
         core::druk_kod(core::EMUL("B_WASKO"));
         Prasa p(n, nazwa, wybor->ladne);

@@ -53,7 +53,7 @@ namespace {
 
 constexpr double kCzekaj = 5;
 constexpr const char* kTabela = "NOWY";  // the supplier document table being looked at (the card picker reads its line there)
-constexpr char kKreska = '\xB3';            // "│"
+constexpr char kKreska = '\xB3';            // "│"_mz
 
 void zamknij(std::string_view alias) {
     if (core::obszary().select(alias)) core::obszary().close();
@@ -451,7 +451,7 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
     auto& r = core::rs();
     const core::SklepTab* sklep = sklep_o_skrocie(dl.odbiorca);
     if (!sklep) {
-        core::KOMUNIK({"Skrót sklepu : " + dl.odbiorca, "nie jest poprawny"});
+        core::KOMUNIK({std::string("Skrót sklepu : "_mz) + dl.odbiorca, "nie jest poprawny"});
         return false;
     }
     if (!core::DOBRY_SKLEP_OPERATORA(sklep->numer)) return true;

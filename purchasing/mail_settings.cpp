@@ -90,11 +90,11 @@ bool USTAWIENIA_POCZTY() {
     ro.shadow = true;
     core::RAMKA(6, 14, 15, 65, ro);
     ekran().put(7, 16, T("KONFIGURACJA POŁĄCZENIA INTERNETOWEGO"_mz), kol("GR+/B"));
-    const char* etykiety[] = {"Serwer SMTP  :", "Serwer POP3  :", "Adres poczty :", "Hasło        :"};
+    std::string_view etykiety[] = {"Serwer SMTP  :", "Serwer POP3  :", "Adres poczty :", "Hasło        :"_mz};
     const char* pola[] = {"SMTP", "POP3", "KONTO", "HASLO_I"};
     auto pokaz = [&] {
         for (int i = 0; i < 4; ++i) {
-            ekran().put(9 + i, 16, T(text::utf8_to_mazovia(etykiety[i])), kol("W+/B"));
+            ekran().put(9 + i, 16, T(etykiety[i]), kol("W+/B"));
             std::string v = pole(k, pola[i]);
             // The password is never shown: a fixed mask when one is set.
             if (i == 3) v = core::ALLTRIM(v).empty() ? std::string(20, ' ') : std::string(8, '*') + std::string(12, ' ');

@@ -627,9 +627,9 @@ std::vector<ZamowienieTowaru> podsumowanie(const std::string& dostawca, const st
     core::SavedArea calosc = core::SAVE_EK(0, 0, 24, 79);
     core::TYT(1, T(" ZAMÓWIENIE NA DZIEŃ "_mz) + data_pokaz(data) + " - " + core::ALLTRIM(dostawca) + " ");
     if (!pominiete.empty()) {
-        std::string t = " Bez zamówienia (dostawca zajęty): ";
+        std::string t = T(" Bez zamówienia (dostawca zajęty): "_mz);
         for (std::size_t i = 0; i < pominiete.size(); ++i) t += (i ? ", " : "") + core::ALLTRIM(pominiete[i]);
-        ekran().put(22, 0, core::pad_right(T(text::utf8_to_mazovia(t)), 80), kol("GR+/N"));
+        ekran().put(22, 0, core::pad_right(T(t), 80), kol("GR+/N"));
     }
     if (towary.empty()) {
         core::KOMUNIK({"Brak danych"});
@@ -730,11 +730,11 @@ std::optional<std::vector<core::SklepTab>> wybierz_sklepy(const std::string& naz
     ro.header_rule = 2;
     core::RAMKA(3, 10, 21, 40, ro);
     ekran().put(4, 11, core::pad_right(" VEDUV", 29), kol("GR+/B"));
-    const std::pair<const char*, const char*> klawisze[] = {
-        {" F2 ", "Komplet sklepów"}, {" ENTER ", "   Tak / nie"}, {" ESC ", "  Rezygnacja"}, {" F5 ", "  Zamówienia"}};
+    const std::pair<std::string_view, std::string_view> klawisze[] = {
+        {" F2 ", "Komplet sklepów"_mz}, {" ENTER ", "   Tak / nie"}, {" ESC ", "  Rezygnacja"}, {" F5 ", "  Zamówienia"_mz}};
     for (int i = 0; i < 4; ++i) {
-        ekran().put(5 + 2 * i, 43, T(text::utf8_to_mazovia(klawisze[i].first)), kol("N/W"));
-        ekran().put(5 + 2 * i, 51, T(text::utf8_to_mazovia(klawisze[i].second)), kol("W+/N"));
+        ekran().put(5 + 2 * i, 43, T(klawisze[i].first), kol("N/W"));
+        ekran().put(5 + 2 * i, 51, T(klawisze[i].second), kol("W+/N"));
     }
     int start = 1;
     std::optional<std::vector<core::SklepTab>> wynik;

@@ -361,9 +361,9 @@ std::optional<int> inne_konto(xbase::Table& d, Kontrahent& k, int biezacy) {
 }
 
 std::optional<Zaplata> sposob_zaplaty(xbase::Table& d, Kontrahent& k, int wiersz) {
-    static const char* kHint[] = {"Jeśli zapłata gotówką naciśnij ENTER",
-                                  "Jeśli zapłata przelewem naciśnij ENTER, F5 - Przelew na inne konto",
-                                  "Jeśli zapłata przelewem MPP naciśnij ENTER, F5 - Przelew na inne konto"};
+    static std::string_view kHint[] = {"Jeśli zapłata gotówką naciśnij ENTER"_mz,
+                                  "Jeśli zapłata przelewem naciśnij ENTER, F5 - Przelew na inne konto"_mz,
+                                  "Jeśli zapłata przelewem MPP naciśnij ENTER, F5 - Przelew na inne konto"_mz};
     const std::vector<std::string> poz{T(" GOTÓWKA "_mz), " PRZELEW ", "  MPP  "};
     int slot = 0;
     int biezaca = k.rachunek[0].empty() ? 1 : 2;
@@ -374,7 +374,7 @@ std::optional<Zaplata> sposob_zaplaty(xbase::Table& d, Kontrahent& k, int wiersz
             ekran().put(wiersz, x, T(poz[static_cast<std::size_t>(i)]), kol(i + 1 == biezaca ? "N/W" : "W+/B"));
             x += static_cast<int>(poz[static_cast<std::size_t>(i)].size()) + 1;
         }
-        core::PODPO(T(text::utf8_to_mazovia(kHint[biezaca - 1])));
+        core::PODPO(T(kHint[biezaca - 1]));
         const int kk = console::console().wait_key(-1);
         if (kk == key::Esc || kk == key::F10) return std::nullopt;
         if (kk == key::Left || kk == key::Up) biezaca = biezaca == 1 ? 3 : biezaca - 1;
@@ -520,9 +520,9 @@ struct Rejestr {
 };
 std::vector<Rejestr> rejestry(const fs::path& katalog) {
     std::vector<Rejestr> r;
-    for (const char* n : {"TOWARY       T", "SUROWCE       ", "MATERIAŁY    M", "WYPOSAŻENIE  W", "SRODKI TRWAŁES",
-                          "INWESTYCJE   I", "USŁUGI-KOSZTYU"}) {
-        const std::string t = text::utf8_to_mazovia(n);
+    for (std::string_view n : {std::string_view("TOWARY       T"), std::string_view("SUROWCE       "), "MATERIAŁY    M"_mz, "WYPOSAŻENIE  W"_mz, "SRODKI TRWAŁES"_mz,
+                          std::string_view("INWESTYCJE   I"), "USŁUGI-KOSZTYU"_mz}) {
+        const std::string t = std::string(n);
         r.push_back({t.substr(0, t.size() - 1), t.back()});
     }
     if (sys::file_exists(katalog / "DALSZE.DBF") && otworz(katalog / "DALSZE", "F_DALSZE", false)) {
@@ -589,13 +589,13 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZak
     } przywroc{ekran_przed};
 
     // 2. The kind of the document.
-    static const char* kRodzaje[] = {" DOWÓD DOST. ", " F-RA VAT    ", " F-RA \"ZPCHr\"", " F-RA \"RR\"   ",
+    static std::string_view kRodzaje[] = {" DOWÓD DOST. "_mz, " F-RA VAT    ", " F-RA \"ZPCHr\"", " F-RA \"RR\"   ",
                                      " F-RA \"MP\"   "};
     static const char* kPokaz[] = {"", "VAT", "\"ZPCHr\"", "\"RR\"", "\"MP\""};
     int rodzaj = 2;
     if (pytaj_rodzaj) {
         std::vector<std::string> p;
-        for (const char* r : kRodzaje) p.push_back(text::utf8_to_mazovia(r));
+        for (std::string_view r : kRodzaje) p.push_back(std::string(r));
         rodzaj = lista(8, 33, T(" RODZAJ DOK."), p, "", 2);
         if (rodzaj <= 1) return;
     }
@@ -823,7 +823,7 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZak
         std::vector<std::string> p;
         for (const auto& n : placowki) p.push_back(" " + n + " ");
         const int nr = lista(5, 22, T("   PLACÓWKA"_mz), p,
-                             T("ENTER:Przypisanie do rejestru tej placówki :F10:Rezygnacja z zapisu w rejestrach"));
+                             T("ENTER:Przypisanie do rejestru tej placówki :F10:Rezygnacja z zapisu w rejestrach"_mz));
         if (nr <= 0) {
             stempel(katalog);
             return;

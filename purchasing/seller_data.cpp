@@ -117,12 +117,12 @@ void DANE_FIRMOWE() {
     std::vector<console::Field> f{console::Field::character(10, 10, adres), console::Field::character(11, 10, bank),
                                   console::Field::character(12, 10, inne), console::Field::character(14, 10, ident),
                                   console::Field::character(15, 10, numer)};
-    const char* podpowiedzi[] = {"Pole przewidziane do wpisania adresu firmy", "Pole do wpisania nazwy i adresu sklepu",
+    std::string_view podpowiedzi[] = {"Pole przewidziane do wpisania adresu firmy", "Pole do wpisania nazwy i adresu sklepu",
                                  "Miejsce do wpisania nazwy banku i nr konta bankowego lub innych danych",
-                                 "Wpisz nazwę numeru identyfikacyjnego swojej firmy",
+                                 "Wpisz nazwę numeru identyfikacyjnego swojej firmy"_mz,
                                  "Wpisz numer identyfikacyjny swojej firmy"};
     for (std::size_t i = 0; i < f.size(); ++i) {
-        const std::string h = text::utf8_to_mazovia(podpowiedzi[i]);
+        const std::string h = std::string(podpowiedzi[i]);
         f[i].when = [h] {
             core::PODPO(h);
             return true;
@@ -226,13 +226,13 @@ void NUMERY_DOK() {
                                       console::Field::numeric(rz, 38, przecena, 0, "99999"),
                                       console::Field::numeric(rz, 53, korygujaca, 0, "99999"),
                                       console::Field::character(rz, 70, skrot, "@!")};
-        const char* podpowiedzi[] = {"Wprowadź numer ostatniej wystawionej Faktury VAT, F10 - Rezygnacja i powrót",
-                                     "Wprowadź numer ostatniego dokumentu przeceny , F10 - Rezygnacja i powrót",
-                                     "Wprowadź numer ostatniej wystawionej faktury koryg., F10 - Rezygnacja",
-                                     "Wprowadź skrót sklepu do oznaczenia Faktury VAT, F10 - Rezygnacja i powrót"};
+        std::string_view podpowiedzi[] = {"Wprowadź numer ostatniej wystawionej Faktury VAT, F10 - Rezygnacja i powrót"_mz,
+                                     "Wprowadź numer ostatniego dokumentu przeceny , F10 - Rezygnacja i powrót"_mz,
+                                     "Wprowadź numer ostatniej wystawionej faktury koryg., F10 - Rezygnacja"_mz,
+                                     "Wprowadź skrót sklepu do oznaczenia Faktury VAT, F10 - Rezygnacja i powrót"_mz};
         std::int64_t* liczby[] = {&faktura, &przecena, &korygujaca};
         for (std::size_t i = 0; i < f.size(); ++i) {
-            const std::string h = text::utf8_to_mazovia(podpowiedzi[i]);
+            const std::string h = std::string(podpowiedzi[i]);
             f[i].when = [h] {
                 core::PODPO(h);
                 return true;

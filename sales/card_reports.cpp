@@ -272,7 +272,7 @@ void pozycje_karty(Tabele& tab, Towary& towary, xbase::Table& kn, bool okresowy)
     if (okresowy) {
         l.naglowek = pad_right(S("NAZWA TOWARU"_mz), 25) + kKreska + S("   ILOŚĆ "_mz) + kKreska + S("  WARTOŚĆ"_mz) +
                      kKreska + "   RABAT" + kKreska + " %R" + kKreska + "PKT.S";
-        l.podpowiedz = "F10 - Koniec podglądu tego paragonu";
+        l.podpowiedz = "F10 - Koniec podglądu tego paragonu"_mz;
     } else {
         l.lewa = 14;
         l.prawa = 65;

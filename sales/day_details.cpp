@@ -503,7 +503,7 @@ void WG_WARTOSCI(const std::map<long, KwotaZlotych>& kwoty, const OknoWartosci& 
         pokaz(false);
     }
     pokaz(otwarty);
-    core::PODPO("F10 - Koniec i powrót");
+    core::PODPO("F10 - Koniec i powrót"_mz);
     while (true) {
         const int k = core::INKEY_TRAP(0.0);
         if (k == key::Esc || k == key::F10) break;
@@ -694,7 +694,7 @@ void Ekran::W_GODZINACH(int godz, int slot) {
     while (true) {
         const int pierwszy = ramka(3, 20, 21, 55, "Godz. K. Nr p.  Kwota  Poz");
         s.put(20, 21, pad_right(S("RAZEM") + kw(suma, 17), 34), A("GR+/B"));
-        core::PODPO(S("ENTER:Szczegóły paragonu :") + core::XCHR(26) + S(":Przesuń w prawo :"_mz) + core::XCHR(27) +
+        core::PODPO(S("ENTER:Szczegóły paragonu :"_mz) + core::XCHR(26) + S(":Przesuń w prawo :"_mz) + core::XCHR(27) +
                     S(":Przesuń w lewo  :F10:Koniec i powrót"_mz));
         std::vector<std::string> wiersze;
         for (const ParagonDnia* x : p)

@@ -462,6 +462,7 @@ void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
                                       .naglowek = S("      NAZWA GRUPY           OBRÓT     UDZIAŁ"_mz), .wiersze = rzedy,
                                       .podpowiedz = S("ENTER - Towary w tej grupie, F10 - Rezygnacja i powrót"_mz),
                                       .stopka = pad_right(" RAZEM", 26) + razem.str(11, 2), .start = start});
+        // BIEZACE_W_GRUPACH: the group list's keys (Enter: the group's goods).
         if (wy.klawisz != key::Enter || wy.pozycja == 0) break;
         start = wy.pozycja;
         const Grupa& g = grupy[static_cast<std::size_t>(wy.pozycja - 1)];

@@ -198,7 +198,7 @@ bool wydaj(const core::SklepTab& sklep, const KartaPunktow& karta) {
     return true;
 }
 
-// The card's gifts in the shop with their returns.
+// WYDANE_PREZENTY: the card's gifts in the shop with their returns.
 bool wydane(const core::SklepTab& sklep, const KartaPunktow& karta) {
     const std::string sc = sklep.katalog;
     Otwarte o;

@@ -182,6 +182,7 @@ struct Przegladarka {
         return w;
     }
 
+    // POKAZ_PUNKTY: the cards with their points, the left part.
     void rysuj_lewa() {
         auto& s = console::console().screen();
         const auto zwykly = console::parse_colour("W+/B"), jasny = console::parse_colour("N/W");
@@ -685,6 +686,7 @@ void PUNKTY_S() {
     std::vector<std::string> wiersze;
     for (const auto& p : pozycje) wiersze.push_back(wiersz_punktow(p));
     int wybor = 0;
+    // OBS_PKT: the list's keys (F5 prints it).
     for (;;) {
         core::PODPO(std::string(" ") + core::XCHR(25) + core::XCHR(24) +
                     T(":Zmiana numeru karty :F5:Wydruk zestawienia punktowego :F10:Rezygnacja i powrót"_mz));

@@ -1,5 +1,8 @@
 #include "sales/menu_actions.h"
 
+#include "core/closing_note.h"
+#include "core/run_state.h"
+#include "core/text_helpers.h"
 #include "sales/card_balances.h"
 #include "sales/card_reports.h"
 #include "sales/customer_cards.h"
@@ -18,8 +21,11 @@
 #include "sales/shop_sales.h"
 #include "sales/sold_out.h"
 #include "sales/staff_purchases.h"
+#include "sys/mazovia.h"
 
 namespace torva::sales {
+
+using namespace torva::text::literals;
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KARTY_RABATOWE", [](std::string_view) { KARTY_RABATOWE(); });
@@ -47,7 +53,12 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });
     ustaw_operacje_sklepu("9", [](const std::string&) { WYDRUK_REKLAMACJI(); });
     ustaw_operacje_sklepu("10", [](const std::string&) { FAKTUROWANIE(); });
-    ustaw_operacje_sklepu("11", [](const std::string& data) { ZAKONCZENIE_DNIA(data); });
+    // The end of day says which day of which shop it closed.
+    ustaw_operacje_sklepu("11", [](const std::string& data) {
+        if (ZAKONCZENIE_DNIA(data) != 0) return;
+        core::KONIEC_AKCJI(std::string("Zamknięto dzień "_mz) + data_pokaz(data) + " w sklepie " +
+                           core::ALLTRIM(core::rs().VEDUV));
+    });
 }
 
 void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }

@@ -249,7 +249,7 @@ void PO_ILE(const std::string& numer, const std::string& od) {
     for (;;) {
         s.put(21, 24, pad_right(szukaj.empty() ? std::string() : "Szukaj: " + szukaj, 32), console::parse_colour("GR+/N"));
         const WyborListy wb = lista(6, 23, 19, 56, S("          NAZWA TOWARU"), w,
-                                    S("ENTER:Ceny zakupu :Litery:Szukanie :F10:Powrót"), litery, start);
+                                    S("ENTER:Ceny zakupu :Litery:Szukanie :F10:Powrót"_mz), litery, start);
         if (wb.pozycja == 0) break;
         if (wb.klawisz != key::Enter) {
             szukaj += static_cast<char>(wb.klawisz);

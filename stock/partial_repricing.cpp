@@ -746,7 +746,7 @@ void Czesciowa::wykonaj() {
     std::string numer;
     if (!zamknij_dzien(numer)) return;
     wczytaj();
-    if (!tak_nie({T(" WYDRUK DOWODU PRZECENY TOWARÓW"_mz), "        Drukować ( T/N )"})) return;
+    if (!tak_nie({T(" WYDRUK DOWODU PRZECENY TOWARÓW"_mz), T("        Drukować ( T/N )"_mz)})) return;
     devices::KONIEC_POL();
     zamkniete_ = true;
     druk(numer);

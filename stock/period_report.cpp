@@ -760,10 +760,10 @@ void STANY_RECZNE() {
     std::vector<console::Field> f{console::Field::day(13, 34, data),
                                   console::Field::numeric(14, 34, towary, 2, "9999999.99"),
                                   console::Field::numeric(15, 34, opak, 2, "9999999.99")};
-    const char* komunikaty[] = {"Wpisz datę rejestrowanych stanów bazowych", "Wpisz stan towarów na ten dzień",
-                                "Wpisz stan opakowań na ten dzień"};
+    std::string_view komunikaty[] = {"Wpisz datę rejestrowanych stanów bazowych"_mz, "Wpisz stan towarów na ten dzień"_mz,
+                                "Wpisz stan opakowań na ten dzień"_mz};
     for (std::size_t i = 0; i < f.size(); ++i) {
-        const std::string m = text::utf8_to_mazovia(komunikaty[i]);
+        const std::string m = std::string(komunikaty[i]);
         f[i].when = [m] {
             core::PODPO(m);
             return true;

@@ -163,8 +163,8 @@ bool zapisz_doladowania(const std::string& numer, const UstawieniaDoladowan& u) 
 
 namespace {
 
-// P_ODBIORCOW / KTO_DOLADOWUJE: a supplier of the current shop chosen by
-// name; `skrot` keeps its value when the operator leaves.
+// KTO_DOLADOWUJE: a supplier of the current shop chosen by name; `skrot`
+// keeps its value when the operator leaves.
 bool KTO_DOLADOWUJE(std::string& skrot) {
     TabeleAnalizy tab;
     xbase::Table* d = tab.otworz(core::ROZNICE() + "DOSTAWCA", "D_DOSTAWCA", false);
@@ -183,6 +183,7 @@ bool KTO_DOLADOWUJE(std::string& skrot) {
         w.push_back(pad_right(t[i].nazwa, 20) + kKreska + pad_right(t[i].skrot, 5));
         if (pad_right(t[i].skrot, 5) == pad_right(skrot, 5)) start = static_cast<int>(i + 1);
     }
+    // P_ODBIORCOW: the suppliers' list and its keys.
     const WyborListy wb = lista(5, 24, 20, 53, S("SKRÓT W DOSTAWCACH (DOŁADOWAŃ)"_mz), w,
                                 S("ENTER:Dostawca doładowań :F10:Bez zmiany"_mz), {}, start);
     if (wb.pozycja == 0) return false;

@@ -69,6 +69,9 @@ constexpr int kGora = 4, kLewa = 3, kDol = 21, kPrawa = 76;
 constexpr int kPierwszyWiersz = kGora + 3, kOstatniWiersz = kDol - 1;
 constexpr int kKolNazwa = kLewa + 1 + 15, kKolCenaS = kKolNazwa + 29, kKolCenaN = kKolCenaS + 9,
               kKolIlosc = kKolCenaN + 9;
+// The card box under the list, over its bottom border and above the hint
+// line: one row of figures, the new margin (asked and shown) at its right.
+constexpr int kPudloGora = kDol, kPudloWiersz = kDol + 1, kPudloDol = kDol + 2, kKolMarzyNowej = 61;
 
 std::string wiersz_linii(const Linia& l) {
     return core::pad_right(l.kod_k, 13) + " " + kKreska + core::pad_right(l.nazwa, 28) + kKreska +
@@ -257,14 +260,15 @@ bool Przecena::ZNAJDZ(const std::string& wartosc, int wiersz, Decimal dostawa) {
     const Decimal stan = core::liczba(k, "ILOSCK2");
     Decimal marza;
     catalogue::USTAL_MARZE(core::liczba(k, "CENA_D"), core::liczba(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
-    pudlo_karty_ = core::SAVE_EK(kDol + 1, 10, 24, 69);
+    pudlo_karty_ = core::SAVE_EK(kPudloGora, 0, kPudloDol, 79);
     core::RamkaOptions o;
     o.colour = "W+/BG";
-    core::RAMKA(kDol + 1, 10, 23, 69, o);
-    ekran().put(kDol + 2, 12,
-                T("Stan bieżący "_mz) + liczba(stan, 3) + T("  Do przeceny "_mz) + liczba(stan - dostawa, 3) +
-                    T("  Marża bieżąca "_mz) + liczba(marza, 2) + "  " + T("Marża nowa"_mz),
+    core::RAMKA(kPudloGora, 0, kPudloDol, 79, o);
+    const std::string stan_tekst = T("Stan bieżący "_mz) + liczba(stan, 3) + T("  Do przeceny "_mz) +
+                                   liczba(stan - dostawa, 3) + T("  Marża bieżąca "_mz) + liczba(marza, 2);
+    ekran().put(kPudloWiersz, 2, core::pad_right(stan_tekst.substr(0, kKolMarzyNowej - 3), kKolMarzyNowej - 2),
                 kol("W+/BG"));
+    ekran().put(kPudloWiersz, kKolMarzyNowej, core::pad_right(T("Marża nowa"_mz), 78 - kKolMarzyNowej), kol("W+/BG"));
     return true;
 }
 
@@ -275,9 +279,9 @@ bool Przecena::PODAJ_MARZE(Decimal& cena) {
     Decimal marza;
     catalogue::USTAL_MARZE(core::liczba(k, "CENA_D"), zakup, marza, pole(k, vat_.pole), false);
     std::int64_t m = marza.in(2);
-    std::vector<console::Field> f{console::Field::numeric(kDol + 3, 30, m, 2, "@Z 9999.99")};
+    std::vector<console::Field> f{console::Field::numeric(kPudloWiersz, kKolMarzyNowej, m, 2, "@Z 9999.99")};
     f[0].label = T("Marża %"_mz);
-    core::SavedArea zapis = core::SAVE_EK(kDol + 3, 12, kDol + 3, 69);
+    core::SavedArea zapis = core::SAVE_EK(kPudloWiersz, kKolMarzyNowej, kPudloWiersz, 78);
     core::SavedArea pod = core::PODPO(T("Wpisz nowy procent realizowanej marży na towarze"_mz), true, true);
     auto w = console::read_form(f);
     core::REST_EK(pod);
@@ -293,9 +297,9 @@ void Przecena::WYPISZ_MARZE(Decimal cena) {
     xbase::Table& k = tab_.t(r.KARTOTEKA);
     Decimal marza;
     catalogue::USTAL_MARZE(cena, core::liczba(k, "CENA_Z"), marza, pole(k, vat_.pole), false);
-    ekran().put(kDol + 2, 12 + 0, "", kol("W+/BG"));
-    std::string t = T("Marża nowa "_mz) + liczba(marza, 2);
-    ekran().put(kDol + 2, 68 - static_cast<int>(t.size()), t, kol("GR+/BG"));
+    const std::string t = T("Marża nowa "_mz) + liczba(marza, 2);
+    ekran().put(kPudloWiersz, kKolMarzyNowej, core::pad_right(t.substr(0, 78 - kKolMarzyNowej), 78 - kKolMarzyNowej),
+                kol("GR+/BG"));
 }
 
 Przecena::Wpis Przecena::nowa_linia(int wiersz, const std::optional<PozycjaPromocji>& pozycja) {

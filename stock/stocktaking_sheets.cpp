@@ -171,7 +171,8 @@ void KARTOTEKA_() {
     ekran().put(22, 2, "Ostatnia operacja " + data_ekranu(pole(ma, "OST_OPER")) + zakup, kol("W/B"));
 }
 
-// The lines of the page on rows 7-17 and the running sums on row 4.
+// The lines of the page on rows 7-17 and the running sums on row 4
+// (OZNACZ_KOLOR: the line just written highlighted).
 void pokaz_linie(int podswietlona = -1) {
     auto& s = stan();
     auto& r = core::rs();
@@ -1104,7 +1105,7 @@ void REJ_RUX() {
     core::SavedArea ekran_przed = core::SAVE_EK(0, 0, 24, 79);
     while (true) {
         FORMATKA();
-        // Choosing the page (DOWODY_KONTRA): the sheets of the date.
+        // DOWODY_KONTRA: choosing the page among the sheets of the date.
         auto strony = strony_daty(s.datar);
         xbase::Table& d = tab("DOWODY");
         std::vector<std::string> w;

@@ -678,7 +678,7 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
     }
     auto stacja = katalog_stacji(litera);
     if (!stacja) {
-        core::KOMUNIK({"Brak stacji dysków", std::string(1, litera) + ":"});
+        core::KOMUNIK({std::string("Brak stacji dysków"_mz), std::string(1, litera) + ":"});
         return false;
     }
     const std::uint64_t rozmiar = fs::file_size(archiwum, ec);

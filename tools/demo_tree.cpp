@@ -188,6 +188,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
 
     core::RunState::reset();
     core::DaneInstalacji dane;
+    // UTF-8 on purpose: the demo's names here and below go through mz() at run time.
     dane.firma = mz("Sieć Sklepów \"Demo\"");
     dane.sklepy = {{1, mz("Sklep przy Rynku"), true, "", false, "Radom", false},
                    {2, mz("Sklep Centrum"), true, "", false, "Kielce", false},
@@ -226,7 +227,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     std::ofstream(root / "PLIKI_INSTALACJI.QL") << "# files of a complete installation, one a line\n";
     std::ofstream(root / "NARZEDZIA_KAS.QL") << "# the register maker's tools, one a line\n";
 
-    // Suppliers and goods groups.
+    // Suppliers and goods groups (UTF-8 on purpose: mz() converts the names).
     const char* dostawcy[][2] = {{"MLECZ", "Mleczarnia Radomka"}, {"PIEKA", "Piekarnia Kłos"},
                                  {"HURTO", "Hurtownia Spożywcza"}, {"NAPOJ", "Napoje Źródło"},
                                  {"CHEMI", "Chemia Domowa"}};
@@ -286,7 +287,8 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     // The goods: barcoded goods get codes above the boundary B of ZAKRES
     // (past the service codes), goods sold by weight internal codes from 1
     // with the code as their register code. The cards hold the code in the
-    // three forms a tree meets: left-aligned, zero-padded, right-aligned.
+    // three forms a tree meets: left-aligned, zero-padded, right-aligned
+    // (UTF-8 on purpose: mz() converts the names).
     const char* rzeczy[][3] = {
         {"MLEKO", "1", "MLECZ"},      {"JOGURT", "1", "MLECZ"},     {"SER ŻÓŁTY", "1", "MLECZ"},
         {"MASŁO", "1", "MLECZ"},      {"CHLEB", "2", "PIEKA"},      {"BUŁKA", "2", "PIEKA"},

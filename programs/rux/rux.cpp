@@ -115,7 +115,7 @@ void do_sklepu() {
     core::OpcjeOtwarcia o = core::otwarcie_w_tle();
     o.alias = "IKOMISJE";
     if (!core::OTWORZ_DBF(r.SCIEZKA + "KOMISJE", true, 0, o)) {
-        bez_dolaczenia("Tabela KOMISJE sklepu " + n + " nie otwiera się");
+        bez_dolaczenia("Tabela KOMISJE sklepu " + n + std::string(" nie otwiera się"_mz));
         return;
     }
     xbase::Table& k = *wa.table("IKOMISJE");
@@ -305,7 +305,7 @@ void MAIN(const std::vector<std::string>& argumenty) {
     r.LISTA_SKLEPOW = {{numer, przebieg().zaklad, true, "", false, "", false}};
     if (!przebieg().hurt) {
         if (!core::ZMIENNE(numer)) {
-            bez_dolaczenia("zły numer sklepu " + sklep);
+            bez_dolaczenia(std::string("zły numer sklepu "_mz) + sklep);
             return;
         }
         const std::string t = std::to_string(numer);

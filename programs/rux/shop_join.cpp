@@ -74,7 +74,7 @@ bool INWE_DO_BAZ() {
         core::OpcjeOtwarcia o = core::otwarcie_w_tle();
         o.alias = alias;
         if (!core::OTWORZ_DBF(r.SCIEZKA + plik, true, 5, o)) {
-            bez_dolaczenia("tabela " + plik + " sklepu nie otwiera się");
+            bez_dolaczenia("tabela " + plik + std::string(" sklepu nie otwiera się"_mz));
             return false;
         }
     }

@@ -130,7 +130,7 @@ void DO_HURTU() {
     core::OpcjeOtwarcia o = core::otwarcie_w_tle();
     o.alias = "KOMISJE";
     if (!core::OTWORZ_DBF("KOMISJE", true, 0, o)) {
-        bez_dolaczenia("Tabela KOMISJE nie otwiera się");
+        bez_dolaczenia("Tabela KOMISJE nie otwiera się"_mz);
         return;
     }
     ODCZYTAJ_TERMINAL("KOMISJE");
@@ -142,7 +142,7 @@ bool INWEH_DO_BAZ() {
     const NazwyHurtu n = nazwy_hurtu();
     if (!otworz(n.towary, "TO", n.porzadek_towarow) || !otworz(n.dowody, "FF", n.porzadek_dowodow) ||
         !otworz(n.zlecenia, "SP", "")) {
-        bez_dolaczenia("Tabele magazynu " + core::ALLTRIM(magazyn()) + " nie otwierają się");
+        bez_dolaczenia("Tabele magazynu " + core::ALLTRIM(magazyn()) + std::string(" nie otwierają się"_mz));
         return false;
     }
     xbase::Table& to = *wa.table("TO");
@@ -169,7 +169,7 @@ bool INWEH_DO_BAZ() {
             wa.select("FF");
             if (!ff.seek(data + liczba6(numer) + " s")) {
                 if (!core::APPEND_B(5)) {
-                    bez_dolaczenia("nie można dopisać dokumentu " + std::to_string(numer) + " do " + n.dowody);
+                    bez_dolaczenia(std::string("nie można dopisać dokumentu "_mz) + std::to_string(numer) + " do " + n.dowody);
                     return false;
                 }
                 pisz_date(ff, "DATA_", data);
@@ -193,7 +193,7 @@ bool INWEH_DO_BAZ() {
                 return false;
             }
         } else if (!core::APPEND_B(5)) {
-            bez_dolaczenia("nie można dopisać wiersza " + std::to_string(i + 1) + " do " + n.zlecenia);
+            bez_dolaczenia(std::string("nie można dopisać wiersza "_mz) + std::to_string(i + 1) + " do " + n.zlecenia);
             return false;
         }
         sp.set_text(sp.field_or_throw("KOD_Z"), kod);

@@ -7,6 +7,7 @@
 #include "sys/files.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -18,6 +19,17 @@ int main(int, char** argv) {
     // A copy of the program under another name does not start.
     if (!torva::zirezu::nazwa_programu_dobra(argv[0])) {
         std::fprintf(stderr, "zirezu: the program file is not named ZIREZU\n");
+        return 1;
+    }
+    // The screen's Polish letters and frames need a UTF-8 terminal.
+    if (!torva::console::utf8_locale()) {
+        const char* lang = std::getenv("LC_ALL");
+        if (!lang || !*lang) lang = std::getenv("LC_CTYPE");
+        if (!lang || !*lang) lang = std::getenv("LANG");
+        std::fprintf(stderr,
+                     "zirezu: ZIREZU needs a UTF-8 terminal, and the locale %s is not UTF-8.\n"
+                     "zirezu: start it with LANG=C.UTF-8 (or pl_PL.UTF-8) on a UTF-8 terminal.\n",
+                     lang ? lang : "");
         return 1;
     }
     try {

@@ -181,7 +181,7 @@ void sklepy_skomputeryzowane(const Pozycja&) {
         core::obszary().close_all();
         return;
     }
-    std::vector<std::string> co{std::string(" Bieżące dane   "_mz), " Wysyłka danych "};
+    std::vector<std::string> co{std::string(" Bieżące dane   "_mz), std::string(" Wysyłka danych "_mz)};
     int wybor = core::maly_wybor(std::string("  CO DOŁĄCZYĆ? "_mz), co);
     if (wybor == 0) return;
     bool pierwszy = true;

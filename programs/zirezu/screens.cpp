@@ -28,25 +28,24 @@ namespace {
 
 console::Screen& ekran() { return console::console().screen(); }
 console::Attr kol(std::string_view c) { return console::parse_colour(c); }
-std::string mz(std::string_view utf8) { return text::utf8_to_mazovia(utf8); }
 
 // The product word in line-drawing letters, four rows.
-const char* const kSlowo[4] = {
-    "╔═══╗ ╔═══╗ ╔═══╗ ╗   ╔ ╔═══╗",
-    "  ║   ║   ║ ║   ║ ║   ║ ║   ║",
-    "  ║   ║   ║ ╠═╦═╝ ╚╗ ╔╝ ╠═══╣",
-    "  ╨   ╚═══╝ ╨ ╚═  ╚═╝  ╨   ╨",
+const std::string_view kSlowo[4] = {
+    "╔═══╗ ╔═══╗ ╔═══╗ ╗   ╔ ╔═══╗"_mz,
+    "  ║   ║   ║ ║   ║ ║   ║ ║   ║"_mz,
+    "  ║   ║   ║ ╠═╦═╝ ╚╗ ╔╝ ╠═══╣"_mz,
+    "  ╨   ╚═══╝ ╨ ╚═  ╚═╝  ╨   ╨"_mz,
 };
 
 // The product word in block letters, seven rows.
-const char* const kBlok[7] = {
-    "█████  ████  █████  █   █   ███ ",
-    "  █   █    █ █    █ █   █  █   █",
-    "  █   █    █ █    █ █   █  █   █",
-    "  █   █    █ █████  █   █  █████",
-    "  █   █    █ █  █    █ █   █   █",
-    "  █   █    █ █   █   █ █   █   █",
-    "  █    ████  █    █   █    █   █",
+const std::string_view kBlok[7] = {
+    "█████  ████  █████  █   █   ███ "_mz,
+    "  █   █    █ █    █ █   █  █   █"_mz,
+    "  █   █    █ █    █ █   █  █   █"_mz,
+    "  █   █    █ █████  █   █  █████"_mz,
+    "  █   █    █ █  █    █ █   █   █"_mz,
+    "  █   █    █ █   █   █ █   █   █"_mz,
+    "  █    ████  █    █   █    █   █"_mz,
 };
 
 // A number in the picture "9999 999 999".
@@ -74,8 +73,8 @@ void data_w_wierszu_0() { ekran().put(0, 0, data_tekst(sys::today()), kol("GR+/B
 void BAJER() {
     auto& s = ekran();
     s.fill({0, 0, 24, 79}, ' ', kol("W/b"));
-    for (int w = 0; w < 4; ++w) s.put(1 + w, 6, mz(kSlowo[w]), kol("BG+/B"));
-    int od = 6 + static_cast<int>(mz(kSlowo[3]).size()) + 1;
+    for (int w = 0; w < 4; ++w) s.put(1 + w, 6, kSlowo[w], kol("BG+/B"));
+    int od = 6 + static_cast<int>(kSlowo[3].size()) + 1;
     for (int c = od; c < 80; ++c) s.put_char(4, c, 0xDF, kol("W/R"));
 }
 
@@ -87,17 +86,17 @@ void EKRAN_GLOWNY() {
     data_w_wierszu_0();
     s.put(10, 63, "Wykorzystuj", kol("W/b"));
     s.put(11, 63, "klawisze :", kol("W/b"));
-    const std::pair<const char*, const char*> klawisze[] = {
+    const std::pair<const char*, std::string_view> klawisze[] = {
         {"Alt+Ins ", "kalkulat."}, {"Alt+K ", "kalendarz"},   {"Alt+W ", "drukarka"},
         {"Ctrl+P ", "drukuj ekr"}, {"ESC ", "koniec pracy"},  {"ENTER ", "akceptacja"},
-        {"F1  ", "podpowiedź"},    {"F10 ", "powrót"},        {"F11 ", "notatnik"},
+        {"F1  ", "podpowiedź"_mz},    {"F10 ", "powrót"_mz},        {"F11 ", "notatnik"},
         {"F12 ", "dane o dysku"},  {"Ctrl+Ent ", "komunik."}, {"Alt+B ", "blokuj pr."},
         {"Alt+U ", "kto pracuje"},
     };
     int w = 12;
     for (const auto& [k, t] : klawisze) {
         s.put(w, 63, k, kol("GR+/b"));
-        s.put(w, 63 + static_cast<int>(std::string_view(k).size()), mz(t), kol("W/b"));
+        s.put(w, 63 + static_cast<int>(std::string_view(k).size()), t, kol("W/b"));
         ++w;
     }
     std::string firma = core::ALLTRIM(r.FIRMA), napis;
@@ -132,13 +131,13 @@ void TYTUL() {
     s.begin_update();
     s.fill({0, 0, 24, 79}, ' ', kol("W/B"));
     s.put(0, 0, data_tekst(sys::today()), kol("W+/B"));
-    for (int w = 0; w < 7; ++w) s.put(8 + w, 17, mz(kBlok[w]), kol("W+/B"));
+    for (int w = 0; w < 7; ++w) s.put(8 + w, 17, kBlok[w], kol("W+/B"));
     for (int c = 0; c < 80; ++c) s.put_char(21, c, 0xDC, kol("W+/BG"));
     s.fill({22, 0, 24, 79}, ' ', kol("W+/BG"));
-    std::string uzytkownik = mz("Użytkownik systemu : ") + core::ALLTRIM(r.FIRMA);
+    std::string uzytkownik = std::string("Użytkownik systemu : "_mz) + core::ALLTRIM(r.FIRMA);
     if (uzytkownik.size() > 80) uzytkownik.resize(80);
     s.put(23, static_cast<int>((80 - uzytkownik.size()) / 2), uzytkownik, kol("N/BG"));
-    std::string system = mz("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW");
+    std::string system = std::string("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW"_mz);
     int lewa = 16;
     s.fill({16, lewa, 16, lewa + 47}, ' ', kol("W+/R"));
     s.put(16, lewa + static_cast<int>((48 - system.size()) / 2), system, kol("W+/R"));

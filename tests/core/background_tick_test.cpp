@@ -2,6 +2,7 @@
 
 #include "console/headless.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/process.h"
@@ -73,10 +74,38 @@ TEST_F(Tick, ProgressLineOfTheBackgroundJob) {
             EXPECT_EQ(s.text(23, 0, 17), "xxxxxxxxxxxxxxxxx");  // too short: not shown
         }
     }
+    // The job gone, its progress line is blanked.
+    std::ofstream("INFO/ODCZYT.KAS", std::ios::binary) << "KASA 3: 45%";
+    BLOKUJ_PRACE();
     fs::remove("INFO/ODCZYT.KAS");
     BLOKUJ_PRACE();
     EXPECT_EQ(s.text(23, 0, 17), std::string(17, ' '));
     EXPECT_EQ(s.colour(23, 0), "W+/B");
+}
+
+TEST_F(Tick, WithoutAJobTheTickLeavesRow23AsTheScreenDrewIt) {
+    reset_screen_kit();
+    console::HeadlessSession s;
+    s.screen().put(23, 0, "WPISZ NOWE HASLO KONTROLNE", console::parse_colour("W+/R"));
+    for (int i = 0; i < 3; ++i) BLOKUJ_PRACE();
+    EXPECT_EQ(s.text(23, 0, 26), "WPISZ NOWE HASLO KONTROLNE");
+    // A progress line takes the 17 columns of the status field, and is
+    // blanked once when its job has gone; the rest of the row stays.
+    fs::create_directories("INFO");
+    std::ofstream("INFO/ODCZYT.KAS", std::ios::binary) << "KASA 3: 45%";
+    BLOKUJ_PRACE();
+    EXPECT_EQ(s.text(23, 0, 26), "   KASA 3: 45%   KONTROLNE");
+    fs::remove("INFO/ODCZYT.KAS");
+    BLOKUJ_PRACE();
+    EXPECT_EQ(s.text(23, 0, 26), std::string(17, ' ') + "KONTROLNE");
+    s.screen().put(23, 0, "WPISZ", console::parse_colour("W+/R"));
+    BLOKUJ_PRACE();
+    EXPECT_EQ(s.text(23, 0, 5), "WPISZ");
+    // A restore keeps the same 17 columns as they stand, and puts back the 18th.
+    const SavedArea a = SAVE_EK(22, 0, 23, 79);
+    s.screen().put(23, 0, "ABCDEFGHIJKLMNOPQRS", console::parse_colour("W+/B"));
+    REST_EK(a);
+    EXPECT_EQ(s.text(23, 0, 19), "ABCDEFGHIJKLMNOPQ" + std::string("KO"));
 }
 
 TEST_F(Tick, FinishedReadBackIsCollectedOnceItsProgramEnded) {

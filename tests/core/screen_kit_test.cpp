@@ -109,6 +109,34 @@ TEST_F(ScreenKit, PodpoWritesKeysAndLabelsOrCentresAPlainText) {
     EXPECT_EQ(s.colour(24, 40), "N/BG");
 }
 
+// A hint longer than the row is made to fit by its blanks first, then by the
+// last words of its longest text; no key and no text is cut in the middle.
+TEST_F(ScreenKit, PodpoFitsALongHintIntoTheRowBeforeCuttingIt) {
+    struct Case {
+        const char* name;
+        std::string hint;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"plain, 81 columns: the dash loses its blanks",
+         std::string("Potwierdź lub popraw cenę detaliczną na poszczególnych sklepach, F10 - Akceptacja"_mz),
+         "Potwierdź lub popraw cenę detaliczną na poszczególnych sklepach, F10-Akceptacja"},
+        {"keys, 81 columns: the texts' trailing blanks go first",
+         std::string("ENTER:Zaznacz dzień :F2:Wydruk :F7:Zaznacz wszystkie :F8:Odznacz wszystkie :F10:Koniec"_mz),
+         "ENTERZaznacz dzień F2Wydruk F7Zaznacz wszystkie F8Odznacz wszystkie F10Koniec"},
+        {"keys: the longest text loses its last words",
+         "ENTER:Wybor kartoteki :F3:Wg dostawcy :F5:Nowa kartoteka :F7:Dodatkowe kody :F10:Rezygnacja",
+         "ENTERWybor F3Wg dostawcy F5Nowa kartoteka F7Dodatkowe kody F10Rezygnacja"},
+        {"fits: as written", "F10:Koniec", "F10Koniec"},
+    };
+    for (const auto& c : cases) {
+        PODPO(c.hint);
+        std::string row = s.row(24);
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        EXPECT_EQ(row, c.row) << c.name;
+    }
+}
+
 TEST_F(ScreenKit, PodpoKeepsTheCursorReplacesArrowsAndSavesTheRow) {
     reset_screen_kit();  // a program that has not set the colours
     s.screen().set_cursor(5, 6);
@@ -128,11 +156,11 @@ TEST_F(ScreenKit, PodpoKeepsTheCursorReplacesArrowsAndSavesTheRow) {
 TEST_F(ScreenKit, RestEkKeepsTheLiveStatusField) {
     SavedArea area = SAVE_EK(20, 0, 24, 79);
     s.screen().fill(console::Region{20, 0, 24, 79}, 'x', 0x1F);
-    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));  // columns 0-17
+    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));  // the field is columns 0-16
     REST_EK(area);
-    EXPECT_EQ(cut(23, 0, 19), "STATUS-FIELD-0123!..");
-    EXPECT_EQ(s.colour(23, 17), "W+/R");
-    EXPECT_EQ(s.colour(23, 18), "W/B");
+    EXPECT_EQ(cut(23, 0, 19), "STATUS-FIELD-0123...");
+    EXPECT_EQ(s.colour(23, 16), "W+/R");
+    EXPECT_EQ(s.colour(23, 17), "W/B");
     EXPECT_EQ(cut(22, 0, 5), "......");
     EXPECT_EQ(cut(24, 0, 5), "......");
 

@@ -247,6 +247,7 @@ TEST_F(Weryfikacja, NewGoodsSkipARegisterFlaggedForAWholeReloadAndTheFirstRunOnl
            {"K_2", "2"}});
     dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
     WERYFIKACJA("2");
+    EXPECT_NE(pokazane().find("Wysłano do urządzeń sklepu towarów: 1"), std::string::npos) << "the closing line";
     EXPECT_TRUE(w_kasie(1).empty()) << "register 1 waits for the whole reload";
     ASSERT_EQ(w_kasie(2).count(12), 1u);
     EXPECT_EQ(ELEMENT(w_kasie(2)[12], 8), "5900000000011");

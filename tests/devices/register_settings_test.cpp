@@ -138,6 +138,7 @@ TEST_F(UstawieniaKas, RingsToTheModemRegistersAndUnitsToEveryToolRegister) {
     EXPECT_EQ(urzadzenie(1, "MODILDZW"), "$3\r\n");
     EXPECT_EQ(urzadzenie(2, "MODILDZW"), "") << "a register on a TCP port has no modem";
     EXPECT_EQ(urzadzenie(8, "MODILDZW"), "") << "nor has a price checker";
+    EXPECT_TRUE(bylo("Ilość dzwonków (3) zapisano w kasach: 1")) << "the closing line";
 
     JEDN_ELZAB();
     std::string jednostki = urzadzenie(1, "ZJEDNOST");
@@ -145,7 +146,10 @@ TEST_F(UstawieniaKas, RingsToTheModemRegistersAndUnitsToEveryToolRegister) {
     EXPECT_NE(jednostki.find("$16\t"), std::string::npos);
     EXPECT_EQ(urzadzenie(2, "ZDKBAJTY"), "$1\t0\r\n$2\t1\r\n$3\t1\r\n$4\t1\r\n");
     EXPECT_EQ(urzadzenie(8, "ZJEDNOST"), "");
-    EXPECT_TRUE(bylo("MODYFIKACJA JEDNOSTEK MIARY W KASIE 2"));
+    const std::string jednostki_pokazane = pokazane();
+    EXPECT_NE(jednostki_pokazane.find("MODYFIKACJA JEDNOSTEK MIARY W KASIE 2"), std::string::npos);
+    EXPECT_NE(jednostki_pokazane.find("Jednostki miary zapisano w kasach: 1, 2"), std::string::npos)
+        << "the closing line";
 
     // The first error is shown and ends.
     scenariusz("ZJEDNOST 3 kod=21\n");

@@ -68,7 +68,8 @@ protected:
         klawisze().parse("{wait 1}2{Enter}{wait 1}{Enter}{wait 1}{Enter}");  // price, margin, retail
         klawisze().parse("{wait 1}{F10}");                   // the shops' prices kept
         klawisze().parse("{wait 1}" + przed_kodem + kasa + "{Enter}{wait 1}{Enter}");
-        klawisze().parse("{wait 1}" + kod + "{Enter}");
+        // With a barcode the code is given at saving: its field is passed.
+        if (kasa.empty() || !kod.empty()) klawisze().parse("{wait 1}" + kod + "{Enter}");
         klawisze().parse("{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Enter}");  // sold by, grammage, days
         klawisze().parse("{wait 1}{F10}");
         try {
@@ -140,6 +141,76 @@ TEST_F(ZirezuNowaKartoteka, AFiveCharacterBarcodeIsRefused) {
     klawisze().then([] {});
     nowa("5901234567893", "", "12345{Enter}{wait 1}{Esc}{wait 1}{Home}");
     EXPECT_EQ(rekordy("MA.DBF", {"KOD_KASA"}).back().at("KOD_KASA"), "5901234567893");
+}
+
+// The form shows what it will store and nothing over its own rows: the
+// group's list whole while it is open, the group's way of sale and margin
+// once it is chosen, the unit once, a shop's price being typed with no digit
+// of the listed one beside it and the hint of the shops' prices whole; with
+// a barcode the code is not asked; the card holds what the form showed.
+TEST_F(ZirezuNowaKartoteka, TheFormShowsWhatItStores) {
+    for (const bool cena_sklepu : {true, false}) {
+        SCOPED_TRACE(cena_sklepu ? "a shop's price typed, then the form left" : "the card written");
+        TearDown();
+        SetUp();
+        karta("4100", "5900000000015");
+        dopisz("GRUPY.DBF", {{"NUMER", "  2"}, {"NAZWA", "NABIAL"}, {"PELNA_NAZ", "NABIAL LUZEM"}, {"GRUPA", "02"},
+                             {"VAT", "22"}, {"JAK", " "}, {"MARZA", "30.00"}});
+        auto wiersz_grupy = [&](const char* numer) {
+            for (int r = 5; r <= 10; ++r)
+                if (session_->text(r, 41, 4) == numer) return r;
+            return -1;
+        };
+        klawisze().parse("{Enter}{wait 1}{F5}{wait 1}{Enter}");  // the range, F5, goods
+        klawisze().parse("{wait 1}JOGURT{Enter}{wait 1}{Enter}{wait 1}22{Enter}{wait 1}");
+        klawisze().then([&] {
+            EXPECT_GE(wiersz_grupy("  1│"), 0) << "the first group's row under the name shown\n" << ekran();
+            EXPECT_GE(wiersz_grupy("  2│"), 0) << ekran();
+        });
+        klawisze().parse("{Down}{Enter}{wait 1}");
+        klawisze().then([&] {
+            EXPECT_EQ(session_->text(15, 34, 6), "CZĘŚCI") << "a group without a way of sale sells by parts\n" << ekran();
+            EXPECT_EQ(session_->text(10, 30, 7), "  30.00") << "the group's margin";
+            EXPECT_EQ(session_->text(7, 34, 16), "2   NABIAL LUZEM");
+            const std::string jm = session_->row(5);
+            EXPECT_EQ(jm.find("SZT"), jm.rfind("SZT")) << "the unit once: " << jm;
+        });
+        klawisze().parse("{Enter}{wait 1}2{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}");  // PKWiU, price, margin, retail
+        klawisze().then([&] {
+            EXPECT_NE(session_->row(24).find(
+                          "Potwierdź lub popraw cenę detaliczną na poszczególnych sklepach, F10-Akceptacja"),
+                      std::string::npos)
+                << ekran();
+        });
+        if (cena_sklepu) {
+            klawisze().parse("{Enter}{wait 1}3.49{wait 1}");
+            klawisze().then([&] {
+                const std::string r = session_->row(4);
+                const auto p = r.find("3.49");
+                ASSERT_NE(p, std::string::npos) << ekran();
+                EXPECT_EQ(r[p + 4], ' ') << "no digit of the listed price beside the field: " << r;
+            });
+            klawisze().parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{F10}");
+        } else {
+            klawisze().parse("{F10}{wait 1}5901234567893{Enter}{wait 1}{Enter}{wait 1}");  // barcode, pack barcode
+            klawisze().parse("{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}{F10}");  // sold by as shown, grammage, days
+        }
+        try {
+            wykonaj(podmenu(1), 6);
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "waits for a key:\n" << ekran();
+        }
+        auto karty = rekordy("MA.DBF", {"KOD", "KOD_KASA", "JAK", "NUMER", "CENA_D", "CENA_D1"});
+        if (cena_sklepu) {
+            EXPECT_EQ(karty.size(), 1u) << "the form left: no card";
+            continue;
+        }
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        ASSERT_EQ(karty.size(), 2u) << ekran();
+        // 2.00 at 30 % of the gross price and 22 % VAT: 2.00 / (1 - 0.30 - 22/122) = 3.85.
+        EXPECT_EQ(karty[1], (Pola{{"KOD", "4101"}, {"KOD_KASA", "5901234567893"}, {"JAK", "W"}, {"NUMER", "2"},
+                                  {"CENA_D", "3.85"}, {"CENA_D1", "3.85"}}));
+    }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(PamiecFiskalna, RemainingRecordsPerRegisterAndTheExpectedEnd) {
     r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", false},
                        {3, "TRZY", true, "", false, "", false}};
     core::zbuduj_tab_s();
+    core::ZMIENNE(1);
     chain_.shops = {{1, false, false}, {2, false, false}};
     raporty({
         {1, " 1", "20261201", "  50", " 100", "2"},  // two on the latest date: the smaller remaining
@@ -146,6 +147,9 @@ TEST_F(PamiecFiskalna, RemainingRecordsPerRegisterAndTheExpectedEnd) {
     EXPECT_LT(p("│  3 │"), p("│  1 │   1858"));
     EXPECT_LT(p("│  1 │   1858"), p("│  2 │"));
     EXPECT_NE(p("2027.02.09"), std::string::npos) << "2026-12-13 + 58 days";
+    // The run over the shops leaves the shop that was current before it.
+    EXPECT_EQ(r.NRMAG, 1);
+    EXPECT_EQ(r.SCIEZKA, "S_1/");
 }
 
 }  // namespace

@@ -420,5 +420,36 @@ TEST_F(ZirezuPrzeceny, APartialRepricingMakesItsTargetCardWithF5) {
     EXPECT_EQ(rekordy("S_1/P_CZESC.DBF", {"PO_PRZECEN"})[0]["PO_PRZECEN"], "3500");
 }
 
+// The card box sits under the list above the hint line: its figures on its
+// one inner row, the margin asked and then shown at that row's right, the
+// hint line whole; nothing of it is left on the screen once the line is done.
+TEST_F(ZirezuPrzeceny, TheCardBoxHoldsItsFiguresAndTheMarginAboveTheHintLine) {
+    karta("7", "5900000000011", "10.00", "4");
+    const std::string marza = "Marża %";
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}7{Enter}")
+        .then([&] {
+            EXPECT_EQ(session_->text(21, 0, 1), "┌") << ekran();
+            EXPECT_EQ(session_->text(21, 79, 1), "┐");
+            EXPECT_EQ(session_->text(23, 0, 1), "└");
+            EXPECT_EQ(session_->text(23, 79, 1), "┘");
+            EXPECT_EQ(session_->text(22, 2, 44), "Stan bieżący 4  Do przeceny 4  Marża bieżąca");
+            EXPECT_EQ(session_->text(22, 61, 7), marza);
+            EXPECT_NE(session_->row(24).find("Wpisz nowy procent realizowanej marży na towarze"), std::string::npos)
+                << ekran();
+        })
+        .parse("{Esc}12.5{Enter}")
+        .then([&] {
+            EXPECT_EQ(session_->text(22, 61, 11), "Marża nowa ") << ekran();
+            EXPECT_EQ(session_->text(22, 79, 1), "│");
+        })
+        .parse("4{Enter}")
+        .then([&] { EXPECT_EQ(ekran().find("Stan bieżący"), std::string::npos) << ekran(); })
+        .parse("{Esc}{Esc}N{F10}");
+    menu5();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(rekordy("S_1/PRZECENY.DBF", {"CENA_N"})[0]["CENA_N"], "12.50");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing

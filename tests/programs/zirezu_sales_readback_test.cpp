@@ -114,7 +114,16 @@ TEST_F(ZirezuOdczyt, EachRegistersSalesGoIntoItsReadoutFileAndToTheImport) {
     sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
     pisz(dir_ / "S_1/ODCZYTY/Z_KASY.2", "$stara linia\r\n");
     pisz(dir_ / "S_1/ODCZYTY/ODC_KASY.2", "$z awarii\r\n");
+    // The progress panel: each register's mark and arrow inside the frame,
+    // before its text.
+    std::set<std::string> wiersze_kasy_1;
+    session_->backend().on_present([&](const console::Screen&) {
+        if (session_->row(10).find("ODCZYT SPRZEDAŻY Z KASY 1") != std::string::npos)
+            wiersze_kasy_1.insert(session_->text(10, 0, 33));
+    });
     czytaj_sklepy("{Enter}");
+    EXPECT_TRUE(wiersze_kasy_1.contains("│    -> ODCZYT SPRZEDAŻY Z KASY 1")) << ::testing::PrintToString(wiersze_kasy_1);
+    EXPECT_TRUE(wiersze_kasy_1.contains("│ ■     ODCZYT SPRZEDAŻY Z KASY 1")) << ::testing::PrintToString(wiersze_kasy_1);
     EXPECT_EQ(czytaj(dir_ / "S_1/ODCZYTY/Z_KASY.1"), "$sprzedaz kasy 1\r\n");
     EXPECT_EQ(czytaj(dir_ / "S_1/ODCZYTY/Z_KASY.2"), "$stara linia\r\n$z awarii\r\n$sprzedaz kasy 2\r\n");
     EXPECT_FALSE(fs::exists(dir_ / "S_1/ODCZYTY/ODC_KASY.2"));

@@ -117,6 +117,36 @@ TEST_F(ZirezuPrzeglad, CodeAndBarcodeSearch) {
     uruchom();
 }
 
+// The status row shows the card's margin worked out unrounded and rounded
+// once for the row, in the margin mode fixed when the browser started:
+// 1.00 on 0.10 at 23 % is (1.00 - 0.10 - 1.00 x 23/123) / 0.10 = 713.008 %
+// on purchase (710.00 had the net price been rounded first), and
+// (1.00 - 0.10 - 0.186992) / 1.00 = 71.301 % on retail.
+TEST_F(ZirezuPrzeglad, StatusRowMarginInTheModeFixedAtTheStart) {
+    karta({{"KOD", "12346"}, {"KOD_KASA", "12346"}, {"NAZWA", "ZAPALKI"}, {"CENA_D", "1.00"}, {"CENA_Z", "0.10"},
+           {"VAT", "23"}});
+    struct Przypadek {
+        const char* nazwa;
+        bool zakup;
+        const char* marza;
+    } przypadki[] = {{"purchase mode", true, "MARŻA:  713.01"}, {"retail mode", false, "MARŻA:   71.30"}};
+    for (const auto& p : przypadki) {
+        if (p.zakup) std::ofstream(dir_ / "C_ZAKUP.DBF") << "";
+        przeglad();
+        klawisze().parse("12346{Enter}");
+        klawisze().then([&] {
+            EXPECT_NE(session_->row(21).find(p.marza), std::string::npos) << p.nazwa << "\n" << ekran();
+            // The switch file going away meanwhile changes nothing.
+            fs::remove(dir_ / "C_ZAKUP.DBF");
+        });
+        klawisze().parse("{Down}{Up}");
+        klawisze().then([&] { EXPECT_NE(session_->row(21).find(p.marza), std::string::npos) << p.nazwa; });
+        klawisze().parse("{F10}");
+        uruchom();
+        EXPECT_TRUE(klawisze().empty()) << p.nazwa << "\n" << ekran();
+    }
+}
+
 // Each selection lists its own cards.
 TEST_F(ZirezuPrzeglad, Selections) {
     struct Przypadek {
@@ -283,9 +313,14 @@ TEST_F(ZirezuPrzeglad, TurnoverCard) {
     });
     klawisze().parse("{wait 1}{Enter}");
     klawisze().then([&] {
-        EXPECT_TRUE(widac("Sprzedaż (60 dni)          1.000")) << ekran();
-        EXPECT_TRUE(widac("Zapas na dni sprzedaży     420.0"));
-        EXPECT_TRUE(widac("│D1        │    8.000│")) << ekran();
+        // The figures stop left of the clock (row 0, column 72) and the
+        // first row lies under the titles' rule, not on it.
+        EXPECT_EQ(session_->text(1, 40, 33), "Sprzedaż (60 dni)          1.000 ") << ekran();
+        EXPECT_EQ(session_->text(2, 40, 33), "Zapas na dni sprzedaży     420.0 ");
+        EXPECT_EQ(session_->text(0, 52, 28), std::string(28, ' '));
+        EXPECT_EQ(session_->text(4, 1, 12), "│   DATA   │");
+        EXPECT_EQ(session_->text(5, 1, 3), "├──");
+        EXPECT_EQ(session_->text(6, 12, 22), "│D1        │    8.000│") << ekran();
     });
     klawisze().parse("{F5}");
     klawisze().then([&] { EXPECT_TRUE(widac("    8.000")) << ekran(); });

@@ -73,9 +73,10 @@ TEST_F(ZirezuZakonczenieDnia, ItemElevenOverTwoShopsListsOnlyTheShopThatFailed) 
     dopisz(dir_ / "S_2" / "HISTORIA.DBF", {{"KASA", "1"}, {"DATA", "20260310"}, {"GODZINA", "0900"},
                                            {"PARAGON", "   1"}, {"POZYCJA", "1"}, {"KOD", "2000000000000"},
                                            {"ILOSC", "1"}, {"CENA", "4.00"}, {"WARTOSC", "4.00"}, {"VAT", "23"}});
-    bool brak_karty = false, lista = false;
+    bool brak_karty = false, lista = false, zamkniety = false;
     session_->backend().on_present([&](const console::Screen&) {
         brak_karty = brak_karty || (widac("BRAK KARTOTEKI DLA TOWARU") && widac("KOD: 2000000000000"));
+        zamkniety = zamkniety || widac("Zamknięto dzień 2026.03.10 w sklepie SKLEP PIERWSZY");
     });
     // All shops, today's date for the first (the printout goes to the port
     // and drops the keys typed ahead, so the next ones wait); shop 2's stop
@@ -86,7 +87,9 @@ TEST_F(ZirezuZakonczenieDnia, ItemElevenOverTwoShopsListsOnlyTheShopThatFailed) 
         .parse("{Enter}{Esc}");
     wykonaj(podmenu(2), 11);
     EXPECT_TRUE(brak_karty) << ekran();
+    EXPECT_TRUE(zamkniety) << "the closing line of the shop whose day closed";
     EXPECT_TRUE(lista) << ekran();
+    EXPECT_FALSE(widac("NIE WYKONANO")) << "the list gone with its key\n" << ekran();
     EXPECT_TRUE(klawisze().empty()) << ekran();
 
     EXPECT_FALSE(fs::exists(dir_ / "S_1" / "KONIEC.NIE"));

@@ -129,6 +129,45 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     EXPECT_EQ(status, "0");
 }
 
+// The screen's letters and frames need UTF-8: without any locale set ZIREZU
+// takes C.UTF-8 and shows them; under a locale that is not UTF-8 it says so
+// and does not start.
+TEST_F(ZirezuTmux, ALocaleThatIsNotUtf8IsRefusedAndNoLocaleMeansUtf8) {
+    struct Przypadek {
+        const char* nazwa;
+        std::vector<std::string> env;
+        const char* widac;
+        const char* status;
+    } przypadki[] = {
+        {"no locale", {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"}, "SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW", nullptr},
+        {"LANG=C", {"-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C"}, "zirezu: ZIREZU needs a UTF-8 terminal", "1"},
+    };
+    int n = 0;
+    for (const auto& p : przypadki) {
+        okno_ = "l" + std::to_string(++n);
+        const std::string status = "status_" + okno_;
+        std::vector<std::string> argv{"new-session", "-d", "-s", okno_, "-x", "80", "-y", "25",
+                                      "-c", (dir_ / "demo").string(), "env"};
+        argv.insert(argv.end(), p.env.begin(), p.env.end());
+        for (const char* a : {"STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\""})
+            argv.push_back(a);
+        argv.push_back(std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu");
+        argv.push_back((dir_ / status).string());
+        for (const char* a : {";", "set-option", "-t"}) argv.push_back(a);
+        argv.push_back(okno_);
+        argv.push_back("remain-on-exit");
+        argv.push_back("on");
+        tmux(argv);
+        EXPECT_TRUE(czekaj(p.widac)) << p.nazwa << "\n" << pane();
+        if (p.status) {
+            std::string s;
+            ASSERT_TRUE(skonczyl(s, status)) << p.nazwa;
+            EXPECT_EQ(s, p.status) << p.nazwa;
+        }
+        tmux({"kill-session", "-t", okno_});
+    }
+}
+
 // The tmux session killed in the middle of work: ZIREZU gets SIGHUP and ends
 // through its ordinary exit. The location typed into the station's locked
 // record is on disk, the run log has the end of the run, the presence marker
