@@ -132,6 +132,9 @@ CdxFile::Guard::Guard(CdxFile& f, bool write) : f_(f), write_(write) {
     }
     ++f.lock_depth_;
     try {
+        // A reader opened before any writer made the side file finds it
+        // once the file has been written since.
+        if (locked_ && !f.journal_) f.look_for_journal();
         // Under the lock a journal in use is a dead writer's: undone first.
         for (int tries = 0; locked_ && f.journal_ && f.journal_->left() && tries < 3; ++tries)
             f.undo_left_write(write);
@@ -303,6 +306,16 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions o
 void CdxFile::open_journal(bool create) {
     journal_ = CdxJournal::open(
         path_, fd_, create, [this] { index_lock(fd_, true); }, [this] { index_unlock(fd_); });
+}
+
+void CdxFile::look_for_journal() {
+    if (!loaded_) {
+        open_journal(false);
+        return;
+    }
+    unsigned char h[8];
+    read_at(h, 8, kHdrFreeList, "index header");
+    if (cdx_get32(h) != free_head_ || cdx_get32be(h + 4) != counter_) open_journal(false);
 }
 
 void CdxFile::undo_left_write(bool exclusive_held) {

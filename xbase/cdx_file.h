@@ -233,6 +233,7 @@ private:
     void write_pages_journaled(std::vector<std::pair<std::uint32_t, const unsigned char*>>& pages,
                                const std::vector<std::uint32_t>& headers);
     void open_journal(bool create);
+    void look_for_journal();
     // Under the index lock: a journal left in use is undone (see
     // cdx_journal.h). `exclusive_held` tells whether this process holds the
     // exclusive index lock; without it the shared one is let go, the

@@ -438,6 +438,7 @@ void Table::note_record(std::uint32_t n) {
 // puts its keys in itself: it is left for a later look. Every record is
 // looked at only when nobody holds a record or the file lock.
 CdxDeadRecords Table::repair_keys(const CdxDeadRecords& dead) {
+    if (!production_) return dead;
     CdxDeadRecords left;
     const std::uint32_t count = dbf_->refresh_count();
     const TableLockLayout l = layout();
@@ -514,6 +515,8 @@ void Table::close_production() {
                                  [this](const auto& o) { return o->bag == production_.get(); }),
                   orders_.end());
     std::unique_ptr<CdxFile> bag = std::move(production_);
+    // Its orders are gone: a dead writer's records wait for another station.
+    bag->set_record_repair(nullptr);
     const std::string scratch = rebuilding_ ? bag->path() : std::string();
     rebuilding_ = false;
     try {
