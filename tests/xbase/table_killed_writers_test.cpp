@@ -111,7 +111,9 @@ void station(const std::filesystem::path& p, char who, unsigned seed, int ops, c
         while (t->append_blank() != LockStatus::Ok) {
         }
         char c[16];
-        std::snprintf(c, sizeof c, "%c%05u%03d", who, seed % 100000, i % 1000);
+        // Unique for each station and write: a fast station gets past
+        // a thousand appends before it is killed.
+        std::snprintf(c, sizeof c, "%c%03u%05d", who, seed % 1000, i % 100000);
         t->set_text(0, c);
         t->set_text(1, std::string(1, who));
         t->set_number(2, double(rng() % 100));
