@@ -124,12 +124,14 @@ struct Jednostka::Stan {
         std::uint64_t rozmiar;  // at cover
         std::filesystem::path sciezka;
         std::map<std::uint64_t, std::uint64_t> zachowane;  // [from, to) kept already
+        bool zapisany = false;  // written in the unit
     };
     std::filesystem::path katalog, plik;
     sys::File dziennik;  // held exclusively while the unit lives
     std::vector<Plik> pliki;
     std::uint32_t nastepny = 0;
     bool zakonczona = false;
+    bool do_utrwalenia = false;  // covers written, not yet on disk: before the next covered write
     std::string bufor;
 
     void dopisz(const std::string& b, bool na_dysk) {
@@ -203,6 +205,12 @@ void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
     if (::fstat(fd, &st) != 0) return;
     for (auto& p : s->pliki)
         if (p.dev == st.st_dev && p.ino == st.st_ino) {
+            // The covers reach the disk before the first write they cover.
+            if (s->do_utrwalenia) {
+                sync_fd(s->dziennik.fd(), s->plik);
+                s->do_utrwalenia = false;
+            }
+            p.zapisany = true;
             if (offset >= p.rozmiar) return;
             const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
             s->przed(p, fd, offset, koniec);
@@ -397,7 +405,10 @@ void Jednostka::obejmij(xbase::Table& t) {
         rekord(b, 'F', f);
         s_->pliki.push_back(std::move(p));
     }
-    if (!b.empty()) s_->dopisz(b, true);
+    if (!b.empty()) {
+        s_->dopisz(b, false);
+        s_->do_utrwalenia = true;
+    }
 }
 
 bool Jednostka::obejmuje(const xbase::Table& t) const {
@@ -423,13 +434,15 @@ void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
     }
     std::string b;
     rekord(b, 'P', f);
-    s_->dopisz(b, true);
+    s_->dopisz(b, false);
+    s_->do_utrwalenia = true;
 }
 
 void Jednostka::zakoncz() {
     if (s_->zakonczona) return;
     zamknij_obserwacje(s_.get());
     for (const auto& p : s_->pliki) {
+        if (!p.zapisany) continue;  // nothing of it to bring to disk
         const int fd = ::open(p.sciezka.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         ::fsync(fd);
