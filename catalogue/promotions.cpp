@@ -243,34 +243,10 @@ void CENOWKI_AUTO(const std::vector<Pozycja>& p) {
         core::KOMUNIK({T("BRAK TOWARÓW W PRZECENIE"_mz)});
         return;
     }
-    auto& r = core::rs();
-    const std::string plik = r.SCIEZKA + r.TYMCZASOWY;
-    {
-        auto t = xbase::Table::create(sys::resolve_path(plik + ".DBF"), {{"REKORD", 'N', 7, 0}, {"CENA_AUTO", 'N', 9, 2}});
-        if (t.status != sys::OpenStatus::Ok || !t.table) {
-            core::KOMUNIK({"OPERATOR JEST ZALOGOWANY", "NA INNYM STANOWISKU !!!", T("CENÓWEK NIE MOŻNA DRUKOWAĆ."_mz)});
-            return;
-        }
-        for (const auto& x : p) {
-            if (!karta_po_kodzie(x.kod)) continue;
-            t.table->append_blank();
-            t.table->set_scaled(0, tab("MA").recno());
-            x.cena.to_field(*t.table, 1);
-        }
-        t.table->close();
-    }
-    auto& o = core::obszary();
-    const int przed = o.selected();
-    o.select(0);
-    core::OpcjeOtwarcia op;
-    op.alias = r.TYMCZASOWY;
-    if (!core::OTWORZ_DBF(plik, false, kCzekaj, op)) {
-        core::FERASE_(plik + ".DBF");
-        o.select(przed);
-        return;
-    }
-    WYDRUK_CENOWEK(true, "MA");
-    o.select(przed);
+    std::vector<CenowkaKarty> lista;
+    for (const auto& x : p)
+        if (karta_po_kodzie(x.kod)) lista.push_back({tab("MA").recno(), x.cena});
+    WYDRUK_CENOWEK_LISTY(lista, "MA");
 }
 
 // --- goods picker -------------------------------------------------------------

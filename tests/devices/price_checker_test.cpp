@@ -31,6 +31,18 @@ protected:
     bool tymczasowe() {
         return std::filesystem::exists(dir_ / "S_1/KONFIG_P.TXT") || std::filesystem::exists(dir_ / "S_1/SERWK_P.TXT");
     }
+    // The shop's additional barcodes with their device flags, two cards
+    // flagged for checker 1, and a barcode of the first to send.
+    void dwie_karty() {
+        std::vector<xbase::FieldSpec> pola{{"KOD_Z", 'C', 5, 0}, {"KOD_K", 'C', 13, 0}, {"W_KASIE", 'C', 1, 0},
+                                           {"KOD_USUN", 'C', 13, 0}};
+        for (int i = 1; i <= 10; ++i) pola.push_back({"K_" + std::to_string(i), 'C', 1, 0});
+        xbase::Table::create(dir_ / "S_1/KODY.DBF", pola).table->close();
+        karta({{"KOD", "   12"}, {"KOD_KASA", "5901234123457"}, {"SKROT_2", "MLEKO"}, {"VAT", "23"}, {"JAK", "S"},
+               {"CENA_D", "3.50"}, {"K_8", "3"}});
+        karta({{"KOD", "   13"}, {"SKROT_2", "CHLEB"}, {"VAT", "5"}, {"JAK", "S"}, {"CENA_D", "2.00"}, {"K_8", "1"}});
+        dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    }
 };
 
 TEST(LiniaSprawdzarki, OnlyTheSpeedOfThePortFieldChanges) {
@@ -91,15 +103,7 @@ TEST_F(Sprawdzarka, TheSpeedIsRepairedOnlyAt19200) {
 }
 
 TEST_F(Sprawdzarka, TheWholeBaseReplacedFromTheCards) {
-    // The shop's additional barcodes with their device flags.
-    std::vector<xbase::FieldSpec> pola{{"KOD_Z", 'C', 5, 0}, {"KOD_K", 'C', 13, 0}, {"W_KASIE", 'C', 1, 0},
-                                       {"KOD_USUN", 'C', 13, 0}};
-    for (int i = 1; i <= 10; ++i) pola.push_back({"K_" + std::to_string(i), 'C', 1, 0});
-    xbase::Table::create(dir_ / "S_1/KODY.DBF", pola).table->close();
-    karta({{"KOD", "   12"}, {"KOD_KASA", "5901234123457"}, {"SKROT_2", "MLEKO"}, {"VAT", "23"}, {"JAK", "S"},
-           {"CENA_D", "3.50"}, {"K_8", "3"}});
-    karta({{"KOD", "   13"}, {"SKROT_2", "CHLEB"}, {"VAT", "5"}, {"JAK", "S"}, {"CENA_D", "2.00"}, {"K_8", "1"}});
-    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    dwie_karty();
     dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "59-1"}, {"W_KASIE", "d"}});
     dopisz("S_1/KODY.DBF", {{"KOD_Z", "   13"}, {"KOD_K", "5900000000035"}, {"W_KASIE", "*"}});
     session_->script().parse("T");
@@ -128,14 +132,7 @@ TEST_F(Sprawdzarka, TheWholeBaseReplacedFromTheCards) {
 // sent, only after the checker took them: a base the checker refused, or a
 // tool killed on the way, leaves them pending for the next run.
 TEST_F(Sprawdzarka, FlagsClearOnlyAfterTheCheckerTookTheBase) {
-    std::vector<xbase::FieldSpec> pola{{"KOD_Z", 'C', 5, 0}, {"KOD_K", 'C', 13, 0}, {"W_KASIE", 'C', 1, 0},
-                                       {"KOD_USUN", 'C', 13, 0}};
-    for (int i = 1; i <= 10; ++i) pola.push_back({"K_" + std::to_string(i), 'C', 1, 0});
-    xbase::Table::create(dir_ / "S_1/KODY.DBF", pola).table->close();
-    karta({{"KOD", "   12"}, {"KOD_KASA", "5901234123457"}, {"SKROT_2", "MLEKO"}, {"VAT", "23"}, {"JAK", "S"},
-           {"CENA_D", "3.50"}, {"K_8", "3"}});
-    karta({{"KOD", "   13"}, {"SKROT_2", "CHLEB"}, {"VAT", "5"}, {"JAK", "S"}, {"CENA_D", "2.00"}, {"K_8", "1"}});
-    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5900000000028"}, {"W_KASIE", "d"}});
+    dwie_karty();
     auto flagi = [&] {
         std::string f;
         auto t = xbase::Table::open(dir_ / "S_1/MA1.DBF", {.shared = true, .read_only = true});
