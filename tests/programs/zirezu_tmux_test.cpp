@@ -5,6 +5,7 @@
 #include "sys/share.h"
 #include "xbase/table.h"
 #include "tests/store/index_check.h"
+#include "tests/programs/program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -133,39 +134,23 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
 // takes C.UTF-8 and shows them; under a locale that is not UTF-8 it says so
 // and does not start.
 TEST_F(ZirezuTmux, ALocaleThatIsNotUtf8IsRefusedAndNoLocaleMeansUtf8) {
-    struct Przypadek {
-        const char* nazwa;
-        std::vector<std::string> env;
-        const char* widac;
-        const char* status;
-    } przypadki[] = {
-        {"no locale", {"-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG"}, "SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW", nullptr},
-        {"LANG=C", {"-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C"}, "zirezu: ZIREZU needs a UTF-8 terminal", "1"},
-    };
-    int n = 0;
-    for (const auto& p : przypadki) {
-        okno_ = "l" + std::to_string(++n);
-        const std::string status = "status_" + okno_;
-        std::vector<std::string> argv{"new-session", "-d", "-s", okno_, "-x", "80", "-y", "25",
-                                      "-c", (dir_ / "demo").string(), "env"};
-        argv.insert(argv.end(), p.env.begin(), p.env.end());
-        for (const char* a : {"STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\""})
-            argv.push_back(a);
-        argv.push_back(std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu");
-        argv.push_back((dir_ / status).string());
-        for (const char* a : {";", "set-option", "-t"}) argv.push_back(a);
-        argv.push_back(okno_);
-        argv.push_back("remain-on-exit");
-        argv.push_back("on");
-        tmux(argv);
-        EXPECT_TRUE(czekaj(p.widac)) << p.nazwa << "\n" << pane();
-        if (p.status) {
-            std::string s;
-            ASSERT_TRUE(skonczyl(s, status)) << p.nazwa;
-            EXPECT_EQ(s, p.status) << p.nazwa;
-        }
-        tmux({"kill-session", "-t", okno_});
+    {
+        const fs::path wyjscie = dir_ / "lang_c.txt";
+        torva::peldar::testing::RunningProgram z(std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", {},
+                                                 {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C"}, {"STACJA", "E2E"}},
+                                                 wyjscie.string());
+        EXPECT_EQ(z.wait(std::chrono::seconds(20)), 1);
+        std::ifstream f(wyjscie);
+        const std::string tekst((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(tekst,
+                  "zirezu: ZIREZU needs a UTF-8 terminal, and the locale C is not UTF-8.\n"
+                  "zirezu: start it with LANG=C.UTF-8 (or pl_PL.UTF-8) on a UTF-8 terminal.\n");
     }
+    okno_ = "bez_locale";
+    tmux({"new-session", "-d", "-s", okno_, "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env", "-u",
+          "LC_ALL", "-u", "LC_CTYPE", "-u", "LANG", "STACJA=E2E", "TERM=xterm-256color",
+          std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu"});
+    EXPECT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
 }
 
 // The tmux session killed in the middle of work: ZIREZU gets SIGHUP and ends
