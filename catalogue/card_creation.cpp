@@ -132,7 +132,9 @@ bool NOWA_KARTOTEKA(PozycjaNowejKarty* pozycja, bool karty_sklepu) {
 
     // 1. Goods or packaging.
     const int rodzaj = core::maly_wybor(T(" ( 205) TOWAR CZY OPAKOWANIE  "_mz),
-                                        {"      TOWAR      ", "    OPAKOWANIE   "});
+                                        {"      TOWAR      ", "    OPAKOWANIE   "}, 1, 9,
+                                        {T("Jeśli zakładasz kartotekę dla towaru naciśnij ENTER"_mz),
+                                         T("Jeśli zakładasz kartotekę dla opakowania naciśnij ENTER"_mz)});
     if (rodzaj == 0) return false;
     const bool opakowanie = rodzaj == 2;
 

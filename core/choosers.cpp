@@ -674,7 +674,8 @@ void register_screen_kit_routines() {
         "NOWA_WSP", [](int mode, int item, int row) { return NOWA_WSP(mode, item, row); });
 }
 
-int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start, int gora) {
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start, int gora,
+               const std::vector<std::string>& podpowiedzi) {
     auto& s = console::console().screen();
     SavedArea zapis = SAVE_EK(0, 0, 24, 79);
     int szer = static_cast<int>(tytul.size());
@@ -690,6 +691,18 @@ int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje
     console::ListChooserOptions lo;
     lo.colours = "W+/B,N/W";
     lo.start = start;
+    if (!podpowiedzi.empty())
+        lo.handler_fn = [&](int mode, int item, int) {
+            if (mode != console::chooser::Exception) {
+                if (item >= 1 && static_cast<std::size_t>(item) <= podpowiedzi.size())
+                    PODPO(podpowiedzi[static_cast<std::size_t>(item - 1)]);
+                return int(console::chooser::GoOn);
+            }
+            const int k = console::console().last_key();
+            if (k == key::Enter) return int(console::chooser::Select);
+            if (k == key::Esc || k == key::F10 || k == key::Left || k == key::Right) return int(console::chooser::Leave);
+            return int(console::chooser::GoToLetter);
+        };
     const int w = console::list_chooser({gora + 3, lewa + 1, gora + 2 + static_cast<int>(pozycje.size()), lewa + szer},
                                         pozycje, lo);
     REST_EK(zapis);

@@ -107,8 +107,11 @@ int BIEGANIE(int top, int left, int bottom, int right, int snakes, int length, c
 
 // Registers the kit's own handlers by name ("PUSTA", "NOWA_WSP").
 // A small titled menu centred across the screen, its frame's top on row
-// `gora`: the chosen item, 0 on leave. The screen is put back.
-int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1, int gora = 9);
+// `gora`: the chosen item, 0 on leave. `podpowiedzi`, when given, holds each
+// item's hint, shown on the hint line while the item is highlighted. The
+// screen is put back.
+int maly_wybor(const std::string& tytul, const std::vector<std::string>& pozycje, int start = 1, int gora = 9,
+               const std::vector<std::string>& podpowiedzi = {});
 
 void register_screen_kit_routines();
 

@@ -37,10 +37,19 @@ std::string data_kropkami(const sys::Date& d) {
 }
 
 // One write of the whole text at the end of the file (O_APPEND), so that
-// records of several stations never interleave.
+// records of several stations never interleave. A symbolic link under the
+// name is not followed (it would send the text, or the truncation, to
+// whatever it points at): the file is named on the standard error instead.
 void dopisz(const char* plik, const std::string& tekst, bool od_nowa) {
-    int fd = ::open(plik, O_WRONLY | O_CREAT | O_CLOEXEC | (od_nowa ? O_TRUNC : O_APPEND), 0666);
-    if (fd < 0) return;
+    int fd = ::open(plik, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (od_nowa ? O_TRUNC : O_APPEND), 0666);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            const std::string t = std::string(plik) + ": dowiązanie symboliczne zamiast pliku, nie zapisano\n";
+            ssize_t n = ::write(2, t.data(), t.size());
+            (void)n;
+        }
+        return;
+    }
     ssize_t n = ::write(fd, tekst.data(), tekst.size());
     (void)n;
     ::close(fd);
@@ -85,6 +94,7 @@ std::string opis_bledu_systemu(int kod) {
         case EIO: opis = "Błąd odczytu lub zapisu na dysku"_mz; break;
         case EMFILE: case ENFILE: opis = "Zbyt wiele otwartych plików"_mz; break;
         case EBUSY: case ETXTBSY: case EAGAIN: opis = "Plik używany przez inny program"_mz; break;
+        case ELOOP: opis = "Dowiązanie symboliczne zamiast pliku"_mz; break;
         default: opis = "Błąd systemu operacyjnego"_mz; break;
     }
     return std::string(opis);

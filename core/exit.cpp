@@ -117,6 +117,21 @@ void zapisz_start() {
     f << stary << linia_startu() << "\r\n";
 }
 
+void uwaga_w_dzienniku_startu(std::string_view tekst) {
+    sys::make_directories("BLEDY");
+    std::string log;
+    czytaj("BLEDY/START.TXT", log);
+    if (!log.empty() && log.back() != '\n') log += "\r\n";
+    // Before this run's start line, which stays the one its end completes.
+    const std::string moja = linia_startu() + "\r\n";
+    const std::string uwaga = linia_startu() + "   " + std::string(tekst) + "\r\n";
+    const std::size_t p = log.rfind(moja);
+    if (p != std::string::npos && (p == 0 || log[p - 1] == '\n')) log.insert(p, uwaga);
+    else log += uwaga;
+    std::ofstream f("BLEDY/START.TXT", std::ios::binary | std::ios::trunc);
+    f << log;
+}
+
 void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut) {
     std::string tresc;
     if (!czytaj("BLEDY/START.TXT", tresc)) return;

@@ -38,6 +38,10 @@ void U_ZBEDNE();
 std::string linia_startu();
 void zapisz_start();
 void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut);
+// A remark of this run in the run log, just before its start line: the start
+// line's date, time and station, then the text (a line of its own, never
+// taken for the start line).
+void uwaga_w_dzienniku_startu(std::string_view tekst);
 
 // The crash dumps "B0000001" ... in BLEDY: the next name, and room for it
 // (with 20 or more dumps the oldest are erased so that 19 remain).

@@ -40,7 +40,8 @@ ssize_t read_at(int fd, char* buf, std::size_t n, long pos) {
 }  // namespace
 
 PlikTekstowy PlikTekstowy::otworz(const std::filesystem::path& path, Tryb tryb) {
-    int flags = tryb == Tryb::Odczyt ? O_RDONLY : tryb == Tryb::Zapis ? O_WRONLY : O_RDWR;
+    // A file written to is never reached through a symbolic link.
+    int flags = tryb == Tryb::Odczyt ? O_RDONLY : (tryb == Tryb::Zapis ? O_WRONLY : O_RDWR) | O_NOFOLLOW;
     PlikTekstowy f;
     f.fd_ = ::open(sys::resolve_path(path).c_str(), flags | O_CLOEXEC);
     return f;
@@ -48,7 +49,7 @@ PlikTekstowy PlikTekstowy::otworz(const std::filesystem::path& path, Tryb tryb) 
 
 PlikTekstowy PlikTekstowy::utworz(const std::filesystem::path& path) {
     PlikTekstowy f;
-    f.fd_ = ::open(sys::resolve_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    f.fd_ = ::open(sys::resolve_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "sys/mazovia.h"
 #include "core/notices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -43,16 +44,24 @@ DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (ALLTRIM(line).empty() || line.front() == '#') continue;
         std::string kind = ALLTRIM(CZESC(line, 0));
+        const auto pola = static_cast<std::size_t>(std::count(line.begin(), line.end(), ':'));
         if (kind == "FIRMA") {
+            if (pola < 1) fail(p, no, "wiersz FIRMA bez \":\" i nazwy"_mz);
             if (firm_seen) fail(p, no, "drugi wiersz FIRMA");
             firm_seen = true;
             d.firma = ALLTRIM(line.substr(line.find(':') + 1));
         } else if (kind == "SKLEP") {
+            if (pola < 3) fail(p, no, "wiersz SKLEP niepełny (SKLEP:numer:nazwa:miasto:znaczniki)"_mz);
             SklepListy s;
             std::string num = ALLTRIM(CZESC(line, 1));
             auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), s.numer);
             if (ec != std::errc{} || ptr != num.data() + num.size() || s.numer <= 0)
                 fail(p, no, "numer sklepu \"" + num + std::string("\" nie jest dodatnią liczbą całkowitą"_mz));
+            // The shop's number is part of table and field names ("CENA_D<n>"
+            // of ten characters at most).
+            if (s.numer > kNajwiekszyNumerSklepu)
+                fail(p, no, "numer sklepu " + num + std::string(" większy niż "_mz) + std::to_string(kNajwiekszyNumerSklepu) +
+                                std::string(" (tyle mieszczą nazwy tabel)"_mz));
             if (!numbers.insert(s.numer).second) fail(p, no, "sklep " + num + " podano dwukrotnie");
             s.nazwa = ALLTRIM(CZESC(line, 2));
             s.miasto = ALLTRIM(CZESC(line, 3));
@@ -65,6 +74,7 @@ DaneInstalacji czytaj_instalacje(const std::filesystem::path& p) {
             if (!CZESC(line, 5).empty()) fail(p, no, "za dużo pól (nazwa nie może zawierać \":\")"_mz);
             d.sklepy.push_back(std::move(s));
         } else if (kind == "DYSK") {
+            if (pola < 2) fail(p, no, "wiersz DYSK niepełny (DYSK:litera:katalog)"_mz);
             std::string letter = ALLTRIM(CZESC(line, 1));
             if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
                 fail(p, no, "dysk to jedna litera");

@@ -26,6 +26,9 @@
 namespace torva::core {
 
 inline constexpr const char* kPlikInstalacji = "INSTALACJA.TXT";
+// The largest shop number: it is written into table and field names, and
+// "CENA_D<n>" may have ten characters.
+inline constexpr int kNajwiekszyNumerSklepu = 9999;
 
 struct DaneInstalacji {
     std::string firma;

@@ -56,28 +56,35 @@ std::vector<std::string> pola_wiersza(std::string_view w) {
     return out;
 }
 
-Decimal liczba_pliku(std::string_view t) {
+std::optional<Decimal> liczba_pliku(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     std::size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
     bool minus = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) minus = t[i++] == '-';
     std::int64_t units = 0;
-    int scale = 0;
+    int scale = 0, cyfry = 0;
     bool punkt = false;
     for (; i < t.size(); ++i) {
-        char c = t[i];
-        if (c == '.' && !punkt) {
+        const char c = t[i];
+        if ((c == '.' || c == ',') && !punkt) {
             punkt = true;
             continue;
         }
-        if (c < '0' || c > '9') break;
-        if (punkt && scale >= 6) continue;               // finer than any field keeps
-        if (units > 99'999'999'999'999LL) break;         // beyond every field
+        if (c < '0' || c > '9') return std::nullopt;
+        if (units == 0 && c == '0' && !punkt) continue;  // leading zeros
+        if (++cyfry > 15) return std::nullopt;           // beyond every field
         units = units * 10 + (c - '0');
         if (punkt) ++scale;
     }
+    // "0" and "0.00" have no counted digit, "." and "-" have none at all.
+    bool jest_cyfra = false;
+    for (char c : t) jest_cyfra = jest_cyfra || (c >= '0' && c <= '9');
+    if (!jest_cyfra) return std::nullopt;
     return Decimal(minus ? -units : units, scale);
 }
+
+bool data_dowodu_dobra(std::string_view data) { return nazwa_tabeli_dowodow("", data).has_value(); }
 
 PozycjaDowodu czytaj_pozycje(std::string_view wiersz, std::string_view strona) {
     auto p = pola_wiersza(wiersz);
@@ -96,10 +103,15 @@ PozycjaDowodu czytaj_pozycje(std::string_view wiersz, std::string_view strona) {
                                       static_cast<text::CodePage>(text::valid_code_page(core::rs().POLSKA_TYP) ? core::rs().POLSKA_TYP : 2));
     d.nazwa = core::mz_upper(nazwa).substr(0, 30);
     d.rodzaj = pole(p, 5).substr(0, 1);
-    d.cena_z = liczba_pliku(pole(p, 6));
-    d.cena_d = liczba_pliku(pole(p, 7));
-    d.ilosc = liczba_pliku(pole(p, 9));
-    d.vat = ltrim(pole(p, 10)).substr(0, 2);
+    // The retail price may be empty (0); the purchase price and the quantity
+    // must be numbers.
+    const auto cena_z = liczba_pliku(pole(p, 6));
+    const auto cena_d = core::ALLTRIM(pole(p, 7)).empty() ? std::optional<Decimal>(Decimal(0, 0)) : liczba_pliku(pole(p, 7));
+    const auto ilosc = liczba_pliku(pole(p, 9));
+    d.cena_z = cena_z.value_or(Decimal(0, 0));
+    d.cena_d = cena_d.value_or(Decimal(0, 0));
+    d.ilosc = ilosc.value_or(Decimal(0, 0));
+    d.vat = core::mz_upper(ltrim(pole(p, 10)).substr(0, 2));  // "zw" is "ZW"
     std::string numer = pole(p, 11);
     d.pelny_nr = numer.substr(0, 30);
     d.dowod = core::ALLTRIM(numer.substr(0, 10));
@@ -107,7 +119,11 @@ PozycjaDowodu czytaj_pozycje(std::string_view wiersz, std::string_view strona) {
     d.kierunek = pole(p, 12).substr(0, 1);
     d.rodzaj_dowodu = pole(p, 13).substr(0, 1);
     d.odbiorca = core::mz_upper(core::ALLTRIM(pole(p, 14)));
-    d.liczby_dobre = miesci_sie(d.cena_z, 9, 2) && miesci_sie(d.cena_d, 9, 2) && miesci_sie(d.ilosc, 9, 3);
+    d.liczby_dobre = cena_z && cena_d && ilosc && miesci_sie(d.cena_z, 9, 2) && miesci_sie(d.cena_d, 9, 2) &&
+                     miesci_sie(d.ilosc, 9, 3);
+    d.ujemne = d.cena_z.sign() < 0 || d.cena_d.sign() < 0 || d.ilosc.sign() < 0;
+    d.data_dobra = data_dowodu_dobra(d.data);
+    d.pelny = p.size() > 14;
     return d;
 }
 

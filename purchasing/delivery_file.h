@@ -36,17 +36,23 @@ struct PozycjaDowodu {
     std::string kierunek;     // 12
     std::string rodzaj_dowodu;// 13
     std::string odbiorca;     // 14 upper case
-    bool liczby_dobre = true; // every number fits its field of the table
+    bool liczby_dobre = true; // every number is a whole number field and fits its field of the table
+    bool ujemne = false;      // a negative price or quantity
+    bool data_dobra = true;   // the date is eight digits of a real date
+    bool pelny = true;        // the line holds every field up to the recipient's
 };
 
 // Reads a line. `strona` is the sender's code page of the file's first line
 // (field 15: "" none, "1".."4").
 PozycjaDowodu czytaj_pozycje(std::string_view wiersz, std::string_view strona);
 
-// A number as the file writes it: blanks around, a sign, digits, a point
-// and decimals; the reading stops at the first other character ("12.5zł"
-// is 12.5); nothing readable is 0.
-core::Decimal liczba_pliku(std::string_view tekst);
+// A number as the file writes it: blanks around, a sign, digits, a point or
+// a comma and decimals ("3,50" is 3.5). Nothing when the field holds anything
+// else ("12.5zł", "1e3") or no digit at all.
+std::optional<core::Decimal> liczba_pliku(std::string_view tekst);
+
+// Is the text eight digits of a real date that a document table can be named by?
+bool data_dowodu_dobra(std::string_view data);
 
 // --- supplier document tables ---------------------------------------------------
 

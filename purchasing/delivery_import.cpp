@@ -93,19 +93,20 @@ std::optional<fs::path> zrodlo() {
     }
 }
 
-// The lines of a file, CR LF or LF ended.
+// The lines of a file, ended by CR LF, LF or CR alone; a UTF-8 byte-order
+// mark before the first is dropped.
 std::vector<std::string> linie(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(f)), {});
+    if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
     std::vector<std::string> out;
     std::size_t a = 0;
     while (a < all.size()) {
-        std::size_t e = all.find('\n', a);
-        std::string l = all.substr(a, e == std::string::npos ? std::string::npos : e - a);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(std::move(l));
+        const std::size_t e = all.find_first_of("\r\n", a);
+        out.push_back(all.substr(a, e == std::string::npos ? std::string::npos : e - a));
         if (e == std::string::npos) break;
         a = e + 1;
+        if (all[e] == '\r' && a < all.size() && all[a] == '\n') ++a;
     }
     return out;
 }
@@ -137,6 +138,13 @@ std::optional<Dostawca> znajdz_dostawce(const std::string& nadawca) {
     if (!d) {
         if (skrot) core::KOMUNIK({std::string("Brak dostawcy o skrócie - "_mz) + nadawca});
         else core::KOMUNIK({"Brak dostawcy o NIPie - " + nadawca});
+    } else if (d->skrot_2.empty()) {
+        // Its documents would be filed under a blank code, where another
+        // supplier's are: the code is set first.
+        core::KOMUNIK({"Dostawca " + d->nazwa, std::string("nie ma skrótu do wymiany dokumentów."_mz),
+                       std::string("Wpisz go (SYMBOL) w kartotece kontrahentów"_mz),
+                       std::string("i wczytaj plik ponownie."_mz)});
+        return std::nullopt;
     }
     return d;
 }
@@ -204,12 +212,30 @@ bool otworz_tabele(const std::string& nazwa) {
     return core::OTWORZ_DBF(wzgledna, true, kCzekaj, o);
 }
 
-using Klucz = std::tuple<std::string, std::string, std::string>;  // date, number, recipient
+// A document of the file: date, full number, recipient. The table keys it
+// by date, the number's first 10 characters and recipient (Klucz10).
+using Klucz = std::tuple<std::string, std::string, std::string>;
+using Klucz10 = std::tuple<std::string, std::string, std::string>;
 
 struct Powody {
-    std::size_t obcy = 0, skomputeryzowany = 0, po_pustym = 0, liczby = 0;
-    std::size_t razem() const { return obcy + skomputeryzowany + po_pustym + liczby; }
+    std::size_t obcy = 0, skomputeryzowany = 0, po_pustym = 0, liczby = 0, ujemne = 0, data = 0, niepelne = 0;
+    std::size_t razem() const { return obcy + skomputeryzowany + po_pustym + liczby + ujemne + data + niepelne; }
 };
+
+// The lines left out, by reason, after `raport`.
+std::vector<std::string> raport_pominietych(const Powody& p, std::vector<std::string> raport) {
+    if (p.razem() == 0) return raport;
+    auto n = [](std::size_t v) { return std::to_string(v); };
+    raport.push_back(std::string("Pominięto pozycji: "_mz) + n(p.razem()));
+    if (p.obcy) raport.push_back(std::string("odbiorca spoza sieci: "_mz) + n(p.obcy));
+    if (p.skomputeryzowany) raport.push_back(std::string("sklep skomputeryzowany: "_mz) + n(p.skomputeryzowany));
+    if (p.po_pustym) raport.push_back(std::string("po pustym wierszu: "_mz) + n(p.po_pustym));
+    if (p.liczby) raport.push_back(std::string("błędne liczby: "_mz) + n(p.liczby));
+    if (p.ujemne) raport.push_back(std::string("ujemna ilość lub cena: "_mz) + n(p.ujemne));
+    if (p.data) raport.push_back(std::string("błędna data: "_mz) + n(p.data));
+    if (p.niepelne) raport.push_back(std::string("wiersz niepełny: "_mz) + n(p.niepelne));
+    return raport;
+}
 
 // A line of the offers' log (the log held whole by the document's unit).
 void dopisz_log(xbase::Table& log, const PozycjaDowodu& p, const Dostawca& d, const WynikOferty& w) {
@@ -409,29 +435,8 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         if (k != 'T') return false;
     }
 
-    Oferty oferty;
-    const auto dostawca_oferty = oferty_dostawcy(*dostawca, oferty);
-
-    // Step 8 and the tables the lines go into.
-    if (!otworz_tabele(*nazwa)) return false;
-    if (dostawca_oferty) {
-        if (!otworz("LOG_DOST", kLog)) return false;
-    }
-    xbase::Table& tab = *core::obszary().table(kAlias);
-    xbase::Table* log = dostawca_oferty ? core::obszary().table(kLog) : nullptr;
-
-    // The documents already in the table: date, number and recipient.
-    std::set<Klucz> sa;
-    {
-        const int f_data = tab.field_or_throw("DATA"), f_dowod = tab.field_or_throw("DOWOD"),
-                  f_veduv = tab.field_or_throw("VEDUV");
-        for (tab.go_top(); !tab.eof(); tab.skip())
-            if (!tab.deleted())
-                sa.emplace(core::ALLTRIM(tab.raw(f_data)), core::ALLTRIM(tab.raw(f_dowod)),
-                           core::ALLTRIM(tab.raw(f_veduv)));
-    }
-
-    // Step 10: the lines to take, grouped into documents in the order they first appear.
+    // Step 10: the lines to take, grouped into documents in the order they
+    // first appear; the lines refused are counted by their reason.
     Powody pominiete;
     std::vector<Klucz> kolejnosc;
     std::map<Klucz, std::vector<std::pair<std::size_t, PozycjaDowodu>>> dokumenty;
@@ -442,6 +447,10 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
             break;
         }
         PozycjaDowodu p = czytaj_pozycje(wiersze[i], strona);
+        if (!p.pelny) {
+            ++pominiete.niepelne;
+            continue;
+        }
         const core::SklepTab* sklep = nullptr;
         for (const auto& s : r.TAB_S)
             if (!p.odbiorca.empty() && core::mz_upper(core::ALLTRIM(s.skrot)) == p.odbiorca) sklep = &s;
@@ -457,10 +466,53 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
             ++pominiete.liczby;
             continue;
         }
-        Klucz k{core::ALLTRIM(p.data), p.dowod, p.odbiorca};
+        if (p.ujemne) {
+            ++pominiete.ujemne;
+            continue;
+        }
+        if (!p.data_dobra) {
+            ++pominiete.data;
+            continue;
+        }
+        Klucz k{core::ALLTRIM(p.data), core::ALLTRIM(p.pelny_nr), p.odbiorca};
         auto& d = dokumenty[k];
         if (d.empty()) kolejnosc.push_back(k);
         d.emplace_back(i - pierwszy + 1, std::move(p));
+    }
+
+    if (kolejnosc.empty()) {
+        core::KOMUNIK(raport_pominietych(pominiete, {std::string("Brak pozycji do wczytania."_mz)}));
+        return false;
+    }
+
+    Oferty oferty;
+    const auto dostawca_oferty = oferty_dostawcy(*dostawca, oferty);
+
+    // Step 8 and the tables the lines go into.
+    if (!otworz_tabele(*nazwa)) return false;
+    if (dostawca_oferty) {
+        if (!otworz("LOG_DOST", kLog)) return false;
+    }
+    xbase::Table& tab = *core::obszary().table(kAlias);
+    xbase::Table* log = dostawca_oferty ? core::obszary().table(kLog) : nullptr;
+
+    // The documents already in the table: date, full number and recipient
+    // (a record of an earlier version without the full number: its 10
+    // characters), and which full number holds each 10-character key.
+    std::set<Klucz> sa;
+    std::map<Klucz10, std::string> klucze10;
+    {
+        const int f_data = tab.field_or_throw("DATA"), f_dowod = tab.field_or_throw("DOWOD"),
+                  f_veduv = tab.field_or_throw("VEDUV"), f_pelny = tab.field_index("PELNY_NR");
+        for (tab.go_top(); !tab.eof(); tab.skip()) {
+            if (tab.deleted()) continue;
+            const std::string dowod = core::ALLTRIM(tab.raw(f_dowod));
+            const std::string pelny = f_pelny < 0 ? std::string() : core::ALLTRIM(tab.raw(f_pelny));
+            const std::string data = core::ALLTRIM(tab.raw(f_data)), veduv = core::ALLTRIM(tab.raw(f_veduv));
+            sa.emplace(data, pelny.empty() ? dowod : pelny, veduv);
+            // "": the full number is unknown, the document taken as this one.
+            klucze10.emplace(Klucz10{data, dowod, veduv}, pelny);
+        }
     }
 
     // Each document is one unit: its lines (and their lines of the offers'
@@ -470,10 +522,20 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     // importing the file again brings it in whole.
     std::size_t juz_byly = 0, nowe = 0;
     std::string nieudany;
+    std::vector<std::string> kolizje;  // documents refused: their key is another's
     bool przerwane = false;
     for (const Klucz& k : kolejnosc) {
         if (sa.count(k)) {
             ++juz_byly;
+            continue;
+        }
+        const Klucz10 k10{std::get<0>(k), dokumenty[k].front().second.dowod, std::get<2>(k)};
+        if (auto it = klucze10.find(k10); it != klucze10.end() && it->second != std::get<1>(k)) {
+            if (it->second.empty()) {
+                ++juz_byly;
+                continue;
+            }
+            kolizje.push_back(std::get<1>(k) + " (" + it->second + ")");
             continue;
         }
         if (!trzymaj(kAlias) || (log && !trzymaj(kLog))) {
@@ -526,6 +588,7 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         core::ODBLOK(kAlias);
         if (log) core::ODBLOK(kLog);
         sa.insert(k);
+        klucze10.emplace(k10, std::get<1>(k));
         ++nowe;
     }
 
@@ -536,26 +599,21 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         raport.push_back(std::string("( brak możliwości zapisu ),"_mz));
         raport.push_back(std::string("dalsze dowody z pliku również"_mz));
     }
-    if (nowe == 0 && juz_byly > 0 && !przerwane) {
+    if (nowe == 0 && juz_byly > 0 && !przerwane && kolizje.empty()) {
         raport.push_back(std::string("Dane z dyskietki już są"_mz));
         raport.push_back("na dysku");
     } else if (juz_byly > 0) {
         raport.push_back(std::string("Pominięto dowodów już wczytanych: "_mz) + liczba_tekst(juz_byly));
     }
-    if (pominiete.razem() > 0) {
-        raport.push_back(std::string("Pominięto pozycji: "_mz) + liczba_tekst(pominiete.razem()));
-        if (pominiete.obcy)
-            raport.push_back(std::string("odbiorca spoza sieci: "_mz) + liczba_tekst(pominiete.obcy));
-        if (pominiete.skomputeryzowany)
-            raport.push_back(std::string("sklep skomputeryzowany: "_mz) + liczba_tekst(pominiete.skomputeryzowany));
-        if (pominiete.po_pustym)
-            raport.push_back(std::string("po pustym wierszu: "_mz) + liczba_tekst(pominiete.po_pustym));
-        if (pominiete.liczby)
-            raport.push_back(std::string("błędne liczby: "_mz) + liczba_tekst(pominiete.liczby));
+    raport = raport_pominietych(pominiete, std::move(raport));
+    if (!kolizje.empty()) {
+        raport.push_back(std::string("Nie wczytano dowodów, których numer"_mz));
+        raport.push_back(std::string("w 10 znakach ma już inny dowód:"_mz));
+        for (const auto& k : kolizje) raport.push_back(k);
     }
     if (!raport.empty()) core::KOMUNIK(raport);
     // Step 11: the work copy goes with the tables closed (Sprzatanie).
-    return !przerwane || nowe > 0;
+    return nowe > 0 || (juz_byly > 0 && !przerwane);
 }
 
 }  // namespace torva::purchasing

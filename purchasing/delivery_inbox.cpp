@@ -95,6 +95,7 @@ std::vector<PlikDowodow> pliki_dowodow(const fs::path& katalog) {
                 std::string l(512, '\0');
                 f.read(l.data(), 512);
                 l.resize(static_cast<std::size_t>(f.gcount()));
+                if (l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);  // a UTF-8 byte-order mark
                 std::size_t e2 = l.find_first_of("\r\n");
                 if (e2 != std::string::npos) l.resize(e2);
                 auto pola = pola_wiersza(l);

@@ -146,9 +146,11 @@ std::string vat_karty(const xbase::Table& karta, const core::TabVatu& tab) {
     return v;
 }
 
-// "ZMIENIĆ VAT NA KARTOTECE ? [T/N]": true for T.
+// "ZMIENIĆ VAT NA KARTOTECE ? [T/N]": true for T. A document without a
+// rate has none to give the card: only N is taken then.
 bool zmienic_vat(const std::string& nazwa, const std::string& kod, const std::string& na_karcie,
                  const std::string& na_dokumencie) {
+    const bool tylko_n = ALLTRIM(na_dokumencie).empty();
     core::RamkaOptions ro;
     ro.colour = "W+/R";
     ro.shadow = true;
@@ -163,7 +165,7 @@ bool zmienic_vat(const std::string& nazwa, const std::string& kod, const std::st
     bool tak = false;
     for (;;) {
         const int k = core::INKEY_TRAP(0);
-        if (k == 'T' || k == 't') {
+        if ((k == 'T' || k == 't') && !tylko_n) {
             tak = true;
             break;
         }
@@ -776,8 +778,12 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         // 4.5 VAT mismatch.
         bool zmiana_vat = false;
         {
+            // A goods position with an empty label, or one the VAT table
+            // does not know, is asked as one with a differing label is.
             const std::string vk = vat_karty(*baza, tab);
-            if (!vk.empty() && !p.vat.empty() && vk != p.vat) {
+            const bool znana = !p.vat.empty() && miejsce_stawki(p.vat, tab) >= 0;
+            const bool pytaj = vk != p.vat && ((!znana && towar(p.rodzaj)) || (!vk.empty() && !p.vat.empty()));
+            if (pytaj) {
                 if (zmienic_vat(p.nazwa, p.kod, vk, p.vat)) {
                     zmiana_vat = true;
                     zmiany_vat.push_back({kod_bazy, kasa_bazy, p.vat});

@@ -455,6 +455,14 @@ bool otworz_dokument(StanEkranu& st, const Tabela& tab, DokumentListy& dl) {
         return false;
     }
     if (!core::DOBRY_SKLEP_OPERATORA(sklep->numer)) return true;
+    if (tab.skrot().empty()) {
+        // A table of an earlier version filed under a blank code: a blank
+        // code names no one supplier.
+        core::KOMUNIK({std::string("Zbiór dowodów bez skrótu dostawcy."_mz),
+                       std::string("Wpisz skrót (SYMBOL) dostawcy w kartotece kontrahentów"_mz),
+                       std::string("i wczytaj jego plik ponownie."_mz)});
+        return true;
+    }
     xbase::Table* t = core::obszary().table(kTabela);
     t->go(dl.pierwszy);
     if (t->eof()) return true;
@@ -684,22 +692,29 @@ bool nowa_data(const Tabela& tab, int wiersz) {
                        std::string("Zmiana daty nie zostanie wykonana"_mz)});
         return false;
     }
-    {
-        xbase::TableOptions o;
-        o.shared = false;
-        auto r = xbase::Table::open(stary, o);
-        if (!r.table) {
-            core::KOMUNIK({std::string("Zbiór jest używany przez inną stację"_mz), std::string("Zmiana daty nie zostanie wykonana"_mz)});
-            return false;
-        }
-        const int f = r.table->field_or_throw("DATA");
-        for (r.table->go_top(); !r.table->eof(); r.table->skip()) r.table->set_text(f, data.text());
-        r.table->close();
+    // The table is held exclusively while it takes its new name, so that
+    // no station works in it meanwhile; its dates are rewritten only when
+    // the name is its new one (a failed rename leaves both as they were).
+    xbase::TableOptions o;
+    o.shared = false;
+    auto r = xbase::Table::open(stary, o);
+    if (!r.table) {
+        core::KOMUNIK({std::string("Zbiór jest używany przez inną stację"_mz), std::string("Zmiana daty nie zostanie wykonana"_mz)});
+        return false;
     }
-    if (!sys::rename_no_replace(stary, cel)) {
+    bool nazwana = false;
+    try {
+        nazwana = sys::rename_no_replace(stary, cel);
+    } catch (const sys::SysError&) {
+    }
+    if (!nazwana) {
+        r.table->close();
         core::KOMUNIK({std::string("Brak możliwości zmiany nazwy zbioru"_mz)});
         return false;
     }
+    const int f = r.table->field_or_throw("DATA");
+    for (r.table->go_top(); !r.table->eof(); r.table->skip()) r.table->set_text(f, data.text());
+    r.table->close();
     return true;
 }
 

@@ -183,21 +183,25 @@ bool EFAKTURA_NA_DOWODY(const fs::path& plik, std::string_view skrot_sklepu) {
     for (pugi::xml_node w = d.fa.first_child(); w; w = w.next_sibling()) {
         if (w.type() != pugi::node_element || lokalna(w) != "FaWiersz") continue;
         ++nr;
+        // Every text goes into the file in the station's letters, as the
+        // name does: the file declares its code page, and UTF-8 bytes would
+        // be read as other letters there.
+        const auto tekst_xml = [&](std::string_view pole) { return nazwa_z_efaktury(wartosc(dziecko(w, pole))); };
         core::WierszDowodu l;
-        l.nadawca = n.nip;
-        l.data = n.data;
-        l.kod = wartosc(dziecko(w, "Indeks"));
-        l.symbol = wartosc(dziecko(w, "PKWiU"));
-        l.nazwa = nazwa_z_efaktury(wartosc(dziecko(w, "P_7")));
+        l.nadawca = nazwa_z_efaktury(n.nip);
+        l.data = nazwa_z_efaktury(n.data);
+        l.kod = tekst_xml("Indeks");
+        l.symbol = tekst_xml("PKWiU");
+        l.nazwa = tekst_xml("P_7");
         l.rodzaj = "T";
-        l.cena_z = wartosc(dziecko(w, "P_9A"));
-        l.jednostka = wartosc(dziecko(w, "P_8A"));
-        l.ilosc = wartosc(dziecko(w, "P_8B"));
+        l.cena_z = tekst_xml("P_9A");
+        l.jednostka = tekst_xml("P_8A");
+        l.ilosc = tekst_xml("P_8B");
         bool obca = false;
-        const std::string p12 = wartosc(dziecko(w, "P_12"));
+        const std::string p12 = tekst_xml("P_12");
         l.vat = stawka(p12, obca);
         if (obca) obce.push_back(std::to_string(nr) + " (" + p12 + ")");
-        l.numer = n.numer;
+        l.numer = nazwa_z_efaktury(n.numer);
         l.kierunek = "+";
         l.rodzaj_dowodu = "V";
         l.odbiorca = std::string(skrot_sklepu);

@@ -367,6 +367,14 @@ std::optional<Zaplata> sposob_zaplaty(xbase::Table& d, Kontrahent& k, int wiersz
     const std::vector<std::string> poz{T(" GOTÓWKA "_mz), " PRZELEW ", "  MPP  "};
     int slot = 0;
     int biezaca = k.rachunek[0].empty() ? 1 : 2;
+    // The field's own hint under the choice; each item's on the hint line.
+    const std::string wskaz = T("Wskaż sposób zapłaty"_mz);
+    ekran().put(wiersz + 1, 44, wskaz, kol("GR+/B"));
+    struct Zetrzyj {
+        int w;
+        std::size_t n;
+        ~Zetrzyj() { ekran().put(w, 44, std::string(n, ' '), kol("W+/B")); }
+    } zetrzyj{wiersz + 1, wskaz.size()};
     for (;;) {
         // The three items in a row; Left and Right move, Enter chooses.
         int x = 44;

@@ -201,6 +201,21 @@ void Przebieg::uwaga(int kasa, std::string_view tekst, std::string_view linia) {
     f << t.date.text() << ' ' << t.time_text() << ' ' << core::rs().XSTACJA << ' ' << zapis << "\r\n";
 }
 
+void Przebieg::za_dluga_linia(int kasa, const CzytnikNaprzod& czytnik) {
+    uwaga(kasa,
+          std::string("linia za długa ("_mz) + std::to_string(czytnik.dlugosc_za_dlugiej()) +
+              std::string(" bajtów), pominięta"_mz),
+          czytnik.poczatek_za_dlugiej() + "...");
+}
+
+void Przebieg::bez_dobrej_linii(int kasa, const Uzytecznosc& u) {
+    if (u.linie == 0 || u.dobre > 0) return;
+    wynik_.bez_danych.push_back(kasa);
+    uwaga(kasa, std::string("plik odczytu bez żadnej poprawnej linii ("_mz) + std::to_string(u.linie) +
+                        std::string(" nowych linii)"_mz),
+              "");
+}
+
 std::string Przebieg::paragon_tekst(std::int64_t numer) {
     return core::pad_left(std::to_string(OBETNIJ_NUMER(numer)), 4);
 }
@@ -931,9 +946,15 @@ void Przebieg::elzab(const Kasa& k) {
     Znacznik znacznik;
     std::uint64_t od_zapisu = 0;
     bool przeczytana = false;
+    Uzytecznosc uzytecznosc;
     while (czytnik.nastepna(linia, po)) {
         if (przerwany_) return;
         postep(po - od, koniec - od);
+        if (czytnik.za_dluga()) {
+            za_dluga_linia(k.numer, czytnik);
+            ++uzytecznosc.linie;
+            continue;
+        }
         if (!linia.empty()) {
             if (od_zapisu >= kZnacznikCo) {
                 // Every line up to the marker's is stored: a commit point,
@@ -948,8 +969,14 @@ void Przebieg::elzab(const Kasa& k) {
             przeczytana = true;
             ++od_zapisu;
         }
+        if (!linia.empty()) ++uzytecznosc.linie;
         if (linia.empty() || linia[0] != '$') continue;
         if (!CZY2_POPRAWNE(linia)) continue;
+        if (auto blad = blad_linii_elzab(linia)) {
+            uwaga(k.numer, *blad + std::string(", linia pominięta"_mz), linia);
+            continue;
+        }
+        ++uzytecznosc.dobre;
         const int r = rodzaj(linia);
         if (r == 3) {
             karta_paragon = paragon_tekst(calkowita(ELEMENT(linia, 2)));
@@ -1025,6 +1052,7 @@ void Przebieg::elzab(const Kasa& k) {
     }
     if (przerwany_) return;
     zakoncz_jednostke(plik, przeczytana ? &znacznik : nullptr);
+    bez_dobrej_linii(k.numer, uzytecznosc);
     koniec_ramki();
 }
 
@@ -1258,6 +1286,7 @@ std::string opis(const WynikOdczytu& w) {
         case StanOdczytu::Wykonany:
             s += "wykonany, kas " + std::to_string(w.kasy) + ", linii " + std::to_string(w.linie);
             if (!w.uwagi.empty()) s += std::string(", pominięto "_mz) + std::to_string(w.uwagi.size()) + " (BLEDY\\ODCZYT.LOG)";
+            for (int k : w.bez_danych) s += std::string(", kasa "_mz) + std::to_string(k) + std::string(": plik bez poprawnych linii"_mz);
             break;
         case StanOdczytu::BrakTabeli:
             s += std::string("przerwany, nie można otworzyć "_mz) + w.tabela;
@@ -1273,9 +1302,14 @@ void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
     switch (w.stan) {
         case StanOdczytu::Wykonany:
             if (w.uwagi.empty()) return;
-            core::KOMUNIK({std::string("Odczyt kas: pominięto "_mz) + std::to_string(w.uwagi.size()) + " poz.",
-                           std::string("szczegóły w BLEDY\\ODCZYT.LOG"_mz), ""},
-                          "W+/R");
+            {
+                std::vector<std::string> t{std::string("Odczyt kas: pominięto "_mz) + std::to_string(w.uwagi.size()) + " poz."};
+                for (int k : w.bez_danych)
+                    t.push_back("Kasa " + std::to_string(k) + std::string(": plik bez poprawnych linii"_mz));
+                t.push_back(std::string("szczegóły w BLEDY\\ODCZYT.LOG"_mz));
+                t.push_back("");
+                core::KOMUNIK(t, "W+/R");
+            }
             return;
         case StanOdczytu::BrakTabeli:
             core::KOMUNIK({std::string("Odczyt kas przerwany"), std::string("nie można otworzyć tabeli"_mz), w.tabela}, "W+/R");

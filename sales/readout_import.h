@@ -45,6 +45,8 @@ struct WynikOdczytu {
     // register stopped at a receipt of today with an unknown goods number.
     // Each is also written to the shop's BLEDY\ODCZYT.LOG.
     std::vector<std::string> uwagi;
+    // Registers whose new lines held not one usable record line (also in uwagi).
+    std::vector<int> bez_danych;
     bool ok() const { return stan == StanOdczytu::Wykonany; }
 };
 

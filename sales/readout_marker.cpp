@@ -71,6 +71,27 @@ std::optional<CzytnikWstecz::Linia> CzytnikWstecz::poprzednia() {
         lf = w_buforze >= 2 ? bufor_.rfind('\n', w_buforze - 2) : std::string::npos;
         if (w_buforze < 2) lf = std::string::npos;
         if (lf != std::string::npos || poczatek_bufora_ == 0) break;
+        if (w_buforze > kNajdluzszaLinia + 2) {  // longer than the longest line with its CR LF
+            // An over-long line: only its start is sought, block by block.
+            std::uint64_t p = poczatek_bufora_, start = 0;
+            while (p > 0) {
+                const std::uint64_t od = p > kBlok ? p - kBlok : 0;
+                const std::string b = plik_.read_at(od, p - od);
+                const std::size_t n = b.rfind('\n');
+                if (n != std::string::npos) {
+                    start = od + n + 1;
+                    break;
+                }
+                p = od;
+            }
+            Linia l;
+            l.poczatek = start;
+            l.koniec = koniec;
+            pozycja_ = start;
+            poczatek_bufora_ = start;
+            bufor_.clear();
+            return l;
+        }
         std::uint64_t od = poczatek_bufora_ > kBlok ? poczatek_bufora_ - kBlok : 0;
         bufor_ = plik_.read_at(od, poczatek_bufora_ - od) + bufor_.substr(0, w_buforze);
         poczatek_bufora_ = od;
@@ -82,7 +103,7 @@ std::optional<CzytnikWstecz::Linia> CzytnikWstecz::poprzednia() {
     l.koniec = koniec;
     std::size_t dl = w_buforze - start - 1;  // without the LF
     if (dl > 0 && bufor_[start + dl - 1] == '\r') --dl;
-    l.tekst = bufor_.substr(start, dl);
+    if (dl <= kNajdluzszaLinia) l.tekst = bufor_.substr(start, dl);
     pozycja_ = l.poczatek;
     bufor_.resize(start);
     return l;

@@ -29,9 +29,14 @@ std::optional<Znacznik> czytaj_znacznik(const std::filesystem::path& plik_odczyt
 // Written whole (a new file that takes the marker's name).
 void zapisz_znacznik(const std::filesystem::path& plik_odczytu, const Znacznik& z);
 
+// The longest line a readout file may hold here; a register writes at most
+// 178 characters. A longer line is passed over without being read whole.
+inline constexpr std::size_t kNajdluzszaLinia = 1024;
+
 // Reads a file's lines from its end towards its start, in blocks. A line is
 // the text between two CR LF (a lone LF ends a line too); the text after the
-// last line end, a line still being written, is not given.
+// last line end, a line still being written, is not given. A line longer
+// than kNajdluzszaLinia is given empty, its bytes not kept.
 class CzytnikWstecz {
 public:
     explicit CzytnikWstecz(const sys::File& plik);

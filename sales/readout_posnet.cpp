@@ -129,10 +129,28 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
         nowy_znacznik = true;
     };
 
+    Uzytecznosc uzytecznosc;
     while (czytnik.nastepna(linia, po)) {
         if (przerwany_) return;
         postep(po - od, koniec - od);
+        if (czytnik.za_dluga()) {
+            za_dluga_linia(k.numer, czytnik);
+            ++uzytecznosc.linie;
+            continue;
+        }
+        if (!linia.empty()) ++uzytecznosc.linie;
         if (linia.empty() || linia[0] != '$') continue;
+        if (auto blad = blad_linii_posnet(linia)) {
+            // A bad end record drops its receipt's entries with it.
+            const std::int64_t typ = calkowita(ELEMENT(linia, 2));
+            uwaga(k.numer, *blad + std::string(", linia pominięta"_mz), linia);
+            if (typ == 17 || typ == 19) {
+                paragon.wyczysc();
+                przesun_znacznik(linia);
+            }
+            continue;
+        }
+        ++uzytecznosc.dobre;
         const int t = typ_posnet(linia);
         if (t == 16) {
             if (!trzymaj(rap_fisk_)) return;
@@ -165,6 +183,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
     }
     if (przerwany_) return;
     zakoncz_jednostke(plik, nowy_znacznik ? &znacznik : nullptr);
+    bez_dobrej_linii(k.numer, uzytecznosc);
     koniec_ramki();
 }
 

@@ -113,30 +113,18 @@ struct ParagonPosnet {
 };
 
 // Forward reading of [od, do_) of a file, line by line (without the line end).
+// A line longer than kNajdluzszaLinia is given as an empty line with
+// za_dluga() set; its start and length say which it was.
 class CzytnikNaprzod {
 public:
     CzytnikNaprzod(const sys::File& f, std::uint64_t od, std::uint64_t do_)
         : f_(f), pozycja_(od), koniec_(do_), poczatek_(od) {}
     // The next line and the offset after its line end.
-    bool nastepna(std::string_view& linia, std::uint64_t& po) {
-        for (;;) {
-            std::size_t lf = bufor_.find('\n', w_);
-            if (lf != std::string::npos) {
-                std::size_t dl = lf - w_;
-                if (dl > 0 && bufor_[lf - 1] == '\r') --dl;
-                linia = std::string_view(bufor_).substr(w_, dl);
-                po = poczatek_ + lf + 1;
-                w_ = lf + 1;
-                return true;
-            }
-            if (pozycja_ >= koniec_) return false;
-            const std::uint64_t n = std::min<std::uint64_t>(koniec_ - pozycja_, 1 << 20);
-            bufor_ = bufor_.substr(w_) + f_.read_at(pozycja_, static_cast<std::size_t>(n));
-            poczatek_ += w_;
-            w_ = 0;
-            pozycja_ += n;
-        }
-    }
+    bool nastepna(std::string_view& linia, std::uint64_t& po);
+    bool za_dluga() const { return za_dluga_; }
+    // The first bytes of the over-long line and its whole length.
+    const std::string& poczatek_za_dlugiej() const { return poczatek_dlugiej_; }
+    std::uint64_t dlugosc_za_dlugiej() const { return dlugosc_dlugiej_; }
 
 private:
     const sys::File& f_;
@@ -144,7 +132,22 @@ private:
     std::string bufor_;
     std::size_t w_ = 0;
     std::uint64_t poczatek_;  // offset of bufor_[0]
+    bool pomijana_ = false;   // inside an over-long line: its bytes are dropped
+    bool za_dluga_ = false;
+    std::string poczatek_dlugiej_;
+    std::uint64_t dlugosc_dlugiej_ = 0;
 };
+
+// Why a record line cannot be stored (Mazovia text), nothing when it can.
+// ELZAB: the kind (field 1) must be a number; a receipt line (kind 0, 1)
+// needs a real date "yy-mm-dd", a time "hh:mm", a VAT index 1 to 7, a goods
+// number of up to 5 digits and numbers in its quantity and values.
+std::optional<std::string> blad_linii_elzab(std::string_view linia);
+// Posnet: the type (field 2) must be a number; a goods line (10) needs a
+// goods number, a VAT index 0 to 6 and numbers in its price, quantity and
+// value; a packaging line (0, 1) a goods number, quantity and value; an end
+// of receipt (17, 19) a real date and time.
+std::optional<std::string> blad_linii_posnet(std::string_view linia);
 
 class Przebieg {
 public:
@@ -155,6 +158,15 @@ public:
     // --- shared by both families -------------------------------------------
     std::filesystem::path katalog_sklepu() const;
     void uwaga(int kasa, std::string_view tekst, std::string_view linia);
+    // The new lines of a register's file read in this run, and those of them
+    // that were record lines the checks let through.
+    struct Uzytecznosc {
+        std::uint64_t linie = 0, dobre = 0;
+    };
+    // Said in the log: an over-long line passed over; a file whose new
+    // lines held not one usable record line.
+    void za_dluga_linia(int kasa, const CzytnikNaprzod& czytnik);
+    void bez_dobrej_linii(int kasa, const Uzytecznosc& u);
     // Receipt number and fiscal number as stored.
     static std::string paragon_tekst(std::int64_t numer);
     static std::string fiskalny_tekst(std::string_view pole);

@@ -216,6 +216,7 @@ Decimal Przebieg::weryfikuj(const Kasa& k) {
         ramka.pozycja(po);
         if (linia.empty() || linia[0] != '$') continue;
         if (!CZY2_POPRAWNE(linia)) continue;
+        if (blad_linii_elzab(linia)) continue;  // the import refused it (and said so): not a sale
         const std::int64_t rodzaj = calkowita(ELEMENT(linia, 1));
         if (rodzaj == 3) {
             Karta c{paragon_tekst(calkowita(ELEMENT(linia, 2))), core::ALLTRIM(ELEMENT(linia, 5)),
@@ -271,6 +272,11 @@ Decimal Przebieg::WER_PARAGONY_POSNET(const Kasa& k) {
         ramka.pozycja(po);
         if (linia.empty() || linia[0] != '$') continue;
         const int t = typ_posnet(linia);
+        if (blad_linii_posnet(linia)) {
+            // The import refused it (a bad end record with its receipt): not a sale.
+            if (t == 17 || t == 19) zbieracz.wyczysc();
+            continue;
+        }
         if (t != 17 && t != 19) {
             zbieracz.dodaj(linia, t);
             continue;

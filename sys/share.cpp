@@ -118,7 +118,9 @@ void File::sync() {
 }
 
 OpenResult open_file(const std::filesystem::path& path, Access access, Share share, bool create) {
-    int flags = (share == Share::DenyWrite || access == Access::Read) ? O_RDONLY : O_RDWR;
+    // A file opened to be written is never reached through a symbolic link:
+    // one planted under a table's name would send the writes elsewhere.
+    int flags = (share == Share::DenyWrite || access == Access::Read) ? O_RDONLY : O_RDWR | O_NOFOLLOW;
     if (create) flags |= O_CREAT;
     const int operation = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
     for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
@@ -126,6 +128,7 @@ OpenResult open_file(const std::filesystem::path& path, Access access, Share sha
         int fd = open_descriptor(actual, flags);
         if (fd < 0) {
             if (errno == ENOENT && !create) return {OpenStatus::NotFound, File()};
+            if (errno == ELOOP) throw SysError("open (a symbolic link stands under the name)", actual, errno);
             throw SysError("open", actual, errno);
         }
         File file(fd, actual);

@@ -220,7 +220,7 @@ void CdxFile::require_open() const {
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, CdxOpenOptions options) {
     if (options.read_only) throw CdxError(CdxError::Kind::Usage, path, "", kNoPage, "cannot create read-only");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     // A side file left by an earlier file of this name says nothing about this one.
     ::unlink(CdxJournal::side_path(path).c_str());
@@ -293,7 +293,7 @@ void CdxFile::sync() {
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions options) {
-    const int fd = ::open(path.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), (options.read_only ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_CLOEXEC);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
     f->open_journal(!f->options_.exclusive && !f->options_.read_only);

@@ -26,6 +26,7 @@
 #include "core/operators.h"
 #include "core/presence.h"
 #include "core/print_job.h"
+#include "core/rights.h"
 #include "core/printer_settings.h"
 #include "core/run_state.h"
 #include "core/screen_lock.h"
@@ -414,6 +415,27 @@ std::vector<std::string> brakujace(const std::vector<std::string>& lista) {
 void SPRAWDZ_EXEKI() { pokaz_brakujace(brakujace(narzedzia_kas()), true); }
 void POPRAWNOSC_INSTALACJI() { pokaz_brakujace(brakujace(pliki_instalacji()), false); }
 
+namespace {
+
+// The master code and the service code left at their public defaults (their
+// settings unset): said once in the run log and, to an operator who may
+// change the system's settings, on the main screen.
+void kody_publiczne() {
+    std::vector<std::string> jakie;
+    if (!std::getenv("TORVA_KOD_GLOWNY") && !rs().KOD_GLOWNY.empty()) jakie.push_back("TORVA_KOD_GLOWNY");
+    if (!std::getenv("TORVA_KOD_SERWISOWY")) jakie.push_back("TORVA_KOD_SERWISOWY");
+    if (jakie.empty()) return;
+    std::string lista;
+    for (const auto& j : jakie) lista += (lista.empty() ? "" : ", ") + j;
+    core::uwaga_w_dzienniku_startu(std::string("UWAGA: publiczna wartość domyślna, nieustawione: "_mz) + lista);
+    if (!core::DOPUSCIC("K", true)) return;
+    const std::string t = std::string(" Publiczna wartość domyślna: "_mz) + lista + " ";
+    ekran().put(23, std::max(0, (80 - static_cast<int>(t.size())) / 2), t.substr(0, 80), kol("W+/R"));
+    console::console().refresh();
+}
+
+}  // namespace
+
 void start_up() {
     core::Wykonywana w("START_UP", __LINE__);
     auto& con = console::console();
@@ -495,6 +517,7 @@ void start_up() {
     catalogue::P_BAZY();
     core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
     EKRAN_GLOWNY();
+    kody_publiczne();
 }
 
 void MAIN() {

@@ -6,13 +6,17 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/shops.h"
+#include "core/text_helpers.h"
 #include "core/station_settings.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "sys/files.h"
 #include "tests/purchasing/fa2_document.h"
 
 namespace torva::zirezu::testing {
 namespace {
+
+using namespace text::literals;
 
 class ZirezuDostawy : public ZirezuTest {
 protected:
@@ -53,8 +57,7 @@ protected:
         auto t = xbase::Table::open(p, {true, false, false}).table;
         if (!t) return out;
         for (t->go_top(); !t->eof(); t->skip()) {
-            std::string v = t->text(t->field_or_throw(pole));
-            out.push_back(v.substr(0, v.find_last_not_of(' ') + 1));
+            out.push_back(core::ALLTRIM(t->text(t->field_or_throw(pole))));
         }
         return out;
     }
@@ -97,6 +100,25 @@ TEST_F(ZirezuDostawy, AnEinvoiceFromTheInboxComesInWithItsOfferMarks) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "c" / "DOWODY" / "FV1.TXT"));
 }
 
+// A service invoice: its unit "usł." and its name are written into the
+// delivery file in the station's letters, as the file's code page says.
+TEST_F(ZirezuDostawy, AnEinvoicesTextsComeInTheStationsLetters) {
+    purchasing::testing::Fa2 f;
+    f.wiersze = {{"Usługa łączności", "", "", "usł.", "1", "100.00", "23"}};
+    zapisz(dir_ / "c" / "DOWODY" / "FV1.XML", purchasing::testing::fa2_xml(f));
+    klawisze().parse("{F2}{Enter}{Down}{Enter}T{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    std::ifstream t(dir_ / "c" / "DOWODY" / "FV1.TXT", std::ios::binary);
+    const std::string linia((std::istreambuf_iterator<char>(t)), {});
+    EXPECT_NE(linia.find(":" + std::string("Usługa łączności"_mz) + ":T:100.00::" + std::string("usł."_mz) + ":1:23:"),
+              std::string::npos) << linia;
+    EXPECT_EQ(linia.find("\xC5"), std::string::npos) << "no UTF-8 byte is left";
+    const auto tabela = dir_ / "DOWODY" / "ABCDECBU.DBF";
+    EXPECT_EQ(kolumna(tabela, "NAZWA"), std::vector<std::string>{std::string("USŁUGA ŁĄCZNOŚCI"_mz)});
+    EXPECT_EQ(kolumna(tabela, "CENA_Z"), std::vector<std::string>{"100.00"});
+}
+
 // ENTER takes the first allowed drive that holds DOWODY.TXT. With a table
 // on disk the import is F5 of the table list.
 TEST_F(ZirezuDostawy, TheFileFromAMedium) {
@@ -117,6 +139,101 @@ TEST_F(ZirezuDostawy, TheFileFromAMedium) {
     klawisze().parse("{F5}{F10}{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(klawisze().empty());
+}
+
+// Delivery files as suppliers' programs write them, each taken in from a
+// medium: what the document table holds afterwards (nothing at all for a
+// refused file) and what the operator is told.
+TEST_F(ZirezuDostawy, OutsideFilesAreReadWholeOrRefusedWithTheirReason) {
+    // A supplier without an exchange code, after another one without a code.
+    dopisz(dir_ / "DOSTAWCA.DBF", {{"SKROT", "VEDUV"}, {"NAZWA", "SPRZEDAZ PRZEZ KASY"}});
+    dopisz(dir_ / "DOSTAWCA.DBF", {{"SKROT", "MLEKR"}, {"NAZWA", "MLECZARNIA RADOMKA"}, {"NUMER", "796-000-11-22"}});
+    core::rs().LISTA_DYSKOW = {"A:\\"};
+    const std::string w = "ABCDE:20241231:";
+    struct Przypadek {
+        const char* nazwa;
+        std::string plik;
+        const char* klawisze;
+        std::vector<std::string> widac;              // said to the operator
+        std::vector<std::string> pelny_nr, cena_z, ilosc, vat;  // the table's rows; none: no table
+    };
+    const std::vector<Przypadek> przypadki = {
+        {"decimal commas, CR line ends, a byte-order mark, lower-case zw",
+         "\xEF\xBB\xBF" + w + "5901234123457::MLEKO:T:3,50:4,99::2,5:23:W1:+:V:SKL01:2:\r" + w +
+             "::CHLEB:T:2.10:::1: zw:W1:+:V:SKL01:2:\r",
+         "{Enter}T{Esc}", {}, {"W1", "W1"}, {"3.50", "2.10"}, {"2.500", "1.000"}, {"23", "ZW"}},
+        {"LF line ends; every other line refused and counted by its reason",
+         w + "::A:T:1.00:::1:23:W2:+:V:SKL01:2:\n" +             // taken
+             w + "::B:T:3.5zl:::1:23:W2:+:V:SKL01::\n" +           // not a number
+             w + "::C:T:1.00:::1e3:23:W2:+:V:SKL01::\n" +          // not a number
+             w + "::D:T:1.00:::-2:23:W2:+:V:SKL01::\n" +           // negative
+             w + "::E:T:-3.50:::2:23:W2:+:V:SKL01::\n" +           // negative
+             "ABCDE:20241399:::F:T:1.00:::1:23:W2:+:V:SKL01::\n" +  // no date
+             w + "::G:T:1.00:::1\n" +                              // cut short in its quantity
+             w + "::H:T:1.00:::1:23:W2:+:V:OBCY1::\n",             // another recipient
+         "{Enter}T{wait 100}{Enter}{Esc}",
+         {"Pominięto pozycji: 7", "błędne liczby: 2", "ujemna ilość lub cena: 2", "błędna data: 1",
+          "wiersz niepełny: 1", "odbiorca spoza sieci: 1"},
+         {"W2"}, {"1.00"}, {"1.000"}, {"23"}},
+        {"documents told apart by their full numbers; a clash of 10 characters refused",
+         w + "::A:T:1.00:::1:23:FV/12/2024/0001:+:V:SKL01:2:\r\n" + w +
+             "::B:T:2.00:::1:23:FV/12/2024/0002:+:V:SKL01::\r\n" + w +
+             "::C:T:3.00:::1:23:FV/12/2024/0001:+:V:SKL01::\r\n",
+         "{Enter}T{wait 100}{Enter}{Esc}", {"w 10 znakach ma już inny dowód", "FV/12/2024/0002 (FV/12/2024/0001)"},
+         {"FV/12/2024/0001", "FV/12/2024/0001"}, {"1.00", "3.00"}, {"1.000", "1.000"}, {"23", "23"}},
+        {"a supplier without an exchange code", "796-000-11-22:20241231:::A:T:1.00:::1:23:W3:+:V:SKL01:2:\r\n",
+         "{Enter}{wait 100}{Enter}",
+         {"Dostawca MLECZARNIA RADOMKA", "nie ma skrótu do wymiany dokumentów", "Wpisz go (SYMBOL) w kartotece"},
+         {}, {}, {}, {}},
+        {"no line to take", w + "::A:T:1,2,3:::1:23:W4:+:V:SKL01:2:\r\n", "{Enter}T{wait 100}{Enter}",
+         {"Brak pozycji do wczytania.", "błędne liczby: 1"}, {}, {}, {}, {}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::filesystem::remove_all(dir_ / "DOWODY");
+        widziane_.clear();
+        zapisz(dir_ / "a" / "DOWODY.TXT", p.plik);
+        klawisze().parse(p.klawisze);
+        try {
+            wykonaj(podmenu(1), 1);
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "waits for a key:\n" << ekran() << "\nseen:\n" << widziane_;
+        }
+        EXPECT_TRUE(klawisze().empty());
+        for (const auto& t : p.widac) EXPECT_TRUE(widziano(t)) << t << "\n" << widziane_.substr(0, 4000);
+        const auto tabela = dir_ / "DOWODY" / "ABCDECBU.DBF";
+        if (p.pelny_nr.empty()) {
+            // Nothing written: no table under any name.
+            EXPECT_TRUE(!std::filesystem::exists(dir_ / "DOWODY") ||
+                        sys::list_files(dir_ / "DOWODY", "*.DBF").empty());
+            continue;
+        }
+        EXPECT_EQ(kolumna(tabela, "PELNY_NR"), p.pelny_nr) << widziane_.substr(widziane_.size() > 8000 ? widziane_.size() - 8000 : 0);
+        EXPECT_EQ(kolumna(tabela, "CENA_Z"), p.cena_z);
+        EXPECT_EQ(kolumna(tabela, "ILOSC"), p.ilosc);
+        EXPECT_EQ(kolumna(tabela, "VAT"), p.vat);
+    }
+}
+
+// A file taken in again brings nothing twice; a later document whose
+// number differs from one on disk only after its 10th character is
+// refused, not taken for the one on disk.
+TEST_F(ZirezuDostawy, ALaterDocumentIsNotTakenForOneOnDisk) {
+    core::rs().LISTA_DYSKOW = {"A:\\"};
+    const std::string w = "ABCDE:20241231:::A:T:1.00:::1:23:FV/12/2024/";  // goods "A", one at 1.00
+    zapisz(dir_ / "a" / "DOWODY.TXT", w + "0001:+:V:SKL01:2:\r\n" + w + "0002:+:V:SKL02:2:\r\n");
+    klawisze().parse("{Enter}T{Esc}");
+    wykonaj(podmenu(1), 1);
+    const auto tabela = dir_ / "DOWODY" / "ABCDECBU.DBF";
+    ASSERT_EQ(kolumna(tabela, "PELNY_NR"), (std::vector<std::string>{"FV/12/2024/0001", "FV/12/2024/0002"}));
+    zapisz(dir_ / "a" / "DOWODY.TXT", w + "0001:+:V:SKL01:2:\r\n" + w + "0003:+:V:SKL01:2:\r\n");
+    widziane_.clear();
+    klawisze().parse("{F5}{Enter}T{wait 100}{Enter}{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_TRUE(widziano("Pominięto dowodów już wczytanych: 1"));
+    EXPECT_TRUE(widziano("FV/12/2024/0003 (FV/12/2024/0001)"));
+    EXPECT_EQ(kolumna(tabela, "PELNY_NR"), (std::vector<std::string>{"FV/12/2024/0001", "FV/12/2024/0002"}));
 }
 
 // Settings item 21: the letters typed, each once; the list runs from Z to

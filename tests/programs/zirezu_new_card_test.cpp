@@ -136,6 +136,26 @@ TEST_F(ZirezuNowaKartoteka, CodeAndBarcodePair) {
 
 // A barcode of five characters is refused in its field ("Popraw kod
 // kreskowy"); the card is written with the barcode typed after it.
+// The choice of goods or packaging hints what ENTER does on each item.
+TEST_F(ZirezuNowaKartoteka, TheKindChoiceHintsEachItem) {
+    karta("4100", "5900000000015");
+    std::string towar, opakowanie;
+    klawisze()
+        .then([] {})
+        .parse("{Enter}{wait 1}{F5}{wait 1}")
+        .then([&] { towar = ekran(); })
+        .parse("{Down}")
+        .then([&] { opakowanie = ekran(); })
+        .parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}");
+    try {
+        wykonaj(podmenu(1), 6);
+    } catch (const console::ScriptEnded&) {  // the keys after the choice do not matter here
+    }
+    EXPECT_NE(towar.find("Jeśli zakładasz kartotekę dla towaru naciśnij ENTER"), std::string::npos) << towar << opakowanie;
+    EXPECT_NE(opakowanie.find("Jeśli zakładasz kartotekę dla opakowania naciśnij ENTER"), std::string::npos)
+        << opakowanie;
+}
+
 TEST_F(ZirezuNowaKartoteka, AFiveCharacterBarcodeIsRefused) {
     karta("4100", "5900000000015");
     klawisze().then([] {});

@@ -205,6 +205,26 @@ TEST_F(ZirezuWeryfikacja, AReceiptMissingALineEndsAsIfImportedOnce) {
     EXPECT_EQ(znowu.obrot, s.obrot);
 }
 
+// A line the import refused (here its VAT index 999) is not a sale for the
+// verification either: the receipt stays as the import stored it.
+TEST_F(ZirezuWeryfikacja, ALineTheImportRefusedIsNotAddedBack) {
+    std::string zla = linia(1, 2, 2, 500);
+    zla.replace(zla.find("\t1\t\t\t"), 2, "\t999");
+    plik({linia(1, 1, 1, 250), zla, linia(2, 1, 1, 250)});
+    const auto w = sales::ODCZYT2_PLIKOW("1");
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.uwagi.size(), 1u);
+    const Stan po_imporcie = stan();
+    ASSERT_EQ(po_imporcie.linie, 2u);
+    EXPECT_EQ(po_imporcie.stan_karty, "-2.000");
+    weryfikuj();
+    const Stan s = stan();
+    EXPECT_EQ(s.linie, po_imporcie.linie);
+    EXPECT_EQ(s.ilosci, po_imporcie.ilosci);
+    EXPECT_EQ(s.stan_karty, "-2.000");
+    EXPECT_EQ(s.obrot, po_imporcie.obrot);
+}
+
 TEST_F(ZirezuWeryfikacja, AReceiptStoredTwiceIsStoredOnce) {
     plik({linia(1, 1, 1, 250)});
     ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());

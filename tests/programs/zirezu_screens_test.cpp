@@ -95,6 +95,36 @@ std::string czytaj(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// Shop numbers that table names cannot hold and lines cut short stop the
+// start the same way, with the line number, before any table is touched.
+TEST_F(ZirezuTest, InstallationLinesBeyondWhatTheTablesHoldAreRefused) {
+    const struct {
+        const char* tresc;
+        std::vector<const char*> widac;  // as the box breaks it into lines
+    } przypadki[] = {
+        {"FIRMA:F\r\nSKLEP:2147483647:A:B:\r\n", {"INSTALACJA.TXT:2: numer sklepu", "2147483647 większy niż 9999"}},
+        {"FIRMA:F\r\nSKLEP:1:A:B:\r\nSKLEP:10000:C:D:\r\n", {"INSTALACJA.TXT:3: numer sklepu 10000", "większy niż 9999"}},
+        {"FIRMA:F\r\nSKLEP:1:A\r\n", {"INSTALACJA.TXT:2: wiersz SKLEP", "niepełny"}},
+        {"FIRMA:F\r\nSKLEP:1\r\n", {"INSTALACJA.TXT:2: wiersz SKLEP", "niepełny"}},
+        {"FIRMA\r\nSKLEP:1:A:B:\r\n", {"INSTALACJA.TXT:1: wiersz FIRMA bez"}},
+        {"FIRMA:F\r\nSKLEP:1:A:B:\r\nDYSK:C\r\n", {"INSTALACJA.TXT:3: wiersz DYSK", "niepełny"}},
+    };
+    const std::string ma = "pierwotna kartoteka";
+    std::ofstream("MA.DBF", std::ios::binary) << ma;
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.tresc);
+        std::ofstream("INSTALACJA.TXT", std::ios::binary | std::ios::trunc) << p.tresc;
+        std::string pokazany;
+        klawisze().then([&] { pokazany = ekran(); }).parse("{Enter}");
+        EXPECT_EQ(uruchom_program(), 1);
+        for (const char* t : p.widac) EXPECT_NE(pokazany.find(t), std::string::npos) << t << "\n" << pokazany;
+        EXPECT_TRUE(klawisze().empty());
+    }
+    // The goods cards are where and as they were.
+    EXPECT_EQ(czytaj("MA.DBF"), ma);
+    EXPECT_FALSE(std::filesystem::exists("MA.DB"));
+}
+
 // A damaged table at start: the alert gives the engine's subsystem, its
 // number and a Polish description with the file, whole; error.log then holds
 // the program, the machine, the run settings, the error, the trace and the
@@ -119,6 +149,30 @@ TEST_F(ZirezuEkrany, ATableErrorIsShownInPolishAndLoggedWhole) {
     EXPECT_NE(log.find("PARAMETR.DBF"), std::string::npos);
     EXPECT_EQ(log.find("SEKRET77"), std::string::npos) << log;
     EXPECT_EQ(log.find("KOD_GLOWNY"), std::string::npos) << log;
+}
+
+// error.log and VESTRAN.ERR are written by every station of the tree: a
+// symbolic link planted under either name is not followed, so its target
+// (another account's file) is neither truncated nor appended to.
+TEST_F(ZirezuEkrany, ALinkPlantedUnderTheLogsIsNotFollowed) {
+    std::ofstream("OFIARA1", std::ios::binary) << "cudzy plik 1\n";
+    std::ofstream("OFIARA2", std::ios::binary) << "cudzy plik 2\n";
+    std::filesystem::create_symlink("OFIARA1", "error.log");
+    std::filesystem::create_symlink("OFIARA2", "VESTRAN.ERR");
+    std::ofstream("PARAMETR.DBF", std::ios::trunc) << "not a table, the header was overwritten";
+    klawisze().parse("{Enter}Q{Enter}");
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_EQ(czytaj("OFIARA1"), "cudzy plik 1\n");
+    EXPECT_EQ(czytaj("OFIARA2"), "cudzy plik 2\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("error.log"));
+    EXPECT_TRUE(std::filesystem::is_symlink("VESTRAN.ERR"));
+    // Without the links both are written as before.
+    std::filesystem::remove("error.log");
+    std::filesystem::remove("VESTRAN.ERR");
+    klawisze().parse("{Enter}Q{Enter}");
+    EXPECT_EQ(uruchom_program(), 1);
+    EXPECT_NE(czytaj("error.log").find("PARAMETR.DBF"), std::string::npos);
+    EXPECT_NE(czytaj("VESTRAN.ERR").find("PARAMETR.DBF"), std::string::npos);
 }
 
 // Two operators offered at login, each with the password "tajne".

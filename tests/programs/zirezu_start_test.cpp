@@ -1,6 +1,7 @@
 // The start of ZIREZU on a headless console: a fresh root, the second start,
 // and the refusals.
 #include "tests/programs/zirezu_fixture.h"
+#include "sys/mazovia.h"
 
 #include "core/background_tick.h"
 #include "core/presence.h"
@@ -84,11 +85,55 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_EQ(pole("ZMIANY_OP.DBF", "OPERACJA"), "1") << "the registration is journaled";
     // The run log: this start's line, completed with the end time.
     auto log = czytaj("BLEDY/START.TXT");
-    EXPECT_EQ(log.size(), 2 * (32 + 11 + 2)) << log;  // two runs: "<date>   <time>   <station>   <end>"
+    // Two runs: "<date>   <time>   <station>   <end>", each after its remark
+    // on the service code left at its public default.
+    std::string starty;
+    for (std::size_t p = 0, e; (e = log.find("\r\n", p)) != std::string::npos; p = e + 2)
+        if (log.find("UWAGA", p) > e) starty += log.substr(p, e + 2 - p);
+    EXPECT_EQ(starty.size(), 2 * (32 + 11 + 2)) << log;
     EXPECT_NE(log.find("_TEST1  "), std::string::npos);
     EXPECT_EQ(core::rs().TYMCZASOWY, "T_1");
     EXPECT_EQ(pole("LACZA.DBF", "VEDUV"), "1    ") << "the link table holds a record per shop";
     EXPECT_EQ(pole("PARAMETR.DBF", "VAT_2010"), "*");
+}
+
+// The master code and the service code at their public defaults (their
+// settings unset) are said once at start: in the run log, before the start
+// line, and on the main screen to an operator who may change the settings.
+// Set, nothing is said.
+TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(start(), 0);
+    operator_();
+    for (bool ustawione : {false, true}) {
+        SCOPED_TRACE(ustawione ? "set" : "unset");
+        if (ustawione) {
+            ::setenv("TORVA_KOD_GLOWNY", "ZEP71", 1);
+            ::setenv("TORVA_KOD_SERWISOWY", "Tajny7", 1);
+        }
+        std::filesystem::remove("BLEDY/START.TXT");
+        core::RunState::reset();
+        std::string glowny;
+        klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { glowny = ekran(); }).parse("{Esc}{F10}");
+        const int wynik = start();
+        ::unsetenv("TORVA_KOD_GLOWNY");
+        ::unsetenv("TORVA_KOD_SERWISOWY");
+        ASSERT_EQ(wynik, 0);
+        const std::string log = czytaj("BLEDY/START.TXT");
+        const std::string uwaga = "Publiczna wartość domyślna: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY";
+        if (ustawione) {
+            EXPECT_EQ(glowny.find("Publiczna"), std::string::npos) << glowny;
+            EXPECT_EQ(log.find("UWAGA"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_NE(glowny.find(uwaga), std::string::npos) << glowny;
+        const std::size_t w = log.find(text::utf8_to_mazovia(
+            "   UWAGA: publiczna wartość domyślna, nieustawione: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY\r\n"));
+        ASSERT_NE(w, std::string::npos) << log;
+        EXPECT_EQ(w, 32u) << "the start line's date, time and station first";
+        EXPECT_EQ(log.substr(0, 32), log.substr(log.find("\r\n") + 2, 32)) << "then the start line itself";
+    }
 }
 
 TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {

@@ -110,7 +110,8 @@ TEST(PlikDowodow, ReaderTakesEachFieldAsTheFileLayoutSays) {
         EXPECT_EQ(d.cena_z, *core::Decimal::parse(p.cena_z));
         EXPECT_EQ(d.cena_d, *core::Decimal::parse(p.cena_d));
         EXPECT_EQ(d.ilosc, *core::Decimal::parse(p.ilosc));
-        EXPECT_TRUE(d.liczby_dobre);
+        // The cases without a quantity are read on, but the line is refused.
+        EXPECT_EQ(d.liczby_dobre, std::string(p.ilosc) != "0");
     }
 }
 
@@ -118,8 +119,46 @@ TEST(PlikDowodow, NumbersBeyondTheirFieldsAreMarked) {
     EXPECT_FALSE(czytaj_pozycje("A:20241231::::T:1234567.00::::5:1:+:V:SKL01::", "").liczby_dobre);
     EXPECT_FALSE(czytaj_pozycje("A:20241231::::T:1:::123456:5:1:+:V:SKL01::", "").liczby_dobre);
     EXPECT_TRUE(czytaj_pozycje("A:20241231::::T:999999.99:::-9999.999:5:1:+:V:SKL01::", "").liczby_dobre);
-    EXPECT_EQ(liczba_pliku(" 12.5zl"), *core::Decimal::parse("12.5"));
-    EXPECT_EQ(liczba_pliku("abc"), core::Decimal());
+}
+
+// A number is the whole field: blanks around it, a sign, a point or a comma.
+TEST(PlikDowodow, ANumberIsTheWholeField) {
+    const struct {
+        const char* pole;
+        const char* liczba;  // nullptr: not a number
+    } przypadki[] = {
+        {"3,50", "3.50"},  {" 2,5 ", "2.5"},   {"-1.250", "-1.250"}, {"+7", "7"},      {"0", "0"},
+        {".5", "0.5"},     {"12.", "12"},       {"0012.30", "12.30"}, {"3.5zl", nullptr}, {"1e3", nullptr},
+        {"2szt", nullptr}, {"1,2,3", nullptr},  {"1.2.3", nullptr},   {"", nullptr},     {" ", nullptr},
+        {"-", nullptr},    {",", nullptr},      {"1 000", nullptr},   {"1234567890123456", nullptr},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.pole);
+        const auto l = liczba_pliku(p.pole);
+        if (!p.liczba) {
+            EXPECT_FALSE(l.has_value());
+            continue;
+        }
+        ASSERT_TRUE(l.has_value());
+        EXPECT_EQ(*l, *core::Decimal::parse(p.liczba));
+    }
+}
+
+// What a line gives away of its faults: numbers, signs, its date, its length.
+TEST(PlikDowodow, FaultsOfALine) {
+    const std::string w = "A:20241231::::T:";
+    EXPECT_FALSE(czytaj_pozycje(w + "3.5zl:::1:5:1:+:V:SKL01::", "").liczby_dobre);
+    EXPECT_FALSE(czytaj_pozycje(w + "1:::dwa:5:1:+:V:SKL01::", "").liczby_dobre);
+    EXPECT_FALSE(czytaj_pozycje(w + "1::::5:1:+:V:SKL01::", "").liczby_dobre) << "no quantity";
+    EXPECT_TRUE(czytaj_pozycje(w + "1:::1:5:1:+:V:SKL01::", "").liczby_dobre) << "no retail price is 0";
+    EXPECT_TRUE(czytaj_pozycje(w + "-1:::1:5:1:+:V:SKL01::", "").ujemne);
+    EXPECT_TRUE(czytaj_pozycje(w + "1:-2::1:5:1:+:V:SKL01::", "").ujemne);
+    EXPECT_FALSE(czytaj_pozycje(w + "1:::1:5:1:+:V:SKL01::", "").ujemne);
+    EXPECT_FALSE(czytaj_pozycje("A:20241399::::T:1:::1:5:1:+:V:SKL01::", "").data_dobra);
+    EXPECT_FALSE(czytaj_pozycje("A:2024123::::T:1:::1:5:1:+:V:SKL01::", "").data_dobra);
+    EXPECT_FALSE(czytaj_pozycje(w + "1:::1", "").pelny);
+    EXPECT_TRUE(czytaj_pozycje(w + "1:::1:5:1:+:V:SKL01", "").pelny);
+    EXPECT_EQ(czytaj_pozycje(w + "1:::1: zw:1:+:V:SKL01::", "").vat, "ZW");
 }
 
 TEST(PlikDowodow, FieldsOfALine) {

@@ -240,8 +240,14 @@ TEST_F(PurchaseRegisterTest, PaymentByCashOrSplitTransferToAnotherAccount) {
     system_.dostawcy[0].banki[2] = {"MBANK", "33 1140 0000 0000 0000 0000 0003"};
     utworz();
     wlasny("201 000 017", "");
-    // Cash: Left from the transfer preselected (the supplier has an account).
-    wpisz("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Left}{Enter}{F12}{Enter}");
+    // Cash: Left from the transfer preselected (the supplier has an account),
+    // the field's hint under the choice and the item's on the hint line.
+    bool podpowiedzi = false;
+    klawisze().parse("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}").then([&] {
+        podpowiedzi = widac("Wskaż sposób zapłaty") && widac("Jeśli zapłata przelewem naciśnij ENTER");
+    });
+    wpisz("{Left}{Enter}{F12}{Enter}");
+    EXPECT_TRUE(podpowiedzi) << ekran();
     // MPP to the third account: F5, Down twice over the slots, Enter.
     wpisz("{Enter}{Enter}T{Enter}{Enter}{Enter}{Enter}{Right}{F5}{Down}{Down}{Enter}{Enter}{F12}{Enter}");
     EXPECT_EQ(rejestr({"SPOSOB", "PODZIEL_P", "BANK_NR"}), (std::vector<std::string>{"G||", "P|*|3"}));

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "sys/mazovia.h"
+
+#include <fstream>
 
 namespace torva::sales::testing {
 namespace {
@@ -49,6 +52,37 @@ protected:
         towary({{201, "3.33"}, {202, "4.00", "5900000000202"}, {203, "0.50", "5900000000203", "O", "0", "ZW"}});
     }
 };
+
+// Entries and end records whose fields are not what a register writes are
+// refused and named in BLEDY/ODCZYT.LOG: a bad end record drops its receipt,
+// a bad entry leaves the rest of its receipt to be stored; the receipts
+// after them go in. The stock counts only what was stored.
+TEST_F(PosnetImport, BadEntriesAndEndRecordsAreRefusedAndNamed) {
+    const Decimal przed201 = ilosck2(201), przed202 = ilosck2(202);
+    dopisz_linie("Z_KASYP.1", {towar(201, 0, "333", 1000, 333), koniec(1, "2024-13-45 10:20"),  // no date
+                               towar(201, 0, "333", 1000, 333), koniec(2, "2024-03-15 25:61"),  // no time
+                               towar(201, 9, "333", 1000, 333), towar(202, 0, "400", 1000, 400),
+                               koniec(3, "2024-03-15 10:30"),                                    // VAT 9 refused
+                               posnet(10, {"  2O1", "0", "", "333", "1000", "333"}),
+                               towar(202, 0, "400", 2000, 800), koniec(4, "2024-03-15 10:40"),  // goods "2O1"
+                               posnet(10, {"  201", "0", "", "333", "1 000", "333"}),
+                               koniec(5, "2024-03-15 10:50"),                                    // quantity
+                               towar(201, 0, "333", 3000, 999), koniec(6, "2024-03-15 11:00")});
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    std::vector<std::string> paragony;
+    for (auto& r : rekordy("HISTORIA")) paragony.push_back(r["PARAGON"] + ":" + r["PLU"]);
+    EXPECT_EQ(paragony, (std::vector<std::string>{"3:202", "4:202", "6:201"}));
+    EXPECT_EQ(ilosck2(201), przed201 - *Decimal::parse("3"));
+    EXPECT_EQ(ilosck2(202), przed202 - *Decimal::parse("3"));
+    std::ifstream f(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(f)), {});
+    for (const char* t : {"błędna data, linia pominięta: $0\t19", "błędny czas, linia pominięta: $0\t19",
+                          "błędny indeks stawki VAT, linia pominięta: $0\t10\t  201\t9",
+                          "błędny numer towaru, linia pominięta: $0\t10\t  2O1", "błędne liczby"})
+        EXPECT_NE(log.find(text::utf8_to_mazovia(t)), std::string::npos) << t << "\n" << log;
+    EXPECT_EQ(w.uwagi.size(), 5u);
+}
 
 TEST_F(PosnetImport, AReceiptIsStoredAtItsEndGoodsBeforePackaging) {
     dopisz_linie("Z_KASYP.1", {opakowanie(0, 203, 2000, 100), towar(201, 0, " ", 2000, 666),

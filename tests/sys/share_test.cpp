@@ -107,6 +107,32 @@ TEST(ShareOpen, MissingFileAndCreate) {
     EXPECT_THROW(open_file(dir / "BRAK" / "X.DBF", Access::ReadWrite, Share::Shared, true), SysError);
 }
 
+// A table or index of the shared tree opened to be written is never
+// reached through a symbolic link planted under its name (dangling or not);
+// reading through one still works.
+TEST(ShareOpen, AWriteOpenRefusesASymbolicLinkNamingTheFile) {
+    TempDir dir;
+    write_file(dir / "CUDZY", "cudze dane");
+    std::filesystem::create_symlink(dir / "CUDZY", dir / "MA.DBF");
+    std::filesystem::create_symlink(dir / "NIGDZIE", dir / "OB1.DBF");
+    for (const char* nazwa : {"MA.DBF", "OB1.DBF"})
+        for (bool create : {false, true}) {
+            SCOPED_TRACE(std::string(nazwa) + (create ? " create" : ""));
+            try {
+                open_file(dir / nazwa, Access::ReadWrite, Share::Shared, create);
+                ADD_FAILURE() << "opened through the link";
+            } catch (const SysError& e) {
+                EXPECT_EQ(e.error_number(), ELOOP);
+                EXPECT_NE(std::string(e.what()).find(nazwa), std::string::npos) << e.what();
+            }
+        }
+    EXPECT_FALSE(std::filesystem::exists(dir / "NIGDZIE"));
+    EXPECT_EQ(read_file(dir / "CUDZY"), "cudze dane");
+    OpenResult r = open_file(dir / "MA.DBF", Access::Read, Share::Shared);
+    ASSERT_EQ(r.status, OpenStatus::Ok);
+    EXPECT_EQ(r.file.read_at(0, 100), "cudze dane");
+}
+
 TEST(ShareOpen, NameIsFoundWhateverItsCase) {
     TempDir dir;
     std::filesystem::create_directory(dir / "SKLEP01");

@@ -1,0 +1,158 @@
+// The readout files as KORVEL takes them in: a line whose date, time, VAT
+// index or goods number is not one is refused and named in the shop's
+// BLEDY/ODCZYT.LOG (the good lines around it still go in), an over-long line
+// is passed over without being read whole, and a file without one usable
+// line says so in KORVEL's log. The stock of the item is checked before and
+// after each run.
+#include "tests/programs/program_runner.h"
+#include "tests/programs/zirezu_fixture.h"
+
+#include "core/decimal.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "store/upgrades.h"
+#include "sys/mazovia.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace torva::zirezu::testing {
+namespace {
+
+using peldar::testing::built;
+using peldar::testing::RunningProgram;
+
+std::string tresc(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A receipt line of goods 101 (2.50) on 10 March 2026.
+std::string linia(int paragon, const char* ilosc, long wartosc, std::string_view data = "26-03-10",
+                  std::string_view czas = "10:00", std::string_view vat = "1", std::string_view towar = "101") {
+    return "$0\t" + std::to_string(paragon) + "\t77\t1\t0\t" + std::string(towar) + "\t" + ilosc + "\t" +
+           std::to_string(wartosc) + "\t" + std::string(data) + "\t" + std::string(czas) + "\t" + std::string(vat) +
+           "\t\t\t" + std::to_string(wartosc) + "\r\n";
+}
+
+class KorvelLinie : public ZirezuTest {
+protected:
+    // Shop 1 with register 1 and goods 101 at 2.50, its sales so far none.
+    void sklep() {
+        std::filesystem::remove_all(dir_ / "S_1");
+        std::filesystem::remove_all(dir_ / "BLEDY");
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        const store::TableSpec& parametr = *store::find_table(store::Home::Root, "PARAMETR");
+        if (!std::filesystem::exists(dir_ / "PARAMETR.DBF")) {
+            store::create_table(dir_, parametr, chain);
+            store::upgrade_table(dir_, parametr, store::Stage::Start, chain);
+            store::create_table(dir_, *store::find_table(store::Home::Root, "PUNKTY"), chain);
+        }
+        const auto s1 = dir_ / "S_1";
+        std::filesystem::create_directories(s1 / "ODCZYTY");
+        for (const char* t : {"OB{n}", "XX{n}"})
+            store::create_table(s1, *store::find_table(store::Home::Shop, t), chain, chain.shops[0]);
+        for (const char* t : {"HISTORIA", "GODZINY", "KARTY", "KARTY_NR", "RABATY", "RABAT_NR", "RAP_FISK", "MA{n}", "KONFIG"}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
+            store::create_table(s1, spec, chain, chain.shops[0], "SKL01");
+            store::upgrade_table(s1, spec, store::Stage::Indexing, chain, chain.shops[0]);
+        }
+        auto k = xbase::Table::open(s1 / "KONFIG.DBF", {false, false, true});
+        k.table->append_blank();
+        k.table->set_text(k.table->field_or_throw("K_1"), "1");
+        k.table->close();
+        auto m = xbase::Table::open(s1 / "MA1.DBF", {false, false, true});
+        m.table->append_blank();
+        m.table->set_text(m.table->field_or_throw("KOD"), "  101");
+        m.table->set_text(m.table->field_or_throw("KOD_KASA"), "5900000000017");
+        m.table->set_text(m.table->field_or_throw("VAT"), "23");
+        core::Decimal::parse("2.50")->to_field(*m.table, m.table->field_or_throw("CENA_D"));
+        core::Decimal::parse("2.50")->to_field(*m.table, m.table->field_or_throw("CENA_KASA"));
+        m.table->close();
+    }
+    // The item's stock as the turnover's running stock of its last row and
+    // the card's register sales: "STAN/ILOSCK2".
+    std::string zapas() {
+        std::string stan = "0";
+        auto o = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {true, true, false});
+        for (o.table->go_top(); !o.table->eof(); o.table->skip())
+            stan = core::ALLTRIM(o.table->text(o.table->field_or_throw("STAN")));
+        o.table->close();
+        auto m = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {true, true, false});
+        m.table->go_top();
+        const std::string k2 = core::ALLTRIM(m.table->text(m.table->field_or_throw("ILOSCK2")));
+        m.table->close();
+        return stan + "/" + (k2.empty() ? "0" : k2);
+    }
+    std::uint32_t historia() {
+        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, true, false});
+        const std::uint32_t n = h.table->record_count();
+        h.table->close();
+        return n;
+    }
+};
+
+TEST_F(KorvelLinie, BadLinesAreRefusedAndNamedAndTheGoodOnesStillGoIn) {
+    const std::string dluga = "$0\t9\t77\t1\t0\t101\t1\t250\t26-03-10\t10:00\t1" + std::string(3u << 20, 'x') + "\r\n";
+    struct Przypadek {
+        const char* nazwa;
+        std::string plik;
+        std::uint32_t linie;                     // history lines stored
+        const char* zapas;                       // "STAN/ILOSCK2" after the run
+        std::vector<std::string> w_odczyt_log;   // BLEDY/ODCZYT.LOG of the shop
+        std::vector<std::string> w_korvel_log;   // BLEDY/KORVEL.LOG of the root
+    };
+    const std::vector<Przypadek> przypadki = {
+        {"a good line", linia(1, "2", 500), 1, "-2.000/-2.000", {}, {}},
+        {"date 99-99-99 and time 99:99 beside a good line",
+         linia(1, "2", 500, "99-99-99", "99:99") + linia(2, "1", 250), 1, "-1.000/-1.000",
+         {"kasa 1: błędna data, linia pominięta: $0\t1\t77"}, {"pominięto 1"}},
+        {"a time of 24:00", linia(1, "2", 500, "26-03-10", "24:00") + linia(2, "1", 250), 1, "-1.000/-1.000",
+         {"błędny czas"}, {}},
+        {"30 February", linia(1, "2", 500, "26-02-30") + linia(2, "1", 250), 1, "-1.000/-1.000", {"błędna data"}, {}},
+        {"VAT index 999 and 0", linia(1, "2", 500, "26-03-10", "10:00", "999") +
+             linia(2, "2", 500, "26-03-10", "10:00", "0") + linia(3, "1", 250),
+         1, "-1.000/-1.000", {"błędny indeks stawki VAT"}, {"pominięto 2"}},
+        {"a goods number that is not a number",
+         linia(1, "2", 500, "26-03-10", "10:00", "1", "1O1") + linia(2, "1", 250), 1, "-1.000/-1.000",
+         {"błędny numer towaru"}, {}},
+        {"a quantity that is not a number", linia(1, "dwa", 500) + linia(2, "1", 250), 1, "-1.000/-1.000",
+         {"błędne liczby"}, {}},
+        {"a 3 MB line", linia(1, "2", 500) + dluga + linia(2, "1", 250), 2, "-3.000/-3.000",
+         {"linia za długa (" + std::to_string(dluga.size() - 2) + " bajtów), pominięta: $0\t9\t77"}, {}},
+        {"a file of garbage", "to nie jest plik kasy\r\nani linia $ w nim\r\n\x01\x02\x03\r\n", 0, "0/0",
+         {"kasa 1: plik odczytu bez żadnej poprawnej linii (3 nowych linii)"},
+         {"kasa 1: plik bez poprawnych linii"}},
+        {"a file of bad record lines only", linia(1, "2", 500, "99-99-99") + "$abc\tdef\r\n", 0, "0/0",
+         {"nieznany rodzaj linii", "plik odczytu bez żadnej poprawnej linii"}, {"plik bez poprawnych linii"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        sklep();
+        ASSERT_EQ(zapas(), "0/0");
+        std::ofstream(dir_ / "S_1" / "ODCZYTY" / "Z_KASY.1", std::ios::binary) << p.plik;
+        RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+        EXPECT_EQ(k.wait(), 0);
+        const std::string odczyt = tresc(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG"),
+                          korvel = tresc(dir_ / "BLEDY" / "KORVEL.LOG");
+        EXPECT_EQ(historia(), p.linie) << korvel;
+        EXPECT_EQ(zapas(), p.zapas) << korvel;
+        for (const auto& t : p.w_odczyt_log) {
+            EXPECT_NE(odczyt.find(text::utf8_to_mazovia(t)), std::string::npos) << t << "\n" << odczyt.substr(0, 2000);
+        }
+        for (const auto& t : p.w_korvel_log) {
+            EXPECT_NE(korvel.find(text::utf8_to_mazovia(t)), std::string::npos) << t << "\n" << korvel;
+        }
+        if (p.w_odczyt_log.empty()) {
+            EXPECT_EQ(odczyt, "");
+        }
+        EXPECT_LT(odczyt.size(), 4000u) << "an over-long line is not copied whole";
+    }
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
