@@ -42,7 +42,7 @@ constexpr const char* kKto = "KTO_IMP";
 constexpr const char* kOferty = "ODK_IMP";
 constexpr const char* kLog = "LOG_IMP";
 // The unit of one document's lines, journalled in DOWODY\.
-constexpr const char* kJednostka = "DOSTAWA";
+constexpr const char* kJednostkaDostawy = "DOSTAWA";
 
 bool otworz(std::string_view plik, const char* alias) {
     core::OpcjeOtwarcia o;
@@ -544,7 +544,7 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
             nieudany = std::get<1>(k);
             break;
         }
-        auto jednostka = core::Jednostka::zacznij(katalog, kJednostka);
+        auto jednostka = core::Jednostka::zacznij(katalog, kJednostkaDostawy);
         try {
             jednostka->obejmij(tab);
             if (log) jednostka->obejmij(*log);

@@ -44,7 +44,7 @@ namespace {
 
 constexpr double kCzekaj = 5;
 // The unit of work of a registration, journalled in the shop directory.
-constexpr const char* kJednostka = "REJESTR";
+constexpr const char* kJednostkaRejestracji = "REJESTR";
 
 std::string T(std::string_view v) { return std::string(v); }
 
@@ -696,7 +696,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             trzymane.push_back(a);
         }
     }
-    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostka);
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostkaRejestracji);
     // Whatever way the unit is left before its end, its tables close before
     // it is undone.
     struct Niedokonczona {
