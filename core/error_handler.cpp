@@ -44,6 +44,7 @@ void dopisz(const char* plik, const std::string& tekst, bool od_nowa) {
     int fd = ::open(plik, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (od_nowa ? O_TRUNC : O_APPEND), 0666);
     if (fd < 0) {
         if (errno == ELOOP) {
+            // The standard error goes to the terminal, not a table: UTF-8 on purpose.
             const std::string t = std::string(plik) + ": dowiązanie symboliczne zamiast pliku, nie zapisano\n";
             ssize_t n = ::write(2, t.data(), t.size());
             (void)n;
