@@ -1,9 +1,119 @@
-# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...] [EXCLUDE file.cpp...])
+# Batches ("unity" builds). A library's or test program's sources are compiled
+# a few at a time: one generated source per batch includes them one after the
+# other, so the headers they share (the C++ library, GoogleTest, xbase/table.h,
+# core/screen_kit.h) are parsed once per batch instead of once per file. This
+# roughly halves a cold build.
+#
+# Which files share a batch is fixed by their names alone, so that a new .cpp
+# changes one batch, not all that follow it: in name order, a file starts a new
+# batch when the hash of its name says so (about one in TORVA_BATCH_SIZE) or
+# when the batch already holds twice that many. An edit of one file rebuilds
+# its batch, a few files.
+#
+# The generated sources include the files by their path under the source root,
+# so their text and compile lines are the same in every checkout and the
+# shared compiler cache serves them across worktrees.
+#
+# A file that cannot share a unit with its neighbours (a name in its anonymous
+# namespace or a static function that another file of the batch also has, a
+# macro or `using` that changes what follows) is taken out: name it after ALONE
+# in its folder's CMakeLists.txt (torva_library, torva_tests or torva_batches),
+# or rename the clashing helper. The compiler's message names the batch source
+# (build/<folder>/batches/<target>/...) and, above it, the two files. Configure
+# with -DTORVA_BATCHES=OFF to compile every file on its own.
+option(TORVA_BATCHES "Compile each library's and test program's sources in small batches" ON)
+set(TORVA_BATCH_SIZE 4 CACHE STRING "Mean number of sources in a batch")
+# A batch that does not compile as one unit after all (a new file that clashes
+# with its neighbours) is compiled file by file instead, with a message naming
+# it: see batch_compile.sh.
+if(TORVA_BATCHES)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/batch_compile.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# torva_batches(TARGET [ALONE file.cpp...])
+# Replaces the target's .cpp sources of its own folder by batches of them.
+function(torva_batches target)
+  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  if(NOT TORVA_BATCHES)
+    return()
+  endif()
+  get_target_property(all_sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(alone)
+  foreach(name IN LISTS ARG_ALONE)
+    list(APPEND alone ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
+  # Every .cpp of the target's own, ALONE ones too: they still count where the
+  # batches are cut, so taking a file out of its batch leaves the others as
+  # they were.
+  set(files)
+  set(candidates)
+  foreach(src IN LISTS all_sources)
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${target_dir}/${src})
+    endif()
+    string(FIND ${src} "${CMAKE_SOURCE_DIR}/" at)
+    if(src MATCHES "\\.cpp$" AND at EQUAL 0)
+      list(APPEND files ${src})
+      if(NOT src IN_LIST alone)
+        list(APPEND candidates ${src})
+      endif()
+    endif()
+  endforeach()
+  list(SORT files)
+  math(EXPR cap "${TORVA_BATCH_SIZE} * 2")
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
+  set(batches)
+  set(members)
+  set(count 0)
+  foreach(src IN LISTS files)
+    get_filename_component(stem ${src} NAME_WE)
+    string(MD5 hash ${stem})
+    string(SUBSTRING ${hash} 0 4 hash)
+    math(EXPR cut "0x${hash} % ${TORVA_BATCH_SIZE}")
+    if(count GREATER 0 AND (cut EQUAL 0 OR NOT count LESS cap))
+      _torva_write_batch()
+    endif()
+    math(EXPR count "${count} + 1")
+    if(src IN_LIST candidates)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      if(NOT members)
+        set(first ${stem})
+      endif()
+      list(APPEND members ${rel})
+    endif()
+  endforeach()
+  _torva_write_batch()
+  # The files stay in the target (for editors and the compile database's
+  # neighbours) but are compiled only through their batch.
+  set_source_files_properties(${candidates} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batches})
+endfunction()
+
+# One batch source from `members` (paths under the source root), named after
+# its first file; written only when its text changes, so a new configure
+# rebuilds nothing.
+macro(_torva_write_batch)
+  if(members)
+    set(text "// Made by cmake/Torva.cmake: these sources compiled as one unit.\n")
+    foreach(member IN LISTS members)
+      string(APPEND text "#include \"${member}\"\n")
+    endforeach()
+    set(batch ${batch_dir}/${first}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
+    list(APPEND batches ${batch})
+  endif()
+  set(members)
+  set(count 0)
+endmacro()
+
+# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...] [EXCLUDE file.cpp...] [ALONE file.cpp...])
 # One static library per top folder: every .cpp of the folder (not below it),
 # but those EXCLUDE names (a small unit the folder builds as a library of its
-# own, for a program that must not link the whole folder).
+# own, for a program that must not link the whole folder), compiled in
+# batches but those ALONE.
 function(torva_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;EXCLUDE;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -11,6 +121,7 @@ function(torva_library name)
   if(sources)
     set(kind PUBLIC)
     add_library(torva_${name} STATIC ${sources})
+    torva_batches(torva_${name} ALONE ${ARG_ALONE})
   else()
     # A folder with headers only (or none yet) still gives a library to link.
     set(kind INTERFACE)
@@ -25,11 +136,11 @@ function(torva_library name)
   endif()
 endfunction()
 
-# torva_tests(FOLDER [LIBS lib...])
+# torva_tests(FOLDER [LIBS lib...] [ALONE file.cpp...])
 # One test program per tests/ folder: every .cpp in it, GoogleTest, each test a
-# CTest case.
+# CTest case; compiled in batches but those ALONE.
 function(torva_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -43,6 +154,7 @@ extern "C" const char* torva_test_binary_dir() { return "${CMAKE_BINARY_DIR}"; }
 extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests/data"; }
 ]=])
   add_executable(${target} ${sources} ${paths})
+  torva_batches(${target} ALONE ${ARG_ALONE})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h)
   target_compile_definitions(${target} PRIVATE
