@@ -1,8 +1,8 @@
 # Batches ("unity" builds). A library's or test program's sources are compiled
 # a few at a time: one generated source per batch includes them one after the
 # other, so the headers they share (the C++ library, GoogleTest, xbase/table.h,
-# core/screen_kit.h) are parsed once per batch instead of once per file. This
-# roughly halves a cold build.
+# core/screen_kit.h) are parsed once per batch instead of once per file, and
+# the inline code they share is compiled once per batch.
 #
 # Which files share a batch is fixed by their names alone, so that a new .cpp
 # changes one batch, not all that follow it: in name order, a file starts a new
@@ -16,10 +16,12 @@
 #
 # A file that cannot share a unit with its neighbours (a name in its anonymous
 # namespace or a static function that another file of the batch also has, a
-# macro or `using` that changes what follows) is taken out: name it after ALONE
-# in its folder's CMakeLists.txt (torva_library, torva_tests or torva_batches),
-# or rename the clashing helper. The compiler's message names the batch source
-# (build/<folder>/batches/<target>/...) and, above it, the two files. Configure
+# macro or `using` that changes what follows, a class with a member of an
+# anonymous-namespace type, which GCC warns of in an included file) is taken
+# out: name it after ALONE in its folder's CMakeLists.txt (torva_library,
+# torva_tests or torva_batches), or rename the clashing helper. Such a batch
+# still builds (batch_compile.sh below), with a message that names the batch
+# source (build/<folder>/batches/<target>/...) and the clashing file. Configure
 # with -DTORVA_BATCHES=OFF to compile every file on its own.
 option(TORVA_BATCHES "Compile each library's and test program's sources in small batches" ON)
 set(TORVA_BATCH_SIZE 4 CACHE STRING "Mean number of sources in a batch")
