@@ -2,13 +2,15 @@
 //   - each list selection of PRZEGL1 built and shown for a shop of 200,000
 //     cards (TORVA_BENCH_CARDS) and 2,000,000 stock operations
 //     (TORVA_BENCH_STOCK_ROWS), through the headless console (goal: 0.5 s);
-//   - the best-before check's rows (LADUJ_LINIE) over the same shop (goal: 2 s);
+//   - the best-before check POLICZ_NADWYZKI over the same shop, its list shown
+//     (goal: 2 s, printed beside the figure);
 //   - one move of the highlight in the price screen with 50 active shops
 //     (goal: 5 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -140,25 +142,28 @@ void BM_Przegl1Selection(benchmark::State& state) {
 BENCHMARK(BM_Przegl1Selection)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(12)->Arg(13)->Arg(15)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// POLICZ_NADWYZKI as the menu starts it: the shop's tables opened, the rows
+// worked out, the list in the order of its last column shown and left with Esc.
+// The slowest of the runs is set against the goal in the label.
 void BM_PoliczNadwyzki(benchmark::State& state) {
+    constexpr double kCel = 2.0;
     make_shop(1, cards(), rows());
-    prepare_run(1);
-    auto& r = core::rs();
-    for (const std::string& t : {r.OBROT, r.KARTOTEKA}) {
-        core::obszary().select(0);
-        core::OpcjeOtwarcia o;
-        o.indeks = true;
-        o.interaktywnie = false;
-        o.alias = t;
-        core::OTWORZ_DBF(r.SCIEZKA + t, true, 5, o);
-    }
-    std::size_t n = 0;
+    double najdluzej = 0;
     for (auto _ : state) {
+        prepare_run(1);
+        console::HeadlessSession s;
+        s.script().parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}");
         const auto start = Clock::now();
-        n = catalogue::LADUJ_LINIE("", sys::today()).size();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        catalogue::POLICZ_NADWYZKI();
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(t);
+        najdluzej = std::max(najdluzej, t);
     }
-    state.counters["rows"] = double(n);
+    state.counters["cards"] = cards();
+    char opis[96];
+    std::snprintf(opis, sizeof opis, "slowest %.2f s, goal under %.0f s: %s", najdluzej, kCel,
+                  najdluzej < kCel ? "met" : "MISSED");
+    state.SetLabel(opis);
     core::nowe_obszary();
 }
 BENCHMARK(BM_PoliczNadwyzki)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
