@@ -19,6 +19,8 @@
 #include "core/shops.h"
 #include "devices/actions.h"
 #include "devices/goods_removal.h"
+#include "exchange/menu_actions.h"
+#include "invoicing/menu_actions.h"
 #include "purchasing/group_rotation.h"
 #include "purchasing/menu_actions.h"
 #include "purchasing/rotation.h"
@@ -34,6 +36,7 @@
 #include "stock/recount.h"
 #include "stock/rotation_analysis.h"
 #include "statistics/data_range.h"
+#include "statistics/menu_actions.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
 #include "store/holiday_notebook.h"
@@ -155,6 +158,9 @@ void zarejestruj_akcje_programu() {
     purchasing::ustaw_rotacje_sklepu(stock::rotacja_grupy_sklepu);
     purchasing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    invoicing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    statistics::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
+    exchange::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     // The shop sales routine offers the current shop's indexing when the
     // history's index stays missing.
     sales::ustaw_indeksowanie_sklepu([] {
