@@ -1,6 +1,8 @@
 #include "tests/tree_check/tree_check.h"
 
+#include "core/goods_codes.h"
 #include "core/run_state.h"
+#include "core/text_helpers.h"
 #include "purchasing/document_checks.h"
 #include "sales/day_end_tables.h"
 #include "sys/files.h"
@@ -116,6 +118,93 @@ std::vector<std::string> sprawdz_stany(const fs::path& katalog_sklepu, int sklep
                             "): STAN " + liczba(*ob, "STAN").text() + ", its rows give " + stan.text());
     }
     return bledy;
+}
+
+namespace {
+
+// What an item's stock rows give since the stocktaking date `D`: the count
+// rows of that date and every row after it.
+struct StanKarty {
+    std::string kod;  // the card's code text
+    Decimal ksiegowy{0, 3}, spis{0, 3};
+};
+
+}  // namespace
+
+std::vector<std::string> sprawdz_karty(const fs::path& katalog_sklepu, int sklep) {
+    const std::string n = std::to_string(sklep);
+    auto maga = czytaj(w(katalog_sklepu, "XX" + n));
+    auto ma = czytaj(w(katalog_sklepu, "MA" + n));
+    auto ob = czytaj(w(katalog_sklepu, "OB" + n));
+    if (!maga || !ma || !ob) return {"XX" + n + ", MA" + n + " or OB" + n + " does not open"};
+    maga->go_top();
+    const std::string D = maga->eof() ? std::string(8, ' ') : tekst(*maga, "DATAR");
+    std::vector<std::string> bledy;
+    std::map<std::string, StanKarty> karty;  // by the code's key
+    for (ma->go_top(); !ma->eof(); ma->skip())
+        if (!ma->deleted()) karty[core::klucz_numeru(tekst(*ma, "KOD"))].kod = tekst(*ma, "KOD");
+    std::map<std::string, StanKarty> z_wierszy;
+    ob->set_order(0);
+    for (ob->go_top(); !ob->eof(); ob->skip()) {
+        if (ob->deleted()) continue;
+        const std::string kod = tekst(*ob, "KOD"), data = tekst(*ob, "DATA"), ro = tekst(*ob, "RO");
+        const std::string klucz = core::klucz_numeru(kod);
+        auto karta = karty.find(klucz);
+        if (karta != karty.end() && kod != karta->second.kod)
+            bledy.push_back("OB" + n + " record " + std::to_string(ob->recno()) + " has KOD '" + kod +
+                            "', its card '" + karta->second.kod + "'");
+        const char rodzaj = ro.empty() ? ' ' : ro[0];
+        const bool spis = rodzaj == 'S' || rodzaj == 's';
+        if (data < D || (data == D && !spis)) continue;
+        StanKarty& s = z_wierszy[klucz];
+        const Decimal ilosc = liczba(*ob, "ILOSC");
+        if (spis) {
+            s.ksiegowy += ilosc;
+            s.spis += ilosc;
+        } else if (rodzaj == 'P' || rodzaj == 'p') {
+            s.ksiegowy += ilosc;
+        } else if (rodzaj == 'R' || rodzaj == 'r') {
+            s.ksiegowy -= ilosc;
+        }
+    }
+    for (ma->go_top(); !ma->eof(); ma->skip()) {
+        if (ma->deleted()) continue;
+        const std::string kod = tekst(*ma, "KOD");
+        const StanKarty s = z_wierszy[core::klucz_numeru(kod)];
+        if (liczba(*ma, "ILOSCK2") != s.ksiegowy)
+            bledy.push_back("card " + core::ALLTRIM(kod) + ": ILOSCK2 " + liczba(*ma, "ILOSCK2").text() +
+                            ", its rows give " + s.ksiegowy.text());
+        if (liczba(*ma, "ILOSCP2") != s.spis)
+            bledy.push_back("card " + core::ALLTRIM(kod) + ": ILOSCP2 " + liczba(*ma, "ILOSCP2").text() +
+                            ", counted " + s.spis.text());
+    }
+    return bledy;
+}
+
+RozchodOkresu sprawdz_rozchod_okresu(const fs::path& katalog_sklepu, int sklep) {
+    const std::string n = std::to_string(sklep);
+    RozchodOkresu r;
+    auto maga = czytaj(w(katalog_sklepu, "XX" + n));
+    auto ob = czytaj(w(katalog_sklepu, "OB" + n));
+    if (!maga || !ob) return {{"XX" + n + " or OB" + n + " does not open"}, Decimal(0, 2)};
+    maga->go_top();
+    if (maga->eof()) return {{"XX" + n + " has no header"}, Decimal(0, 2)};
+    const std::string D = tekst(*maga, "DATAR");
+    ob->set_order(0);
+    for (ob->go_top(); !ob->eof(); ob->skip()) {
+        if (ob->deleted() || tekst(*ob, "DATA") <= D) continue;
+        const std::string ro = tekst(*ob, "RO");
+        if ((ro == "r" || ro == "R") && tekst(*ob, "TRESC") == "VEDUV")
+            r.rozchod += (liczba(*ob, "ILOSC") * liczba(*ob, "CENA_D")).rounded(2);
+    }
+    const Decimal rozchod = liczba(*maga, "ROZCHOD"), wartoscp = liczba(*maga, "WARTOSCP"),
+                  przychod = liczba(*maga, "PRZYCHOD"), wartosck = liczba(*maga, "WARTOSCK");
+    if (rozchod != r.rozchod)
+        r.bledy.push_back("XX" + n + " ROZCHOD " + rozchod.text() + ", posted sales " + r.rozchod.text());
+    if (wartosck != wartoscp + przychod - rozchod)
+        r.bledy.push_back("XX" + n + " WARTOSCK " + wartosck.text() + ", WARTOSCP + PRZYCHOD - ROZCHOD " +
+                          (wartoscp + przychod - rozchod).text());
+    return r;
 }
 
 std::vector<std::string> sprawdz_historie(const fs::path& katalog_sklepu) {

@@ -10,6 +10,14 @@
 //   operations OB<n> equals what its rows give in order from its last count
 //   (rows P/p add ILOSC, R/r subtract, S/s add; the chain restarts with the
 //   count rows of the shop header's stocktaking date DATAR);
+// - karty: every stock row of an item carries its card's own code text (the
+//   rows found by the code's key, whatever its form), and each card's book
+//   stock ILOSCK2 and counted stock ILOSCP2 equal what its rows give since
+//   the stocktaking date;
+// - rozchod_okresu: the shop header's ROZCHOD equals the posted register
+//   sales since the stocktaking date (rows "r" of VEDUV, ILOSC x CENA_D to
+//   the grosz), and WARTOSCK equals WARTOSCP + PRZYCHOD - ROZCHOD (for trees
+//   whose only issues are register sales);
 // - historia: no line of HISTORIA twice (date, register, receipt, time,
 //   position among the records not deleted);
 // - dokumenty: each document header of the shop equals the sum of its rows
@@ -33,6 +41,14 @@ namespace torva::testing {
 
 std::vector<std::string> sprawdz_indeksy(const std::filesystem::path& katalog);
 std::vector<std::string> sprawdz_stany(const std::filesystem::path& katalog_sklepu, int sklep);
+std::vector<std::string> sprawdz_karty(const std::filesystem::path& katalog_sklepu, int sklep);
+
+struct RozchodOkresu {
+    std::vector<std::string> bledy;
+    core::Decimal rozchod{0, 2};  // the posted sales' value
+};
+RozchodOkresu sprawdz_rozchod_okresu(const std::filesystem::path& katalog_sklepu, int sklep);
+
 std::vector<std::string> sprawdz_historie(const std::filesystem::path& katalog_sklepu);
 std::vector<std::string> sprawdz_dokumenty();
 
