@@ -233,16 +233,9 @@ bool tabela_robocza(const Sklep& s) {
     return true;
 }
 
-// The e-invoice test of the seller's address: with the national e-invoices
-// on (KSEF_UST.DBF in the working directory) the structured address needs
-// its postcode, town and house number.
-bool poprawny_adres(const xbase::Table& firma) {
-    if (!sys::file_exists("KSEF_UST.DBF")) return true;
-    for (const char* p : {"EKOD_P", "EMIEJSCE", "ENR_DOMU"}) {
-        const int f = firma.field_index(p);
-        if (f < 0 || core::ALLTRIM(firma.text(f)).empty()) return false;
-    }
-    return true;
+std::function<bool(const xbase::Table&)>& test_adresu() {
+    static std::function<bool(const xbase::Table&)> t;
+    return t;
 }
 
 // Step 7 for the invoicing: the seller's data of the shop (its FIRMA.DBF)
@@ -259,7 +252,7 @@ bool sprzedawca(const Sklep& s) {
         core::KOMUNIK({std::string("Należy uzupełnić dane \"sprzedawcy\""_mz), "w parametrach pracy systemu"});
         return false;
     }
-    if (!poprawny_adres(*firma)) {
+    if (test_adresu() && !test_adresu()(*firma)) {
         core::KOMUNIK({std::string("Należy poprawić dane \"sprzedawcy\""_mz), "w parametrach pracy systemu"});
         return false;
     }
@@ -419,6 +412,8 @@ OperacjaSklepu ustaw_operacje_sklepu(std::string_view kod, OperacjaSklepu operac
 }
 
 void ustaw_indeksowanie_sklepu(std::function<void()> indeksuj) { indeksowanie() = std::move(indeksuj); }
+
+void ustaw_test_adresu_sprzedawcy(std::function<bool(const xbase::Table&)> test) { test_adresu() = std::move(test); }
 
 void SKLEP_(std::string_view kod, bool pytaj_date) {
     const Kod* k = nullptr;

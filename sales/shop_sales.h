@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+namespace torva::xbase {
+class Table;
+}
+
 namespace torva::sales {
 
 // An operation of the routine, run with every table of the routine open;
@@ -28,6 +32,11 @@ OperacjaSklepu ustaw_operacje_sklepu(std::string_view kod, OperacjaSklepu operac
 // station's indexing that does not end); installed by the program. Without
 // it the routine only says that the shop needs indexing.
 void ustaw_indeksowanie_sklepu(std::function<void()> indeksuj);
+
+// The e-invoice test of the seller's address at the start of the invoicing
+// (code "10"), over the current record of the shop's FIRMA; installed by the
+// program. Without it every address passes.
+void ustaw_test_adresu_sprzedawcy(std::function<bool(const xbase::Table& firma)> test);
 
 // SKLEP_: runs operation `kod` for the current shop. With `pytaj_date` the
 // codes that work on one day ("1", "3", "5", "7", "11") ask for the date;

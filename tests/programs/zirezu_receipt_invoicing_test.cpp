@@ -105,6 +105,9 @@ TEST_F(ZirezuFakturowanie, SellerDataIsCheckedFirst) {
         {"e-invoices on, no house number",
          {{"ADRES", "12-345 KOLNO"}, {"EKOD_P", "12-345"}, {"EMIEJSCE", "KOLNO"}}, true,
          "Należy poprawić dane \"sprzedawcy\""},
+        {"e-invoices on, parts not the address line",
+         {{"ADRES", "12-345 KOLNO, DLUGA 7"}, {"EKOD_P", "12-345"}, {"EMIEJSCE", "KOLNO"}, {"ENR_DOMU", "7"}}, true,
+         "Należy poprawić dane \"sprzedawcy\""},
         {"e-invoices on, complete",
          {{"ADRES", "12-345 KOLNO 7"}, {"EKOD_P", "12-345"}, {"EMIEJSCE", "KOLNO"}, {"ENR_DOMU", "7"}}, true, nullptr},
     };
