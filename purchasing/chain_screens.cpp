@@ -29,20 +29,23 @@ namespace ch = console::chooser;
 
 }  // namespace
 
-bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
-    const int lewa = 22;
-    core::SavedArea zapis = core::SAVE_EK(wiersz, lewa, wiersz, lewa + 35);
-    sys::Date p{}, k{};
+bool okres(const ZasadyOkresu& z, std::string& od, std::string& do_) {
+    const int szer = static_cast<int>(z.tekst.size());
+    core::SavedArea zapis = core::SAVE_EK(z.wiersz, z.lewa, z.wiersz, std::min(z.lewa + szer - 1, 79));
+    sys::Date p = sys::Date::parse(z.od).value_or(sys::Date{}), k = sys::Date::parse(z.do_).value_or(sys::Date{});
+    const std::string pod_od = z.podpowiedz_od.empty() ? T("Wpisz datę początkową, F10 - Koniec i powrót do MENU"_mz) : z.podpowiedz_od;
+    const std::string pod_do = z.podpowiedz_do.empty() ? T("Wpisz datę końcową, F10 - Powrót"_mz) : z.podpowiedz_do;
     for (;;) {
-        ekran().put(wiersz, lewa, " OKRES OD            DO            ", kol("W+/B"));
-        std::vector<console::Field> f{console::Field::day(wiersz, lewa + 10, p), console::Field::day(wiersz, lewa + 24, k)};
+        ekran().put(z.wiersz, z.lewa, z.tekst, kol(z.kolor.c_str()));
+        std::vector<console::Field> f{console::Field::day(z.wiersz, z.lewa + z.pole_od, p),
+                                      console::Field::day(z.wiersz, z.lewa + z.pole_do, k)};
         core::SavedArea pod;
         f[0].when = [&] {
-            pod = core::PODPO(T("Wpisz datę początkową, F10 - Koniec i powrót do MENU"_mz), true, true);
+            pod = core::PODPO(pod_od, true, true);
             return true;
         };
         f[1].when = [&] {
-            core::PODPO(T("Wpisz datę końcową, F10 - Powrót"_mz));
+            core::PODPO(pod_do);
             return true;
         };
         const bool ok = console::read_form(f).saved;
@@ -51,9 +54,11 @@ bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
             core::REST_EK(zapis);
             return false;
         }
-        if (k.empty()) k = p;
-        if (p.empty() || k < p) continue;
-        if (do_dzis && sys::today() < p) {
+        if (k.empty() && z.pusty_koniec) k = p;
+        if (p.empty() || k.empty()) continue;
+        if (z.kolejnosc && k < p) continue;
+        if (z.ten_sam_rok && k.year != p.year) continue;
+        if (z.do_dzis && sys::today() < p) {
             core::TON();
             continue;
         }
@@ -61,6 +66,13 @@ bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
         do_ = k.text();
         return true;
     }
+}
+
+bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
+    ZasadyOkresu z;
+    z.wiersz = wiersz;
+    z.do_dzis = do_dzis;
+    return okres(z, od, do_);
 }
 
 void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {

@@ -9,10 +9,34 @@
 
 namespace torva::purchasing {
 
-// The period line " OKRES OD ... DO " on row `wiersz`: both dates start
-// empty; an empty end takes the start, an empty start or an end before the
-// start asks again; with `do_dzis` a start after today asks again too.
-// False on Esc or F10; else the dates as yyyymmdd.
+// The rules of a period question, as each screen has them. The line
+// `tekst` on row `wiersz` from column `lewa` holds the two date fields at
+// `pole_od` and `pole_do` within it; both start with `od` and `do_`. The
+// start is asked again while empty; `pusty_koniec` lets an empty end take
+// the start (else an empty end asks again); `kolejnosc` asks again when the
+// end lies before the start; `ten_sam_rok` when the two years differ;
+// `do_dzis` (with a tone) when the start lies after today. Empty hints take
+// " Wpisz datę początkową ..." and " Wpisz datę końcową ...".
+struct ZasadyOkresu {
+    int wiersz = 3, lewa = 22;
+    std::string tekst = " OKRES OD            DO            ";
+    int pole_od = 10, pole_do = 24;
+    std::string kolor = "W+/B";
+    std::string podpowiedz_od, podpowiedz_do;
+    bool pusty_koniec = true;
+    bool kolejnosc = true;
+    bool ten_sam_rok = false;
+    bool do_dzis = false;
+    std::string od, do_;  // starting dates, yyyymmdd or empty
+};
+
+// The period question: false on Esc or F10; else the dates as yyyymmdd.
+bool okres(const ZasadyOkresu& z, std::string& od, std::string& do_);
+
+// The period line " OKRES OD ... DO " on row `wiersz` with the default
+// rules: both dates start empty; an empty end takes the start, an empty
+// start or an end before the start asks again; with `do_dzis` a start after
+// today asks again too.
 bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis = false);
 
 // The box of a run over the shops ("    WSZYSTKIE ZIREZU", the shop's name
