@@ -1,9 +1,11 @@
 #include "statistics/menu_actions.h"
 
+#include "statistics/realised_margin.h"
+
 namespace torva::statistics {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
-    (void)rejestruj;
+    rejestruj("SPRZEDAZ_MARZA", [](std::string_view) { SPRZEDAZ_MARZA(); });
 }
 
 }  // namespace torva::statistics

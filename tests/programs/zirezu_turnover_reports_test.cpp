@@ -1,0 +1,137 @@
+// The turnover reports of the statistics menu reached from their rows: the
+// realised margin (item 8).
+#include "tests/programs/zirezu_fixture.h"
+
+#include "store/upgrades.h"
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ZirezuObroty : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("EFGHJK");
+        sklepy({{1, "JEDEN", true, "SKL01", false, "RADOM", false}}, 1);
+        zarejestruj_akcje_programu();
+        chain_.shops = {{1, false, false}};
+        tabele_sklepu(chain_, chain_.shops[0], {"XX{n}", "MA{n}", "KODY", "OB{n}", "DOWODY"}, "SKL01");
+        store::upgrade_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "DOWODY"), store::Stage::Indexing,
+                             chain_, {1, false, false});
+        tabele_wspolne(chain_, {"GRUPY", "DOSTAWCA", "KOSZTY"});
+    }
+    void grupa(const char* numer, const char* nazwa) {
+        dopisz("GRUPY.DBF", {{"NUMER", numer}, {"NAZWA", nazwa}, {"PELNA_NAZ", nazwa}});
+    }
+    void dostawca(const char* skrot, const char* nazwa) {
+        dopisz("DOSTAWCA.DBF", {{"SKROT", skrot}, {"NAZWA", nazwa}, {"SKROT_2", skrot}});
+    }
+    void karta(const char* kod, const char* nazwa, const char* grupa, const char* dostawca = "HURT ") {
+        dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", grupa}, {"DOSTAWCA", dostawca}});
+    }
+    // A stock operation: code, date, kind, counterpart, quantity, retail and
+    // purchase price, VAT, price difference.
+    void ruch(const char* kod, const char* data, const char* ro, const char* tresc, const char* ilosc,
+              const char* cena_d, const char* cena_z = "0", const char* vat = "23", const char* roznica = "0") {
+        dopisz("S_1/OB1.DBF", {{"KOD", kod},
+                               {"DATA", data},
+                               {"RO", ro},
+                               {"TRESC", tresc},
+                               {"ILOSC", ilosc},
+                               {"CENA_D", cena_d},
+                               {"CENA_Z", cena_z},
+                               {"VAT", vat},
+                               {"ROZNICA", roznica}});
+    }
+    store::Chain chain_;
+};
+
+// Item 8 over March: a price difference counts in the value and not in the
+// cost, "ZW" counts VAT 0, a card whose rows sum to 0 is left out whatever
+// its margin, a service code is skipped, a row before the start is not
+// counted and one on the end date is; a group without sales gets no line.
+// Worked by hand: MLEKO 10 x 3.00 - 1.00 = 29.00, cost 20.00, VAT 23 of
+// 29.00 = 5.42, margin 3.58; SER 20.00 - 10.00 = 10.00 (ZW); CHLEB 20.00 -
+// 15.00 - 1.48 (VAT 8) = 3.52.
+class ZirezuMarza : public ZirezuObroty {
+protected:
+    void SetUp() override {
+        ZirezuObroty::SetUp();
+        grupa("  1", "NABIAL");
+        grupa("  2", "PIECZYWO");
+        grupa("  3", "WARZYWA");
+        dostawca("HURT ", "HURTOWNIA");
+        dostawca("MLECZ", "MLECZARNIA");
+        karta("    1", "MLEKO", "  1");
+        karta("    2", "SER", "  1", "MLECZ");
+        karta("    3", "CHLEB", "  2");
+        karta("    4", "BULKA", "  2");
+        karta(" 5000", "USLUGA", "  2");
+        karta("    6", "MARCHEW", "  3");
+        ruch("    1", "20240201", "p", "HURT ", "50", "3.00", "2.00");
+        ruch("    1", "20240229", "r", "VEDUV", "7", "3.00", "2.00");
+        ruch("    1", "20240331", "r", "VEDUV", "10", "3.00", "2.00", "23", "-1.00");
+        ruch("    2", "20240301", "r", "VEDUV", "2", "10.00", "5.00", "ZW");
+        ruch("    3", "20240315", "r", "VEDUV", "5", "4.00", "3.00", " 8");
+        ruch("    4", "20240310", "r", "VEDUV", "1", "2.00", "0", " 8");
+        ruch("    4", "20240311", "r", "VEDUV", "-1", "2.00", "1.00", " 8");
+        ruch(" 5000", "20240311", "r", "VEDUV", "1", "50.00", "0");
+        ruch("    6", "20240311", "p", "HURT ", "9", "5.00", "3.00");
+    }
+};
+
+TEST_F(ZirezuMarza, AllGroupsWithSharesItemsAndBreakdown) {
+    std::string grupy, towary, podzial;
+    bool robocza = false;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}{F2}{wait 1}")
+        .then([&] {
+            grupy = ekran();
+            robocza = fs::exists(dir_ / "S_1" / "_TEST1.DBF");
+        })
+        .parse("{Enter}{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{F10}{wait 1}D{wait 1}")
+        .then([&] { podzial = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 8);
+    EXPECT_NE(grupy.find("Nazwy grupy towarów"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("  1│NABIAL                │       49.00│ 71.01│      13.58│ 27.71│ 79.42"),
+              std::string::npos)
+        << grupy;
+    EXPECT_NE(grupy.find("  2│PIECZYWO              │       20.00│ 28.99│       3.52│ 17.60│ 20.58"),
+              std::string::npos)
+        << grupy;
+    EXPECT_EQ(grupy.find("WARZYWA"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("│       69.00│100.00│      17.10│ 24.78│100.00"), std::string::npos) << grupy;
+    EXPECT_TRUE(robocza);
+    EXPECT_NE(towary.find("MLEKO                     │    10.000│      29.00│      3.58│  12.34│  26.36"),
+              std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find("SER                       │     2.000│      20.00│     10.00│  50.00│  73.64"),
+              std::string::npos)
+        << towary;
+    EXPECT_NE(podzial.find("HURTOWNIA           │     29.00│      3.58│  26.36"), std::string::npos) << podzial;
+    EXPECT_NE(podzial.find("MLECZARNIA          │     20.00│     10.00│  73.64"), std::string::npos) << podzial;
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "_TEST1.DBF"));
+    EXPECT_EQ(core::obszary().table("MA1"), nullptr);
+}
+
+// One group chosen: the share columns stay empty, the total row shows 100.00.
+TEST_F(ZirezuMarza, OneGroupLeavesTheSharesEmpty) {
+    std::string grupy;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}P{Enter}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 8);
+    EXPECT_NE(grupy.find("  2│PIECZYWO              │       20.00│      │       3.52│ 17.60│      "),
+              std::string::npos)
+        << grupy;
+    EXPECT_NE(grupy.find("│       20.00│100.00│       3.52│ 17.60│100.00"), std::string::npos) << grupy;
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
