@@ -1,11 +1,13 @@
 #include "statistics/menu_actions.h"
 
+#include "statistics/goods_deliveries.h"
 #include "statistics/realised_margin.h"
 
 namespace torva::statistics {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SPRZEDAZ_MARZA", [](std::string_view) { SPRZEDAZ_MARZA(); });
+    rejestruj("DOSTAWY_TOWAROW", [](std::string_view) { DOSTAWY_TOWAROW(); });
 }
 
 }  // namespace torva::statistics

@@ -1,5 +1,7 @@
 #include "statistics/realised_margin.h"
 
+#include "statistics/station_table.h"
+
 #include "catalogue/prices.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -131,64 +133,37 @@ namespace {
 
 const std::string kKreska = S("│"_mz);
 
-std::filesystem::path plik_stacji() {
-    const auto& r = core::rs();
-    return sys::resolve_path(r.SCIEZKA + ALLTRIM(r.STACJA.empty() ? r.XSTACJA : r.STACJA) + ".DBF");
-}
 
-// The scratch table <STACJA>.DBF of the shop directory with its three orders
-// for the layout; erased before it is made and when the report ends.
-class TabelaRobocza {
-public:
-    explicit TabelaRobocza(const MarzaSklepu& m) : plik_(plik_stacji()) {
-        usun();
-        auto t = xbase::Table::create(plik_, {{"KOD", 'C', 5, 0},
-                                              {"NAZWA", 'C', 30, 0},
-                                              {"SPRZEDAZ", 'N', 12, 2},
-                                              {"ILOSC", 'N', 12, 3},
-                                              {"GRUPA", 'C', 3, 0},
-                                              {"MARZA", 'N', 12, 2},
-                                              {"PROCENT", 'N', 10, 3},
-                                              {"DOSTAWCA", 'C', 5, 0}})
-                     .table;
-        if (!t) return;
-        for (const auto& l : m.linie)
-            for (const auto& p : l.pozycje) {
-                t->append_blank();
-                t->set_text(0, p.kod);
-                t->set_text(1, p.nazwa);
-                p.sprzedaz.to_field(*t, 2);
-                p.ilosc.to_field(*t, 3);
-                t->set_text(4, p.grupa);
-                p.marza.to_field(*t, 5);
-                p.procent.to_field(*t, 6);
-                t->set_text(7, p.dostawca);
-            }
-        xbase::TagOptions jedyny;
-        jedyny.unique = true;
-        if (m.uklad == 1) {
-            t->create_tag("SZCZEGOLY", "GRUPA + DOSTAWCA", jedyny);
-            t->create_tag("DOSTAWCA", "GRUPA + DOSTAWCA + NAZWA");
-            t->create_tag("GRUPA", "GRUPA + NAZWA");
-        } else {
-            t->create_tag("SZCZEGOLY", "DOSTAWCA + GRUPA", jedyny);
-            t->create_tag("GRUPA", "DOSTAWCA + GRUPA + NAZWA");
-            t->create_tag("DOSTAWCA", "DOSTAWCA + NAZWA");
+// The scratch table <STACJA>.DBF of the shop directory with its three
+// orders for the layout, one record per card with sales.
+void wypelnij_robocza(TabelaStacji& robocza, const MarzaSklepu& m) {
+    xbase::Table* t = robocza.tabela();
+    if (!t) return;
+    for (const auto& l : m.linie)
+        for (const auto& p : l.pozycje) {
+            t->append_blank();
+            t->set_text(0, p.kod);
+            t->set_text(1, p.nazwa);
+            p.sprzedaz.to_field(*t, 2);
+            p.ilosc.to_field(*t, 3);
+            t->set_text(4, p.grupa);
+            p.marza.to_field(*t, 5);
+            p.procent.to_field(*t, 6);
+            t->set_text(7, p.dostawca);
         }
-        t->close();
+    xbase::TagOptions jedyny;
+    jedyny.unique = true;
+    if (m.uklad == 1) {
+        t->create_tag("SZCZEGOLY", "GRUPA + DOSTAWCA", jedyny);
+        t->create_tag("DOSTAWCA", "GRUPA + DOSTAWCA + NAZWA");
+        t->create_tag("GRUPA", "GRUPA + NAZWA");
+    } else {
+        t->create_tag("SZCZEGOLY", "DOSTAWCA + GRUPA", jedyny);
+        t->create_tag("GRUPA", "DOSTAWCA + GRUPA + NAZWA");
+        t->create_tag("DOSTAWCA", "DOSTAWCA + NAZWA");
     }
-    ~TabelaRobocza() { usun(); }
-    TabelaRobocza(const TabelaRobocza&) = delete;
-    TabelaRobocza& operator=(const TabelaRobocza&) = delete;
-
-private:
-    void usun() {
-        std::error_code ec;
-        std::filesystem::remove(plik_, ec);
-        std::filesystem::remove(std::filesystem::path(plik_).replace_extension(".CDX"), ec);
-    }
-    std::filesystem::path plik_;
-};
+    robocza.zamknij();
+}
 
 std::string wiersz_linii(const MarzaSklepu& m, const LiniaMarzy& l, int lp) {
     const std::string nr = m.uklad == 1 ? pad_left(ALLTRIM(l.klucz), 3) : pad_left(std::to_string(lp), 3);
@@ -359,7 +334,15 @@ void SPRZEDAZ_MARZA() {
         core::REST_EK(zapis);
         return;
     }
-    TabelaRobocza robocza(*m);
+    TabelaStacji robocza({{"KOD", 'C', 5, 0},
+                          {"NAZWA", 'C', 30, 0},
+                          {"SPRZEDAZ", 'N', 12, 2},
+                          {"ILOSC", 'N', 12, 3},
+                          {"GRUPA", 'C', 3, 0},
+                          {"MARZA", 'N', 12, 2},
+                          {"PROCENT", 'N', 10, 3},
+                          {"DOSTAWCA", 'C', 5, 0}});
+    wypelnij_robocza(robocza, *m);
     const std::string okres = okres_tekst(od, do_);
     const auto nazwy = nazwy_podzialu(m->uklad);
     auto& s = console::console().screen();

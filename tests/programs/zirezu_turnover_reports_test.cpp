@@ -1,5 +1,5 @@
 // The turnover reports of the statistics menu reached from their rows: the
-// realised margin (item 8).
+// realised margin (item 8), the deliveries of goods (item 23).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "store/upgrades.h"
@@ -131,6 +131,63 @@ TEST_F(ZirezuMarza, OneGroupLeavesTheSharesEmpty) {
               std::string::npos)
         << grupy;
     EXPECT_NE(grupy.find("│       20.00│100.00│       3.52│ 17.60│100.00"), std::string::npos) << grupy;
+}
+
+// Item 23 over March by groups: a "p" row of the register sales is a
+// receipt, "ZWROT" counts as a return before its "r", a card with only a
+// return gets it with the sign reversed and so does the summary; a row on
+// the end date counts, one the day before the start does not; a group
+// without operations keeps its blank row and Enter on it says so.
+TEST_F(ZirezuObroty, DeliveriesOfGoodsByGroups) {
+    grupa("  1", "NABIAL");
+    grupa("  2", "PIECZYWO");
+    karta("    1", "MLEKO", "  1");
+    karta("    2", "SER", "  1");
+    karta("    3", "CHLEB", "  2");
+    ruch("    1", "20240301", "p", "HURT ", "50", "3.00");
+    ruch("    1", "20240310", "p", "VEDUV", "2", "3.00");
+    ruch("    1", "20240229", "r", "VEDUV", "5", "3.00");
+    ruch("    1", "20240331", "r", "VEDUV", "10", "3.00");
+    ruch("    1", "20240312", "r", "ZWROT", "1", "3.00");
+    ruch("    1", "20240313", "r", "HURT ", "4", "3.00");
+    ruch("    1", "20240314", "s", "REMAN", "9", "3.00");
+    ruch("    2", "20240320", "r", "ZWROT", "2", "5.00");
+    ruch("    3", "20240201", "p", "HURT ", "7", "2.00");
+    std::string grupy, towary, szczegoly, pusta;
+    std::vector<Pola> robocza;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}{F2}{wait 1}")
+        .then([&] {
+            grupy = ekran();
+            robocza = rekordy("S_1/_TEST1.DBF", {"KOD", "NUMER", "P_ILOSC", "P_WARTOSC", "R_WARTOSC", "S_ILOSC",
+                                                 "S_WARTOSC", "Z_ILOSC", "Z_WARTOSC"});
+        })
+        .parse("{Enter}{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { szczegoly = ekran(); })
+        .parse("{Enter}{wait 1}{F10}{wait 1}{Down}{Enter}{wait 1}")
+        .then([&] { pusta = ekran(); })
+        .parse("{Enter}{wait 1}{F10}");
+    wykonaj(podmenu(6), 23);
+    EXPECT_NE(grupy.find("PRZYCHODY  ROZCHODY    SPRZEDAŻ   ZWROTY"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("NABIAL                  │     156.00│    12.00│      30.00│   -13.00"), std::string::npos)
+        << grupy;
+    EXPECT_NE(grupy.find("PIECZYWO                │           │         │           │         "), std::string::npos)
+        << grupy;
+    EXPECT_NE(grupy.find("     156.00│    12.00│      30.00│   -13.00"), std::string::npos) << grupy;
+    ASSERT_EQ(robocza.size(), 2u);
+    EXPECT_EQ(robocza[0], (Pola{{"KOD", "1"}, {"NUMER", "1"}, {"P_ILOSC", "52.000"}, {"P_WARTOSC", "156.00"},
+                                {"R_WARTOSC", "12.00"}, {"S_ILOSC", "10.000"}, {"S_WARTOSC", "30.00"},
+                                {"Z_ILOSC", "-1.000"}, {"Z_WARTOSC", "-3.00"}}));
+    EXPECT_EQ(robocza[1], (Pola{{"KOD", "2"}, {"NUMER", "1"}, {"P_ILOSC", "0.000"}, {"P_WARTOSC", "0.00"},
+                                {"R_WARTOSC", "0.00"}, {"S_ILOSC", "0.000"}, {"S_WARTOSC", "0.00"},
+                                {"Z_ILOSC", "-2.000"}, {"Z_WARTOSC", "-10.00"}}));
+    EXPECT_NE(towary.find("MLEKO                         │       156.00│        30.00"), std::string::npos)
+        << towary;
+    EXPECT_NE(szczegoly.find("Zwroty        -1.000      -3.00"), std::string::npos) << szczegoly;
+    EXPECT_NE(pusta.find("Brak pozycji przychodów i rozchodów"), std::string::npos) << pusta;
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "_TEST1.DBF"));
 }
 
 }  // namespace
