@@ -2,12 +2,14 @@
 
 #include "statistics/goods_deliveries.h"
 #include "statistics/realised_margin.h"
+#include "statistics/stock_value.h"
 
 namespace torva::statistics {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SPRZEDAZ_MARZA", [](std::string_view) { SPRZEDAZ_MARZA(); });
     rejestruj("DOSTAWY_TOWAROW", [](std::string_view) { DOSTAWY_TOWAROW(); });
+    rejestruj("ZAPASY", [](std::string_view) { ZAPASY(); });
 }
 
 }  // namespace torva::statistics

@@ -50,7 +50,7 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'G', "PRZEG_K2"},                  // 6 common goods-base browser
     {'H', "RAPORT", "EKRAN", 1},        // 7 goods report on screen
     {'H', "RAPORT", "DRUK", 1},         // 8 goods report printed
-    {'G', nullptr, "", 1},              // 9 changes of stock value
+    {'G', "ZAPASY", "", 1},             // 9 changes of stock value
     {'G', "ROTACJA_TOWAROW", "", 1, true, "ROTACJA_GRUPY"},  // 10 goods rotation; all shops: rotation in a group
     {'G', "SPRZED_B"},                  // 11 current sales and stock
     {'G', "PRZEGL5", "C", 1, true, "WARTOSC_DOSTAW"},  // 12 operations in a period; all shops: deliveries

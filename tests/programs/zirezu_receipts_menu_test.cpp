@@ -42,7 +42,7 @@ TEST_F(ZirezuMenuPrzychodow, UnavailableItemsAndRights) {
         int pozycja;
         const char* widac;
     } przypadki[] = {
-        {9, "Funkcja niedostępna"},   // changes of stock value: not built yet
+        {20, "Funkcja niedostępna"},  // effects of price changes: not built yet
         {19, "Funkcja niedostępna"},  // effects of price reductions
         {14, "Nie posiadasz uprawnień"},  // groups need the right C
     };

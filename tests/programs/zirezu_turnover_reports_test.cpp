@@ -1,5 +1,6 @@
 // The turnover reports of the statistics menu reached from their rows: the
-// realised margin (item 8), the deliveries of goods (item 23).
+// realised margin (item 8), the deliveries of goods (item 23), the stock
+// value changes (item 11, and item 9 of the receipts menu).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "store/upgrades.h"
@@ -188,6 +189,55 @@ TEST_F(ZirezuObroty, DeliveriesOfGoodsByGroups) {
     EXPECT_NE(szczegoly.find("Zwroty        -1.000      -3.00"), std::string::npos) << szczegoly;
     EXPECT_NE(pusta.find("Brak pozycji przychodów i rozchodów"), std::string::npos) << pusta;
     EXPECT_FALSE(fs::exists(dir_ / "S_1" / "_TEST1.DBF"));
+}
+
+// Item 11 from the stocktaking date: documents before it, and those on it
+// but the stocktaking's, do not count; a register sale lowers the goods by
+// its value and price difference; packaging bought back from customers
+// ("SKUP") raises the packaging stock, packaging returned to a supplier
+// lowers it. February: mean (110.00 + 94.50 + 82.50) / 3 = 95.67 over 29
+// days and 20.50 of sales gives a rotation of 287.00 / 3 x 29 / 20.50 =
+// 135.33; March has no sales: rotation 0. The receipts menu's item 9 shows the same days.
+TEST_F(ZirezuObroty, StockValueChangesFromTheStocktaking) {
+    naglowek({{"DATAR", "20240201"}});
+    auto dok = [&](const char* data, const char* ro, const char* kto, const char* towary, const char* opak,
+                   const char* roznica = "0", const char* ster = "") {
+        dopisz("S_1/DOWODY.DBF", {{"DATA", data},
+                                  {"RO", ro},
+                                  {"KONTRAHENT", kto},
+                                  {"TOWARY_D", towary},
+                                  {"OPAKOW_D", opak},
+                                  {"ROZNICA", roznica},
+                                  {"STER", ster}});
+    };
+    dok("20240115", "p", "HURT ", "500.00", "0");
+    dok("20240201", "p", "HURT ", "30.00", "0");
+    dok("20240201", "s", "REMAN", "100.00", "10.00");
+    dok("20240202", "r", "VEDUV", "20.00", "0", "0.50");
+    dok("20240202", "r", "SKUP ", "0", "5.00");
+    dok("20240215", "r", "HURT ", "10.00", "2.00");
+    dok("20240216", "p", "HURT ", "999.00", "0", "0", "*");
+    dok("20240305", "p", "HURT ", "30.50", "0");
+    std::string dni, miesiace, z_menu;
+    klawisze()
+        .parse("{wait 1}")
+        .then([&] { dni = ekran(); })
+        .parse("{F2}{wait 1}")
+        .then([&] { miesiace = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 11);
+    EXPECT_NE(dni.find("ZMIANY STANU ZAPASÓW"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.02.01│Czw│        100.00│       10.00"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.02.02│Pią│         79.50│       15.00"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.02.15│Czw│         69.50│       13.00"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.03.05│Wto│        100.00│       13.00"), std::string::npos) << dni;
+    EXPECT_EQ(dni.find("2024.01.15"), std::string::npos) << dni;
+    EXPECT_EQ(dni.find("2024.02.16"), std::string::npos) << dni;
+    EXPECT_NE(miesiace.find("Luty        │ 2024 │         95.67│   135.33"), std::string::npos) << miesiace;
+    EXPECT_NE(miesiace.find("Marzec      │ 2024 │        113.00│     0.00"), std::string::npos) << miesiace;
+    klawisze().parse("{wait 1}").then([&] { z_menu = ekran(); }).parse("{F10}");
+    wykonaj(podmenu(1), 9);
+    EXPECT_NE(z_menu.find("2024.02.15│Czw│         69.50│       13.00"), std::string::npos) << z_menu;
 }
 
 }  // namespace
