@@ -54,8 +54,12 @@ function(torva_batches target)
     if(NOT IS_ABSOLUTE ${src})
       set(src ${target_dir}/${src})
     endif()
+    # Only the target's own sources: not a file generated under the build
+    # directory (a test program's paths), even when that directory lies in
+    # the source tree, since it holds this checkout's paths.
     string(FIND ${src} "${CMAKE_SOURCE_DIR}/" at)
-    if(src MATCHES "\\.cpp$" AND at EQUAL 0)
+    string(FIND ${src} "${CMAKE_BINARY_DIR}/" in_build)
+    if(src MATCHES "\\.cpp$" AND at EQUAL 0 AND NOT in_build EQUAL 0)
       list(APPEND files ${src})
       if(NOT src IN_LIST alone)
         list(APPEND candidates ${src})
@@ -158,7 +162,8 @@ extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests
   add_executable(${target} ${sources} ${paths})
   torva_batches(${target} ALONE ${ARG_ALONE})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h)
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h
+    ${TORVA_TEST_OPTIMIZE})
   target_compile_definitions(${target} PRIVATE
     "TORVA_TEST_DATA=torva_test_data_dir()"
     "TORVA_BINARY_DIR=torva_test_binary_dir()")

@@ -222,25 +222,37 @@ TEST_F(ZirezuPetla, ThePointsItemsNeedTheLoyaltySystem) {
         {"points off, routine not joined", false, false, "BRAK SYSTEMU PUNKTOWEGO"},
         {"points on, routine not joined", true, false, "Funkcja niedostępna"},
     };
+    // The items' routines as this test says, whatever an earlier test of the
+    // same process put in the table; put back at the end.
+    const std::pair<int, const char*> pozycje[] = {{18, "PUNKTY_S"}, {19, "POLICZ_PUNKTY"}};
+    std::vector<std::pair<std::string, Akcja>> byly;
+    for (const auto& [pozycja, akcja] : pozycje) {
+        if (const Akcja* a = znajdz_akcje(akcja)) byly.emplace_back(akcja, *a);
+        wyrejestruj_akcje(akcja);
+    }
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         std::filesystem::remove("KONF_PKT.DBF");
         if (p.wlaczone) std::ofstream("KONF_PKT.DBF");
-        if (p.jest_procedura) zapisuj("PUNKTY_S");
+        if (p.jest_procedura)
+            for (const auto& [pozycja, akcja] : pozycje) zapisuj(akcja);
         // (Item 17 is chosen only where the card system is; the rule is the same.)
-        for (int pozycja : {18, 19}) {
+        for (const auto& [pozycja, akcja] : pozycje) {
             wywolania_.clear();
             bool komunikat = false;
             if (p.komunikat) klawisze().then([&] { komunikat = widac(p.komunikat); }).parse("{Enter}");
             wykonaj(podmenu(2), pozycja);
             EXPECT_EQ(komunikat, p.komunikat != nullptr) << pozycja;
             EXPECT_TRUE(klawisze().empty());
-            if (pozycja == 18) {
-                EXPECT_EQ(wywolania_.size(), (p.wlaczone && p.jest_procedura) ? 1u : 0u);
+            const bool wywolana = p.wlaczone && p.jest_procedura;
+            EXPECT_EQ(wywolania_.size(), wywolana ? 1u : 0u) << pozycja;
+            if (wywolana && !wywolania_.empty()) {
+                EXPECT_EQ(wywolania_[0].rfind(std::string(akcja) + "(", 0), 0u) << wywolania_[0];
             }
         }
-        wyrejestruj_akcje("PUNKTY_S");
+        for (const auto& [pozycja, akcja] : pozycje) wyrejestruj_akcje(akcja);
     }
+    for (auto& [nazwa, akcja] : byly) zarejestruj_akcje(nazwa, akcja);
 }
 
 struct Zadanie {

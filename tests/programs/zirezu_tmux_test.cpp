@@ -182,7 +182,9 @@ TEST_F(ZirezuTmux, AHangUpEndsTheRunInOrder) {
     klawisz("/tmp/fakt");
     klawisz("Enter");
     ASSERT_TRUE(czekaj("/TMP/FAKT")) << pane();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The hint goes when the form has taken the Enter: the location is in the
+    // record before the next key wait, where the hang-up is served.
+    ASSERT_TRUE(czekaj_bez("Wpisz / skoryguj")) << pane();
     tmux({"kill-session", "-t", "z"});
 
     // The marker is free once the program has ended.
