@@ -23,6 +23,7 @@ struct PozycjaEfaktury {
     core::Decimal cena{0, 2};   // unit price (after the discount in the discount layout)
     core::Decimal wartosc{0, 2};
     std::string vat;     // the VAT label as stored: "23", "8", "0", "ZW"...
+    bool opakowanie = false;  // returnable packaging: outside the VAT sale
 };
 
 struct ParagonEfaktury {

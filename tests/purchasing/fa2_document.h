@@ -3,7 +3,7 @@
 // or xmllint is absent). The schema is read where it lies, never copied in.
 #pragma once
 
-#include "sys/process.h"
+#include "sim/fa2_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -56,23 +56,16 @@ inline std::string fa2_xml(const Fa2& f) {
     return x;
 }
 
-// The schema's directory, or "" when it is not there.
-inline std::string schema_fa2() {
-#ifdef TORVA_KSEF_FA2
-    std::filesystem::path s = std::filesystem::path(TORVA_KSEF_FA2) / "schemat_FA(2)_v1-0E.xsd";
-    if (std::filesystem::exists(s)) return s.string();
-#endif
-    return {};
-}
-
-// Is the file valid against the schema? Skips the test when it cannot be told.
+// Is the file valid against the schema? Skips the test when it cannot be
+// told (the one check of sim/fa2_schema.h).
 #define TORVA_FA2_WAZNY(plik)                                                                          \
     do {                                                                                               \
-        const std::string schema_ = ::torva::purchasing::testing::schema_fa2();                        \
-        if (schema_.empty()) GTEST_SKIP() << "the FA (2) schema is absent (../shared/ksef/fa2)";       \
-        auto r_ = ::torva::sys::run_program({"/usr/bin/xmllint", "--noout", "--schema", schema_, (plik)}); \
-        if (r_.exit_code == -1 || r_.exit_code == 127) GTEST_SKIP() << "xmllint is absent";           \
-        ASSERT_EQ(r_.exit_code, 0) << "not valid against the schema: " << (plik);                      \
+        std::string opis_;                                                                             \
+        const auto w_ = ::torva::sim::sprawdz_fa2((plik), &opis_);                                     \
+        if (w_ == ::torva::sim::WynikFa2::BrakSchematu)                                                \
+            GTEST_SKIP() << "the FA (2) schema is absent (../shared/ksef/fa2)";                        \
+        if (w_ == ::torva::sim::WynikFa2::BrakXmllint) GTEST_SKIP() << "xmllint is absent";           \
+        ASSERT_EQ(w_, ::torva::sim::WynikFa2::Wazny) << "not valid against the schema: " << (plik) << "\n" << opis_; \
     } while (0)
 
 }  // namespace torva::purchasing::testing
