@@ -5,6 +5,7 @@
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
+#include "invoicing/address_parts.h"
 #include "invoicing/einvoice_log.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -218,8 +219,6 @@ std::string czas_utc(const sys::DateTime& l) {
     std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &u);
     return b;
 }
-
-bool efaktury_wlaczone() { return sys::file_exists("KSEF_UST.DBF"); }
 
 void DODAJ_NIP_KONTRAHENTA(DokumentXml& x, const OdbiorcaEfaktury& o) {
     const NumerKontrahenta n = rozbierz_numer(o.numer);

@@ -73,8 +73,6 @@ std::filesystem::path EFAKTURY_NAZWA_PLIKU_XML(const NaglowekEfaktury& n);
 // The local time as UTC, "yyyy-mm-ddThh:mm:ssZ".
 std::string czas_utc(const sys::DateTime& lokalny);
 
-bool efaktury_wlaczone();
-
 struct WynikEfaktury {
     bool zapisany = false;
     std::filesystem::path plik;
