@@ -5,6 +5,7 @@
 #include "core/text_helpers.h"
 #include "sales/card_balances.h"
 #include "sales/card_reports.h"
+#include "sales/card_system.h"
 #include "sales/customer_cards.h"
 #include "sales/day_details.h"
 #include "sales/day_end.h"
@@ -61,6 +62,11 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     });
 }
 
-void ustaw_wywolania_importu() { ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); }); }
+void ustaw_wywolania_importu() {
+    ustaw_stany_kart([](std::string_view alias) { STANY_KART(alias); });
+    // The end of every readout import passes the card receipts on to the
+    // station's card system.
+    ustaw_zapis_w_karcie([](const std::string& katalog) { ZAPISZ_W_KARCIE(katalog); });
+}
 
 }  // namespace torva::sales

@@ -338,6 +338,17 @@ constexpr TagSpec kOdbiorcaTags[] = {{"ODBIORCA", "KOD"}, {"WG_NIP", "BEZ_KRESEK
 constexpr auto R = Home::Root;
 constexpr auto Any = ShopFilter::Any;
 
+// ---- RAP_KAS and RAP_FIN: the report rows that the package merge leaves
+// for the report system's transfer (work queues, no index) ----
+constexpr FieldSpec kRapKas[] = {
+    {"DATA", 'C', 8},        {"KASA", 'C', 1},        {"VEDUV", 'C', 5},       {"KWOTA_22", 'N', 8, 2},
+    {"KWOTA_12", 'N', 8, 2}, {"KWOTA_7", 'N', 8, 2},  {"KWOTA_3", 'N', 8, 2},  {"KWOTA_0", 'N', 8, 2},
+    {"KWOTA_ZW", 'N', 8, 2}, {"VAT_22", 'N', 8, 2},   {"VAT_12", 'N', 8, 2},   {"VAT_7", 'N', 8, 2},
+    {"VAT_3", 'N', 8, 2},    {"STER", 'C', 1},
+};
+constexpr FieldSpec kRapFin[] = {
+    {"DATA", 'C', 8}, {"VEDUV", 'C', 5}, {"LITERA", 'C', 1}, {"KWOTA", 'N', 12, 2}, {"STER", 'C', 1}};
+
 constexpr TableSpec kCommon[] = {
     {"MA", R, "", Creator::CommonCreator, Any, kMa, kMaChanges,
      {ColumnSet::EveryShop, kMaShopColumns, true, S::Start}, kMaTags},
@@ -375,6 +386,8 @@ constexpr TableSpec kCommon[] = {
     {"I_K", R, "", Creator::CommonIndexing, Any, kIK, kIKChanges},
     {"KONF_PKT", R, "", Creator::Elsewhere, Any, kKonfPkt, kKonfPktChanges},
     {"CFGKART", R, "", Creator::Elsewhere, Any, kCfgKart},
+    {"RAP_KAS", R, "", Creator::Elsewhere, Any, kRapKas},
+    {"RAP_FIN", R, "", Creator::Elsewhere, Any, kRapFin},
     {"SWIETA", R, "", Creator::Elsewhere, Any, kSwieta, {}, {}, kSwietaTags, kSwietaSeeds},
     {"P_KODY", R, "", Creator::Elsewhere, Any, kPKody, {},
      {ColumnSet::ShopsWithoutComputer, kPKodyShopColumns, true, S::Start}, kPKodyTags},

@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "core/unit_of_work.h"
 #include "core/vat_table.h"
+#include "exchange/package_merge.h"
 #include "programs/korvel/staging.h"
 #include "sales/menu_actions.h"
 #include "sales/readout_import.h"
@@ -209,8 +210,17 @@ int uruchom(const std::vector<std::string>& argumenty) {
                         std::string(" pozycji obrotów niezastosowanych"_mz));
         }
     } else {
-        do_logu("sklep " + std::to_string(numer) + ": tryb \"" + tryb +
-                std::string("\" (scalanie paczki sklepu) jeszcze niedostępny"_mz));
+        // The unpacked package merged; BLAD.QL goes on success, and the
+        // package's files go from TORVA whatever the end.
+        const fs::path sc = sys::resolve_path(r.SCIEZKA);
+        std::error_code ec;
+        if (exchange::scal_paczke_korvela()) {
+            fs::remove(sys::resolve_path(sc / "BLAD.QL"), ec);
+        } else {
+            do_logu("sklep " + std::to_string(numer) + std::string(": paczka sklepu nie dołączona"_mz));
+        }
+        for (const std::string& p : exchange::pliki_paczki_korvela(numer, r.STACJA))
+            fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
     }
     // 6. The end.
     QUIT1();

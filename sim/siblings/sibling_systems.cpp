@@ -129,4 +129,28 @@ void utworz_system_kart(const fs::path& katalog, const std::vector<Czlonek>& oso
     }
 }
 
+void utworz_system_raportow(const fs::path& katalog) {
+    fs::create_directories(katalog);
+    {
+        auto t = tabela(katalog / "FINANSE.DBF", {{"DATA", 'C', 8, 0},
+                                                  {"VEDUV", 'C', 5, 0},
+                                                  {"LITERA", 'C', 1, 0},
+                                                  {"KWOTA", 'N', 12, 2},
+                                                  {"STER", 'C', 1, 0}});
+        t->create_tag("FINANSE", "VEDUV + DATA + LITERA");
+        t->close();
+    }
+    {
+        std::vector<xbase::FieldSpec> pola = {{"DATA", 'C', 8, 0}, {"KASA", 'C', 1, 0}, {"VEDUV", 'C', 5, 0}};
+        for (const char* p : {"KWOTA_22", "KWOTA_12", "KWOTA_7", "KWOTA_3", "KWOTA_0", "KWOTA_ZW", "VAT_22", "VAT_12",
+                              "VAT_7", "VAT_3"})
+            pola.push_back({p, 'N', 8, 2});
+        pola.push_back({"STER", 'C', 1, 0});
+        auto t = tabela(katalog / "KASY.DBF", pola);
+        t->create_tag("KASY", "DATA + VEDUV + KASA");
+        t->close();
+    }
+    std::ofstream(katalog / "Q.EXE", std::ios::binary) << "Q";
+}
+
 }  // namespace torva::sim

@@ -41,4 +41,9 @@ struct Czlonek {
 void utworz_system_kart(const std::filesystem::path& katalog, const std::vector<Czlonek>& osoby,
                         const std::vector<std::string>& placowki = {});
 
+// The report system's directory (DO_RAPORTU): FINANSE (the fields of
+// RAP_FIN, tag VEDUV + DATA + LITERA) and KASY (the fields of RAP_KAS, key
+// DATA + VEDUV + KASA) with their .CDX, and the program Q.EXE as a marker.
+void utworz_system_raportow(const std::filesystem::path& katalog);
+
 }  // namespace torva::sim
