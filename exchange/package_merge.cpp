@@ -516,21 +516,29 @@ void Scalanie::krok4_5_przygotowanie() {
 void Scalanie::krok7_historia() {
     const int dni = std::max(7, store::dni_historii());
     const std::string dzis = sys::today().text(), granica = sys::today().plus_days(-dni).text();
-    xbase::Table& h = *sklep("HISTORIA");
-    if (h.record_count() == 0) return;
-    h.go(h.record_count());
-    const std::string najnowsza = tekst(h, "DATA");
-    h.go(1);
-    const std::string najstarsza = tekst(h, "DATA");
-    if (najnowsza != dzis || najstarsza >= granica) return;
-    // The history is held by the unit under its file lock: the old records
-    // are marked deleted from the start (the next indexing packs them).
-    for (std::uint32_t r = 1; r <= h.record_count(); ++r) {
-        h.go(r);
-        if (tekst(h, "DATA") >= granica) break;
-        if (!h.deleted()) h.delete_record();
+    // Taken before the merge holds the history: opened exclusively, else skipped.
+    xbase::TableOptions o;
+    o.shared = false;
+    auto r = xbase::Table::open(sys::resolve_path(plik_sklepu("HISTORIA")), o);
+    if (!r.table) return;
+    xbase::Table& h = *r.table;
+    h.set_hide_deleted(false);
+    bool tnij = false;
+    if (h.record_count() > 0) {
+        h.go(h.record_count());
+        const std::string najnowsza = tekst(h, "DATA");
+        h.go(1);
+        tnij = najnowsza == dzis && tekst(h, "DATA") < granica;
     }
-    h.commit();
+    if (tnij) {
+        for (std::uint32_t n = 1; n <= h.record_count(); ++n) {
+            h.go(n);
+            if (tekst(h, "DATA") >= granica) break;
+            h.delete_record();
+        }
+        h.pack();
+    }
+    h.close();
 }
 
 void Scalanie::krok8_kopie() {
@@ -1146,6 +1154,7 @@ bool Scalanie::pierwsze_kroki() {
 
 bool Scalanie::calosc() {
     krok4_5_przygotowanie();
+    krok7_historia();
     // 6 and 11: the shop's tables the steps write, held from here to the end.
     const std::string n = std::to_string(n_);
     for (const char* t : {"KONFIG", "DOWODY", "DOBY_VAT", "DOBY", "GODZINY", "KODY", "HISTORIA", "KARTY_NR", "KARTY",
@@ -1160,7 +1169,6 @@ bool Scalanie::calosc() {
     trzymaj(sys::resolve_path("RAP_FIN.DBF"));
     zacznij_jednostke();
     sys::fault_point("scalanie:zaczete", sc_);
-    krok7_historia();
     krok8_kopie();
     krok9_grupy();
     krok10_zwroty();

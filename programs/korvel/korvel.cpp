@@ -165,6 +165,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
     }
     r.LISTA_SKLEPOW = {{numer, "", true, "", false, "", false}};
     core::ZMIENNE(numer);
+    r.NR_SKLEPU = numer;
     const Stawki stawki = stawki_korvela(vat_2010, r.ZMIANA_VAT_2019);
     r.ZMIANA_VAT = vat_2010;
     r.TAB_VATU.stawki = stawki.stawki;

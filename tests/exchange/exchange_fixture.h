@@ -40,7 +40,7 @@ protected:
     static inline const std::vector<std::string> kTabele = {
         "XX{n}",  "MA{n}",    "OB{n}",    "DOWODY",  "KODY",     "HISTORIA", "GODZINY",  "KASY",  "DOBY",
         "DOBY_VAT", "KASA",   "PRZECENY", "P_CZESC", "PREZENTY", "RAP_FISK", "PARAGONY", "KONFIG", "ZAMIANY",
-        "KARTY_NR", "KARTY",  "RABATY",   "RABAT_NR", "BRAKI_T", "ZWROTY",  "GRUPY",    "DOSTAWCA", "KODY_DOS"};
+        "KARTY_NR", "KARTY",  "RABATY",   "RABAT_NR", "BRAKI_T", "ZWROTY",  "GRUPY",    "DOSTAWCA", "KODY_DOS", "ODBIORCA", "FAKTURY"};
 
     void SetUp() override {
         old_ = fs::current_path();

@@ -1,6 +1,5 @@
-// KORVEL: its start (arguments, rate set, progress line, exit files), the
-// modes it refuses for now, and the staged turnover applied once whatever
-// stops a run.
+// KORVEL: its start (arguments, rate set, progress line, exit files), and
+// the staged turnover applied once whatever stops a run.
 #include "tests/programs/program_runner.h"
 #include "tests/programs/zirezu_fixture.h"
 
@@ -178,8 +177,8 @@ TEST_F(Korvel, TheRateStringIsZirezusForTheSameSettings) {
     }
 }
 
-// The program itself: missing arguments end it at once; a package mode is
-// refused with a log line; every run ends with CONSULTS.CON and without
+// The program itself: missing arguments end it at once; a package mode
+// without a package logs that it was not merged; every run ends with CONSULTS.CON and without
 // INFO/ODCZYT.KAS; a shop that does not exist is said in the log.
 TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
     struct Przypadek {
@@ -193,7 +192,7 @@ TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
         {"no arguments", {}, 1, nullptr, false},
         {"no shop", {"_KASA2"}, 1, nullptr, false},
         {"a shop that is not there", {"_KASA2", "7", "F"}, 1, "nie ma sklepu 7", false},
-        {"a package mode, refused for now", {"_KASA2", "1", "T"}, 0, "tryb \"T\"", true},
+        {"a package mode without a package: the merge's stop is logged", {"_KASA2", "1", "T"}, 0, "paczka sklepu nie", true},
         {"a shop without its tables: the import's stop is logged", {"_KASA2", "1", "F"}, 0, "KONFIG", true},
     };
     for (const auto& p : przypadki) {

@@ -1,0 +1,81 @@
+// KORVEL in package mode, started as a program: the unattended merge of the
+// unpacked package without its first steps, BLAD.QL erased on success, and
+// exactly its own list of the package's files erased from TORVA in every
+// case; a package whose member is damaged is not merged at all, and the
+// package sent again merges whole.
+#include "tests/exchange/exchange_fixture.h"
+#include "tests/programs/program_runner.h"
+
+#include "sys/files.h"
+
+#include <set>
+
+namespace torva::exchange::testing {
+namespace {
+
+using peldar::testing::built;
+using peldar::testing::RunningProgram;
+
+class KorvelPackage : public ExchangeTest {
+protected:
+    int korvel() {
+        core::obszary().close_all();
+        RunningProgram k(built("programs/korvel/korvel"), {"_TEST1", "1", "T"}, {}, (dir_ / "out.txt").string());
+        return k.wait();
+    }
+    std::set<std::string> w_torva() {
+        std::set<std::string> w;
+        for (const auto& e : fs::directory_iterator(torva())) w.insert(e.path().filename().string());
+        return w;
+    }
+    void dzien() {
+        u_sklepu("MA1", {{"KOD", "  201"}, {"NAZWA", "MLEKO"}, {"VAT", "5"}, {"CENA_D", "2.90"}});
+        u_sklepu("HISTORIA", {{"KASA", "1"}, {"DATA", "20261210"}, {"GODZINA", "0900"}, {"KOD", "  201"},
+                              {"CENA", "2.90"}, {"ILOSC", "1"}, {"WARTOSC", "2.90"}, {"PARAGON", "   1"},
+                              {"POZYCJA", "1"}});
+        u_sklepu("ODBIORCA", {{"SKROT", "ODB01"}, {"NAZWA", "KLIENT"}});
+    }
+};
+
+TEST_F(KorvelPackage, TheMergeRunsAndLeavesOnlyWhatItsListKeeps) {
+    dzien();
+    sim::OpcjePaczki o;
+    o.rozpakowana = true;
+    o.katalog = torva();
+    o.odbiorcy = true;
+    sim::zbuduj_paczke(sklep(), 1, o);
+    std::ofstream(torva() / "OBCY.TXT") << "x";
+    std::ofstream(dir_ / "S_1" / "BLAD.QL") << "BLAD";
+    // A package sent again after a merge that failed: kept aside here.
+    fs::copy(torva(), dir_ / "KOPIA_TORVA", fs::copy_options::recursive);
+    const auto przed = stan();
+    // The receipt member damaged in transfer: nothing of the package is merged.
+    {
+        std::ofstream f(torva() / "HISTORIA.DBF", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(8);
+        f.write("\xff\xff\xff\xff", 4);
+    }
+    ASSERT_EQ(korvel(), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
+    EXPECT_EQ(stan(), przed);
+    EXPECT_NE(czytaj(dir_ / "BLEDY" / "KORVEL.LOG").find("paczka sklepu nie"), std::string::npos);
+    // Its list goes whatever the end; what it does not name stays (the
+    // buyers belong to ZIREZU's first steps, KODY_MA to the merge).
+    EXPECT_EQ(w_torva(), (std::set<std::string>{"OBCY.TXT", "KODY_ODB.DBF", "KODY_MA.DBF"}));
+
+    // The package again: merged, BLAD.QL erased, the list erased.
+    fs::remove_all(torva());
+    fs::copy(dir_ / "KOPIA_TORVA", torva(), fs::copy_options::recursive);
+    ASSERT_EQ(korvel(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL")) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG") << czytaj(dir_ / "out.txt");
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "NAZWA"}), (std::vector<Pola>{{{"KOD", "201"}, {"NAZWA", "MLEKO"}}}));
+    EXPECT_EQ(rekordy("S_1/HISTORIA.DBF", {"KOD", "WARTOSC"}),
+              (std::vector<Pola>{{{"KOD", "201"}, {"WARTOSC", "2.90"}}}));
+    // KORVEL's merge leaves the buyers to ZIREZU's first steps.
+    EXPECT_TRUE(rekordy("S_1/ODBIORCA.DBF", {"SKROT"}).empty());
+    EXPECT_EQ(w_torva(), (std::set<std::string>{"OBCY.TXT", "KODY_ODB.DBF"}));
+    EXPECT_FALSE(fs::exists(dir_ / "INFO" / "ODCZYT.KAS"));
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
