@@ -133,6 +133,25 @@ struct Jednostka::Stan {
     bool zakonczona = false;
     bool do_utrwalenia = false;  // covers written, not yet on disk: before the next covered write
     std::string bufor;
+    // What each descriptor writes, learnt at its first write and kept until
+    // it is closed: the number of the covered file in pliki, kNic for
+    // another file, kNieznany not learnt yet.
+    static constexpr int kNic = -1, kNieznany = -2;
+    std::vector<int> deskryptory;
+
+    int plik_deskryptora(int fd) {
+        if (fd < 0) return kNic;
+        const auto i = static_cast<std::size_t>(fd);
+        if (i < deskryptory.size() && deskryptory[i] != kNieznany) return deskryptory[i];
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return kNic;
+        int n = kNic;
+        for (std::size_t k = 0; k < pliki.size(); ++k)
+            if (pliki[k].dev == st.st_dev && pliki[k].ino == st.st_ino) n = static_cast<int>(k);
+        if (i >= deskryptory.size()) deskryptory.resize(i + 1, kNieznany);
+        deskryptory[i] = n;
+        return n;
+    }
 
     void dopisz(const std::string& b, bool na_dysk) {
         pisz_fd(dziennik.fd(), b, plik);
@@ -201,21 +220,25 @@ Jednostka* g_jednostka = nullptr;  // the object of g_otwarta
 void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
     Jednostka::Stan* s = g_otwarta;
     if (!s || s->pliki.empty()) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return;
-    for (auto& p : s->pliki)
-        if (p.dev == st.st_dev && p.ino == st.st_ino) {
-            // The covers reach the disk before the first write they cover.
-            if (s->do_utrwalenia) {
-                sync_fd(s->dziennik.fd(), s->plik);
-                s->do_utrwalenia = false;
-            }
-            p.zapisany = true;
-            if (offset >= p.rozmiar) return;
-            const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
-            s->przed(p, fd, offset, koniec);
-            return;
-        }
+    const int n = s->plik_deskryptora(fd);
+    if (n < 0) return;
+    auto& p = s->pliki[static_cast<std::size_t>(n)];
+    // The covers reach the disk before the first write they cover.
+    if (s->do_utrwalenia) {
+        sync_fd(s->dziennik.fd(), s->plik);
+        s->do_utrwalenia = false;
+    }
+    p.zapisany = true;
+    if (offset >= p.rozmiar) return;
+    const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
+    s->przed(p, fd, offset, koniec);
+}
+
+// A descriptor closed may come back as another file's.
+void zamkniecie(int fd) {
+    Jednostka::Stan* s = g_otwarta;
+    if (s && fd >= 0 && static_cast<std::size_t>(fd) < s->deskryptory.size())
+        s->deskryptory[static_cast<std::size_t>(fd)] = Jednostka::Stan::kNieznany;
 }
 
 void zamknij_obserwacje(Jednostka::Stan* s) {
@@ -224,6 +247,7 @@ void zamknij_obserwacje(Jednostka::Stan* s) {
         g_otwarta = nullptr;
         g_jednostka = nullptr;
         sys::set_write_watch(nullptr);
+        sys::set_close_watch(nullptr);
     }
 }
 
@@ -352,6 +376,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         std::lock_guard<std::mutex> l(g_mutex);
         g_otwarta = j->s_.get();
         sys::set_write_watch(&obserwator);
+        sys::set_close_watch(&zamkniecie);
         g_jednostka = j.get();
     }
     return j;
@@ -404,6 +429,8 @@ void Jednostka::obejmij(xbase::Table& t) {
         f += p.sciezka.string();
         rekord(b, 'F', f);
         s_->pliki.push_back(std::move(p));
+        // A descriptor learnt as another file's may be this one's.
+        s_->deskryptory.clear();
     }
     if (!b.empty()) {
         s_->dopisz(b, false);

@@ -63,7 +63,9 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { close(); }
 
 void File::close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (fd_ < 0) return;
+    before_close(fd_);
+    ::close(std::exchange(fd_, -1));
 }
 
 std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t n) const {

@@ -3,6 +3,8 @@
 // range (a truncation is a write of everything from the new size on). The
 // unit-of-work journal (core/unit_of_work.h) sets it to keep the bytes a
 // unit is about to overwrite. Without a hook a write costs one load more.
+// A second hook hears of every such descriptor just before it is closed, so
+// that the first may keep what it learnt of a descriptor until then.
 #pragma once
 
 #include <atomic>
@@ -15,8 +17,11 @@ inline constexpr std::uint64_t kWriteToEnd = ~std::uint64_t(0);
 
 using WriteWatch = void (*)(int fd, std::uint64_t offset, std::uint64_t length);
 
+using CloseWatch = void (*)(int fd);
+
 namespace detail {
 inline std::atomic<WriteWatch> g_write_watch{nullptr};
+inline std::atomic<CloseWatch> g_close_watch{nullptr};
 }
 
 // Sets the hook (nullptr: none); returns the one before.
@@ -26,6 +31,15 @@ inline WriteWatch set_write_watch(WriteWatch w) { return detail::g_write_watch.e
 // [offset, offset + length) of `fd`, through a system call or a mapping.
 inline void before_write(int fd, std::uint64_t offset, std::uint64_t length) {
     if (WriteWatch w = detail::g_write_watch.load(std::memory_order_relaxed)) w(fd, offset, length);
+}
+
+// Sets the close hook (nullptr: none); returns the one before.
+inline CloseWatch set_close_watch(CloseWatch w) { return detail::g_close_watch.exchange(w); }
+
+// Called by every owner of a descriptor that before_write may have heard of
+// (sys::File, the index file) just before it closes it.
+inline void before_close(int fd) {
+    if (CloseWatch w = detail::g_close_watch.load(std::memory_order_relaxed)) w(fd);
 }
 
 }  // namespace torva::sys

@@ -903,6 +903,7 @@ void CdxFile::close() {
     }
     journal_.reset();
     unmap();
+    sys::before_close(fd_);
     ::close(fd_);
     fd_ = -1;
     if (temporary_) ::unlink(path_.c_str());

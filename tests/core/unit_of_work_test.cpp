@@ -179,6 +179,45 @@ TEST_F(UnitOfWork, ALivingUnitIsLeftAloneAndADeadOneFinished) {
     EXPECT_EQ(dane, "dane jednostki");
 }
 
+// A covered table closed inside the unit gives its descriptors back; another
+// table opened then (the same descriptor numbers) is not the covered one: its
+// writes stay, and the undo gives the covered table its own bytes.
+TEST_F(UnitOfWork, ADescriptorClosedAndOpenedAgainIsKnownByItsNewFile) {
+    {
+        auto inny = Table::create("S_1/INNY.DBF", {{"KOD", 'C', 6, 0}, {"ILOSC", 'N', 10, 3}}).table;
+        inny->create_tag("KOD", "KOD");
+        for (int i = 1; i <= 300; ++i) {
+            inny->append_blank();
+            inny->set_text(0, std::to_string(300000 + i));
+        }
+    }
+    auto j = Jednostka::zacznij("S_1", "PROBA");
+    {
+        auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        ASSERT_EQ(t->lock_file(), xbase::LockStatus::Ok);
+        j->obejmij(*t);
+        for (std::uint32_t r = 1; r <= 300; r += 7) {
+            t->go(r);
+            t->set_text(0, std::to_string(400000 + r));
+        }
+        t->commit();
+    }
+    const std::string inny_przed = bajty("S_1/INNY.DBF");
+    {
+        auto inny = Table::open("S_1/INNY.DBF", {.shared = false}).table;
+        for (std::uint32_t r = 1; r <= 300; r += 3) {
+            inny->go(r);
+            inny->set_text(0, std::to_string(500000 + r));
+        }
+    }
+    const std::string inny_po = bajty("S_1/INNY.DBF");
+    ASSERT_NE(inny_po, inny_przed);
+    j->cofnij();
+    EXPECT_TRUE(bajty("S_1/OB.DBF") == dbf_);
+    EXPECT_TRUE(bajty("S_1/OB.CDX") == cdx_);
+    EXPECT_TRUE(bajty("S_1/INNY.DBF") == inny_po);
+}
+
 TEST_F(UnitOfWork, OnlyATableHeldWholeIsCovered) {
     auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
     auto j = Jednostka::zacznij("S_1", "PROBA");
