@@ -28,7 +28,7 @@ using core::Zaokraglenie;
 namespace {
 
 constexpr double kCzekaj = 5;             // seconds every open, lock and append may wait
-constexpr std::uint64_t kZnacznikCo = 20000;  // lines between two marker writes
+constexpr std::uint64_t kZnacznikCo = 20000;  // lines between two commit points
 
 StanyKart& stany_kart() {
     static StanyKart f;
@@ -957,12 +957,10 @@ void Przebieg::elzab(const Kasa& k) {
         }
         if (!linia.empty()) {
             if (od_zapisu >= kZnacznikCo) {
-                // Every line up to the marker's is stored: a commit point,
-                // then a station waiting for a goods card or a turnover row
-                // gets its turn.
-                zakoncz_jednostke(plik, &znacznik);
+                // A commit point inside the register's unit: the running
+                // stock worked out, the gathered records and keys written.
+                zatwierdz();
                 od_zapisu = 0;
-                if (!zacznij_jednostke(plik)) return;
             }
             znacznik.linia.assign(linia);
             znacznik.koniec = po;

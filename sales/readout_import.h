@@ -71,8 +71,8 @@ struct OpcjeKorvela {
     std::vector<std::string> stawki;
     std::function<bool(const SprzedazDoObrotu&)> obrot;
     // The aliases of the tables `obrot` writes, held whole by the caller:
-    // each unit of the run covers them (a run that dies leaves them as its
-    // last commit point did).
+    // each unit of the run covers them (a run that dies leaves them as the
+    // end of its last register did).
     std::vector<std::string> tabele;
 };
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);

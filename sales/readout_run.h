@@ -199,17 +199,19 @@ public:
     void zatwierdz();
 
     // --- the import's units of work ----------------------------------------
-    // The lines of one register's file between two commit points are one
-    // unit (core/unit_of_work.h), undone whole when the run dies: the next
-    // run resumes after the marker, which the unit gives back too, and
-    // stores those lines again, each with its stock and turnover once. The
+    // The new lines of one register's file are one unit (core/unit_of_work.h),
+    // undone whole when the run dies: the next run resumes after the marker,
+    // which the unit gives back too, and stores those lines again, each with
+    // its stock and turnover once. Its commit points (every 20,000 lines)
+    // write what the run gathered; a file's bytes are kept in the journal
+    // once per register, and the tables reach the disk once, at its end. The
     // unit holds every table it writes whole: the history, the hours, the
     // goods cards and the turnover (KORVEL's staged turnover instead) from
     // its start, the card, discount, points and fiscal-report tables from
     // their first write in it (trzymaj). A table another station keeps
-    // longer than 5 s stops the run at its last commit point (TabelaZajeta).
+    // longer than 5 s stops the run at the end of the register before.
     bool zacznij_jednostke(const std::filesystem::path& plik_odczytu);
-    // The commit point of the unit: the recount, the hours, the marker, the
+    // The end of the register's unit: the recount, the hours, the marker, the
     // tables written and on disk, the journal gone, the holds let go.
     void zakoncz_jednostke(const std::filesystem::path& plik_odczytu, const Znacznik* znacznik);
     // The table held whole and covered by the unit before its first write in
