@@ -16,8 +16,10 @@
 #   ARGS        passed to both programs, e.g. --benchmark_filter=Seek
 # BEFORE and AFTER are anything git names a commit by (main, HEAD, a hash);
 # "WORKTREE" as AFTER takes the working tree as it is, uncommitted edits too.
-# The scratch folders stay under $TORVA_AB_DIR (default /tmp/torva_ab) so a
-# second run of the same commits builds nothing again.
+# The scratch folders stay under $TORVA_AB_DIR (default build-ab/ in the
+# working tree) so a second run of the same commits builds nothing again;
+# each lies out as the working tree does (its build in build-bench/), so the
+# compiler cache serves the files the two commits share.
 set -euo pipefail
 
 pairs=5 program=xbase_table jobs=3
@@ -35,7 +37,7 @@ before=$1 after=$2
 shift 2
 [ "${1:-}" = "--" ] && shift
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-scratch=${TORVA_AB_DIR:-/tmp/torva_ab}
+scratch=${TORVA_AB_DIR:-$repo/build-ab}
 mkdir -p "$scratch"
 
 # Unpacks and builds one side; prints the program's path.
@@ -43,7 +45,7 @@ prepare() {
   local rev=$1 key src
   if [ "$rev" = WORKTREE ]; then
     key=worktree-$(basename "$repo")
-    src=$scratch/$key/src
+    src=$scratch/$key
     mkdir -p "$src"
     # The tracked and new files as they are now; rsync keeps unchanged files'
     # times so the build redoes only what changed.
@@ -51,13 +53,13 @@ prepare() {
       rsync -a --from0 --files-from=- "$repo/" "$src/"
   else
     key=$(git -C "$repo" rev-parse --short=12 "$rev^{commit}")
-    src=$scratch/$key/src
+    src=$scratch/$key
     if [ ! -f "$src/CMakeLists.txt" ]; then
       mkdir -p "$src"
       git -C "$repo" archive "$key" | tar -x -C "$src"
     fi
   fi
-  local build=$scratch/$key/build
+  local build=$src/build-bench
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVA_TESTS=OFF -DTORVA_BENCH=ON >&2
   fi
