@@ -83,6 +83,38 @@ std::string data_spisu(std::string_view alias) {
     return std::string(h->raw(h->field_or_throw("DATAR")));
 }
 
+// The walk under the turnover's whole-file lock when it is free and this
+// station holds none of its records (as ZLICZ walks): no index lock pair at
+// each step, and the rows rewritten reach the file together when it is let
+// go. Else the walk goes as it stands, each changed row under its own lock.
+class CalaTabela {
+public:
+    explicit CalaTabela(xbase::Table& t) : t_(t) {
+        wziete_ = t.shared() && !t.file_locked() && t.locked_records().empty() &&
+                  t.lock_file() == xbase::LockStatus::Ok;
+    }
+    CalaTabela(const CalaTabela&) = delete;
+    CalaTabela& operator=(const CalaTabela&) = delete;
+    // Writes what was gathered and lets the table go.
+    void pusc() {
+        if (!wziete_) return;
+        wziete_ = false;
+        t_.unlock_all();
+    }
+    ~CalaTabela() {
+        try {
+            pusc();
+        } catch (...) {
+            // An error on the way is being reported already; the lock goes
+            // with the table's close at the latest.
+        }
+    }
+
+private:
+    xbase::Table& t_;
+    bool wziete_ = false;
+};
+
 }  // namespace
 
 bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
@@ -101,6 +133,7 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
 
     Wybrany wybrany(ob);
     Polozenie polozenie(t);
+    CalaTabela cala(t);
     // The main order is named after the table, which may be open under another alias.
     if (!t.set_order(ob) && !t.set_order(t.path().stem().string()))
         throw std::logic_error("stock operations: " + ob + " has no order " + ob);
@@ -136,6 +169,7 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
         if (Decimal::from_field(t, fSTAN) == stan) continue;
         if (!zapisz_rekord(t, o.bez_blokad, [&] { stan.to_field(t, fSTAN); })) pominiete.push_back(t.recno());
     }
+    cala.pusc();
     if (!pominiete.empty()) zapisz_pominiete(t, pominiete, g);
     return pominiete.empty();
 }

@@ -167,6 +167,24 @@ TEST_F(RunningStock, ARowLockedByAnotherProcessIsReported) {
     EXPECT_NE(s.str().find("OB1.DBF rekord " + std::to_string(rek[1]) + " kod 7"), std::string::npos) << s.str();
 }
 
+// The walk lets the table go with every row written: another station (an
+// open of its own) reads the new STAN from the file and can lock the whole
+// table.
+TEST_F(RunningStock, TheWalkLetsTheTableGoWithItsRowsWritten) {
+    data_spisu("        ");
+    const std::vector<Wiersz> w = {{"7", "20240105", "p", "10", "0", "10"},
+                                   {"7", "20240106", "r", "3", "0", "7"},
+                                   {"7", "20240107", "r", "2", "0", "5"}};
+    auto rek = wpisz(w);
+    ob_->go(rek[0]);
+    EXPECT_TRUE(ZMIENIAJ_STANY());
+    EXPECT_FALSE(ob_->file_locked());
+    auto inna = xbase::Table::open(ob_->path(), {.open_index = true}).table;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        EXPECT_EQ(liczba(*inna, rek[i], "STAN"), *core::Decimal::parse(w[i].stan_po)) << i;
+    EXPECT_EQ(inna->lock_file(), xbase::LockStatus::Ok);
+}
+
 // Lower folders reach the routine through the hook that the program installs.
 TEST_F(RunningStock, TheHookCallsTheInstalledRoutine) {
     core::ustaw_zmiane_stanow({});
