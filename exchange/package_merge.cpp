@@ -446,7 +446,8 @@ void Scalanie::krok3_dostawcy() {
             if (w->deleted()) continue;
             const std::string s = core::ALLTRIM(tekst(*w, "SKROT"));
             wspolne_skrot.emplace(upper_trim(s), s);
-            wspolne_skrot2.emplace(upper_trim(s), s);
+            const std::string s2 = upper_trim(tekst(*w, "SKROT_2"));
+            if (!s2.empty()) wspolne_skrot2.emplace(s2, s);
             std::string nip;
             for (char ch : tekst(*w, "NUMER"))
                 if (ch != '-' && ch != ' ') nip += ch;
