@@ -91,6 +91,7 @@ struct Budowa {
         const int ster = z->field_index("STER_1");
         if (ster < 0) return;
         const std::uint32_t ile = z->record_count();
+        if (o.po_policzeniu) o.po_policzeniu(zrodlo);
         // The temporary order of the marked records: their numbers.
         std::vector<std::uint32_t> rekordy;
         for (std::uint32_t r = 1; r <= ile; ++r) {

@@ -40,6 +40,9 @@ struct OpcjePaczki {
     bool odbiorcy = false;  // KODY_ODB.DBF from ODBIORCA
     bool faktury = false;   // FAKTURY.DBF (marked records)
     bool braki = false;     // BRAKI_T.DBF (marked records)
+    // Called with a table's name once its record count is taken, before its
+    // marked records are copied (a test's writer appends there meanwhile).
+    std::function<void(const std::string& tabela)> po_policzeniu;
 };
 
 enum class WynikPaczki {
