@@ -74,6 +74,11 @@ protected:
         dopisz("S_1/KONFIG.DBF", {{"K_1", "1"}});
         sim::utworz_tabele_sklepu(sklep(), 1, kTabele);
         dopisz("SKLEP/XX1.DBF", {{"MAGAZYN", "1"}, {"SKROT", "SKL01"}, {"NAZWA", "VEDUV Nr 1"}});
+        stan_przebiegu();
+    }
+    // The run state of this station with shop 1 selected.
+    static void stan_przebiegu() {
+        core::RunState::reset();
         auto& r = core::rs();
         r.STACJA = "_TEST1";
         r.XSTACJA = "TEST1";
