@@ -38,6 +38,11 @@ namespace fs = std::filesystem;
 
 namespace scalanie_paczki {
 
+std::function<void(const std::string&, double)>& pomiar() {
+    static std::function<void(const std::string&, double)> f;
+    return f;
+}
+
 using TabelaPtr = std::unique_ptr<xbase::Table>;
 
 // A stop of the merge: a table that does not open or lock, a damaged member.
@@ -218,6 +223,7 @@ private:
                  const PrzedZapisem& przed = {}, const PoZapisie& po = {});
     void zapisz(xbase::Table& s, xbase::Table& c, core::MapaPol& mapa, const std::vector<std::string>& bez = {});
     void wskaznik(const std::string& nazwa) {
+        koniec_kroku();
         nazwa_bazy_ = nazwa;
         sys::fault_point("scalanie:krok", sc_);
         if (bez_ekranu_ || !console::has_console()) return;
@@ -256,7 +262,16 @@ private:
         return true;
     }
 
+    // The step measured ends (the benchmark's view).
+    void koniec_kroku() {
+        const auto teraz = std::chrono::steady_clock::now();
+        if (pomiar()) pomiar()(nazwa_bazy_.empty() ? std::string("START") : nazwa_bazy_,
+                               std::chrono::duration<double>(teraz - poczatek_kroku_).count());
+        poczatek_kroku_ = teraz;
+    }
+
     bool bez_ekranu_, korvel_;
+    std::chrono::steady_clock::time_point poczatek_kroku_ = std::chrono::steady_clock::now();
     int n_ = 0;
     fs::path sc_, torva_;
     std::string skrot_, katalog_kart_, nazwa_bazy_, powod_;
@@ -1170,6 +1185,7 @@ bool Scalanie::calosc() {
     trzymaj(sys::resolve_path("RAP_FIN.DBF"));
     zacznij_jednostke();
     sys::fault_point("scalanie:zaczete", sc_);
+    wskaznik("GRUPY, ZWROTY, KOPIE");
     krok8_kopie();
     krok9_grupy();
     krok10_zwroty();
@@ -1180,17 +1196,22 @@ bool Scalanie::calosc() {
     krok26_paragony();
     krok27_30_daty();
     krok31_32_karty();
+    wskaznik("PLIKI I PORTY");
     krok33_36_pliki();
+    wskaznik("RAPORT");
     // 38 (its report rows) inside the unit.
     std::vector<std::string> daty(daty_raportu_.begin(), daty_raportu_.end());
     if (!raport_w_jednostce(daty)) return false;
     sys::fault_point("scalanie:koniec", sc_);
     for (auto& [k, t] : trzymane_) t->commit();
+    wskaznik("ZAPIS");
     j_->zakoncz();
     zamknij();
     j_.reset();
+    wskaznik("KARTA KLIENTA");
     // 37: the card receipts to the card system (written again safely).
     if (!katalog_kart_.empty()) sales::ZAPISZ_W_KARCIE(katalog_kart_);
+    koniec_kroku();
     return true;
 }
 
@@ -1276,6 +1297,10 @@ bool PLIK_DO_RAPORTU(const std::vector<std::string>& daty, const std::string& sk
     }
     for (auto& t : trzymane) t->close();
     return true;
+}
+
+void ustaw_pomiar_krokow(std::function<void(const std::string& krok, double sekundy)> f) {
+    scalanie_paczki::pomiar() = std::move(f);
 }
 
 bool DANE2_ZE_SKLEPU(bool bez_ekranu, bool tylko_pierwsze) { return scal(bez_ekranu, tylko_pierwsze, false); }

@@ -11,6 +11,7 @@
 // both only write rows they can write again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ bool DANE2_ZE_SKLEPU(bool bez_ekranu, bool tylko_pierwsze = false);
 // them before it starts KORVEL), matching the card receipts and gifts
 // without their seconds.
 bool scal_paczke_korvela();
+
+// The time of each step of the merges that follow (a benchmark's view):
+// called with the step's name and its seconds as each step ends. Empty: none.
+void ustaw_pomiar_krokow(std::function<void(const std::string& krok, double sekundy)> f);
 
 // PRZERWANO: the merge's abort message (not shown unattended).
 void PRZERWANO(bool bez_ekranu);
