@@ -1,5 +1,7 @@
 #include "exchange/package_merge.h"
 
+#include "catalogue/contractors.h"
+#include "console/chooser.h"
 #include "console/console.h"
 #include "core/decimal.h"
 #include "core/field_copy.h"
@@ -236,6 +238,7 @@ private:
     void krok1_odbiorcy();
     void krok2_faktury();
     void krok3_dostawcy();
+    std::string wybierz_wspolnego(const xbase::Table& dostawca_sklepu);
     void krok4_5_przygotowanie();
     void krok7_historia();
     void krok8_kopie();
@@ -427,6 +430,63 @@ void Scalanie::krok2_faktury() {
     fs::remove(plik_czlonka("FAKTURY"));
 }
 
+// The operator picks (or makes) the common supplier of a shop supplier that
+// no rule maps: the shop's record, copied into the station's table of the
+// package directory, is shown beside the register's window. The chosen
+// supplier's code, or an empty text.
+std::string Scalanie::wybierz_wspolnego(const xbase::Table& dostawca_sklepu) {
+    auto& wa = core::obszary();
+    const fs::path tymczasowa = torva_ / (core::ALLTRIM(core::rs().STACJA) + ".DBF");
+    {
+        auto t = xbase::Table::create(tymczasowa, dostawca_sklepu.structure()).table;
+        t->append_blank();
+        core::MapaPol mapa;
+        zapisz(*t, const_cast<xbase::Table&>(dostawca_sklepu), mapa);
+        t->close();
+    }
+    std::string wynik;
+    wa.select(0);
+    core::OpcjeOtwarcia op;
+    op.alias = "DOSTAWCA";
+    op.indeks = true;
+    if (!core::OTWORZ_DBF("DOSTAWCA", true, 5, op)) return wynik;
+    wa.select(0);
+    core::OpcjeOtwarcia ok;
+    ok.alias = "KODY_D_D";
+    if (!core::OTWORZ_DBF(tymczasowa.string(), false, 5, ok)) {
+        wa.close(wa.area_of("DOSTAWCA"));
+        return wynik;
+    }
+    wa.table("KODY_D_D")->go_top();
+    core::SavedArea ek = core::SAVE_EK(0, 0, 24, 79);
+    catalogue::WYSWIETL2_DANE();
+    auto& okno = catalogue::okno_kontrahentow();
+    okno = {};
+    okno.tryb = 2;
+    xbase::Table* rej = wa.table("DOSTAWCA");
+    rej->set_order("NAZWADOS");
+    rej->go_top();
+    catalogue::laduj_okno_kontrahentow();
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(7, 20, 15, 58, ro);
+    core::PODPO(std::string("ENTER:Wybór dostawcy:F2:Nowy dostawca:F7:Szukaj po nazwie:F8:Korekta"_mz));
+    console::ListChooserOptions lo;
+    lo.colours = "W+/B,N/W";
+    lo.handler_fn = [](int tryb, int element, int wiersz) { return catalogue::ODB(tryb, element, wiersz); };
+    if (console::list_chooser({8, 21, 14, 57}, okno.wiersze, lo) > 0 && okno.wybrany > 0) {
+        rej->go(okno.wybrany);
+        wynik = core::ALLTRIM(tekst(*rej, "SKROT"));
+    }
+    core::REST_EK(ek);
+    wa.close(wa.area_of("KODY_D_D"));
+    wa.close(wa.area_of("DOSTAWCA"));
+    std::error_code ec;
+    fs::remove(tymczasowa, ec);
+    return wynik;
+}
+
 void Scalanie::krok3_dostawcy() {
     xbase::Table* c = czlonek("KODY_DOS");
     if (!c) throw Przerwij{"brak TORVA/KODY_DOS.DBF"};
@@ -484,6 +544,7 @@ void Scalanie::krok3_dostawcy() {
         for (char ch : tekst(d, "NUMER"))
             if (ch != '-' && ch != ' ') nip += ch;
         if (wspolny.empty() && !nip.empty() && wspolne_nip.count(nip)) wspolny = wspolne_nip[nip];
+        if (wspolny.empty() && !bez_ekranu_ && console::has_console()) wspolny = wybierz_wspolnego(d);
         if (wspolny.empty()) {
             // No rule maps it: the operator's choice in the supplier register
             // is asked by the next attended merge; here it waits unmapped.

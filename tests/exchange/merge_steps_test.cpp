@@ -8,6 +8,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 
+#include <algorithm>
 #include <set>
 
 namespace torva::exchange::testing {
@@ -138,6 +139,31 @@ TEST_F(MergeSteps, UnattendedFirstStepsLeaveAnUnmappedSupplierForLater) {
     EXPECT_FALSE(fs::exists(torva() / "KODY_ODB.DBF"));
     // Nothing of the later steps ran.
     EXPECT_FALSE(fs::exists(dir_ / "RAP_FIN.DBF"));
+}
+
+// The attended package path: the operator picks the common supplier of a
+// shop supplier that no rule maps; the merge then runs whole, BLAD.QL goes
+// and the package's files go.
+TEST_F(MergeSteps, AnAttendedMergeAsksForTheSupplierNoRuleMaps) {
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "WSP01"}, {"NAZWA", "HURTOWNIA"}});
+    dopisz("DOSTAWCA.DBF", {{"SKROT", "WSP02"}, {"NAZWA", "PIEKARNIA"}});
+    dopisz("SKLEP/DOSTAWCA.DBF", {{"SKROT", "D0004"}, {"NAZWA", "PIEKARZ"}, {"NAZWAODB", "PIEKARZ Z RYNKU"}});
+    u_sklepu("MA1", {{"KOD", "  201"}, {"NAZWA", "MLEKO"}});
+    paczka();
+    std::ofstream(dir_ / "S_1" / "BLAD.QL") << "BLAD";
+    // The window lists the register by name: the operator takes the second.
+    std::vector<std::pair<std::string, std::string>> po_nazwie;
+    for (const Pola& p : rekordy("DOSTAWCA.DBF", {"NAZWA", "SKROT"})) po_nazwie.push_back({p.at("NAZWA"), p.at("SKROT")});
+    std::sort(po_nazwie.begin(), po_nazwie.end());
+    session_->script().parse("{Down}{Enter}");
+    core::nowe_obszary();
+    ASSERT_TRUE(scal_paczke_sklepu(false));
+    EXPECT_EQ(rekordy("S_1/KODY_DOS.DBF", {"SKROT", "SKROT_2"}),
+              (std::vector<Pola>{{{"SKROT", "D0004"}, {"SKROT_2", po_nazwie[1].second}}}));
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD"}), (std::vector<Pola>{{{"KOD", "201"}}}));
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
+    for (const char* m : {"MA.DBF", "KODY.DBF", "KODY_DOS.DBF", "PORTY.DBF", "_TEST1.DBF"})
+        EXPECT_FALSE(fs::exists(torva() / m)) << m;
 }
 
 // The register ports: a register the shop reads gets its marker files and
