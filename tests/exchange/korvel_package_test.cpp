@@ -6,6 +6,9 @@
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/programs/program_runner.h"
 
+#include "core/station_settings.h"
+#include "sales/readout_marker.h"
+#include "sim/siblings/sibling_systems.h"
 #include "sys/files.h"
 
 #include <set>
@@ -75,6 +78,54 @@ TEST_F(KorvelPackage, TheMergeRunsAndLeavesOnlyWhatItsListKeeps) {
     EXPECT_TRUE(rekordy("S_1/ODBIORCA.DBF", {"SKROT"}).empty());
     EXPECT_EQ(w_torva(), (std::set<std::string>{"OBCY.TXT", "KODY_ODB.DBF"}));
     EXPECT_FALSE(fs::exists(dir_ / "INFO" / "ODCZYT.KAS"));
+}
+
+// The register files that the merge makes anew: the readout file emptied by
+// the package's port list, the import then taking the register's new lines
+// from the start although its marker remembers an older line; and at the
+// end of that import (KORVEL's mode "F") the card receipts passed on to the
+// station's card system.
+TEST_F(KorvelPackage, AfterTheMergeTheImportReadsTheNewFileAndPassesTheCardsOn) {
+    const fs::path odczyty = dir_ / "S_1" / "ODCZYTY";
+    fs::create_directories(odczyty);
+    auto linia = [](int paragon, const char* czas) {
+        return "$0\t" + std::to_string(paragon) + "\t77\t1\t0\t101\t2\t500\t26-03-10\t" + czas + "\t1\t\t\t500\r\n";
+    };
+    const std::string stara = linia(7, "09:00");
+    std::ofstream(odczyty / "Z_KASY.1", std::ios::binary) << stara;
+    sales::zapisz_znacznik(odczyty / "Z_KASY.1", {stara.substr(0, stara.size() - 2), stara.size()});
+    fs::create_directories(sklep() / "ODCZYTY");
+    std::ofstream(sklep() / "ODCZYTY" / "KASA.1");
+    dopisz("S_1/MA1.DBF", {{"KOD", "  101"}, {"KOD_KASA", "5900000000017"}, {"VAT", "23"}, {"CENA_D", "2.50"},
+                           {"CENA_Z", "1.80"}});
+    dopisz("SKLEP/MA1.DBF", {{"KOD", "  101"}});
+    paczka();
+    ASSERT_EQ(korvel(), 0);
+    EXPECT_EQ(fs::file_size(odczyty / "Z_KASY.1"), 0u);
+    EXPECT_TRUE(fs::exists(odczyty / "KASA.1"));
+    // The station's card system, and a card receipt not yet passed on.
+    {
+        auto p = xbase::Table::create(dir_ / "POLSKA.DBF", core::struktura_polska()).table;
+        p->append_blank();
+        p->set_text(p->field_or_throw("STANOWISKO"), "TEST1");
+        p->set_text(p->field_or_throw("KADRY"), "KARTA");
+        p->close();
+    }
+    sim::utworz_system_kart(dir_ / "KARTA", {{100, 0, 12, "NOWAK", "JAN", {1001}}}, {"SKL01"});
+    dopisz("S_1/KARTY_NR.DBF", {{"DATA", "20261209"}, {"GODZINA", "1000"}, {"KASA", "1"}, {"PARAGON", "   5"},
+                                {"NUMER", "2900000010015"}, {"WARTOSC", "9.00"}});
+    // The register's new day.
+    std::ofstream(odczyty / "Z_KASY.1", std::ios::binary) << linia(1, "10:00");
+    core::obszary().close_all();
+    RunningProgram k(built("programs/korvel/korvel"), {"_TEST1", "1", "F"}, {}, (dir_ / "out.txt").string());
+    ASSERT_EQ(k.wait(), 0);
+    EXPECT_EQ(rekordy("S_1/HISTORIA.DBF", {"PARAGON", "KOD"}),
+              (std::vector<Pola>{{{"PARAGON", "1"}, {"KOD", "5900000000017"}}}))
+        << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    EXPECT_EQ(rekordy("KARTA/RACH.DBF", {"NR_KARTY", "NR_RACH", "BRUTTO"}),
+              (std::vector<Pola>{{{"NR_KARTY", "1001"}, {"NR_RACH", "5"}, {"BRUTTO", "9.00"}}}));
+    EXPECT_EQ(rekordy("S_1/KARTY_NR.DBF", {"PARAGON", "STER", "PRACOWNIK"}),
+              (std::vector<Pola>{{{"PARAGON", "5"}, {"STER", "*"}, {"PRACOWNIK", "12"}}}));
 }
 
 }  // namespace
