@@ -228,10 +228,11 @@ private:
         koniec_kroku();
         nazwa_bazy_ = nazwa;
         sys::fault_point("scalanie:krok", sc_);
-        if (bez_ekranu_ || !console::has_console()) return;
-        core::screen_kit();
-        console::console().screen().put(3, 43, (std::string("Zapis "_mz) + nazwa).substr(0, 35), console::parse_colour("W+/B"));
-        console::console().refresh();
+        NAZWA_BAZY() = nazwa;
+        WSKAZNIK(true, bez_ekranu_);
+    }
+    void postep(std::uint32_t rekord, std::uint32_t ile) {
+        if ((rekord & 255) == 0 || rekord == ile) WSKAZNIK(false, bez_ekranu_, rekord, ile);
     }
 
     // --- steps ---
@@ -375,6 +376,7 @@ void Scalanie::kluczem(xbase::Table& s, xbase::Table& c, const std::vector<Czesc
         }
         zapisz(s, c, mapa);
         if (po) po(s, c, r == 0);
+        postep(c.recno(), c.record_count());
         sys::fault_point("scalanie:rekord", s.path());
     }
     s.commit();
@@ -1288,6 +1290,36 @@ void do_logu_scalania(std::string_view tekst) {
     } catch (const std::exception&) {
         // Nowhere else to say it.
     }
+}
+
+std::string& NAZWA_BAZY() {
+    static std::string n;
+    return n;
+}
+
+void WSKAZNIK(bool start, bool bez_ekranu, std::uint32_t rekord, std::uint32_t ile) {
+    if (!console::has_console()) return;
+    auto& s = console::console().screen();
+    const bool w_tle = bez_ekranu || core::screen_kit().unattended;
+    const int dlugosc = w_tle ? 29 : 35;
+    const int wiersz = w_tle ? 3 : 12, kolumna = w_tle ? 43 : 22;
+    const console::Attr kolor = console::parse_colour(w_tle ? "W+/R" : "W+/B");
+    if (start) {
+        if (w_tle) {
+            s.put(2, 43, core::pad_right("Zapis " + NAZWA_BAZY(), 29), kolor);
+        } else {
+            core::RamkaOptions o;
+            o.colour = "W+/B";
+            o.shadow = true;
+            core::RAMKA(10, 20, 13, 58, o);
+            s.put(11, 22, core::pad_right("Aktualizacja: " + NAZWA_BAZY(), 35), kolor);
+        }
+        s.put(wiersz, kolumna, std::string(static_cast<std::size_t>(dlugosc), '\xB0'), kolor);
+    } else if (ile > 0) {
+        const int pelne = static_cast<int>(static_cast<std::uint64_t>(dlugosc) * std::min(rekord, ile) / ile);
+        s.put(wiersz, kolumna, std::string(static_cast<std::size_t>(pelne), '\xDB'), kolor);
+    }
+    console::console().refresh();
 }
 
 void PRZERWANO(bool bez_ekranu) {

@@ -11,6 +11,7 @@
 // both only write rows they can write again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ bool scal_paczke_korvela();
 // The time of each step of the merges that follow (a benchmark's view):
 // called with the step's name and its seconds as each step ends. Empty: none.
 void ustaw_pomiar_krokow(std::function<void(const std::string& krok, double sekundy)> f);
+
+// The name of the merge step under way (NAZWA_BAZY) and its progress
+// display: with `start` the box "Aktualizacja: " + name and a bar of 35
+// cells (attended), or "Zapis " + name with a bar of 29 cells at row 3,
+// column 43 (unattended); without it the bar filled to rekord / ile.
+std::string& NAZWA_BAZY();
+void WSKAZNIK(bool start, bool bez_ekranu, std::uint32_t rekord = 0, std::uint32_t ile = 0);
 
 // PRZERWANO: the merge's abort message (not shown unattended).
 void PRZERWANO(bool bez_ekranu);

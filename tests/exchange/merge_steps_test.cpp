@@ -162,6 +162,8 @@ TEST_F(MergeSteps, AnAttendedMergeAsksForTheSupplierNoRuleMaps) {
               (std::vector<Pola>{{{"SKROT", "D0004"}, {"SKROT_2", po_nazwie[1].second}}}));
     EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD"}), (std::vector<Pola>{{{"KOD", "201"}}}));
     EXPECT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
+    // The progress box of the last step stays until the caller's screen comes back.
+    EXPECT_NE(session_->dump().find("Aktualizacja: "), std::string::npos) << session_->dump();
     for (const char* m : {"MA.DBF", "KODY.DBF", "KODY_DOS.DBF", "PORTY.DBF", "_TEST1.DBF"})
         EXPECT_FALSE(fs::exists(torva() / m)) << m;
 }
