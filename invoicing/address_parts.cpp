@@ -45,7 +45,7 @@ void ulica_i_dom(std::string_view tekst, CzesciAdresu& c) {
     if (n < dom.size()) c.lokal = ALLTRIM(dom.substr(n));
 }
 
-std::string pole(const xbase::Table& t, const std::string& nazwa) {
+std::string pole_rekordu(const xbase::Table& t, const std::string& nazwa) {
     const int f = t.field_index(nazwa);
     return f < 0 ? std::string() : ALLTRIM(t.text(f));
 }
@@ -116,14 +116,14 @@ bool efaktury_wlaczone() { return sys::file_exists("KSEF_UST.DBF"); }
 
 CzesciAdresu czesci_rekordu(const xbase::Table& t, bool drugi) {
     const std::string k = drugi ? "2" : "";
-    return {pole(t, "EKOD_P" + k), pole(t, "EMIEJSCE" + k), pole(t, "EULICA" + k), pole(t, "ENR_DOMU" + k),
-            pole(t, "ELOKAL" + k)};
+    return {pole_rekordu(t, "EKOD_P" + k), pole_rekordu(t, "EMIEJSCE" + k), pole_rekordu(t, "EULICA" + k), pole_rekordu(t, "ENR_DOMU" + k),
+            pole_rekordu(t, "ELOKAL" + k)};
 }
 
 bool poprawny_adres_rekordu(const xbase::Table& t, std::string_view pole_adresu) {
     if (!efaktury_wlaczone()) return true;
     const std::string nazwa(pole_adresu);
-    return adres_kompletny(czesci_rekordu(t, nazwa != "ADRES"), pole(t, nazwa));
+    return adres_kompletny(czesci_rekordu(t, nazwa != "ADRES"), pole_rekordu(t, nazwa));
 }
 
 CzesciBanku EWYODREBNIJ_BANK(std::string_view tekst) {

@@ -1,0 +1,298 @@
+#include "invoicing/invoice_save.h"
+
+#include "core/table_access.h"
+#include "core/table_fields.h"
+#include "core/text_helpers.h"
+#include "core/unit_of_work.h"
+#include "sales/goods_lookup.h"
+#include "sys/fault.h"
+#include "xbase/table.h"
+
+#include <stdexcept>
+
+namespace torva::invoicing {
+
+using core::ALLTRIM;
+using core::Decimal;
+using core::ustaw_pole;
+
+namespace {
+
+xbase::Table* tabela(std::string_view alias) { return core::obszary().table(alias); }
+
+void punkt(std::string_view nazwa, const xbase::Table& t) { sys::fault_point(nazwa, t.path()); }
+
+// Marks "*" the rows of the kind, number and year (and register) in a table
+// ordered by SP_NUMER: they drop out of the invoice.
+void uniewaznij(xbase::Table& t, char rodzaj, const std::string& numer, int rok, const std::string& kasa,
+                bool z_kasa) {
+    const int fn = t.field_index("NUMER");
+    const int fv = t.field_index("CZY_V");
+    const int fk = t.field_index("KASA");
+    const int fd = t.field_index("DATA");
+    const int fr = t.field_index("ROK");
+    const std::string n = core::pad_right(numer, 10);
+    for (std::uint32_t i = 1, ile = t.record_count(); i <= ile; ++i) {
+        t.go(i);
+        if (t.deleted() || t.text(fv) != std::string(1, rodzaj) || t.text(fn) != n) continue;
+        const std::string r = fr >= 0 ? t.text(fr) : t.text(fd).substr(0, 4);
+        if (r != std::to_string(rok)) continue;
+        if (z_kasa && fk >= 0 && ALLTRIM(t.text(fk)) != ALLTRIM(kasa)) continue;
+        t.set_text(fn, "*" + n.substr(0, 9));
+    }
+}
+
+// The header's F_DATA key part: date, kind, the number's key, register.
+bool ten_naglowek(const xbase::Table& t, const Faktura& f) {
+    return ALLTRIM(core::pole(t, "CZY_V")) == std::string(1, f.rodzaj) &&
+           core::pole(t, "DATA") == f.data.text() &&
+           core::USTAW_(core::pole(t, "NUMER"), std::string(1, f.rodzaj)) ==
+               core::USTAW_(f.numer, std::string(1, f.rodzaj)) &&
+           (f.rodzaj != 'P' || ALLTRIM(core::pole(t, "KASA")) == ALLTRIM(f.kasa));
+}
+
+// The header of the invoice: by F_DATA when the tag is there, else by a walk.
+std::uint32_t znajdz_naglowek(xbase::Table& t, const Faktura& f) {
+    const std::string rodzaj(1, f.rodzaj);
+    if (t.set_order("F_DATA")) {
+        const std::string klucz = f.data.text() + rodzaj + core::USTAW_(f.numer, rodzaj);
+        t.seek(klucz, true);
+        for (; !t.eof() && t.current_key().compare(0, klucz.size(), klucz) == 0; t.skip())
+            if (!t.deleted() && ten_naglowek(t, f)) return t.recno();
+        return 0;
+    }
+    for (std::uint32_t i = 1, ile = t.record_count(); i <= ile; ++i) {
+        t.go(i);
+        if (!t.deleted() && ten_naglowek(t, f)) return i;
+    }
+    return 0;
+}
+
+void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
+    ustaw_pole(t, "RAZEM", f.razem());
+    ustaw_pole(t, "DATA", f.data.text());
+    ustaw_pole(t, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
+    ustaw_pole(t, "NUMER", f.numer);
+    ustaw_pole(t, "POZA_VAT", f.poza_vat);
+    const char* kwoty[] = {"KWOTA_22", "KWOTA_7", "KWOTA_3", "KWOTA_12"};
+    const char* vaty[] = {"VAT_22", "VAT_7", "VAT_3", "VAT_12"};
+    for (int s = 0; s < 4; ++s) {
+        ustaw_pole(t, kwoty[s], f.sloty.netto(s, f.tab));
+        ustaw_pole(t, vaty[s], f.sloty.vat(s, f.tab));
+    }
+    ustaw_pole(t, "KWOTA_0", f.sloty.brutto[kZero]);
+    ustaw_pole(t, "KWOTA_ZW", f.sloty.brutto[kZwolniona]);
+    ustaw_pole(t, "CZY_V", std::string(1, f.rodzaj));
+    ustaw_pole(t, "SPOSOB", static_cast<std::int64_t>(f.sposob));
+    if (f.rodzaj == 'P') {
+        ustaw_pole(t, "TERMIN", f.data.text());
+        ustaw_pole(t, "ZAPLATA", f.data.text());
+        ustaw_pole(t, "KASA", f.kasa);
+        ustaw_pole(t, "NUMER_I", f.numer_i);
+        ustaw_pole(t, "LACZNIE", " ");
+        return;
+    }
+    ustaw_pole(t, "TERMIN", (f.termin.empty() ? f.data.plus_days(f.dni) : f.termin).text());
+    ustaw_pole(t, "ZAPLATA", f.sposob == 1 && f.dni == 0 ? f.data.text() : std::string(8, ' '));
+    ustaw_pole(t, "LACZNIE", f.laczone ? "*" : " ");
+}
+
+// Holds the tables whole; false, with every hold let go, when one stays held.
+bool trzymaj(const std::vector<std::string>& aliasy, double sekundy) {
+    std::vector<std::string> trzymane;
+    auto& wa = core::obszary();
+    const int przed = wa.selected();
+    bool ok = true;
+    for (const std::string& a : aliasy) {
+        xbase::Table* t = tabela(a);
+        if (!t) {
+            ok = false;
+            break;
+        }
+        if (t->file_locked()) continue;
+        wa.select(a);
+        if (!core::CHRON_DBF(sekundy)) {
+            ok = false;
+            break;
+        }
+        trzymane.push_back(a);
+    }
+    if (!ok)
+        for (const std::string& a : trzymane) tabela(a)->unlock_all();
+    wa.select(przed);
+    return ok;
+}
+
+}  // namespace
+
+Pozycje zbuduj_pozycje(const std::vector<LiniaParagonu>& linie, bool sumuj, bool rabat, const core::TabVatu& tab) {
+    Pozycje out;
+    xbase::Table* h = tabela("HISTORIA");
+    xbase::Table* ma = tabela(core::rs().KARTOTEKA);
+    for (const LiniaParagonu& l : linie) {
+        if (l.wylaczona) continue;
+        std::string kod = l.kod;
+        if (h && l.rekord >= 1 && l.rekord <= h->record_count()) {
+            h->go(l.rekord);
+            kod = ALLTRIM(core::pole(*h, "KOD"));
+        }
+        if (!ma || !sales::SZUKAJ_W_MA(kod)) {
+            out.brak = l;
+            out.brak->kod = kod;
+            out.pozycje.clear();
+            return out;
+        }
+        const std::string kod_kasy = ALLTRIM(core::pole(*ma, "KOD_KASA"));
+        if (sumuj) {
+            bool dolaczona = false;
+            for (PozycjaFaktury& p : out.pozycje)
+                if (p.kod == kod_kasy && p.cena == l.cena) {
+                    p.ilosc += l.ilosc;
+                    if (rabat) p.rabat += l.rabat;
+                    dolaczona = true;
+                    break;
+                }
+            if (dolaczona) continue;
+        }
+        PozycjaFaktury p;
+        p.nazwa = ALLTRIM(core::pole(*ma, "NAZWA"));
+        p.rodzajt = core::pole(*ma, "RODZAJT");
+        p.jednostka = ALLTRIM(core::pole(*ma, "JEDNOSTKA"));
+        p.kod = kod_kasy;
+        p.vat = ALLTRIM(core::pole(*ma, tab.pole.empty() ? "VAT" : tab.pole));
+        p.sww = ALLTRIM(core::pole(*ma, "SWW"));
+        p.pkwiu = ALLTRIM(core::pole(*ma, "PKWIU"));
+        p.cena = l.cena;
+        p.ilosc = l.ilosc;
+        if (rabat) p.rabat = l.rabat;
+        p.opakowanie = p.rodzajt == "O" || p.rodzajt == "o";
+        out.pozycje.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::uint32_t zapisana_faktura(char rodzaj, std::string_view numer, int rok) {
+    xbase::Table* t = tabela("FAKTURY");
+    if (!t) return 0;
+    const int przed = t->order();
+    const std::uint32_t rekord = t->recno();
+    const std::string n = core::pad_right(numer, 10);
+    const std::string r(1, rodzaj);
+    auto pasuje = [&] {
+        return !t->deleted() && core::pole(*t, "NUMER") == n && core::pole(*t, "CZY_V") == r &&
+               core::pole(*t, "DATA").substr(0, 4) == std::to_string(rok);
+    };
+    std::uint32_t wynik = 0;
+    if (t->set_order("F_NUMER")) {
+        t->seek(n, true);
+        for (; !t->eof() && core::pole(*t, "NUMER") == n; t->skip())
+            if (pasuje()) {
+                wynik = t->recno();
+                break;
+            }
+    } else {
+        for (std::uint32_t i = 1, ile = t->record_count(); i <= ile && !wynik; ++i) {
+            t->go(i);
+            if (pasuje()) wynik = i;
+        }
+    }
+    t->set_order(przed);
+    if (rekord >= 1 && rekord <= t->record_count()) t->go(rekord);
+    return wynik;
+}
+
+Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
+    const bool vat = f.rodzaj == 'V';
+    std::vector<std::string> aliasy{"SPRZEDAZ"};
+    if (vat) aliasy.insert(aliasy.end(), {"NUMERY_P", "FAKTURY", "NUMERY", "HISTORIA"});
+    else aliasy.push_back("FAKTURY");
+    if (!trzymaj(aliasy, sekundy)) return Zapis::Zajete;
+
+    xbase::Table& sp = *tabela("SPRZEDAZ");
+    xbase::Table& fa = *tabela("FAKTURY");
+    const std::filesystem::path katalog = sp.path().parent_path();
+    auto j = core::Jednostka::zacznij(katalog, "FAKTURA", f.numer);
+    for (const std::string& a : aliasy) j->obejmij(*tabela(a));
+    try {
+        const int rok = f.data.year;
+        const std::string rodzaj(1, f.rodzaj);
+
+        if (f.powtorka) {
+            uniewaznij(sp, f.rodzaj, f.numer, rok, f.kasa, !vat);
+            if (vat) uniewaznij(*tabela("NUMERY_P"), f.rodzaj, f.numer, rok, f.kasa, false);
+            punkt("faktura:powtorka", sp);
+        }
+        for (const PozycjaFaktury& p : f.pozycje) {
+            if (sp.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("SPRZEDAZ: append failed");
+            ustaw_pole(sp, "NAZWA", p.nazwa);
+            ustaw_pole(sp, "RODZAJT", p.rodzajt);
+            ustaw_pole(sp, "SWW", p.sww);
+            ustaw_pole(sp, "PKWIU", p.pkwiu);
+            ustaw_pole(sp, "CENA", p.cena);
+            ustaw_pole(sp, "ILOSC", p.ilosc);
+            ustaw_pole(sp, "VAT", p.vat);
+            ustaw_pole(sp, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
+            ustaw_pole(sp, "JEDNOSTKA", p.jednostka);
+            ustaw_pole(sp, "NUMER", f.numer);
+            ustaw_pole(sp, "DATA", f.data.text());
+            ustaw_pole(sp, "KOD", p.kod);
+            ustaw_pole(sp, "JAKI_DOWOD", rodzaj);
+            ustaw_pole(sp, "CZY_V", rodzaj);
+            ustaw_pole(sp, "JAKA_CENA", "D");
+            ustaw_pole(sp, "RABAT", p.rabat);
+            if (!vat) ustaw_pole(sp, "KASA", f.kasa);
+            punkt("faktura:linia", sp);
+        }
+        if (vat) {
+            xbase::Table& np = *tabela("NUMERY_P");
+            for (const std::string& p : f.paragony) {
+                if (np.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("NUMERY_P: append failed");
+                ustaw_pole(np, "CZY_V", rodzaj);
+                ustaw_pole(np, "NUMER", f.numer);
+                ustaw_pole(np, "ROK", std::to_string(rok));
+                ustaw_pole(np, "PARAG", p);
+                punkt("faktura:paragon", np);
+            }
+        }
+        // The header: an earlier one of the same key is overwritten.
+        const std::uint32_t jest = znajdz_naglowek(fa, f);
+        if (jest) fa.go(jest);
+        else if (fa.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("FAKTURY: append failed");
+        zapisz_naglowek(fa, f);
+        punkt("faktura:naglowek", fa);
+        if (vat) {
+            xbase::Table& nr = *tabela("NUMERY");
+            if (nr.record_count() == 0 && nr.append_blank() != xbase::LockStatus::Ok)
+                throw std::runtime_error("NUMERY: append failed");
+            nr.go(1);
+            const Decimal byl = core::liczba(nr, "FAKTURA");
+            if (byl < Decimal::whole(f.nr)) ustaw_pole(nr, "FAKTURA", static_cast<std::int64_t>(f.nr));
+            punkt("faktura:licznik", nr);
+            xbase::Table& h = *tabela("HISTORIA");
+            for (std::uint32_t r : f.rekordy) {
+                if (r < 1 || r > h.record_count()) continue;
+                h.go(r);
+                ustaw_pole(h, "NUMER_FA", f.numer);
+                ustaw_pole(h, "DATA_FA", f.data.text());
+                ustaw_pole(h, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
+                ustaw_pole(h, "CZY_V", rodzaj);
+                punkt("faktura:znacznik", h);
+            }
+        }
+        for (const std::string& a : aliasy) tabela(a)->commit();
+    } catch (...) {
+        // A failed write: the tables go and the unit gives back what it wrote.
+        auto& wa = core::obszary();
+        for (const std::string& a : aliasy) {
+            wa.select(a);
+            wa.close();
+        }
+        j->cofnij();
+        throw;
+    }
+    j->zakoncz();
+    for (const std::string& a : aliasy) core::ODBLOK(a);
+    return Zapis::Zapisano;
+}
+
+}  // namespace torva::invoicing

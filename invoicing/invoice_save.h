@@ -1,0 +1,79 @@
+// Saving a sales invoice made from receipts as one unit of work: its lines
+// (SPRZEDAZ), the receipts it was made from (NUMERY_P), its header
+// (FAKTURY), the counter (NUMERY) and the marks of the receipt lines
+// (HISTORIA). Every table is held whole before the first write; a kill at
+// any point leaves the invoice whole or absent.
+#pragma once
+
+#include "core/decimal.h"
+#include "core/run_state.h"
+#include "invoicing/invoice_lines.h"
+#include "sys/clock.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torva::invoicing {
+
+// One line of the invoice as written to SPRZEDAZ.
+struct PozycjaFaktury {
+    std::string nazwa, rodzajt, jednostka, kod, vat, sww, pkwiu;
+    core::Decimal cena{0, 2};    // unit price before discount
+    core::Decimal ilosc{0, 3};
+    core::Decimal rabat{0, 2};
+    bool opakowanie = false;     // returnable packaging (goods kind "O"/"o")
+    core::Decimal wartosc() const { return (ilosc * cena).rounded(2) - rabat; }
+};
+
+struct Faktura {
+    char rodzaj = 'V';             // 'V' VAT invoice, 'P' simplified
+    long nr = 0;                   // the sequence number ('V')
+    std::string numer;             // as stored
+    sys::Date data;
+    long odbiorca = 0;
+    std::string kasa;              // the register ('P')
+    std::string numer_i;           // the tax number on the receipt ('P')
+    std::vector<PozycjaFaktury> pozycje;
+    std::vector<std::string> paragony;        // the PARAGONY entries
+    std::vector<std::uint32_t> rekordy;       // HISTORIA records to mark
+    core::TabVatu tab;
+    Sloty sloty;                              // goods lines, packaging apart
+    core::Decimal poza_vat{0, 2};             // packaging total
+    int sposob = 1;
+    int dni = 0;
+    sys::Date termin;                         // due date typed (empty: date + days)
+    bool laczone = false;                     // equal goods summed
+    bool powtorka = false;                    // a repeat: earlier rows get "*"
+    core::Decimal razem() const { return sloty.razem + poza_vat; }
+    bool gotowka() const { return sposob == 1 && dni == 0 && termin.empty(); }
+};
+
+// The invoice lines made from the chosen receipt lines and the shop's goods
+// cards (alias KARTOTEKA; the register code read from each line's HISTORIA
+// record): a line joins an earlier one of the same code and price when
+// `sumuj`; with `rabat` the lines' discounts are carried. `brak` names the
+// first line whose card is missing (then nothing else counts).
+struct Pozycje {
+    std::vector<PozycjaFaktury> pozycje;
+    std::optional<LiniaParagonu> brak;
+};
+Pozycje zbuduj_pozycje(const std::vector<LiniaParagonu>& linie, bool sumuj, bool rabat, const core::TabVatu& tab);
+
+enum class Zapis {
+    Zapisano,
+    Zajete,     // a table could not be held: nothing written
+};
+
+// FAKTURY_ZAPISZ over the tables open under the aliases SPRZEDAZ, NUMERY_P,
+// FAKTURY, NUMERY (kind 'V') and HISTORIA (kind 'V'): holds each whole
+// (waits up to `sekundy`), then writes everything in one unit of work.
+// Nothing is written when any of them stays held.
+Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy = 5);
+
+// The header of an invoice of the kind and number in the year, by tag
+// F_NUMER of FAKTURY (alias FAKTURY); 0 when none.
+std::uint32_t zapisana_faktura(char rodzaj, std::string_view numer, int rok);
+
+}  // namespace torva::invoicing

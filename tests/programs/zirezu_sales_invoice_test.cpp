@@ -1,0 +1,467 @@
+// The VAT invoice and the simplified invoice from receipts, through F2 and
+// F3 of the invoicing screen (submenu 2 item 10): the tables they write,
+// the printout, the numbers, and the faults that must leave nothing
+// written.
+#include "tests/programs/zirezu_shop_fixture.h"
+
+#include "core/decimal.h"
+#include "core/print_job.h"
+#include "invoicing/sales_invoice.h"
+#include "sys/clock.h"
+#include "sys/fault.h"
+#include "core/unit_of_work.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Rekord = std::map<std::string, std::string>;
+
+class ZirezuFaktura : public ZirezuSklepTest {
+protected:
+    void SetUp() override {
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
+        sklep_ = dir_ / "S_1";
+        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
+        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+        firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
+                                    {"SKROT", "MLEKO 1L"}, {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"PKWIU", "10.51"}});
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "KSIAZKA"},
+                                    {"VAT", "ZW"}, {"PKWIU", "58.11"}});
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    3"}, {"KOD_KASA", "5900000000035"}, {"NAZWA", "BUTELKA ZWROTNA"},
+                                    {"VAT", "23"}, {"RODZAJT", "O"}});
+        std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
+        odbiorca({{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"}, {"IDENT", "NIP"},
+                  {"NUMER", "526-025-02-74"}});
+        auto& r = core::rs();
+        r.FIRMA = "FIRMA TESTOWA";
+        core::reset_druku();
+        drukarka_w_pliku();
+    }
+    void TearDown() override {
+        core::reset_druku();
+        ZirezuSklepTest::TearDown();
+    }
+    void firma(const Rekord& r) {
+        fs::remove(sklep_ / "FIRMA.DBF");
+        tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
+        dopisz(sklep_ / "FIRMA.DBF", r);
+    }
+    void odbiorca(const Rekord& r) { dopisz(dir_ / "ODBIORCA.DBF", r); }
+    void dopisz(const fs::path& dbf, const Rekord& r) {
+        auto t = xbase::Table::open(dbf, {true, false, true});
+        ASSERT_TRUE(t.table) << dbf;
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [pole, wartosc] : r) {
+            const int f = t.table->field_or_throw(pole);
+            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
+            else t.table->set_text(f, wartosc);
+        }
+        t.table->close();
+    }
+    std::vector<Rekord> rekordy(const fs::path& dbf) {
+        std::vector<Rekord> w;
+        auto t = xbase::Table::open(dbf, {true, true});
+        if (!t.table) return w;
+        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
+            t.table->go(i);
+            Rekord m;
+            for (int f = 0; f < t.table->field_count(); ++f)
+                m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
+            w.push_back(std::move(m));
+        }
+        return w;
+    }
+    void linia(const std::string& paragon, const std::string& fiskalny, int pozycja, const std::string& kod,
+               const std::string& ilosc, const std::string& cena, Rekord dalej = {}) {
+        const core::Decimal w = (*core::Decimal::parse(ilosc) * *core::Decimal::parse(cena)).rounded(2);
+        Rekord r{{"DATA", "20260310"}, {"KASA", "1"},      {"PARAGON", paragon}, {"FISKALNY", fiskalny},
+                 {"POZYCJA", std::to_string(pozycja)},     {"GODZINA", "0910"},  {"KOD", kod},
+                 {"ILOSC", ilosc},      {"CENA", cena},    {"BEZ_RABATU", cena}, {"WARTOSC", w.text()}};
+        for (auto& [p, v] : dalej) r[p] = v;
+        dopisz(sklep_ / "HISTORIA.DBF", r);
+    }
+    // Item 10 with the keys given; the keys end by leaving the screen.
+    void fakturowanie(const std::string& keys) {
+        klawisze().parse(keys);
+        wykonaj(podmenu(2), 10);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+    std::string wydruk() {
+        std::ifstream f("LPT.OUT", std::ios::binary);
+        return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+    }
+    // The keys of one invoice for buyer KOWAL: the number typed (empty: the
+    // proposal), the first payment method, one copy; the printout's start
+    // drops the keys typed ahead, so the script pauses there.
+    static std::string faktura(const std::string& numer = "") {
+        return "{F2}KOWAL{Enter}{Enter}{Enter}" + numer + "{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}{wait 1}";
+    }
+    std::size_t ile(const char* plik) { return rekordy(sklep_ / plik).size(); }
+
+    fs::path sklep_;
+    sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
+};
+
+// One invoice of two receipts: lines, receipt links, header, counter and
+// marks, the printout with its rate box and the hand-over.
+TEST_F(ZirezuFaktura, AnInvoiceIsSavedWhole) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    linia("   7", "  17", 2, "5900000000011", "1", "1.00");
+    linia("   8", "  18", 1, "5900000000011", "1", "1.00");
+    linia("   8", "  18", 2, "5900000000028", "1", "30.00");
+    linia("   8", "  18", 3, "5900000000035", "2", "0.50");
+    fakturowanie("7{Enter}{Enter}+8{Enter}{Enter}" + faktura() + "{F10}");
+    auto sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 3u) << ekran();
+    EXPECT_EQ(sp[0]["NAZWA"], "MLEKO");
+    EXPECT_EQ(sp[0]["ILOSC"], "3.000") << "equal goods summed";
+    EXPECT_EQ(sp[0]["NUMER"], "S1/1");
+    EXPECT_EQ(sp[0]["CZY_V"], "V");
+    EXPECT_EQ(sp[0]["JAKI_DOWOD"], "V");
+    EXPECT_EQ(sp[0]["JAKA_CENA"], "D");
+    EXPECT_EQ(sp[0]["ODBIORCA"], "1");
+    EXPECT_EQ(sp[0]["KOD"], "5900000000011");
+    EXPECT_EQ(sp[0]["PKWIU"], "10.51");
+    EXPECT_EQ(sp[0]["DATA"], "20260310");
+    EXPECT_EQ(sp[2]["RODZAJT"], "O");
+    auto np = rekordy(sklep_ / "NUMERY_P.DBF");
+    ASSERT_EQ(np.size(), 2u);
+    EXPECT_EQ(np[0]["ROK"], "2026");
+    EXPECT_EQ(np[0]["PARAG"], ":17 (7):20260310:1:          :");
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    // 3.00 at 23 %: tax 0.56 from the slot's gross (the line taxes make 0.57).
+    EXPECT_EQ(fa[0]["VAT_22"], "0.56");
+    EXPECT_EQ(fa[0]["KWOTA_22"], "2.44");
+    EXPECT_EQ(fa[0]["KWOTA_ZW"], "30.00");
+    EXPECT_EQ(fa[0]["POZA_VAT"], "1.00");
+    EXPECT_EQ(fa[0]["RAZEM"], "34.00");
+    EXPECT_EQ(fa[0]["NUMER"], "S1/1");
+    EXPECT_EQ(fa[0]["SPOSOB"], "1");
+    EXPECT_EQ(fa[0]["ZAPLATA"], "20260310");
+    EXPECT_EQ(fa[0]["LACZNIE"], "*");
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "1");
+    for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) {
+        EXPECT_EQ(h.at("NUMER_FA"), "S1/1");
+        EXPECT_EQ(h.at("DATA_FA"), "20260310");
+        EXPECT_EQ(h.at("ODBIORCA"), "1");
+        EXPECT_EQ(h.at("CZY_V"), "V");
+    }
+    const std::string d = wydruk();
+    for (const char* t : {"FAKTURA VAT NR S1/1", "NABYWCA :   JAN KOWALSKI", "Sposób zapłaty : GOTÓWKĄ", "0.56",
+                          "OPAKOWANIA ZWROTNE - KAUCJONOWANE", "DO ZAPŁATY : 34.00 zł", "ZAPŁACONO GOTÓWKĄ",
+                          "Sporządzono na podstawie paragonu fiskalnego Nr 17 (7) z dnia 2026.03.10, Nr 18 (8)",
+                          "Data dostawy 2026.03.10"})
+        EXPECT_NE(d.find(t), std::string::npos) << t << "\n" << d;
+    EXPECT_EQ(d.find("0.57"), std::string::npos) << d;
+    const invoicing::DaneEfaktury& e = invoicing::ostatnia_efaktura();
+    ASSERT_EQ(e.pozycje.size(), 3u);
+    EXPECT_EQ(e.pozycje[0].wartosc.text(), "3.00");
+    EXPECT_TRUE(e.platnosc.zaplacono);
+    ASSERT_EQ(e.platnosc.paragony.size(), 2u);
+    EXPECT_EQ(e.platnosc.paragony[1].numer, "18 (8)");
+}
+
+
+// A typed number below the counter is saved and keeps the counter; a number
+// a saved invoice of the year has is refused, on the invoice's own date and
+// on another; a number too long for the stored text is refused.
+TEST_F(ZirezuFaktura, TypedNumbers) {
+    store::create_table(sklep_, *store::find_table(store::Home::Shop, "NUMERY"), {}, {1, false, false});
+    {
+        auto t = xbase::Table::open(sklep_ / "NUMERY.DBF", {false, false}).table;
+        if (t->record_count() == 0) t->append_blank();
+        t->go(1);
+        t->set_text(t->field_or_throw("FAKTURA"), "    5");
+    }
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    fakturowanie("7{Enter}{Enter}" + faktura("3") + "{F10}");
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u) << ekran();
+    EXPECT_EQ(fa[0]["NUMER"], "S1/3");
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "5");
+
+    // S1/4 saved on another day of the year.
+    dopisz(sklep_ / "FAKTURY.DBF", {{"CZY_V", "V"}, {"NUMER", "S1/4"}, {"DATA", "20260301"}, {"RAZEM", "9.00"}});
+    linia("   8", "  18", 1, "5900000000011", "1", "2.00");
+    for (const char* numer : {"3", "4"}) {
+        std::string komunikat;
+        klawisze()
+            .parse("8{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}" + std::string(numer) + "{Enter}")
+            .then([&] { komunikat = ekran(); })
+            .parse("{wait 1}{Enter}{Esc}{Esc}{F10}");
+        wykonaj(podmenu(2), 10);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_NE(komunikat.find("FAKTURA NR S1/" + std::string(numer)), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find("JEST JUŻ ZAPISANA"), std::string::npos) << komunikat;
+    }
+    EXPECT_EQ(ile("FAKTURY.DBF"), 2u);
+    EXPECT_EQ(ile("SPRZEDAZ.DBF"), 1u);
+
+    // A prefix of five characters leaves room for four digits.
+    std::ofstream(sklep_ / "VESTRAN.QL", std::ios::trunc) << "ABCDE";
+    std::string komunikat;
+    klawisze()
+        .parse("8{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}12345{Enter}")
+        .then([&] { komunikat = ekran(); })
+        .parse("{wait 1}{Enter}{Esc}{Esc}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_NE(komunikat.find("NIE MIEŚCI SIĘ W 10 ZNAKACH"), std::string::npos) << komunikat;
+    EXPECT_EQ(ile("FAKTURY.DBF"), 2u);
+}
+
+// The receipt lines held by another station (a readout import holds the
+// history whole), or a goods card missing: nothing is written, no header,
+// no counter, no mark.
+TEST_F(ZirezuFaktura, NothingIsWrittenWhenTheInvoiceCannotBeWhole) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    linia("   7", "  17", 2, "5900000000028", "1", "30.00");
+    auto sprawdz = [&](const char* przypadek) {
+        EXPECT_EQ(ile("SPRZEDAZ.DBF"), 0u) << przypadek;
+        EXPECT_EQ(ile("NUMERY_P.DBF"), 0u) << przypadek;
+        EXPECT_EQ(ile("FAKTURY.DBF"), 0u) << przypadek;
+        for (const auto& n : rekordy(sklep_ / "NUMERY.DBF")) EXPECT_EQ(n.at("FAKTURA"), "") << przypadek;
+        for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) EXPECT_EQ(h.at("NUMER_FA"), "") << przypadek;
+    };
+    {
+        auto inna = xbase::Table::open(sklep_ / "HISTORIA.DBF", {true, false});
+        ASSERT_TRUE(inna.table);
+        ASSERT_EQ(inna.table->lock_file(), xbase::LockStatus::Ok);
+        bool komunikat = false;
+        klawisze()
+            .parse("7{Enter}{Enter}" + faktura())
+            .parse("{wait 1}n")
+            .then([&] { komunikat = widac("FAKTURA NIE ZOSTAŁA ZAPISANA"); })
+            .parse("{wait 1}{Enter}{wait 1}{Esc}{F10}");
+        wykonaj(podmenu(2), 10);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_TRUE(komunikat);
+        inna.table->unlock_all();
+        sprawdz("history held");
+    }
+    // The exempt card goes: its line has no card.
+    {
+        auto ma = xbase::Table::open(sklep_ / "MA1.DBF", {false, false});
+        ma.table->go(2);
+        ma.table->set_text(ma.table->field_or_throw("KOD_KASA"), "5900000000999");
+        ma.table->close();
+    }
+    bool komunikat = false;
+    klawisze()
+        .parse("7{Enter}{Enter}" + faktura())
+        .then([&] { komunikat = widac("Konieczne indeksowanie danych"); })
+        .parse("{Enter}{Esc}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(komunikat) << ekran();
+    sprawdz("card missing");
+}
+
+// A buyer without name and address: up to 450.00 the invoice prints, above
+// it the simplified-invoice message sends the operator back to the search.
+TEST_F(ZirezuFaktura, WithoutBuyerDataUpTo450) {
+    odbiorca({{"KOD", "2"}, {"IDENT", "NIP"}, {"NUMER", "111-111-11-11"}});
+    linia("   7", "  17", 1, "5900000000011", "1", "450.00");
+    linia("   8", "  18", 1, "5900000000011", "1", "450.01");
+    const std::string wybor = "{F2}{F6}1111111111{Enter}{Enter}{Enter}";
+    bool odmowa = false;
+    klawisze()
+        .parse("8{Enter}{Enter}" + wybor)
+        .then([&] { odmowa = widac("MOŻNA DRUKOWAĆ TYLKO DO KWOTY 450 ZŁ.!"); })
+        .parse("{wait 1}{Enter}{Esc}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(odmowa);
+    EXPECT_EQ(ile("FAKTURY.DBF"), 0u);
+    fakturowanie("7{Enter}{Enter}" + wybor + "{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}{wait 1}{F10}");
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0]["RAZEM"], "450.00");
+    EXPECT_EQ(fa[0]["ODBIORCA"], "2");
+}
+
+// The simplified invoice: one receipt from 2021 on; its slot tax from the
+// slot's gross; its buyer found or made by the tax number; no counter, no
+// receipt link, no mark.
+TEST_F(ZirezuFaktura, SimplifiedInvoice) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    linia("   7", "  17", 2, "5900000000011", "1", "1.00");
+    linia("   7", "  17", 3, "5900000000011", "1", "1.00");
+    linia("   8", "  18", 1, "5900000000011", "1", "1.00");
+    dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20201231"}, {"KASA", "1"}, {"PARAGON", "   9"}, {"FISKALNY", "  19"},
+                                     {"POZYCJA", "1"}, {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "1"},
+                                     {"CENA", "1.00"}, {"BEZ_RABATU", "1.00"}, {"WARTOSC", "1.00"}});
+    struct Odmowa {
+        sys::Date dzis;
+        const char* klawisze;
+        const char* tekst;
+    };
+    // Receipt 9 is of 2020-12-31: chosen on 2021-01-02, its date moved back twice.
+    const Odmowa odmowy[] = {
+        {{2026, 3, 10}, "7{Enter}{Enter}+8{Enter}{Enter}{F3}", "tylko jeden paragon !!!"},
+        {{2021, 1, 2}, "--9{Enter}{Enter}{F3}", "dopiero od 01.01.2021 roku."},
+    };
+    for (const Odmowa& o : odmowy) {
+        sys::freeze_clock({o.dzis, 12, 0, 0, 0});
+        bool widac_ = false;
+        klawisze().parse(o.klawisze).then([&] { widac_ = widac(o.tekst); }).parse("{wait 1}{Enter}{F10}");
+        wykonaj(podmenu(2), 10);
+        EXPECT_TRUE(widac_) << o.tekst << "\n" << ekran();
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+    sys::freeze_clock({{2026, 3, 10}, 12, 0, 0, 0});
+    EXPECT_EQ(ile("FAKTURY.DBF"), 0u);
+    fakturowanie("7{Enter}{Enter}{F3}{Enter}5260250274{Enter}{wait 1}T{F10}");
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u) << ekran();
+    EXPECT_EQ(fa[0]["CZY_V"], "P");
+    EXPECT_EQ(fa[0]["NUMER"], "0017/");
+    EXPECT_EQ(fa[0]["KASA"], "1");
+    EXPECT_EQ(fa[0]["NUMER_I"], "5260250274");
+    EXPECT_EQ(fa[0]["RAZEM"], "3.00");
+    // 3.00 at 23 %: 0.56 from the slot's gross; the line taxes sum to 0.57.
+    EXPECT_EQ(fa[0]["VAT_22"], "0.56");
+    EXPECT_EQ(fa[0]["KWOTA_22"], "2.44");
+    EXPECT_EQ(fa[0]["TERMIN"], "20260310");
+    EXPECT_EQ(fa[0]["ZAPLATA"], "20260310");
+    EXPECT_EQ(fa[0]["ODBIORCA"], "2") << "a new buyer, the existing one has a name";
+    auto sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 3u);
+    EXPECT_EQ(sp[0]["CZY_V"], "P");
+    EXPECT_EQ(sp[0]["KASA"], "1");
+    EXPECT_EQ(ile("NUMERY_P.DBF"), 0u);
+    for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) EXPECT_EQ(h.at("NUMER_FA"), "");
+    auto odb = rekordy(dir_ / "ODBIORCA.DBF");
+    ASSERT_EQ(odb.size(), 2u);
+    EXPECT_EQ(odb[1]["KOD"], "2");
+    EXPECT_EQ(odb[1]["NUMER"], "5260250274");
+    EXPECT_EQ(odb[1]["IDENT"], "NIP");
+
+    // Again for the same receipt: the earlier one is found, its rows drop
+    // out and its header is overwritten; the buyer is the one made before.
+    fakturowanie("7{Enter}{Enter}{F3}{Enter}{Enter}{wait 1}T{F10}");
+    fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0]["ODBIORCA"], "2");
+    sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 6u);
+    EXPECT_EQ(sp[0]["NUMER"], "*0017/");
+    EXPECT_EQ(sp[3]["NUMER"], "0017/");
+    EXPECT_EQ(rekordy(dir_ / "ODBIORCA.DBF").size(), 2u);
+}
+
+
+// A repeat (F2 in the number field) keeps the first invoice's date and
+// number, puts "*" before the old lines' and receipt links' numbers and
+// overwrites the header; the counter does not move.
+TEST_F(ZirezuFaktura, RepeatOfAnInvoice) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    ASSERT_EQ(ile("FAKTURY.DBF"), 1u);
+    sys::freeze_clock({{2026, 3, 12}, 12, 0, 0, 0});
+    std::string pole;
+    klawisze()
+        .parse("--7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}")
+        .then([&] { pole = ekran(); })
+        .parse("{F2}{Enter}{Enter}{Enter}2{Enter}{Enter}{Enter}{wait 1}{wait 1}{Enter}{wait 1}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(pole.find("F2 - Powtórka faktury, F10 - Rezygnacja i powrót"), std::string::npos) << pole;
+    EXPECT_NE(pole.find("S1/1"), std::string::npos) << "the invoiced receipt listed\n" << pole;
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0]["NUMER"], "S1/1");
+    EXPECT_EQ(fa[0]["DATA"], "20260310");
+    auto sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 2u);
+    EXPECT_EQ(sp[0]["NUMER"], "*S1/1");
+    EXPECT_EQ(sp[1]["NUMER"], "S1/1");
+    EXPECT_EQ(sp[1]["DATA"], "20260310");
+    auto np = rekordy(sklep_ / "NUMERY_P.DBF");
+    ASSERT_EQ(np.size(), 2u);
+    EXPECT_EQ(np[0]["NUMER"], "*S1/1");
+    EXPECT_EQ(np[1]["PARAG"], ":17 (7):20260310:1:S1/1      :") << "the entry as its 30 characters hold it";
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "1");
+    // Two copies, the paper prompt between them.
+    const std::string d = wydruk();
+    std::size_t kopie = 0;
+    for (std::size_t p = d.find("FAKTURA VAT NR S1/1"); p != std::string::npos; p = d.find("FAKTURA VAT NR S1/1", p + 1))
+        ++kopie;
+    EXPECT_EQ(kopie, 3u) << "one copy of the first run, two of the repeat";
+}
+
+std::string g_punkt;
+int g_ktory = 0;
+
+void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
+    if (punkt == g_punkt && --g_ktory == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// The save killed (SIGKILL in a child running the invoice through the
+// screen) at each point between its writes: the next start finds no trace
+// of it, no header, no line, no counter, no mark; the invoice made again is
+// whole and the tree check finds nothing.
+TEST_F(ZirezuFaktura, AKilledSaveLeavesNothing) {
+    linia("   7", "  17", 1, "5900000000011", "2", "1.00");
+    linia("   7", "  17", 2, "5900000000028", "1", "30.00");
+    struct Przypadek {
+        const char* punkt;
+        int ktory;
+    };
+    const Przypadek przypadki[] = {
+        {"jednostka:zaczeta", 1}, {"faktura:linia", 1},    {"faktura:linia", 2},
+        {"faktura:paragon", 1},   {"faktura:naglowek", 1}, {"faktura:licznik", 1},
+        {"faktura:znacznik", 1},  {"faktura:znacznik", 2}, {"jednostka:przed_usunieciem", 1},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(std::string(p.punkt) + " #" + std::to_string(p.ktory));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_punkt = p.punkt;
+            g_ktory = p.ktory;
+            sys::set_fault_hook(&zabij_w_punkcie);
+            klawisze().parse("7{Enter}{Enter}" + faktura() + "{F10}");
+            try {
+                wykonaj(podmenu(2), 10);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed at its point";
+        core::nowe_obszary();
+        const auto odzyskane = core::odzyskaj_jednostki(sklep_);
+        ASSERT_EQ(odzyskane.size(), 1u);
+        EXPECT_EQ(odzyskane[0].nazwa, "FAKTURA");
+        EXPECT_EQ(ile("SPRZEDAZ.DBF"), 0u);
+        EXPECT_EQ(ile("NUMERY_P.DBF"), 0u);
+        EXPECT_EQ(ile("FAKTURY.DBF"), 0u);
+        for (const auto& n : rekordy(sklep_ / "NUMERY.DBF")) EXPECT_EQ(n.at("FAKTURA"), "");
+        for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) EXPECT_EQ(h.at("NUMER_FA"), "");
+        for (const auto& b : torva::testing::sprawdz_indeksy(sklep_)) ADD_FAILURE() << b;
+    }
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    EXPECT_EQ(ile("SPRZEDAZ.DBF"), 2u);
+    EXPECT_EQ(ile("NUMERY_P.DBF"), 1u);
+    EXPECT_EQ(ile("FAKTURY.DBF"), 1u);
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "1");
+    for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) EXPECT_EQ(h.at("NUMER_FA"), "S1/1");
+    core::nowe_obszary();
+    core::ZMIENNE(1);
+    for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
