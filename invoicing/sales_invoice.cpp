@@ -15,6 +15,7 @@
 #include "core/vat_table.h"
 #include "invoicing/address_parts.h"
 #include "invoicing/buyer_dialogs.h"
+#include "invoicing/einvoice_writer.h"
 #include "invoicing/invoice_dialog.h"
 #include "invoicing/invoice_lines.h"
 #include "invoicing/invoice_save.h"
@@ -40,7 +41,6 @@ struct Stan {
     Decimal xsuma{0, 2};
     bool drukowanie = false;
     DaneEfaktury ostatnia;
-    std::function<void(const DaneEfaktury&)> pisarz;
 };
 Stan& stan() {
     static Stan s;
@@ -440,7 +440,6 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca);
 Decimal XSUMA_FAKTURY() { return stan().xsuma; }
 bool DRUKOWANIE() { return stan().drukowanie; }
 const DaneEfaktury& ostatnia_efaktura() { return stan().ostatnia; }
-void ustaw_pisarza_efaktur(std::function<void(const DaneEfaktury&)> pisarz) { stan().pisarz = std::move(pisarz); }
 
 bool CZY_LACZYC() {
     const core::RunState& r = core::rs();
@@ -730,6 +729,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         core::ODBLOK();
     }
     bool zapisana = false;
+    std::uint32_t naglowek = 0;
     Wydruk wydruk(w, odbiorca);
     auto zapisz = [&] {
         if (FAKTURY_ZAPISZ(w.f) != Zapis::Zapisano) {
@@ -737,15 +737,10 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
             return false;
         }
         zapisana = true;
+        naglowek = otwarta("FAKTURY")->recno();
         return true;
     };
     bool do_konca = wydruk.kopia(zapisz);
-    if (zapisana) {
-        stan().ostatnia = hand_over(w);
-        // The invoice exists once its first copy is saved: it goes to the
-        // e-invoice writer whatever happens to the later copies.
-        if (stan().pisarz) stan().pisarz(stan().ostatnia);
-    }
     const bool vestran = core::mz_upper(r.FIRMA).find("VESTRAN") != std::string::npos;
     for (int k = 2; do_konca && k <= w.egzemplarzy; ++k) {
         if (core::cel_druku() != core::CelDruku::Windows && !vestran) {
@@ -760,6 +755,18 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
     }
     core::KDRUK();
     zamknij();
+    if (zapisana) {
+        // The invoice exists once its first copy is saved: it goes to the
+        // e-invoice writer whatever happened to the later copies.
+        stan().ostatnia = hand_over(w);
+        xbase::Table* fa = otwarta("FAKTURY");
+        xbase::Table* firma = otwarta("FIRMA");
+        if (fa && firma && naglowek) {
+            fa->go(naglowek);
+            odb->go(odbiorca);
+            EFAKTURY_TWORZ_XML(wejscie_z_tabel(*firma, *odb, *fa, stan().ostatnia), 1);
+        }
+    }
     core::REST_EK(ekran);
     stan().drukowanie = zapisana && do_konca;
     return zapisana ? Wynik::Wydrukowano : Wynik::Wroc;

@@ -29,12 +29,8 @@ bool DRUKOWANIE();
 // (DOD_INF.QL in the working directory).
 void KONF_DODATKOWE_INFO();
 
-// What the last saved invoice handed to the e-invoice writer.
+// What the last saved invoice handed to the e-invoice writer (which runs
+// once the printing ends, whatever happened to the copies after the first).
 const DaneEfaktury& ostatnia_efaktura();
-
-// The e-invoice writer the saved invoice goes to (installed by the program
-// once the writer is there); the invoice goes to it once its first copy is
-// saved, whatever happens to the later copies.
-void ustaw_pisarza_efaktur(std::function<void(const DaneEfaktury&)> pisarz);
 
 }  // namespace torva::invoicing
