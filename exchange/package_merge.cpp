@@ -127,11 +127,8 @@ public:
     // The shop record of the key (0: none).
     std::uint32_t znajdz(const std::string& k) {
         if (tag_ > 0) {
-            s_.set_order(tag_);
-            const bool jest = s_.seek(k, false, true);
-            const std::uint32_t r = jest ? s_.recno() : 0;
-            s_.set_order(0);
-            return r;
+            if (s_.order() != tag_) s_.set_order(tag_);
+            return s_.seek(k, false, true) ? s_.recno() : 0;
         }
         auto it = mapa_.find(k);
         return it == mapa_.end() ? 0 : it->second;
@@ -888,16 +885,36 @@ void Scalanie::krok23_25_dokumenty() {
     if (xbase::Table* c = czlonek("DOWODY")) {
         wskaznik(std::string("DOKUMENTÓW"_mz));
         xbase::Table& dow = *sklep("DOWODY");
-        // The shop's lines of each document key.
-        std::unordered_map<std::string, std::vector<std::uint32_t>> linie;
+        // The shop's lines of a document key: through the order SS when the
+        // turnover has it, else from a map of the whole table made once.
+        int ss = 0;
         {
+            const auto orders = ob.orders();
+            for (std::size_t i = 0; i < orders.size(); ++i)
+                if (normuj(orders[i].key) == "TRESC+DATA+RO+DOWOD+LP" && orders[i].condition.empty()) {
+                    ss = static_cast<int>(i) + 1;
+                    break;
+                }
+        }
+        std::unordered_map<std::string, std::vector<std::uint32_t>> mapa_linii;
+        if (ss == 0) {
             const int tr = ob.field_index("TRESC"), da = ob.field_index("DATA"), ro = ob.field_index("RO"),
                       dw = ob.field_index("DOWOD");
             for (std::uint32_t r = 1; r <= ob.record_count(); ++r) {
                 ob.go(r);
-                if (!ob.deleted()) linie[ob.text(tr) + ob.text(da) + ob.text(ro) + ob.text(dw)].push_back(r);
+                if (!ob.deleted()) mapa_linii[ob.text(tr) + ob.text(da) + ob.text(ro) + ob.text(dw)].push_back(r);
             }
         }
+        auto linie_dokumentu = [&](const std::string& kl) {
+            if (ss == 0) return mapa_linii[kl];
+            std::vector<std::uint32_t> w;
+            if (ob.order() != ss) ob.set_order(ss);
+            for (bool jest = ob.seek(kl); jest && !ob.eof(); ob.skip()) {
+                if (ob.current_key().compare(0, kl.size(), kl) != 0) break;
+                w.push_back(ob.recno());
+            }
+            return w;
+        };
         std::unordered_map<std::string, std::vector<std::uint32_t>> naglowki;
         Dopasowanie d(dow, {{"KONTRAHENT"}, {"DATA"}, {"RO"}, {"DOWOD"}});
         for (std::uint32_t r = 1; r <= dow.record_count(); ++r) {
@@ -918,7 +935,7 @@ void Scalanie::krok23_25_dokumenty() {
             std::string ro = tekst(dow, "RO");
             if (ro == "c" && upper_trim(tekst(dow, "KONTRAHENT")) == "PRZEC") ro = "p";
             const std::string kl = tekst(dow, "KONTRAHENT") + tekst(dow, "DATA") + ro + tekst(dow, "DOWOD");
-            for (std::uint32_t r : linie[kl]) {
+            for (std::uint32_t r : linie_dokumentu(kl)) {
                 ob.go(r);
                 ustaw_grosze(ob, "ROZNICA", 0);
                 core::Decimal::whole(0).to_field(ob, ob.field_index("ILOSC"));

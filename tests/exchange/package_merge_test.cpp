@@ -98,6 +98,33 @@ TEST_F(PackageMerge, ASecondPackageCarriesNoDuplicates) {
     EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"ZAKUP_T"}), (std::vector<Pola>{{{"ZAKUP_T", "6.20"}}}));
 }
 
+// A document sent again comes with its lines whole: a line the shop took
+// out of it stays here with quantity 0, the others take the shop's values.
+TEST_F(PackageMerge, ADocumentSentAgainZeroesTheLinesTheShopDropped) {
+    u_sklepu("DOWODY", {{"RO", "p"}, {"DATA", kDzien}, {"KONTRAHENT", "D0001"}, {"DOWOD", "  5"}});
+    for (const char* lp : {"   1", "   2"})
+        u_sklepu("OB1", {{"KOD", "  101"}, {"DATA", kDzien}, {"RO", "p"}, {"TRESC", "D0001"}, {"DOWOD", "  5"},
+                         {"LP", lp}, {"ILOSC", "4"}, {"ROZNICA", "1.00"}});
+    paczka();
+    ASSERT_TRUE(scal());
+    for (const std::string& p : pliki_paczki_korvela(1, "_TEST1")) std::filesystem::remove(torva() / p);
+    {
+        auto t = xbase::Table::open(dir_ / "SKLEP/OB1.DBF", {false, false, true}).table;
+        t->go(2);
+        t->delete_record();
+        t->pack();
+        t->close();
+    }
+    zmien("SKLEP/OB1.DBF", 1, {{"ILOSC", "6"}, {"STER_1", "*"}});
+    zmien("SKLEP/DOWODY.DBF", 1, {{"STER_1", "*"}});
+    paczka();
+    ASSERT_TRUE(scal());
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC", "ROZNICA"}),
+              (std::vector<Pola>{{{"LP", "1"}, {"ILOSC", "6.000"}, {"ROZNICA", "1.00"}},
+                                 {{"LP", "2"}, {"ILOSC", "0.000"}, {"ROZNICA", "0.00"}}}));
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"DOWOD"}).size(), 1u);
+}
+
 // A line sent again with a changed discount moves its receipt's total by
 // the difference; the points of a purchase and of a gift move by new − old.
 TEST_F(PackageMerge, ALineSentAgainMovesItsTotalsByTheDifferenceOnly) {
