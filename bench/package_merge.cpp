@@ -79,6 +79,7 @@ struct Tree {
           old(fs::current_path()) {
         fs::remove_all(path);
         fs::create_directories(path / "S_1" / "TORVA");
+        start_holder();
         fs::current_path(path);
         core::RunState::reset();
         core::reset_screen_kit();
@@ -252,10 +253,18 @@ struct Tree {
         sim::zbuduj_paczke(sk, 1, o);
         fs::copy(path / "S_1" / "TORVA", path / "PACZKA", fs::copy_options::recursive);
     }
-    // Another station holds the shop's tables open while the merge runs.
-    void hold_tables() {
+    // Another station holds the shop's tables open while the merge runs:
+    // started first, while this process is small (a fork of the built tree
+    // would make every later write of this process copy its pages), it
+    // opens the tables once told they are there.
+    int go_pipe[2] = {-1, -1};
+    void start_holder() {
+        if (::pipe(go_pipe) != 0) return;
         holder = ::fork();
         if (holder == 0) {
+            ::close(go_pipe[1]);
+            char c;
+            if (::read(go_pipe[0], &c, 1) != 1) ::_exit(0);
             std::vector<std::unique_ptr<xbase::Table>> open;
             for (const std::string& t : kTables) {
                 const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
@@ -264,6 +273,10 @@ struct Tree {
             }
             for (;;) ::pause();
         }
+        ::close(go_pipe[0]);
+    }
+    void hold_tables() {
+        if (::write(go_pipe[1], "1", 1) != 1) return;
         ::usleep(300000);
     }
     void restore_shop() {
