@@ -168,6 +168,34 @@ TEST_F(MergeSteps, AnAttendedMergeAsksForTheSupplierNoRuleMaps) {
         EXPECT_FALSE(fs::exists(torva() / m)) << m;
 }
 
+// The card receipts and gifts are matched with their seconds by ZIREZU's
+// merge and without them by KORVEL's: a receipt sent with other seconds is
+// a new one for the first and the same one for the second.
+TEST_F(MergeSteps, KorvelMatchesCardRecordsWithoutTheirSeconds) {
+    struct Przypadek {
+        const char* nazwa;
+        bool korvel;
+        std::size_t karty_nr, prezenty;
+    };
+    const Przypadek przypadki[] = {{"ZIREZU", false, 2, 2}, {"KORVEL", true, 1, 1}};
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        TearDown();
+        SetUp();
+        dopisz("S_1/KARTY_NR.DBF", {{"DATA", "20261210"}, {"GODZINA", "1000"}, {"KASA", "1"}, {"PARAGON", "   1"},
+                                    {"SEKUNDA", "10"}, {"NUMER", "2900000012345"}});
+        dopisz("S_1/PREZENTY.DBF", {{"NR_KARTY", "01234"}, {"DATA", "20261210"}, {"GODZINA", "1000"}, {"SEKUNDA", "10"}});
+        u_sklepu("KARTY_NR", {{"DATA", "20261210"}, {"GODZINA", "1000"}, {"KASA", "1"}, {"PARAGON", "   1"},
+                              {"SEKUNDA", "20"}, {"NUMER", "2900000012345"}});
+        u_sklepu("PREZENTY", {{"NR_KARTY", "01234"}, {"DATA", "20261210"}, {"GODZINA", "1000"}, {"SEKUNDA", "20"}});
+        paczka();
+        core::nowe_obszary();
+        ASSERT_TRUE(p.korvel ? scal_paczke_korvela() : DANE2_ZE_SKLEPU(true));
+        EXPECT_EQ(rekordy("S_1/KARTY_NR.DBF", {"SEKUNDA"}).size(), p.karty_nr);
+        EXPECT_EQ(rekordy("S_1/PREZENTY.DBF", {"SEKUNDA"}).size(), p.prezenty);
+    }
+}
+
 // The register ports: a register the shop reads gets its marker files and
 // its digit in KONFIG; one it does not loses them.
 TEST_F(MergeSteps, TheRegisterPortsFollowTheShop) {
@@ -221,6 +249,8 @@ TEST_F(MergeSteps, ADamagedPackageIsNotMerged) {
              f.write("\xff\xff", 2);
          }},
         {"a member cut short", [](const fs::path& t) { fs::resize_file(t / "MA.DBF", 40); }},
+        {"a member cut in its records",
+         [](const fs::path& t) { fs::resize_file(t / "HISTORIA.DBF", fs::file_size(t / "HISTORIA.DBF") - 30); }},
         {"the barcodes missing", [](const fs::path& t) { fs::remove(t / "KODY.DBF"); }},
         {"the suppliers missing", [](const fs::path& t) { fs::remove(t / "KODY_DOS.DBF"); }},
     };
