@@ -241,6 +241,8 @@ private:
     void krok7_historia();
     void krok8_kopie();
     void krok9_grupy();
+    bool kopia_czlonka(const std::string& nazwa, xbase::Table& c,
+                       std::initializer_list<std::pair<const char*, const char*>> tagi);
     void krok10_zwroty();
     void krok12_zamiany();
     void krok14_usuniete();
@@ -626,23 +628,28 @@ void Scalanie::krok8_kopie() {
     sys::copy_replace(z, cel);
 }
 
+// A shop without the table gets a copy of the member with the tags given;
+// false when the shop has the table.
+bool Scalanie::kopia_czlonka(const std::string& nazwa, xbase::Table& c,
+                             std::initializer_list<std::pair<const char*, const char*>> tagi) {
+    if (sys::file_exists(plik_sklepu(nazwa))) return false;
+    obejmij_plik(plik_sklepu(nazwa));
+    obejmij_plik(sc_ / (nazwa + ".CDX"));
+    auto t = xbase::Table::create(plik_sklepu(nazwa), c.structure()).table;
+    core::MapaPol mapa;
+    for (c.go_top(); !c.eof(); c.skip()) {
+        t->append_blank();
+        zapisz(*t, c, mapa);
+    }
+    for (const auto& [tag, klucz] : tagi) t->create_tag(tag, klucz);
+    t->close();
+    return true;
+}
+
 void Scalanie::krok9_grupy() {
     xbase::Table* c = czlonek("GRUPY");
     if (!c) return;
-    if (!sys::file_exists(plik_sklepu("GRUPY"))) {
-        obejmij_plik(plik_sklepu("GRUPY"));
-        obejmij_plik(sc_ / "GRUPY.CDX");
-        auto t = xbase::Table::create(plik_sklepu("GRUPY"), c->structure()).table;
-        core::MapaPol mapa;
-        for (c->go_top(); !c->eof(); c->skip()) {
-            t->append_blank();
-            zapisz(*t, *c, mapa);
-        }
-        t->create_tag("NUMER", "VAL(NUMER)");
-        t->create_tag("NAZWA", "PELNA_NAZ");
-        t->close();
-        return;
-    }
+    if (kopia_czlonka("GRUPY", *c, {{"NUMER", "VAL(NUMER)"}, {"NAZWA", "PELNA_NAZ"}})) return;
     xbase::Table& s = *sklep("GRUPY");
     lustro(s, *c, {"STER1"}, [](xbase::Table& t) {
         ustaw_tekst(t, "NUMER", "");
@@ -653,20 +660,8 @@ void Scalanie::krok9_grupy() {
 void Scalanie::krok10_zwroty() {
     xbase::Table* c = czlonek("ZWROTY");
     if (!c) return;
-    if (!sys::file_exists(plik_sklepu("ZWROTY"))) {
-        obejmij_plik(plik_sklepu("ZWROTY"));
-        obejmij_plik(sc_ / "ZWROTY.CDX");
-        auto t = xbase::Table::create(plik_sklepu("ZWROTY"), c->structure()).table;
-        core::MapaPol mapa;
-        for (c->go_top(); !c->eof(); c->skip()) {
-            t->append_blank();
-            zapisz(*t, *c, mapa);
-        }
-        t->create_tag("ZWROTY", "DATA + KASA + PARAGON + STR(POZYCJA,3)");
-        t->create_tag("ZWROT_ZW", "DATA_ZW");
-        t->close();
+    if (kopia_czlonka("ZWROTY", *c, {{"ZWROTY", "DATA + KASA + PARAGON + STR(POZYCJA,3)"}, {"ZWROT_ZW", "DATA_ZW"}}))
         return;
-    }
     xbase::Table& s = *sklep("ZWROTY");
     // The shop's records of each return date, in the order of ZWROT_ZW.
     std::map<std::string, std::vector<std::uint32_t>> daty;

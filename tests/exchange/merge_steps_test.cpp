@@ -196,6 +196,34 @@ TEST_F(MergeSteps, KorvelMatchesCardRecordsWithoutTheirSeconds) {
     }
 }
 
+// Returns and groups: a shop without them gets the member's copy with its
+// tags; later the returns of a date are written over that date's records
+// in order.
+TEST_F(MergeSteps, ReturnsAndGroupsArriveAsCopiesThenByDate) {
+    for (const char* f : {"ZWROTY.DBF", "ZWROTY.CDX", "GRUPY.DBF", "GRUPY.CDX"}) fs::remove(dir_ / "S_1" / f);
+    dopisz("SKLEP/ZWROTY.DBF", {{"DATA", "20261201"}, {"DATA_ZW", "20261205"}, {"PARAGON", "   1"}, {"ILOSC_ZW", "1"}});
+    dopisz("SKLEP/GRUPY.DBF", {{"NUMER", "  1"}, {"NAZWA", "PIECZYWO"}, {"PELNA_NAZ", "PIECZYWO"}});
+    paczka();
+    ASSERT_TRUE(scal());
+    EXPECT_EQ(rekordy("S_1/ZWROTY.DBF", {"DATA_ZW", "ILOSC_ZW"}),
+              (std::vector<Pola>{{{"DATA_ZW", "20261205"}, {"ILOSC_ZW", "1.000"}}}));
+    EXPECT_EQ(rekordy("S_1/GRUPY.DBF", {"NAZWA"}), (std::vector<Pola>{{{"NAZWA", "PIECZYWO"}}}));
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "ZWROTY.DBF", {true, true, true}).table;
+        EXPECT_TRUE(t->set_order("ZWROT_ZW"));
+        t->close();
+    }
+    // The shop's return of 5 December corrected, and a return document of that day.
+    for (const std::string& p : pliki_paczki_korvela(1, "_TEST1")) std::filesystem::remove(torva() / p);
+    zmien("SKLEP/ZWROTY.DBF", 1, {{"ILOSC_ZW", "2"}});
+    dopisz("SKLEP/ZWROTY.DBF", {{"DATA", "20261202"}, {"DATA_ZW", "20261205"}, {"PARAGON", "   9"}, {"ILOSC_ZW", "1"}});
+    u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", "20261205"}, {"KONTRAHENT", "ZWROT"}, {"DOWOD", "  3"}});
+    paczka();
+    ASSERT_TRUE(scal());
+    EXPECT_EQ(rekordy("S_1/ZWROTY.DBF", {"PARAGON", "ILOSC_ZW"}),
+              (std::vector<Pola>{{{"PARAGON", "1"}, {"ILOSC_ZW", "2.000"}}, {{"PARAGON", "9"}, {"ILOSC_ZW", "1.000"}}}));
+}
+
 // The register ports: a register the shop reads gets its marker files and
 // its digit in KONFIG; one it does not loses them.
 TEST_F(MergeSteps, TheRegisterPortsFollowTheShop) {
