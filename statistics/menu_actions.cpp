@@ -1,5 +1,6 @@
 #include "statistics/menu_actions.h"
 
+#include "statistics/combined_sales.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/realised_margin.h"
 #include "statistics/stock_value.h"
@@ -10,6 +11,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SPRZEDAZ_MARZA", [](std::string_view) { SPRZEDAZ_MARZA(); });
     rejestruj("DOSTAWY_TOWAROW", [](std::string_view) { DOSTAWY_TOWAROW(); });
     rejestruj("ZAPASY", [](std::string_view) { ZAPASY(); });
+    rejestruj("ZBIORCZA_SPRZEDAZ", [](std::string_view) { ZBIORCZA_SPRZEDAZ(); });
 }
 
 }  // namespace torva::statistics
