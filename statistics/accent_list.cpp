@@ -80,6 +80,11 @@ void ListaAkcentowana::kolumna(int k) {
     kursor_ = pierwszy_ = 0;
 }
 
+void ListaAkcentowana::na_wiersz(std::size_t i) {
+    const auto it = std::find(kolejnosc_.begin(), kolejnosc_.end(), i);
+    if (it != kolejnosc_.end()) kursor_ = static_cast<std::size_t>(it - kolejnosc_.begin());
+}
+
 std::size_t ListaAkcentowana::biezacy() const { return kolejnosc_.empty() ? 0 : kolejnosc_[kursor_]; }
 
 void ListaAkcentowana::ton(int hz) const { core::SOUND(hz, u_.ton_dlugosc); }

@@ -90,6 +90,8 @@ public:
     std::size_t biezacy() const;
     std::size_t kursor() const { return kursor_; }
     const std::vector<std::size_t>& kolejnosc() const { return kolejnosc_; }
+    // Puts the cursor on the row of list index `i` (nothing when it is not there).
+    void na_wiersz(std::size_t i);
 
     void rysuj();
 

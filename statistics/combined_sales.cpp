@@ -3,6 +3,7 @@
 #include "statistics/chain_rankings.h"
 #include "statistics/choosers.h"
 #include "statistics/holiday_weeks.h"
+#include "statistics/turnover_rankings.h"
 
 #include "catalogue/groups.h"
 #include "core/unavailable.h"
@@ -34,6 +35,8 @@ void ZBIORCZA_SPRZEDAZ() {
         if (n == 0) return;
         start = n;
         switch (n) {
+            case 3: OBROTY_MAX(3); break;
+            case 4: OBROTY_MAX(4); break;
             case 5: WG_NETTO(); break;
             case 6: catalogue::W_GRUPIE(); break;
             case 7: WIELKI_TYDZIEN('W'); break;

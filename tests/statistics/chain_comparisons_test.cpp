@@ -5,6 +5,8 @@
 
 #include "statistics/chain_rankings.h"
 #include "statistics/holiday_weeks.h"
+#include "statistics/turnover_rankings.h"
+#include "core/close_data.h"
 #include "sys/clock.h"
 
 namespace torva::statistics::testing {
@@ -190,6 +192,122 @@ TEST_F(Porownania, NetSalesAgainstTheYearBefore) {
         EXPECT_FALSE(widac("DWA "));
         EXPECT_TRUE(widac("RAZEM        │     100.00│     123.00│123.0")) << ekran();
     });
+    klawisze().parse("{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+
+// The chain's daily totals: brought up to date from 14 days before the
+// newest date, RAZEM the sum of the shop columns; twice equals once.
+class Rankingi : public Porownania {
+protected:
+    void SetUp() override {
+        Porownania::SetUp();
+        store::Chain chain;
+        chain.shops = {{1, false, false}, {2, false, false}, {3, false, false}};
+        chain.shop_directories = {"S_1", "S_2"};
+        tabele_wspolne(chain, {"OBROTY_R"});
+    }
+    void obrot(const char* data, const char* razem, const char* s1, const char* s2) {
+        dopisz("OBROTY_R.DBF", {{"DATA", data}, {"RAZEM", razem}, {"S_1", s1}, {"S_2", s2}});
+    }
+    std::vector<Pola> obroty() { return rekordy("OBROTY_R.DBF", {"DATA", "RAZEM", "S_1", "S_2"}); }
+};
+
+TEST_F(Rankingi, TheDailyTotalsAreBroughtUpToDateOnce) {
+    obrot("20260201", "70.00", "40.00", "30.00");   // before the 14 days: kept
+    obrot("20260305", "80.00", "50.00", "30.00");
+    dzien(1, "20260201", "999.00");
+    dzien(1, "20260305", "100.00");
+    dzien(1, "20260306", "20.00");
+    dzien(2, "20260306", "5.00");
+    dzien(3, "20260306", "7.00");  // no column: not a shop of the table
+    const std::vector<Pola> oczekiwane{
+        {{"DATA", "20260201"}, {"RAZEM", "70.00"}, {"S_1", "40.00"}, {"S_2", "30.00"}},
+        {{"DATA", "20260305"}, {"RAZEM", "130.00"}, {"S_1", "100.00"}, {"S_2", "30.00"}},
+        {{"DATA", "20260306"}, {"RAZEM", "25.00"}, {"S_1", "20.00"}, {"S_2", "5.00"}},
+    };
+    for (int raz = 0; raz < 2; ++raz) {
+        core::obszary().select(0);
+        ASSERT_TRUE(core::OTWORZ_DBF("OBROTY_R", true, 5, {.alias = "OBROTY_R", .indeks = true}));
+        EXPECT_TRUE(aktualizuj_obroty_r());
+        core::CLOSE_DATA();
+        // The second run starts from 14 days before 6 March: the same rows.
+        EXPECT_EQ(obroty(), oczekiwane) << raz;
+    }
+    // Held by another process: shown without the update.
+    obrot("20260307", "0", "0", "0");
+    auto inny = xbase::Table::open(dir_ / "OBROTY_R.DBF", {true, false, true}).table;
+    ASSERT_EQ(inny->lock_file(), xbase::LockStatus::Ok);
+    dzien(1, "20260307", "1.00");
+    core::obszary().select(0);
+    ASSERT_TRUE(core::OTWORZ_DBF("OBROTY_R", true, 5, {.alias = "OBROTY_R", .indeks = true}));
+    EXPECT_FALSE(aktualizuj_obroty_r());
+    core::CLOSE_DATA();
+    EXPECT_EQ(obroty().back().at("RAZEM"), "0.00");
+}
+
+// The daily ranking through the menu: largest day first with its name, the
+// shops of the day beside it; the date column sorts by date.
+TEST_F(Rankingi, TheDailyRankingNamesItsDays) {
+    obrot("20251231", "500.00", "300.00", "200.00");
+    obrot("20250418", "900.00", "100.00", "800.00");
+    obrot("20250417", "10.00", "10.00", "0");
+    klawisze().parse(pozycja(3));
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("OBROTY DZIENNE")) << ekran();
+        const int piatek = wiersz("2025.04.18│W. PIĄTEK   │      900.00");
+        const int sylwester = wiersz("2025.12.31│SYLWESTER   │      500.00");
+        const int czwartek = wiersz("2025.04.17│czwartek    │       10.00");
+        EXPECT_NE(piatek, -1) << ekran();
+        EXPECT_LT(piatek, sylwester);
+        EXPECT_LT(sylwester, czwartek);
+        // Beside it: the shops of Good Friday, the larger first.
+        EXPECT_LT(wiersz("VEDUV NR 2       │    800.00"), wiersz("VEDUV NR 1       │    100.00")) << ekran();
+    });
+    // F2: a day with data takes the cursor there; another says so.
+    klawisze().parse("{F2}20250417");
+    klawisze().then([&] {
+        EXPECT_NE(wiersz("VEDUV NR 1       │     10.00"), -1) << ekran();
+        EXPECT_EQ(wiersz("VEDUV NR 2       │"), -1);
+    });
+    klawisze().parse("{F2}20250101{wait 1}");
+    klawisze().then([&] { EXPECT_TRUE(widac("Brak danych dla tego dnia")) << ekran(); });
+    // Enter: the shops of the day; Enter on one: its days, largest first.
+    klawisze().parse("{Esc}{Up}{Enter}{Enter}");
+    klawisze().then([&] {
+        EXPECT_LT(wiersz(" 2025.12.31 │      300.00"), wiersz(" 2025.04.18 │      100.00")) << ekran();
+    });
+    klawisze().parse("{F10}{F10}{Left}");
+    klawisze().then([&] { EXPECT_LT(wiersz("2025.12.31"), wiersz("2025.04.18")); });
+    klawisze().parse("{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+// The monthly ranking: from the last complete month back while months have
+// rows; a month without rows ends it though older months have some.
+TEST_F(Rankingi, AMonthWithoutRowsEndsTheMonthlyRanking) {
+    obrot("20260301", "5000.00", "5000.00", "0");   // the current month: not complete
+    obrot("20260201", "100.00", "60.00", "40.00");
+    obrot("20260215", "50.00", "50.00", "0");
+    obrot("20260110", "300.00", "0", "300.00");
+    obrot("20251105", "999.00", "999.00", "0");     // December has no row
+    klawisze().parse(pozycja(4));
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("OBROTY MIESIĘCZNE")) << ekran();
+        const int styczen = wiersz("2026│Styczeń    │       300.00");
+        const int luty = wiersz("2026│Luty       │       150.00");
+        EXPECT_NE(styczen, -1) << ekran();
+        EXPECT_LT(styczen, luty);
+        EXPECT_EQ(wiersz("2025│"), -1);
+        EXPECT_EQ(wiersz("5 000.00"), -1);
+        EXPECT_NE(wiersz("VEDUV NR 2       │       300.00"), -1) << ekran();
+    });
+    // The year column: calendar order.
+    klawisze().parse("{Left}{Left}");
+    klawisze().then([&] { EXPECT_LT(wiersz("2026│Styczeń"), wiersz("2026│Luty")) << ekran(); });
     klawisze().parse("{F10}{Esc}");
     wykonaj(zirezu::podmenu(6), 1);
     EXPECT_TRUE(klawisze().empty());
