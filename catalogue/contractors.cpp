@@ -67,7 +67,12 @@ bool zapytaj(int wiersz, std::string_view tytul, std::string_view podpowiedz, st
     return !(w.last_key == key::Esc || w.last_key == key::F10);
 }
 
-// The registry look-up of the sales-invoice subsystem has not joined yet.
+PobranieKontrahenta& pobranie_kontrahenta() {
+    static PobranieKontrahenta p;
+    return p;
+}
+
+// F5 without the registry look-up installed.
 void bez_gus() {
     core::KOMUNIK({std::string("Funkcja niedostępna"_mz), std::string("w tej wersji programu")}, "W+/R");
 }
@@ -91,7 +96,16 @@ bool dane_pelne(std::string& nazwa, std::string& adres, std::string& nip, bool n
                                   console::Field::character(18, 13, nip)};
     auto& con = console::console();
     auto zachowane = con.hot_keys();
-    if (nowy) con.set_hot_key(key::F5, bez_gus);
+    // F5: the form is filled from the registry and taken again.
+    bool pobrano = false;
+    if (nowy)
+        con.set_hot_key(key::F5, [&] {
+            if (!pobranie_kontrahenta()) return bez_gus();
+            if (pobranie_kontrahenta()(nazwa, adres, nip)) {
+                pobrano = true;
+                con.push_key(key::Esc);
+            }
+        });
     f[0].when = [&] {
         core::PODPO(nowy ? "Wpisz nazwę kontrahenta, F5 - Pobranie danych z GUS"_mz
                          : "Skoryguj lub potwierdź nazwę kontrahenta"_mz);
@@ -105,7 +119,11 @@ bool dane_pelne(std::string& nazwa, std::string& adres, std::string& nip, bool n
         core::PODPO(nowy ? "Wpisz numer NIPu"_mz : "Skoryguj lub potwierdź Nr NIPu"_mz);
         return true;
     };
-    auto w = console::read_form(f);
+    console::FormResult w;
+    do {
+        pobrano = false;
+        w = console::read_form(f);
+    } while (pobrano);
     con.set_hot_keys(zachowane);
     core::REST_EK(pod);
     return w.last_key != key::Esc;
@@ -114,6 +132,8 @@ bool dane_pelne(std::string& nazwa, std::string& adres, std::string& nip, bool n
 void beep(int hz) { core::SOUND(hz, 1); }
 
 }  // namespace
+
+void ustaw_pobranie_kontrahenta(PobranieKontrahenta p) { pobranie_kontrahenta() = std::move(p); }
 
 OknoKontrahentow& okno_kontrahentow() {
     static OknoKontrahentow o;

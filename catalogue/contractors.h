@@ -7,6 +7,9 @@
 // document registration and the package merge; they share its state here.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,12 @@ void laduj_okno_kontrahentow();
 
 // The list handler (list-chooser protocol: 0 leave, 1 select, 2 go on).
 int ODB(int tryb_listy, int element, int wiersz);
+
+// The registry look-up of F5 in the new contractor's box, installed by the
+// program: fills name, address and tax number (13 wide); false when nothing
+// came. Without it F5 says that the function is not available.
+using PobranieKontrahenta = std::function<bool(std::string& nazwa, std::string& adres, std::string& nip)>;
+void ustaw_pobranie_kontrahenta(PobranieKontrahenta p);
 
 // Registers a new contractor; `zarejestrowany` becomes true when one was.
 void ODBIOR_1(bool& zarejestrowany);

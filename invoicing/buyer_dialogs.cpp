@@ -9,6 +9,8 @@
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "invoicing/buyers.h"
+#include "invoicing/firm_editors.h"
+#include "invoicing/registry_lookup.h"
 #include "invoicing/invoice_dialog.h"
 #include "invoicing/tax_number.h"
 #include "sys/mazovia.h"
@@ -151,7 +153,13 @@ void DODATKOWE_DANE_ODBIORCY() {
     f[0].valid = [&] { return odp == " " || odp == "T" || odp == "N"; };
     const auto w = console::read_form(f);
     core::REST_EK(e);
-    if (w.last_key != key::Esc) core::ustaw_pole(*t, "CZY_ODB", odp);
+    if (w.last_key == key::Esc) return;
+    core::ustaw_pole(*t, "CZY_ODB", odp);
+    // The second extra line as the recipient's address.
+    if (odp == "T") {
+        std::string inne = core::pole(*t, "INNE");
+        EFAKTURY_ODBIORCA(t, inne, 12, 10, nullptr, "INNE");
+    }
 }
 
 // The buyer's form: name, address, two extra lines, identifier kind and number.
@@ -160,7 +168,8 @@ struct PolaOdbiorcy {
     std::string nazwa, adres, bank, inne, ident, numer;
 };
 
-bool formularz(PolaOdbiorcy& p, bool nowy) {
+// `t` at the buyer corrected, or nullptr with `czesci` for a new buyer.
+bool formularz(PolaOdbiorcy& p, bool nowy, xbase::Table* t, CzesciAdresu* czesci) {
     p.nazwa = pad_right(p.nazwa, 64);
     p.adres = pad_right(p.adres, 64);
     p.bank = pad_right(p.bank, 64);
@@ -190,7 +199,28 @@ bool formularz(PolaOdbiorcy& p, bool nowy) {
         return true;
     };
     f[5].valid = [&] { return core::ALLTRIM(p.ident) != "NIP" || POPRAWNY_NIP_VALID(p.numer); };
-    const auto w = console::read_form(f);
+    // After the address its parts for the e-invoices.
+    f[1].valid = [&] {
+        EFAKTURY_ODBIORCA(t, p.adres, 11, 10, czesci);
+        return true;
+    };
+    // F5 of a new buyer: the form filled from the registry and taken again.
+    auto& con = console::console();
+    auto zachowane = con.hot_keys();
+    bool pobrano = false;
+    if (nowy)
+        con.set_hot_key(key::F5, [&] {
+            if (POBIERZ_KONTRAHENTA(p.nazwa, p.adres, p.numer, 14)) {
+                pobrano = true;
+                con.push_key(key::Esc);
+            }
+        });
+    console::FormResult w;
+    do {
+        pobrano = false;
+        w = console::read_form(f);
+    } while (pobrano);
+    con.set_hot_keys(zachowane);
     core::REST_EK(e);
     return w.last_key != key::Esc;
 }
@@ -201,7 +231,8 @@ std::uint32_t NOWY_ODBIORCA() {
     if (!t) return 0;
     PolaOdbiorcy p;
     p.ident = "NIP";
-    if (!formularz(p, true)) return 0;
+    CzesciAdresu czesci;
+    if (!formularz(p, true, nullptr, &czesci)) return 0;
     if (ALLTRIM(p.nazwa).empty() && ALLTRIM(p.adres).empty() && ALLTRIM(p.numer).empty()) return 0;
     const std::string c = cyfry(p.numer);
     if (!c.empty()) {
@@ -213,7 +244,7 @@ std::uint32_t NOWY_ODBIORCA() {
         }
     }
     NowyOdbiorca o{p.nazwa, p.adres, p.bank, p.inne, p.ident, p.numer, std::nullopt};
-    if (efaktury_wlaczone()) o.czesci = EWYODREBNIJ_ADRES(p.adres);
+    if (efaktury_wlaczone() && !czesci.kod.empty()) o.czesci = czesci;
     if (!dopisz_odbiorce(o)) return 0;
     const std::uint32_t r = t->recno();
     auto& wa = core::obszary();
@@ -239,7 +270,7 @@ bool KOREKTA_ODBIORCY() {
     }
     PolaOdbiorcy p{core::pole(*t, "NAZWA"), core::pole(*t, "ADRES"), core::pole(*t, "BANK"),
                    core::pole(*t, "INNE"),  core::pole(*t, "IDENT"), core::pole(*t, "NUMER")};
-    const bool ok = formularz(p, false);
+    const bool ok = formularz(p, false, t, nullptr);
     if (ok) {
         core::ustaw_pole(*t, "NAZWA", p.nazwa);
         core::ustaw_pole(*t, "ADRES", p.adres);

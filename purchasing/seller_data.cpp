@@ -66,7 +66,14 @@ std::string skrot_sklepu(const std::string& katalog) {
     return core::ALLTRIM(s.str()).substr(0, 5);
 }
 
+EdytoryDanychFirmy& edytory() {
+    static EdytoryDanychFirmy e;
+    return e;
+}
+
 }  // namespace
+
+void ustaw_edytory_danych_firmy(EdytoryDanychFirmy e) { edytory() = std::move(e); }
 
 void DANE_FIRMOWE() {
     auto& r = core::rs();
@@ -121,10 +128,15 @@ void DANE_FIRMOWE() {
                                  "Miejsce do wpisania nazwy banku i nr konta bankowego lub innych danych",
                                  "Wpisz nazwę numeru identyfikacyjnego swojej firmy"_mz,
                                  "Wpisz numer identyfikacyjny swojej firmy"};
+    // The address, bank and other lines: their editor, when it takes the
+    // line, instead of the field.
+    std::string* linie[] = {&adres, &bank, &inne};
+    const decltype(edytory().adres)* edytor[] = {&edytory().adres, &edytory().bank, &edytory().inne};
     for (std::size_t i = 0; i < f.size(); ++i) {
         const std::string h = std::string(podpowiedzi[i]);
-        f[i].when = [h] {
+        f[i].when = [h, i, &fi, &linie, &edytor] {
             core::PODPO(h);
+            if (i < 3 && *edytor[i] && !(*edytor[i])(fi, *linie[i], 10 + static_cast<int>(i), 10)) return false;
             return true;
         };
     }
@@ -137,6 +149,7 @@ void DANE_FIRMOWE() {
         ustaw(fi, "INNE", inne);
         ustaw(fi, "IDENT", ident);
         ustaw(fi, "NUMER", numer);
+        if (edytory().rejestry) edytory().rejestry(fi);
         fi.commit();
     }
     // The chain's copy takes what the shop's record holds.

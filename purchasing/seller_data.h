@@ -4,7 +4,26 @@
 // supplier table.
 #pragma once
 
+#include <functional>
+#include <string>
+
+namespace torva::xbase {
+class Table;
+}
+
 namespace torva::purchasing {
+
+// The editors of the seller's address, bank and other lines and of the
+// registry numbers while e-invoices are on, installed by the program (the
+// invoicing's). Each line's editor gets FIRMA at its record, the line's text
+// and the screen place; it answers true when the line is typed as before.
+// The registry numbers are edited after the form, before DANE_F takes its
+// fields.
+struct EdytoryDanychFirmy {
+    std::function<bool(xbase::Table& firma, std::string& linia, int wiersz, int kolumna)> adres, bank, inne;
+    std::function<void(xbase::Table& firma)> rejestry;
+};
+void ustaw_edytory_danych_firmy(EdytoryDanychFirmy e);
 
 // " (509) REJESTROWANIE DANYCH "SPRZEDAWCY" " of the current shop: FIRMA.DBF
 // (made when missing, its newer fields added) and the chain's DANE_F.
