@@ -80,9 +80,9 @@ std::vector<std::string> POBIERZ_GUS() {
     core::RamkaOptions o;
     o.colour = "W+/B";
     o.shadow = true;
-    core::RAMKA(10, 20, 12, 59, o);
+    core::RAMKA(10, 17, 12, 62, o);
     core::PODPO("Wpisz szukany numer NIP kontrahenta");
-    std::vector<console::Field> f{console::Field::character(11, 22, numer)};
+    std::vector<console::Field> f{console::Field::character(11, 19, numer)};
     f[0].label = "Podaj numer NIP kontrahenta ";
     f[0].valid = [&] { return !ALLTRIM(numer).empty(); };
     const auto w = console::read_form(f);

@@ -10,6 +10,7 @@
 #include "sys/clock.h"
 #include "sys/fault.h"
 #include "core/unit_of_work.h"
+#include "tests/sys/https_server.h"
 #include "tests/tree_check/tree_check.h"
 
 #include <csignal>
@@ -461,6 +462,72 @@ TEST_F(ZirezuFaktura, AKilledSaveLeavesNothing) {
     core::nowe_obszary();
     core::ZMIENNE(1);
     for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+}
+
+
+// F5 of the new buyer's form looks the tax number up in the registry (its
+// stand-in on 127.0.0.1): a firm found fills name, number and address with
+// street, house and flat joined; a number the registry does not know, and a
+// registry that does not answer within the time-out, change nothing.
+TEST_F(ZirezuFaktura, RegistryLookUpFromTheBuyerForm) {
+    fs::create_directories(dir_ / "srv");
+    torva::testing::HttpsServer serwer(dir_ / "srv");
+    const std::string sciezka = "/api/search/nip/1234563218?date=2026-03-10";
+    serwer.put(sciezka, {R"({"result":{"subject":{"name":"FIRMA ZOLW SP. Z O.O.","nip":"1234563218",)"
+                         R"("workingAddress":"UL. DŁUGA 15/3, 00-950 WARSZAWA"}}})", 0});
+    serwer.put("/api/search/nip/7010000005?date=2026-03-10", {R"({"result":{"subject":null}})", 0});
+    ::setenv("TORVA_CA_BUNDLE", serwer.ca().c_str(), 1);
+    ::setenv("TORVA_REJESTR_NIP", serwer.url("/api/search/nip/").c_str(), 1);
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    struct Przypadek {
+        const char* nip;
+        const char* komunikat;  // nullptr: found
+    };
+    const Przypadek przypadki[] = {{"7010000005", "NIE ZNALEZIONO TAKIEGO NUMERU NIP."},
+                                   {"1234563219", "NIEPOPRAWNY NUMER NIP"},
+                                   {"123-456-32-18", nullptr}};
+    for (const Przypadek& p : przypadki) {
+        std::string komunikat;
+        klawisze().parse("7{Enter}{Enter}{F2}{F2}{F5}" + std::string(p.nip) + "{Enter}");
+        if (p.komunikat) {
+            klawisze().then([&] { komunikat = ekran(); }).parse("{wait 1}{Enter}{Esc}{Esc}");
+        } else {
+            klawisze().parse("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{wait 1}{F10}{F10}");
+        }
+        wykonaj(podmenu(2), 10);
+        EXPECT_TRUE(klawisze().empty()) << p.nip << "\n" << ekran();
+        if (p.komunikat) {
+            EXPECT_NE(komunikat.find(p.komunikat), std::string::npos) << komunikat;
+        }
+    }
+    auto odb = rekordy(dir_ / "ODBIORCA.DBF");
+    ASSERT_EQ(odb.size(), 2u) << "only the firm found was registered";
+    EXPECT_EQ(odb[1]["NAZWA"], "FIRMA ZOLW SP. Z O.O.");
+    EXPECT_EQ(text::mazovia_to_utf8(odb[1]["ADRES"]), "00-950 WARSZAWA, DŁUGA 15/3");
+    EXPECT_EQ(odb[1]["NUMER"], "123-456-32-18");
+    EXPECT_EQ(odb[1]["KOD"], "2");
+
+    // A registry that takes the connection and never answers.
+    const int gluchy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(gluchy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(gluchy, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(gluchy, reinterpret_cast<sockaddr*>(&a), &len);
+    ::setenv("TORVA_REJESTR_NIP", ("https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/nip/").c_str(), 1);
+    ::setenv("TORVA_CZAS_TRANSFERU", "1", 1);
+    std::string komunikat;
+    klawisze()
+        .parse("7{Enter}{Enter}{F2}{F2}{F5}1234563218{Enter}")
+        .then([&] { komunikat = ekran(); })
+        .parse("{wait 1}{Enter}{Esc}{Esc}");
+    wykonaj(podmenu(2), 10);
+    ::close(gluchy);
+    EXPECT_NE(komunikat.find("BRAK ODPOWIEDZI SERWERA"), std::string::npos) << komunikat;
+    EXPECT_EQ(rekordy(dir_ / "ODBIORCA.DBF").size(), 2u);
+    for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP", "TORVA_CZAS_TRANSFERU"}) ::unsetenv(z);
 }
 
 }  // namespace
