@@ -2,6 +2,9 @@
 //   - each list selection of PRZEGL1 built and shown for a shop of 200,000
 //     cards (TORVA_BENCH_CARDS) and 2,000,000 stock operations
 //     (TORVA_BENCH_STOCK_ROWS), through the headless console (goal: 0.5 s);
+//     the selections that ask first (a group, a supplier, a producer, the
+//     margins, a name fragment) answered with the first entry offered
+//     (selection 14 is not in ZIREZU: it says so, nothing to time);
 //   - the best-before check POLICZ_NADWYZKI over the same shop, its list shown
 //     (goal: 2 s, printed beside the figure);
 //   - one move of the highlight in the price screen with 50 active shops
@@ -25,6 +28,8 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "stock/card_producers.h"
+#include "stock/margin_analyses.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
@@ -52,7 +57,9 @@ std::string date_of(std::uint32_t day) { return sys::today().plus_days(-int(day)
 
 // Shop `n` with `karty` cards (every 7th with a negative stock, every 5th
 // with none, every 3rd with a shelf life, some below their minimum, chosen,
-// outside the discount or sold on the weighing scales) and `obroty` rows spread over them.
+// outside the discount or sold on the weighing scales; in 20 groups, from 50
+// suppliers and 30 producers, every 4th with a high margin) and `obroty`
+// rows spread over them; the shop's producers beside them.
 void make_shop(int n, std::uint32_t karty, std::uint32_t obroty) {
     const auto home = dir() / ("S_" + std::to_string(n));
     if (std::filesystem::exists(home)) return;
@@ -70,6 +77,8 @@ void make_shop(int n, std::uint32_t karty, std::uint32_t obroty) {
         const int fK = t->field_index("KOD"), fKK = t->field_index("KOD_KASA"), fN = t->field_index("NAZWA"),
                   fI = t->field_index("ILOSCK2"), fC = t->field_index("CENA_D"), fT = t->field_index("TERMIN");
         const int fM = t->field_index("MINIMUM"), fTY = t->field_index("TYPUJ"), fG15 = t->field_index("GRUPA_15");
+        const int fNR = t->field_index("NUMER"), fDO = t->field_index("DOSTAWCA"), fKP = t->field_index("KOD_PROD"),
+                  fZ = t->field_index("CENA_Z");
         for (std::uint32_t i = 0; i < karty; ++i) {
             t->append_blank();
             t->set_text(fK, core::pad_left(std::to_string(i + 1), 5));
@@ -77,6 +86,10 @@ void make_shop(int n, std::uint32_t karty, std::uint32_t obroty) {
             t->set_text(fN, "TOWAR " + std::to_string((i * 7919u) % karty));
             t->set_scaled(fI, i % 7 == 0 ? std::int64_t(-1000) : i % 5 == 0 ? 0 : std::int64_t(10000 + i % 100 * 1000));
             t->set_scaled(fC, std::int64_t(100 + i % 1000));
+            t->set_scaled(fZ, std::int64_t(100 + i % 1000) * (i % 4 == 0 ? 50 : 80) / 100);
+            t->set_text(fNR, core::pad_left(std::to_string(i % 20 + 1), 3));
+            t->set_text(fDO, "D" + core::pad_left(std::to_string(i % 50), 4, '0'));
+            t->set_text(fKP, core::pad_left(std::to_string(i % 30 + 1), 4, '0'));
             if (i % 3 == 0) t->set_scaled(fT, std::int64_t(7 + i % 20));
             if (i % 11 == 0) t->set_scaled(fM, std::int64_t(100));
             if (i % 13 == 0) t->set_text(fTY, "*");
@@ -84,6 +97,16 @@ void make_shop(int n, std::uint32_t karty, std::uint32_t obroty) {
             if (i % 19 == 0) t->set_text(fKK, "29" + core::pad_left(std::to_string(i % 10000), 4, '0'));
         }
         t->close();
+    }
+    {
+        store::create_table(home, *store::find_table(store::Home::Root, "PRODUKT"), chain);
+        auto t = xbase::Table::open(home / "PRODUKT.DBF", {.shared = false, .open_index = true}).table;
+        for (int i = 1; i <= 30; ++i) {
+            t->append_blank();
+            t->set_text(t->field_index("KOD"), core::pad_left(std::to_string(i), 4, '0'));
+            t->set_text(t->field_index("NAZWA"), "PRODUCENT " + std::to_string(i));
+            t->set_text(t->field_index("SKROT"), "P" + std::to_string(i));
+        }
     }
     if (obroty) {
         auto t = xbase::Table::open(home / ("OB" + s + ".DBF"), {.shared = false, .open_index = true}).table;
@@ -120,27 +143,69 @@ void prepare_run(int sklepy) {
     for (const char* t : {"GRUPY", "DOSTAWCA", "ZAKRES", "MA", "KODY"})
         if (!std::filesystem::exists(dir() / (std::string(t) + ".DBF")))
             store::create_table(dir(), *store::find_table(store::Home::Root, t), chain);
+    // The groups and suppliers the cards name, once.
+    auto g = xbase::Table::open(dir() / "GRUPY.DBF", {.shared = false, .open_index = true}).table;
+    for (int i = int(g->record_count()) + 1; i <= 20; ++i) {
+        g->append_blank();
+        g->set_text(g->field_index("NUMER"), core::pad_left(std::to_string(i), 3));
+        g->set_text(g->field_index("NAZWA"), "GRUPA " + std::to_string(i));
+        g->set_text(g->field_index("PELNA_NAZ"), "GRUPA " + std::to_string(i));
+    }
+    g->close();
+    auto d = xbase::Table::open(dir() / "DOSTAWCA.DBF", {.shared = false, .open_index = true}).table;
+    for (int i = int(d->record_count()); i < 50; ++i) {
+        d->append_blank();
+        d->set_text(d->field_index("SKROT"), "D" + core::pad_left(std::to_string(i), 4, '0'));
+        d->set_text(d->field_index("NAZWA"), "DOSTAWCA " + std::to_string(i));
+    }
 }
 
-// Selection `wybor` of PRZEGL1: opened, built, shown, left.
+// The keys of a selection's own questions, between its choice and its list.
+std::string answers(int wybor) {
+    switch (wybor) {
+    case 4: return "{Enter}{wait 1}{Enter}";  // the first group, all its cards
+    case 6: case 7: case 8: return "{Enter}";  // the first group, supplier, producer
+    case 9: return "10{Enter}40{Enter}{wait 1}{Enter}";  // margins under 10 % or over 40 %, with barcodes
+    case 11: return "TOWAR 1{Enter}";
+    }
+    return "";
+}
+
+// Selection `wybor` of PRZEGL1: opened, asked, built, shown, left. A run
+// that shows an empty list's box or a missing function is an error.
 void BM_Przegl1Selection(benchmark::State& state) {
     make_shop(1, cards(), rows());
     const int wybor = int(state.range(0));
+    catalogue::UslugiPrzegladu u;
+    u.producent = [](bool tylko_zwroc) { return stock::WSKAZ_PRODUCENTA(tylko_zwroc); };
+    u.analiza_marzy = [] { stock::POZA_MARZA(); };
+    catalogue::ustaw_uslugi_przegladu(std::move(u));
     for (auto _ : state) {
         prepare_run(1);
+        core::rs().PRODUCENT = true;
         console::HeadlessSession s;
         std::string k;
         for (int i = 1; i < wybor; ++i) k += "{Down}";
         // a list without cards is said in a box and the selection is offered again
-        s.script().parse(k + "{Enter}{wait 1}{F10}{wait 1}{F10}");
+        s.script().parse(k + "{Enter}{wait 1}" + answers(wybor) + "{wait 1}");
+        std::string pusto;
+        s.script().then([&] {
+            for (int r = 0; r < 25 && pusto.empty(); ++r) {
+                const std::string w = s.row(r);
+                for (const char* z : {"Brak", "BRAK", "niedost"})
+                    if (w.find(z) != std::string::npos) pusto = w;
+            }
+        });
+        s.script().parse("{F10}{wait 1}{F10}");
         const auto start = Clock::now();
         catalogue::PRZEGL1(false);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!pusto.empty()) state.SkipWithError(("no list: " + pusto).c_str());
     }
+    catalogue::ustaw_uslugi_przegladu({});
     state.counters["cards"] = cards();
 }
-BENCHMARK(BM_Przegl1Selection)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(12)->Arg(13)->Arg(15)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Przegl1Selection)->DenseRange(1, 13)->Arg(15)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // POLICZ_NADWYZKI as the menu starts it: the shop's tables opened, the rows
 // worked out, the list in the order of its last column shown and left with Esc.
