@@ -29,6 +29,9 @@ namespace {
 
 constexpr double kCzekaj = 5;             // seconds every open, lock and append may wait
 constexpr std::uint64_t kZnacznikCo = 20000;  // lines between two commit points
+// Commit points in one unit at most: a run killed late in a long file
+// undoes no more than this many lines' worth.
+constexpr int kPunktowWJednostce = 5;
 
 StanyKart& stany_kart() {
     static StanyKart f;
@@ -945,6 +948,7 @@ void Przebieg::elzab(const Kasa& k) {
     std::uint64_t po = od;
     Znacznik znacznik;
     std::uint64_t od_zapisu = 0;
+    int punkty = 0;  // commit points in the open unit
     bool przeczytana = false;
     Uzytecznosc uzytecznosc;
     while (czytnik.nastepna(linia, po)) {
@@ -957,10 +961,17 @@ void Przebieg::elzab(const Kasa& k) {
         }
         if (!linia.empty()) {
             if (od_zapisu >= kZnacznikCo) {
-                // A commit point inside the register's unit: the running
-                // stock worked out, the gathered records and keys written.
-                zatwierdz();
+                // A commit point: the running stock worked out, the gathered
+                // records and keys written; every fifth ends the unit too
+                // (the marker moves to it, the tables reach the disk).
                 od_zapisu = 0;
+                if (++punkty < kPunktowWJednostce) {
+                    zatwierdz();
+                } else {
+                    zakoncz_jednostke(plik, &znacznik);
+                    punkty = 0;
+                    if (!zacznij_jednostke(plik)) return;
+                }
             }
             znacznik.linia.assign(linia);
             znacznik.koniec = po;

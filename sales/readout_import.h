@@ -72,7 +72,7 @@ struct OpcjeKorvela {
     std::function<bool(const SprzedazDoObrotu&)> obrot;
     // The aliases of the tables `obrot` writes, held whole by the caller:
     // each unit of the run covers them (a run that dies leaves them as the
-    // end of its last register did).
+    // end of its last unit did).
     std::vector<std::string> tabele;
 };
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);

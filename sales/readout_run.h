@@ -199,17 +199,18 @@ public:
     void zatwierdz();
 
     // --- the import's units of work ----------------------------------------
-    // The new lines of one register's file are one unit (core/unit_of_work.h),
-    // undone whole when the run dies: the next run resumes after the marker,
-    // which the unit gives back too, and stores those lines again, each with
-    // its stock and turnover once. Its commit points (every 20,000 lines)
-    // write what the run gathered; a file's bytes are kept in the journal
-    // once per register, and the tables reach the disk once, at its end. The
+    // The new lines of one register's file, up to 100,000 of them, are one
+    // unit (core/unit_of_work.h), undone whole when the run dies: the next
+    // run resumes after the marker, which the unit gives back too, and
+    // stores those lines again, each with its stock and turnover once. Its
+    // commit points (every 20,000 lines) write what the run gathered; a
+    // file's bytes are kept in the journal once per unit, and the tables
+    // reach the disk once, at its end. The
     // unit holds every table it writes whole: the history, the hours, the
     // goods cards and the turnover (KORVEL's staged turnover instead) from
     // its start, the card, discount, points and fiscal-report tables from
     // their first write in it (trzymaj). A table another station keeps
-    // longer than 5 s stops the run at the end of the register before.
+    // longer than 5 s stops the run at the end of the unit before.
     bool zacznij_jednostke(const std::filesystem::path& plik_odczytu);
     // The end of the register's unit: the recount, the hours, the marker, the
     // tables written and on disk, the journal gone, the holds let go.
