@@ -530,5 +530,35 @@ TEST_F(ZirezuFaktura, RegistryLookUpFromTheBuyerForm) {
     for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP", "TORVA_CZAS_TRANSFERU"}) ::unsetenv(z);
 }
 
+
+// A new buyer with the tax number of an existing one, answered N, chooses
+// the existing one and appends nothing; the correction of the buyer shown
+// that clears one of the two extra lines clears the recipient flag.
+TEST_F(ZirezuFaktura, BuyerFormsOfTheInvoice) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    bool pytanie = false;
+    klawisze()
+        .parse("7{Enter}{Enter}{F2}{F2}NOWY{Enter}{Enter}{Enter}{Enter}{Enter}52-60-25-02-74{Enter}")
+        .then([&] { pytanie = widac("ISTNIEJE JUŻ ODBIORCA") && widac("Chcesz założyć tego odbiorcę [T/N] ?"); })
+        .parse("{wait 1}N{F10}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_TRUE(pytanie);
+    EXPECT_EQ(rekordy(dir_ / "ODBIORCA.DBF").size(), 1u);
+
+    {
+        auto t = xbase::Table::open(dir_ / "ODBIORCA.DBF", {false, false}).table;
+        t->go(1);
+        t->set_text(t->field_or_throw("BANK"), "X");
+        t->set_text(t->field_or_throw("INNE"), "Y");
+        t->set_text(t->field_or_throw("CZY_ODB"), "T");
+    }
+    fakturowanie("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{F2}{Enter}{Enter}{Del}{Enter}{Enter}{Enter}{Enter}{Esc}{Esc}{F10}");
+    auto odb = rekordy(dir_ / "ODBIORCA.DBF");
+    EXPECT_EQ(odb[0]["BANK"], "");
+    EXPECT_EQ(odb[0]["INNE"], "Y");
+    EXPECT_EQ(odb[0]["CZY_ODB"], "");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
