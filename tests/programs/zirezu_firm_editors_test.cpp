@@ -106,5 +106,21 @@ TEST_F(ZirezuEdytoryFirmy, OffTheFieldsAreTyped) {
     EXPECT_EQ(p.at("EKOD_P"), "");
 }
 
+
+// Settings item 25 switches the extra information on the invoices: " TAK "
+// writes DOD_INF.QL, " NIE " erases it; the chooser starts on the state now.
+TEST_F(ZirezuEdytoryFirmy, ExtraInformationSwitch) {
+    klawisze().parse("{Up}{Enter}");
+    wykonaj(podmenu(9), 25);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    std::ifstream f("DOD_INF.QL");
+    std::string t;
+    f >> t;
+    EXPECT_EQ(t, "TAK");
+    klawisze().parse("{Down}{Enter}");
+    wykonaj(podmenu(9), 25);
+    EXPECT_FALSE(fs::exists("DOD_INF.QL"));
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
