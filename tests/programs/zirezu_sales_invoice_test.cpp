@@ -560,5 +560,26 @@ TEST_F(ZirezuFaktura, BuyerFormsOfTheInvoice) {
     EXPECT_EQ(odb[0]["CZY_ODB"], "");
 }
 
+
+// The discount layout (F2 on lines that carry a discount): 3 x 9.99 less
+// 3.00 hands over the price 8.99 and the value 26.97, while the printed
+// price column stays 9.99 and the discount has its column.
+TEST_F(ZirezuFaktura, DiscountLayout) {
+    linia("   7", "  17", 1, "5900000000011", "3", "9.99", {{"RABAT", "3.00"}, {"WARTOSC", "26.97"}});
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    const invoicing::DaneEfaktury& e = invoicing::ostatnia_efaktura();
+    ASSERT_EQ(e.pozycje.size(), 1u);
+    EXPECT_EQ(e.pozycje[0].cena.text(), "8.99");
+    EXPECT_EQ(e.pozycje[0].wartosc.text(), "26.97");
+    auto sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 1u);
+    EXPECT_EQ(sp[0]["CENA"], "9.99");
+    EXPECT_EQ(sp[0]["RABAT"], "3.00");
+    EXPECT_EQ(rekordy(sklep_ / "FAKTURY.DBF")[0]["RAZEM"], "26.97");
+    const std::string d = wydruk();
+    EXPECT_NE(d.find("      9.99       29.97      3.00       26.97 23%"), std::string::npos) << d;
+    EXPECT_NE(d.find("RABAT"), std::string::npos) << d;
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
