@@ -2,6 +2,7 @@
 
 #include "statistics/combined_sales.h"
 #include "statistics/goods_deliveries.h"
+#include "statistics/group_sales.h"
 #include "statistics/realised_margin.h"
 #include "statistics/stock_value.h"
 
@@ -12,6 +13,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DOSTAWY_TOWAROW", [](std::string_view) { DOSTAWY_TOWAROW(); });
     rejestruj("ZAPASY", [](std::string_view) { ZAPASY(); });
     rejestruj("ZBIORCZA_SPRZEDAZ", [](std::string_view) { ZBIORCZA_SPRZEDAZ(); });
+    rejestruj("SPRZEDAZ_GRUPY", [](std::string_view) { SPRZEDAZ_GRUPY(); });
 }
 
 }  // namespace torva::statistics

@@ -1,6 +1,7 @@
 // The turnover reports of the statistics menu reached from their rows: the
 // realised margin (item 8), the deliveries of goods (item 23), the stock
-// value changes (item 11, and item 9 of the receipts menu).
+// value changes (item 11, and item 9 of the receipts menu), the sales by
+// groups, suppliers, producers and a name fragment (item 5).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "store/upgrades.h"
@@ -29,8 +30,10 @@ protected:
     void dostawca(const char* skrot, const char* nazwa) {
         dopisz("DOSTAWCA.DBF", {{"SKROT", skrot}, {"NAZWA", nazwa}, {"SKROT_2", skrot}});
     }
-    void karta(const char* kod, const char* nazwa, const char* grupa, const char* dostawca = "HURT ") {
-        dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", grupa}, {"DOSTAWCA", dostawca}});
+    void karta(const char* kod, const char* nazwa, const char* grupa, const char* dostawca = "HURT ",
+               const char* producent = "") {
+        dopisz("S_1/MA1.DBF",
+               {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", grupa}, {"DOSTAWCA", dostawca}, {"KOD_PROD", producent}});
     }
     // A stock operation: code, date, kind, counterpart, quantity, retail and
     // purchase price, VAT, price difference.
@@ -238,6 +241,102 @@ TEST_F(ZirezuObroty, StockValueChangesFromTheStocktaking) {
     klawisze().parse("{wait 1}").then([&] { z_menu = ekran(); }).parse("{F10}");
     wykonaj(podmenu(1), 9);
     EXPECT_NE(z_menu.find("2024.02.15│Czw│         69.50│       13.00"), std::string::npos) << z_menu;
+}
+
+// Item 5 over March. MLEKO sells 10 x 3.00 less 1.00 of price difference;
+// SER sells 2 at 10.00 and takes 2 back at 9.00 on the register: 2.00 of
+// value and no goods line; CHLEB was only returned (4.00); SOK sold before
+// the period.
+class ZirezuSprzedazGrup : public ZirezuObroty {
+protected:
+    void SetUp() override {
+        ZirezuObroty::SetUp();
+        tabele_wspolne(chain_, {"PRODUKT"});
+        grupa("  1", "NABIAL");
+        grupa("  2", "PIECZYWO");
+        grupa("  3", "NAPOJE");
+        dostawca("HURT ", "HURTOWNIA");
+        dostawca("MLECZ", "MLECZARNIA");
+        dopisz("PRODUKT.DBF", {{"KOD", "0001"}, {"NAZWA", "ALFA"}});
+        dopisz("PRODUKT.DBF", {{"KOD", "0002"}, {"NAZWA", "ZETA"}});
+        karta("    1", "MLEKO", "  1", "MLECZ", "0002");
+        karta("    2", "SER", "  1", "HURT ", "0001");
+        karta("    3", "CHLEB", "  2", "HURT ", "0001");
+        karta("    4", "SOK", "  3");
+        ruch("    1", "20240305", "r", "VEDUV", "10", "3.00", "0", "23", "-1.00");
+        ruch("    2", "20240306", "r", "VEDUV", "2", "10.00");
+        ruch("    2", "20240307", "r", "VEDUV", "-2", "9.00");
+        ruch("    3", "20240308", "r", "ZWROT", "1", "4.00");
+        ruch("    4", "20240229", "r", "VEDUV", "1", "5.00");
+    }
+    // The summary after the layout keys `uklad` and `dalej`, and the goods
+    // of its first row.
+    std::pair<std::string, std::string> zestawienie(const char* uklad, const char* dalej = "") {
+        std::string lista, towary;
+        klawisze()
+            .parse("{wait 1}2024030120240331{wait 1}")
+            .parse(uklad)
+            .parse("{wait 1}")
+            .parse(dalej)
+            .then([&] { lista = ekran(); })
+            .parse("{Enter}{wait 1}")
+            .then([&] { towary = ekran(); })
+            .parse("{F10}{wait 1}{F10}");
+        wykonaj(podmenu(6), 5);
+        return {lista, towary};
+    }
+};
+
+// Groups: a group with returns only is listed with zero sales and no
+// goods; a card sold and taken back in equal quantities counts its value
+// without a goods line; a group without sales in the period is absent.
+TEST_F(ZirezuSprzedazGrup, ByGroups) {
+    auto [lista, towary] = zestawienie("{Enter}");
+    EXPECT_NE(lista.find("1  │NABIAL                  │       31.00│100.00│         "), std::string::npos) << lista;
+    EXPECT_NE(lista.find("2  │PIECZYWO                │            │      │    -4.00"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("NAPOJE"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("RAZEM                       │       31.00│      │    -4.00"), std::string::npos) << lista;
+    EXPECT_NE(towary.find("MLEKO                         │       10.000│        29.00"), std::string::npos) << towary;
+    EXPECT_EQ(towary.find("SER "), std::string::npos) << towary;
+}
+
+// Suppliers: sorted by sales the positions are renumbered; producers keep
+// theirs; a name fragment keeps the group layout and shows in the title.
+TEST_F(ZirezuSprzedazGrup, SuppliersProducersAndAFragment) {
+    core::rs().PRODUCENT = true;
+    struct {
+        const char* nazwa;
+        const char* uklad;
+        const char* dalej;
+        std::vector<const char*> widac;
+    } przypadki[] = {
+        {"suppliers in name order", "{Down}{Enter}", "",
+         {"  1│HURTOWNIA                 │        2.00│  6.45│    -4.00",
+          "  2│MLECZARNIA                │       29.00│ 93.55│         "}},
+        {"suppliers by sales", "{Down}{Enter}", "{Right}{Right}{wait 1}",
+         {"  1│MLECZARNIA                │       29.00│ 93.55│", "  2│HURTOWNIA                 │        2.00│"}},
+        {"producers by sales", "{Down}{Down}{Enter}", "{Right}{Right}{wait 1}",
+         {"  2│ZETA                      │       29.00│ 93.55│", "  1│ALFA                      │        2.00│"}},
+        {"a fragment of the name", "{Down}{Down}{Down}{Enter}{wait 1}lek{Enter}", "",
+         {"SPRZEDAŻ 2024.03.01 - 2024.03.31 ( LEK )", "1  │NABIAL                  │       29.00│100.00│"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const std::string lista = zestawienie(p.uklad, p.dalej).first;
+        for (const char* w : p.widac) EXPECT_NE(lista.find(w), std::string::npos) << w << "\n" << lista;
+    }
+    EXPECT_EQ(zestawienie("{Down}{Down}{Down}{Enter}{wait 1}lek{Enter}").first.find("PIECZYWO"), std::string::npos);
+}
+
+// Producers while the chain keeps none are refused.
+TEST_F(ZirezuSprzedazGrup, NoProducersKept) {
+    std::string e;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Down}{Down}{Enter}{wait 1}")
+        .then([&] { e = ekran(); })
+        .parse("{Enter}");
+    wykonaj(podmenu(6), 5);
+    EXPECT_NE(e.find("BRAK OBSŁUGI PRODUCENTÓW"), std::string::npos) << e;
 }
 
 }  // namespace
