@@ -8,6 +8,7 @@
 #include "core/shops.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
+#include "statistics/choosers.h"
 #include "statistics/station_table.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
@@ -291,8 +292,8 @@ void SPRZEDAZ_GRUPY() {
     int wybor = 0;
     {
         core::SavedArea pod = core::PODPO(U("Zdecyduj jak wykonać zestawienie, F10 - Rezygnacja i powrót"_mz), true, true);
-        wybor = stock::male_menu(6, 28, U("WYKONAĆ"_mz),
-                                 {U(" WG GRUP TOWARÓW"_mz), U(" WG DOSTAWCÓW"_mz), U(" WG PRODUCENTÓW"_mz), U(" WG FRAG. NAZWY")});
+        wybor = WYBOR_MENU(U("WYKONAĆ"_mz),
+                           {U(" WG GRUP TOWARÓW"_mz), U(" WG DOSTAWCÓW"_mz), U(" WG PRODUCENTÓW"_mz), U(" WG FRAG. NAZWY")}, 18);
         core::REST_EK(pod);
     }
     if (wybor == 0) {

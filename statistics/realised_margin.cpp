@@ -1,5 +1,6 @@
 #include "statistics/realised_margin.h"
 
+#include "statistics/choosers.h"
 #include "statistics/station_table.h"
 
 #include "catalogue/prices.h"
@@ -329,7 +330,11 @@ void SPRZEDAZ_MARZA() {
         return;
     }
     std::optional<MarzaSklepu> m;
-    m = policz_marze(od, do_, *zakres);
+    {
+        core::SavedArea czekaj = CZEKAJ(20, "       CZEKAJ");
+        m = policz_marze(od, do_, *zakres);
+        core::REST_EK(czekaj);
+    }
     if (!m) {
         core::REST_EK(zapis);
         return;

@@ -7,6 +7,7 @@
 #include "core/screen_kit.h"
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
+#include "statistics/chart_file.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
 #include "sys/mazovia.h"
@@ -129,7 +130,22 @@ const std::string& pion() {
     return k;
 }
 
-// ZAPAS_MCE: the months; the arrows choose the sort column.
+// The chart of the months' mean stock, in month order.
+void wykres_zapasow(std::vector<MiesiacZapasow> m) {
+    std::stable_sort(m.begin(), m.end(), [](const MiesiacZapasow& a, const MiesiacZapasow& b) {
+        return a.rok * 100 + a.miesiac < b.rok * 100 + b.miesiac;
+    });
+    const std::string sklep = ALLTRIM(core::rs().VEDUV);
+    std::vector<std::string> l{"TORVA", sklep + std::string(" - STANY ZAPASÓW"_mz), std::to_string(m.size()),
+                               std::to_string(m.size()), sklep + ":", std::string("ROK │MC│   ZAPASY"_mz)};
+    for (const auto& x : m) {
+        const std::string mc = core::pad_left(std::to_string(x.miesiac), 2, '0');
+        l.push_back(std::to_string(x.rok) + pion() + mc + pion() + x.przecietnie.str(12, 2) + ":" + mc + ":");
+    }
+    WYKRES(l);
+}
+
+// ZAPAS_MCE: the months; the arrows choose the sort column, F5 draws them.
 void ZAPAS_MCE(std::vector<MiesiacZapasow> m) {
     int kolumna = 0, start = 1;
     for (;;) {
@@ -145,7 +161,12 @@ void ZAPAS_MCE(std::vector<MiesiacZapasow> m) {
             w.push_back(core::pad_right(core::NAZWA_MC(x.miesiac), 12) + pion() + " " + std::to_string(x.rok) + " " +
                         pion() + x.przecietnie.str(14, 2) + pion() + x.rotacja.str(9, 2));
         const auto wb = stock::lista(3, 18, 20, 64, std::string("  MIESIĄC     ROK     PRZECIĘTNIE  ROTACJA"_mz), w,
-                                     std::string("←→:Zmiana kolumny :F10:Powrót"_mz), {key::Left, key::Right}, start);
+                                     std::string("←→:Zmiana kolumny :F5:Wykres :F10:Powrót"_mz),
+                                     {key::Left, key::Right, key::F5}, start);
+        if (wb.klawisz == key::F5) {
+            wykres_zapasow(m);
+            continue;
+        }
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 3)) % 4;
             start = 1;

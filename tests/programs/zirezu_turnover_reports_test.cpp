@@ -227,8 +227,13 @@ TEST_F(ZirezuObroty, StockValueChangesFromTheStocktaking) {
         .then([&] { dni = ekran(); })
         .parse("{F2}{wait 1}")
         .then([&] { miesiace = ekran(); })
-        .parse("{F10}{wait 1}{F10}");
+        .parse("{F5}{wait 1}{Enter}{wait 1}{F10}{wait 1}{F10}");
     wykonaj(podmenu(6), 11);
+    std::ifstream gra(dir_ / "_TEST1.GRA", std::ios::binary);
+    const std::string wykres((std::istreambuf_iterator<char>(gra)), std::istreambuf_iterator<char>());
+    EXPECT_NE(wykres.find("TORVA\r\n"), std::string::npos) << wykres;
+    EXPECT_NE(wykres.find("2024\xb3" "02\xb3       95.67:02:\r\n2024\xb3" "03\xb3      113.00:03:\r\n"), std::string::npos)
+        << wykres;
     EXPECT_NE(dni.find("ZMIANY STANU ZAPASÓW"), std::string::npos) << dni;
     EXPECT_NE(dni.find("2024.02.01│Czw│        100.00│       10.00"), std::string::npos) << dni;
     EXPECT_NE(dni.find("2024.02.02│Pią│         79.50│       15.00"), std::string::npos) << dni;
