@@ -1,6 +1,8 @@
 #include "statistics/menu_actions.h"
 
 #include "statistics/combined_sales.h"
+#include "statistics/assortment.h"
+#include "statistics/cost_documents.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
 #include "statistics/realised_margin.h"
@@ -14,6 +16,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("ZAPASY", [](std::string_view) { ZAPASY(); });
     rejestruj("ZBIORCZA_SPRZEDAZ", [](std::string_view) { ZBIORCZA_SPRZEDAZ(); });
     rejestruj("SPRZEDAZ_GRUPY", [](std::string_view) { SPRZEDAZ_GRUPY(); });
+    rejestruj("ASORT_SP", [](std::string_view rodzaj) { ASORT_SP(rodzaj); });
+    rejestruj("DEKRETY_KOSZTY", [](std::string_view) { DEKRETY_KOSZTY(); });
 }
 
 }  // namespace torva::statistics

@@ -1,7 +1,9 @@
 // The turnover reports of the statistics menu reached from their rows: the
 // realised margin (item 8), the deliveries of goods (item 23), the stock
 // value changes (item 11, and item 9 of the receipts menu), the sales by
-// groups, suppliers, producers and a name fragment (item 5).
+// groups, suppliers, producers and a name fragment (item 5), the sales
+// assortment and the issues to costs (items 4 and 14) with the cost
+// documents, and the cost kinds (settings item 4).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "store/upgrades.h"
@@ -342,6 +344,140 @@ TEST_F(ZirezuSprzedazGrup, NoProducersKept) {
         .parse("{Enter}");
     wykonaj(podmenu(6), 5);
     EXPECT_NE(e.find("BRAK OBSŁUGI PRODUCENTÓW"), std::string::npos) << e;
+}
+
+// Items 4 and 14 over March. Sales: MLEKO 10 x 3.00 less 1.00 = 29.00,
+// cost 20.00, margin ROUND(29.00 / 123 x 100, 2) - 20.00 = 3.58; its return
+// stays out of the figures but shows among its days; the packaging card
+// gives nothing; CHLEB 10.00 at VAT 8: 9.26 - 6.00 = 3.26; SER 13.00: 10.57
+// - 9.00 = 1.57. Costs: each row goes to the kind of its own document, a
+// document without a kind to the row of none.
+class ZirezuAsortyment : public ZirezuObroty {
+protected:
+    void SetUp() override {
+        ZirezuObroty::SetUp();
+        grupa("  1", "NABIAL");
+        grupa("  2", "PIECZYWO");
+        grupa("  3", "NAPOJE");
+        dopisz("S_1/MA1.DBF", {{"KOD", "    1"}, {"NAZWA", "MLEKO"}, {"NUMER", "  1"}, {"VAT", "23"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "    2"}, {"NAZWA", "KAUCJA"}, {"NUMER", "  1"}, {"RODZAJT", "O"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "    3"}, {"NAZWA", "CHLEB"}, {"NUMER", "  2"}, {"VAT", " 8"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "    4"}, {"NAZWA", "SER"}, {"NUMER", "  1"}, {"VAT", "23"}});
+        ruch("    1", "20240305", "r", "VEDUV", "10", "3.00", "2.00", "23", "-1.00");
+        ruch("    1", "20240312", "r", "ZWROT", "2", "3.00", "2.00");
+        ruch("    2", "20240305", "r", "VEDUV", "5", "0.50", "0.40");
+        ruch("    3", "20240306", "r", "VEDUV", "4", "2.50", "1.50", " 8");
+        ruch("    4", "20240307", "r", "VEDUV", "1", "13.00", "9.00");
+        ruch("    4", "20240229", "r", "VEDUV", "1", "13.00", "9.00");
+        dopisz("KOSZTY.DBF", {{"NAZWA", "MATERIALY"}, {"KONTO", "401"}});
+        dopisz("KOSZTY.DBF", {{"NAZWA", "REPREZENTACJA"}, {"KONTO", "402"}});
+        fs::copy_file(dir_ / "KOSZTY.DBF", dir_ / "S_1" / "KOSZTY.DBF");
+        koszt("    1", "20240305", "  1", "2", "\x02", "4.00", "6.00");
+        koszt("    1", "20240306", "  2", "1", "\x01", "2.00", "3.00");
+        koszt("    3", "20240307", "  3", "1", "", "1.50", "2.50");
+    }
+    // An issue to costs: the turnover row (at 3.00 and 2.00, or 2.50 and
+    // 1.50 for CHLEB) and its document of kind `rodzaj`.
+    void koszt(const char* kod, const char* data, const char* dowod, const char* ilosc, const char* rodzaj,
+               const char* zakup, const char* detal) {
+        const bool chleb = std::string(kod) == "    3";
+        dopisz("S_1/OB1.DBF", {{"KOD", kod}, {"DATA", data}, {"RO", "r"}, {"TRESC", "KOSZT"}, {"ILOSC", ilosc},
+                               {"CENA_D", chleb ? "2.50" : "3.00"}, {"CENA_Z", chleb ? "1.50" : "2.00"}, {"DOWOD", dowod},
+                               {"VAT", "23"}});
+        dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "KOSZT"}, {"DATA", data}, {"RO", "r"}, {"DOWOD", dowod},
+                                  {"NUMER", std::string("K/") + core::ALLTRIM(dowod)}, {"KOSZTY", rodzaj},
+                                  {"TOWARY_Z", zakup}, {"TOWARY_D", detal}});
+    }
+};
+
+TEST_F(ZirezuAsortyment, SalesAssortmentByItemsAndGroups) {
+    std::string towary, dni, grupy;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{Down}{Enter}{wait 1}")
+        .then([&] { dni = ekran(); })
+        .parse("{F10}{wait 1}{F10}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 4);
+    EXPECT_NE(towary.find("    3│CHLEB                         │     4.000│      10.00│       3.26"), std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find("    1│MLEKO                         │    10.000│      29.00│       3.58"), std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find("    4│SER                           │     1.000│      13.00│       1.57"), std::string::npos)
+        << towary;
+    EXPECT_EQ(towary.find("KAUCJA"), std::string::npos) << towary;
+    EXPECT_NE(towary.find("│      52.00│       8.41"), std::string::npos) << towary;
+    EXPECT_NE(dni.find("2024.03.05│Wto│    10.000│     3.00"), std::string::npos) << dni;
+    EXPECT_NE(dni.find("2024.03.12│Wto│     2.000│     3.00"), std::string::npos) << dni;
+    EXPECT_NE(grupy.find("1  │NABIAL                  │       42.00│  80.77│        5.15"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("2  │PIECZYWO                │       10.00│  19.23│        3.26"), std::string::npos) << grupy;
+    EXPECT_EQ(grupy.find("NAPOJE"), std::string::npos) << grupy;
+    EXPECT_FALSE(fs::exists(dir_ / "S_1" / "_TEST1.DBF"));
+}
+
+TEST_F(ZirezuAsortyment, IssuesToCostsByKindAndByDocument) {
+    std::string towary, rodzaje;
+    klawisze()
+        .parse("{wait 1}{Enter}{wait 1}2024030120240331{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{F10}{wait 1}")
+        .then([&] { rodzaje = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 14);
+    EXPECT_NE(towary.find("    3│CHLEB                         │     1.000│       1.50│       2.50"), std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find("    1│MLEKO                         │     3.000│       6.00│       9.00"), std::string::npos)
+        << towary;
+    EXPECT_NE(rodzaje.find("0  │BEZ RODZAJU KOSZTÓW     │        1.50│        2.50"), std::string::npos) << rodzaje;
+    EXPECT_NE(rodzaje.find("1  │MATERIALY               │        2.00│        3.00"), std::string::npos) << rodzaje;
+    EXPECT_NE(rodzaje.find("2  │REPREZENTACJA           │        4.00│        6.00"), std::string::npos) << rodzaje;
+
+    std::string dowody, kind, pozycje;
+    klawisze()
+        .parse("{wait 1}{Down}{Enter}{wait 1}2024030120240331{wait 1}")
+        .then([&] { dowody = ekran(); })
+        .parse("{Down}{Enter}{wait 1}")
+        .then([&] { kind = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { pozycje = ekran(); })
+        .parse("{F10}{wait 1}{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 14);
+    EXPECT_NE(dowody.find("MATERIALY           │401        │        2.00│        3.00"), std::string::npos) << dowody;
+    EXPECT_NE(dowody.find("REPREZENTACJA       │402        │        4.00│        6.00"), std::string::npos) << dowody;
+    EXPECT_NE(dowody.find("BEZ RODZAJU KOSZTÓW │           │        1.50│        2.50"), std::string::npos) << dowody;
+    EXPECT_NE(kind.find("2024.03.05│K/1       │        4.00│        6.00"), std::string::npos) << kind;
+    EXPECT_NE(pozycje.find("MLEKO                         │     2.000│     2.00│     3.00"), std::string::npos) << pozycje;
+}
+
+// Settings item 4: a new kind needs a name and an account of 3 to 5 digits
+// beginning with 4; an accepted fourth kind becomes record 4.
+TEST_F(ZirezuObroty, CostKindRegister) {
+    struct {
+        const char* konto;
+        const char* klawisze;  // a full field moves on by itself
+        bool przyjete;
+    } przypadki[] = {
+        {"401", "401{Enter}", true},
+        {"301", "301{Enter}", false},
+        {"40", "40{Enter}", false},
+        {"40123", "40123", true},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.konto);
+        fs::remove(dir_ / "KOSZTY.DBF");
+        tabele_wspolne(chain_, {"KOSZTY"});
+        for (const char* n : {"MATERIALY", "USLUGI", "PALIWO"}) dopisz("KOSZTY.DBF", {{"NAZWA", n}, {"KONTO", "401"}});
+        klawisze().parse(std::string("{wait 1}{Enter}{wait 1}REMONTY{Enter}") + p.klawisze + "{wait 1}{Enter}{wait 1}{F10}");
+        wykonaj(podmenu(9), 4);
+        const auto r = rekordy("KOSZTY.DBF", {"NAZWA", "KONTO"});
+        ASSERT_EQ(r.size(), p.przyjete ? 4u : 3u);
+        EXPECT_EQ(r[0], (Pola{{"NAZWA", "MATERIALY"}, {"KONTO", "401"}}));
+        if (p.przyjete) {
+            EXPECT_EQ(r[3], (Pola{{"NAZWA", "REMONTY"}, {"KONTO", p.konto}}));
+        }
+    }
 }
 
 }  // namespace

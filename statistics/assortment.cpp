@@ -1,0 +1,449 @@
+#include "statistics/assortment.h"
+
+#include "catalogue/prices.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/dates.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/shops.h"
+#include "core/table_fields.h"
+#include "core/table_printer.h"
+#include "core/text_helpers.h"
+#include "statistics/choosers.h"
+#include "statistics/cost_documents.h"
+#include "statistics/station_table.h"
+#include "stock/analysis_kit.h"
+#include "stock/table_place.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace torva::statistics {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+using core::ALLTRIM;
+using core::Decimal;
+using core::pad_left;
+using core::pad_right;
+
+namespace {
+
+const Decimal kStoAs = Decimal::whole(100);
+
+int wartosc_liczby(std::string_view s) {
+    int v = 0;
+    bool cyfry = false;
+    for (char c : ALLTRIM(s)) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+        cyfry = true;
+    }
+    return cyfry ? v : 0;
+}
+
+}  // namespace
+
+std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, const sys::Date& do_) {
+    const auto& r = core::rs();
+    stock::TabeleAnalizy tab;
+    xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+    xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
+    if (!ma || !ob) return std::nullopt;
+    Asortyment a;
+    a.koszty = koszty;
+
+    // The slots: group names by number, or the cost kinds by record.
+    std::map<int, SlotAsortymentu> sloty;
+    if (koszty) {
+        xbase::Table* k = tab.otworz("KOSZTY", "AS_KOSZTY", false);
+        if (!k) return std::nullopt;
+        stock::Polozenie p(*k);
+        k->set_order(0);
+        for (k->go_top(); !k->eof(); k->skip())
+            sloty[static_cast<int>(k->recno())].nazwa = pad_right(ALLTRIM(core::pole(*k, "NAZWA")), 20) + "    ";
+    } else {
+        xbase::Table* g = tab.otworz(core::GR_ROZNICE() + "GRUPY", "AS_GRUPY", false);
+        if (!g) return std::nullopt;
+        stock::Polozenie p(*g);
+        g->set_order(0);
+        for (g->go_top(); !g->eof(); g->skip()) {
+            const int n = wartosc_liczby(core::pole(*g, "NUMER"));
+            if (n >= 1 && n <= 999 && !g->deleted()) sloty[n].nazwa = core::pole(*g, "PELNA_NAZ");
+        }
+    }
+    // The kinds of the cost documents of the period: date + number -> kind.
+    std::unordered_map<std::string, int> rodzaje;
+    if (koszty) {
+        xbase::Table* dw = tab.otworz(r.SCIEZKA + "DOWODY", "AS_DOWODY", false);
+        if (!dw) return std::nullopt;
+        const int f_k = dw->field_or_throw("KONTRAHENT"), f_d = dw->field_or_throw("DATA"),
+                  f_ro = dw->field_or_throw("RO"), f_nr = dw->field_or_throw("DOWOD"),
+                  f_ko = dw->field_or_throw("KOSZTY");
+        stock::Polozenie p(*dw);
+        dw->set_order(0);
+        for (dw->go_top(); !dw->eof(); dw->skip()) {
+            if (dw->deleted() || dw->raw(f_k) != "KOSZT" || dw->raw(f_ro) != "r") continue;
+            const std::string_view k = dw->raw(f_ko);
+            const int rodzaj = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
+            rodzaje[std::string(dw->raw(f_d)) + std::string(dw->raw(f_nr))] = sloty.count(rodzaj) ? rodzaj : 0;
+        }
+    }
+    struct Karta {
+        std::string kod, nazwa, vat, numer;
+        bool opakowanie = false;
+    };
+    std::unordered_map<std::string, Karta> karty;
+    {
+        const int f_kod = ma->field_or_throw("KOD"), f_n = ma->field_or_throw("NAZWA"), f_v = ma->field_or_throw("VAT"),
+                  f_num = ma->field_or_throw("NUMER"), f_rt = ma->field_or_throw("RODZAJT");
+        stock::Polozenie p(*ma);
+        ma->set_order(0);
+        for (ma->go_top(); !ma->eof(); ma->skip()) {
+            if (ma->deleted()) continue;
+            const std::string_view rt = ma->raw(f_rt);
+            karty.emplace(std::string(ma->raw(f_kod)), Karta{ma->text(f_kod), ma->text(f_n), ma->text(f_v),
+                                                             ma->text(f_num), rt == "O" || rt == "o"});
+        }
+    }
+    {
+        const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"), f_ro = ob->field_or_throw("RO"),
+                  f_il = ob->field_or_throw("ILOSC"), f_cd = ob->field_or_throw("CENA_D"),
+                  f_cz = ob->field_or_throw("CENA_Z"), f_vat = ob->field_or_throw("VAT"),
+                  f_nr = ob->field_or_throw("DOWOD"), f_roz = ob->field_index("ROZNICA");
+        stock::Polozenie p(*ob);
+        xbase::TagOptions warunek;
+        warunek.condition = std::string("TRESC = \"") + (koszty ? "KOSZT" : "VEDUV") + "\" .AND. DATA >= \"" +
+                            od.text() + "\" .AND. DATA <= \"" + do_.text() + "\" .AND. ILOSC <> 0";
+        ob->create_temporary_order("KOD", warunek);
+        std::string biezacy;
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            const std::string kod(ob->raw(f_kod));
+            auto k = karty.find(kod);
+            if (!koszty && k != karty.end() && k->second.opakowanie) continue;
+            const std::string_view ro = ob->raw(f_ro);
+            if (ro != "r" && ro != "R") continue;
+            if (a.pozycje.empty() || kod != biezacy) {
+                biezacy = kod;
+                PozycjaAsortymentu poz;
+                if (k != karty.end()) poz = {k->second.kod, k->second.nazwa, k->second.vat, k->second.numer};
+                else poz.kod = kod;
+                a.pozycje.push_back(poz);
+            }
+            PozycjaAsortymentu& poz = a.pozycje.back();
+            const Decimal il = Decimal::from_field(*ob, f_il);
+            Decimal w = (il * Decimal::from_field(*ob, f_cd)).rounded(2);
+            if (f_roz >= 0) w += Decimal::from_field(*ob, f_roz);
+            const Decimal z = (il * Decimal::from_field(*ob, f_cz)).rounded(2);
+            std::string vat = ALLTRIM(ob->raw(f_vat));
+            if (vat.empty()) vat = ALLTRIM(poz.vat);
+            const Decimal v = catalogue::wartosc_vat(vat);
+            const Decimal m = Decimal::divide(w * kStoAs, kStoAs + v, 2) - z;
+            poz.ilosc += il;
+            poz.wartosc += w;
+            poz.zakup += z;
+            poz.marza += m;
+            SlotAsortymentu* s = nullptr;
+            if (koszty) {
+                auto it = rodzaje.find(std::string(ob->raw(f_data)) + std::string(ob->raw(f_nr)));
+                const int n = it == rodzaje.end() ? 0 : it->second;
+                s = &sloty[n];
+                s->druga += z;
+            } else {
+                const int n = std::max(1, wartosc_liczby(poz.numer));
+                s = &sloty[n];
+                s->druga += m;
+            }
+            s->wartosc += w;
+            const std::size_t i = a.pozycje.size() - 1;
+            if (s->pozycje.empty() || s->pozycje.back() != i) s->pozycje.push_back(i);
+        }
+        ob->drop_temporary_order();
+    }
+    for (auto& [n, s] : sloty) {
+        if (s.wartosc.is_zero()) continue;
+        s.numer = n;
+        if (n == 0) s.nazwa = pad_right(std::string("BEZ RODZAJU KOSZTÓW"_mz), 24);
+        a.wartosc += s.wartosc;
+        a.druga += s.druga;
+        a.sloty.push_back(std::move(s));
+    }
+    for (auto& s : a.sloty) s.udzial = Decimal::divide(s.wartosc * kStoAs, a.wartosc, 6);
+    return a;
+}
+
+namespace {
+
+std::string V(std::string_view v) { return std::string(v); }
+const std::string kKr = V("│"_mz);
+
+std::string wiersz_pozycji(const Asortyment& a, const PozycjaAsortymentu& p) {
+    std::string w = pad_left(ALLTRIM(p.kod), 5) + kKr + pad_right(p.nazwa, 30).substr(0, 30) + kKr + p.ilosc.str(10, 3) +
+                    kKr;
+    if (a.koszty) return w + p.zakup.str(11, 2) + kKr + p.wartosc.str(11, 2);
+    return w + p.wartosc.str(11, 2) + kKr + p.marza.str(11, 2);
+}
+
+std::string wiersz_slotu(const Asortyment& a, const SlotAsortymentu& s) {
+    std::string w = pad_right(std::to_string(s.numer), 3) + kKr + pad_right(s.nazwa, 24).substr(0, 24) + kKr;
+    if (a.koszty) return w + s.druga.str(12, 2) + kKr + s.wartosc.str(12, 2);
+    return w + s.wartosc.str(12, 2) + kKr + s.udzial.str(7, 2) + kKr + s.druga.str(12, 2);
+}
+
+// TOWAR_DNI: the item's turnover rows of the period with a quantity:
+// "VEDUV" or "ZWROT" (sales), "KOSZT" (costs).
+void TOWAR_DNI(const Asortyment& a, const PozycjaAsortymentu& p, const sys::Date& od, const sys::Date& do_) {
+    const auto& r = core::rs();
+    struct Dzien {
+        std::string data;
+        int dzien = 0;
+        Decimal ilosc{0, 3}, cena{0, 2};
+    };
+    std::vector<Dzien> dni;
+    {
+        stock::TabeleAnalizy tab;
+        xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
+        if (!ob) return;
+        stock::Polozenie pol(*ob);
+        ob->set_order(0);
+        const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_t = ob->field_or_throw("TRESC"),
+                  f_il = ob->field_or_throw("ILOSC"), f_cd = ob->field_or_throw("CENA_D");
+        const std::string k_od = od.text(), k_do = do_.text();
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            if (ALLTRIM(ob->raw(f_kod)) != ALLTRIM(p.kod)) continue;
+            const std::string_view t = ob->raw(f_t), d = ob->raw(f_d);
+            if (a.koszty ? t != "KOSZT" : (t != "VEDUV" && t != "ZWROT")) continue;
+            if (d < k_od || d > k_do) continue;
+            const Decimal il = Decimal::from_field(*ob, f_il);
+            if (il.is_zero()) continue;
+            const auto data = sys::Date::parse(d);
+            dni.push_back({std::string(d), data ? data->weekday() : 0, il, Decimal::from_field(*ob, f_cd)});
+        }
+    }
+    const auto nazwy = core::DNI_T();
+    int kolumna = 0, start = 1;
+    for (;;) {
+        std::stable_sort(dni.begin(), dni.end(), [&](const Dzien& x, const Dzien& y) {
+            switch (kolumna) {
+                case 1: return x.dzien < y.dzien;
+                case 2: return x.ilosc > y.ilosc;
+                case 3: return x.cena > y.cena;
+                default: return x.data < y.data;
+            }
+        });
+        std::vector<std::string> w;
+        for (const auto& d : dni)
+            w.push_back(stock::data_pokaz(d.data) + kKr + nazwy[static_cast<std::size_t>(d.dzien)].substr(0, 3) + kKr +
+                        d.ilosc.str(10, 3) + kKr + d.cena.str(9, 2));
+        core::SROD(3, " " + ALLTRIM(p.nazwa) + " ");
+        const auto wb = stock::lista(4, 20, 20, 60, V("   DATA         ILOŚĆ      CENA"_mz), w,
+                                     V("←→:Zmiana kolumny :F10:Powrót"_mz), {key::Left, key::Right}, start);
+        if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
+            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 3)) % 4;
+            start = 1;
+            continue;
+        }
+        if (wb.pozycja == 0) return;
+        start = wb.pozycja;
+    }
+}
+
+// AS: the items; the arrows choose the sort column, Enter the item's days.
+void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string& naglowek, const sys::Date& od,
+        const sys::Date& do_) {
+    int kolumna = 1, start = 1;
+    for (;;) {
+        std::stable_sort(indeksy.begin(), indeksy.end(), [&](std::size_t i, std::size_t j) {
+            const auto &x = a.pozycje[i], &y = a.pozycje[j];
+            switch (kolumna) {
+                case 0: return pad_left(ALLTRIM(x.kod), 5) < pad_left(ALLTRIM(y.kod), 5);
+                case 2: return x.ilosc > y.ilosc;
+                case 3: return a.koszty ? x.zakup > y.zakup : x.wartosc > y.wartosc;
+                case 4: return a.koszty ? x.wartosc > y.wartosc : x.marza > y.marza;
+                default: return x.nazwa < y.nazwa;
+            }
+        });
+        std::vector<std::string> w;
+        Decimal s1{0, 2}, s2{0, 2};
+        for (std::size_t i : indeksy) {
+            w.push_back(wiersz_pozycji(a, a.pozycje[i]));
+            s1 += a.koszty ? a.pozycje[i].zakup : a.pozycje[i].wartosc;
+            s2 += a.koszty ? a.pozycje[i].wartosc : a.pozycje[i].marza;
+        }
+        auto& s = console::console().screen();
+        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
+        core::SROD(1, naglowek);
+        s.put(20, 3, pad_right("RAZEM", 48) + kKr + s1.str(11, 2) + kKr + s2.str(11, 2), console::parse_colour("GR+/N"));
+        const auto wb = stock::lista(
+            2, 2, 18, 76,
+            a.koszty ? V(" KOD             NAZWA                 ILOŚĆ   WART.ZAKUP WART.DETAL"_mz)
+                     : V(" KOD             NAZWA                 ILOŚĆ     WARTOŚĆ    MARŻA"_mz),
+            w, V("ENTER:Układ dniami:→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
+            {key::Left, key::Right, key::F2}, start);
+        if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
+            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 4)) % 5;
+            start = 1;
+            continue;
+        }
+        if (wb.klawisz == key::F2) {
+            core::TabelaDoDruku d;
+            d.naglowek = {{"Z"}};
+            d.tytul = naglowek;
+            d.wierszy_na_stronie = 60;
+            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {V("ILOŚĆ"_mz)},
+                               {a.koszty ? V("WART.ZAKUP") : V("WARTOŚĆ"_mz)},
+                               {a.koszty ? V("WART.DETAL") : V("MARŻA"_mz)}};
+            d.wiersze = w;
+            d.sumy = {{"RAZEM", "", s1.str(11, 2), s2.str(11, 2)}};
+            core::DRUKUJ_TAB(d);
+            continue;
+        }
+        if (wb.pozycja == 0) return;
+        start = wb.pozycja;
+        TOWAR_DNI(a, a.pozycje[indeksy[static_cast<std::size_t>(wb.pozycja - 1)]], od, do_);
+    }
+}
+
+// GR_STAT: the groups or cost kinds; Enter on a group lists its items (A_G).
+void GR_STAT(Asortyment& a, const std::string& okres, const sys::Date& od, const sys::Date& do_) {
+    int kolumna = 0, start = 1;
+    auto& s = console::console().screen();
+    for (;;) {
+        std::stable_sort(a.sloty.begin(), a.sloty.end(), [&](const SlotAsortymentu& x, const SlotAsortymentu& y) {
+            switch (kolumna) {
+                case 1: return x.nazwa < y.nazwa;
+                case 2: return a.koszty ? x.druga > y.druga : x.wartosc > y.wartosc;
+                case 3: return a.koszty ? x.wartosc > y.wartosc : x.udzial > y.udzial;
+                case 4: return x.druga > y.druga;
+                default: return x.numer < y.numer;
+            }
+        });
+        std::vector<std::string> w;
+        for (const auto& x : a.sloty) w.push_back(wiersz_slotu(a, x));
+        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
+        core::SROD(1, a.koszty ? V(" KOSZTY WG RODZAJÓW "_mz) : V(" SPRZEDAŻ W GRUPACH TOWARÓW "_mz));
+        const std::string razem = a.koszty ? pad_right("RAZEM", 28) + kKr + a.druga.str(12, 2) + kKr + a.wartosc.str(12, 2)
+                                           : pad_right("RAZEM", 28) + kKr + a.wartosc.str(12, 2) + kKr + " 100.00" + kKr +
+                                                 a.druga.str(12, 2);
+        s.put(20, 9, razem, console::parse_colour("GR+/N"));
+        const auto wb = stock::lista(
+            2, 8, 18, 72,
+            a.koszty ? V("NR  NAZWA KOSZTÓW              WART.ZAKUP   WART.DETAL"_mz)
+                     : V("NR  GRUPA TOWARÓW                 WARTOŚĆ     %         MARŻA"_mz),
+            w, V("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
+            {key::Left, key::Right, key::F2}, start);
+        const int kolumn = a.koszty ? 4 : 5;
+        if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
+            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : kolumn - 1)) % kolumn;
+            start = 1;
+            continue;
+        }
+        if (wb.klawisz == key::F2) {
+            core::TabelaDoDruku d;
+            d.naglowek = {{"Z"}};
+            d.tytul = (a.koszty ? V("KOSZTY ") : V("SPRZEDAZ ")) + okres;
+            d.wierszy_na_stronie = 60;
+            d.tytuly_kolumn = a.koszty ? std::vector<core::TytulKolumny>{{"NR"}, {V("KOSZTY")}, {"WART.ZAKUP"}, {"WART.DETAL"}}
+                                       : std::vector<core::TytulKolumny>{{"NR"}, {V("GRUPA TOWARÓW"_mz)}, {V("WARTOŚĆ"_mz)}, {"%"}, {V("MARŻA"_mz)}};
+            d.wiersze = w;
+            d.sumy = {a.koszty ? std::vector<std::string>{"RAZEM", a.druga.str(12, 2), a.wartosc.str(12, 2)}
+                               : std::vector<std::string>{"RAZEM", a.wartosc.str(12, 2), "100.00", a.druga.str(12, 2)}};
+            core::DRUKUJ_TAB(d);
+            continue;
+        }
+        if (wb.pozycja == 0) return;
+        start = wb.pozycja;
+        if (a.koszty) continue;
+        const auto& slot = a.sloty[static_cast<std::size_t>(wb.pozycja - 1)];
+        AS(a, slot.pozycje, " " + ALLTRIM(slot.nazwa) + " ", od, do_);
+    }
+}
+
+}  // namespace
+
+void ASORT_SP(std::string_view rodzaj) {
+    const auto& r = core::rs();
+    const bool koszty = rodzaj == "K";
+    if (!koszty && !sys::file_exists(sys::resolve_path("GRUPY.DBF"))) {
+        core::KOMUNIK({V("Brak pliku z grupami statystycznymi")});
+        return;
+    }
+    if (koszty) {
+        if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KOSZTY.DBF"))) {
+            core::KOMUNIK({V("Brak pliku z rodzajami kosztów"_mz)});
+            return;
+        }
+        const int w = WYBOR_MENU("ZESTAWIENIE", {V(" WG ASORTYMENTU TOW."), V(" WG DOWODÓW"_mz)}, 20);
+        if (w == 0) return;
+        if (w == 2) {
+            DOWODY_KOSZTOWE();
+            return;
+        }
+    }
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(0, koszty ? V(" ASORTYMENT ROZCHODÓW W KOSZTY "_mz) : V(" ASORTYMENT SPRZEDAŻY "_mz));
+    sys::Date od, do_;
+    if (!stock::okres(3, od, do_)) {
+        core::REST_EK(zapis);
+        return;
+    }
+    std::optional<Asortyment> a;
+    {
+        core::SavedArea czekaj = CZEKAJ();
+        a = policz_asortyment(koszty, od, do_);
+        core::REST_EK(czekaj);
+    }
+    if (!a) {
+        core::REST_EK(zapis);
+        return;
+    }
+    if (a->pozycje.empty()) {
+        core::KOMUNIK({V("Brak danych")});
+        core::REST_EK(zapis);
+        return;
+    }
+    TabelaStacji robocza({{"KOD", 'C', 5, 0},
+                          {"NAZWA", 'C', 30, 0},
+                          {"ILOSC", 'N', 10, 3},
+                          {"WARTOSC", 'N', 12, 2},
+                          {"VAT", 'C', 2, 0},
+                          {"W_ZAKUPIE", 'N', 12, 2},
+                          {"MARZA", 'N', 12, 2},
+                          {"NUMER", 'C', 3, 0}});
+    if (xbase::Table* t = robocza.tabela()) {
+        for (const auto& p : a->pozycje) {
+            t->append_blank();
+            t->set_text(0, p.kod);
+            t->set_text(1, p.nazwa);
+            p.ilosc.to_field(*t, 2);
+            p.wartosc.to_field(*t, 3);
+            t->set_text(4, p.vat);
+            p.zakup.to_field(*t, 5);
+            p.marza.to_field(*t, 6);
+            t->set_text(7, p.numer);
+        }
+        xbase::TagOptions malejaco;
+        malejaco.descending = true;
+        t->create_tag("KOD", "STR(VAL(KOD),5)");
+        t->create_tag("ILOSC", "ILOSC", malejaco);
+        t->create_tag("WARTOSC", "WARTOSC", malejaco);
+        if (koszty) t->create_tag("ZAKUP", "W_ZAKUPIE", malejaco);
+        else t->create_tag("MARZA", "MARZA", malejaco);
+        t->create_tag("NUMER", "NUMER");
+        t->create_tag("NAZWA", "NAZWA");
+        robocza.zamknij();
+    }
+    const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
+    std::vector<std::size_t> wszystkie(a->pozycje.size());
+    for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
+    AS(*a, wszystkie, (koszty ? V(" KOSZTY ") : V(" SPRZEDAŻ "_mz)) + okres + " ", od, do_);
+    GR_STAT(*a, okres, od, do_);
+    core::REST_EK(zapis);
+}
+
+}  // namespace torva::statistics
