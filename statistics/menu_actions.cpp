@@ -5,6 +5,7 @@
 #include "statistics/cost_documents.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
+#include "statistics/passive_goods.h"
 #include "statistics/realised_margin.h"
 #include "statistics/stock_value.h"
 
@@ -18,6 +19,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SPRZEDAZ_GRUPY", [](std::string_view) { SPRZEDAZ_GRUPY(); });
     rejestruj("ASORT_SP", [](std::string_view rodzaj) { ASORT_SP(rodzaj); });
     rejestruj("DEKRETY_KOSZTY", [](std::string_view) { DEKRETY_KOSZTY(); });
+    rejestruj("BIERNE", [](std::string_view) { BIERNE(); });
 }
 
 }  // namespace torva::statistics

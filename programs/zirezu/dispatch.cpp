@@ -37,6 +37,7 @@
 #include "stock/rotation_analysis.h"
 #include "statistics/data_range.h"
 #include "statistics/menu_actions.h"
+#include "statistics/passive_goods.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
 #include "store/holiday_notebook.h"
@@ -152,6 +153,7 @@ void zarejestruj_akcje_programu() {
     u.inne_kody = [] { stock::INNE_KODY(); };
     u.blokada_cen = [] { return !stock::OTWORZ_BUFOR() || stock::BLOKOWAC_ZMIANE_CEN(true, true); };
     u.analiza_marzy = [] { stock::POZA_MARZA(); };
+    u.bez_sprzedazy = [] { statistics::BEZ_SPRZEDAZY(); };
     catalogue::ustaw_uslugi_przegladu(std::move(u));
     zarejestruj_akcje("MENU_PRZYCHODY", MENU_PRZYCHODY);
     // The rotation of a group in every shop takes each shop's from stock.

@@ -3,7 +3,8 @@
 // value changes (item 11, and item 9 of the receipts menu), the sales by
 // groups, suppliers, producers and a name fragment (item 5), the sales
 // assortment and the issues to costs (items 4 and 14) with the cost
-// documents, and the cost kinds (settings item 4).
+// documents, and the cost kinds (settings item 4); the passive goods (item
+// 10) and the goods without sales (the shop browser's selection 14).
 #include "tests/programs/zirezu_fixture.h"
 
 #include "store/upgrades.h"
@@ -478,6 +479,84 @@ TEST_F(ZirezuObroty, CostKindRegister) {
             EXPECT_EQ(r[3], (Pola{{"NAZWA", "REMONTY"}, {"KONTO", p.konto}}));
         }
     }
+}
+
+// Slow goods against today, with a cut-off 30 days back.
+class ZirezuWolne : public ZirezuObroty {
+protected:
+    static std::string dzien(int wstecz) { return sys::today().plus_days(-wstecz).text(); }
+    void SetUp() override {
+        ZirezuObroty::SetUp();
+        grupa("  1", "NABIAL");
+        grupa("  2", "PIECZYWO");
+        grupa("  3", "NAPOJE");
+        auto k = [&](const char* kod, const char* nazwa, const char* grupa, const char* stan, const char* cena,
+                     const std::string& ost, const char* rodzaj = "") {
+            dopisz("S_1/MA1.DBF", {{"KOD", kod}, {"NAZWA", nazwa}, {"NUMER", grupa}, {"ILOSCK2", stan},
+                                   {"CENA_D", cena}, {"OST_OPER", ost}, {"RODZAJT", rodzaj}});
+        };
+        k("    1", "MLEKO", "  1", "10", "2.00", dzien(40));
+        k("    2", "SER", "  1", "5", "4.00", dzien(60));
+        k("    3", "CHLEB", "  2", "3", "10.00", dzien(1));
+        k("    4", "SOK", "  2", "2", "5.00", dzien(5));
+        k("    5", "WODA", "  2", "0", "1.00", dzien(90));
+        k("    6", "PIWO", "  3", "1", "60.00", "");
+        k("    7", "KAUCJA", "  3", "4", "0.50", dzien(90), "O");
+        ruch("    1", dzien(40).c_str(), "p", "HURT ", "20", "2.00");
+        ruch("    1", dzien(40).c_str(), "r", "VEDUV", "10", "2.00");
+        ruch("    2", dzien(100).c_str(), "s", "SPIS ", "5", "4.00");
+        ruch("    3", dzien(1).c_str(), "p", "HURT ", "3", "10.00");
+        ruch("    4", dzien(5).c_str(), "r", "VEDUV", "1", "5.00");
+    }
+};
+
+// Item 10 by groups: MLEKO (last delivery 40 days back), SER (only a
+// stocktaking 100 days back), PIWO (no operation at all) and the packaging
+// card (a goods kind does not matter here) are passive; CHLEB was delivered
+// yesterday, SOK sold 5 days back, WODA has no stock.
+TEST_F(ZirezuWolne, PassiveGoodsByGroups) {
+    std::string grupy, karty;
+    klawisze()
+        .parse("{wait 1}30{Enter}{wait 1}{Enter}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { karty = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 10);
+    EXPECT_NE(grupy.find("KARTOTEKI \"BIERNE\" - 30 DNI"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("  1│NABIAL                  │     2│       40.00│ 39.22"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("  3│NAPOJE                  │     2│       62.00│ 60.78"), std::string::npos) << grupy;
+    EXPECT_EQ(grupy.find("PIECZYWO"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("│     4│      102.00│ 100%"), std::string::npos) << grupy;
+    EXPECT_NE(karty.find("    1│MLEKO                     │    10    │     2.00│      20.00│       40"),
+              std::string::npos)
+        << karty;
+    EXPECT_NE(karty.find("    2│SER                       │     5    │     4.00│      20.00│       60"),
+              std::string::npos)
+        << karty;
+}
+
+// The shop browser's selection 14: MLEKO last sold 40 days back, SER and
+// PIWO never sold with an old or no last operation ("BEZ S"); CHLEB never
+// sold but was delivered yesterday, the packaging card has a goods kind.
+TEST_F(ZirezuWolne, GoodsWithoutSalesFromTheBrowser) {
+    std::string grupy, karty;
+    klawisze()
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1}")
+        .parse("30{Enter}{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { karty = ekran(); })
+        .parse("{F10}{wait 1}{F10}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{Esc}");
+    wykonaj(podmenu(1), 5);
+    EXPECT_NE(grupy.find("MINIMUM 30 DNI BEZ SPRZEDAŻY"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("  1│NABIAL                  │     2│       40.00"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find("  3│NAPOJE                  │     1│       60.00"), std::string::npos) << grupy;
+    EXPECT_EQ(grupy.find("PIECZYWO"), std::string::npos) << grupy;
+    EXPECT_NE(karty.find("MLEKO                     │    10    │     2.00│      20.00│       40"), std::string::npos)
+        << karty;
+    EXPECT_NE(karty.find("SER                       │     5    │     4.00│      20.00│    BEZ S"), std::string::npos)
+        << karty;
 }
 
 }  // namespace
