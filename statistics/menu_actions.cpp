@@ -2,6 +2,7 @@
 
 #include "statistics/combined_sales.h"
 #include "statistics/assortment.h"
+#include "statistics/combined_statement.h"
 #include "statistics/cost_documents.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
@@ -20,6 +21,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("ASORT_SP", [](std::string_view rodzaj) { ASORT_SP(rodzaj); });
     rejestruj("DEKRETY_KOSZTY", [](std::string_view) { DEKRETY_KOSZTY(); });
     rejestruj("BIERNE", [](std::string_view) { BIERNE(); });
+    rejestruj("ZBIORCZO", [](std::string_view) { ZBIORCZO(); });
 }
 
 }  // namespace torva::statistics
