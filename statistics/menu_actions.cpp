@@ -7,6 +7,7 @@
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
 #include "statistics/passive_goods.h"
+#include "statistics/services_promotions.h"
 #include "statistics/realised_margin.h"
 #include "statistics/stock_value.h"
 
@@ -22,6 +23,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DEKRETY_KOSZTY", [](std::string_view) { DEKRETY_KOSZTY(); });
     rejestruj("BIERNE", [](std::string_view) { BIERNE(); });
     rejestruj("ZBIORCZO", [](std::string_view) { ZBIORCZO(); });
+    rejestruj("PROMOCJE", [](std::string_view) { PROMOCJE(); });
 }
 
 }  // namespace torva::statistics

@@ -4,9 +4,12 @@
 // groups, suppliers, producers and a name fragment (item 5), the sales
 // assortment and the issues to costs (items 4 and 14) with the cost
 // documents, and the cost kinds (settings item 4); the passive goods (item
-// 10) and the goods without sales (the shop browser's selection 14).
+// 10) and the goods without sales (the shop browser's selection 14); the
+// promotion receipts (item 15) and the services sold (no menu row names it:
+// called as it is).
 #include "tests/programs/zirezu_fixture.h"
 
+#include "statistics/services_promotions.h"
 #include "store/upgrades.h"
 
 namespace torva::zirezu::testing {
@@ -557,6 +560,67 @@ TEST_F(ZirezuWolne, GoodsWithoutSalesFromTheBrowser) {
         << karty;
     EXPECT_NE(karty.find("SER                       │     5    │     4.00│      20.00│    BEZ S"), std::string::npos)
         << karty;
+}
+
+// Item 15 on 2024-03-05 above 50.00: a receipt of exactly 50.00 is left
+// out; a packaging line (STER "O") does not count in a receipt's amount;
+// F7 orders by amount and renumbers; Enter shows the receipt's lines.
+TEST_F(ZirezuObroty, PromotionReceipts) {
+    tabele_sklepu(chain_, chain_.shops[0], {"HISTORIA"});
+    auto linia = [&](const char* data, const char* kasa, const char* paragon, const char* kod, const char* wartosc,
+                     const char* ster = "") {
+        dopisz("S_1/HISTORIA.DBF", {{"DATA", data}, {"KASA", kasa}, {"PARAGON", paragon}, {"KOD", kod},
+                                    {"WARTOSC", wartosc}, {"ILOSC", "1"}, {"CENA", wartosc}, {"STER", ster},
+                                    {"GODZINA", "1000"}});
+    };
+    linia("20240305", "1", "   1", "5900000000001", "30.00");
+    linia("20240305", "1", "   1", "5900000000002", "20.00");
+    linia("20240305", "1", "   2", "5900000000003", "40.00");
+    linia("20240305", "1", "   2", "5900000000004", "15.00");
+    linia("20240305", "1", "   2", "5900000000005", "5.00", "O");
+    linia("20240305", "2", "   1", "5900000000006", "80.00");
+    linia("20240304", "2", "   9", "5900000000007", "100.00");
+    std::string lista, wg_kwot, paragon;
+    klawisze()
+        .parse("{wait 1}202403050005000{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F7}{wait 1}")
+        .then([&] { wg_kwot = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { paragon = ekran(); })
+        .parse("{Esc}{wait 1}{F10}");
+    wykonaj(podmenu(6), 15);
+    EXPECT_NE(lista.find("   1│   1│      2│     55.00"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("   2│   2│      1│     80.00"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("50.00"), std::string::npos) << lista;
+    EXPECT_NE(wg_kwot.find("   1│   2│      1│     80.00"), std::string::npos) << wg_kwot;
+    EXPECT_NE(paragon.find("5900000000006"), std::string::npos) << paragon;
+}
+
+// The services sold: a service card without turnover in the period is not
+// listed; a service's rows sort by quantity on "i".
+TEST_F(ZirezuObroty, ServicesSold) {
+    karta(" 5000", "USLUGA KSERO", "  1");
+    karta(" 5001", "PRANIE", "  1");
+    karta("    1", "MLEKO", "  1");
+    ruch(" 5000", "20240305", "r", "VEDUV", "10", "0.50");
+    ruch(" 5000", "20240306", "r", "VEDUV", "4", "0.50");
+    ruch(" 5001", "20240201", "r", "VEDUV", "1", "20.00");
+    ruch("    1", "20240305", "r", "VEDUV", "1", "3.00");
+    std::string lista, wiersze;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{Enter}{wait 1}i{wait 1}")
+        .then([&] { wiersze = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    statistics::STATYS_USLUGI();
+    EXPECT_NE(lista.find("USLUGA KSERO                  │    14.000│        7.00"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("PRANIE"), std::string::npos) << lista;
+    EXPECT_EQ(lista.find("MLEKO"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("│        7.00"), std::string::npos) << lista;
+    EXPECT_LT(wiersze.find("2024.03.05│    10.000│     0.50│       5.00"), wiersze.find("2024.03.06│     4.000"))
+        << wiersze;
 }
 
 }  // namespace

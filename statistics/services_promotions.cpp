@@ -1,0 +1,282 @@
+#include "statistics/services_promotions.h"
+
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/dates.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_fields.h"
+#include "core/table_printer.h"
+#include "core/text_helpers.h"
+#include "sales/receipt_lists.h"
+#include "stock/analysis_kit.h"
+#include "stock/table_place.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <map>
+
+namespace torva::statistics {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+using core::ALLTRIM;
+using core::Decimal;
+using core::pad_left;
+using core::pad_right;
+
+std::optional<std::vector<Usluga>> uslugi(const sys::Date& od, const sys::Date& do_) {
+    const auto& r = core::rs();
+    stock::TabeleAnalizy tab;
+    xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+    xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
+    if (!ma || !ob) return std::nullopt;
+    std::map<int, Usluga> karty;  // by code
+    {
+        const int f_kod = ma->field_or_throw("KOD"), f_n = ma->field_or_throw("NAZWA");
+        stock::Polozenie p(*ma);
+        ma->set_order(0);
+        for (ma->go_top(); !ma->eof(); ma->skip())
+            if (!ma->deleted() && stock::kod_uslugi(ma->raw(f_kod)))
+                karty.emplace(std::stoi(ALLTRIM(ma->raw(f_kod))), Usluga{ma->text(f_kod), ma->text(f_n), {0, 3}, {0, 2}, {}});
+    }
+    {
+        const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_il = ob->field_or_throw("ILOSC"),
+                  f_cd = ob->field_or_throw("CENA_D");
+        const std::string k_od = od.text(), k_do = do_.text();
+        stock::Polozenie p(*ob);
+        ob->set_order(0);
+        for (ob->go_top(); !ob->eof(); ob->skip()) {
+            if (!stock::kod_uslugi(ob->raw(f_kod))) continue;
+            const std::string_view d = ob->raw(f_d);
+            if (d < k_od || d > k_do) continue;
+            auto it = karty.find(std::stoi(ALLTRIM(ob->raw(f_kod))));
+            if (it == karty.end()) continue;
+            const Decimal il = Decimal::from_field(*ob, f_il), c = Decimal::from_field(*ob, f_cd);
+            const Decimal w = (il * c).rounded(2);
+            it->second.ilosc += il;
+            it->second.wartosc += w;
+            if (!il.is_zero()) it->second.wiersze.push_back({std::string(d), il, c, w});
+        }
+    }
+    std::vector<Usluga> w;
+    for (auto& [k, u] : karty) {
+        if (u.ilosc.is_zero()) continue;
+        std::stable_sort(u.wiersze.begin(), u.wiersze.end(),
+                         [](const WierszUslugi& a, const WierszUslugi& b) { return a.data < b.data; });
+        w.push_back(std::move(u));
+    }
+    return w;
+}
+
+std::optional<std::vector<ParagonPromocji>> paragony_powyzej(const sys::Date& dzien, const Decimal& limit) {
+    const auto& r = core::rs();
+    stock::TabeleAnalizy tab;
+    xbase::Table* h = tab.otworz(r.SCIEZKA + "HISTORIA", "HISTORIA");
+    if (!h) return std::nullopt;
+    const int f_d = h->field_or_throw("DATA"), f_k = h->field_or_throw("KASA"), f_p = h->field_or_throw("PARAGON"),
+              f_w = h->field_or_throw("WARTOSC"), f_s = h->field_or_throw("STER");
+    const std::string d = dzien.text();
+    struct Linia {
+        std::string kasa, paragon;
+        std::uint32_t rekord;
+        Decimal wartosc;
+    };
+    std::vector<Linia> linie;
+    {
+        stock::Polozenie p(*h);
+        h->set_order(0);
+        for (h->go_top(); !h->eof(); h->skip()) {
+            if (h->deleted() || h->raw(f_d) != d) continue;
+            linie.push_back({std::string(h->raw(f_k)), std::string(h->raw(f_p)), h->recno(),
+                             ALLTRIM(h->raw(f_s)).empty() ? Decimal::from_field(*h, f_w) : Decimal(0, 2)});
+        }
+    }
+    // register and receipt order, the lines of a receipt in their order
+    std::stable_sort(linie.begin(), linie.end(), [](const Linia& a, const Linia& b) {
+        return a.kasa != b.kasa ? a.kasa < b.kasa : pad_left(ALLTRIM(a.paragon), 4) < pad_left(ALLTRIM(b.paragon), 4);
+    });
+    std::vector<ParagonPromocji> w;
+    for (std::size_t i = 0; i < linie.size();) {
+        ParagonPromocji p{linie[i].kasa, linie[i].paragon, {0, 2}, linie[i].rekord};
+        std::size_t j = i;
+        for (; j < linie.size() && linie[j].kasa == p.kasa && linie[j].paragon == p.paragon; ++j) p.kwota += linie[j].wartosc;
+        if (p.kwota > limit) w.push_back(std::move(p));
+        i = j;
+    }
+    if (linie.empty()) return std::vector<ParagonPromocji>{};
+    return w;
+}
+
+namespace {
+
+std::string P(std::string_view v) { return std::string(v); }
+const std::string kKrP = P("│"_mz);
+
+// SZCZ_US: a service's rows; d, i and w sort by date, quantity and value.
+void SZCZ_US(Usluga u) {
+    int start = 1;
+    for (;;) {
+        std::vector<std::string> w;
+        for (const auto& x : u.wiersze)
+            w.push_back(stock::data_pokaz(x.data) + kKrP + x.ilosc.str(10, 3) + kKrP + x.cena.str(9, 2) + kKrP +
+                        x.wartosc.str(11, 2));
+        const auto wb = stock::lista(6, 18, 20, 62, P("   DATA        ILOŚĆ      CENA     WARTOŚĆ"_mz), w,
+                                     P("D:Wg daty  I:Wg ilości  W:Wg wartości  F10:Powrót"_mz),
+                                     {'d', 'D', 'i', 'I', 'w', 'W'}, start);
+        const int k = wb.klawisz >= 'A' && wb.klawisz <= 'Z' ? wb.klawisz + 32 : wb.klawisz;
+        if (k == 'd' || k == 'i' || k == 'w') {
+            std::stable_sort(u.wiersze.begin(), u.wiersze.end(), [&](const WierszUslugi& a, const WierszUslugi& b) {
+                return k == 'd' ? a.data < b.data : k == 'i' ? a.ilosc > b.ilosc : a.wartosc > b.wartosc;
+            });
+            start = 1;
+            continue;
+        }
+        if (wb.pozycja == 0) return;
+        start = wb.pozycja;
+    }
+}
+
+}  // namespace
+
+void STATYS_USLUGI() {
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(0, P(" WYKONANE USŁUGI "_mz));
+    sys::Date od, do_;
+    if (!stock::okres(3, od, do_)) {
+        core::REST_EK(zapis);
+        return;
+    }
+    const auto u = uslugi(od, do_);
+    if (!u) {
+        core::REST_EK(zapis);
+        return;
+    }
+    if (u->empty()) {
+        core::KOMUNIK({P("Brak danych w tym okresie")});
+        core::REST_EK(zapis);
+        return;
+    }
+    Decimal razem{0, 2};
+    std::vector<std::string> w;
+    for (const auto& x : *u) {
+        razem += x.wartosc;
+        w.push_back(pad_right(x.nazwa, 30).substr(0, 30) + kKrP + x.ilosc.str(10, 3) + kKrP + x.wartosc.str(12, 2));
+    }
+    const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
+    auto& s = console::console().screen();
+    int start = 1;
+    for (;;) {
+        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
+        s.put(20, 12, pad_right(P("Razem wartość"_mz), 41) + kKrP + razem.str(12, 2), console::parse_colour("GR+/N"));
+        // F_USLUGI
+        const auto wb = stock::lista(
+            3, 11, 18, 68, P("        Nazwa usługi              Ilość      Wartość"_mz), w,
+            P("ENTER:Szczegóły tej pozycji :F5:Wydruk zestawienia    :F10:Koniec i powrót do MENU"_mz), {key::F5}, start);
+        if (wb.klawisz == key::F5) {
+            core::TabelaDoDruku d;
+            d.naglowek = {{P("VEDUV Nr ") + std::to_string(core::rs().NRMAG)}};
+            d.tytul = P("USŁUGI W OKRESIE "_mz) + okres;
+            d.tytuly_kolumn = {{P("Nazwa usługi"_mz)}, {P("Ilość"_mz)}, {P("Wartość"_mz)}};
+            d.wiersze = w;
+            d.sumy = {{"RAZEM", "", razem.str(12, 2)}};
+            core::DRUKUJ_TAB(d);
+            continue;
+        }
+        if (wb.pozycja == 0) break;
+        start = wb.pozycja;
+        SZCZ_US((*u)[static_cast<std::size_t>(wb.pozycja - 1)]);
+    }
+    core::REST_EK(zapis);
+}
+
+namespace {
+
+// The lottery tickets, six to a row of boxes.
+void losy(const std::vector<ParagonPromocji>& p, const sys::Date& dzien) {
+    core::TabelaDoDruku d;
+    d.naglowek = {{"Z"}};
+    d.tytul = P("LOSY ") + stock::data_pokaz(dzien);
+    d.wierszy_na_stronie = 60;
+    d.bez_numerow = true;
+    for (std::size_t i = 0; i < p.size(); i += 6) {
+        std::string l1, l2, l3;
+        for (std::size_t j = i; j < std::min(p.size(), i + 6); ++j) {
+            l1 += kKrP + pad_right(stock::data_pokaz(dzien), 11);
+            l2 += kKrP + pad_right("PARAG. " + ALLTRIM(p[j].paragon), 11);
+            l3 += kKrP + pad_right("KASA " + ALLTRIM(p[j].kasa), 11);
+        }
+        d.wiersze.push_back(l1 + kKrP);
+        d.wiersze.push_back(l2 + kKrP);
+        d.wiersze.push_back(l3 + kKrP);
+        d.wiersze.push_back(std::string(l1.size() + 1, '-'));
+    }
+    core::DRUKUJ_TAB(d);
+}
+
+}  // namespace
+
+void PROMOCJE() {
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
+    core::SROD(0, P(" (48) TYPOWANIE PARAGONÓW DO PROMOCJI "_mz));
+    auto& s = console::console().screen();
+    sys::Date dzien = sys::today();
+    std::int64_t limit = 0;
+    {
+        // ZMIENIAJ_DATE: the day and the lower limit (not included).
+        s.put(4, 20, P(" Z DNIA "), console::parse_colour("W+/B"));
+        s.put(5, 20, P("POWYŻEJ KWOTY "_mz), console::parse_colour("W+/B"));
+        std::vector<console::Field> f{console::Field::day(4, 28, dzien), console::Field::numeric(5, 34, limit, 2, "99999.99")};
+        if (!console::read_form(f).saved || dzien.empty()) {
+            core::REST_EK(zapis);
+            return;
+        }
+    }
+    auto p = paragony_powyzej(dzien, Decimal(limit, 2));
+    if (!p) {
+        core::REST_EK(zapis);
+        return;
+    }
+    if (p->empty()) {
+        core::KOMUNIK({P("Brak danych o paragonach"), P("z dnia ") + stock::data_pokaz(dzien)});
+        core::REST_EK(zapis);
+        return;
+    }
+    int start = 1;
+    for (;;) {
+        std::vector<std::string> w;
+        for (std::size_t i = 0; i < p->size(); ++i)
+            w.push_back(pad_left(std::to_string(i + 1), 4) + kKrP + pad_left(ALLTRIM((*p)[i].kasa), 4) + kKrP +
+                        pad_left(ALLTRIM((*p)[i].paragon), 7) + kKrP + (*p)[i].kwota.str(10, 2));
+        s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
+        core::SROD(1, " " + stock::data_pokaz(dzien) + " ");
+        // PROMO
+        const auto wb = stock::lista(2, 22, 20, 56, P(" L.p  KASA PARAGON   KWOTA"), w,
+                                     P("ENTER:Paragon :F2:Wydruk losów :F5:Układ wg kas :F7:Wg wartości par.:F10:Powrót"_mz),
+                                     {key::F2, key::F5, key::F7}, start);
+        if (wb.klawisz == key::F5 || wb.klawisz == key::F7) {
+            std::stable_sort(p->begin(), p->end(), [&](const ParagonPromocji& a, const ParagonPromocji& b) {
+                if (wb.klawisz == key::F7) return a.kwota > b.kwota;
+                return a.kasa != b.kasa ? a.kasa < b.kasa : pad_left(ALLTRIM(a.paragon), 4) < pad_left(ALLTRIM(b.paragon), 4);
+            });
+            start = 1;
+            continue;
+        }
+        if (wb.klawisz == key::F2) {
+            losy(*p, dzien);
+            continue;
+        }
+        if (wb.pozycja == 0) break;
+        start = wb.pozycja;
+        stock::TabeleAnalizy tab;
+        xbase::Table* h = tab.otworz(core::rs().SCIEZKA + "HISTORIA", "HISTORIA");
+        if (!h) continue;
+        h->go((*p)[static_cast<std::size_t>(wb.pozycja - 1)].rekord);
+        sales::ELEMENTY_PARAGONU();
+    }
+    core::REST_EK(zapis);
+}
+
+}  // namespace torva::statistics
