@@ -170,7 +170,7 @@ std::optional<std::array<std::string, 4>> wybierz(const std::vector<std::string>
         }
         s.put(7, 6, glowki(sloty), console::parse_colour("W+/B"));
         const auto wb = stock::lista(1, 1, 6, 28, "", w,
-                                     Z("ENTER:Typowanie do zestawienia :F2:Wykonaj zestawienie   :F10:Powrót do MENU"),
+                                     Z("ENTER:Typowanie do zestawienia :F2:Wykonaj zestawienie   :F10:Powrót do MENU"_mz),
                                      {key::F2}, start);
         if (wb.klawisz == key::F2) return sloty;
         if (wb.pozycja == 0) return std::nullopt;

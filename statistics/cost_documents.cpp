@@ -160,7 +160,7 @@ void KOSZTY_SZCZEGOLY(const RodzajKosztow& rk, const std::string& okres) {
                                         console::parse_colour("GR+/N"));
         const auto wb = stock::lista(
             4, 12, 18, 67, K("   DATA     DOWÓD         ZAKUP        DETAL"_mz), w,
-            K("ENTER:Pozycje tego dowodu    :F2:Wydruk zestawienia     :F10:Koniec i powrót"), {key::F2}, start);
+            K("ENTER:Pozycje tego dowodu    :F2:Wydruk zestawienia     :F10:Koniec i powrót"_mz), {key::F2}, start);
         if (wb.klawisz == key::F2) {
             core::TabelaDoDruku d;
             d.naglowek = {{"Z"}};

@@ -260,7 +260,7 @@ void obroty_karty(const KartaWolna& k) {
             kto.push_back(sprzedaz ? std::string() : (ro == "c" || ro == "C") ? B("ZMIANA CEN") : ALLTRIM(ob->raw(f_t)));
         }
     }
-    stock::lista(4, 8, 19, 72, " " + ALLTRIM(k.nazwa), w, B("F10:Powrót"), {}, static_cast<int>(w.size()),
+    stock::lista(4, 8, 19, 72, " " + ALLTRIM(k.nazwa), w, B("F10:Powrót"_mz), {}, static_cast<int>(w.size()),
                  [&](int p) {
                      console::console().screen().put(21, 10, pad_right(kto[static_cast<std::size_t>(p - 1)], 30),
                                                      console::parse_colour("W+/N"));
@@ -293,7 +293,7 @@ void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
         core::SROD(1, " " + ALLTRIM(g.nazwa) + " ");
         const auto wb = stock::lista(
             2, 1, 19, 78, B("  KOD│NAZWA                     │      STAN│     CENA│    WARTOŚĆ│      DNI"_mz), w,
-            bez_sprzedazy_ ? B("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F10:Koniec i powrót")
+            bez_sprzedazy_ ? B("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F10:Koniec i powrót"_mz)
                            : B("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F9:Bez sprzedaży  :F10:Koniec i powrót"_mz),
             bez_sprzedazy_ ? std::vector<int>{key::F2} : std::vector<int>{key::F2, key::F9}, start,
             [&](int p) {
@@ -321,7 +321,7 @@ void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
             if (h.empty()) core::KOMUNIK({B("Brak takich kartotek")});
             else
                 stock::lista(4, 6, 19, 74, B("            NAZWA              │      STAN│     CENA│    WARTOŚĆ"_mz), h,
-                             B("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"));
+                             B("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"_mz));
             continue;
         }
         if (wb.pozycja == 0) return;
