@@ -6,6 +6,7 @@
 #include "core/screen_kit.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
+#include "statistics/choosers.h"
 #include "statistics/station_table.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
@@ -245,7 +246,12 @@ void DOSTAWY_TOWAROW() {
     auto& r = core::rs();
     const bool byl_odczyt = r.ODCZYT_KAS.lista;
     r.ODCZYT_KAS.lista = false;
-    std::optional<DostawyTowarow> d = policz_dostawy(od, do_, *zakres);
+    std::optional<DostawyTowarow> d;
+    {
+        core::SavedArea obliczanie = CZEKAJ(20, " OBLICZANIE");
+        d = policz_dostawy(od, do_, *zakres);
+        core::REST_EK(obliczanie);
+    }
     if (!d) {
         r.ODCZYT_KAS.lista = byl_odczyt;
         core::REST_EK(zapis);
