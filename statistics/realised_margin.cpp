@@ -379,7 +379,31 @@ void SPRZEDAZ_MARZA() {
             m->uklad == 1 ? S(" Nr   Nazwy grupy towarów    Sprzedaż   % udz.    Marża    % mar. % udz."_mz)
                           : S(" Lp        Dostawca          Sprzedaż   % udz.    Marża    % mar. % udz."_mz),
             wiersze, S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
-            {key::Left, key::Right, key::F2, klawisz_podzialu, klawisz_podzialu + 32}, start);
+            {key::Left, key::Right, key::F2, klawisz_podzialu, klawisz_podzialu + 32}, start,
+            [&](int p) {
+                // The position and the sums of lines 1 to p; by groups the number
+                // of suppliers of the line's items instead of the label.
+                Decimal sp{0, 2}, mr{0, 2};
+                for (int i = 0; i < p; ++i) {
+                    sp += m->linie[static_cast<std::size_t>(i)].sprzedaz;
+                    mr += m->linie[static_cast<std::size_t>(i)].marza;
+                }
+                const LiniaMarzy& l = m->linie[static_cast<std::size_t>(p - 1)];
+                const std::size_t ile = podzial_marzy(l, m->uklad).size();
+                const std::string etykieta = m->uklad == 1 ? S("ILOŚĆ DOSTAWCÓW "_mz) + std::to_string(ile)
+                                                           : S("RAZEM DO POZYCJI ") + std::to_string(p);
+                s.put(20, 3,
+                      pad_right(" " + std::to_string(p) + "/" + std::to_string(m->linie.size()) + " " + etykieta, 26) +
+                          kKreska + sp.str(12, 2) + kKreska + Decimal::divide(sp * kSto, m->sprzedaz, 2).str(6, 2) +
+                          kKreska + mr.str(11, 2) + kKreska + Decimal::divide(mr * kSto, sp, 2).str(6, 2) + kKreska +
+                          Decimal::divide(mr * kSto, m->marza, 2).str(6, 2),
+                      console::parse_colour("W+/N"));
+                if (m->uklad == 2) {
+                    const std::string g = ile == 1 ? S("GRUPA ") + ALLTRIM(l.pozycje.front().grupa)
+                                                   : S("W ILU GRUPACH TOWARY ") + std::to_string(ile) + S("   G Zestaw. w jakich grupach");
+                    s.put(22, 3, pad_right(g, 60), console::parse_colour("W+/N"));
+                }
+            });
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 6)) % 7;
             start = 1;

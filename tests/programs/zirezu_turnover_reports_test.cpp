@@ -116,6 +116,8 @@ TEST_F(ZirezuMarza, AllGroupsWithSharesItemsAndBreakdown) {
         << grupy;
     EXPECT_EQ(grupy.find("WARZYWA"), std::string::npos) << grupy;
     EXPECT_NE(grupy.find("│       69.00│100.00│      17.10│ 24.78│100.00"), std::string::npos) << grupy;
+    EXPECT_NE(grupy.find(" 1/2 ILOŚĆ DOSTAWCÓW 2    │       49.00│ 71.01│      13.58│ 27.71│ 79.42"), std::string::npos)
+        << grupy;
     EXPECT_TRUE(robocza);
     EXPECT_NE(towary.find("MLEKO                     │    10.000│      29.00│      3.58│  12.34│  26.36"),
               std::string::npos)
