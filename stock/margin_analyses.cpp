@@ -62,6 +62,9 @@ std::optional<PozaMarza> poza_marza(Decimal dolna, Decimal gorna, bool z_kodem) 
     if (!ma) return std::nullopt;
     const bool wg_zakupu = sys::file_exists(sys::resolve_path("C_ZAKUP.DBF"));
     Polozenie p(*ma);
+    // One read lock of the index for the whole walk instead of a pair at
+    // every step (nothing is written under it).
+    const xbase::Table::ReadBatch razem(*ma);
     PozaMarza w;
     const int fr = ma->field_or_throw("RODZAJT"), fk2 = ma->field_or_throw("ILOSCK2"), fdz = ma->field_index("DZISIAJ"),
               fkk = ma->field_or_throw("KOD_KASA"), fz = ma->field_or_throw("CENA_Z"), fd = ma->field_or_throw("CENA_D"),
