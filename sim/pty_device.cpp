@@ -1,6 +1,7 @@
 #include "sim/pty_device.h"
 
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -68,9 +69,14 @@ void PtyDevice::send(std::string_view bytes) {
 
 void PtyDevice::serve() {
     char buf[512];
+    auto last = std::chrono::steady_clock::now();
     while (running_) {
         pollfd p{master_, POLLIN, 0};
         int r = ::poll(&p, 1, 20);
+        const auto now = std::chrono::steady_clock::now();
+        const long stall = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        if (stall > longest_stall_ms_) longest_stall_ms_ = stall;
+        last = now;
         if (r <= 0 || !(p.revents & POLLIN)) continue;
         ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) continue;

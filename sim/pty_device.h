@@ -29,6 +29,14 @@ public:
     void start();
     void stop();
 
+    // The longest time (ms) the device's thread went without looking at the
+    // line since start() or reset_stall(). It looks every 20 ms when the
+    // machine lets it; a stall near a program's answer time-out (200 ms for
+    // the collectors) means the device answered late because the machine
+    // held it back, not because of the program.
+    long longest_stall_ms() const { return longest_stall_ms_; }
+    void reset_stall() { longest_stall_ms_ = 0; }
+
 protected:
     // Called on the device thread, with the device's lock held.
     virtual void on_bytes(std::string_view bytes, int line_speed) = 0;
@@ -44,6 +52,7 @@ private:
     int slave_ = -1;
     std::string path_;
     std::atomic<bool> running_{false};
+    std::atomic<long> longest_stall_ms_{0};
     std::thread thread_;
 };
 

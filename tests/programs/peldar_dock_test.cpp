@@ -69,12 +69,20 @@ TEST_F(DockRun, SendTasksDeliverTheFileAtEitherDockSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start_dock(c.dock_speed);
-        write_file(c.source, kSource);
-        write_file("INFO/BLAD.KOL", "old failure");
-        EXPECT_EQ(run({c.task, "2", c.dir_argument}), 0);
-        // "OVER" is not answered: the dock may still be reading it.
-        EXPECT_TRUE(eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10)));
+        int status = -1;
+        bool over = false;
+        for (int n = 1;; ++n) {
+            std::filesystem::remove("peldar.log");
+            start_dock(c.dock_speed);
+            write_file(c.source, kSource);
+            write_file("INFO/BLAD.KOL", "old failure");
+            status = run({c.task, "2", c.dir_argument});
+            // "OVER" is not answered: the dock may still be reading it.
+            over = eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10));
+            if (device_kept_up(*dock, n)) break;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(over);
         auto files = dock->received_files();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0], kSent);

@@ -130,7 +130,14 @@ TEST_F(Pt630Run, FetchStoresTheTerminalsFileAndKeepsIt) {
     lines[1].replace(20, 6, std::string("MĄKA\\X"_mz));
     const std::string content = sim::sheet_file(lines);
     terminal.put_file("PT630D.TXT", content);
-    EXPECT_EQ(run({"5", "2", "SYSTEM_SKLEP"}), 0);
+    int status = -1;
+    for (int n = 1;; ++n) {
+        std::filesystem::remove("KOLEKTOR.RUX");
+        terminal.reset_stall();
+        status = run({"5", "2", "SYSTEM_SKLEP"});
+        if (device_kept_up(terminal, n)) break;
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("KOLEKTOR.RUX"), content);
     EXPECT_TRUE(terminal.file("PT630D.TXT").has_value());
     EXPECT_FALSE(std::filesystem::exists("recorder.txt"));

@@ -93,4 +93,17 @@ bool eventually(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) 
     return ready();
 }
 
+// A run against a simulated collector on a pseudo-terminal is judged only
+// when the machine let the simulator keep up: the collectors' programs give
+// an answer 200 ms, and a run in which the simulator's thread was held back
+// for half of that (a machine loaded far past its cores) is made again, up to
+// kRunsOnALoadedMachine runs; the last one is judged whatever its stall.
+constexpr long kLongestFairStallMs = 100;
+constexpr int kRunsOnALoadedMachine = 5;
+
+template <typename Device>
+bool device_kept_up(const Device& device, int run) {
+    return device.longest_stall_ms() < kLongestFairStallMs || run >= kRunsOnALoadedMachine;
+}
+
 }  // namespace torva::peldar::testing
