@@ -6,6 +6,8 @@
 
 #include "core/decimal.h"
 #include "core/print_job.h"
+#include "catalogue/contractors.h"
+#include "console/chooser.h"
 #include "invoicing/sales_invoice.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
@@ -579,6 +581,41 @@ TEST_F(ZirezuFaktura, DiscountLayout) {
     const std::string d = wydruk();
     EXPECT_NE(d.find("      9.99       29.97      3.00       26.97 23%"), std::string::npos) << d;
     EXPECT_NE(d.find("RABAT"), std::string::npos) << d;
+}
+
+
+// F5 of the new contractor's box (the contractor window's F2, an external
+// contractor) fills the full name, address and tax number from the
+// registry's stand-in; the number is 13 wide there.
+TEST_F(ZirezuFaktura, RegistryLookUpFromTheContractorBox) {
+    fs::create_directories(dir_ / "srv");
+    torva::testing::HttpsServer serwer(dir_ / "srv");
+    serwer.put("/api/search/nip/1234563218?date=2026-03-10",
+               {R"({"result":{"subject":{"name":"BETA SP. Z O.O.","workingAddress":"RADOMSKA 7, 26-600 RADOM"}}})", 0});
+    ::setenv("TORVA_CA_BUNDLE", serwer.ca().c_str(), 1);
+    ::setenv("TORVA_REJESTR_NIP", serwer.url("/api/search/nip/").c_str(), 1);
+    core::obszary().select(0);
+    core::OpcjeOtwarcia o;
+    o.indeks = true;
+    o.interaktywnie = false;
+    ASSERT_TRUE(core::OTWORZ_DBF("DOSTAWCA", true, 1, o));
+    xbase::Table& t = *core::obszary().table("DOSTAWCA");
+    t.set_order("NAZWADOS");
+    t.go_top();
+    catalogue::okno_kontrahentow() = {};
+    catalogue::laduj_okno_kontrahentow();
+    klawisze().parse("{F2}beta{Enter}{Down}{Enter}BETA{Enter}{F5}1234563218{Enter}{wait 1}{Enter}{Enter}{Enter}{Enter}");
+    console::ListChooserOptions lo;
+    lo.handler_fn = catalogue::ODB;
+    const int wybor = console::list_chooser(console::Region{5, 2, 11, 30}, catalogue::okno_kontrahentow().wiersze, lo);
+    EXPECT_EQ(wybor, 1) << ekran();
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    t.go(catalogue::okno_kontrahentow().wybrany);
+    EXPECT_EQ(core::ALLTRIM(t.text(t.field_or_throw("NAZWAODB"))), "BETA SP. Z O.O.");
+    EXPECT_EQ(core::ALLTRIM(t.text(t.field_or_throw("ADRES"))), "26-600 RADOM, RADOMSKA 7");
+    EXPECT_EQ(core::ALLTRIM(t.text(t.field_or_throw("NUMER"))), "1234563218");
+    core::obszary().close_all();
+    for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP"}) ::unsetenv(z);
 }
 
 }  // namespace
