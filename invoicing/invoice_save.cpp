@@ -8,6 +8,7 @@
 #include "sys/fault.h"
 #include "xbase/table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace torva::invoicing {
@@ -269,7 +270,11 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
             if (byl < Decimal::whole(f.nr)) ustaw_pole(nr, "FAKTURA", static_cast<std::int64_t>(f.nr));
             punkt("faktura:licznik", nr);
             xbase::Table& h = *tabela("HISTORIA");
-            for (std::uint32_t r : f.rekordy) {
+            // In record order: the marks go to the file front to back.
+            std::vector<std::uint32_t> rekordy = f.rekordy;
+            std::sort(rekordy.begin(), rekordy.end());
+            rekordy.erase(std::unique(rekordy.begin(), rekordy.end()), rekordy.end());
+            for (std::uint32_t r : rekordy) {
                 if (r < 1 || r > h.record_count()) continue;
                 h.go(r);
                 ustaw_pole(h, "NUMER_FA", f.numer);

@@ -618,5 +618,39 @@ TEST_F(ZirezuFaktura, RegistryLookUpFromTheContractorBox) {
     for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP"}) ::unsetenv(z);
 }
 
+
+// F10 at the paper prompt of the second copy: the invoice was saved with
+// its first copy, so it still becomes an e-invoice (e-invoices on).
+TEST_F(ZirezuFaktura, F10BetweenCopiesStillMakesTheEinvoice) {
+    firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}, {"IDENT", "NIP"}, {"NUMER", "5260250274"},
+           {"EKOD_P", "00-950"}, {"EMIEJSCE", "WARSZAWA"}, {"EULICA", "DLUGA"}, {"ENR_DOMU", "15"}});
+    {
+        auto t = xbase::Table::open(dir_ / "ODBIORCA.DBF", {false, false}).table;
+        t->go(1);
+        t->set_text(t->field_or_throw("NUMER"), "1234563218");
+        t->set_text(t->field_or_throw("EKOD_P"), "12-345");
+        t->set_text(t->field_or_throw("EMIEJSCE"), "KOLNO");
+        t->set_text(t->field_or_throw("ENR_DOMU"), "7");
+    }
+    std::ofstream("KSEF_UST.DBF");
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    std::string papier;
+    klawisze()
+        .parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{wait 1}{wait 1}")
+        .then([&] { papier = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(2), 10);
+    fs::remove("KSEF_UST.DBF");
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(papier.find("Ustaw papier do wykonania 2"), std::string::npos) << papier;
+    EXPECT_NE(papier.find("egzemplarza faktury"), std::string::npos) << papier;
+    EXPECT_EQ(ile("FAKTURY.DBF"), 1u);
+    bool jest = false;
+    for (const auto& p : fs::recursive_directory_iterator(dir_))
+        if (p.path().extension() == ".XML" && p.path().filename().string().find("S1_1") != std::string::npos) jest = true;
+    EXPECT_TRUE(jest) << "the e-invoice of S1/1";
+    EXPECT_FALSE(invoicing::DRUKOWANIE()) << "not printed to the end";
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
