@@ -79,7 +79,8 @@ TEST_F(Contractors, ASymbolHeldByAnotherContractorAndTheNextNumber) {
 }
 
 // F2 in the window registers an external contractor: name, kind, symbol,
-// then the full data, where F5 (the registry look-up) is not available yet.
+// then the full data, where F5 says that the function is not available while
+// no registry look-up is installed (ZIREZU installs the invoicing's).
 TEST_F(Contractors, F2RegistersAContractor) {
     kontrahent("00003", "ALFA", "ALFA", "1");
     t_->set_order("NAZWADOS");
