@@ -177,7 +177,8 @@ void sklepy_skomputeryzowane(const Pozycja&) {
             core::KOMUNIK({std::string("Trwa połączenie."_mz), "Stacja " + duze(l.zajete_przez)});
             return;
         }
-        wywolaj("KOPIUJ_ZIREZU", "TT");
+        // The flags: ask, unattended, send, first (exchange/package_transfer.h).
+        wywolaj("KOPIUJ_ZIREZU", "TFFT");
         core::obszary().close_all();
         return;
     }
@@ -191,7 +192,7 @@ void sklepy_skomputeryzowane(const Pozycja&) {
         Lacze l = zablokuj_lacze(r.TAB_S[i].numer);
         if (!l.ok) continue;
         if (sklep_osiagalny()) {
-            wywolaj("KOPIUJ_ZIREZU", std::string(wybor == 2 ? "T" : "F") + (pierwszy ? "T" : "F"));
+            wywolaj("KOPIUJ_ZIREZU", std::string("FF") + (wybor == 2 ? "T" : "F") + (pierwszy ? "T" : "F"));
             pierwszy = false;
         }
         core::obszary().close_all();

@@ -351,7 +351,7 @@ TEST_F(ZirezuSkomputeryzowane, AllShopsServeTheShopsThisStationReaches) {
     // All shops, then " Wysyłka danych ".
     klawisze().parse("{Ctrl+F2}{Down}{Enter}");
     wykonaj(menu_glowne(), 14);
-    EXPECT_EQ(wywolania, (std::vector<std::string>{"TT@1", "TF@3"}));
+    EXPECT_EQ(wywolania, (std::vector<std::string>{"FFTT@1", "FFTF@3"}));
     EXPECT_TRUE(klawisze().empty());
     auto l = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
     l.table->go(3);

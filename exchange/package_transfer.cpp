@@ -1,0 +1,506 @@
+#include "exchange/package_transfer.h"
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/archives.h"
+#include "core/choosers.h"
+#include "core/close_data.h"
+#include "core/date_dialog.h"
+#include "core/file_lines.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/station.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "devices/driver_file.h"
+#include "exchange/package_merge.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace torva::exchange {
+
+namespace fs = std::filesystem;
+using namespace torva::text::literals;
+
+namespace {
+
+constexpr std::uint64_t kLimitOdpowiedziMs = 600'000;
+
+core::RunState& rs() { return core::rs(); }
+
+std::string ustawienie(const char* nazwa, const char* domyslny) {
+    const char* p = std::getenv(nazwa);
+    return p && *p ? std::string(p) : std::string(domyslny);
+}
+
+bool ekran(bool bez_ekranu) {
+    return !bez_ekranu && console::has_console() && !core::screen_kit().unattended;
+}
+
+void napisz(int wiersz, int kolumna, const std::string& tekst, const char* kolor = "W+/B") {
+    if (!console::has_console()) return;
+    console::console().screen().put(wiersz, kolumna, tekst, console::parse_colour(kolor));
+    console::console().refresh();
+}
+
+void komunikat(bool bez_ekranu, std::vector<std::string> linie) {
+    if (ekran(bez_ekranu)) core::KOMUNIK(linie);
+}
+
+std::string czytaj_plik(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+void usun(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+std::string duze(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 128) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "S_1/" -> "S_1\": the form of a directory in the command texts.
+std::string z_ukosnikami(std::string s) {
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+// The link of this station in the shop's KONFIG.DBF and its LUNDIREX switch.
+struct Lacze {
+    bool jest = false;
+    std::string tekst;
+    bool lundirex = false;
+};
+
+Lacze lacze_sklepu(const fs::path& sklep) {
+    Lacze l;
+    auto o = xbase::Table::open(sklep / "KONFIG.DBF", {.shared = true, .read_only = true});
+    if (!o.table) return l;
+    xbase::Table& t = *o.table;
+    t.go_top();
+    l.jest = true;
+    l.tekst = duze(devices::czytaj_konfig(t, rs().XSTACJA).kolumna_stacji);
+    const int f = t.field_index("LUNDIREX");
+    l.lundirex = f >= 0 && !t.eof() && core::ALLTRIM(t.text(f)) == "T";
+    t.close();
+    return l;
+}
+
+// The shop's data directory as this station sees it: the LOKAL of the row of
+// LOKALIZ.DBF whose STACJA is this station's name (any letter case).
+std::optional<fs::path> lokalizacja(const fs::path& sklep) {
+    auto o = xbase::Table::open(sklep / "LOKALIZ.DBF", {.shared = true, .read_only = true});
+    if (!o.table) return std::nullopt;
+    xbase::Table& t = *o.table;
+    const int fs_ = t.field_index("STACJA"), fl = t.field_index("LOKAL");
+    if (fs_ < 0 || fl < 0) return std::nullopt;
+    const std::string stacja = duze(rs().XSTACJA);
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (t.deleted()) continue;
+        if (duze(core::ALLTRIM(t.text(fs_))) != stacja) continue;
+        const std::string lokal = core::ALLTRIM(t.text(fl));
+        if (lokal.empty()) return std::nullopt;
+        return sys::resolve_path(z_ukosnikami(lokal));
+    }
+    return std::nullopt;
+}
+
+// The step list of a network fetch and the marker on the step under way.
+const std::vector<std::string>& kroki_sieci() {
+    static const std::vector<std::string> k{
+        std::string(" ■  NAWIĄZYWANO POŁĄCZENIE"_mz),  std::string("    OCZEKIWANIE NA DECYZJĘ"_mz),
+        std::string("    KOPIOWANIE KARTOTEK"_mz),     std::string("    KOPIOWANIE KODÓW KRESKOW."_mz),
+        std::string("    KOPIOWANIE PARAGONÓW"_mz),    std::string("    KOPIOWANIE DOKUMENTÓW"_mz),
+        std::string("    PRZENOSZENIE DANYCH"_mz)};
+    return k;
+}
+
+void pokaz_kroki_sieci(bool powtorka, int biezacy) {
+    if (powtorka) {
+        napisz(6, 20, std::string("     POWTÓRKA TRANSMISJI"_mz));
+        napisz(8, 20, std::string("    PRZENOSZENIE DANYCH"_mz), "W+/R");
+        return;
+    }
+    napisz(5, 20, std::string("CZYNNOŚĆ WYKONYWANA W SKLEPIE"_mz));
+    const auto& k = kroki_sieci();
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        std::string w = k[i];
+        if (i > 0) w.replace(0, 3, static_cast<int>(i) == biezacy ? " =>" : "   ");
+        napisz(7 + static_cast<int>(i), 20, w, static_cast<int>(i) == biezacy ? "W+/R" : "W+/B");
+    }
+}
+
+// The back-data period: two dates, the end at most 7 days after the start.
+bool okres(std::string& od, std::string& do_) {
+    napisz(2, 10, std::string(" IMPORT ZALEGŁYCH DANYCH Z SYSTEMU "_mz) + "\"VEDUV\" ");
+    napisz(4, 10, " OKRES OD            DO            ");
+    core::Date p = *core::STOD(sys::today().text());
+    if (!core::USTAL_DATE(p, std::string("Wpisz początkową datę okresu do dołączenia"_mz))) return false;
+    while (true) {
+        core::Date k = p;
+        if (!core::USTAL_DATE(k, std::string("Wpisz koniec okresu (okres nie może być dłuższy niż 7 dni)"_mz)))
+            return false;
+        if (okres_dozwolony(core::DTOS(p), core::DTOS(k))) {
+            od = core::DTOS(p);
+            do_ = core::DTOS(k);
+            return true;
+        }
+    }
+}
+
+// Unpacks members of the shop's package: with the archive password in upper
+// case first (as the packing routine sets it) and, failing that, as written.
+bool rozpakuj(const std::string& sklep, const std::string& maski, bool bez_ekranu) {
+    const std::string haslo = core::haslo_archiwum();
+    const std::string miejsce = bez_ekranu ? (maski.find("BLOKADA") != std::string::npos ? ",,,," : "29,4,43,'.','N/G'")
+                                           : "22,3,1,'.','n/w*'";
+    auto polecenie = [&](const std::string& h) {
+        return "SORVIK_A.EXE 2 '" + sklep + "TORVA\\ZIREZU.QL'," + maski + ",'" + sklep + "TORVA'," + miejsce + ",'" +
+               h + "'";
+    };
+    if (core::ROZPAKUJ(polecenie(duze(haslo)))) return true;
+    return duze(haslo) != haslo && core::ROZPAKUJ(polecenie(haslo));
+}
+
+// After a fetch: the package TORVA\ZIREZU.QL of the head office's shop
+// directory unpacked, a blocking answer shown, the rest handed to the merge.
+bool przyjmij_paczke(bool bez_ekranu) {
+    core::RunState& r = rs();
+    const fs::path sklep = sys::resolve_path(r.SCIEZKA);
+    const std::string sciezka = z_ukosnikami(r.SCIEZKA);
+    const fs::path torva = sklep / "TORVA";
+    if (ekran(bez_ekranu)) napisz(1, 28, " DANE ZE SKLEPU KOMP. ", "W+/R");
+    usun(torva / "BLOKADA.TXT");
+    rozpakuj(sciezka, "{'BLOKADA.TXT'}", bez_ekranu);
+    if (sys::file_exists(torva / "BLOKADA.TXT")) {
+        const std::string tekst = core::ALLTRIM(czytaj_plik(torva / "BLOKADA.TXT"));
+        if (tekst.find("VEDUV") != std::string::npos)
+            komunikat(bez_ekranu, {tekst});
+        else
+            komunikat(bez_ekranu, {std::string("Możliwe połączenie za "_mz) + tekst + " minut"});
+        if (bez_ekranu) do_logu_scalania("Sklep " + std::to_string(r.NRMAG) + ": blokada " + tekst);
+        usun(torva / "ZIREZU.QL");
+        usun(torva / "BLOKADA.TXT");
+        return false;
+    }
+    rozpakuj(sciezka, "{'*.DBF','*.QL','VESTRAN.ERR'}", bez_ekranu);
+    if (sys::file_exists(torva / "VESTRAN.ERR")) sys::rename_replace(torva / "VESTRAN.ERR", sklep / "VESTRAN.ERR");
+    usun(torva / "ZIREZU.QL");
+    if (ekran(bez_ekranu)) {
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        core::RAMKA(8, 25, 12, 55, o);
+        napisz(9, 28, "AKTUALIZACJA BAZ DANYCH");
+        napisz(10, 28, "ZE SKLEPU NR " + std::to_string(r.NRMAG));
+        napisz(11, 28, std::string("proszę czekać ..."_mz));
+    }
+    return scal_paczke_sklepu(bez_ekranu);
+}
+
+// Network link: the request in the shop's data directory and the wait for
+// the shop program's answer.
+bool pobierz_siecia(const fs::path& dane, bool powtorka, const std::string& od, const std::string& do_,
+                    bool bez_ekranu) {
+    core::RunState& r = rs();
+    const fs::path sklep = sys::resolve_path(r.SCIEZKA);
+    const fs::path torva_s = dane / "TORVA";
+    sys::make_directories(torva_s);
+    const bool pokaz = ekran(bez_ekranu);
+    std::optional<core::ZachowanyObszar> zapis;
+    if (pokaz) {
+        zapis.emplace(4, 18, 16, 62);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        core::RAMKA(4, 18, 16, 62, o);
+        pokaz_kroki_sieci(powtorka, 1);
+    }
+    sys::write_whole(sklep / "BLAD.QL", "BLAD");
+    {
+        usun(torva_s / "START.QL");
+        core::PlikTekstowy f = core::PlikTekstowy::utworz(torva_s / "START.QL");
+        if (!f.ok() || core::F_WRITELN(f, tresc_startu(powtorka, r.NRMAG, od, do_)) < 0) {
+            komunikat(bez_ekranu, {"Brak zapisu do katalogu sklepu", z_ukosnikami(torva_s.string())});
+            return false;
+        }
+    }
+    const std::uint64_t start = sys::ticks_ms();
+    std::string postep;
+    while (sys::file_exists(torva_s / "START.QL")) {
+        if (sys::ticks_ms() - start >= kLimitOdpowiedziMs) {
+            if (bez_ekranu) do_logu_scalania("Sklep " + std::to_string(r.NRMAG) + ": brak odpowiedzi sklepu");
+            else komunikat(bez_ekranu, {std::string("Brak odpowiedzi ze sklepu"_mz)});
+            return false;
+        }
+        const std::uint64_t przed = sys::ticks_ms();
+        const int k = pokaz ? core::INKEY_TRAP(0.1) : 0;
+        if (k == console::key::Esc || k == console::key::F10) return false;
+        const std::uint64_t minelo = sys::ticks_ms() - przed;
+        if (minelo < 100) sys::sleep_ms(100 - minelo);
+        if (pokaz && !powtorka) {
+            const std::string p = core::ALLTRIM(czytaj_plik(torva_s / "POSTEP.QL"));
+            if (p != postep) {
+                postep = p;
+                if (p.size() == 2 && p[0] == '1' && p[1] >= '1' && p[1] <= '4') pokaz_kroki_sieci(false, p[1] - '0' + 2);
+            }
+        }
+    }
+    if (sys::file_exists(torva_s / "ZIREZU.QL")) {
+        sys::make_directories(sklep / "TORVA");
+        sys::copy_replace(torva_s / "ZIREZU.QL", sklep / "TORVA" / "ZIREZU.QL");
+        usun(torva_s / "ZIREZU.QL");
+    }
+    return true;
+}
+
+// Modem link with LUNDIREX on: TELVIR_E started on its own and watched.
+bool pobierz_modemem_e(const fs::path& sklep, bool powtorka, const std::string& od, const std::string& do_,
+                       bool bez_ekranu) {
+    core::RunState& r = rs();
+    const auto pelne = [](const std::string& d) { return d.empty() ? std::string(8, ' ') : d; };
+    sys::write_whole(sklep / "PARAM.EKR", std::string(powtorka ? "2" : "1") + core::pad_left(std::to_string(r.NRMAG), 5) +
+                                              pelne(od) + pelne(do_));
+    std::string nazwa;
+    for (const auto& s : r.TAB_S)
+        if (s.numer == std::to_string(r.NRMAG)) nazwa = s.nazwa;
+    sys::write_whole(sklep / "NAZWA_S.EKR", nazwa);
+    sys::write_whole(sklep / "EKRAN.EKR", console::has_console() ? core::SAVE_EK(0, 0, 24, 79) : std::string());
+    usun(sklep / "MODEM.OK");
+    sys::write_whole(sklep / "BLAD.QL", "BLAD");
+    sys::DetachedProcess p = sys::start_detached_watched(
+        {program_telvir_e(), "NIC", "TORVA\\ZIREZU.QL", bez_ekranu ? "F" : "T", z_ukosnikami(r.SCIEZKA),
+         core::nazwa_stacji_wlasna(r.XSTACJA), std::to_string(r.POLSKA_TYP)});
+    const KoniecTransmisji k = POSTEP_TRANSMISJI(!bez_ekranu, false, &p, powtorka);
+    usun(sklep / "MODEM.OK");
+    return k == KoniecTransmisji::Koniec;
+}
+
+// Modem link with LUNDIREX off: TELVIR_S run and waited for; the received
+// file _333.LOG becomes the package.
+bool pobierz_modemem_s(const fs::path& sklep, bool powtorka, const std::string& od, const std::string& do_,
+                       bool bez_ekranu) {
+    core::RunState& r = rs();
+    std::string nazwa;
+    for (const auto& s : r.TAB_S)
+        if (s.numer == std::to_string(r.NRMAG)) nazwa = s.nazwa;
+    usun(sklep / "MODEM.OK");
+    sys::write_whole(sklep / "BLAD.QL", "BLAD");
+    sys::run_program({program_telvir_s(), "TORVA\\ZIREZU.QL", "F", powtorka ? "2" : "1", nazwa,
+                      od.empty() ? "00000000" : od, do_.empty() ? "00000000" : do_, bez_ekranu ? "T" : "N",
+                      z_ukosnikami(r.SCIEZKA), core::nazwa_stacji_wlasna(r.XSTACJA)});
+    if (!sys::file_exists(sklep / "MODEM.OK")) return false;
+    usun(sklep / "MODEM.OK");
+    if (!sys::file_exists(sklep / "_333.LOG")) return false;
+    sys::make_directories(sklep / "TORVA");
+    sys::rename_replace(sklep / "_333.LOG", sklep / "TORVA" / "ZIREZU.QL");
+    return true;
+}
+
+// Mail link: MERSAL_D fetches the package as TORVA\ZIREZU.QL.
+bool pobierz_poczta(const fs::path& sklep, const std::string& od, const std::string& do_) {
+    core::RunState& r = rs();
+    usun(sklep / "MODEM.OK");
+    sys::write_whole(sklep / "BLAD.QL", "BLAD");
+    std::vector<std::string> argv{program_mersal_d(), "F", z_ukosnikami(r.SCIEZKA), std::to_string(r.NRMAG),
+                                  std::to_string(r.POLSKA_TYP)};
+    if (!od.empty()) argv.push_back(od + do_);
+    sys::run_program(argv);
+    if (!sys::file_exists(sklep / "MODEM.OK")) return false;
+    usun(sklep / "MODEM.OK");
+    return true;
+}
+
+bool transfer(const OpcjeTransferu& o) {
+    core::RunState& r = rs();
+    const bool bez_ekranu = o.bez_ekranu;
+    bool wysylka = o.wysylka;
+    std::string od, do_;
+    if (o.pytaj && !bez_ekranu) {
+        std::vector<std::string> co{std::string(" Bieżące dane   "_mz), std::string(" Zaległe dane   "_mz),
+                                    std::string(" Wysyłka danych "_mz)};
+        const int w = core::maly_wybor(std::string("  CO DOŁĄCZYĆ? "_mz), co);
+        if (w == 0) return false;
+        if (w == 2 && !okres(od, do_)) return false;
+        wysylka = w == 3;
+    }
+    // The shop number and the station's name go into command lines and file
+    // contents: both checked before use.
+    if (r.NRMAG <= 0 || r.NRMAG > 99999 || r.XSTACJA.empty() ||
+        core::nazwa_stacji_wlasna(r.XSTACJA) != duze(r.XSTACJA))
+        return false;
+    const fs::path sklep = sys::resolve_path(r.SCIEZKA);
+    sys::make_directories(sklep / "TORVA");
+    sys::make_directories(sklep / "ODCZYTY");
+    const Lacze l = lacze_sklepu(sklep);
+    if (!l.jest) {
+        komunikat(bez_ekranu, {"Ustaw parametry importu"});
+        return false;
+    }
+    if (wysylka) {
+        if (!l.lundirex) {
+            komunikat(bez_ekranu, {std::string("Wysyłanie danych"_mz), std::string("jest możliwe z systemem"_mz), "LUNDIREX"});
+            return false;
+        }
+        komunikat(bez_ekranu, {std::string("Brak danych do wysłania"_mz)});
+        return false;
+    }
+    const bool powtorka = sys::file_exists(sklep / "BLAD.QL");
+    bool pobrano = false;
+    if (l.tekst.find("SIE") != std::string::npos) {
+        const auto dane = lokalizacja(sklep);
+        if (!dane) {
+            komunikat(bez_ekranu, {"Ustaw parametry importu"});
+            return false;
+        }
+        pobrano = pobierz_siecia(*dane, powtorka, od, do_, bez_ekranu);
+    } else if (l.tekst.find("DYSK") != std::string::npos) {
+        komunikat(bez_ekranu, {"Brak danych"});
+        return false;
+    } else if (l.tekst.find("INTERNET") != std::string::npos) {
+        pobrano = pobierz_poczta(sklep, od, do_);
+    } else if (l.lundirex) {
+        pobrano = pobierz_modemem_e(sklep, powtorka, od, do_, bez_ekranu);
+    } else {
+        pobrano = pobierz_modemem_s(sklep, powtorka, od, do_, bez_ekranu);
+    }
+    if (!pobrano) return false;
+    return przyjmij_paczke(bez_ekranu);
+}
+
+}  // namespace
+
+std::string program_telvir_e() { return ustawienie("TORVA_TELVIR_E", "TELVIR_E.EXE"); }
+std::string program_telvir_s() { return ustawienie("TORVA_TELVIR_S", "TELVIR_S.EXE"); }
+std::string program_mersal_d() { return ustawienie("TORVA_MERSAL_D", "MERSAL_D.EXE"); }
+
+OpcjeTransferu opcje_z_argumentu(std::string_view arg) {
+    auto flaga = [&](std::size_t i) { return i < arg.size() && (arg[i] == 'T' || arg[i] == 't'); };
+    return {flaga(0), flaga(1), flaga(2), flaga(3)};
+}
+
+std::string tresc_startu(bool powtorka, int sklep, std::string_view od, std::string_view do_) {
+    const auto data = [](std::string_view d) { return d.empty() ? std::string(8, ' ') : std::string(d); };
+    return std::string(powtorka ? "2" : "1") + core::pad_left(std::to_string(sklep), 5) + data(od) + data(do_);
+}
+
+bool okres_dozwolony(std::string_view od, std::string_view do_) {
+    const auto p = sys::Date::parse(od), k = sys::Date::parse(do_);
+    if (!p || !k) return false;
+    const auto dni = k->day_number() - p->day_number();
+    return dni >= 0 && dni <= 7;
+}
+
+KoniecTransmisji POSTEP_TRANSMISJI(bool pokaz, bool wysylka, const sys::DetachedProcess* program, bool powtorka) {
+    core::RunState& r = rs();
+    const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
+    sys::make_directories(torva);
+    usun(torva / "POSTEP.QL");
+    usun(torva / "POSTEP.BL");
+    pokaz = pokaz && ekran(false);
+    std::optional<core::ZachowanyObszar> zapis;
+    std::vector<std::string> kroki{std::string("NAWIĄZYWANIE POŁĄCZENIA"_mz), std::string("OCZEKIWANIE NA DECYZJĘ"_mz)};
+    if (wysylka) kroki.push_back(std::string("WYSYŁANIE DANYCH"_mz));
+    else if (powtorka) kroki.push_back(std::string("PRZENOSZENIE DANYCH"_mz));
+    else
+        for (std::string_view k : {"KOPIOWANIE KARTOTEK"_mz, "KOPIOWANIE KODÓW KRESKOW."_mz, "KOPIOWANIE PARAGONÓW"_mz,
+                                   "KOPIOWANIE DOKUMENTÓW"_mz, "PRZENOSZENIE DANYCH"_mz})
+            kroki.emplace_back(k);
+    auto rysuj = [&](int biezacy) {
+        if (!pokaz) return;
+        for (std::size_t i = 0; i < kroki.size(); ++i)
+            napisz(8 + static_cast<int>(i), 22, core::pad_right(kroki[i], 30),
+                   static_cast<int>(i) + 1 == biezacy ? "W+/R" : "W+/B");
+    };
+    if (pokaz) {
+        zapis.emplace(2, 18, 18, 64);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        core::RAMKA(2, 18, 18, 64, o);
+        std::string nazwa;
+        for (const auto& s : r.TAB_S)
+            if (s.numer == std::to_string(r.NRMAG)) nazwa = s.nazwa;
+        napisz(3, 22, nazwa);
+        rysuj(1);
+    }
+    std::string ostatni;
+    int strzalka = 0;
+    // One look at the progress file: true when it holds an end code.
+    std::optional<KoniecTransmisji> koniec;
+    auto sprawdz = [&] {
+        const std::string p = core::ALLTRIM(czytaj_plik(torva / "POSTEP.QL"));
+        if (p == ostatni) return;
+        ostatni = p;
+        if (p == "KONIEC") koniec = KoniecTransmisji::Koniec;
+        else if (p == "BLAD") koniec = KoniecTransmisji::Blad;
+        else if (!pokaz || p.empty()) return;
+        else if (p[0] == 'P') {
+            const double procent = std::atof(p.c_str() + 1);
+            char b[32];
+            std::snprintf(b, sizeof b, "%6.2f %%", procent);
+            napisz(15, 22, b);
+            const int pelne = std::clamp(static_cast<int>(procent * 27 / 100), 0, 27);
+            napisz(16, 22, std::string(static_cast<std::size_t>(pelne), '\xDB') +
+                               std::string(static_cast<std::size_t>(27 - pelne), '\xB0'));
+        } else if (std::isdigit(static_cast<unsigned char>(p[0]))) {
+            rysuj(std::atoi(p.c_str()));
+        }
+    };
+    while (!koniec) {
+        sprawdz();
+        if (koniec) break;
+        // The program that writes the file has ended: what it wrote last
+        // counts, and without an end code the transfer failed.
+        if (program && program->pid() > 0 && program->has_ended()) {
+            sprawdz();
+            if (!koniec) koniec = KoniecTransmisji::Blad;
+            break;
+        }
+        if (program && program->pid() <= 0) {
+            koniec = KoniecTransmisji::Blad;  // the program did not start
+            break;
+        }
+        const std::uint64_t przed = sys::ticks_ms();
+        if (pokaz) {
+            core::INKEY_TRAP(0.2);
+            napisz(5, 53, std::string(10, ' '));
+            napisz(5, 53 + strzalka, ">");
+            strzalka = (strzalka + 1) % 10;
+        }
+        const std::uint64_t minelo = sys::ticks_ms() - przed;
+        if (minelo < 200) sys::sleep_ms(200 - minelo);
+    }
+    usun(torva / "POSTEP.QL");
+    if (sys::file_exists(torva / "POSTEP.BL")) {
+        const std::string tekst = core::ALLTRIM(czytaj_plik(torva / "POSTEP.BL"));
+        usun(torva / "POSTEP.BL");
+        zapis.reset();
+        if (pokaz && !tekst.empty()) core::KOMUNIK({tekst});
+    }
+    return *koniec;
+}
+
+bool KOPIUJ_ZIREZU(const OpcjeTransferu& o) {
+    bool w = false;
+    try {
+        w = transfer(o);
+    } catch (...) {
+        core::CLOSE_DATA();
+        throw;
+    }
+    core::CLOSE_DATA();
+    return w;
+}
+
+}  // namespace torva::exchange

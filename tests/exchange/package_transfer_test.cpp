@@ -1,0 +1,299 @@
+// The package transfer from main item 14 of ZIREZU: over the network link
+// the request goes to the shop program's simulator (a started program),
+// which answers with a package; it is unpacked by the stand-in unpacker and
+// merged. Over a modem link TELVIR_E's stand-in reports through POSTEP.QL.
+#include "tests/exchange/exchange_fixture.h"
+#include "tests/programs/program_runner.h"
+#include "tests/test_paths.h"
+
+#include "exchange/package_transfer.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/menus.h"
+#include "sys/clock.h"
+#include "sys/mazovia.h"
+#include "sys/process.h"
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace torva::exchange::testing {
+namespace {
+
+using namespace torva::text::literals;
+
+class PackageTransfer : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        ::setenv("TORVA_SORVIK_B", torva_test_built("sim/torva_sim_sorvik_b"), 1);
+        ::setenv("TORVA_SORVIK_A", torva_test_built("sim/torva_sim_sorvik_b"), 1);
+        ::setenv("TORVA_TELVIR_E", torva_test_built("sim/torva_sim_telvir_e"), 1);
+        ::setenv("TORVA_TELVIR_S", torva_test_built("sim/torva_sim_telvir_s"), 1);
+        ::setenv("TORVA_KORVEL", torva_test_built("programs/korvel/korvel"), 1);
+        auto& r = core::rs();
+        r.MOZLIWOSCI = "L";
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "", false, "", false}};
+        core::zbuduj_tab_s();
+        core::ZMIENNE(1);
+        {
+            auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+            l.table->append_blank();
+            l.table->set_text(0, "1");
+            l.table->close();
+        }
+        konfig("SIEĆ", false);
+        auto t = xbase::Table::create(dir_ / "S_1" / "LOKALIZ.DBF", {{"STACJA", 'C', 8, 0}, {"LOKAL", 'C', 40, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "INNA");
+        t.table->set_text(1, "BRAK");
+        t.table->append_blank();
+        t.table->set_text(0, "test1");
+        t.table->set_text(1, "SKLEP");
+        t.table->close();
+        zirezu::zarejestruj_akcje_programu();
+    }
+    void TearDown() override {
+        for (const char* v : {"TORVA_SORVIK_A", "TORVA_SORVIK_B", "TORVA_TELVIR_E", "TORVA_TELVIR_S", "TORVA_KORVEL"})
+            ::unsetenv(v);
+        ExchangeTest::TearDown();
+    }
+    // The shop's KONFIG.DBF: this station's column and the switch LUNDIREX.
+    void konfig(std::string_view lacze, bool lundirex) {
+        const fs::path p = dir_ / "S_1" / "KONFIG.DBF";
+        fs::remove(p);
+        auto t = xbase::Table::create(p, {{"K_1", 'C', 1, 0}, {"TEST1", 'C', 20, 0}, {"LUNDIREX", 'C', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "1");
+        t.table->set_text(1, text::utf8_to_mazovia(lacze));
+        t.table->set_text(2, lundirex ? "T" : "");
+        t.table->close();
+    }
+    void dzien() {
+        u_sklepu("MA1", {{"KOD", "  201"}, {"NAZWA", "MLEKO"}, {"VAT", "5"}, {"CENA_D", "2.90"}});
+        u_sklepu("HISTORIA", {{"KASA", "1"}, {"DATA", "20261210"}, {"GODZINA", "0900"}, {"KOD", "  201"},
+                              {"CENA", "2.90"}, {"ILOSC", "1"}, {"WARTOSC", "2.90"}, {"PARAGON", "   1"},
+                              {"POZYCJA", "1"}});
+    }
+    // The shop program's simulator, started before the request.
+    std::unique_ptr<sys::ChildProgram> sklep_programu(std::vector<std::string> opcje = {}) {
+        std::vector<std::string> argv{torva_test_built("sim/torva_sim_sklep"), sklep().string(), "1", "--limit", "20"};
+        argv.insert(argv.end(), opcje.begin(), opcje.end());
+        return std::make_unique<sys::ChildProgram>(argv);
+    }
+    // Main item 14 for shop 1, "Bieżące dane"; the first wait for a key
+    // then waits for the started program `s` (which runs in real time,
+    // while the session's clock stands still); `potem`: more keys.
+    void pozycja_14(const std::string& potem = "", sys::ChildProgram* s = nullptr) {
+        session_->script().parse("{Enter}{Enter}");
+        if (s) session_->script().then([s] { s->wait(); });
+        session_->script().parse(potem);
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+    }
+    std::string ekran() const {
+        std::string s;
+        for (int r = 0; r < 25; ++r) s += session_->row(r) + "\n";
+        return s;
+    }
+    // Waits in real time (the started programs' time) until `warunek` holds.
+    static void czekaj_az(const std::function<bool()>& warunek) {
+        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!warunek() && std::chrono::steady_clock::now() < koniec)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool blad_ql() const { return fs::exists(dir_ / "S_1" / "BLAD.QL"); }
+    std::vector<Pola> mleko() { return rekordy("S_1/MA1.DBF", {"KOD", "NAZWA"}); }
+};
+
+const std::vector<std::map<std::string, std::string>> kMleko{{{"KOD", "201"}, {"NAZWA", "MLEKO"}}};
+
+TEST_F(PackageTransfer, ANetworkFetchIsMergedAndAFailedOneRecoveredByTheRepeat) {
+    dzien();
+    // The shop took the request but sent nothing: the unpacking fails, the
+    // merge's failure path keeps BLAD.QL.
+    auto s = sklep_programu({"--bez-paczki"});
+    pozycja_14("", s.get());
+    EXPECT_TRUE(session_->script().empty());
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(mleko().empty());
+    // The next request asks for a repeat; the package comes and is merged.
+    s = sklep_programu();
+    pozycja_14("", s.get());
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_EQ(czytaj(sklep() / "ZAPYTANIA.LOG"),
+              "[1    1                ]\n"
+              "[2    1                ]\n")
+        << "one line each, no line end";
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    EXPECT_EQ(rekordy("S_1/HISTORIA.DBF", {"KOD", "WARTOSC"}),
+              (std::vector<Pola>{{{"KOD", "201"}, {"WARTOSC", "2.90"}}}));
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL"));
+    EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "ZIREZU.QL")) << "taken away from the shop";
+    EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "START.QL"));
+    // The LACZA record is released on the way out.
+    auto l = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+    l.table->go_top();
+    EXPECT_EQ(l.table->lock_record(), xbase::LockStatus::Ok);
+}
+
+TEST_F(PackageTransfer, ABlockedShopIsNotMergedAndKeepsTheRepeat) {
+    dzien();
+    fs::create_directories(sklep() / "TORVA");
+    std::ofstream(sklep() / "TORVA" / "BLOKADA.TXT") << "15";
+    auto s = sklep_programu();
+    bool widac = false;
+    session_->script().parse("{Enter}{Enter}");
+    session_->script().then([&] { s->wait(); }).parse("{Space}");
+    session_->script().then([&] { widac = ekran().find("Możliwe połączenie za 15 minut") != std::string::npos; });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_TRUE(widac) << ekran();
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(mleko().empty());
+    EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL"));
+    EXPECT_FALSE(fs::exists(torva() / "BLOKADA.TXT"));
+}
+
+// No answer: after 600 s on the clock, or at the operator's Esc, the run
+// ends and the request stays for the shop, with BLAD.QL.
+TEST_F(PackageTransfer, NoAnswerOrEscLeavesTheRequestInPlace) {
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "600 s");
+        fs::remove(sklep() / "TORVA" / "START.QL");
+        fs::remove(dir_ / "S_1" / "BLAD.QL");
+        sys::FrozenClock zegar({{2026, 12, 14}, 10, 0, 0});
+        const auto t0 = sys::ticks_ms();
+        if (esc) pozycja_14("{Esc}{Enter}");
+        else pozycja_14("{Enter}");
+        const auto minelo = sys::ticks_ms() - t0;
+        if (esc) EXPECT_LT(minelo, 1000u);
+        else EXPECT_GE(minelo, 600'000u);
+        EXPECT_EQ(czytaj(sklep() / "TORVA" / "START.QL"), "1    1                ");
+        EXPECT_TRUE(blad_ql());
+    }
+}
+
+TEST_F(PackageTransfer, LinkSettingsThatAreMissingOrACarrier) {
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> ustaw;
+        const char* komunikat;
+    };
+    const std::vector<Przypadek> przypadki{
+        {"no KONFIG", [&] { fs::remove(dir_ / "S_1" / "KONFIG.DBF"); }, "Ustaw parametry importu"},
+        {"no LOKALIZ", [&] { fs::remove(dir_ / "S_1" / "LOKALIZ.DBF"); }, "Ustaw parametry importu"},
+        {"carrier", [&] { konfig("DYSK", false); }, "Brak danych"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        p.ustaw();
+        bool widac = false;
+        session_->script().parse("{Enter}{Enter}");
+        session_->script().then([&] { widac = ekran().find(p.komunikat) != std::string::npos; });
+        session_->script().parse("{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        EXPECT_TRUE(widac) << ekran();
+        EXPECT_FALSE(blad_ql());
+        EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "START.QL"));
+    }
+}
+
+TEST(PackageTransferRules, BackDataPeriodAndRequestText) {
+    EXPECT_TRUE(okres_dozwolony("20261201", "20261208")) << "7 days after the start";
+    EXPECT_FALSE(okres_dozwolony("20261201", "20261209")) << "8 days";
+    EXPECT_TRUE(okres_dozwolony("20261201", "20261201"));
+    EXPECT_FALSE(okres_dozwolony("20261202", "20261201"));
+    EXPECT_TRUE(okres_dozwolony("20261229", "20270105")) << "over the year's end";
+    EXPECT_EQ(tresc_startu(false, 12, "20261201", "20261207"), "1   122026120120261207");
+    EXPECT_EQ(tresc_startu(true, 12345), "212345                ");
+}
+
+// The modem link with LUNDIREX on: TELVIR_E started on its own, watched
+// through POSTEP.QL until its end code, or until it has ended.
+class ModemTransfer : public PackageTransfer {
+protected:
+    void SetUp() override {
+        PackageTransfer::SetUp();
+        konfig("0221234567", true);
+    }
+    void scenariusz(const std::string& tresc) { std::ofstream(dir_ / "S_1" / "TELVIR_E.SCN") << tresc; }
+    std::vector<std::string> argumenty(const char* plik) {
+        std::vector<std::string> a;
+        std::istringstream s(czytaj(dir_ / "S_1" / plik));
+        for (std::string l; std::getline(s, l);) a.push_back(l);
+        return a;
+    }
+};
+
+TEST_F(ModemTransfer, TheProgramsProgressIsFollowedToItsEndAndThePackageMerged) {
+    dzien();
+    sim::zbuduj_paczke(sklep(), 1);
+    const fs::path paczka = dir_ / "PACZKA.QL";
+    fs::copy_file(sklep() / "TORVA" / "ZIREZU.QL", paczka);
+    // "KONIEC" written just before the program ends.
+    scenariusz("SPIJ 200\nPISZ 1\nSPIJ 100\nPISZ 2\nSPIJ 100\nPISZ P12.5\nSPIJ 100\nPISZ 3\nBL Transmisja zakonczona\nPACZKA " +
+               paczka.string() + "\nPISZ KONIEC\n");
+    bool komunikat = false;
+    session_->script().parse("{Enter}{Enter}");
+    session_->script().then([&] { czekaj_az([&] { return czytaj(torva() / "POSTEP.QL") == "KONIEC"; }); });
+    session_->script().parse("{Space}");
+    session_->script().then([&] { komunikat = ekran().find("Transmisja zakonczona") != std::string::npos; });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(komunikat) << "POSTEP.BL's message";
+    EXPECT_TRUE(session_->script().empty());
+    EXPECT_EQ(argumenty("TELVIR_E.ARG"),
+              (std::vector<std::string>{"NIC", "TORVA\\ZIREZU.QL", "T", "S_1\\", "TEST1", "2"}));
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "PARAM.EKR"), "1    1                ");
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "NAZWA_S.EKR"), "SKLEP JEDEN");
+    EXPECT_EQ(fs::file_size(dir_ / "S_1" / "EKRAN.EKR"), 4u + 25u * 80u * 2u) << "the whole screen as saved";
+    EXPECT_EQ(mleko(), kMleko);
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(fs::exists(torva() / "POSTEP.QL"));
+    EXPECT_FALSE(fs::exists(torva() / "POSTEP.BL"));
+}
+
+TEST_F(ModemTransfer, TheWatchReadsTheFileOnceMoreAfterTheProgramEnded) {
+    // Directly: the end codes as the program leaves them.
+    struct Przypadek {
+        const char* scenariusz;
+        KoniecTransmisji koniec;
+        const char* komunikat;
+    };
+    // Each starts after a pause, so that the watch is waiting when it writes.
+    const std::vector<Przypadek> przypadki{
+        {"SPIJ 200\nPISZ 1\nPISZ KONIEC\n", KoniecTransmisji::Koniec, nullptr},
+        {"SPIJ 200\nPISZ 2\nBL Sklep odmowil\nPISZ BLAD\n", KoniecTransmisji::Blad, "Sklep odmowil"},
+        {"SPIJ 200\nPISZ P99\n", KoniecTransmisji::Blad, nullptr},
+        {"SPIJ 200\nPISZ 1\nPISZ P40\nPADNIJ\n", KoniecTransmisji::Blad, nullptr},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.scenariusz);
+        scenariusz(p.scenariusz);
+        sys::DetachedProcess prog = sys::start_detached_watched(
+            {torva_test_built("sim/torva_sim_telvir_e"), "NIC", "TORVA\\ZIREZU.QL", "T", "S_1\\", "TEST1", "2"});
+        bool widac = p.komunikat == nullptr;
+        session_->script().then([&] { czekaj_az([&] { return prog.has_ended(); }); });
+        if (p.komunikat) {
+            session_->script().parse("{Space}");
+            session_->script().then([&] { widac = ekran().find(p.komunikat) != std::string::npos; });
+            session_->script().parse("{Enter}");
+        }
+        EXPECT_EQ(POSTEP_TRANSMISJI(true, false, &prog), p.koniec);
+        EXPECT_TRUE(widac) << ekran();
+        EXPECT_FALSE(fs::exists(torva() / "POSTEP.QL"));
+        EXPECT_FALSE(fs::exists(torva() / "POSTEP.BL"));
+        EXPECT_TRUE(session_->script().empty());
+    }
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
