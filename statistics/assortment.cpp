@@ -415,6 +415,11 @@ void ASORT_SP(std::string_view rodzaj) {
                           {"W_ZAKUPIE", 'N', 12, 2},
                           {"MARZA", 'N', 12, 2},
                           {"NUMER", 'C', 3, 0}});
+    // A result table that cannot be made ends the report.
+    if (!robocza.tabela()) {
+        core::REST_EK(zapis);
+        return;
+    }
     if (xbase::Table* t = robocza.tabela()) {
         for (const auto& p : a->pozycje) {
             t->append_blank();

@@ -262,6 +262,11 @@ void DOSTAWY_TOWAROW() {
                           {"P_WARTOSC", 'N', 12, 2}, {"R_ILOSC", 'N', 12, 3},   {"R_WARTOSC", 'N', 12, 2},
                           {"S_ILOSC", 'N', 12, 3},  {"S_WARTOSC", 'N', 12, 2},  {"Z_ILOSC", 'N', 12, 3},
                           {"Z_WARTOSC", 'N', 12, 2}});
+    if (!robocza.tabela()) {
+        r.ODCZYT_KAS.lista = byl_odczyt;
+        core::REST_EK(zapis);
+        return;
+    }
     wypelnij_robocza(robocza, *d);
     r.ODCZYT_KAS.lista = true;
     const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);

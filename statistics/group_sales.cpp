@@ -336,6 +336,10 @@ void SPRZEDAZ_GRUPY() {
                           {"NAZWA", 'C', 30, 0},
                           {"ILOSC", 'N', 12, 3},
                           {"WARTOSC", 'N', 12, 2}});
+    if (!robocza.tabela()) {
+        core::REST_EK(zapis);
+        return;
+    }
     if (xbase::Table* t = robocza.tabela()) {
         for (const auto& w : sg->wiersze)
             for (const auto& k : w.towary) {

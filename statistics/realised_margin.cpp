@@ -347,6 +347,10 @@ void SPRZEDAZ_MARZA() {
                           {"MARZA", 'N', 12, 2},
                           {"PROCENT", 'N', 10, 3},
                           {"DOSTAWCA", 'C', 5, 0}});
+    if (!robocza.tabela()) {
+        core::REST_EK(zapis);
+        return;
+    }
     wypelnij_robocza(robocza, *m);
     const std::string okres = okres_tekst(od, do_);
     const auto nazwy = nazwy_podzialu(m->uklad);

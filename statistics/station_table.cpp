@@ -1,10 +1,14 @@
 #include "statistics/station_table.h"
 
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
 
 namespace torva::statistics {
+
+using namespace torva::text::literals;
 
 std::filesystem::path TabelaStacji::plik() {
     const auto& r = core::rs();
@@ -13,7 +17,13 @@ std::filesystem::path TabelaStacji::plik() {
 
 TabelaStacji::TabelaStacji(const std::vector<xbase::FieldSpec>& pola) {
     usun();
-    t_ = xbase::Table::create(plik(), pola).table;
+    try {
+        t_ = xbase::Table::create(plik(), pola).table;
+    } catch (const std::exception& e) {
+        // The report ends; the operator is told which file and why.
+        t_.reset();
+        core::KOMUNIK({std::string("Nie można utworzyć pliku "_mz) + plik().filename().string(), e.what()});
+    }
 }
 
 TabelaStacji::~TabelaStacji() {

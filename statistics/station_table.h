@@ -18,7 +18,8 @@ public:
     TabelaStacji(const TabelaStacji&) = delete;
     TabelaStacji& operator=(const TabelaStacji&) = delete;
 
-    // Open exclusively until zamknij(); nothing when it could not be made.
+    // Open exclusively until zamknij(); nothing when it could not be made
+    // (the operator has been told).
     xbase::Table* tabela() { return t_.get(); }
     void zamknij();
     static std::filesystem::path plik();

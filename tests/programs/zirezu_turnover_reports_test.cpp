@@ -145,6 +145,21 @@ TEST_F(ZirezuMarza, OneGroupLeavesTheSharesEmpty) {
     EXPECT_NE(grupy.find("│       20.00│100.00│       3.52│ 17.60│100.00"), std::string::npos) << grupy;
 }
 
+// A scratch table that cannot be made ends the report before its list.
+TEST_F(ZirezuMarza, AScratchTableThatCannotBeMadeEndsTheReport) {
+    fs::create_directories(dir_ / "S_1" / "_TEST1.DBF");
+    std::ofstream(dir_ / "S_1" / "_TEST1.DBF" / "X") << "x";
+    std::string po;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}{F2}{wait 1}")
+        .then([&] { po = ekran(); })
+        .parse("{Enter}");
+    wykonaj(podmenu(6), 8);
+    EXPECT_NE(po.find("Nie można utworzyć pliku _TEST1.DBF"), std::string::npos) << po;
+    EXPECT_EQ(po.find("Nazwy grupy towarów"), std::string::npos) << po;
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // Item 23 over March by groups: a "p" row of the register sales is a
 // receipt, "ZWROT" counts as a return before its "r", a card with only a
 // return gets it with the sign reversed and so does the summary; a row on
