@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace torva::zirezu::testing {
@@ -650,6 +652,35 @@ TEST_F(ZirezuFaktura, F10BetweenCopiesStillMakesTheEinvoice) {
         if (p.path().extension() == ".XML" && p.path().filename().string().find("S1_1") != std::string::npos) jest = true;
     EXPECT_TRUE(jest) << "the e-invoice of S1/1";
     EXPECT_FALSE(invoicing::DRUKOWANIE()) << "not printed to the end";
+}
+
+
+// An invoice of 70 lines runs over two pages: the first ends with the rule
+// and the continuation note, the second starts with the invoice's number
+// and its page number; every line is printed once.
+TEST_F(ZirezuFaktura, PageBreaks) {
+    for (int i = 1; i <= 70; ++i) {
+        char cena[16];
+        std::snprintf(cena, sizeof cena, "%d.%02d", 1 + i / 100, i % 100);
+        linia("   7", "  17", i, "5900000000011", "1", cena);
+    }
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    ASSERT_EQ(ile("SPRZEDAZ.DBF"), 70u);
+    const std::string d = wydruk();
+    const std::size_t dalej = d.find("Ciąg dalszy na następnej stronie...");
+    const std::size_t strona = d.find("Ciąg dalszy faktury nr S1/1");
+    ASSERT_NE(dalej, std::string::npos) << d;
+    ASSERT_NE(strona, std::string::npos) << d;
+    EXPECT_LT(dalej, strona);
+    EXPECT_NE(d.find("Strona 2", strona), std::string::npos);
+    EXPECT_NE(d.find('\f', dalej), std::string::npos) << "a form feed between the pages";
+    std::size_t linii = 0;
+    for (std::size_t p = d.find("10.51              MLEKO"); p != std::string::npos; p = d.find("10.51              MLEKO", p + 1))
+        ++linii;
+    EXPECT_EQ(linii, 70u);
+    // The first page holds no more than 60 lines before its continuation note.
+    const std::string pierwsza = d.substr(0, dalej);
+    EXPECT_LE(std::count(pierwsza.begin(), pierwsza.end(), '\n'), 61);
 }
 
 }  // namespace
