@@ -161,6 +161,15 @@ void znak(int wiersz, std::string_view z1, std::string_view z2, bool cicho) {
 
 void ustaw_import_odczytow(ImportOdczytow import) { import_odczytow() = std::move(import); }
 
+namespace {
+PobraniePaczki& pobranie_paczki() {
+    static PobraniePaczki p;
+    return p;
+}
+}  // namespace
+
+void ustaw_pobranie_paczki(PobraniePaczki pobranie) { pobranie_paczki() = std::move(pobranie); }
+
 std::string program_korvel() {
     const char* p = std::getenv("TORVA_KORVEL");
     return p && *p ? std::string(p) : std::string("korvel");
@@ -518,6 +527,13 @@ void ODCZYT_SKLEPOW(bool automat, bool cicho) {
         r.VEDUV = sklep.nazwa;
         if (!zablokuj_lacze(sklep.numer)) {
             if (jeden && !cicho) core::KOMUNIK({mz("Trwa połączenie."_mz)});
+            continue;
+        }
+        if (sklep.skomputeryzowany) {
+            // A computerised shop sends its package instead.
+            if (pobranie_paczki()) pobranie_paczki()(cicho);
+            zwolnij_lacze();
+            core::obszary().close_all();
             continue;
         }
         auto kasy = kasy_sklepu();

@@ -18,6 +18,12 @@ namespace torva::devices {
 using ImportOdczytow = std::function<void(const std::string& sklep)>;
 void ustaw_import_odczytow(ImportOdczytow import);
 
+// The package fetch of a computerised shop (the current one, its LACZA
+// record held by the loop) belongs to the shop data exchange, above this
+// folder: the program installs it. `cicho`: the periodic reading.
+using PobraniePaczki = std::function<void(bool cicho)>;
+void ustaw_pobranie_paczki(PobraniePaczki pobranie);
+
 // The program KORVEL: the setting TORVA_KORVEL, else "korvel" on the PATH.
 std::string program_korvel();
 // Starts KORVEL on its own for the shop with the arguments {program, STACJA,

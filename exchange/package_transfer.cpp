@@ -83,6 +83,7 @@ struct Lacze {
     bool jest = false;
     std::string tekst;
     bool lundirex = false;
+    int dzwonki = 0;
 };
 
 Lacze lacze_sklepu(const fs::path& sklep) {
@@ -95,6 +96,8 @@ Lacze lacze_sklepu(const fs::path& sklep) {
     l.tekst = duze(devices::czytaj_konfig(t, rs().XSTACJA).kolumna_stacji);
     const int f = t.field_index("LUNDIREX");
     l.lundirex = f >= 0 && !t.eof() && core::ALLTRIM(t.text(f)) == "T";
+    const int fd = t.field_index("DZWONKI");
+    if (fd >= 0 && !t.eof()) l.dzwonki = std::atoi(core::ALLTRIM(t.text(fd)).c_str());
     t.close();
     return l;
 }
@@ -384,6 +387,15 @@ bool transfer(const OpcjeTransferu& o) {
 std::string program_telvir_e() { return ustawienie("TORVA_TELVIR_E", "TELVIR_E.EXE"); }
 std::string program_telvir_s() { return ustawienie("TORVA_TELVIR_S", "TELVIR_S.EXE"); }
 std::string program_mersal_d() { return ustawienie("TORVA_MERSAL_D", "MERSAL_D.EXE"); }
+
+void pobierz_w_odczycie(bool bez_ekranu) {
+    const Lacze l = lacze_sklepu(sys::resolve_path(rs().SCIEZKA));
+    if (!l.jest || l.tekst.empty() || l.tekst.find("DYSK") != std::string::npos) return;
+    if (l.tekst.find("SIE") == std::string::npos && l.dzwonki != 1) return;
+    OpcjeTransferu o;
+    o.bez_ekranu = bez_ekranu;
+    KOPIUJ_ZIREZU(o);
+}
 
 OpcjeTransferu opcje_z_argumentu(std::string_view arg) {
     auto flaga = [&](std::size_t i) { return i < arg.size() && (arg[i] == 'T' || arg[i] == 't'); };

@@ -25,6 +25,12 @@ struct OpcjeTransferu {
 // out closes the work areas (the shop's LACZA record among them).
 bool KOPIUJ_ZIREZU(const OpcjeTransferu& o);
 
+// The shop-reading loop's turn of a computerised shop (the current one):
+// a shop reached over the network ("SIE") or by an automatic modem link (a
+// number with DZWONKI 1) sends its package; a carrier link ("DYSK") and a
+// modem link that dials by hand are passed over. `bez_ekranu`: unattended.
+void pobierz_w_odczycie(bool bez_ekranu);
+
 // The menu's argument of KOPIUJ_ZIREZU: up to four flags "T"/"F" in the
 // order ask, unattended, send, first.
 OpcjeTransferu opcje_z_argumentu(std::string_view arg);

@@ -6,6 +6,7 @@
 #include "tests/programs/program_runner.h"
 #include "tests/test_paths.h"
 
+#include "devices/sales_readback.h"
 #include "exchange/package_transfer.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
@@ -34,7 +35,7 @@ protected:
         ::setenv("TORVA_KORVEL", torva_test_built("programs/korvel/korvel"), 1);
         auto& r = core::rs();
         r.MOZLIWOSCI = "L";
-        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "", false, "", false}};
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "SKL01", true, "", false}};
         core::zbuduj_tab_s();
         core::ZMIENNE(1);
         {
@@ -138,6 +139,24 @@ TEST_F(PackageTransfer, ANetworkFetchIsMergedAndAFailedOneRecoveredByTheRepeat) 
     auto l = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
     l.table->go_top();
     EXPECT_EQ(l.table->lock_record(), xbase::LockStatus::Ok);
+}
+
+// The quiet reading loop over the shops this station reaches (the day's
+// end, the continuous reading) passes a computerised shop reached over the
+// network to the package fetch: nothing is asked, the first steps run here
+// and KORVEL, started on its own, merges the rest.
+TEST_F(PackageTransfer, TheQuietReadingLoopFetchesAndKorvelMerges) {
+    dzien();
+    core::rs().CZYNNE_ZIREZU = core::rs().TAB_S;
+    auto s = sklep_programu();
+    // Nothing reads keys here: the wait for the shop runs on the real clock.
+    sys::unfreeze_clock();
+    devices::ODCZYT_SKLEPOW(true, true);
+    core::obszary().close_all();
+    EXPECT_EQ(czytaj(sklep() / "ZAPYTANIA.LOG"), "[1    1                ]\n");
+    czekaj_az([&] { return !blad_ql(); });
+    EXPECT_FALSE(blad_ql()) << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
 }
 
 TEST_F(PackageTransfer, ABlockedShopIsNotMergedAndKeepsTheRepeat) {
