@@ -14,6 +14,7 @@
 #include "core/text_helpers.h"
 #include "devices/driver_file.h"
 #include "exchange/package_merge.h"
+#include "exchange/program_dispatch.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -210,6 +211,7 @@ bool przyjmij_paczke(bool bez_ekranu) {
         napisz(10, 28, "ZE SKLEPU NR " + std::to_string(r.NRMAG));
         napisz(11, 28, std::string("proszę czekać ..."_mz));
     }
+    POPRAWNA_WERSJA_SKLEPU(bez_ekranu);
     return scal_paczke_sklepu(bez_ekranu);
 }
 

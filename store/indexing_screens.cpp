@@ -289,6 +289,7 @@ bool INDE(const IndexingPlace& place, bool no_question) {
     IndexJournal journal = IndexJournal::start(place.root, "");
     bool ok = run_root(place, no_question, journal);
     journal.end();
+    if (ok && place.after_common) place.after_common();
     scr().restore({0, 0, 23, 79}, area);
     return ok;
 }
@@ -366,6 +367,7 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
                 IndexJournal journal = IndexJournal::start(place.root, "");
                 result.root_indexed = run_root(place, ask_first, journal);
                 journal.end();
+                if (result.root_indexed && place.after_common) place.after_common();
                 lock->zwolnij();
                 ramka_indeksowania();
             }

@@ -38,6 +38,9 @@ struct IndexingPlace {
     // The customer cards' balances of one shop worked out again after its
     // indexing (the program's own routine, which selects the shop).
     std::function<void(const Shop&)> card_balances;
+    // Called at the end of every common indexing that ran through (the
+    // program's list of the shops' received programs).
+    std::function<void()> after_common;
     // The readout import's view for the readout trim (empty: no file is trimmed).
     ReadByImport in_history;
 };

@@ -1,6 +1,7 @@
 #include "programs/zirezu/table_setup.h"
 
 #include "core/shops.h"
+#include "exchange/program_dispatch.h"
 #include "sales/card_balances.h"
 #include "sales/loyalty_points.h"
 #include "sales/readout_import.h"
@@ -38,6 +39,7 @@ store::IndexingPlace miejsce_indeksowania(const std::filesystem::path& korzen) {
     miejsce.today = sys::today();
     for (const auto& s : r.LISTA_SKLEPOW) miejsce.shop_names.push_back(s.nazwa);
     miejsce.in_history = sales::linia_wczytana;
+    miejsce.after_common = exchange::TWORZ_D_SKLEPU;
     miejsce.card_balances = [](const store::Shop& sklep) {
         auto& r = core::rs();
         const int byl = r.NRMAG;

@@ -159,6 +159,27 @@ TEST_F(PackageTransfer, TheQuietReadingLoopFetchesAndKorvelMerges) {
     EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
 }
 
+// The shop program's version year differs from the head office's: told,
+// and the merge goes on.
+TEST_F(PackageTransfer, AnotherVersionOfTheShopProgramIsToldAndMerged) {
+    dzien();
+    sys::FrozenClock zegar({{2026, 5, 11}, 10, 0, 0});
+    core::rs().WERSJA_TORVAU = "2026";
+    std::ofstream(sklep() / "VEDUV.EXE") << "MZ";
+    fs::last_write_time(sklep() / "VEDUV.EXE", fs::file_time_type::clock::now() - std::chrono::hours(24 * 800));
+    auto s = sklep_programu();
+    bool widac = false;
+    session_->script().parse("{Enter}{Enter}");
+    session_->script().then([&] { s->wait(); }).parse("{Space}");
+    session_->script().then([&] { widac = ekran().find("Brak zgodności wersji") != std::string::npos; });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(widac) << ekran();
+    EXPECT_EQ(mleko(), kMleko);
+    EXPECT_FALSE(blad_ql());
+}
+
 TEST_F(PackageTransfer, ABlockedShopIsNotMergedAndKeepsTheRepeat) {
     dzien();
     fs::create_directories(sklep() / "TORVA");
