@@ -1,7 +1,12 @@
 #include "exchange/program_dispatch.h"
 
+#include "core/archives.h"
+#include "core/carrier.h"
+#include "core/choosers.h"
+#include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "console/console.h"
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
 #include "exchange/package_merge.h"
@@ -91,6 +96,83 @@ bool POPRAWNA_WERSJA_SKLEPU(bool bez_ekranu) {
                    std::string("Aby zapewnić poprawność transmisji"_mz), std::string("należy ujednolicić wersje systemów."_mz),
                    std::string("Naciśnij dowolny klawisz"_mz)});
     return false;
+}
+
+namespace {
+
+// The records of a table dated `od` or later, into a table of the same
+// structure made anew at `cel`.
+void od_daty(const fs::path& z, const fs::path& cel, const std::string& od) {
+    std::error_code ec;
+    fs::remove(cel, ec);
+    auto zr = xbase::Table::open(z, {.shared = true, .read_only = true});
+    if (!zr.table) return;
+    xbase::Table& t = *zr.table;
+    auto nowa = xbase::Table::create(cel, t.structure());
+    if (!nowa.table) return;
+    const int fd = t.field_index("DATA");
+    const auto n = t.fields().size();
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (t.deleted() || fd < 0 || t.text(fd) < od) continue;
+        nowa.table->append_blank();
+        for (std::size_t i = 0; i < n; ++i) nowa.table->set_text(static_cast<int>(i), t.text(static_cast<int>(i)));
+        nowa.table->commit();
+    }
+    nowa.table->close();
+}
+
+}  // namespace
+
+void TORVA_INFO() {
+    core::RunState& r = core::rs();
+    const int w = core::maly_wybor("  ZAKRES PRZEKAZU DANYCH",
+                                   {" DANE OD DNIA ????       ", " KOMPLET DANYCH          "});
+    if (w == 0) return;
+    std::string od;
+    if (w == 1) {
+        core::Date d = *core::STOD(sys::today().text());
+        if (!core::USTAL_DATE(d, "DANE OD DNIA")) return;
+        od = core::DTOS(d);
+    }
+    if (!core::czekaj_na_nosnik('G', {std::string("WŁÓŻ DYSKIETKĘ DO \"G\""_mz), std::string("NACIŚNIJ ENTER"_mz)}))
+        return;
+    const auto g = core::katalog_nosnika('G');
+    if (!g) return;
+    const fs::path plus = sys::resolve_path("PLUS");
+    std::optional<core::ZachowanyObszar> zapis;
+    const bool pokaz = console::has_console();
+    if (pokaz) {
+        zapis.emplace(10, 24, 13, 55);
+        core::RamkaOptions o;
+        o.colour = "W+/B";
+        core::RAMKA(10, 24, 13, 55, o);
+    }
+    std::size_t i = 0;
+    const std::size_t ile = r.LISTA_SKLEPOW.size();
+    for (const auto& s : r.LISTA_SKLEPOW) {
+        ++i;
+        const std::string n = std::to_string(s.numer);
+        const fs::path sklep = sys::resolve_path("S_" + n);
+        if (!sys::file_exists(sklep / "GODZINY.DBF")) continue;
+        if (pokaz) {
+            auto& ekr = console::console().screen();
+            ekr.put(11, 26, core::pad_right(s.nazwa, 28), console::parse_colour("W+/B"));
+            ekr.put(12, 26, std::string(28 * i / std::max<std::size_t>(ile, 1), '\xDB'), console::parse_colour("W+/B"));
+            console::console().refresh();
+        }
+        const fs::path cel = *g / ("S_" + n);
+        sys::make_directories(cel);
+        std::vector<std::string> maski;
+        if (od.empty()) {
+            maski = {"S_" + n + "\\GODZINY.DBF", "S_" + n + "\\KASY.DBF"};
+        } else {
+            sys::make_directories(plus);
+            od_daty(sklep / "GODZINY.DBF", plus / "GODZINY.DBF", od);
+            od_daty(sklep / "KASY.DBF", plus / "KASY.DBF", od);
+            maski = {"PLUS\\GODZINY.DBF", "PLUS\\KASY.DBF"};
+        }
+        core::R_CMPFILE(maski, (cel / "GODZINY.QL").string());
+    }
 }
 
 }  // namespace torva::exchange

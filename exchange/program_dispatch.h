@@ -28,4 +28,9 @@ std::optional<bool> wersje_zgodne(std::string_view data_programu, int miesiac, s
 // goes on either way.
 bool POPRAWNA_WERSJA_SKLEPU(bool bez_ekranu = false);
 
+// TORVA_INFO: main item 17, every shop's hourly sales (GODZINY.DBF and
+// KASY.DBF, whole or from a date on) packed into G:\S_<n>\GODZINY.QL of
+// the carrier G.
+void TORVA_INFO();
+
 }  // namespace torva::exchange

@@ -2,7 +2,10 @@
 // the end of the common indexing, and the shop program's version check.
 #include "tests/exchange/exchange_fixture.h"
 
+#include "core/archives.h"
 #include "exchange/program_dispatch.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/menus.h"
 #include "programs/zirezu/table_setup.h"
 #include "store/indexing_screens.h"
 
@@ -69,6 +72,59 @@ TEST_F(DispatchList, TheCommonIndexingMakesAndCompletesTheList) {
               (std::vector<Pola>{{{"VEDUV", "SKL03"}, {"STER", "*"}, {"STER1", ""}, {"STER2", ""}},
                                  {{"VEDUV", "SKL01"}, {"STER", ""}, {"STER1", ""}, {"STER2", ""}},
                                  {{"VEDUV", "SKL04"}, {"STER", ""}, {"STER1", ""}, {"STER2", ""}}}));
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// Main item 17: every shop's hourly sales onto the carrier G, whole or from
+// a date on.
+class TorvaInfo : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        auto& r = core::rs();
+        r.MOZLIWOSCI = "M";
+        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "SKL01", true, "", false}, {2, "DWA", true, "SKL02", false, "", false}};
+        core::zbuduj_tab_s();
+        r.DYSKI['G'] = (dir_ / "NOSNIK").string();
+        fs::create_directories(dir_ / "NOSNIK");
+        fs::create_directories(dir_ / "S_2");
+        zirezu::zarejestruj_akcje_programu();
+        for (const char* d : {"20261210", "20261211", "20261212"}) {
+            dopisz("S_1/GODZINY.DBF", {{"DATA", d}, {"ZAKUP", "10.00"}});
+            dopisz("S_1/KASY.DBF", {{"DATA", d}, {"KASA", "1"}});
+        }
+    }
+    // The package of shop 1 on the carrier, unpacked: the dates of each table.
+    std::map<std::string, std::vector<std::string>> paczka() {
+        const fs::path cel = dir_ / "ODBIOR";
+        fs::remove_all(cel);
+        fs::create_directories(cel);
+        EXPECT_EQ(core::R_DCMPFILE((dir_ / "NOSNIK" / "S_1" / "GODZINY.QL").string(), {}, cel.string()), 0);
+        std::map<std::string, std::vector<std::string>> w;
+        for (const char* t : {"GODZINY", "KASY"})
+            for (const auto& r : rekordy("ODBIOR/" + std::string(t) + ".DBF", {"DATA"})) w[t].push_back(r.at("DATA"));
+        return w;
+    }
+};
+
+TEST_F(TorvaInfo, EveryShopsHourlySalesGoWholeOrFromADate) {
+    session_->script().parse("{Down}{Enter}{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 17);
+    EXPECT_TRUE(session_->script().empty());
+    const std::vector<std::string> wszystkie{"20261210", "20261211", "20261212"};
+    EXPECT_EQ(paczka(), (std::map<std::string, std::vector<std::string>>{{"GODZINY", wszystkie}, {"KASY", wszystkie}}));
+    EXPECT_FALSE(fs::exists(dir_ / "NOSNIK" / "S_2")) << "a shop without hourly sales";
+    // From 2026-12-11 (the session's day less two).
+    session_->script().parse("{Enter}--{Enter}{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 17);
+    EXPECT_TRUE(session_->script().empty());
+    const std::vector<std::string> od{"20261211", "20261212"};
+    EXPECT_EQ(paczka(), (std::map<std::string, std::vector<std::string>>{{"GODZINY", od}, {"KASY", od}}));
 }
 
 }  // namespace
