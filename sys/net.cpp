@@ -236,4 +236,41 @@ void download(const std::string& url, const std::filesystem::path& target, const
     }
 }
 
+Response request(const std::string& url, const Request& r, const Options& options) {
+    auto handle = prepare(url, options);
+    if (handle->ftp) throw NetError(Failure::Refused, "a request is sent over HTTPS only: " + url);
+    CURL* h = handle->h;
+    Response answer;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &to_string);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer.body);
+    if (r.method == "POST" || r.method == "PUT") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        if (r.method == "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+        // The method is kept through a redirect.
+        curl_easy_setopt(h, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    } else if (r.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        throw NetError(Failure::Refused, "method not supported: " + r.method);
+    }
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, curl_slist_free_all);
+    // No "Expect: 100-continue" wait before a body.
+    list.reset(curl_slist_append(list.release(), "Expect:"));
+    for (const auto& [name, value] : r.headers) {
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            throw NetError(Failure::Refused, "a header with a line break or colon in its name: " + name);
+        list.reset(curl_slist_append(list.release(), (name + ": " + value).c_str()));
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        std::string why = handle->error[0] ? handle->error : curl_easy_strerror(rc);
+        throw NetError(failure_of(rc), handle->url + ": " + why);
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+    return answer;
+}
+
 }  // namespace torva::sys::net

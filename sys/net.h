@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torva::sys::net {
@@ -70,5 +71,22 @@ std::string fetch(const std::string& url, const Options& options, const Progress
 // of that name as it was). The file is not made executable. Throws NetError.
 void download(const std::string& url, const std::filesystem::path& target, const Options& options,
               const Progress& progress = {});
+
+// An HTTPS request with a method, headers and a body.
+struct Request {
+    std::string method = "GET";  // "GET", "POST" or "PUT"
+    std::vector<std::pair<std::string, std::string>> headers;  // {"accept", "application/json"}
+    std::string body;            // sent with POST and PUT
+};
+
+struct Response {
+    long status = 0;   // the HTTP status of the answer
+    std::string body;
+};
+
+// Sends the request (HTTPS only, the same checks and time-outs as every
+// transfer here) and returns the answer whatever its status. Throws NetError
+// when no answer came (refused, no connection, time-out, broken off).
+Response request(const std::string& url, const Request& request, const Options& options);
 
 }  // namespace torva::sys::net

@@ -86,5 +86,54 @@ TEST(Net, CertificateAndHostAreAlwaysCheckedAndPlainAddressesRefused) {
     EXPECT_EQ(files, 0u);  // no part of a download left behind
 }
 
+// A request carries its method, headers and body, and gets the status and
+// body back whatever the status; TLS checks and time-outs hold as for every
+// transfer.
+TEST(Net, RequestWithMethodHeadersAndBody) {
+    TempDir t;
+    torva::testing::HttpsServer server(t.path());
+    server.handle([](const sim::HttpRequest& r) -> std::optional<sim::HttpAnswer> {
+        return sim::HttpAnswer{r.method == "GET" ? 200 : 201,
+                               r.method + "|" + r.header("content-type") + "|" + r.header("sessiontoken") + "|" + r.body,
+                               "application/json"};
+    });
+    net::Options o = trusting(server);
+    struct {
+        const char* method;
+        std::string body;
+        long status;
+    } cases[] = {{"POST", "{\"a\": 1}", 201}, {"PUT", std::string("x\0y", 3), 201}, {"GET", "", 200}};
+    for (const auto& c : cases) {
+        net::Request r;
+        r.method = c.method;
+        r.headers = {{"Content-Type", "application/json"}, {"SessionToken", "abc"}};
+        r.body = c.body;
+        const net::Response a = net::request(server.url("/api/x?PageSize=10"), r, o);
+        EXPECT_EQ(a.status, c.status) << c.method;
+        EXPECT_EQ(a.body, std::string(c.method) + "|application/json|abc|" + (std::string(c.method) == "GET" ? "" : c.body));
+    }
+    const auto rec = server.recorded();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].query("PageSize"), "10");
+    EXPECT_FALSE(rec[0].has_header("expect"));
+
+    // An error status is an answer, not a failure.
+    server.handle([](const sim::HttpRequest&) { return sim::HttpAnswer{400, "{\"exception\": 1}"}; });
+    EXPECT_EQ(net::request(server.url("/x"), {}, o).status, 400);
+
+    // No CA to trust, a header that would split the request, a silent server.
+    EXPECT_EQ(failure_of([&] { net::request(server.url("/x"), {}, net::Options{}); }), net::Failure::Connect);
+    net::Request zly;
+    zly.headers = {{"X", "a\r\nInjected: 1"}};
+    EXPECT_EQ(failure_of([&] { net::request(server.url("/x"), zly, o); }), net::Failure::Refused);
+    server.handle([](const sim::HttpRequest&) {
+        return sim::HttpAnswer{200, "late", "text/plain", std::chrono::milliseconds(1500)};
+    });
+    o.total_timeout = std::chrono::milliseconds(500);
+    EXPECT_EQ(failure_of([&] { net::request(server.url("/x"), {}, o); }), net::Failure::Connect);
+    server.refuse(true);
+    EXPECT_EQ(failure_of([&] { net::request(server.url("/x"), {}, trusting(server)); }), net::Failure::Connect);
+}
+
 }  // namespace
 }  // namespace torva::sys::testing
