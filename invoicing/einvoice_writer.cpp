@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "invoicing/address_parts.h"
+#include "invoicing/einvoice_client.h"
 #include "invoicing/einvoice_log.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -503,7 +504,7 @@ DokumentEfaktury dokument_efaktury(const WejscieEfaktury& w, const sys::DateTime
     return wynik;
 }
 
-WynikEfaktury EFAKTURY_TWORZ_XML(const WejscieEfaktury& w, int nAsk) {
+WynikEfaktury EFAKTURY_TWORZ_XML(const WejscieEfaktury& w, int nAsk, xbase::Table* faktury) {
     WynikEfaktury wynik;
     if (!efaktury_wlaczone()) return wynik;
     const DokumentEfaktury d = dokument_efaktury(w, sys::now());
@@ -525,7 +526,7 @@ WynikEfaktury EFAKTURY_TWORZ_XML(const WejscieEfaktury& w, int nAsk) {
         return wynik;
     }
     wynik.zapisany = true;
-    (void)nAsk;
+    wynik.wyslany = EFAKTURY_START_POLACZENIA(BEZ_KRESEK_JPK(w.firma.numer), wynik.plik, nAsk, nullptr, std::nullopt, faktury);
     return wynik;
 }
 

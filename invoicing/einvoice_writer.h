@@ -75,14 +75,16 @@ std::string czas_utc(const sys::DateTime& lokalny);
 
 struct WynikEfaktury {
     bool zapisany = false;
+    bool wyslany = false;  // the service took it
     std::filesystem::path plik;
     std::string blad;
 };
 
 // Writes the document (nothing when e-invoices are off) and hands it to the
-// service client with the seller's number, asking first when `nAsk` is 1.
+// service client with the seller's number, asking first when `nAsk` is 1;
+// `faktury` positioned at the invoice's header takes the service's answer.
 // A refused document is shown and logged.
-WynikEfaktury EFAKTURY_TWORZ_XML(const WejscieEfaktury& w, int nAsk);
+WynikEfaktury EFAKTURY_TWORZ_XML(const WejscieEfaktury& w, int nAsk, xbase::Table* faktury = nullptr);
 
 // The buyer's identification ("DE 123456789" -> KodUE DE, NrVatUE ...).
 void DODAJ_NIP_KONTRAHENTA(DokumentXml& x, const OdbiorcaEfaktury& o);

@@ -2,6 +2,7 @@
 
 #include "catalogue/contractors.h"
 #include "invoicing/address_parts.h"
+#include "invoicing/einvoice_client.h"
 #include "invoicing/firm_editors.h"
 #include "invoicing/registry_lookup.h"
 #include "purchasing/seller_data.h"
@@ -14,6 +15,7 @@ namespace torva::invoicing {
 
 void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KONF_DODATKOWE_INFO", [](std::string_view) { KONF_DODATKOWE_INFO(); });
+    rejestruj("EFAKTURY_USTAW_TOKEN", [](std::string_view) { EFAKTURY_USTAW_TOKEN(); });
     sales::ustaw_test_adresu_sprzedawcy([](const xbase::Table& firma) { return poprawny_adres_rekordu(firma); });
     sales::ustaw_faktury({[](bool rabat) { FAKTURA(rabat); }, [] { FAKTURA_UPROSZCZONA(); }});
     catalogue::ustaw_pobranie_kontrahenta([](std::string& nazwa, std::string& adres, std::string& nip) {

@@ -129,6 +129,14 @@ public:
     }
     // Connections are accepted and closed at once, before TLS.
     void refuse(bool on) { refuse_ = on; }
+    // An answer waiting out its delay is written at once.
+    void end_delays() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
 
     std::string url(const std::string& path = "/") const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
     int port() const { return port_; }
@@ -246,7 +254,8 @@ private:
         if (a) {
             if (a->delay.count() > 0) {
                 std::unique_lock<std::mutex> l(m_);
-                wake_.wait_for(l, a->delay, [this] { return stop_.load(); });
+                const int g = generation_;
+                wake_.wait_for(l, a->delay, [this, g] { return stop_.load() || generation_ != g; });
             }
             if (a->drop) return;
             out = "HTTP/1.1 " + std::to_string(a->status) + " " + reason(a->status) + "\r\nContent-Type: " +
@@ -276,6 +285,7 @@ private:
     std::thread thread_;
     mutable std::mutex m_;
     std::condition_variable wake_;
+    int generation_ = 0;
     std::map<std::string, ServedFile> files_;
     HttpHandler handler_;
     std::vector<HttpRequest> recorded_;

@@ -259,6 +259,14 @@ constexpr FieldChange kKonfPktChanges[] = {{S::Indexing, K::Add, {"ILOSC_MIN", '
 // One record: WZOR one character per position of the 13-digit card barcode
 // (digits the issuer, "DDDD" the expiry, "R" the discount group, "N" the
 // customer's number), RABAT1 .. RABAT10 the discounts of group digits 0 to 9.
+// ---- KSEF_UST: the e-invoice service settings, one record; its presence in
+// the working directory switches e-invoices on. TOKEN holds the firm's token
+// sealed (nonce, ciphertext and tag in Base64: 124 characters for the
+// 65-character token), wider than the 100 characters of older tables, which
+// the settings screen and the client widen on opening. Readable and writable
+// by the system's group only. ----
+constexpr FieldSpec kKsefUst[] = {{"TOKEN", 'C', 160}, {"SERWER", 'C', 1}, {"SESJA", 'C', 100}};
+
 constexpr FieldSpec kCfgKart[] = {
     {"WZOR", 'C', 13},   {"RABAT1", 'N', 2}, {"RABAT2", 'N', 2}, {"RABAT3", 'N', 2}, {"RABAT4", 'N', 2},
     {"RABAT5", 'N', 2},  {"RABAT6", 'N', 2}, {"RABAT7", 'N', 2}, {"RABAT8", 'N', 2}, {"RABAT9", 'N', 2},
@@ -386,6 +394,7 @@ constexpr TableSpec kCommon[] = {
     {"I_K", R, "", Creator::CommonIndexing, Any, kIK, kIKChanges},
     {"KONF_PKT", R, "", Creator::Elsewhere, Any, kKonfPkt, kKonfPktChanges},
     {"CFGKART", R, "", Creator::Elsewhere, Any, kCfgKart},
+    {"KSEF_UST", R, "", Creator::Elsewhere, Any, kKsefUst, {}, {}, {}, {}, {}, true},
     {"RAP_KAS", R, "", Creator::Elsewhere, Any, kRapKas},
     {"RAP_FIN", R, "", Creator::Elsewhere, Any, kRapFin},
     {"SWIETA", R, "", Creator::Elsewhere, Any, kSwieta, {}, {}, kSwietaTags, kSwietaSeeds},

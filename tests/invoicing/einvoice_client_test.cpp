@@ -1,0 +1,336 @@
+// The e-invoice client against the stand-in of the service (sim/ksef_sim.h):
+// sessions opened, reused, terminated and replaced, the sending of a written
+// document, the confirmations, the download of a period, the faults, and the
+// day log that never holds a token.
+#include "console/headless.h"
+#include "console/keys.h"
+#include "core/menu_actions.h"
+#include "core/text_helpers.h"
+#include "invoicing/einvoice_client.h"
+#include "invoicing/einvoice_log.h"
+#include "invoicing/einvoice_writer.h"
+#include "invoicing/menu_actions.h"
+#include "sim/ksef_sim.h"
+#include "sys/crypto.h"
+#include "tests/invoicing/einvoice_fixture.h"
+#include "xbase/table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+namespace torva::invoicing::testing {
+namespace {
+
+const std::string kToken = "5A3F8B2C4D6E1F7A9B0C2D4E6F8A1B3C5D7E9F0A2B4C6D8E0F1A3B5C7D9E1F2A3";  // 65
+const std::string kNip = "5260250274";
+
+class KsefTest : public EfakturyTest {
+protected:
+    void SetUp() override {
+        EfakturyTest::SetUp();
+        std::filesystem::remove("KSEF_UST.DBF");
+        sim_ = std::make_unique<sim::KsefSim>(dir_ / "serwer", kToken, kNip);
+        std::filesystem::copy_file(sim_->public_key(), "publicKey_TEST.pem");
+        std::filesystem::copy_file(sim_->public_key(), "PUBLICKEY_DEMO.PEM");
+        ::setenv("TORVA_KSEF_SERWER_1", sim_->url().c_str(), 1);
+        ::setenv("TORVA_CA_BUNDLE", sim_->ca().c_str(), 1);
+        ::setenv("TORVA_CZAS_TRANSFERU", "2", 1);
+        zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 5, 6}, 12, 0, 0, 0});
+        sesja_ = std::make_unique<console::HeadlessSession>();
+        ustaw(zaszyfruj_token(kToken), "1", "");
+        faktury_ = xbase::Table::create(dir_ / "FAKTURY.DBF", {{"CZY_V", 'C', 1, 0}, {"NUMER", 'C', 10, 0},
+                                                              {"N_SESJI", 'C', 40, 0}, {"N_ELEMENT", 'C', 40, 0},
+                                                              {"NR_KSEF", 'C', 40, 0}, {"ESTATUS", 'C', 3, 0},
+                                                              {"SERW_KSEF", 'C', 1, 0}})
+                       .table;
+        ASSERT_TRUE(faktury_);
+    }
+    void TearDown() override {
+        faktury_.reset();
+        sesja_.reset();
+        zegar_.reset();
+        sim_.reset();
+        for (const char* n : {"TORVA_KSEF_SERWER_1", "TORVA_CA_BUNDLE", "TORVA_CZAS_TRANSFERU", "TORVA_SCHOWEK"})
+            ::unsetenv(n);
+        EfakturyTest::TearDown();
+    }
+
+    void ustaw(const std::string& token, const std::string& serwer, const std::string& sesja) {
+        auto t = otworz_ksef_ust(true);
+        ASSERT_TRUE(t);
+        t->set_text(t->field_index("TOKEN"), token);
+        t->set_text(t->field_index("SERWER"), serwer);
+        t->set_text(t->field_index("SESJA"), sesja);
+        t->close();
+    }
+    std::string pole_ust(const char* nazwa) {
+        auto t = otworz_ksef_ust(false);
+        EXPECT_TRUE(t) << "KSEF_UST is held";
+        return t ? core::ALLTRIM(t->text(t->field_index(nazwa))) : "";
+    }
+    // A new invoice header, current.
+    void nowa_faktura(const std::string& numer) {
+        ASSERT_EQ(faktury_->append_blank(), xbase::LockStatus::Ok);
+        faktury_->set_text(faktury_->field_index("CZY_V"), "V");
+        faktury_->set_text(faktury_->field_index("NUMER"), numer);
+        faktury_->commit();
+        faktury_->unlock_all();
+    }
+    std::string pole(const char* nazwa) { return core::ALLTRIM(faktury_->text(faktury_->field_index(nazwa))); }
+    // The invoice written and handed to the client, as the invoice's save does.
+    WynikEfaktury wyslij(const std::string& numer) {
+        nowa_faktura(numer);
+        WejscieEfaktury w = faktura();
+        w.naglowek.numer = numer;
+        return EFAKTURY_TWORZ_XML(w, 0, faktury_.get());
+    }
+    // The screens shown at each key wait, each answered with Enter.
+    void zbieraj_komunikaty(int ile = 6) {
+        for (int i = 0; i < ile; ++i)
+            sesja_->script().then([this] { komunikaty_ += sesja_->dump() + "\n"; }).key(console::key::Enter);
+    }
+    std::vector<std::string> sciezki() {
+        std::vector<std::string> out;
+        for (const auto& r : sim_->requests()) out.push_back(r.method + " " + r.path());
+        return out;
+    }
+
+    std::unique_ptr<sim::KsefSim> sim_;
+    std::unique_ptr<sys::FrozenClock> zegar_;
+    std::unique_ptr<console::HeadlessSession> sesja_;
+    std::unique_ptr<xbase::Table> faktury_;
+    std::string komunikaty_;
+};
+
+const std::string kStatus = "GET /api/online/Session/Status";
+
+TEST_F(KsefTest, FirstSendOpensASessionWaitsForItAndStoresTheAnswer) {
+    sim_->status_script({310, 310, 315});
+    zbieraj_komunikaty();
+    const WynikEfaktury r = wyslij("AB/1");
+    ASSERT_TRUE(r.zapisany);
+    EXPECT_TRUE(r.wyslany) << komunikaty_;
+    EXPECT_EQ(sciezki(), (std::vector<std::string>{"POST /api/online/Session/AuthorisationChallenge",
+                                                   "POST /api/online/Session/InitToken", kStatus, kStatus, kStatus,
+                                                   "PUT /api/online/Invoice/Send"}));
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+    ASSERT_EQ(sim_->elements().size(), 1u);
+    const auto e = sim_->elements()[0];
+    EXPECT_EQ(e.invoice_number, "AB/1");
+    EXPECT_EQ(pole("N_SESJI"), e.session_reference);
+    EXPECT_EQ(pole("N_ELEMENT"), e.element_reference);
+    EXPECT_EQ(pole("ESTATUS"), "100");
+    EXPECT_EQ(pole("SERW_KSEF"), "1");
+    EXPECT_EQ(pole_ust("SESJA"), sim_->last_session_token());
+    EXPECT_NE(komunikaty_.find("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."), std::string::npos);
+    // The body carries the Base64 of the 32-byte digest and the size.
+    const auto send = sim_->requests().back();
+    const auto j = nlohmann::json::parse(send.body);
+    const std::string doc = czytaj(r.plik);
+    EXPECT_EQ(j["invoiceHash"]["hashSHA"]["value"], sys::crypto::base64(sys::crypto::sha256(doc)));
+    EXPECT_EQ(j["invoiceHash"]["fileSize"], doc.size());
+    // Neither token reaches the day log; every step and answer does.
+    const std::string log = czytaj(plik_logu_efaktur());
+    EXPECT_EQ(log.find(kToken), std::string::npos);
+    EXPECT_EQ(log.find(sim_->last_session_token()), std::string::npos);
+    EXPECT_NE(log.find("Odpowiedź serwera: 201"_mz), std::string::npos);
+    EXPECT_NE(log.find("Odpowiedź serwera: 202"_mz), std::string::npos);
+    // KSEF_UST is free again, and readable by the group only.
+    struct stat st;
+    ASSERT_EQ(::stat("KSEF_UST.DBF", &st), 0);
+    EXPECT_EQ(st.st_mode & 07, 0u);
+
+    // A second invoice reuses the live session: no challenge.
+    sim_->status_script({315});
+    EXPECT_TRUE(wyslij("AB/2").wyslany);
+    EXPECT_EQ(sim_->sessions_opened(), 1);
+    EXPECT_EQ(sim_->elements().size(), 2u);
+    EXPECT_EQ(sim_->refusals(), 0);
+}
+
+TEST_F(KsefTest, AStoredSessionOfYesterdayIsTerminatedAndReplaced) {
+    sim_->known_session("STARY-TOKEN-SESJI", "20240505-SE-0000000001-0000000001-01");
+    ustaw(zaszyfruj_token(kToken), "1", "STARY-TOKEN-SESJI");
+    EXPECT_TRUE(wyslij("AB/3").wyslany);
+    EXPECT_EQ(sim_->terminated(), 1);
+    EXPECT_EQ(sim_->sessions_opened(), 1);
+    EXPECT_EQ(pole_ust("SESJA"), sim_->last_session_token());
+    EXPECT_EQ(sim_->refusals(), 0);
+}
+
+TEST_F(KsefTest, ASessionTheServiceNoLongerKnowsIsReplacedWithoutAMessage) {
+    ustaw(zaszyfruj_token(kToken), "1", "NIEZNANY-TOKEN-SESJI");
+    zbieraj_komunikaty();
+    EXPECT_TRUE(wyslij("AB/4").wyslany);
+    EXPECT_EQ(sim_->sessions_opened(), 1);
+    EXPECT_EQ(komunikaty_.find("BŁĄD"), std::string::npos) << komunikaty_;
+}
+
+TEST_F(KsefTest, ASessionStillBeingAuthorisedAfter20SecondsGivesUp) {
+    sim_->status_script({310});
+    zbieraj_komunikaty();
+    EXPECT_FALSE(wyslij("AB/5").wyslany);
+    EXPECT_NE(komunikaty_.find("PRZEKROCZONY CZAS OCZEKIWANIA !"), std::string::npos);
+    EXPECT_TRUE(sim_->elements().empty());
+    EXPECT_EQ(pole("N_SESJI"), "");
+    EXPECT_GT(sesja_->elapsed_ms(), 20000);
+}
+
+TEST_F(KsefTest, AnInvoiceAlreadySentSendsNothing) {
+    nowa_faktura("AB/6");
+    faktury_->lock_record();
+    faktury_->set_text(faktury_->field_index("N_SESJI"), "20240506-SE-0000000001-0000000001-01");
+    faktury_->set_text(faktury_->field_index("N_ELEMENT"), "20240506-EE-0000000001-0000000001-01");
+    faktury_->commit();
+    faktury_->unlock_all();
+    std::ofstream("F.XML") << "<x/>";
+    EXPECT_FALSE(EFAKTURY_START_POLACZENIA(kNip, "F.XML", 0, nullptr, std::nullopt, faktury_.get()));
+    EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST_F(KsefTest, EachFaultEndsInItsMessageWithTheInvoiceUnchanged) {
+    struct {
+        sim::KsefSim::Fault usterka;
+        const char* komunikat;
+    } przypadki[] = {
+        {sim::KsefSim::Fault::Refuse, "SERWER KSEF NIE ODPOWIADA"},
+        {sim::KsefSim::Fault::ServerError, "BŁĄD NAWIĄZYWANIA POŁĄCZENIA:"},
+        {sim::KsefSim::Fault::NotJson, "BŁĄD NAWIĄZYWANIA POŁĄCZENIA:"},
+        {sim::KsefSim::Fault::Slow, "SERWER KSEF NIE ODPOWIADA"},
+    };
+    int n = 10;
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(c.komunikat);
+        komunikaty_.clear();
+        sim_->fault(c.usterka);
+        zbieraj_komunikaty();
+        EXPECT_FALSE(wyslij("AB/" + std::to_string(++n)).wyslany);
+        EXPECT_NE(komunikaty_.find(c.komunikat), std::string::npos) << komunikaty_;
+        EXPECT_EQ(pole("N_SESJI"), "");
+        EXPECT_EQ(pole("ESTATUS"), "");
+        EXPECT_TRUE(otworz_ksef_ust(false)) << "KSEF_UST left held";
+    }
+    sim_->fault(sim::KsefSim::Fault::None);
+    EXPECT_TRUE(wyslij("AB/20").wyslany);
+}
+
+// F8's confirmations: the status of a session over two pages, merged into
+// the invoices by their element references.
+TEST_F(KsefTest, ConfirmationsOfASessionOverTwoPagesAreMergedByElement) {
+    sim_->known_session("ZYWA-SESJA-0001", "20240506-SE-0000000002-0000000002-02");
+    ustaw(zaszyfruj_token(kToken), "1", "ZYWA-SESJA-0001");
+    sim_->max_page(10);
+    const std::string sesja = "20240506-SE-00000000AA-00000000AA-AA";
+    for (int i = 1; i <= 12; ++i) {
+        char el[64], nr[64];
+        std::snprintf(el, sizeof el, "20240506-EE-%010d-%010d-%02d", i, i, i);
+        std::snprintf(nr, sizeof nr, "5260250274-20240506-%06X-%06X-%02X", i, i, i);
+        sim_->add_element({sesja, el, "FV/" + std::to_string(i), nr, "2024-05-06T12:00:00.000Z", i == 7 ? 450 : 200});
+        nowa_faktura("FV/" + std::to_string(i));
+        faktury_->lock_record();
+        faktury_->set_text(faktury_->field_index("N_SESJI"), sesja);
+        faktury_->set_text(faktury_->field_index("N_ELEMENT"), el);
+        faktury_->set_text(faktury_->field_index("ESTATUS"), "100");
+        faktury_->commit();
+        faktury_->unlock_all();
+    }
+    std::string wynik = sesja;
+    ASSERT_TRUE(EFAKTURY_START_POLACZENIA(kNip, {}, 0, &wynik));
+    const auto wiersze = EFAKTURY_UPO_DO_TABLICY(wynik);
+    ASSERT_EQ(wiersze.size(), 12u);
+    EXPECT_EQ(EFAKTURY_SCAL_UPO(*faktury_, sesja, wiersze), 12);
+    faktury_->go(7);
+    EXPECT_EQ(pole("ESTATUS"), "450");
+    EXPECT_EQ(pole("NR_KSEF"), "");
+    faktury_->go(12);
+    EXPECT_EQ(pole("ESTATUS"), "200");
+    EXPECT_EQ(pole("NR_KSEF"), "5260250274-20240506-00000C-00000C-0C");
+    EXPECT_EQ(EFAKTURY_SCAL_UPO(*faktury_, sesja, wiersze), 0) << "nothing differs the second time";
+    // Two pages were asked for.
+    int strony = 0;
+    for (const auto& r : sim_->requests())
+        if (r.path() == "/api/online/Session/Status/" + sesja && r.query("PageSize") == "12") ++strony;
+    EXPECT_EQ(strony, 2);
+    EXPECT_EQ(sim_->refusals(), 0);
+
+    // A malformed national number never reaches a table.
+    sim_->fault(sim::KsefSim::Fault::BadNumber);
+    wynik = sesja;
+    ASSERT_TRUE(EFAKTURY_START_POLACZENIA(kNip, {}, 0, &wynik));
+    for (const auto& w : EFAKTURY_UPO_DO_TABLICY(wynik)) EXPECT_EQ(w.nr_ksef, "");
+    EXPECT_NE(czytaj(plik_logu_efaktur()).find("Niepoprawny numer KSEF"_mz), std::string::npos);
+}
+
+TEST_F(KsefTest, TheDownloadOfAPeriodStoresEachDocumentAsItCame) {
+    sim_->known_session("ZYWA-SESJA-0002", "20240506-SE-0000000003-0000000003-03");
+    ustaw(zaszyfruj_token(kToken), "1", "ZYWA-SESJA-0002");
+    std::vector<sim::KsefSim::Received> dokumenty;
+    for (int i = 1; i <= 23; ++i) {
+        char nr[64];
+        std::snprintf(nr, sizeof nr, "7740001454-20240503-%06X-%06X-%02X", i, i + 100, i);
+        purchasing::testing::Fa2 f;
+        f.nip = "7740001454";
+        f.p2 = "FZ/" + std::to_string(i);
+        f.p1 = "2024-05-03";
+        f.wiersze = {{"Żółć gęślą jaźń", "I" + std::to_string(i)}};
+        sim::KsefSim::Received r{nr, f.p2, "Dostawca", "Sklep Łąka", "123.00", "2024-05-03", purchasing::testing::fa2_xml(f)};
+        sim_->add_received(r);
+        dokumenty.push_back(r);
+    }
+    ASSERT_TRUE(EFAKTURY_START_POLACZENIA(kNip, {}, 0, nullptr, OkresKsef{{2024, 5, 1}, {2024, 5, 6}}));
+    int zapytania = 0;
+    for (const auto& r : sim_->requests()) zapytania += r.path() == "/api/online/Query/Invoice/Sync";
+    EXPECT_EQ(zapytania, 3);
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+    for (const auto& d : dokumenty)
+        EXPECT_EQ(czytaj(dir_ / "EFAKTURY" / "202405" / (d.ksef_number + ".XML")), d.xml) << d.ksef_number;
+    const std::string linie = czytaj("Faktury_KSEF.txt");
+    EXPECT_EQ(std::count(linie.begin(), linie.end(), '\n'), 23);
+    EXPECT_EQ(linie.substr(0, linie.find("\r\n")), "7740001454:Dostawca:Ulica 1:2:FZ/23:V:20240503:20240503:20240503:::::::::");
+    const std::string dane = czytaj("DANE.TXT");
+    EXPECT_NE(dane.find("\"acquisitionTimestampThresholdTo\": \"2024-05-06T12:00:00\""), std::string::npos) << dane;
+
+    // A malformed national number is skipped and logged.
+    sim_->fault(sim::KsefSim::Fault::BadNumber);
+    ASSERT_TRUE(EFAKTURY_START_POLACZENIA(kNip, {}, 0, nullptr, OkresKsef{{2024, 5, 1}, {2024, 5, 5}}));
+    const std::string po = czytaj("Faktury_KSEF.txt");
+    EXPECT_EQ(std::count(po.begin(), po.end(), '\n'), 22);
+    EXPECT_NE(czytaj(plik_logu_efaktur()).find("Niepoprawny numer KSEF"_mz), std::string::npos);
+}
+
+TEST(KsefKroki, TokenTextHashAndJsonReading) {
+    EXPECT_EQ(TEKST_DO_SZYFROWANIA("T", "2024-05-06T10:11:12.345Z"), "T|1714990272345");
+    EXPECT_EQ(ZAMIEN_SHA_32_16(sys::crypto::sha256_hex("faktura")), sys::crypto::sha256("faktura"));
+    EXPECT_EQ(ZAMIEN_DATE_XML("2024-05-06"), "20240506");
+    EXPECT_EQ(JPK_ELEMENT("P_2", "<a><P_2>FV/1</P_2></a>"), "FV/1");
+    EXPECT_EQ(JPK_ELEMENT("P_3", "<a><P_2>FV/1</P_2></a>"), "");
+    const std::string odp = R"({"timestamp":"2024-05-06T10:11:12.345Z","referenceNumber":"R1",)"
+                            R"("sessionToken":{"token":"abc","context":{}},"processingCode":310,"n":null,)"
+                            R"("invoiceStatusList":[{"processingCode":200,"opis":"a \"b\" c"}]})";
+    struct {
+        const char* klucz;
+        const char* wynik;
+    } przypadki[] = {
+        {"token", "abc"}, {"processingCode", "310"}, {"n", ""}, {"brak", ""}, {"opis", "a 'b' c"},
+        {"referenceNumber", "R1"},
+    };
+    for (const auto& c : przypadki) EXPECT_EQ(ODCZYTAJ_ELEMENT_JSON(odp, c.klucz), c.wynik) << c.klucz;
+    EXPECT_EQ(ODCZYTAJ_ELEMENT_JSON(R"({"invoiceStatusList":[{"processingCode":450}],"processingCode":200})",
+                                    "processingCode"),
+              "450");
+    EXPECT_EQ(ODCZYTAJ_ELEMENT_JSON("<html>", "token"), "");
+    EXPECT_EQ(EFAKTURY_OPIS_BLEDU(R"({"exception":{"exceptionDetailList":[{"exceptionCode":21170,)"
+                                  R"("exceptionDescription":"Sesja wygasła lub nie istnieje i to jest długi opis"}]}})"),
+              std::string("Sesja wygasła lub nie istnieje i to je"_mz).substr(0, 38));
+    struct {
+        const char* numer;
+        bool dobry;
+    } numery[] = {{"5260250274-20240506-0A1B2C-3D4E5F-6A", true}, {"5260250274-20240506-0A1B2C3D4E5F-6A", true},
+                  {"../5260250274-20240506-0A1B2C-3D4E5F-6A", false}, {"5260250274-20241306-0A1B2C-3D4E5F-6A", false},
+                  {"5260250274-20240506-0a1b2c-3d4e5f-6a", false}, {"", false}};
+    for (const auto& c : numery) EXPECT_EQ(numer_ksef_poprawny(c.numer), c.dobry) << c.numer;
+}
+
+}  // namespace
+}  // namespace torva::invoicing::testing
