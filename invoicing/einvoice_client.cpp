@@ -38,7 +38,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string S(std::string_view s) { return std::string(s); }
+std::string tekst_mz(std::string_view s) { return std::string(s); }
 
 std::string ustawienie(const char* nazwa, const char* domyslna) {
     const char* v = std::getenv(nazwa);
@@ -120,7 +120,7 @@ std::vector<UpoWiersz> EFAKTURY_UPO_DO_TABLICY(std::string_view tekst) {
                     pole("ksefReferenceNumber"), pole("acquisitionTimestamp")};
         if (w.kod.empty() || w.element.empty()) continue;
         if (!w.nr_ksef.empty() && !numer_ksef_poprawny(w.nr_ksef)) {
-            loguj(S("Niepoprawny numer KSEF pominięty: "_mz) + w.nr_ksef.substr(0, 80) + " " + czas());
+            loguj(tekst_mz("Niepoprawny numer KSEF pominięty: "_mz) + w.nr_ksef.substr(0, 80) + " " + czas());
             w.nr_ksef.clear();
         }
         out.push_back(std::move(w));
@@ -144,7 +144,7 @@ int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::
         const UpoWiersz& w = *it->second;
         if (core::ALLTRIM(faktury.raw(f_status)) == w.kod && core::ALLTRIM(faktury.raw(f_ksef)) == w.nr_ksef) continue;
         if (faktury.lock_record() != xbase::LockStatus::Ok) {
-            loguj(S("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
+            loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
             continue;
         }
         faktury.set_text(f_status, w.kod);
@@ -179,7 +179,7 @@ std::vector<FakturaKsef> FAKTURY_DO_TABLICY(std::string_view tekst) {
         f.data = pole("invoicingDate");
         if (f.nr_ksef.empty()) continue;
         if (!numer_ksef_poprawny(f.nr_ksef)) {
-            loguj(S("Niepoprawny numer KSEF pominięty: "_mz) + f.nr_ksef.substr(0, 80) + " " + czas());
+            loguj(tekst_mz("Niepoprawny numer KSEF pominięty: "_mz) + f.nr_ksef.substr(0, 80) + " " + czas());
             continue;
         }
         out.push_back(std::move(f));
@@ -296,7 +296,7 @@ bool EFAKTURY_ZAPISZ_DO_XML(std::string_view numer, std::string_view xml) {
         sys::write_whole(katalog / (n + ".XML"), xml);
         return true;
     } catch (const std::exception& e) {
-        loguj(S("Błąd zapisu faktury "_mz) + std::string(numer) + ": " + e.what() + " " + czas());
+        loguj(tekst_mz("Błąd zapisu faktury "_mz) + std::string(numer) + ": " + e.what() + " " + czas());
         return false;
     }
 }
@@ -367,7 +367,7 @@ std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz) {
         }
         return std::move(o.table);
     } catch (const std::exception& e) {
-        loguj(S("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas() + " " + e.what());
+        loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas() + " " + e.what());
         return nullptr;
     }
 }
@@ -420,12 +420,12 @@ public:
         try {
             a = sys::net::request(serwer_.adres + sciezka, r, opcje_);
         } catch (const sys::net::NetError& e) {
-            loguj(S("Serwer KSEF nie odpowiada "_mz) + czas() + " " + e.what());
+            loguj(tekst_mz("Serwer KSEF nie odpowiada "_mz) + czas() + " " + e.what());
             throw BrakOdpowiedzi{};
         }
         char st[8];
         std::snprintf(st, sizeof st, "%03ld", a.status);
-        loguj(S("Odpowiedź serwera: "_mz) + st + " " + zamaskuj(a.body));
+        loguj(tekst_mz("Odpowiedź serwera: "_mz) + st + " " + zamaskuj(a.body));
         return a;
     }
     std::string& sesja() { return sesja_; }
@@ -465,16 +465,16 @@ int kod_liczba(const std::string& s) { return s.empty() ? -1 : std::atoi(s.c_str
 // The status of the session, into `wynik` (whole list, every page).
 bool status_sesji(Wymiana& w, Okno& okno, std::string& numer) {
     okno.krok("Pobieranie danych UPO ..."_mz);
-    loguj(S("Pobieranie danych UPO "_mz) + czas());
+    loguj(tekst_mz("Pobieranie danych UPO "_mz) + czas());
     if (!numer_sesji_poprawny(numer)) {
-        loguj(S("Niepoprawny numer sesji pominięty: "_mz) + numer.substr(0, 80) + " " + czas());
-        core::KOMUNIK({S("BŁĄD odczytu UPO:"_mz), S("NIEPOPRAWNY NUMER SESJI"_mz)});
+        loguj(tekst_mz("Niepoprawny numer sesji pominięty: "_mz) + numer.substr(0, 80) + " " + czas());
+        core::KOMUNIK({tekst_mz("BŁĄD odczytu UPO:"_mz), tekst_mz("NIEPOPRAWNY NUMER SESJI"_mz)});
         return false;
     }
     const std::string baza = "api/online/Session/Status/" + numer;
     auto a = w.zapytanie("GET", baza + "?PageSize=10&PageOffset=0", kJson);
     if (a.status != 200) {
-        blad(S("BŁĄD odczytu UPO:"_mz), a);
+        blad(tekst_mz("BŁĄD odczytu UPO:"_mz), a);
         return false;
     }
     const int ile = std::atoi(ODCZYTAJ_ELEMENT_JSON(a.body, "numberOfElements", true).c_str());
@@ -488,7 +488,7 @@ bool status_sesji(Wymiana& w, Okno& okno, std::string& numer) {
     for (int nr = 0; static_cast<int>(lista.size()) < ile; ++nr) {
         a = w.zapytanie("GET", baza + "?PageSize=" + std::to_string(strona) + "&PageOffset=" + std::to_string(nr), kJson);
         if (a.status != 200) {
-            blad(S("BŁĄD odczytu UPO:"_mz), a);
+            blad(tekst_mz("BŁĄD odczytu UPO:"_mz), a);
             return false;
         }
         json j = parsuj(a.body);
@@ -505,7 +505,7 @@ bool status_sesji(Wymiana& w, Okno& okno, std::string& numer) {
 
 bool pobierz_okres(Wymiana& w, Okno& okno, const OkresKsef& okres) {
     okno.krok("Pobieranie listy faktur ..."_mz);
-    loguj(S("Pobieranie listy faktur "_mz) + czas());
+    loguj(tekst_mz("Pobieranie listy faktur "_mz) + czas());
     const std::string do_czasu = okres.do_ == sys::today() ? sys::time_text() : "23:59:59";
     auto data = [](const sys::Date& d) {
         char b[16];
@@ -523,7 +523,7 @@ bool pobierz_okres(Wymiana& w, Okno& okno, const OkresKsef& okres) {
         auto a = w.zapytanie("POST", "api/online/Query/Invoice/Sync?PageSize=10&PageOffset=" + std::to_string(strona),
                              {{"accept", "application/json"}, {"Content-Type", "application/json"}}, tresc);
         if (a.status != 200) {
-            blad(S("BŁĄD odczytu ilości faktur:"_mz), a);
+            blad(tekst_mz("BŁĄD odczytu ilości faktur:"_mz), a);
             return false;
         }
         ile = std::atoi(ODCZYTAJ_ELEMENT_JSON(a.body, "numberOfElements", true).c_str());
@@ -531,22 +531,22 @@ bool pobierz_okres(Wymiana& w, Okno& okno, const OkresKsef& okres) {
         if (10 * (strona + 1) >= ile) break;
     }
     if (ile == 0 || faktury.empty()) {
-        core::KOMUNIK({S("BRAK FAKTUR W OKRESIE !!!"_mz)});
+        core::KOMUNIK({tekst_mz("BRAK FAKTUR W OKRESIE !!!"_mz)});
         return true;
     }
     {
         std::ofstream plik(sys::resolve_path("Faktury_KSEF.txt"), std::ios::binary | std::ios::trunc);
         if (!plik) {
-            core::KOMUNIK({S("Błąd tworzenia pliku importu"_mz), "FAKTURY_KSEF.TXT"});
+            core::KOMUNIK({tekst_mz("Błąd tworzenia pliku importu"_mz), "FAKTURY_KSEF.TXT"});
             return false;
         }
     }
     int n = 0;
     for (auto it = faktury.rbegin(); it != faktury.rend(); ++it) {
-        okno.krok(S("Pobieranie faktur z KSEF: "_mz) + std::to_string(++n) + "/" + std::to_string(faktury.size()));
+        okno.krok(tekst_mz("Pobieranie faktur z KSEF: "_mz) + std::to_string(++n) + "/" + std::to_string(faktury.size()));
         auto a = w.zapytanie("GET", "api/online/Invoice/Get/" + it->nr_ksef, {{"accept", "application/octet-stream"}});
         if (a.status != 200) {
-            core::KOMUNIK({S("Błąd pobierania faktury : "_mz) + std::to_string(a.status)});
+            core::KOMUNIK({tekst_mz("Błąd pobierania faktury : "_mz) + std::to_string(a.status)});
             return false;
         }
         EFAKTURY_ZAPISZ_FAKTURE_DO_PLIKU(it->nr_ksef, a.body);
@@ -567,9 +567,9 @@ void ustaw_pole(xbase::Table& t, const char* nazwa, const std::string& wartosc) 
 
 bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Table* faktury, const std::string& serwer) {
     okno.krok("Wysyłanie faktury ..."_mz);
-    loguj(S("Wysyłanie faktury "_mz) + czas());
+    loguj(tekst_mz("Wysyłanie faktury "_mz) + czas());
     if (faktury && faktury->lock_record() != xbase::LockStatus::Ok) {
-        loguj(S("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
+        loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
         return false;
     }
     auto pusc = [&] {
@@ -577,7 +577,7 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
     };
     const auto tresc = ODCZYTAJ_PLIK(plik);
     if (!tresc || tresc->empty()) {
-        loguj(S("Błąd odczytu pliku z fakturą - "_mz) + czas());
+        loguj(tekst_mz("Błąd odczytu pliku z fakturą - "_mz) + czas());
         pusc();
         return false;
     }
@@ -596,7 +596,7 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
     }
     if (a.status != 202) {
         pusc();
-        blad(S("BŁĄD WYSYŁANIA FAKTURY:"_mz), a);
+        blad(tekst_mz("BŁĄD WYSYŁANIA FAKTURY:"_mz), a);
         return false;
     }
     if (faktury) {
@@ -607,7 +607,7 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
         faktury->commit();
         pusc();
     }
-    core::KOMUNIK({S("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."_mz)}, "W+/B");
+    core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."_mz)}, "W+/B");
     return true;
 }
 
@@ -621,32 +621,32 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
     if (!efaktury_wlaczone()) return false;
     if (pytaj > 0) {
         const auto hint = core::PODPO("Zdecyduj, czy wysłać przygotowaną fakturę na serwer KSEF"_mz, true, true);
-        const int k = core::KOMUNIK({S("Wysłać fakturę na serwer KSEF ? [T/N]"_mz)}, "W+/B");
+        const int k = core::KOMUNIK({tekst_mz("Wysłać fakturę na serwer KSEF ? [T/N]"_mz)}, "W+/B");
         core::REST_EK(hint);
         if (k != 'T' && k != 't') return false;
     }
     if (!sys::file_exists("publicKey_TEST.pem") || !sys::file_exists("publicKey_DEMO.pem")) {
-        core::KOMUNIK({S("BRAK BIBLIOTEK SZYFRUJĄCYCH !"_mz)});
+        core::KOMUNIK({tekst_mz("BRAK BIBLIOTEK SZYFRUJĄCYCH !"_mz)});
         return false;
     }
     if (!zapisz_w_logu_efaktur(czas() + " -----------------------------")) {
-        core::KOMUNIK({S("Błąd otwarcia pliku logu!"_mz)});
+        core::KOMUNIK({tekst_mz("Błąd otwarcia pliku logu!"_mz)});
         return false;
     }
     auto ust = otworz_ksef_ust(false);
     if (!ust) {
-        loguj(S("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas());
+        loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas());
         return false;
     }
     const std::string ustawienie_serwera = pole_tabeli(*ust, "SERWER");
     const auto serwer = USTAW_SERWER_KSEF(ustawienie_serwera);
     if (!serwer || serwer->klucz.empty()) {
-        loguj(S("Błędne ustawienie serwera KSEF - "_mz) + czas());
+        loguj(tekst_mz("Błędne ustawienie serwera KSEF - "_mz) + czas());
         return false;
     }
     const auto token = odszyfruj_token(pole_tabeli(*ust, "TOKEN"));
     if (!token) {
-        loguj(S("Brak uzupełnionego Tokena firmy - "_mz) + czas());
+        loguj(tekst_mz("Brak uzupełnionego Tokena firmy - "_mz) + czas());
         return false;
     }
     Okno okno;
@@ -661,13 +661,13 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         bool czekaj = false;
         if (!w.sesja().empty()) {
             okno.krok("Sprawdzanie statusu połączenia ..."_mz);
-            loguj(S("Sprawdzanie statusu połączenia "_mz) + czas());
+            loguj(tekst_mz("Sprawdzanie statusu połączenia "_mz) + czas());
             auto a = w.zapytanie("GET", "api/online/Session/Status?PageSize=10&PageOffset=0&IncludeDetails=false", kJson);
             bool stara = false;
             if (a.status == 200) {
                 const std::string kod = ODCZYTAJ_ELEMENT_JSON(a.body, "processingCode");
                 if (kod.size() >= 3 && kod > "400") {
-                    blad(S("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
+                    blad(tekst_mz("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
                     return false;
                 }
                 if (kod == "100" || kod == "305" || kod == "310" || kod == "315") {
@@ -681,15 +681,15 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
             } else if (a.status == 400 && ODCZYTAJ_ELEMENT_JSON(a.body, "exceptionCode", true) == "21170") {
                 zapisz_sesje("");
             } else {
-                blad(S("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
+                blad(tekst_mz("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
                 return false;
             }
             if (stara) {
                 okno.krok("Zamykanie starego połączenia ..."_mz);
-                loguj(S("Zamykanie starego połączenia "_mz) + czas());
+                loguj(tekst_mz("Zamykanie starego połączenia "_mz) + czas());
                 auto t = w.zapytanie("GET", "api/online/Session/Terminate", kJson);
                 if (t.status != 200) {
-                    blad(S("BŁĄD ZAMYKANIA POŁĄCZENIA:"_mz), t);
+                    blad(tekst_mz("BŁĄD ZAMYKANIA POŁĄCZENIA:"_mz), t);
                     return false;
                 }
                 zapisz_sesje("");
@@ -698,43 +698,43 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         }
         if (w.sesja().empty()) {
             okno.krok("Nawiązywanie połączenia ..."_mz);
-            loguj(S("Nawiązywanie połączenia "_mz) + czas());
+            loguj(tekst_mz("Nawiązywanie połączenia "_mz) + czas());
             auto a = w.zapytanie("POST", "api/online/Session/AuthorisationChallenge",
                                  {{"accept", "application/json"}, {"Content-Type", "application/json"}},
                                  "{\"contextIdentifier\": {\"type\": \"onip\",\"identifier\": \"" + nip + "\" }}", false);
             if (a.status != 201) {
-                blad(S("BŁĄD NAWIĄZYWANIA POŁĄCZENIA:"_mz), a);
+                blad(tekst_mz("BŁĄD NAWIĄZYWANIA POŁĄCZENIA:"_mz), a);
                 return false;
             }
             const std::string znacznik = ODCZYTAJ_ELEMENT_JSON(a.body, "timestamp");
             const std::string wyzwanie = ODCZYTAJ_ELEMENT_JSON(a.body, "challenge");
             okno.krok("Szyfrowanie tokena autoryzacyjnego..."_mz);
-            loguj(S("Szyfrowanie tokena autoryzacyjnego "_mz) + czas());
+            loguj(tekst_mz("Szyfrowanie tokena autoryzacyjnego "_mz) + czas());
             std::string szyfr;
             try {
                 szyfr = sys::crypto::base64(sys::crypto::rsa_encrypt(serwer->klucz, TEKST_DO_SZYFROWANIA(*token, znacznik)));
             } catch (const sys::crypto::CryptoError& e) {
-                loguj(S("Błąd szyfrowania tokena - "_mz) + czas() + " " + e.what());
+                loguj(tekst_mz("Błąd szyfrowania tokena - "_mz) + czas() + " " + e.what());
             }
             if (szyfr.empty() || wyzwanie.empty()) {
-                loguj(S("Błąd pliku innicjalizacji"_mz));
-                core::KOMUNIK({S("BŁĄD TWORZENIA PLIKU INICJALIZACJI."_mz)});
+                loguj(tekst_mz("Błąd pliku innicjalizacji"_mz));
+                core::KOMUNIK({tekst_mz("BŁĄD TWORZENIA PLIKU INICJALIZACJI."_mz)});
                 return false;
             }
             const std::string inicjuj = PLIK_XML_INICJALIZACJI(znacznik, wyzwanie, szyfr, nip);
             try {
                 sys::write_whole(sys::resolve_path("INICJUJ.XML"), inicjuj);
             } catch (const std::exception&) {
-                loguj(S("Błąd pliku innicjalizacji"_mz));
-                core::KOMUNIK({S("BŁĄD TWORZENIA PLIKU INICJALIZACJI."_mz)});
+                loguj(tekst_mz("Błąd pliku innicjalizacji"_mz));
+                core::KOMUNIK({tekst_mz("BŁĄD TWORZENIA PLIKU INICJALIZACJI."_mz)});
                 return false;
             }
             okno.krok("Nawiązywanie sesji ..."_mz);
-            loguj(S("Nawiązywanie sesji "_mz) + czas());
+            loguj(tekst_mz("Nawiązywanie sesji "_mz) + czas());
             a = w.zapytanie("POST", "api/online/Session/InitToken",
                             {{"accept", "application/json"}, {"Content-Type", "application/octet-stream"}}, inicjuj, false);
             if (a.status != 201) {
-                blad(S("BŁĄD INICJALIZACJI SESJI:"_mz), a);
+                blad(tekst_mz("BŁĄD INICJALIZACJI SESJI:"_mz), a);
                 return false;
             }
             zapisz_sesje(ODCZYTAJ_ELEMENT_JSON(a.body, "token"));
@@ -742,17 +742,17 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         }
         if (czekaj) {
             okno.krok("Oczekiwanie na autoryzację sesji ..."_mz);
-            loguj(S("Oczekiwanie na autoryzację sesji "_mz) + czas());
+            loguj(tekst_mz("Oczekiwanie na autoryzację sesji "_mz) + czas());
             const std::uint64_t koniec = sys::ticks_ms() + 20000;
             for (;;) {
                 if (sys::ticks_ms() > koniec) {
-                    core::KOMUNIK({S("PRZEKROCZONY CZAS OCZEKIWANIA !"_mz)});
+                    core::KOMUNIK({tekst_mz("PRZEKROCZONY CZAS OCZEKIWANIA !"_mz)});
                     return false;
                 }
                 auto a = w.zapytanie("GET", "api/online/Session/Status?PageSize=10&PageOffset=0&IncludeDetails=false", kJson);
                 const int kod = kod_liczba(ODCZYTAJ_ELEMENT_JSON(a.body, "processingCode", true));
                 if (a.status == 200 && kod >= 400) {
-                    blad(S("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
+                    blad(tekst_mz("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
                     return false;
                 }
                 if (a.status == 200 && (kod == 200 || kod == 315)) break;
@@ -765,7 +765,7 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         else if (okres) ok = pobierz_okres(w, okno, *okres);
         return ok;
     } catch (const BrakOdpowiedzi&) {
-        core::KOMUNIK({S("SERWER KSEF NIE ODPOWIADA"_mz)});
+        core::KOMUNIK({tekst_mz("SERWER KSEF NIE ODPOWIADA"_mz)});
         return false;
     }
 }
@@ -797,7 +797,7 @@ bool do_schowka(std::string_view tekst) {
 void EFAKTURY_USTAW_TOKEN() {
     auto ust = otworz_ksef_ust(true);
     if (!ust) {
-        core::KOMUNIK({S("BŁĄD OTWARCIA ZBIORU KSEF_UST"_mz)});
+        core::KOMUNIK({tekst_mz("BŁĄD OTWARCIA ZBIORU KSEF_UST"_mz)});
         return;
     }
     auto& con = console::console();
@@ -818,14 +818,14 @@ void EFAKTURY_USTAW_TOKEN() {
             con.push_key(console::key::Esc);
         });
         std::vector<console::Field> pola{console::Field::character(9, 6, token)};
-        pola[0].label = S("Token autoryzacyjny:"_mz);
+        pola[0].label = tekst_mz("Token autoryzacyjny:"_mz);
         r = console::read_form(pola);
         con.set_hot_keys(stare);
         core::REST_EK(hint);
         if (!schowek) break;
         schowek = false;
         if (auto t = EFAKTURY_TOKEN_ZE_SCHOWKA()) token = *t;
-        else core::KOMUNIK({S("SCHOWEK NIE JEST DOSTĘPNY"_mz)});
+        else core::KOMUNIK({tekst_mz("SCHOWEK NIE JEST DOSTĘPNY"_mz)});
     }
     if (!r.saved && (r.last_key == console::key::Esc || r.last_key == console::key::F10)) return;
     if (core::ALLTRIM(token).empty()) {
@@ -840,8 +840,8 @@ void EFAKTURY_USTAW_TOKEN() {
     }
     const auto hint = core::PODPO("Wskaż serwer KSEF, na którym został wygenerowany token"_mz, true, true);
     core::SROD(11, "Wskaż serwer KSEF"_mz);
-    const std::vector<std::string> pozycje{S(" SERWER TESTOWY "_mz), S(" SERWER DEMONSTRACYJNY "_mz),
-                                           S(" SERWER PRODUKCYJNY "_mz)};
+    const std::vector<std::string> pozycje{tekst_mz(" SERWER TESTOWY "_mz), tekst_mz(" SERWER DEMONSTRACYJNY "_mz),
+                                           tekst_mz(" SERWER PRODUKCYJNY "_mz)};
     console::ListChooserOptions lo;
     lo.selectable = {true, true, false};
     const std::string teraz = pole_tabeli(*ust, "SERWER");

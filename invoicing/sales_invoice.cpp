@@ -403,6 +403,7 @@ DaneEfaktury hand_over(const Wystawienie& w) {
         e.ilosc = p.ilosc;
         e.rodzaj_ceny = 'D';
         e.vat = ALLTRIM(p.vat);
+        e.opakowanie = p.opakowanie;
         if (w.rabat && !p.ilosc.is_zero()) {
             e.wartosc = p.wartosc();
             e.cena = Decimal::divide(e.wartosc, p.ilosc, 2);
@@ -764,7 +765,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         if (fa && firma && naglowek) {
             fa->go(naglowek);
             odb->go(odbiorca);
-            EFAKTURY_TWORZ_XML(wejscie_z_tabel(*firma, *odb, *fa, stan().ostatnia), 1);
+            EFAKTURY_TWORZ_XML(wejscie_z_tabel(*firma, *odb, *fa, stan().ostatnia), 1, fa);
         }
     }
     core::REST_EK(ekran);
