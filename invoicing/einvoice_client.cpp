@@ -45,15 +45,20 @@ std::string ustawienie(const char* nazwa, const char* domyslna) {
     return v && *v ? v : domyslna;
 }
 
-const json* szukaj(const json& j, std::string_view klucz) {
+// Members nested deeper than this are not looked into (the service's answers
+// are a few levels deep; a hostile answer must not exhaust the stack).
+constexpr int kGlebokosc = 64;
+
+const json* szukaj(const json& j, std::string_view klucz, int glebokosc = 0) {
+    if (glebokosc > kGlebokosc) return nullptr;
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == klucz) return &it.value();
-            if (const json* r = szukaj(it.value(), klucz)) return r;
+            if (const json* r = szukaj(it.value(), klucz, glebokosc + 1)) return r;
         }
     } else if (j.is_array()) {
         for (const auto& e : j)
-            if (const json* r = szukaj(e, klucz)) return r;
+            if (const json* r = szukaj(e, klucz, glebokosc + 1)) return r;
     }
     return nullptr;
 }

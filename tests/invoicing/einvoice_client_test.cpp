@@ -7,6 +7,7 @@
 #include "core/menu_actions.h"
 #include "core/text_helpers.h"
 #include "invoicing/einvoice_client.h"
+#include "invoicing/einvoice_history.h"
 #include "invoicing/einvoice_log.h"
 #include "invoicing/einvoice_writer.h"
 #include "invoicing/menu_actions.h"
@@ -39,7 +40,7 @@ protected:
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 5, 6}, 12, 0, 0, 0});
         sesja_ = std::make_unique<console::HeadlessSession>();
         ustaw(zaszyfruj_token(kToken), "1", "");
-        faktury_ = xbase::Table::create(dir_ / "FAKTURY.DBF", {{"CZY_V", 'C', 1, 0}, {"NUMER", 'C', 10, 0},
+        faktury_ = xbase::Table::create(dir_ / "FAKTURY.DBF", {{"CZY_V", 'C', 1, 0}, {"NUMER", 'C', 10, 0}, {"DATA", 'D', 8, 0},
                                                               {"N_SESJI", 'C', 40, 0}, {"N_ELEMENT", 'C', 40, 0},
                                                               {"NR_KSEF", 'C', 40, 0}, {"ESTATUS", 'C', 3, 0},
                                                               {"SERW_KSEF", 'C', 1, 0}})
@@ -74,6 +75,7 @@ protected:
         ASSERT_EQ(faktury_->append_blank(), xbase::LockStatus::Ok);
         faktury_->set_text(faktury_->field_index("CZY_V"), "V");
         faktury_->set_text(faktury_->field_index("NUMER"), numer);
+        faktury_->set_text(faktury_->field_index("DATA"), "20240506");
         faktury_->commit();
         faktury_->unlock_all();
     }
@@ -297,6 +299,62 @@ TEST_F(KsefTest, TheDownloadOfAPeriodStoresEachDocumentAsItCame) {
     const std::string po = czytaj("Faktury_KSEF.txt");
     EXPECT_EQ(std::count(po.begin(), po.end(), '\n'), 22);
     EXPECT_NE(czytaj(plik_logu_efaktur()).find("Niepoprawny numer KSEF"_mz), std::string::npos);
+}
+
+// The history of the sendings: a session's confirmations fetched with F8, a
+// rejected invoice sent again after the question, a never-sent one sent.
+TEST_F(KsefTest, TheHistorySendsAgainAndFetchesConfirmations) {
+    sim_->known_session("ZYWA-SESJA-0003", "20240506-SE-0000000004-0000000004-04");
+    ustaw(zaszyfruj_token(kToken), "1", "ZYWA-SESJA-0003");
+    const std::string sesja = "20240506-SE-00000000AA-00000000AA-AA";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string numer = "FV/" + std::to_string(i);
+        nowa_faktura(numer);
+        WejscieEfaktury w = faktura();
+        w.naglowek.numer = numer;
+        w.naglowek.data = {2024, 5, 6};
+        const auto plik = EFAKTURY_NAZWA_PLIKU_XML(w.naglowek);
+        std::filesystem::create_directories(plik.parent_path());
+        std::ofstream(plik, std::ios::binary) << dokument_efaktury(w, sys::now()).tekst;
+        if (i == 1) continue;
+        char el[64];
+        std::snprintf(el, sizeof el, "20240506-EE-%010d-%010d-%02d", i, i, i);
+        sim_->add_element({sesja, el, numer, "5260250274-20240506-00000" + std::to_string(i) + "-00000" + std::to_string(i) + "-0" +
+                                                 std::to_string(i),
+                           "2024-05-06T12:00:00.000Z", i == 3 ? 450 : 200});
+        faktury_->lock_record();
+        faktury_->set_text(faktury_->field_index("N_SESJI"), sesja);
+        faktury_->set_text(faktury_->field_index("N_ELEMENT"), el);
+        faktury_->set_text(faktury_->field_index("ESTATUS"), "100");
+        faktury_->commit();
+        faktury_->unlock_all();
+    }
+    std::string ekrany;
+    auto zrzut = [&] { ekrany += sesja_->dump() + "\n"; };
+    // Sessions: the unsent row, then the session. Into the session, F8, down
+    // to the rejected invoice, F2, "T" to the question and to sending, the
+    // message; back in the sessions, up to the unsent row, its invoice sent.
+    sesja_->script()
+        .then(zrzut).parse("{Down}{Enter}{F8}")
+        .then(zrzut).parse("{Down}{F2}{wait 100}T{wait 100}T{wait 100}{Enter}{Up}{Enter}{F2}{wait 100}T{wait 100}{Enter}")
+        .then(zrzut).parse("{Esc}");
+    try {
+        EFAKTURY_ANALIZA_KSEF(*faktury_, {2024, 5, 1}, {2024, 5, 6}, kNip);
+    } catch (const console::ScriptEnded&) {
+        FAIL() << "the screen waited on: " << sesja_->dump() << "\nafter:\n" << ekrany;
+    }
+    EXPECT_NE(ekrany.find("FAKTURY NIE WYSŁANE DO KSEF"), std::string::npos) << ekrany;
+    faktury_->go(2);
+    EXPECT_EQ(pole("ESTATUS"), "200");
+    EXPECT_EQ(pole("NR_KSEF"), "5260250274-20240506-000002-000002-02");
+    faktury_->go(3);
+    EXPECT_EQ(pole("ESTATUS"), "100") << "sent again";
+    EXPECT_NE(pole("N_SESJI"), sesja);
+    EXPECT_FALSE(pole("N_SESJI").empty());
+    faktury_->go(1);
+    EXPECT_EQ(pole("ESTATUS"), "100") << "the never-sent invoice went";
+    EXPECT_EQ(sim_->elements().size(), 4u);
+    EXPECT_EQ(sim_->refusals(), 0);
 }
 
 TEST(KsefKroki, TokenTextHashAndJsonReading) {
