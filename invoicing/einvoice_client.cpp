@@ -822,8 +822,8 @@ void EFAKTURY_USTAW_TOKEN() {
             schowek = true;
             con.push_key(console::key::Esc);
         });
-        std::vector<console::Field> pola{console::Field::character(9, 6, token)};
-        pola[0].label = tekst_mz("Token autoryzacyjny:"_mz);
+        con.screen().put(9, 7, tekst_mz("Token autoryzacyjny:"_mz), console::parse_colour("W+/B"));
+        std::vector<console::Field> pola{console::Field::character(10, 7, token)};
         r = console::read_form(pola);
         con.set_hot_keys(stare);
         core::REST_EK(hint);
