@@ -1,0 +1,124 @@
+// End to end through ZIREZU: a VAT invoice from receipts (submenu 2 item 10)
+// while e-invoices are on: its FA (2) document is written and valid, it is
+// sent to the service's stand-in after the question, its confirmations are
+// fetched from the history of the sendings and its national number lands on
+// the invoice's header.
+#include "tests/programs/zirezu_shop_fixture.h"
+
+#include "core/decimal.h"
+#include "core/print_job.h"
+#include "invoicing/address_parts.h"
+#include "invoicing/einvoice_client.h"
+#include "invoicing/einvoice_history.h"
+#include "sim/ksef_sim.h"
+#include "sys/clock.h"
+#include "tests/purchasing/fa2_document.h"
+
+#include <map>
+
+namespace torva::zirezu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Rekord = std::map<std::string, std::string>;
+
+const std::string kTokenFirmy = "5A3F8B2C4D6E1F7A9B0C2D4E6F8A1B3C5D7E9F0A2B4C6D8E0F1A3B5C7D9E1F2A3";
+
+class ZirezuEfaktura : public ZirezuSklepTest {
+protected:
+    void SetUp() override {
+        ZirezuSklepTest::SetUp();
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
+        sklep_ = dir_ / "S_1";
+        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
+        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+        tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
+        const invoicing::CzesciAdresu c{"00-950", "WARSZAWA", "DLUGA", "15", ""};
+        dopisz(sklep_ / "FIRMA.DBF", {{"NAZWA", "SKLEP"}, {"ADRES", invoicing::EFAKTURY_POLACZ_ADRES(c)},
+                                      {"NUMER", "526-025-02-74"}, {"EKOD_P", c.kod}, {"EMIEJSCE", c.miejsce},
+                                      {"EULICA", c.ulica}, {"ENR_DOMU", c.dom}});
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
+                                    {"SKROT", "MLEKO 1L"}, {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"PKWIU", "10.51"}});
+        std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
+        const invoicing::CzesciAdresu o{"12-345", "KOLNO", "", "7", ""};
+        dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", invoicing::EFAKTURY_POLACZ_ADRES(o)},
+                                       {"IDENT", "NIP"}, {"NUMER", "774-000-14-54"}, {"EKOD_P", o.kod},
+                                       {"EMIEJSCE", o.miejsce}, {"ENR_DOMU", o.dom}});
+        core::rs().FIRMA = "FIRMA TESTOWA";
+        core::reset_druku();
+        drukarka_w_pliku();
+        sim_ = std::make_unique<sim::KsefSim>(dir_ / "serwer", kTokenFirmy, "5260250274");
+        fs::copy_file(sim_->public_key(), dir_ / "publicKey_TEST.pem");
+        fs::copy_file(sim_->public_key(), dir_ / "publicKey_DEMO.pem");
+        ::setenv("TORVA_KSEF_SERWER_1", sim_->url().c_str(), 1);
+        ::setenv("TORVA_CA_BUNDLE", sim_->ca().c_str(), 1);
+        auto t = invoicing::otworz_ksef_ust(true);
+        t->set_text(t->field_index("TOKEN"), invoicing::zaszyfruj_token(kTokenFirmy));
+        t->set_text(t->field_index("SERWER"), "1");
+        t->close();
+    }
+    void TearDown() override {
+        core::reset_druku();
+        sim_.reset();
+        ::unsetenv("TORVA_KSEF_SERWER_1");
+        ::unsetenv("TORVA_CA_BUNDLE");
+        ZirezuSklepTest::TearDown();
+    }
+    void dopisz(const fs::path& dbf, const Rekord& r) {
+        auto t = xbase::Table::open(dbf, {true, false, true});
+        ASSERT_TRUE(t.table) << dbf;
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [pole, wartosc] : r) {
+            const int f = t.table->field_or_throw(pole);
+            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
+            else t.table->set_text(f, wartosc);
+        }
+        t.table->close();
+    }
+    Rekord naglowek() {
+        Rekord m;
+        auto t = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, true});
+        if (!t.table || t.table->record_count() == 0) return m;
+        t.table->go(1);
+        for (int f = 0; f < t.table->field_count(); ++f) m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
+        return m;
+    }
+
+    fs::path sklep_;
+    std::unique_ptr<sim::KsefSim> sim_;
+    sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
+};
+
+TEST_F(ZirezuEfaktura, AnInvoiceFromReceiptsIsSentAndGetsItsNationalNumber) {
+    dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"PARAGON", "   7"}, {"FISKALNY", "  17"},
+                                     {"POZYCJA", "1"}, {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "2"},
+                                     {"CENA", "3.00"}, {"BEZ_RABATU", "3.00"}, {"WARTOSC", "6.00"}});
+    // The invoice as the sales-invoice tests make it; after its printout the
+    // question of sending is answered "T" and the message closed.
+    klawisze().parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}"
+                     "{wait 1}T{wait 1}{Enter}{wait 1}{F10}");
+    wykonaj(podmenu(2), 10);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const fs::path plik = dir_ / "eFAKTURY" / "2026" / "V_S1_1.XML";
+    ASSERT_TRUE(fs::exists(plik)) << ekran();
+    TORVA_FA2_WAZNY(plik.string());
+    Rekord n = naglowek();
+    ASSERT_FALSE(n["N_SESJI"].empty()) << ekran() << "\n" << ::testing::PrintToString(sim_->refusal_reasons());
+    EXPECT_EQ(n["ESTATUS"], "100");
+    EXPECT_EQ(n["SERW_KSEF"], "1");
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+
+    // The history: into the session, F8 fetches the confirmations.
+    klawisze().parse("{Enter}{F8}{wait 1}{Esc}{wait 1}{Esc}");
+    {
+        auto fa = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, false, true}).table;
+        invoicing::EFAKTURY_ANALIZA_KSEF(*fa, {2026, 3, 1}, {2026, 3, 10}, "5260250274");
+    }
+    n = naglowek();
+    ASSERT_EQ(sim_->elements().size(), 1u);
+    EXPECT_EQ(n["NR_KSEF"], sim_->elements()[0].ksef_number);
+    EXPECT_EQ(n["ESTATUS"], "200");
+}
+
+}  // namespace
+}  // namespace torva::zirezu::testing
