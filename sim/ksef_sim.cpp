@@ -212,12 +212,12 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.header("content-type") != "application/octet-stream" || !wants_json) return refuse("InitToken: headers", 415);
         const std::string& x = r.body;
         if (challenge_.empty() || element(x, "Challenge") != challenge_)
-            return exception(21401, "Nieprawidłowe wyzwanie autoryzacyjne.");
+            return exception(21401, "Nieprawidłowe wyzwanie autoryzacyjne.");  // UTF-8 on purpose: the service answers in UTF-8
         if (element(x, "ns2:Identifier") != nip_ || challenge_nip_ != nip_)
-            return exception(21401, "Nieprawidłowy identyfikator podmiotu.");
+            return exception(21401, "Nieprawidłowy identyfikator podmiotu.");  // UTF-8 on purpose: the service answers in UTF-8
         if (element(x, "ns2:SystemCode") != "FA (2)" || element(x, "ns2:SchemaVersion") != "1-0E" ||
             element(x, "ns2:Value") != "FA")
-            return exception(21401, "Nieprawidłowy kod formularza.");
+            return exception(21401, "Nieprawidłowy kod formularza.");  // UTF-8 on purpose: the service answers in UTF-8
         const auto zaszyfrowany = sys::crypto::base64_decode(element(x, "Token"));
         const std::string jawny = zaszyfrowany ? rsa_decrypt(folder_ / "klucz_prywatny.pem", *zaszyfrowany) : "";
         if (jawny != token_ + "|" + std::to_string(millis_of(challenge_time_)))
@@ -245,7 +245,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.method != "GET" || !wants_json) return refuse("Session/Status: method or accept", 405);
         auto ref = session();
         if (!ref) return refuse("Session/Status: no SessionToken", 401);
-        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));
+        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));  // UTF-8 on purpose: the service answers in UTF-8
         const int code = script_.empty() ? 315 : script_[std::min(script_pos_, script_.size() - 1)];
         ++script_pos_;
         json j{{"timestamp", now_text()}, {"referenceNumber", *ref}, {"processingCode", code},
@@ -256,11 +256,11 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.method != "GET" || !wants_json) return refuse("Terminate: method or accept", 405);
         auto ref = session();
         if (!ref) return refuse("Terminate: no SessionToken", 401);
-        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));
+        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));  // UTF-8 on purpose: the service answers in UTF-8
         sessions_.erase(r.header("sessiontoken"));
         ++terminated_;
         json j{{"timestamp", now_text()}, {"referenceNumber", *ref}, {"processingCode", 200},
-               {"processingDescription", "Sesja zamknięta"}};
+               {"processingDescription", "Sesja zamknięta"}};  // UTF-8 on purpose: the service answers in UTF-8
         return with_delay({200, j.dump()});
     }
     if (path == "/api/online/Invoice/Send") {
@@ -268,15 +268,15 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.header("content-type") != "application/json" || !wants_json) return refuse("Invoice/Send: headers", 415);
         auto ref = session();
         if (!ref) return refuse("Invoice/Send: no SessionToken", 401);
-        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");
+        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");  // UTF-8 on purpose: the service answers in UTF-8
         json in = json::parse(r.body, nullptr, false);
         if (in.is_discarded()) return refuse("Invoice/Send: body is not JSON");
         const auto dokument = sys::crypto::base64_decode(in["invoicePayload"].value("invoiceBody", ""));
-        if (!dokument || in["invoicePayload"].value("type", "") != "plain") return exception(21405, "Błąd dekodowania faktury.");
+        if (!dokument || in["invoicePayload"].value("type", "") != "plain") return exception(21405, "Błąd dekodowania faktury.");  // UTF-8 on purpose: the service answers in UTF-8
         const auto& hash = in["invoiceHash"];
         if (hash["hashSHA"].value("algorithm", "") != "SHA-256" || hash["hashSHA"].value("encoding", "") != "Base64" ||
             hash["hashSHA"].value("value", "") != sys::crypto::base64(sys::crypto::sha256(*dokument)))
-            return exception(21405, "Niezgodny skrót faktury.");
+            return exception(21405, "Niezgodny skrót faktury.");  // UTF-8 on purpose: the service answers in UTF-8
         if (!hash["fileSize"].is_number() || hash["fileSize"].get<std::size_t>() != dokument->size())
             return exception(21405, "Niezgodny rozmiar faktury.");
         const auto plik = folder_ / ("send_" + std::to_string(++counter_) + ".xml");
@@ -284,7 +284,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         std::string opis;
         if (sprawdz_fa2(plik, &opis) == WynikFa2::Niewazny) {
             refusals_.push_back("Invoice/Send: document not valid: " + opis);
-            return exception(21405, "Błąd weryfikacji pliku faktury ze schemą.");
+            return exception(21405, "Błąd weryfikacji pliku faktury ze schemą.");  // UTF-8 on purpose: the service answers in UTF-8
         }
         Element e;
         e.session_reference = *ref;
@@ -299,7 +299,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         json j{{"timestamp", now_text()},
                {"referenceNumber", *ref},
                {"processingCode", 100},
-               {"processingDescription", "Proces przetwarzania dokumentu rozpoczęty"},
+               {"processingDescription", "Proces przetwarzania dokumentu rozpoczęty"},  // UTF-8 on purpose: the service answers in UTF-8
                {"elementReferenceNumber", e.element_reference}};
         return with_delay({202, j.dump()});
     }
@@ -307,7 +307,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.method != "GET" || !wants_json) return refuse("Session/Status/ref: method or accept", 405);
         auto ref = session();
         if (!ref) return refuse("Session/Status/ref: no SessionToken", 401);
-        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));
+        if (ref->empty()) return with_delay(exception(21170, "Sesja wygasła lub nie istnieje."));  // UTF-8 on purpose: the service answers in UTF-8
         const std::string wanted = path.substr(std::string("/api/online/Session/Status/").size());
         std::vector<const Element*> list;
         for (const auto& e : elements_)
@@ -324,7 +324,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
                 it["ksefReferenceNumber"] = fault_ == Fault::BadNumber ? "../" + e.ksef_number : e.ksef_number;
             it["elementReferenceNumber"] = e.element_reference;
             it["processingCode"] = e.code;
-            it["processingDescription"] = e.code == 200 ? "Faktura przyjęta" : "Błąd weryfikacji semantyki dokumentu";
+            it["processingDescription"] = e.code == 200 ? "Faktura przyjęta" : "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
             if (e.code == 200) it["acquisitionTimestamp"] = e.acquired;
             items.push_back(it);
         }
@@ -338,7 +338,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.header("content-type") != "application/json" || !wants_json) return refuse("Query: headers", 415);
         auto ref = session();
         if (!ref) return refuse("Query: no SessionToken", 401);
-        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");
+        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");  // UTF-8 on purpose: the service answers in UTF-8
         json in = json::parse(r.body, nullptr, false);
         if (in.is_discarded() || !in.contains("queryCriteria")) return refuse("Query: body");
         const int size = std::max(1, std::atoi(r.query("PageSize").c_str()));
@@ -371,7 +371,7 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         if (r.header("accept") != "application/octet-stream") return refuse("Invoice/Get: accept", 406);
         auto ref = session();
         if (!ref) return refuse("Invoice/Get: no SessionToken", 401);
-        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");
+        if (ref->empty()) return exception(21170, "Sesja wygasła lub nie istnieje.");  // UTF-8 on purpose: the service answers in UTF-8
         const std::string number = path.substr(std::string("/api/online/Invoice/Get/").size());
         for (const auto& e : received_)
             if (e.ksef_number == number) return with_delay({200, e.xml, "application/octet-stream"});
