@@ -640,7 +640,7 @@ TEST_F(ZirezuFaktura, F10BetweenCopiesStillMakesTheEinvoice) {
     klawisze()
         .parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{wait 1}{wait 1}")
         .then([&] { papier = ekran(); })
-        .parse("{F10}{wait 1}{F10}");
+        .parse("{F10}{wait 1}N{wait 1}{F10}");  // N: not sent to the e-invoice service
     wykonaj(podmenu(2), 10);
     fs::remove("KSEF_UST.DBF");
     EXPECT_TRUE(klawisze().empty()) << ekran();
