@@ -500,7 +500,7 @@ bool przerwano() {
 
 }  // namespace
 
-void ODCZYT_SKLEPOW(bool automat, bool cicho) {
+void ODCZYT_SKLEPOW(bool automat, bool cicho, const std::function<void(const std::string& numer)>& po_sklepie) {
     core::RunState& r = rs();
     std::vector<core::SklepTab> sklepy;
     if (automat) {
@@ -564,7 +564,17 @@ void ODCZYT_SKLEPOW(bool automat, bool cicho) {
         if (pod) core::REST_EK(*pod);
         zwolnij_lacze();
         core::obszary().close_all();
+        if (cicho && po_sklepie) po_sklepie(sklep.numer);
     }
+}
+
+bool modem_wystarczy(const std::vector<std::string>& numery) {
+    const int byl = rs().NRMAG;
+    bool modem = false;
+    for (const std::string& n : numery)
+        if (core::ZMIENNE(n) && przez_modem()) modem = true;
+    if (byl > 0) core::ZMIENNE(byl);
+    return !modem || stacja_ma_modem();
 }
 
 }  // namespace torva::devices

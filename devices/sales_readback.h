@@ -60,8 +60,15 @@ bool ODCZYT_HISTORII(std::optional<int> wiersz = std::nullopt, bool zamknij = fa
 
 // ODCZYT_SKLEPOW: the shop loop. `automat`: the shops of CZYNNE_ZIREZU,
 // else the shop chooser (one shop or all of the reading list); `cicho`:
-// the compact progress of the periodic reading, no messages.
-void ODCZYT_SKLEPOW(bool automat = false, bool cicho = false);
+// the compact progress of the periodic reading, no messages; there
+// `po_sklepie` hears each shop read (by number), once its link is closed:
+// the monitor of the chain's sales refreshes its row.
+void ODCZYT_SKLEPOW(bool automat = false, bool cicho = false,
+                    const std::function<void(const std::string& numer)>& po_sklepie = {});
+
+// False when a shop of `numery` is reached through a modem (its driver file
+// for this station says so) and this station has no modem record.
+bool modem_wystarczy(const std::vector<std::string>& numery);
 
 // Z_KASAMI: the link picture in the top-right corner: 1 head office and a
 // register, 2 head office and a shop, 3 the same for a network copy.

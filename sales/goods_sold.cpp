@@ -15,6 +15,7 @@
 #include "sales/framed_list.h"
 #include "sales/goods_lookup.h"
 #include "sales/receipt_lists.h"
+#include "sales/statistics_hooks.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -473,6 +474,24 @@ void JAK_W_GRUPACH(TowaryStacji& ts, xbase::Table& t) {
 
 }  // namespace
 
+namespace {
+
+// F9: the short turnover view of the row's goods card, the shop's turnover
+// opened for it when the caller has not.
+void kartoteka(TowaryStacji& ts, const TowarDnia& x) {
+    const auto& widok = widoki_statystyk().obrot_skrocony;
+    if (!widok) {
+        core::FUNKCJA_NIEDOSTEPNA();
+        return;
+    }
+    const auto& r = core::rs();
+    if (ALLTRIM(x.kod_z).empty() || !core::obszary().table(r.KARTOTEKA) || !WG_PLU(x.kod_z)) return;
+    if (!ts.otworz(r.SCIEZKA + r.OBROT, r.OBROT)) return;
+    widok();
+}
+
+}  // namespace
+
 void TowaryStacji::SPRZEDAZ_BIEZACA(const std::string& tytul) {
     if (wiersze_.empty()) return;
     if (!zapisana_ && !zapisz()) return;
@@ -505,7 +524,7 @@ void TowaryStacji::SPRZEDAZ_BIEZACA(const std::string& tytul) {
         if (wy.klawisz == key::Right) p = (p + 1) % std::size(kPorzadki), start = 1;
         else if (wy.klawisz == key::Left) p = (p + std::size(kPorzadki) - 1) % std::size(kPorzadki), start = 1;
         else if (wy.klawisz == key::F7) JAK_W_GRUPACH(*this, *t);
-        else if (wy.klawisz == key::F9) core::FUNKCJA_NIEDOSTEPNA();
+        else if (wy.klawisz == key::F9 && wy.pozycja > 0) kartoteka(*this, w[static_cast<std::size_t>(wy.pozycja - 1)]);
         else if (wy.klawisz == key::Enter && wy.pozycja > 0) pokaz_paragony(data_, w[static_cast<std::size_t>(wy.pozycja - 1)]);
     }
     core::REST_EK(zapis);

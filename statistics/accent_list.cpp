@@ -107,7 +107,8 @@ void ListaAkcentowana::rysuj() {
         }
         std::string t = core::pad_right(wiersze_[kolejnosc_[i]], szer).substr(0, szer);
         const bool biez = i == kursor_;
-        ekran.put(wiersz, u_.lewa, t, biez ? kursor : zwykly);
+        std::string wlasny = !biez && u_.kolor_wiersza ? u_.kolor_wiersza(kolejnosc_[i]) : std::string();
+        ekran.put(wiersz, u_.lewa, t, biez ? kursor : wlasny.empty() ? zwykly : console::parse_colour(wlasny));
         if (k && k->szerokosc > 0 && static_cast<std::size_t>(k->od) < szer)
             ekran.put(wiersz, u_.lewa + k->od, kawalek(t, k->od, std::min<int>(k->szerokosc, static_cast<int>(szer) - k->od)),
                       biez ? komorka : kolumna);

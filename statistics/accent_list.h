@@ -49,6 +49,8 @@ struct UkladListy {
     std::vector<KolumnaListy> kolumny;     // column 1 first
     int kolumna = 1;                       // the accented column at the start
     std::string kolor = "B/W*", kolor_kursora = "B/W";
+    // A row's own colour off the cursor (by its list index); "" the usual one.
+    std::function<std::string(std::size_t)> kolor_wiersza;
     std::string kolor_kolumny = "N/BG*", kolor_komorki = "N/BG";
     // " <row>/<count> " here (row < 0: not shown).
     int pozycja_wiersz = -1, pozycja_kolumna = 0;

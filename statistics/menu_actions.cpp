@@ -4,12 +4,17 @@
 #include "statistics/assortment.h"
 #include "statistics/combined_statement.h"
 #include "statistics/cost_documents.h"
+#include "sales/statistics_hooks.h"
+#include "statistics/current_sales.h"
+#include "statistics/fiscal_reports.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
 #include "statistics/passive_goods.h"
 #include "statistics/services_promotions.h"
 #include "statistics/realised_margin.h"
+#include "statistics/receipts_issues.h"
 #include "statistics/stock_value.h"
+#include "statistics/turnover_view.h"
 
 namespace torva::statistics {
 
@@ -24,6 +29,13 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("BIERNE", [](std::string_view) { BIERNE(); });
     rejestruj("ZBIORCZO", [](std::string_view) { ZBIORCZO(); });
     rejestruj("PROMOCJE", [](std::string_view) { PROMOCJE(); });
+    rejestruj("LACZNIE_ZIREZU", [](std::string_view arg) { LACZNIE_ZIREZU(arg); });
+    rejestruj("ZGODNE_ROZCHODY", [](std::string_view) { ZGODNE_ROZCHODY(); });
+    rejestruj("DO_GODZINY", [](std::string_view) { DO_GODZINY(); });
+    rejestruj("POKAZ_RAPORTY", [](std::string_view) { POKAZ_RAPORTY(); });
+    rejestruj("INFO_O_KASACH", [](std::string_view) { INFO_O_KASACH(); });
+    // The views the sales screens open.
+    sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
 }
 
 }  // namespace torva::statistics

@@ -36,6 +36,7 @@
 #include "stock/recount.h"
 #include "stock/rotation_analysis.h"
 #include "statistics/data_range.h"
+#include "statistics/fiscal_reports.h"
 #include "statistics/menu_actions.h"
 #include "statistics/passive_goods.h"
 #include "store/backups.h"
@@ -131,6 +132,8 @@ void zarejestruj_akcje_programu() {
         core::ZMIEN_TR(802);
         auto& r = core::rs();
         r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
+        // A character printer: how its price labels go.
+        if (r.XDOS_WIN != 2) statistics::JAK_CENOWKI();
     });
     zarejestruj_akcje("JAK_ZAMAWIAC", [](std::string_view) { core::JAK_ZAMAWIAC(); });
     zarejestruj_akcje("ZIREZU_OPERATORA", [](std::string_view) { core::ZIREZU_OPERATORA(); });
