@@ -12,6 +12,7 @@
 #include "statistics/passive_goods.h"
 #include "statistics/services_promotions.h"
 #include "statistics/realised_margin.h"
+#include "statistics/hour_bands.h"
 #include "statistics/receipts_issues.h"
 #include "statistics/stock_value.h"
 #include "statistics/turnover_view.h"
@@ -34,6 +35,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("DO_GODZINY", [](std::string_view) { DO_GODZINY(); });
     rejestruj("POKAZ_RAPORTY", [](std::string_view) { POKAZ_RAPORTY(); });
     rejestruj("INFO_O_KASACH", [](std::string_view) { INFO_O_KASACH(); });
+    rejestruj("SP_W_GODZINACH", [](std::string_view) { SP_W_GODZINACH(); });
     // The views the sales screens open.
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
 }

@@ -1,0 +1,144 @@
+// Submenu 6 item 2 for all shops: the chain's sales in hour bands, their
+// totals, the sorting, one shop's day and the chart files.
+#include "tests/programs/zirezu_fixture.h"
+
+#include "statistics/hour_bands.h"
+#include "sys/clock.h"
+
+#include <fstream>
+
+namespace torva::statistics::testing {
+namespace {
+
+using zirezu::testing::ZirezuTest;
+using namespace text::literals;
+
+TEST(PasmaHandlu, TheBandOfEachHourField) {
+    struct {
+        int h;
+        const char* pasmo;
+    } przypadki[] = {{0, "do 06"}, {5, "do 06"}, {6, "06-07"}, {10, "10-11"}, {21, "21-22"}, {22, "po 22"}, {23, "po 22"}};
+    for (const auto& p : przypadki) EXPECT_STREQ(XGODZINY[static_cast<std::size_t>(pasmo_godziny(p.h) - 1)], p.pasmo) << p.h;
+}
+
+class Pasma : public ZirezuTest {
+protected:
+    void SetUp() override {
+        ZirezuTest::SetUp();
+        stanowisko("F");
+        sklepy({{1, "JEDEN", true, "", false, "", false}, {2, "DWA", true, "", false, "", false}});
+        core::oznacz_lacznosc(0);
+        core::oznacz_lacznosc(1);
+        core::rs().CZYNNE_ZIREZU = core::rs().TAB_S;
+        zirezu::zarejestruj_akcje_programu();
+        store::Chain chain;
+        chain.shops = {{1}, {2}};
+        for (int n : {1, 2}) {
+            const auto home = dir_ / ("S_" + std::to_string(n));
+            std::filesystem::create_directories(home);
+            store::create_table(home, *store::find_table(store::Home::Shop, "GODZINY"), chain, {n, false, false});
+        }
+        // Tuesday and Wednesday of shop 1; shop 2 on Tuesday.
+        dzien(1, "20260310", {{5, "10.40"}, {6, "20.00"}, {22, "1.30"}, {23, "2.30"}});
+        dzien(1, "20260311", {{6, "5.00"}});
+        dzien(2, "20260310", {{6, "0.40"}, {10, "100.00"}});
+        dzien(2, "20260301", {{10, "999.00"}});  // outside the period
+    }
+    void dzien(int sklep, const char* data, const std::map<int, const char*>& godziny) {
+        std::map<std::string, std::string> p{{"DATA", data}};
+        for (const auto& [h, v] : godziny) p["GODZINA_" + std::to_string(h)] = v;
+        p["KLIENCI_6"] = "2";
+        dopisz("S_" + std::to_string(sklep) + "/GODZINY.DBF", p);
+    }
+    std::vector<std::string> plik_wykresu() {
+        std::ifstream f(dir_ / "_TEST1.GRA", std::ios::binary);
+        std::vector<std::string> l;
+        std::string s;
+        while (std::getline(f, s)) {
+            if (!s.empty() && s.back() == '\r') s.pop_back();
+            l.push_back(s);
+        }
+        return l;
+    }
+    int wiersz(std::string_view t) const {
+        for (int r = 0; r < 25; ++r)
+            if (session_->row(r).find(t) != std::string::npos) return r;
+        return -1;
+    }
+    sys::FrozenClock zegar_{{{2026, 3, 12}, 12, 0, 0, 0}};
+};
+
+// One day: the title, each shop's bands rounded per shop and the totals
+// their sum; a band column sorts largest first; Enter shows the shop's day.
+TEST_F(Pasma, OneDayByBands) {
+    std::vector<std::string> e;
+    auto z = [&] { e.push_back(ekran()); };
+    klawisze().parse("{Ctrl+F2}{wait 1}20260310{Enter}").then(z);
+    klawisze().parse("{Right}{Right}").then(z);
+    klawisze().parse("{Enter}").then(z);
+    klawisze().parse("{F10}{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_NE(e[0].find(" 2026.03.10 - SPRZEDAŻ W GODZINACH "), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("JEDEN             │       10│       20│         │         │         "), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("DWA               │         │         │         │         │         "), std::string::npos) << e[0];
+    // 0.40 rounds to nothing in shop 2: the total of 06-07 is the shown 20.
+    EXPECT_NE(e[0].find("                  │       10│       20│         │         │         "), std::string::npos) << e[0];
+    // Sorted by 06-07: JEDEN first; the cursor on it.
+    EXPECT_LT(e[1].find("JEDEN  "), e[1].find("DWA  "));
+    EXPECT_NE(e[2].find(" 6- 7 │     20.00│     2│  10.00"), std::string::npos) << e[2];
+    EXPECT_NE(e[2].find("22-23 │      1.30│"), std::string::npos) << e[2];
+    EXPECT_TRUE(klawisze().empty());
+}
+
+TEST_F(Pasma, EnterOnAPeriodSaysItIsForOneDayOnly) {
+    bool komunikat = false;
+    klawisze().parse("{Ctrl+F2}{wait 1}2026031020260311");
+    klawisze().parse("{Enter}").then([&] { komunikat = widac("Możliwe dla zestawień") && widac("jednodniowych"); });
+    klawisze().parse("{wait 1}{Esc}{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_TRUE(komunikat) << ekran();
+    EXPECT_TRUE(klawisze().empty());
+}
+
+// The chart files of shop 1 over Tuesday and Wednesday: the period's
+// rounded bands, and the seven weekdays (Monday, without a day here, at 0).
+TEST_F(Pasma, TheChartFilesOfAShop) {
+    klawisze().parse("{Ctrl+F2}{wait 1}2026031020260311");
+    klawisze().parse("{F5}{Enter}{wait 1}{Esc}");
+    klawisze().then([&] {
+        const auto l = plik_wykresu();
+        ASSERT_EQ(l.size(), 24u);
+        EXPECT_EQ(l[0], "TORVA");
+        EXPECT_EQ(l[1], "JEDEN - SPRZEDA\xBD W GODZINACH");  // code page 852
+        EXPECT_EQ(l[2], "18");
+        EXPECT_EQ(l[3], "18");
+        EXPECT_EQ(l[4], "JEDEN:");
+        EXPECT_EQ(l[5], "GODZ   SPRZEDA\xBD   %DNIA");
+        // 10 + 25 + 4 = 39.
+        EXPECT_EQ(l[6], "do 06\xB3        10\xB3 25.64:       10.00:6:");
+        EXPECT_EQ(l[7], "06-07\xB3        25\xB3 64.10:       25.00:7:");
+        EXPECT_EQ(l[8], "07-08\xB3          \xB3      :        0.00:8:");
+        EXPECT_EQ(l[23], "po 22\xB3         4\xB3 10.26:        4.00:po 22:");
+    });
+    klawisze().parse("{F5}{Down}{Enter}{wait 1}{Esc}");
+    klawisze().then([&] {
+        const auto l = plik_wykresu();
+        ASSERT_EQ(l.size(), 24u);
+        EXPECT_EQ(l[4], "NIEDZIELA:PONIEDZIA\x9D" "EK:WTOREK:\x97RODA:CZWARTEK:PI\xA4TEK:SOBOTA:");
+        const std::string zero6 = "do 06\xB3          \xB3      :        0.00:";
+        // Tuesday: 10.40 of 34.00; Wednesday nothing before 6.
+        EXPECT_EQ(l[6], zero6 + "6:" + zero6 + ":" + "do 06\xB3        10\xB3 30.59:       10.40::" + zero6 + ":" + zero6 + ":" + zero6 +
+                            ":" + zero6 + ":");
+        // 06-07: Tuesday 20.00 of 34.00, Wednesday 5.00 of 5.00.
+        EXPECT_NE(l[7].find("06-07\xB3        20\xB3 58.82:       20.00::06-07\xB3         5\xB3" "100.00:        5.00::"),
+                  std::string::npos)
+            << l[7];
+    });
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+}  // namespace
+}  // namespace torva::statistics::testing
