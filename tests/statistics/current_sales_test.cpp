@@ -15,7 +15,7 @@ namespace {
 
 using zirezu::testing::ZirezuTest;
 using core::Decimal;
-using namespace text::literals;
+using namespace torva::text::literals;
 
 TEST(GodzinyMonitora, TheHourSlotOfAReceiptTime) {
     struct {

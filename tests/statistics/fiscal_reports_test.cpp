@@ -12,7 +12,7 @@ namespace torva::statistics::testing {
 namespace {
 
 using zirezu::testing::ZirezuTest;
-using namespace text::literals;
+using namespace torva::text::literals;
 
 class RaportyFiskalne : public ZirezuTest {
 protected:

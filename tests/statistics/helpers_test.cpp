@@ -18,7 +18,7 @@
 namespace torva::statistics::testing {
 namespace {
 
-using namespace text::literals;
+using namespace torva::text::literals;
 
 using zirezu::testing::ZirezuTest;
 namespace key = console::key;

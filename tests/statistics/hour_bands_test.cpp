@@ -11,7 +11,7 @@ namespace torva::statistics::testing {
 namespace {
 
 using zirezu::testing::ZirezuTest;
-using namespace text::literals;
+using namespace torva::text::literals;
 
 TEST(PasmaHandlu, TheBandOfEachHourField) {
     struct {

@@ -6,11 +6,12 @@
 #include "programs/zirezu/dispatch.h"
 #include "sales/goods_sold.h"
 #include "statistics/turnover_view.h"
+#include "sys/mazovia.h"
 
 namespace torva::statistics::testing {
 namespace {
 
-using namespace text::literals;
+using namespace torva::text::literals;
 namespace key = console::key;
 
 class ObrotSkrocony : public sales::testing::DayEndTest {
