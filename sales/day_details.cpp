@@ -1,4 +1,5 @@
 #include "sales/day_details.h"
+#include "sales/statistics_hooks.h"
 
 #include "console/chooser.h"
 #include "console/console.h"
@@ -310,6 +311,9 @@ bool Ekran::klawisz(int k) {
             D_ZEST();
             return true;
         case key::F5:
+            if (const auto& wykres = widoki_statystyk().wykres_godzinami) wykres(data_);
+            else core::FUNKCJA_NIEDOSTEPNA();
+            return true;
         case key::F8:
         case key::F9:
         case '+':

@@ -133,6 +133,17 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
               fp = h->field_or_throw("PARAGON"), fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC"),
               fka = h->field_or_throw("KARTA");
     auto dzisiejsza = [&] { return !h->eof() && h->raw(fd) == dzis; };
+    // The index's read lock is held for a run of lines at a time, not taken
+    // at every step; between runs the imports' writes go on.
+    std::optional<xbase::Table::ReadBatch> partia;
+    std::size_t kroki = 0;
+    auto krok = [&] {
+        if (kroki++ % 512 == 0) {
+            partia.reset();
+            partia.emplace(*h);
+        }
+    };
+    krok();
     h->seek(dzis, true);
     while (dzisiejsza()) {
         const std::string_view kr = h->raw(fk);
@@ -140,6 +151,7 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
         auto moja = [&] { return dzisiejsza() && !h->raw(fk).empty() && h->raw(fk)[0] == kasa; };
         SklepMonitora::Kasa& stan = s.kasy[kasa];
         bool czytaj = true;
+        krok();
         if (stan.ostatni != 0) {
             h->go(stan.ostatni);
             h->skip();
@@ -154,7 +166,7 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
             SklepMonitora::Paragon p;
             std::string par, godz;
             bool jest = false;
-            for (; moja(); h->skip()) {
+            for (; moja(); krok(), h->skip()) {
                 if (h->deleted()) continue;
                 const std::string_view lp = h->raw(fp), lg = h->raw(fg);
                 if (!jest || lp != par || lg != godz) {
@@ -183,8 +195,10 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
         }
         // On to the next register's lines.
         if (kasa == '\xff') break;
+        krok();
         h->seek(dzis + std::string(1, static_cast<char>(kasa + 1)), true);
     }
+    partia.reset();
     s.rekordy = n;
     zamknij_mon("H_MON");
     return true;

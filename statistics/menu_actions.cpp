@@ -11,6 +11,7 @@
 #include "statistics/group_sales.h"
 #include "statistics/passive_goods.h"
 #include "statistics/services_promotions.h"
+#include "statistics/hour_chart.h"
 #include "statistics/realised_margin.h"
 #include "statistics/hour_bands.h"
 #include "statistics/receipts_issues.h"
@@ -38,6 +39,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("SP_W_GODZINACH", [](std::string_view) { SP_W_GODZINACH(); });
     // The views the sales screens open.
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
+    sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
 }
 
 }  // namespace torva::statistics

@@ -19,6 +19,7 @@
 #include "xbase/work_area.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace torva::statistics {
 
@@ -71,14 +72,19 @@ std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
         if (!h) return false;
         ZgodnoscSklepu z;
         z.nazwa = s.nazwa;
+        std::optional<xbase::Table::ReadBatch> partia_h;
         if (h->set_order("H_10")) {
+            partia_h.emplace(*h);
             const int fd = h->field_or_throw("DATA"), fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC");
             for (h->seek(dzien, true); !h->eof() && h->raw(fd) == dzien; h->skip()) {
                 if (h->deleted()) continue;
                 (core::ALLTRIM(h->raw(fs)).empty() ? z.towary_paragony : z.opakowania_paragony) += kwota_ri(*h, fw);
             }
         }
+        partia_h.reset();
+        std::optional<xbase::Table::ReadBatch> partia_ob;
         if (ob->set_order(r.SS)) {
+            partia_ob.emplace(*ob);
             const int ft = ob->field_or_throw("TRESC"), fd = ob->field_or_throw("DATA"), fi = ob->field_or_throw("ILOSC"),
                       fc = ob->field_or_throw("CENA_D"), fr = ob->field_or_throw("ROZNICA");
             for (const char* tresc : {"VEDUV", "SKUP ", "KAUCJ"}) {
@@ -90,6 +96,7 @@ std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
                 }
             }
         }
+        partia_ob.reset();
         core::obszary().close(core::obszary().area_of("HISTORIA"));
         core::obszary().close(core::obszary().area_of(r.OBROT));
         out.push_back(std::move(z));
@@ -171,6 +178,7 @@ std::vector<DoGodzinySklepu> do_godziny(const std::string& dzien, const std::str
                   fw = h->field_or_throw("WARTOSC"), fp = h->field_or_throw("PARAGON");
         std::string ostatni_paragon, ostatnia;
         bool byl = false;
+        std::optional<xbase::Table::ReadBatch> partia(std::in_place, *h);
         for (h->seek(dzien, true); !h->eof() && h->raw(fd) == dzien && h->raw(fg) <= std::string_view(hhmm); h->skip()) {
             if (h->deleted()) continue;
             ostatnia = std::string(h->raw(fg));
@@ -186,6 +194,7 @@ std::vector<DoGodzinySklepu> do_godziny(const std::string& dzien, const std::str
         bool dalej = false;
         for (; !h->eof() && h->raw(fd) == dzien && !dalej; h->skip()) dalej = !h->deleted();
         if (!dalej) w.ostatnia = ostatnia;
+        partia.reset();
         core::obszary().close(core::obszary().area_of("HISTORIA"));
         out.push_back(std::move(w));
         return true;
