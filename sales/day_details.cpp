@@ -315,9 +315,15 @@ bool Ekran::klawisz(int k) {
             else core::FUNKCJA_NIEDOSTEPNA();
             return true;
         case key::F8:
-        case key::F9:
         case '+':
         case '-':
+            // The days against the hours of trading: the date's weekday (F8) or every day.
+            if (const auto& uklad = widoki_statystyk().uklad_dniami)
+                uklad(data_, k == key::F8 ? 7 : 1, d_.godziny(kSlotSklepu)[24].sprzedaz);
+            else
+                core::FUNKCJA_NIEDOSTEPNA();
+            return true;
+        case key::F9:
             core::FUNKCJA_NIEDOSTEPNA();
             return true;
         case 'p':
@@ -366,7 +372,7 @@ void Ekran::D_ZEST() {
     core::REST_EK(e);
     switch (wybor) {
         case 1: O_PARAGONY(kSlotSklepu); break;
-        case 2: core::FUNKCJA_NIEDOSTEPNA(); break;
+        case 2: klawisz('-'); break;
         case 3: JAKA_SPRZEDAZ(kSlotSklepu); break;
         case 4: if (kasy_.size() > 1) WG_KAS_FISKALNYCH(); break;
         case 5: STRU_PAR(); break;

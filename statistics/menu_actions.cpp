@@ -16,7 +16,9 @@
 #include "statistics/hour_bands.h"
 #include "statistics/receipts_issues.h"
 #include "statistics/stock_value.h"
+#include "statistics/trading_hours.h"
 #include "statistics/turnover_view.h"
+#include "sys/clock.h"
 
 namespace torva::statistics {
 
@@ -37,9 +39,13 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("POKAZ_RAPORTY", [](std::string_view) { POKAZ_RAPORTY(); });
     rejestruj("INFO_O_KASACH", [](std::string_view) { INFO_O_KASACH(); });
     rejestruj("SP_W_GODZINACH", [](std::string_view) { SP_W_GODZINACH(); });
+    rejestruj("UKLAD_DNIAMI", [](std::string_view) { uklad_dniami(sys::today().text(), 1); });
     // The views the sales screens open.
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
     sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
+    sales::widoki_statystyk().uklad_dniami = [](const std::string& data, int krok, core::Decimal sprzedaz) {
+        uklad_dniami(data, krok, sprzedaz);
+    };
 }
 
 }  // namespace torva::statistics
