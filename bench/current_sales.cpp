@@ -4,7 +4,8 @@
 //     (goal 0.2 s for 50 shops);
 //   - the same from the receipt history, no hourly record of today (goal 1 s);
 //   - a refresh after 100 new lines a shop (goal 0.1 s);
-//   - the receipts against the day's issues of every shop (goal under 1 s).
+//   - the receipts against the day's issues of every shop (goal under 1 s);
+//   - the year's hour bands of every shop (SP_W_GODZINACH's figures, goal under 1 s).
 // The history benchmarks work on a copy of the shops' HISTORIA and GODZINY,
 // so that the kept chain stays as it was made.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "console/headless.h"
 #include "core/screen_kit.h"
 #include "statistics/current_sales.h"
+#include "statistics/hour_bands.h"
 #include "statistics/receipts_issues.h"
 
 namespace {
@@ -125,5 +127,21 @@ void BM_ReceiptsAgainstIssuesOfADay(benchmark::State& state) {
     core::nowe_obszary();
 }
 BENCHMARK(BM_ReceiptsAgainstIssuesOfADay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HourBandsOfTheYear(benchmark::State& state) {
+    Lancuch& l = lancuch();
+    bench::uklad_lancucha(l.root, l.r);
+    const std::string od = l.r.dzien(0).text(), do_ = l.r.dzien(l.r.dni - 1).text();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto w = statistics::sprzedaz_w_godzinach(od, do_);
+        const double s = sekundy(start);
+        core::nowe_obszary();
+        state.SetIterationTime(s);
+        std::printf("hour bands of %u days, %zu shops: %.3f s (goal 1 s)\n", l.r.dni, w ? w->sklepy.size() : 0, s);
+        if (!w) state.SkipWithError("a shop's GODZINY did not open");
+    }
+}
+BENCHMARK(BM_HourBandsOfTheYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

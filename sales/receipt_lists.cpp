@@ -1,4 +1,6 @@
 #include "sales/receipt_lists.h"
+#include "core/unavailable.h"
+#include "sales/statistics_hooks.h"
 
 #include "console/chooser.h"
 #include "console/console.h"
@@ -136,7 +138,16 @@ bool kasa_listy(const std::string& data, std::string& kasa) {
         core::PODPO("Wpisz Nr kasy do wykonania zestawienia paragonów, F5 - Zestawienie wg wartości"_mz);
         std::vector<console::Field> f{console::Field::numeric(3, 30, nr, 0, "99")};
         f[0].valid = [&] { return nr >= 1 && nr <= 10; };
-        if (!console::read_form(f).saved) return false;
+        // F5 in the register's field: the day's receipts by value.
+        auto& con = console::console();
+        const console::HotKeys bylo = con.hot_keys();
+        con.set_hot_key(console::key::F5, [&] {
+            if (const auto& widok = widoki_statystyk().wg_kwot_paragony) widok(data);
+            else core::FUNKCJA_NIEDOSTEPNA();
+        });
+        const bool ok = console::read_form(f).saved;
+        con.set_hot_keys(bylo);
+        if (!ok) return false;
     }
     pisz(3, 30, pad_left(std::to_string(nr), 2));
     kasa = std::to_string(nr % 10);

@@ -18,6 +18,7 @@
 #include "statistics/stock_value.h"
 #include "statistics/trading_hours.h"
 #include "statistics/turnover_view.h"
+#include "statistics/value_brackets.h"
 #include "sys/clock.h"
 
 namespace torva::statistics {
@@ -43,6 +44,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // The views the sales screens open.
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
     sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
+    sales::widoki_statystyk().wg_kwot_paragony = [](const std::string& data) { WG_KWOT_PARAGONY(data); };
     sales::widoki_statystyk().uklad_dniami = [](const std::string& data, int krok, core::Decimal sprzedaz) {
         uklad_dniami(data, krok, sprzedaz);
     };
