@@ -324,7 +324,11 @@ bool Ekran::klawisz(int k) {
                 core::FUNKCJA_NIEDOSTEPNA();
             return true;
         case key::F9:
-            core::FUNKCJA_NIEDOSTEPNA();
+            // The months compared, with the day's figures not yet in the hourly table.
+            if (const auto& porownaj = widoki_statystyk().porownaj_narastajaco)
+                porownaj(data_, d_.godziny(kSlotSklepu)[24].sprzedaz, Decimal::whole(d_.godziny(kSlotSklepu)[24].paragony));
+            else
+                core::FUNKCJA_NIEDOSTEPNA();
             return true;
         case 'p':
         case 'P':

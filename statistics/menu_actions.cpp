@@ -5,6 +5,7 @@
 #include "statistics/combined_statement.h"
 #include "statistics/cost_documents.h"
 #include "sales/statistics_hooks.h"
+#include "statistics/cumulative.h"
 #include "statistics/current_sales.h"
 #include "statistics/fiscal_reports.h"
 #include "statistics/goods_deliveries.h"
@@ -45,6 +46,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
     sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
     sales::widoki_statystyk().wg_kwot_paragony = [](const std::string& data) { WG_KWOT_PARAGONY(data); };
+    sales::widoki_statystyk().porownaj_narastajaco = [](const std::string& data, core::Decimal s, core::Decimal k) {
+        porownaj_narastajaco(data, s, k);
+    };
     sales::widoki_statystyk().uklad_dniami = [](const std::string& data, int krok, core::Decimal sprzedaz) {
         uklad_dniami(data, krok, sprzedaz);
     };

@@ -1,0 +1,214 @@
+#include "statistics/cumulative.h"
+
+#include "console/colour.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "core/dates.h"
+#include "core/date_dialog.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/text_helpers.h"
+#include "devices/sales_view.h"
+#include "statistics/accent_list.h"
+#include "statistics/chart_file.h"
+#include "sys/clock.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+#include "xbase/work_area.h"
+
+#include <algorithm>
+
+namespace torva::statistics {
+
+using namespace text::literals;
+using core::Decimal;
+
+namespace {
+
+namespace key = console::key;
+
+const std::string kKreskaNar(std::string("│"_mz));
+
+console::Attr kolor_nar(const char* k) { return console::parse_colour(k); }
+
+int nr_miesiaca(const std::string& rok_mc) { return std::stoi(rok_mc.substr(0, 4)) * 12 + std::stoi(rok_mc.substr(4, 2)) - 1; }
+
+std::string procent_pokaz(const Decimal& w, const Decimal& b) { return devices::obraz_z(procent_z(w, b), "9999.99"); }
+
+// P_DNI: the days of a month with their sales and customers.
+void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
+    std::vector<std::string> w;
+    const int fd = g.field_or_throw("DATA"), fs = g.field_or_throw("GODZINA_24"), fk = g.field_or_throw("KLIENCI_24");
+    for (g.seek(rok_mc, true); !g.eof() && std::string(g.raw(fd)).substr(0, 6) == rok_mc; g.skip()) {
+        if (g.deleted()) continue;
+        const auto d = sys::Date::parse(g.raw(fd));
+        if (!d) continue;
+        w.push_back(" " + core::pad_left(std::to_string(d->day), 2) + "  " +
+                    core::DNI_T()[static_cast<std::size_t>(d->weekday())].substr(0, 3) + kKreskaNar +
+                    devices::obraz_z(Decimal::from_field(g, fs), "9 999 999.99") + kKreskaNar +
+                    devices::obraz_z(Decimal::from_field(g, fk), "999999"));
+    }
+    if (w.empty()) return;
+    core::ZachowanyObszar zapis(0, 0, 24, 79);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(3, 22, 21, 57, ro);
+    console::console().screen().put(4, 23, std::string(" Dz   D.t    Sprzedaż     Kl."_mz), kolor_nar("W+/B"));
+    core::PODPO("F10:Koniec i powrót");
+    UkladListy u;
+    u.gora = 6;
+    u.lewa = 23;
+    u.wierszy = 14;
+    u.szerokosc = 34;
+    ListaAkcentowana l(u, w);
+    l.przegladaj();
+}
+
+}  // namespace
+
+Decimal procent_z(const Decimal& wartosc, const Decimal& baza) { return Decimal::divide(wartosc * Decimal::whole(100), baza, 2); }
+
+std::vector<MiesiacSprzedazy> miesiace_narastajaco(const std::string& dzien, Decimal sprzedaz, Decimal klienci) {
+    std::vector<MiesiacSprzedazy> out;
+    xbase::Table* g = core::obszary().table("GODZINY");
+    const auto wybrany = sys::Date::parse(dzien);
+    if (!g || !wybrany) return out;
+    const int porzadek = g->order();
+    if (porzadek == 0) g->set_order(1);
+    const int fd = g->field_or_throw("DATA"), fs = g->field_or_throw("GODZINA_24"), fk = g->field_or_throw("KLIENCI_24");
+    bool dzien_jest = false;
+    for (g->go_top(); !g->eof(); g->skip()) {
+        if (g->deleted()) continue;
+        const std::string data(g->raw(fd));
+        const auto d = sys::Date::parse(data);
+        if (!d) continue;
+        const std::string rm = data.substr(0, 6);
+        if (out.empty() || out.back().rok_mc != rm) {
+            out.emplace_back();
+            out.back().rok_mc = rm;
+        }
+        MiesiacSprzedazy& m = out.back();
+        const Decimal s = Decimal::from_field(*g, fs), k = Decimal::from_field(*g, fk);
+        m.caly += s;
+        m.klienci_caly += k;
+        if (d->day <= wybrany->day) {
+            m.do_dnia += s;
+            m.klienci_do_dnia += k;
+        }
+        if (data == dzien) dzien_jest = true;
+    }
+    g->set_order(porzadek);
+    if (!dzien_jest) {
+        const std::string rm = dzien.substr(0, 6);
+        auto it = std::find_if(out.begin(), out.end(), [&](const MiesiacSprzedazy& m) { return m.rok_mc == rm; });
+        if (it == out.end()) {
+            out.emplace_back();
+            out.back().rok_mc = rm;
+            std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.rok_mc < b.rok_mc; });
+            it = std::find_if(out.begin(), out.end(), [&](const MiesiacSprzedazy& m) { return m.rok_mc == rm; });
+        }
+        it->do_dnia += sprzedaz;
+        it->klienci_do_dnia += klienci;
+        it->caly += sprzedaz;
+        it->klienci_caly += klienci;
+    }
+    return out;
+}
+
+void POROWNAJ_NARASTAJACO(const std::string& dzien, Decimal sprzedaz, Decimal klienci) {
+    const std::vector<MiesiacSprzedazy> m = miesiace_narastajaco(dzien, sprzedaz, klienci);
+    if (m.empty()) {
+        core::KOMUNIK({"Brak danych"});
+        return;
+    }
+    const auto wybrany = sys::Date::parse(dzien);
+    core::ZachowanyObszar calosc(0, 0, 24, 79);
+    auto& e = console::console().screen();
+    e.fill({1, 0, 23, 79}, ' ', kolor_nar("W/N"));
+    core::RamkaOptions ro;
+    ro.colour = "B/W*";
+    ro.shadow = true;
+    core::RAMKA(1, 1, 17, 46, ro);
+    core::RAMKA(1, 48, 17, 78, ro);
+    e.put(1, 3, std::string(" Sprzedaż do "_mz) + std::to_string(wybrany->day) + std::string(" każdego m-ca "_mz), kolor_nar("GR+/B"));
+    e.put(1, 50, std::string(" Pełne miesiące "_mz), kolor_nar("GR+/B"));
+    std::vector<std::string> w;
+    for (const auto& x : m) {
+        const int mc = std::stoi(x.rok_mc.substr(4, 2));
+        w.push_back(core::pad_right(core::NAZWA_MC(mc), 12).substr(0, 12) + " " + x.rok_mc.substr(0, 4) + kKreskaNar +
+                    devices::obraz_z(x.do_dnia, "9 999 999.99") + kKreskaNar + devices::obraz_z(x.klienci_do_dnia, "9999999"));
+    }
+    auto pokaz = [&](std::size_t i) {
+        // The whole months beside, the row's percentages under the tables.
+        const std::size_t od = i >= 14 ? i - 13 : 0;
+        for (std::size_t r = 0; r < 14; ++r) {
+            const std::size_t j = od + r;
+            std::string t;
+            if (j < m.size())
+                t = devices::obraz_z(m[j].caly, "9 999 999.99") + kKreskaNar + devices::obraz_z(m[j].klienci_caly, "999999") +
+                    kKreskaNar + devices::obraz_z(Decimal::divide(m[j].caly, m[j].klienci_caly, 2), "9999.99");
+            e.put(3 + static_cast<int>(r), 49, core::pad_right(t, 29), kolor_nar(j == i ? "N/W" : "B/W*"));
+        }
+        const MiesiacSprzedazy& x = m[i];
+        auto linia = [&](const MiesiacSprzedazy* b) {
+            if (!b) return std::string(40, ' ');
+            return procent_pokaz(x.do_dnia, b->do_dnia) + " " + procent_pokaz(x.klienci_do_dnia, b->klienci_do_dnia) + " " +
+                   procent_pokaz(x.caly, b->caly) + " " +
+                   procent_pokaz(Decimal::divide(x.caly, x.klienci_caly, 2), Decimal::divide(b->caly, b->klienci_caly, 2));
+        };
+        const MiesiacSprzedazy* poprzedni = i > 0 && nr_miesiaca(m[i - 1].rok_mc) == nr_miesiaca(x.rok_mc) - 1 ? &m[i - 1] : nullptr;
+        const MiesiacSprzedazy* rok = nullptr;
+        for (const auto& y : m)
+            if (nr_miesiaca(y.rok_mc) == nr_miesiaca(x.rok_mc) - 12) rok = &y;
+        e.put(19, 1, "% poprzedniego m-ca  " + linia(poprzedni), kolor_nar("GR+/N"));
+        e.put(20, 1, "% poprzedniego roku  " + linia(rok), kolor_nar("GR+/N"));
+    };
+    e.put(18, 22, std::string(" DO DNIA   KLIENCI    PEŁNY   KOSZYK"_mz), kolor_nar("W/N"));
+    UkladListy u;
+    u.gora = 3;
+    u.lewa = 2;
+    u.wierszy = 14;
+    u.szerokosc = 44;
+    u.klawisze = {key::Enter, key::F5};
+    u.przy_ruchu = pokaz;
+    ListaAkcentowana l(u, w);
+    l.na_pozycje(m.size() - 1);
+    for (;;) {
+        core::PODPO(std::string("ENTER:Szczegóły w dniach m-ca :F5:Wykres graficzny  :F10:Rezygnacja i powrót"_mz));
+        const int k = l.przegladaj();
+        if (k == key::Enter) {
+            if (xbase::Table* g = core::obszary().table("GODZINY")) dni_miesiaca(*g, m[l.biezacy()].rok_mc);
+        } else if (k == key::F5) {
+            std::vector<std::string> wy{"TORVA", std::string("SPRZEDAŻ"_mz), std::to_string(m.size()), std::to_string(m.size()),
+                                        std::string("SPRZEDAŻ:"_mz), "  MIESIAC     SPRZEDAZ"};
+            for (std::size_t i = 0; i < m.size(); ++i)
+                wy.push_back(m[i].rok_mc.substr(4, 2) + "." + m[i].rok_mc.substr(0, 4) + kKreskaNar +
+                             devices::obraz_z(m[i].caly, "9 999 999.99") + ":" + m[i].caly.str(12, 2) + ":" + std::to_string(i + 1) + ":");
+            WYKRES(wy);
+        } else {
+            return;
+        }
+    }
+}
+
+void porownaj_narastajaco(const std::string& dzien, Decimal sprzedaz, Decimal klienci) {
+    auto& wa = core::obszary();
+    const int bylo = wa.selected();
+    const bool otwarta = wa.table("GODZINY") != nullptr;
+    if (!otwarta) {
+        wa.select(0);
+        core::OpcjeOtwarcia o;
+        o.alias = "GODZINY";
+        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
+            wa.select(bylo);
+            return;
+        }
+    }
+    POROWNAJ_NARASTAJACO(dzien, sprzedaz, klienci);
+    if (!otwarta) wa.close(wa.area_of("GODZINY"));
+    wa.select(bylo);
+}
+
+}  // namespace torva::statistics
