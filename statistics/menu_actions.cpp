@@ -18,6 +18,7 @@
 #include "statistics/receipts_issues.h"
 #include "statistics/stock_value.h"
 #include "statistics/trading_hours.h"
+#include "statistics/shop_hours.h"
 #include "statistics/turnover_view.h"
 #include "statistics/value_brackets.h"
 #include "sys/clock.h"
@@ -41,6 +42,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("POKAZ_RAPORTY", [](std::string_view) { POKAZ_RAPORTY(); });
     rejestruj("INFO_O_KASACH", [](std::string_view) { INFO_O_KASACH(); });
     rejestruj("SP_W_GODZINACH", [](std::string_view) { SP_W_GODZINACH(); });
+    rejestruj("STATYS_GODZINY", [](std::string_view) { STATYS_GODZINY(); });
     rejestruj("UKLAD_DNIAMI", [](std::string_view) { uklad_dniami(sys::today().text(), 1); });
     // The views the sales screens open.
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };

@@ -140,5 +140,39 @@ TEST_F(Pasma, TheChartFilesOfAShop) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+
+// Item 2 for one shop: its hours over the period with their shares, the
+// days of an hour (Enter), and for one day "+" to the next day of the table.
+TEST_F(Pasma, OneShopsHoursOverAPeriod) {
+    std::vector<std::string> e;
+    auto z = [&] { e.push_back(ekran()); };
+    klawisze().parse("{Enter}{wait 1}2026031020260311").then(z);
+    klawisze().parse("{Enter}").then(z);
+    klawisze().parse("{F10}{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NE(e[0].find("Sprzedaż 2026.03.10 - 2026.03.11"), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("05.01 - 06│       10.40│ 26.67│      │      │       "), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("06.01 - 07│       25.00│ 64.10│     4│100.00│   6.25"), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("23.01 - 24│        2.30│  5.90│"), std::string::npos) << e[0];
+    EXPECT_EQ(e[0].find("07.01 - 08"), std::string::npos) << "an hour without sales";
+    EXPECT_NE(e[0].find("  RAZEM   │       39.00│100.00│     4│100.00│   9.75"), std::string::npos) << e[0];
+    EXPECT_NE(e[1].find("2026.03.10│     10.40│"), std::string::npos) << e[1];
+    EXPECT_NE(e[1].find("2026.03.11│          │"), std::string::npos) << e[1];
+    EXPECT_TRUE(klawisze().empty());
+
+    e.clear();
+    klawisze().parse("{Enter}{wait 1}20260310{Enter}").then(z);
+    klawisze().parse("+").then(z);
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NE(e[0].find("Sprzedaż - 2026.03.10"), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("Wtorek"), std::string::npos);
+    EXPECT_NE(e[1].find("Sprzedaż - 2026.03.11"), std::string::npos) << e[1];
+    EXPECT_NE(e[1].find("06.01 - 07│        5.00│100.00│     2│100.00│   2.50"), std::string::npos) << e[1];
+    EXPECT_TRUE(klawisze().empty());
+}
+
 }  // namespace
 }  // namespace torva::statistics::testing
