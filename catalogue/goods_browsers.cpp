@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/open_files.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -19,7 +20,6 @@
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,19 +54,6 @@ struct Sklep {
     std::string hi;     // the receipt history (current sales), "" when not open
     std::string datar;  // the settlement date of the header
 };
-
-// Raises the open-file limit to what the system allows; true when it holds
-// `potrzeba` descriptors.
-bool limit_plikow(std::size_t potrzeba) {
-    rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return true;
-    if (r.rlim_cur < r.rlim_max) {
-        r.rlim_cur = r.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &r);
-        ::getrlimit(RLIMIT_NOFILE, &r);
-    }
-    return r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= potrzeba;
-}
 
 bool otworz(const std::string& plik, const std::string& alias, bool indeks, bool cicho) {
     auto& o = core::obszary();
@@ -495,11 +482,7 @@ void ekran_sklepow(bool sprzedaz) {
     const auto& czynne = core::rs().CZYNNE_ZIREZU;
     // four tables a shop (five with the receipts), each with its index,
     // beside the program's own files
-    if (!limit_plikow(czynne.size() * (sprzedaz ? 5 : 4) * 3 + 64)) {
-        core::KOMUNIK({T("ZA MAŁY LIMIT OTWARTYCH PLIKÓW"_mz), T("DLA BAZ WSZYSTKICH SKLEPÓW."_mz),
-                       "Zwieksz limit (ulimit -n) i uruchom ponownie."});
-        return;
-    }
+    if (!core::limit_plikow_sklepow(czynne.size() * (sprzedaz ? 5 : 4) * 3 + 64)) return;
     if (!czytaj_granice()) return;
     const std::vector<Sklep> sklepy = otworz_sklepy(sprzedaz);
     if (!otworz("GRUPY", "GRUPY", false, false)) return;

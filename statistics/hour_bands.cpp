@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "core/close_data.h"
 #include "core/dates.h"
+#include "core/open_files.h"
 #include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -260,6 +261,8 @@ void SP_W_GODZINACH() {
     const bool jeden = od == do_;
     const auto dp = [](const std::string& s) { return core::data_tekst(*core::STOD(s)); };
     core::TYT(0, jeden ? " " + dp(od) + std::string(" - SPRZEDAŻ W GODZINACH "_mz) : "  " + dp(od) + " - " + dp(do_) + " W GODZINACH ");
+    // One hourly table a shop stays open, with its index, for the whole view.
+    if (!core::limit_plikow_sklepow(core::rs().CZYNNE_ZIREZU.size() * 3 + 64)) return;
     std::optional<SprzedazWGodzinach> dane;
     {
         core::ZachowanyObszar pudlo(20, 25, 24, 54);

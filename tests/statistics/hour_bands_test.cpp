@@ -2,6 +2,7 @@
 // totals, the sorting, one shop's day and the chart files.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/close_data.h"
 #include "statistics/hour_bands.h"
 #include "sys/clock.h"
 
@@ -140,6 +141,31 @@ TEST_F(Pasma, TheChartFilesOfAShop) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+
+// Sixty shops: each one's hourly table stays open for the whole view, and
+// the view's end closes them all.
+TEST_F(Pasma, SixtyShopsKeepTheirTablesOpen) {
+    std::vector<core::SklepListy> lista;
+    store::Chain chain;
+    for (int n = 1; n <= 60; ++n) {
+        lista.push_back({n, "SKLEP " + std::to_string(n), true, "", false, "", false});
+        chain.shops.push_back({n});
+    }
+    sklepy(lista);
+    for (int n = 3; n <= 60; ++n) {
+        const auto home = dir_ / ("S_" + std::to_string(n));
+        std::filesystem::create_directories(home);
+        store::create_table(home, *store::find_table(store::Home::Shop, "GODZINY"), chain, {n, false, false});
+    }
+    core::rs().CZYNNE_ZIREZU = core::rs().TAB_S;
+    const auto w = sprzedaz_w_godzinach("20260310", "20260310");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->sklepy.size(), 60u);
+    for (int i = 1; i <= 60; ++i) EXPECT_NE(core::obszary().table("G_" + std::to_string(i)), nullptr) << i;
+    EXPECT_EQ(w->razem[1], core::Decimal::whole(20));
+    core::CLOSE_DATA();
+    for (int i = 1; i <= 60; ++i) EXPECT_EQ(core::obszary().table("G_" + std::to_string(i)), nullptr) << i;
+}
 
 // Item 2 for one shop: its hours over the period with their shares, the
 // days of an hour (Enter), and for one day "+" to the next day of the table.
