@@ -83,9 +83,6 @@ void ListaAkcentowana::kolumna(int k) {
 void ListaAkcentowana::na_wiersz(std::size_t i) {
     const auto it = std::find(kolejnosc_.begin(), kolejnosc_.end(), i);
     if (it != kolejnosc_.end()) kursor_ = static_cast<std::size_t>(it - kolejnosc_.begin());
-void ListaAkcentowana::na_pozycje(std::size_t i) {
-    for (std::size_t r = 0; r < kolejnosc_.size(); ++r)
-        if (kolejnosc_[r] == i) kursor_ = r;
 }
 
 std::size_t ListaAkcentowana::biezacy() const { return kolejnosc_.empty() ? 0 : kolejnosc_[kursor_]; }

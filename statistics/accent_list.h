@@ -90,8 +90,6 @@ public:
     // The list index of the cursor row (0 when the list is empty), and the
     // cursor's place in the shown order (from 0).
     std::size_t biezacy() const;
-    // Puts the cursor on the row of list index `i` (kept when there is none).
-    void na_pozycje(std::size_t i);
     std::size_t kursor() const { return kursor_; }
     const std::vector<std::size_t>& kolejnosc() const { return kolejnosc_; }
     // Puts the cursor on the row of list index `i` (nothing when it is not there).

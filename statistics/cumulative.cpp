@@ -174,7 +174,7 @@ void POROWNAJ_NARASTAJACO(const std::string& dzien, Decimal sprzedaz, Decimal kl
     u.klawisze = {key::Enter, key::F5};
     u.przy_ruchu = pokaz;
     ListaAkcentowana l(u, w);
-    l.na_pozycje(m.size() - 1);
+    l.na_wiersz(m.size() - 1);
     for (;;) {
         core::PODPO(std::string("ENTER:Szczegóły w dniach m-ca :F5:Wykres graficzny  :F10:Rezygnacja i powrót"_mz));
         const int k = l.przegladaj();

@@ -13,15 +13,9 @@
 #include "statistics/passive_goods.h"
 #include "statistics/services_promotions.h"
 #include "statistics/hour_chart.h"
+#include "statistics/goods_deliveries.h"
 #include "statistics/realised_margin.h"
-#include "statistics/hour_bands.h"
-#include "statistics/receipts_issues.h"
 #include "statistics/stock_value.h"
-#include "statistics/trading_hours.h"
-#include "statistics/shop_hours.h"
-#include "statistics/turnover_view.h"
-#include "statistics/value_brackets.h"
-#include "sys/clock.h"
 
 namespace torva::statistics {
 

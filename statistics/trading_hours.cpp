@@ -145,7 +145,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
     u.kolor_wiersza = [&](std::size_t i) { return dni[i].rodzaj == 2 ? "RB/W*" : dni[i].rodzaj == 3 ? "R/W*" : "B/W*"; };
     u.przy_ruchu = pokaz_godziny;
     ListaAkcentowana lista(u, wiersze);
-    lista.na_pozycje(dni.size() - 1);
+    lista.na_wiersz(dni.size() - 1);
     for (;;) {
         core::PODPO(podpowiedz);
         const int k = lista.przegladaj();
@@ -156,7 +156,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
             if (lista.kolumna() == kol) continue;
             core::SOUND(300, 3);
             lista.kolumna(kol);
-            lista.na_pozycje(i);
+            lista.na_wiersz(i);
         } else if (k == key::F5) {
             if (g && g->seek(dni[i].data)) WYKRES_GODZINAMI(*g, false);
         } else if (k == key::Enter) {
@@ -171,7 +171,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
             uh.klawisze = {key::F5};
             std::vector<std::string> h(godziny.begin(), godziny.begin() + 24);
             ListaAkcentowana lh(uh, h);
-            lh.na_pozycje(6);
+            lh.na_wiersz(6);
             for (;;) {
                 const int kh = lh.przegladaj();
                 if (kh != key::F5) break;

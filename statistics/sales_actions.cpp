@@ -1,0 +1,39 @@
+#include "statistics/sales_actions.h"
+
+#include "sales/statistics_hooks.h"
+#include "statistics/cumulative.h"
+#include "statistics/current_sales.h"
+#include "statistics/fiscal_reports.h"
+#include "statistics/hour_bands.h"
+#include "statistics/hour_chart.h"
+#include "statistics/receipts_issues.h"
+#include "statistics/shop_hours.h"
+#include "statistics/trading_hours.h"
+#include "statistics/turnover_view.h"
+#include "statistics/value_brackets.h"
+#include "sys/clock.h"
+
+namespace torva::statistics {
+
+void zarejestruj_akcje_sprzedazy(const core::RejestrAkcji& rejestruj) {
+    rejestruj("LACZNIE_ZIREZU", [](std::string_view arg) { LACZNIE_ZIREZU(arg); });
+    rejestruj("ZGODNE_ROZCHODY", [](std::string_view) { ZGODNE_ROZCHODY(); });
+    rejestruj("DO_GODZINY", [](std::string_view) { DO_GODZINY(); });
+    rejestruj("POKAZ_RAPORTY", [](std::string_view) { POKAZ_RAPORTY(); });
+    rejestruj("INFO_O_KASACH", [](std::string_view) { INFO_O_KASACH(); });
+    rejestruj("SP_W_GODZINACH", [](std::string_view) { SP_W_GODZINACH(); });
+    rejestruj("STATYS_GODZINY", [](std::string_view) { STATYS_GODZINY(); });
+    rejestruj("UKLAD_DNIAMI", [](std::string_view) { uklad_dniami(sys::today().text(), 1); });
+    // The views the sales screens open.
+    sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
+    sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
+    sales::widoki_statystyk().wg_kwot_paragony = [](const std::string& data) { WG_KWOT_PARAGONY(data); };
+    sales::widoki_statystyk().porownaj_narastajaco = [](const std::string& data, core::Decimal s, core::Decimal k) {
+        porownaj_narastajaco(data, s, k);
+    };
+    sales::widoki_statystyk().uklad_dniami = [](const std::string& data, int krok, core::Decimal sprzedaz) {
+        uklad_dniami(data, krok, sprzedaz);
+    };
+}
+
+}  // namespace torva::statistics
