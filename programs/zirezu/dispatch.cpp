@@ -39,7 +39,6 @@
 #include "statistics/fiscal_reports.h"
 #include "statistics/menu_actions.h"
 #include "statistics/passive_goods.h"
-#include "statistics/sales_actions.h"
 #include "store/backups.h"
 #include "store/card_purge.h"
 #include "store/holiday_notebook.h"
@@ -166,7 +165,6 @@ void zarejestruj_akcje_programu() {
     sales::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     invoicing::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     statistics::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
-    statistics::zarejestruj_akcje_sprzedazy([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     exchange::zarejestruj_akcje([](std::string_view nazwa, Akcja a) { zarejestruj_akcje(nazwa, std::move(a)); });
     // The shop sales routine offers the current shop's indexing when the
     // history's index stays missing.
