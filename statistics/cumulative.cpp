@@ -56,7 +56,7 @@ void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
     ro.shadow = true;
     core::RAMKA(3, 22, 21, 57, ro);
     console::console().screen().put(4, 23, std::string(" Dz   D.t    Sprzedaż     Kl."_mz), kolor_nar("W+/B"));
-    core::PODPO("F10:Koniec i powrót");
+    core::PODPO(std::string("F10:Koniec i powrót"_mz));
     UkladListy u;
     u.gora = 6;
     u.lewa = 23;

@@ -173,7 +173,7 @@ void SKLEP_W_DNIU(xbase::Table& t, const std::string& nazwa) {
     auto& e = console::console().screen();
     e.put(3, 22, " " + core::ALLTRIM(nazwa) + " ", kolor_pasm("GR+/B"));
     e.put(4, 21, std::string("Godz.  Sprzedaż   Klienci Koszyk"_mz), kolor_pasm("W+/B"));
-    core::PODPO("F10 - Powrót");
+    core::PODPO(std::string("F10 - Powrót"_mz));
     UkladListy u;
     u.gora = 6;
     u.lewa = 21;

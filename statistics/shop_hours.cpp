@@ -53,7 +53,7 @@ void dni_godziny(xbase::Table& g, const std::string& od, const std::string& do_,
     ro.shadow = true;
     core::RAMKA(3, 24, 21, 55, ro);
     console::console().screen().put(3, 26, " " + dwie(h) + ".01 - " + dwie(h + 1) + " ", kolor_gg("GR+/B"));
-    core::PODPO("F10:Powrót");
+    core::PODPO(std::string("F10:Powrót"_mz));
     UkladListy u;
     u.gora = 5;
     u.lewa = 25;

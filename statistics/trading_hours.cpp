@@ -161,7 +161,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
             if (g && g->seek(dni[i].data)) WYKRES_GODZINAMI(*g, false);
         } else if (k == key::Enter) {
             // NORMALNA_1: all 24 hours from 6-7, F5 the chart.
-            core::PODPO("F5 - Wykres graficzny, F10 - Powrót");
+            core::PODPO(std::string("F5 - Wykres graficzny, F10 - Powrót"_mz));
             UkladListy uh;
             uh.gora = 5;
             uh.lewa = 33;
