@@ -83,9 +83,10 @@ protected:
         argv.insert(argv.end(), opcje.begin(), opcje.end());
         return std::make_unique<sys::ChildProgram>(argv);
     }
-    // Main item 14 for shop 1, "Bieżące dane"; the first wait for a key
-    // then waits for the started program `s` (which runs in real time,
-    // while the session's clock stands still); `potem`: more keys.
+    // Main item 14 for shop 1 (the only one, taken without asking):
+    // " Bieżące dane   ", then a key that the wait for the shop takes, and
+    // at its next look the wait for the started program `s` (which runs in
+    // real time, while the session's clock stands still); `potem`: more keys.
     void pozycja_14(const std::string& potem = "", sys::ChildProgram* s = nullptr) {
         session_->script().parse("{Enter}{Enter}");
         if (s) session_->script().then([s] { s->wait(); });
@@ -333,6 +334,47 @@ TEST_F(ModemTransfer, TheWatchReadsTheFileOnceMoreAfterTheProgramEnded) {
         EXPECT_FALSE(fs::exists(torva() / "POSTEP.BL"));
         EXPECT_TRUE(session_->script().empty());
     }
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// The modem link with LUNDIREX off: TELVIR_S run and waited for; its
+// received file _333.LOG becomes the package only when it left MODEM.OK.
+class TelvirS : public PackageTransfer {
+protected:
+    void SetUp() override {
+        PackageTransfer::SetUp();
+        konfig("0221234567", false);
+    }
+};
+
+TEST_F(TelvirS, ThePackageIsTakenOnlyWithModemOk) {
+    dzien();
+    sim::zbuduj_paczke(sklep(), 1);
+    const fs::path paczka = dir_ / "PACZKA.QL";
+    fs::copy_file(sklep() / "TORVA" / "ZIREZU.QL", paczka);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "MODEM.OK" : "no MODEM.OK");
+        std::ofstream(dir_ / "S_1" / "TELVIR_S.SCN") << "PACZKA " << paczka.string() << "\n" << (ok ? "OK\n" : "");
+        // The only shop is taken without asking; " Bieżące dane   ".
+        session_->script().parse("{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        EXPECT_TRUE(session_->script().empty());
+        EXPECT_EQ(mleko().empty(), !ok);
+        EXPECT_EQ(blad_ql(), !ok);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "MODEM.OK"));
+    }
+    // The second run was a repeat ("2").
+    std::vector<std::string> a;
+    std::istringstream s(czytaj(dir_ / "S_1" / "TELVIR_S.ARG"));
+    for (std::string l; std::getline(s, l);) a.push_back(l);
+    EXPECT_EQ(a, (std::vector<std::string>{"TORVA\\ZIREZU.QL", "F", "2", "SKLEP JEDEN", "00000000", "00000000", "N",
+                                           "S_1\\", "TEST1"}));
 }
 
 }  // namespace
