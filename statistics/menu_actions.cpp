@@ -4,6 +4,7 @@
 #include "statistics/assortment.h"
 #include "statistics/combined_statement.h"
 #include "statistics/cost_documents.h"
+#include "statistics/customer_stats.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
 #include "statistics/passive_goods.h"
@@ -55,6 +56,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     sales::widoki_statystyk().uklad_dniami = [](const std::string& data, int krok, core::Decimal sprzedaz) {
         uklad_dniami(data, krok, sprzedaz);
     };
+    rejestruj("KLIENTAMI", [](std::string_view) { KLIENTAMI(); });
+    rejestruj("WART_PARAGONAMI", [](std::string_view) { WART_PARAGONAMI(); });
 }
 
 }  // namespace torva::statistics
