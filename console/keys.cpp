@@ -24,6 +24,7 @@ constexpr Named kNames[] = {
     {AltHome, "Alt+Home"}, {AltEnd, "Alt+End"}, {AltPgUp, "Alt+PgUp"}, {AltPgDn, "Alt+PgDn"},
     {AltUp, "Alt+Up"}, {AltDown, "Alt+Down"}, {AltLeft, "Alt+Left"}, {AltRight, "Alt+Right"},
     {AltIns, "Alt+Ins"}, {AltDel, "Alt+Del"},
+    {CtrlKpPlus, "Ctrl+KpPlus"}, {CtrlKpMinus, "Ctrl+KpMinus"}, {AltKpPlus, "Alt+KpPlus"}, {AltKpMinus, "Alt+KpMinus"},
     {F1, "F1"}, {F2, "F2"}, {F3, "F3"}, {F4, "F4"}, {F5, "F5"}, {F6, "F6"}, {F7, "F7"}, {F8, "F8"},
     {F9, "F9"}, {F10, "F10"}, {F11, "F11"}, {F12, "F12"},
     {ShiftF1, "Shift+F1"}, {ShiftF2, "Shift+F2"}, {ShiftF3, "Shift+F3"}, {ShiftF4, "Shift+F4"},

@@ -13,6 +13,12 @@
 //   Ctrl/Alt with F-keys, Ins, Del and arrows  as the terminal reports them
 //               (xterm's modifier codes); a terminal that reports none gives
 //               the plain key.
+//   Ctrl/Alt with the keypad's + and -  as xterm reports them in application
+//               keypad mode (Esc O 5 k, Esc O 5 m, Esc O 3 k, Esc O 3 m);
+//               a terminal that sends the plain + or - for them gives those.
+//               Fallback there: Alt with the main keyboard's + or - (Esc
+//               followed by + or -, the meta prefix) gives AltKpPlus and
+//               AltKpMinus.
 #pragma once
 
 #include <string>
@@ -46,6 +52,7 @@ enum : int {
     CtrlUp = 397, CtrlDown = 401, CtrlIns = 402, CtrlDel = 403,
     AltHome = 407, AltUp = 408, AltPgUp = 409, AltLeft = 411, AltRight = 413, AltEnd = 415,
     AltDown = 416, AltPgDn = 417, AltIns = 418, AltDel = 419,
+    AltKpMinus = 330, AltKpPlus = 334, CtrlKpMinus = 398, CtrlKpPlus = 400,
 
     CtrlA = 513, CtrlB, CtrlC, CtrlD, CtrlE, CtrlF, CtrlG, CtrlH, CtrlI, CtrlJ, CtrlK, CtrlL, CtrlM,
     CtrlN, CtrlO, CtrlP, CtrlQ, CtrlR, CtrlS, CtrlT, CtrlU, CtrlV, CtrlW, CtrlX, CtrlY, CtrlZ,

@@ -198,6 +198,23 @@ void TerminalBackend::start() {
     };
     for (const auto& a : alternatives)
         if (key_defined(a.seq) == 0) define_key(a.seq, a.code);
+    // The keypad's + and - in application keypad mode, plain and with Ctrl
+    // or Alt (xterm), under codes of their own well past the curses ones
+    // (the extended capabilities take the codes right after KEY_MAX).
+    static const Alt keypad_keys[] = {
+        {"\033Ok", '+'},  {"\033Om", '-'},  {"\033O5k", key::CtrlKpPlus}, {"\033O5m", key::CtrlKpMinus},
+        {"\033O3k", key::AltKpPlus}, {"\033O3m", key::AltKpMinus},
+    };
+    int own_code = 0x6000;
+    for (const auto& k : keypad_keys) {
+        int code = key_defined(k.seq);
+        if (code < 0) continue;
+        if (code == 0) {
+            code = own_code++;
+            if (define_key(k.seq, code) != OK) continue;
+        }
+        impl_->modified[code] = k.code;
+    }
     for (const auto& m : mods) {
         char* seq = tigetstr(const_cast<char*>(m.cap));
         if (!seq || seq == reinterpret_cast<char*>(-1)) continue;
@@ -342,6 +359,9 @@ int TerminalBackend::read_key(std::int64_t timeout_ms) {
             if (s2 == OK && c2 < 128) {
                 int alt = key::alt_of(static_cast<char>(c2));
                 if (alt) return alt;
+                // Alt with + or -: where the keypad's cannot be told apart.
+                if (c2 == '+') return key::AltKpPlus;
+                if (c2 == '-') return key::AltKpMinus;
             }
             int next = translate(s2, c2);
             if (next) impl_->pending.push_back(next);

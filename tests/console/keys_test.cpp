@@ -24,6 +24,8 @@ TEST(KeyCodes, CarryTheNumbersHandlersUse) {
         {key::PgUp, 18, "PgUp"},       {key::PgDn, 3, "PgDn"},          {key::Home, 1, "Home"},
         {key::End, 6, "End"},          {key::Del, 7, "Del"},            {key::Backspace, 8, "Backspace"},
         {key::CtrlLeft, 26, "Ctrl+Left"}, {key::CtrlRight, 2, "Ctrl+Right"}, {key::Tab, 9, "Tab"},
+        {key::CtrlKpPlus, 400, "Ctrl+KpPlus"}, {key::CtrlKpMinus, 398, "Ctrl+KpMinus"},
+        {key::AltKpPlus, 334, "Alt+KpPlus"},   {key::AltKpMinus, 330, "Alt+KpMinus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -170,6 +170,29 @@ TEST(TerminalEndToEnd, KeysArriveWithTheirCodes) {
     }
 }
 
+// The keypad's + and - with Ctrl or Alt as xterm sends them in application
+// keypad mode, the plain keypad keys, and the fallback of Alt with the main
+// keyboard's + and - (the meta prefix).
+TEST(TerminalEndToEnd, KeypadPlusAndMinusWithCtrlOrAlt) {
+    NEED_TMUX();
+    DemoPane p("keys");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    struct Case {
+        const char* send;
+        const char* shown;
+    } cases[] = {
+        {"\033O5k", "Ctrl+KpPlus (400)"}, {"\033O5m", "Ctrl+KpMinus (398)"}, {"\033O3k", "Alt+KpPlus (334)"},
+        {"\033O3m", "Alt+KpMinus (330)"}, {"\033+", "Alt+KpPlus (334)"},     {"\033-", "Alt+KpMinus (330)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        p.literal(c.send);
+        EXPECT_TRUE(p.shows(std::string("Klawisz: ") + c.shown));
+        p.keys({"F1"});
+        EXPECT_TRUE(p.shows("Klawisz: F1 (28)"));
+    }
+}
+
 // Started inside tmux with the outer terminal's TERM, the program still takes
 // the editing keys tmux sends for what they are, never as Esc and garbage.
 TEST(TerminalEndToEnd, EditingKeysArriveUnderAMismatchedTerm) {
