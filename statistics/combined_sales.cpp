@@ -2,11 +2,12 @@
 
 #include "statistics/chain_rankings.h"
 #include "statistics/choosers.h"
+#include "statistics/decades.h"
 #include "statistics/holiday_weeks.h"
 #include "statistics/turnover_rankings.h"
+#include "statistics/year_comparison.h"
 
 #include "catalogue/groups.h"
-#include "core/unavailable.h"
 #include "stock/analysis_kit.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -35,6 +36,8 @@ void ZBIORCZA_SPRZEDAZ() {
         if (n == 0) return;
         start = n;
         switch (n) {
+            case 1: DEKADAMI(); break;
+            case 2: POROWNANIE_ROK_DO_ROKU(); break;
             case 3: OBROTY_MAX(3); break;
             case 4: OBROTY_MAX(4); break;
             case 5: WG_NETTO(); break;
@@ -42,7 +45,7 @@ void ZBIORCZA_SPRZEDAZ() {
             case 7: WIELKI_TYDZIEN('W'); break;
             case 8: WIELKI_TYDZIEN('B'); break;
             case 9: DNI_ROBOCZE_WOLNE(); break;
-            default: core::FUNKCJA_NIEDOSTEPNA(); break;
+            default: break;
         }
     }
 }

@@ -313,5 +313,147 @@ TEST_F(Rankingi, AMonthWithoutRowsEndsTheMonthlyRanking) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+
+// The comparison with the year before (combined sales item 2): on the 1st of
+// a month the default period is the whole previous month; the totals of the
+// ratio measures come from the summed parts; "+" in the current year only
+// sounds a tone; "-" a year back, Ctrl with the keypad's + a month on.
+class Porownanie : public Porownania {
+protected:
+    void SetUp() override {
+        Porownania::SetUp();
+        core::oznacz_lacznosc(0);
+        core::oznacz_lacznosc(1);
+        store::Chain chain;
+        chain.shops = {{1, false, false}, {2, false, false}};
+        std::filesystem::create_directories(dir_ / "S_1");
+        store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "KARTY_NR"), chain, {1, false, false});
+    }
+    void dzien_pelny(int sklep, const char* data, const char* sprzedaz, const char* klienci, const char* zakup,
+                     const char* vat) {
+        dopisz("S_" + std::to_string(sklep) + "/GODZINY.DBF",
+               {{"DATA", data}, {"GODZINA_24", sprzedaz}, {"KLIENCI_24", klienci}, {"ZAKUP", zakup}, {"VAT", vat}});
+    }
+    void karta(const char* data, const char* wartosc) {
+        dopisz("S_1/KARTY_NR.DBF", {{"DATA", data}, {"WARTOSC", wartosc}});
+    }
+    sys::FrozenClock zegar2_{{{2026, 3, 1}, 12, 0, 0, 0}};
+};
+
+TEST_F(Porownanie, ThePreviousMonthAgainstTheYearBeforeOverEightMeasures) {
+    dzien_pelny(1, "20260210", "200.00", "20", "100.00", "20.00");
+    dzien_pelny(1, "20250210", "100.00", "10", "60.00", "10.00");
+    dzien_pelny(2, "20260215", "50.00", "10", "0", "0");
+    dzien_pelny(2, "20250215", "40.00", "4", "0", "0");
+    dzien_pelny(2, "20250305", "7.00", "1", "0", "0");
+    karta("20260210", "30.00");
+    karta("20260210", "20.00");
+    karta("20250210", "10.00");
+    karta("20260301", "99.00");  // today: not yet
+    klawisze().parse(pozycja(2));
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("01 - 28 Luty")) << ekran();
+        EXPECT_TRUE(widac("ROK 2025")) << ekran();
+        EXPECT_TRUE(widac(" JEDEN         │        100.00│        200.00│ 200.00│        100.00    1")) << ekran();
+        EXPECT_TRUE(widac(" DWA           │         40.00│         50.00│ 125.00│         10.00    2")) << ekran();
+        EXPECT_TRUE(widac(" RAZEM         │        140.00│        250.00│ 178.57│        110.00")) << ekran();
+    });
+    // The basket: totals and the running line from the summed parts.
+    klawisze().parse("4");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac(" DWA           │         10.00│          5.00│  50.00│         -5.00")) << ekran();
+        EXPECT_TRUE(widac(" RAZEM         │         10.00│          8.33│  83.30│         -1.67")) << ekran();
+        EXPECT_TRUE(widac(" Do poz.       │         10.00│         10.00│ 100.00│              ")) << ekran();
+    });
+    klawisze().parse("{Down}");
+    klawisze().then([&] { EXPECT_TRUE(widac(" Do poz.       │         10.00│          8.33│  83.30│         -1.67")) << ekran(); });
+    klawisze().parse("5");
+    klawisze().then([&] { EXPECT_TRUE(widac(" RAZEM         │         50.00│         52.00│ 104.00│          2.00")) << ekran(); });
+    klawisze().parse("7");
+    klawisze().then([&] { EXPECT_TRUE(widac(" JEDEN         │          1   │          2   │ 200.00│          1       1")) << ekran(); });
+    klawisze().parse("8");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac(" JEDEN         │         10.00│         25.00│ 250.00│         15.00")) << ekran();
+        EXPECT_TRUE(widac(" RAZEM         │         10.00│         25.00│ 250.00│         15.00")) << ekran();
+    });
+    klawisze().parse("8");
+    klawisze().then([&] { EXPECT_EQ(session_->backend().sounds().back().first, 1400); });
+    klawisze().parse("1+");
+    klawisze().then([&] {
+        EXPECT_EQ(session_->backend().sounds().back().first, 3100);
+        EXPECT_TRUE(widac("01 - 28 Luty")) << ekran();
+    });
+    klawisze().parse("-");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("ROK 2024")) << ekran();
+        EXPECT_TRUE(widac(" JEDEN         │              │        100.00│       │        100.00")) << ekran();
+    });
+    klawisze().parse("{Ctrl+KpPlus}");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("01 - 28 Marzec")) << ekran();
+        EXPECT_TRUE(widac(" DWA           │              │          7.00│       │          7.00")) << ekran();
+    });
+    klawisze().parse("{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+// The ten-day layout: days 1-10, 1-20 and the month against the month before
+// and the same month a year before; a shop's days end today and a day's
+// hours are those between its first and last hour with sales.
+TEST_F(Porownania, TheTenDayLayoutAndADaysHours) {
+    core::oznacz_lacznosc(0);
+    core::oznacz_lacznosc(1);
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "GODZINY.DBF", {true, false, true}).table;
+        t->append_blank();
+        t->set_text(t->field_or_throw("DATA"), "20260305");
+        for (int h = 8; h < 18; ++h) {
+            core::Decimal(1000, 2).to_field(*t, t->field_or_throw("GODZINA_" + std::to_string(h)));
+            t->set_number(t->field_or_throw("KLIENCI_" + std::to_string(h)), 1);
+        }
+        core::Decimal(10000, 2).to_field(*t, t->field_or_throw("GODZINA_24"));
+        t->set_number(t->field_or_throw("KLIENCI_24"), 10);
+        t->close();
+    }
+    dzien(1, "20260215", "50.00");
+    dzien(1, "20260225", "30.00");
+    dzien(1, "20250305", "40.00");
+    dzien(2, "20260302", "10.50");
+    klawisze().parse(pozycja(1));
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("SPRZEDAŻ DEKADAMI")) << ekran();
+        EXPECT_TRUE(widac("2026 - Marzec")) << ekran();
+        EXPECT_TRUE(widac(" JEDEN             │      100   │      100   │      100   │125.00│250.00")) << ekran();
+        EXPECT_TRUE(widac(" DWA               │       10.50│       10.50│       10.50│      │      ")) << ekran();
+        EXPECT_TRUE(widac(" RAZEM             │      110.50│      110.50│      110.50│138.13│276.25")) << ekran();
+    });
+    klawisze().parse("-");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("2026 - Luty")) << ekran();
+        EXPECT_TRUE(widac(" JEDEN             │            │       50   │       80   │")) << ekran();
+    });
+    klawisze().parse("++");
+    klawisze().then([&] { EXPECT_EQ(session_->backend().sounds().back().first, 3100); });
+    // The shop's days up to today, the cursor on the last; on the 5th its
+    // ten hours from 8-9 to 17-18.
+    klawisze().parse("{Enter}");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac("10 │Wto│")) << ekran();
+        EXPECT_FALSE(widac("11 │"));
+        EXPECT_TRUE(widac(" RAZEM│   │   10│      100.00│   10.00")) << ekran();
+    });
+    klawisze().parse("{Up}{Up}{Up}{Up}{Up}");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac(" 8- 9│   1 │       10.00│   10.00")) << ekran();
+        EXPECT_TRUE(widac("17-18│   1 │       10.00│   10.00")) << ekran();
+        EXPECT_FALSE(widac(" 7- 8│"));
+        EXPECT_FALSE(widac("18-19│"));
+    });
+    klawisze().parse("{F10}{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+}
+
 }  // namespace
 }  // namespace torva::statistics::testing

@@ -1,0 +1,401 @@
+#include "statistics/year_comparison.h"
+
+#include "statistics/accent_list.h"
+#include "statistics/shop_loop.h"
+
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keys.h"
+#include "core/close_data.h"
+#include "core/dates.h"
+#include "core/run_state.h"
+#include "core/screen_kit.h"
+#include "core/table_access.h"
+#include "core/table_printer.h"
+#include "core/text_helpers.h"
+#include "devices/sales_view.h"
+#include "purchasing/chain_screens.h"
+#include "stock/analysis_kit.h"
+#include "sys/files.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <map>
+
+namespace torva::statistics {
+
+using namespace torva::text::literals;
+namespace key = console::key;
+using core::Decimal;
+using devices::obraz_z;
+
+namespace {
+
+std::string S(std::string_view v) { return std::string(v); }
+const Decimal kSto = Decimal::whole(100);
+const std::string kK = S("│"_mz);
+
+const std::array<const char*, 8> kMiary{"Sprzedaż", "Klienci", "Marża", "Koszyk", "%Marży", "Sp./karty", "Ile kart", "Kosz/kart"};
+const std::array<const char*, 12> kSkroty{"Styc.", "Luty ", "Marz.", "Kwie.", "Maj  ", "Czer.",
+                                          "Lipi.", "Sier.", "Wrze.", "Paźd.", "List.", "Grud."};
+
+Decimal pole(const xbase::Table& t, std::string_view nazwa) {
+    const int f = t.field_index(nazwa);
+    return f < 0 ? Decimal{0, 2} : Decimal::from_field(t, f);
+}
+
+bool cala(int n) { return n == 2 || n == 7; }
+
+std::string wartosc(const Decimal& v, int n) {
+    return cala(n) ? obraz_z(v, "999 999 999") + "   " : obraz_z(v, "999 999 999.99");
+}
+
+struct SklepPorownania {
+    std::string nazwa;
+    std::vector<DzienPorownania> dni;
+};
+
+// The shop's day records from `od` on, with the card figures of the days
+// up to yesterday.
+bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
+    const auto& r = core::rs();
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF(r.SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true})) return false;
+    xbase::Table* g = core::obszary().table("GODZINY");
+    g->set_order("GODZINY");
+    const int f_data = g->field_or_throw("DATA");
+    std::map<std::string, std::size_t> indeks;
+    for (g->seek(od, true); !g->eof(); g->skip()) {
+        DzienPorownania d;
+        d.data = std::string(g->raw(f_data));
+        if (core::ALLTRIM(d.data).empty()) continue;
+        d.sprzedaz = pole(*g, "GODZINA_24");
+        d.klienci = pole(*g, "KLIENCI_24");
+        d.marza = d.sprzedaz - pole(*g, "ZAKUP") - pole(*g, "VAT");
+        indeks[d.data] = sk.dni.size();
+        sk.dni.push_back(std::move(d));
+    }
+    core::obszary().close();
+    // A shop without the card system has no card receipts.
+    if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KARTY_NR.DBF"))) return true;
+    core::obszary().select(0);
+    if (!core::OTWORZ_DBF(r.SCIEZKA + "KARTY_NR", true, 5, {.alias = "KARTY_NR", .indeks = true})) return false;
+    xbase::Table* k = core::obszary().table("KARTY_NR");
+    k->set_order(1);
+    const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
+    const std::string wczoraj = sys::today().plus_days(-1).text();
+    for (k->seek(od, true); !k->eof(); k->skip()) {
+        const std::string_view d = k->raw(k_data);
+        if (d > wczoraj) break;
+        auto it = indeks.find(std::string(d));
+        if (it == indeks.end()) continue;
+        auto& dz = sk.dni[it->second];
+        dz.karty += Decimal::from_field(*k, k_wart);
+        dz.ile_kart += Decimal::whole(1);
+    }
+    core::obszary().close();
+    return true;
+}
+
+}  // namespace
+
+SumyOkresu& SumyOkresu::operator+=(const SumyOkresu& s) {
+    sprzedaz += s.sprzedaz;
+    klienci += s.klienci;
+    marza += s.marza;
+    karty += s.karty;
+    ile_kart += s.ile_kart;
+    return *this;
+}
+
+SumyOkresu sumuj_okres(const std::vector<DzienPorownania>& dni, const std::string& od, const std::string& do_) {
+    SumyOkresu s;
+    auto it = std::lower_bound(dni.begin(), dni.end(), od,
+                               [](const DzienPorownania& d, const std::string& v) { return d.data < v; });
+    for (; it != dni.end() && it->data <= do_; ++it) {
+        s.sprzedaz += it->sprzedaz;
+        s.klienci += it->klienci;
+        s.marza += it->marza;
+        s.karty += it->karty;
+        s.ile_kart += it->ile_kart;
+    }
+    return s;
+}
+
+Decimal miara(const SumyOkresu& s, int n) {
+    switch (n) {
+        case 1: return s.sprzedaz;
+        case 2: return s.klienci;
+        case 3: return s.marza;
+        case 4: return Decimal::divide(s.sprzedaz, s.klienci, 2);
+        case 5: return Decimal::divide(s.marza * kSto, s.sprzedaz, 2);
+        case 6: return s.karty;
+        case 7: return s.ile_kart;
+        case 8: return Decimal::divide(s.karty, s.ile_kart, 2);
+        default: return {};
+    }
+}
+
+sys::Date przesun_miesiace(const sys::Date& d, int miesiecy) {
+    int m = d.year * 12 + (d.month - 1) + miesiecy;
+    sys::Date w{m / 12, m % 12 + 1, d.day};
+    while (!w.valid() && w.day > 28) --w.day;
+    return w;
+}
+
+std::string opis_okresu(const sys::Date& od, const sys::Date& do_) {
+    auto dd = [](int d) { return std::string(d < 10 ? "0" : "") + std::to_string(d); };
+    if (od.year == do_.year && od.month == do_.month) return dd(od.day) + " - " + dd(do_.day) + " " + core::NAZWA_MC(od.month);
+    return dd(od.day) + " " + text::utf8_to_mazovia(kSkroty[static_cast<std::size_t>(od.month - 1)]) + " - " + dd(do_.day) +
+           " " + text::utf8_to_mazovia(kSkroty[static_cast<std::size_t>(do_.month - 1)]);
+}
+
+void POROWNANIE_ROK_DO_ROKU() {
+    const sys::Date dzis = sys::today(), wczoraj = dzis.plus_days(-1);
+    sys::Date od{wczoraj.year, wczoraj.month, 1}, do_ = wczoraj;
+    if (sklepy_listy(ListaSklepow::Lacznosc).empty()) {
+        core::KOMUNIK({"Brak danych"});
+        return;
+    }
+    core::SavedArea caly = core::SAVE_EK(0, 0, 24, 79);
+    const std::string start = przesun_miesiace(sys::Date{dzis.year, dzis.month, 1}, -24).text();
+    std::vector<SklepPorownania> sklepy;
+    PetlaSklepow p;
+    p.lista = ListaSklepow::Lacznosc;
+    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
+    p.postep = purchasing::postep_sklepow;
+    const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
+        SklepPorownania sk;
+        sk.nazwa = s.nazwa;
+        if (!czytaj_sklep(start, sk)) return false;
+        sklepy.push_back(std::move(sk));
+        return true;
+    });
+    if (wynik.zakonczona) {
+        core::REST_EK(caly);
+        return;
+    }
+
+    auto& ekr = console::console().screen();
+    const auto tlo = console::parse_colour("W+/B");
+    int n = 1;
+    std::vector<SumyOkresu> teraz, wtedy;
+    auto policz = [&] {
+        teraz.clear();
+        wtedy.clear();
+        const std::string a = od.text(), b = do_.text();
+        const std::string pa = przesun_miesiace(od, -12).text(), pb = przesun_miesiace(do_, -12).text();
+        for (const auto& sk : sklepy) {
+            teraz.push_back(sumuj_okres(sk.dni, a, b));
+            wtedy.push_back(sumuj_okres(sk.dni, pa, pb));
+        }
+    };
+    auto komorki = [&](const Decimal& w, const Decimal& t) {
+        return wartosc(w, n) + kK + wartosc(t, n) + kK + obraz_z(Decimal::divide(t * kSto, w, 2), "9999.99") + kK +
+               wartosc(t - w, n);
+    };
+    auto wiersze = [&] {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < sklepy.size(); ++i)
+            out.push_back(" " + core::pad_right(sklepy[i].nazwa, 14).substr(0, 14) + kK +
+                          komorki(miara(wtedy[i], n), miara(teraz[i], n)) + core::pad_left(std::to_string(i + 1), 5));
+        return out;
+    };
+    // Totals of the rows `ktore`: measures 4, 5 and 8 from the summed parts
+    // (the running line sums the shown card baskets, as the totals do not).
+    auto suma = [&](const std::vector<std::size_t>& ktore, bool razem) {
+        if (n == 4 || n == 5 || (n == 8 && razem)) {
+            SumyOkresu a, b;
+            for (std::size_t i : ktore) {
+                a += wtedy[i];
+                b += teraz[i];
+            }
+            return komorki(miara(a, n), miara(b, n));
+        }
+        Decimal a, b;
+        for (std::size_t i : ktore) {
+            a += miara(wtedy[i], n);
+            b += miara(teraz[i], n);
+        }
+        return komorki(a, b);
+    };
+    auto tlo_ekranu = [&] {
+        ekr.fill({1, 0, 23, 79}, ' ', tlo);
+        core::SROD(1, " " + opis_okresu(od, do_) + " ");
+        for (int i = 0; i < 8; ++i)
+            ekr.put(2 + i % 4, 16 + (i / 4) * 24,
+                    std::string(i + 1 == n ? "=> " : "   ") + std::to_string(i + 1) + " " + text::utf8_to_mazovia(kMiary[static_cast<std::size_t>(i)]),
+                    console::parse_colour(i + 1 == n ? "GR+/B" : "W+/B"));
+        core::RamkaOptions ro;
+        ro.colour = "W+/B";
+        core::RAMKA(6, 0, 22, 79, ro);
+        ekr.put(7, 1,
+                core::pad_right(" VEDUV", 15) + kK + core::pad_left("ROK " + std::to_string(do_.year - 1), 14) + kK +
+                    core::pad_left("ROK " + std::to_string(do_.year), 14) + kK + S("%DYNAM."_mz) + kK +
+                    core::pad_left(S("RÓŻNICA"_mz), 14),
+                tlo);
+        std::vector<std::size_t> wszystkie(sklepy.size());
+        for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
+        ekr.put(21, 1, core::pad_right(" RAZEM", 15) + kK + suma(wszystkie, true), console::parse_colour("GR+/BG"));
+    };
+    policz();
+    tlo_ekranu();
+    core::PODPO(S("1-8:Miara  :-+:Rok  :^/Alt -+:Miesiąc  :F8:Okres  :W:Wydruk  :F10:Koniec"_mz));
+    UkladListy u;
+    u.gora = 8;
+    u.lewa = 1;
+    u.wierszy = 11;
+    u.szerokosc = 73;
+    u.kolor = "W+/B";
+    u.kolumny = {{0, 15},
+                 {16, 14, Porzadek::Malejaco},
+                 {31, 14, Porzadek::Malejaco},
+                 {46, 7, Porzadek::Malejaco},
+                 {54, 14, Porzadek::Malejaco, true}};
+    u.do_poz_wiersz = 20;
+    u.do_poz_kolumna = 1;
+    u.do_poz = [&](const std::vector<std::size_t>& ktore) { return core::pad_right(" Do poz.", 15) + kK + suma(ktore, false); };
+    u.klawisze = {key::Enter, key::F8, '+', '-', 'W', 'w', key::CtrlKpPlus, key::CtrlKpMinus, key::AltKpPlus,
+                  key::AltKpMinus};
+    for (char c = '1'; c <= '8'; ++c) u.klawisze.push_back(c);
+    ListaAkcentowana lista(u, wiersze());
+    auto odswiez = [&] {
+        policz();
+        tlo_ekranu();
+        lista.wiersze(wiersze());
+    };
+    for (;;) {
+        const int k = lista.przegladaj();
+        if (k == key::Esc || k == key::F10) break;
+        if (k >= '1' && k <= '8') {
+            if (k - '0' == n) {
+                core::SOUND(1400, 3);
+                continue;
+            }
+            n = k - '0';
+            tlo_ekranu();
+            lista.wiersze(wiersze());
+            continue;
+        }
+        if (k == '+' || k == '-') {
+            if (k == '+' && do_.year >= dzis.year) {
+                core::SOUND(3100, 3);
+                continue;
+            }
+            od = przesun_miesiace(od, k == '+' ? 12 : -12);
+            do_ = przesun_miesiace(do_, k == '+' ? 12 : -12);
+            odswiez();
+            continue;
+        }
+        if (k == key::CtrlKpPlus || k == key::CtrlKpMinus || k == key::AltKpPlus || k == key::AltKpMinus) {
+            const int o = (k == key::CtrlKpPlus || k == key::AltKpPlus) ? 1 : -1;
+            od = przesun_miesiace(od, o);
+            do_ = przesun_miesiace(do_, o);
+            odswiez();
+            continue;
+        }
+        if (k == key::F8) {
+            core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+            core::RamkaOptions ro;
+            ro.colour = "W+/B";
+            core::RAMKA(9, 20, 13, 59, ro);
+            ekr.put(9, 33, S(" OKRES CZASU "_mz), tlo);
+            sys::Date a = od, b = do_;
+            bool ok = false;
+            for (;;) {
+                core::PODPO(S("Wpisz początek okresu zestawienia"_mz));
+                std::vector<console::Field> f{console::Field::day(11, 22, a)};
+                if (!console::read_form(f).saved) break;
+                core::PODPO(S("Wpisz koniec okresu zestawienia"_mz));
+                std::vector<console::Field> g{console::Field::day(11, 42, b)};
+                if (!console::read_form(g).saved) break;
+                if (b.empty()) b = a;
+                if (!a.empty() && !(b < a)) {
+                    ok = true;
+                    break;
+                }
+            }
+            core::REST_EK(pod);
+            if (ok) {
+                od = a;
+                do_ = b;
+                odswiez();
+            }
+            continue;
+        }
+        if (k == 'W' || k == 'w') {
+            core::TabelaDoDruku d;
+            d.tytul = text::utf8_to_mazovia(kMiary[static_cast<std::size_t>(n - 1)]) + " " + opis_okresu(od, do_);
+            d.tytuly_kolumn = {{"VEDUV"}, {"ROK " + std::to_string(do_.year - 1)}, {"ROK " + std::to_string(do_.year)},
+                               {S("%DYNAM."_mz)}, {S("RÓŻNICA"_mz)}};
+            for (const auto& w : lista.wiersze()) d.wiersze.push_back(w.substr(0, 68));
+            std::vector<std::size_t> wszystkie(sklepy.size());
+            for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
+            const std::string r = suma(wszystkie, true);
+            std::vector<std::string> sumy{"RAZEM"};
+            std::size_t a = 0;
+            for (std::size_t b = r.find(kK); ; b = r.find(kK, a)) {
+                sumy.push_back(r.substr(a, b == std::string::npos ? std::string::npos : b - a));
+                if (b == std::string::npos) break;
+                a = b + kK.size();
+            }
+            d.sumy = {sumy};
+            d.naglowek = {{"F"}};
+            core::DRUKUJ_TAB(d);
+            continue;
+        }
+        if (sklepy.empty()) continue;
+        // DYNAMIKA_DNIAMI: the shop's days of the period against a year before.
+        const SklepPorownania& sk = sklepy[lista.biezacy()];
+        std::vector<std::pair<Decimal, Decimal>> dni;
+        std::vector<std::string> w;
+        for (sys::Date d = od; d <= do_; d = d.plus_days(1)) {
+            const std::string t = d.text(), pt = przesun_miesiace(d, -12).text();
+            const Decimal b = miara(sumuj_okres(sk.dni, t, t), n), a = miara(sumuj_okres(sk.dni, pt, pt), n);
+            dni.push_back({a, b});
+            w.push_back(" " + t.substr(6, 2) + "." + t.substr(4, 2) + " " + kK + wartosc(a, n) + kK + wartosc(b, n) + kK +
+                        obraz_z(Decimal::divide(b * kSto, a, 2), "9999.99"));
+        }
+        core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+        ekr.fill({1, 0, 23, 79}, ' ', tlo);
+        core::SROD(1, " " + sk.nazwa + " - " + text::utf8_to_mazovia(kMiary[static_cast<std::size_t>(n - 1)]) + " ");
+        core::RamkaOptions ro;
+        ro.colour = "W+/B";
+        core::RAMKA(2, 14, 22, 65, ro);
+        ekr.put(3, 15, core::pad_right(" DZIEŃ"_mz.data(), 7) + kK + core::pad_left(std::to_string(do_.year - 1), 14) + kK +
+                          core::pad_left(std::to_string(do_.year), 14) + kK + S("%DYNAM."_mz), tlo);
+        UkladListy ud;
+        ud.gora = 4;
+        ud.lewa = 15;
+        ud.wierszy = 16;
+        ud.szerokosc = 45;
+        ud.kolor = "W+/B";
+        ud.kolumny = {{0, 7, Porzadek::Rosnaco},
+                      {8, 14, Porzadek::Malejaco, true},
+                      {23, 14, Porzadek::Malejaco, true},
+                      {38, 7, Porzadek::Malejaco, true}};
+        ud.do_poz_wiersz = 21;
+        ud.do_poz_kolumna = 15;
+        ud.do_poz = [&](const std::vector<std::size_t>& ktore) {
+            Decimal a, b;
+            for (std::size_t i : ktore) {
+                a += dni[i].first;
+                b += dni[i].second;
+            }
+            const std::string t = ktore.empty() ? std::string(5, ' ') : w[ktore.back()].substr(1, 5);
+            return "do " + t + kK + wartosc(a, n) + kK + wartosc(b, n) + kK +
+                   obraz_z(Decimal::divide(b * kSto, a, 2), "9999.99");
+        };
+        core::PODPO(S(":←→:Kolumna   :F10:Powrót"_mz));
+        ListaAkcentowana ld(ud, w);
+        for (;;) {
+            const int kd = ld.przegladaj();
+            if (kd == key::Esc || kd == key::F10) break;
+        }
+        core::REST_EK(pod);
+    }
+    core::REST_EK(caly);
+}
+
+}  // namespace torva::statistics
