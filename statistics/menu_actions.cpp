@@ -10,6 +10,7 @@
 #include "statistics/passive_goods.h"
 #include "statistics/services_promotions.h"
 #include "statistics/realised_margin.h"
+#include "statistics/returns_review.h"
 #include "statistics/stock_value.h"
 
 #include "sales/statistics_hooks.h"
@@ -58,6 +59,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     };
     rejestruj("KLIENTAMI", [](std::string_view) { KLIENTAMI(); });
     rejestruj("WART_PARAGONAMI", [](std::string_view) { WART_PARAGONAMI(); });
+    rejestruj("PRZEG_ZWROTOW", [](std::string_view) { PRZEG_ZWROTOW(); });
 }
 
 }  // namespace torva::statistics
