@@ -191,11 +191,43 @@ void WG_NETTO() {
             for (int j = 0; j < 4; ++j) s[j] += sklepy[i].s[j];
         return core::pad_right("Do poz.", 13) + kK + komorki(s);
     };
-    core::PODPO(S(" :←→:Sortowanie kolumn   :F10:Koniec i powrót do MENU"_mz));
+    // F2 only while printing goes through the Windows print program.
+    const bool windows = core::rs().XDOS_WIN == 2;
+    core::PODPO(windows ? S(" :←→:Sortowanie kolumn   :F2:Wydruk   :F10:Koniec i powrót do MENU"_mz)
+                        : S(" :←→:Sortowanie kolumn   :F10:Koniec i powrót do MENU"_mz));
+    if (windows) u.klawisze = {key::F2};
     ListaAkcentowana lista(u, wiersze);
     for (;;) {
         const int k = lista.przegladaj();
         if (k == key::Esc || k == key::F10) break;
+        if (k != key::F2) continue;
+        // The table for the print program: the VAT columns are each year's
+        // (gross - net) / net x 100.
+        auto vat = [](const Decimal& brutto, const Decimal& netto) {
+            return devices::obraz_z(Decimal::divide((brutto - netto) * kSto, netto, 3), "9999.999");
+        };
+        auto komorki_druku = [&](const std::array<Decimal, 4>& s) {
+            return komorki(s) + kK + vat(s[0], s[2]) + kK + vat(s[1], s[3]);
+        };
+        core::TabelaDoDruku d;
+        d.tytul = S("SPRZEDAŻ W OKRESIE "_mz) + stock::data_pokaz(d_od) + " - " + stock::data_pokaz(d_do);
+        d.naglowek = {{"F"}};
+        d.wierszy_na_stronie = 70;
+        d.tytuly_kolumn = {{"L.p"}, {S("PLACÓWKA"_mz)}, {"BRUTTO " + y1}, {"BRUTTO " + y}, {"%"},
+                           {"NETTO " + y1}, {"NETTO " + y}, {"%"}, {"VAT " + y1}, {"VAT " + y}};
+        for (std::size_t i = 0; i < sklepy.size(); ++i)
+            d.wiersze.push_back(core::pad_left(std::to_string(i + 1), 3) + kK +
+                                core::pad_right(sklepy[i].nazwa, 13).substr(0, 13) + kK + komorki_druku(sklepy[i].s));
+        std::vector<std::string> suma{"", "RAZEM"};
+        const std::string r = komorki_druku(razem);
+        for (std::size_t a = 0;;) {
+            const std::size_t b = r.find(kK, a);
+            suma.push_back(r.substr(a, b == std::string::npos ? std::string::npos : b - a));
+            if (b == std::string::npos) break;
+            a = b + kK.size();
+        }
+        d.sumy = {suma};
+        core::DRUKUJ_TAB(d);
     }
     core::REST_EK(caly);
 }

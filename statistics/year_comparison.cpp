@@ -363,7 +363,7 @@ void POROWNANIE_ROK_DO_ROKU() {
         core::RamkaOptions ro;
         ro.colour = "W+/B";
         core::RAMKA(2, 14, 22, 65, ro);
-        ekr.put(3, 15, core::pad_right(" DZIEŃ"_mz.data(), 7) + kK + core::pad_left(std::to_string(do_.year - 1), 14) + kK +
+        ekr.put(3, 15, core::pad_right(S(" DZIEŃ"_mz), 7) + kK + core::pad_left(std::to_string(do_.year - 1), 14) + kK +
                           core::pad_left(std::to_string(do_.year), 14) + kK + S("%DYNAM."_mz), tlo);
         UkladListy ud;
         ud.gora = 4;

@@ -7,6 +7,9 @@
 #include "statistics/holiday_weeks.h"
 #include "statistics/turnover_rankings.h"
 #include "core/close_data.h"
+#include "core/print_job.h"
+
+#include <fstream>
 #include "sys/clock.h"
 
 namespace torva::statistics::testing {
@@ -452,6 +455,37 @@ TEST_F(Porownania, TheTenDayLayoutAndADaysHours) {
     });
     klawisze().parse("{F10}{F10}{Esc}");
     wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+// Printing through the Windows print program: F2 hands the net sales table
+// over with the VAT columns, (gross - net) / net x 100 of each year.
+TEST_F(Porownania, NetSalesTableForTheWindowsPrintProgram) {
+    dzien(1, "20250310", "123.00", "23.00");
+    dzien(1, "20240310", "108.00", "8.00");
+    std::filesystem::create_directories(dir_ / "FONTY");
+    std::ofstream(dir_ / "FONTY" / "WYDRUK.EXE") << "x";
+    core::rs().KATALOG_FONTY = (dir_ / "FONTY").string();
+    core::rs().XDOS_WIN = 2;
+    std::vector<std::vector<std::string>> uruchomione;
+    core::ustaw_uruchamianie([&](const std::vector<std::string>& argv, bool) {
+        uruchomione.push_back(argv);
+        return 0;
+    });
+    klawisze().parse(pozycja(5) + "2025030120250331{F2}{Enter}N{Enter}{Enter}");
+    klawisze().then([&] {
+        ASSERT_EQ(uruchomione.size(), 1u);
+        std::ifstream f(dir_ / "_TEST1.QQQ", std::ios::binary);
+        const std::string druk((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_NE(druk.find("W OKRESIE 2025.03.01 - 2025.03.31"), std::string::npos) << druk;
+        EXPECT_NE(druk.find("VAT 2024"), std::string::npos);
+        EXPECT_NE(druk.find("8.000"), std::string::npos);   // 8 / 100 x 100
+        EXPECT_NE(druk.find("23.000"), std::string::npos);  // 23 / 100 x 100
+        EXPECT_NE(druk.find("RAZEM"), std::string::npos);
+    });
+    klawisze().parse("{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    core::ustaw_uruchamianie({});
     EXPECT_TRUE(klawisze().empty());
 }
 
