@@ -3,6 +3,7 @@
 #include "statistics/combined_sales.h"
 #include "statistics/assortment.h"
 #include "statistics/combined_statement.h"
+#include "statistics/copy_history.h"
 #include "statistics/cost_documents.h"
 #include "statistics/customer_stats.h"
 #include "statistics/goods_deliveries.h"
@@ -60,6 +61,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("KLIENTAMI", [](std::string_view) { KLIENTAMI(); });
     rejestruj("WART_PARAGONAMI", [](std::string_view) { WART_PARAGONAMI(); });
     rejestruj("PRZEG_ZWROTOW", [](std::string_view) { PRZEG_ZWROTOW(); });
+    rejestruj("P_KOPIE", [](std::string_view) { P_KOPIE(); });
 }
 
 }  // namespace torva::statistics
