@@ -2,6 +2,7 @@
 
 #include "statistics/combined_sales.h"
 #include "statistics/assortment.h"
+#include "statistics/card_check.h"
 #include "statistics/combined_statement.h"
 #include "statistics/copy_history.h"
 #include "statistics/cost_documents.h"
@@ -62,6 +63,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("WART_PARAGONAMI", [](std::string_view) { WART_PARAGONAMI(); });
     rejestruj("PRZEG_ZWROTOW", [](std::string_view) { PRZEG_ZWROTOW(); });
     rejestruj("P_KOPIE", [](std::string_view) { P_KOPIE(); });
+    rejestruj("KARTY_WERYFIKUJ", [](std::string_view) { KARTY_WERYFIKUJ(); });
 }
 
 }  // namespace torva::statistics
