@@ -100,6 +100,7 @@ void P_KOPIE() {
     const auto tlo = console::parse_colour("W+/B");
     const sys::Date wczoraj = sys::today().plus_days(-1);
     sys::Date dzien = wczoraj;
+    // UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
     static const std::array<const char*, 7> kDni{" Niedziela ", " Poniedziałek ", " Wtorek ", " Środa ",
                                                  " Czwartek ", " Piątek ", " Sobota "};
     int start = 1;

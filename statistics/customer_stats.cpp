@@ -71,6 +71,7 @@ struct SklepKlientow {
     std::vector<MiesiacSklepu> mce;
 };
 
+// UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
 const std::array<const char*, 7> kDniKrotko{"Nie", "Pon", "Wto", "Śro", "Czw", "Pią", "Sob"};
 
 std::string wiersz_dnia(const sys::Date& d, const Decimal* klienci, const Decimal* sprzedaz) {

@@ -30,6 +30,7 @@ namespace {
 std::string S(std::string_view v) { return std::string(v); }
 const Decimal kSto = Decimal::whole(100);
 const std::string kK = S("│"_mz);
+// UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
 const std::array<const char*, 7> kDni{"Nie", "Pon", "Wto", "Śro", "Czw", "Pią", "Sob"};
 
 Decimal pole(const xbase::Table& t, std::string_view nazwa) {

@@ -36,6 +36,7 @@ std::string S(std::string_view v) { return std::string(v); }
 const Decimal kSto = Decimal::whole(100);
 const std::string kK = S("│"_mz);
 
+// UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
 const std::array<const char*, 8> kMiary{"Sprzedaż", "Klienci", "Marża", "Koszyk", "%Marży", "Sp./karty", "Ile kart", "Kosz/kart"};
 const std::array<const char*, 12> kSkroty{"Styc.", "Luty ", "Marz.", "Kwie.", "Maj  ", "Czer.",
                                           "Lipi.", "Sier.", "Wrze.", "Paźd.", "List.", "Grud."};
