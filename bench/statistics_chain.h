@@ -16,8 +16,14 @@
 // registers, packaging and card receipts among them; no GODZINY record of
 // today). The tree lies in TORVA_BENCH_CHAIN, or in the temporary directory
 // under a name made of the sizes; GOTOWE.QL, written last, marks it whole,
-// and a tree without it is made again.
+// and a tree without it is made again. Several benchmark programs may ask
+// for it at once: one makes it under the lock file "<tree>.lock", the others
+// wait for it and take it whole.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -261,6 +267,16 @@ inline std::filesystem::path lancuch_statystyk(const RozmiaryLancucha& r) {
     const char* e = std::getenv("TORVA_BENCH_CHAIN");
     const std::filesystem::path root = e ? std::filesystem::path(e) : std::filesystem::temp_directory_path() / r.nazwa();
     if (std::filesystem::exists(root / "GOTOWE.QL")) return root;
+    struct Blokada {
+        int fd;
+        explicit Blokada(const std::filesystem::path& p) : fd(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+            if (fd >= 0) ::flock(fd, LOCK_EX);
+        }
+        ~Blokada() {
+            if (fd >= 0) ::close(fd);
+        }
+    } blokada(root.string() + ".lock");
+    if (std::filesystem::exists(root / "GOTOWE.QL")) return root;  // made while this one waited
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     std::filesystem::create_directories(root);

@@ -880,4 +880,6 @@ long OSTATNIE_LP(const std::string& data) {
     return lp;
 }
 
+std::vector<xbase::FieldSpec> struktura_wykresu() { return {{"DATA", 'C', 8, 0}, {"RAZEM", 'N', 12, 2}, {"POLE", 'C', 200, 0}}; }
+
 }  // namespace torva::sales

@@ -11,8 +11,10 @@
 
 #include "core/decimal.h"
 #include "sales/day_end.h"
+#include "xbase/dbf_file.h"
 
 #include <string>
+#include <vector>
 
 namespace torva::sales {
 
@@ -31,5 +33,12 @@ void POLICZ_ZWROTY(const std::string& data, core::Decimal& rabat, core::Decimal&
 // OSTATNIE_LP: the highest line number among the date's "VEDUV" rows of
 // document "  1", "KAUCJ" rows of "  4" and "SKUP " rows of "  3".
 long OSTATNIE_LP(const std::string& data);
+
+// The structure of the shop's chart tables GRAFIKA\GR_DNI (a day a record)
+// and GRAFIKA\GR_MCE (a month a record): DATA C8, RAZEM N12.2 and POLE C200
+// (":" and per goods group "[number]" + its sales + ":"). The end of day
+// writes them only where they exist; whoever lays out a shop that keeps its
+// chart data makes them with this structure.
+std::vector<xbase::FieldSpec> struktura_wykresu();
 
 }  // namespace torva::sales

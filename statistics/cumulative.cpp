@@ -12,7 +12,9 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
+#include "statistics/shop_hours.h"
 #include "sys/clock.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 #include "xbase/work_area.h"
@@ -36,10 +38,14 @@ int nr_miesiaca(const std::string& rok_mc) { return std::stoi(rok_mc.substr(0, 4
 
 std::string procent_pokaz(const Decimal& w, const Decimal& b) { return devices::obraz_z(procent_z(w, b), "9999.99"); }
 
-// P_DNI: the days of a month with their sales and customers.
+// P_DNI: the days of a month with their sales and customers; Enter or F5 on
+// a day shows it by hour against the day before.
 void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
     std::vector<std::string> w;
+    std::vector<std::uint32_t> rekordy;
     const int fd = g.field_or_throw("DATA"), fs = g.field_or_throw("GODZINA_24"), fk = g.field_or_throw("KLIENCI_24");
+    const int porzadek = g.order();
+    if (porzadek == 0) g.set_order(1);
     for (g.seek(rok_mc, true); !g.eof() && std::string(g.raw(fd)).substr(0, 6) == rok_mc; g.skip()) {
         if (g.deleted()) continue;
         const auto d = sys::Date::parse(g.raw(fd));
@@ -48,7 +54,9 @@ void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
                     core::DNI_T()[static_cast<std::size_t>(d->weekday())].substr(0, 3) + kKreskaNar +
                     devices::obraz_z(Decimal::from_field(g, fs), "9 999 999.99") + kKreskaNar +
                     devices::obraz_z(Decimal::from_field(g, fk), "999999"));
+        rekordy.push_back(g.recno());
     }
+    g.set_order(porzadek);
     if (w.empty()) return;
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     core::RamkaOptions ro;
@@ -56,14 +64,20 @@ void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
     ro.shadow = true;
     core::RAMKA(3, 22, 21, 57, ro);
     console::console().screen().put(4, 23, std::string(" Dz   D.t    Sprzedaż     Kl."_mz), kolor_nar("W+/B"));
-    core::PODPO(std::string("F10:Koniec i powrót"_mz));
     UkladListy u;
     u.gora = 6;
     u.lewa = 23;
     u.wierszy = 14;
     u.szerokosc = 34;
+    u.klawisze = {key::Enter, key::F5};
     ListaAkcentowana l(u, w);
-    l.przegladaj();
+    for (;;) {
+        core::PODPO(std::string("ENTER:Sprzedaż w godzinach  :F5:Wykres graficzny    :F10:Koniec i powrót do MENU"_mz));
+        const int k = l.przegladaj();
+        if (k != key::Enter && k != key::F5) return;
+        g.go(rekordy[l.biezacy()]);
+        SKLEP_W_DNIU(g, core::rs().VEDUV);
+    }
 }
 
 }  // namespace
@@ -117,7 +131,159 @@ std::vector<MiesiacSprzedazy> miesiace_narastajaco(const std::string& dzien, Dec
     return out;
 }
 
-void POROWNAJ_NARASTAJACO(const std::string& dzien, Decimal sprzedaz, Decimal klienci) {
+std::vector<DzienWykresu> dni_wykresu() {
+    std::vector<DzienWykresu> out;
+    xbase::Table* g = core::obszary().table("GR_DNI");
+    if (!g) return out;
+    const int fd = g->field_or_throw("DATA"), fr = g->field_or_throw("RAZEM");
+    g->create_temporary_order("DATA");
+    for (g->go_top(); !g->eof(); g->skip()) {
+        if (g->deleted()) continue;
+        const std::string data(g->raw(fd));
+        if (!sys::Date::parse(data)) continue;
+        out.push_back({data, Decimal::from_field(*g, fr)});
+    }
+    g->drop_temporary_order();
+    return out;
+}
+
+std::vector<MiesiacDoDnia> narastajaco_do(const std::vector<DzienWykresu>& dni, int dzien) {
+    std::vector<MiesiacDoDnia> out;
+    for (const auto& d : dni) {
+        const std::string rm = d.data.substr(0, 6);
+        if (out.empty() || out.back().rok_mc != rm) out.push_back({rm, Decimal(0, 2)});
+        if (std::stoi(d.data.substr(6, 2)) <= dzien) out.back().sprzedaz += d.razem;
+    }
+    return out;
+}
+
+std::vector<std::string> dni_miesiaca_wykresu(const std::vector<DzienWykresu>& dni, const std::string& rok_mc) {
+    std::vector<std::string> w;
+    Decimal narastajaco(0, 2);
+    for (const auto& d : dni) {
+        if (d.data.substr(0, 6) != rok_mc) continue;
+        const auto dd = sys::Date::parse(d.data);
+        narastajaco += d.razem;
+        w.push_back(" " + core::pad_left(std::to_string(dd->day), 2) + "  " +
+                    core::DNI_T()[static_cast<std::size_t>(dd->weekday())].substr(0, 3) + kKreskaNar +
+                    devices::obraz_z(d.razem, "9 999 999.99") + kKreskaNar +
+                    (w.empty() ? std::string(13, ' ') : devices::obraz_z(narastajaco, "99 999 999.99")));
+    }
+    return w;
+}
+
+namespace {
+
+std::string wiersz_miesiaca(const MiesiacDoDnia& m) {
+    return core::pad_right(" " + core::NAZWA_MC(std::stoi(m.rok_mc.substr(4, 2))), 13).substr(0, 13) + " " + m.rok_mc.substr(0, 4) +
+           kKreskaNar + devices::obraz_z(m.sprzedaz, "9 999 999.99");
+}
+
+// The days of one month of the day comparison.
+void dni_miesiaca_porownania(const std::vector<DzienWykresu>& dni, const std::string& rok_mc) {
+    const std::vector<std::string> w = dni_miesiaca_wykresu(dni, rok_mc);
+    if (w.empty()) return;
+    core::ZachowanyObszar zapis(0, 0, 24, 79);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(3, 36, 21, 74, ro);
+    auto& e = console::console().screen();
+    e.put(3, 38, " " + core::ALLTRIM(core::NAZWA_MC(std::stoi(rok_mc.substr(4, 2)))) + " " + rok_mc.substr(0, 4) + " ", kolor_nar("GR+/B"));
+    e.put(4, 37, std::string(" Dzień   Sprzedaż    Narastająco"_mz), kolor_nar("W+/B"));
+    core::PODPO(std::string("F10 - Powrót"_mz));
+    UkladListy u;
+    u.gora = 6;
+    u.lewa = 37;
+    u.wierszy = 15;
+    u.szerokosc = 37;
+    ListaAkcentowana l(u, w);
+    l.przegladaj();
+}
+
+// The day comparison: the day numbers on the left, the months' sales up to
+// the highlighted day on the right.
+void porownanie_dni() {
+    const std::vector<DzienWykresu> dni = dni_wykresu();
+    if (dni.empty()) {
+        core::KOMUNIK({"Brak danych"});
+        return;
+    }
+    core::ZachowanyObszar calosc(0, 0, 24, 79);
+    auto& e = console::console().screen();
+    e.fill({1, 0, 23, 79}, ' ', kolor_nar("W/N"));
+    core::SROD(1, std::string(" PORÓWNANIE SPRZEDAŻY W DNIACH  ( NARASTAJĄCO ) "_mz), core::SrodStyle::Shadowed);
+    core::RamkaOptions ro;
+    ro.colour = "B/W*";
+    ro.shadow = true;
+    core::RAMKA(3, 2, 21, 9, ro);
+    core::RAMKA(3, 12, 21, 46, ro);
+    e.put(4, 3, "NR D", kolor_nar("B/W*"));
+    e.put(4, 13, std::string("   MIESIĄC     ROK      SPRZEDAŻ"_mz), kolor_nar("B/W*"));
+    std::vector<std::string> numery;
+    for (int n = 1; n <= 31; ++n) numery.push_back(" " + core::pad_left(std::to_string(n), 2) + " ");
+    int dzien = 1;
+    std::vector<MiesiacDoDnia> miesiace;
+    auto prawa = [&](std::size_t i) {
+        dzien = static_cast<int>(i) + 1;
+        miesiace = narastajaco_do(dni, dzien);
+        e.put(3, 14, core::pad_right(std::string(" Narastająco do "_mz) + std::to_string(dzien) + " ", 30), kolor_nar("GR+/B"));
+        const std::size_t od = miesiace.size() > 15 ? miesiace.size() - 15 : 0;
+        for (std::size_t r = 0; r < 15; ++r)
+            e.put(6 + static_cast<int>(r), 13, core::pad_right(od + r < miesiace.size() ? wiersz_miesiaca(miesiace[od + r]) : "", 33),
+                  kolor_nar("B/W*"));
+    };
+    UkladListy u;
+    u.gora = 6;
+    u.lewa = 3;
+    u.wierszy = 15;
+    u.szerokosc = 6;
+    u.klawisze = {key::Enter};
+    u.przy_ruchu = prawa;
+    ListaAkcentowana lewa(u, numery);
+    lewa.na_wiersz(static_cast<std::size_t>(sys::today().day - 1));
+    for (;;) {
+        core::PODPO(std::string("ENTER - Tabela z prawej, F10 - Rezygnacja"_mz));
+        if (lewa.przegladaj() != key::Enter) return;
+        std::vector<std::string> w;
+        for (const auto& m : miesiace) w.push_back(wiersz_miesiaca(m));
+        UkladListy up;
+        up.gora = 6;
+        up.lewa = 13;
+        up.wierszy = 15;
+        up.szerokosc = 33;
+        up.klawisze = {key::Enter};
+        ListaAkcentowana l(up, w);
+        l.na_wiersz(w.size() - 1);
+        for (;;) {
+            core::PODPO(std::string("ENTER - Dni tego miesiąca, F10 - Powrót do lewej tabeli"_mz));
+            if (l.przegladaj() != key::Enter) break;
+            dni_miesiaca_porownania(dni, miesiace[l.biezacy()].rok_mc);
+        }
+        lewa.rysuj();
+    }
+}
+
+}  // namespace
+
+void POROWNAJ_NARASTAJACO(const std::string& dzien, std::optional<Decimal> sprzedaz_, std::optional<Decimal> klienci_) {
+    if (!sprzedaz_ || !klienci_) {
+        auto& wa = core::obszary();
+        const int bylo = wa.selected();
+        wa.select(0);
+        core::OpcjeOtwarcia o;
+        o.alias = "GR_DNI";
+        const std::string plik = core::rs().SCIEZKA + "GRAFIKA/GR_DNI";
+        if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) {
+            core::KOMUNIK({"Brak danych"});
+        } else if (core::OTWORZ_DBF(plik, true, 5, o)) {
+            porownanie_dni();
+            wa.close(wa.area_of("GR_DNI"));
+        }
+        wa.select(bylo);
+        return;
+    }
+    const Decimal sprzedaz = *sprzedaz_, klienci = *klienci_;
     const std::vector<MiesiacSprzedazy> m = miesiace_narastajaco(dzien, sprzedaz, klienci);
     if (m.empty()) {
         core::KOMUNIK({"Brak danych"});

@@ -17,6 +17,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
+#include "statistics/shop_hours.h"
 #include "statistics/shop_loop.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -149,39 +150,6 @@ std::vector<std::string> wykres_godzin(const GodzinySklepu& s, bool tygodniowy) 
 }
 
 namespace {
-
-// SKLEP_W_DNIU: one shop's day from its GODZINY record: the hours with sales.
-void SKLEP_W_DNIU(xbase::Table& t, const std::string& nazwa) {
-    std::vector<std::string> w;
-    for (int h = 0; h < 24; ++h) {
-        const Decimal s = Decimal::from_field(t, t.field_or_throw("GODZINA_" + std::to_string(h)));
-        const Decimal k = Decimal::from_field(t, t.field_or_throw("KLIENCI_" + std::to_string(h)));
-        if (s.is_zero()) continue;
-        w.push_back(core::pad_left(std::to_string(h), 2) + "-" + core::pad_left(std::to_string(h + 1), 2) + " " + kKreskaPasm +
-                    devices::obraz_z(s, "999 999.99") + kKreskaPasm + devices::obraz_z(k, "999999") + kKreskaPasm +
-                    devices::obraz_z(Decimal::divide(s, k, 2), "9999.99"));
-    }
-    if (w.empty()) {
-        core::KOMUNIK({"Brak danych"});
-        return;
-    }
-    core::ZachowanyObszar zapis(0, 0, 24, 79);
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    ro.shadow = true;
-    core::RAMKA(3, 20, 21, 59, ro);
-    auto& e = console::console().screen();
-    e.put(3, 22, " " + core::ALLTRIM(nazwa) + " ", kolor_pasm("GR+/B"));
-    e.put(4, 21, std::string("Godz.  Sprzedaż   Klienci Koszyk"_mz), kolor_pasm("W+/B"));
-    core::PODPO(std::string("F10 - Powrót"_mz));
-    UkladListy u;
-    u.gora = 6;
-    u.lewa = 21;
-    u.wierszy = 14;
-    u.szerokosc = 38;
-    ListaAkcentowana l(u, w);
-    l.przegladaj();
-}
 
 // F5: the chart of the current shop, for the period or by weekdays.
 void grafika(const GodzinySklepu& s) {

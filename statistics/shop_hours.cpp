@@ -7,11 +7,13 @@
 #include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/table_printer.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
+#include "statistics/cumulative.h"
 #include "statistics/period.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -64,6 +66,96 @@ void dni_godziny(xbase::Table& g, const std::string& od, const std::string& do_,
 }
 
 }  // namespace
+
+DzienGodzin dzien_godzin(const xbase::Table& g) {
+    DzienGodzin d;
+    d.data = std::string(g.raw(g.field_or_throw("DATA")));
+    for (std::size_t h = 0; h < 24; ++h) {
+        d.sprzedaz[h] = Decimal::from_field(g, g.field_or_throw("GODZINA_" + std::to_string(h)));
+        d.klienci[h] = Decimal::from_field(g, g.field_or_throw("KLIENCI_" + std::to_string(h)));
+        d.razem_sprzedaz += d.sprzedaz[h];
+        d.razem_klienci += d.klienci[h];
+    }
+    return d;
+}
+
+std::optional<DzienGodzin> OKRES_POPRZEDNI(xbase::Table& g) {
+    const std::uint32_t rekord = g.recno();
+    const auto d = sys::Date::parse(g.raw(g.field_or_throw("DATA")));
+    std::optional<DzienGodzin> out;
+    if (d) {
+        const int byl = g.order();
+        if (byl == 0) g.set_order(1);
+        const std::string wczoraj = d->plus_days(-1).text();
+        if (g.seek(wczoraj) && !g.deleted()) out = dzien_godzin(g);
+        g.set_order(byl);
+    }
+    if (rekord != 0 && rekord <= g.record_count()) g.go(rekord);
+    return out;
+}
+
+std::vector<std::string> wiersze_dnia(const DzienGodzin& d) {
+    std::vector<std::string> w;
+    for (std::size_t h = 0; h < 24; ++h) {
+        if (d.sprzedaz[h].is_zero()) continue;
+        w.push_back(core::pad_left(std::to_string(h), 2) + "-" + core::pad_left(std::to_string(h + 1), 2) + " " + kKreskaGg +
+                    devices::obraz_z(d.sprzedaz[h], "999 999.99") + kKreskaGg + devices::obraz_z(d.klienci[h], "999999") +
+                    kKreskaGg + devices::obraz_z(Decimal::divide(d.sprzedaz[h], d.klienci[h], 2), "9999.99"));
+    }
+    return w;
+}
+
+std::vector<std::string> porownanie_dnia(const DzienGodzin& d, const std::optional<DzienGodzin>& p) {
+    auto sumy = [&](const std::string& etykieta, const DzienGodzin& x) {
+        return etykieta + kKreskaGg + devices::obraz_z(x.razem_sprzedaz, "999 999.99") + kKreskaGg +
+               devices::obraz_z(x.razem_klienci, "999999") + kKreskaGg +
+               devices::obraz_z(Decimal::divide(x.razem_sprzedaz, x.razem_klienci, 2), "9999.99");
+    };
+    std::vector<std::string> w{sumy("Razem ", d)};
+    const auto dzien = sys::Date::parse(d.data);
+    const auto cd = dzien ? core::STOD(dzien->plus_days(-1).text()) : std::nullopt;
+    w.push_back(std::string("Dzień poprzedni "_mz) + (cd ? core::data_tekst(*cd) : std::string()));
+    if (!p) {
+        w.push_back("      " + kKreskaGg + "Brak danych");
+        return w;
+    }
+    w.push_back(sumy("      ", *p));
+    const Decimal kosz = Decimal::divide(d.razem_sprzedaz, d.razem_klienci, 2),
+                  kosz_p = Decimal::divide(p->razem_sprzedaz, p->razem_klienci, 2);
+    w.push_back("%     " + kKreskaGg + devices::obraz_z(procent_z(d.razem_sprzedaz, p->razem_sprzedaz), "999 999.99") +
+                kKreskaGg + devices::obraz_z(procent_z(d.razem_klienci, p->razem_klienci), "999.99") + kKreskaGg +
+                devices::obraz_z(procent_z(kosz, kosz_p), "9999.99"));
+    return w;
+}
+
+void SKLEP_W_DNIU(xbase::Table& t, const std::string& nazwa) {
+    const DzienGodzin d = dzien_godzin(t);
+    const std::vector<std::string> w = wiersze_dnia(d);
+    if (w.empty()) {
+        core::KOMUNIK({"Brak danych"});
+        return;
+    }
+    const std::vector<std::string> porownanie = porownanie_dnia(d, OKRES_POPRZEDNI(t));
+    core::ZachowanyObszar zapis(0, 0, 24, 79);
+    core::RamkaOptions ro;
+    ro.colour = "W+/B";
+    ro.shadow = true;
+    core::RAMKA(3, 20, 22, 59, ro);
+    auto& e = console::console().screen();
+    const auto cd = core::STOD(d.data);
+    e.put(3, 22, " " + core::ALLTRIM(nazwa) + " " + (cd ? core::data_tekst(*cd) + " " : std::string()), kolor_gg("GR+/B"));
+    e.put(4, 21, std::string("Godz.  Sprzedaż   Klienci Koszyk"_mz), kolor_gg("W+/B"));
+    for (std::size_t i = 0; i < porownanie.size(); ++i)
+        e.put(17 + static_cast<int>(i), 21, core::pad_right(porownanie[i], 38).substr(0, 38), kolor_gg(i == 0 ? "GR+/B" : "W/B"));
+    core::PODPO(std::string("F10 - Powrót"_mz));
+    UkladListy u;
+    u.gora = 6;
+    u.lewa = 21;
+    u.wierszy = 10;
+    u.szerokosc = 38;
+    ListaAkcentowana l(u, w);
+    l.przegladaj();
+}
 
 GodzinyOkresu godziny_okresu(const std::string& od, const std::string& do_) {
     GodzinyOkresu out;
@@ -149,8 +241,8 @@ void STATYS_GODZINY() {
                          kKreskaGg + devices::obraz_z(dane.razem_klienci, "999999") + kKreskaGg + "100.00" + kKreskaGg +
                          devices::obraz_z(Decimal::divide(dane.razem_sprzedaz, dane.razem_klienci, 2), "9999.99"),
               kolor_gg("GR+/B"));
-        core::PODPO(jeden ? std::string("+-:Inny dzień :F5:Wykres :F10:Koniec"_mz)
-                          : std::string("ENTER:Dni tej godziny :F5:Wykres :F10:Koniec"_mz));
+        core::PODPO(jeden ? std::string("+-:Inny dzień :F2:Wydruk :F5:Wykres :F10:Koniec"_mz)
+                          : std::string("ENTER:Dni tej godziny :F2:Wydruk :F5:Wykres :F10:Koniec"_mz));
         const std::vector<std::string> w = wiersze_godzin_okresu(dane);
         UkladListy u;
         u.gora = 7;
@@ -160,7 +252,7 @@ void STATYS_GODZINY() {
         u.kolumny = {{0, 10, Porzadek::Rosnaco}, {11, 12, Porzadek::Malejaco, true}, {24, 6, Porzadek::Malejaco, true},
                      {31, 6, Porzadek::Malejaco, true}, {38, 6, Porzadek::Malejaco, true}, {45, 7, Porzadek::Malejaco, true}};
         u.kolumna = kolumna;
-        u.klawisze = {key::Enter, key::F5, '+', '-'};
+        u.klawisze = {key::Enter, key::F2, key::F5, '+', '-'};
         ListaAkcentowana l(u, w);
         bool dalej = true, nowy = false;
         while (dalej && !nowy) {
@@ -168,7 +260,18 @@ void STATYS_GODZINY() {
             kolumna = l.kolumna();
             if (k == key::Esc || k == key::F10) dalej = false;
             else if (k == key::Enter && !jeden) dni_godziny(g, od, do_, godzina_wiersza(w[l.biezacy()]));
-            else if (k == key::F5) {
+            else if (k == key::F2) {
+                // The rows in the order shown, with the totals.
+                core::TabelaDoDruku d;
+                if (const std::string sklep = core::ALLTRIM(core::rs().VEDUV); !sklep.empty()) d.naglowek = {{sklep}};
+                d.tytul = std::string("SPRZEDAŻ WG GODZIN ("_mz) + (jeden ? dp(od) : dp(od) + " - " + dp(do_)) + ")";
+                d.tytuly_kolumn = {{"GODZINY"}, {std::string("SPRZEDAŻ"_mz)}, {"%SP."}, {"KLIENT"}, {"%KL."}, {"KOSZYK"}};
+                for (std::size_t i : l.kolejnosc()) d.wiersze.push_back(w[i]);
+                d.sumy = {{"RAZEM", devices::obraz_z(dane.razem_sprzedaz, "9 999 999.99"), "100.00",
+                           devices::obraz_z(dane.razem_klienci, "999999"), "100.00",
+                           devices::obraz_z(Decimal::divide(dane.razem_sprzedaz, dane.razem_klienci, 2), "9999.99")}};
+                core::DRUKUJ_TAB(d);
+            } else if (k == key::F5) {
                 const int c = kolumna;
                 const bool klienci = c == 4 || c == 5;
                 const std::string seria = c == 6 ? std::string("Średni koszyk"_mz) : klienci ? std::string("Ilość klientów"_mz) : std::string("Sprzedaż"_mz);

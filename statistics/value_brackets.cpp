@@ -7,6 +7,7 @@
 #include "core/date_dialog.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
+#include "core/table_printer.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
@@ -49,6 +50,28 @@ std::string procenty(const PrzedzialyParagonow& p) {
     std::string s;
     for (long n : p.ile) s += devices::obraz_z(Decimal::divide(Decimal::whole(n * 100), Decimal::whole(p.razem), 2), "999.99") + " ";
     return s;
+}
+
+// The cells of a row's numbers as liczby() and procenty() lay them out.
+constexpr std::array<std::size_t, 9> kSzerokosciPol{7, 7, 7, 7, 7, 7, 7, 8, 7};
+
+// The cells right-aligned in their printed widths.
+std::vector<std::string> komorki(const std::string& etykieta, const std::string& liczby) {
+    std::vector<std::string> out{etykieta};
+    std::size_t i = 0;
+    for (std::size_t s : kSzerokosciPol) {
+        out.push_back(core::pad_left(i < liczby.size() ? core::ALLTRIM(liczby.substr(i, s)) : std::string(), s - 1));
+        i += s;
+    }
+    return out;
+}
+
+// A screen row (label in 5 characters, then the numbers) as a printed row.
+std::string na_kolumny(const std::string& w) {
+    const std::vector<std::string> k = komorki(core::ALLTRIM(w.substr(0, 5)), w.size() > 5 ? w.substr(5) : std::string());
+    std::string out = core::pad_right(k[0], 5);
+    for (std::size_t i = 1; i < k.size(); ++i) out += std::string("│"_mz) + k[i];
+    return out;
 }
 
 }  // namespace
@@ -108,8 +131,9 @@ void WG_KWOT_PARAGONY(const std::string& data) {
     auto& e = console::console().screen();
     const auto sd = sys::Date::parse(data);
     e.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-    core::SROD(1, (sd ? core::DNI_T()[static_cast<std::size_t>(sd->weekday())] + " " : std::string()) + pokaz +
-                      std::string(" - PARAGONY WG WARTOŚCI "_mz));
+    const std::string tytul = (sd ? core::DNI_T()[static_cast<std::size_t>(sd->weekday())] + " " : std::string()) + pokaz +
+                              std::string(" - PARAGONY WG WARTOŚCI "_mz);
+    core::SROD(1, tytul);
     bool godzinami = false;
     for (;;) {
         std::vector<std::string> w;
@@ -127,18 +151,31 @@ void WG_KWOT_PARAGONY(const std::string& data) {
               console::parse_colour("B/W*"));
         e.put(19, 1, "R-m  " + liczby(p.wszystkie), console::parse_colour("GR+/B"));
         e.put(20, 1, "%    " + procenty(p.wszystkie), console::parse_colour("GR+/B"));
-        core::PODPO(godzinami ? "F10:Koniec" : "F5:Wg godzin :F10:Koniec");
+        core::PODPO(godzinami ? "F2:Wydruk :F10:Koniec" : "F2:Wydruk :F5:Wg godzin :F10:Koniec");
         UkladListy u;
         u.gora = 5;
         u.lewa = 1;
         u.wierszy = 14;
         u.szerokosc = 78;
-        u.klawisze = {console::key::F5};
+        u.klawisze = {console::key::F2, console::key::F5};
         ListaAkcentowana l(u, w);
         const int k = l.przegladaj();
         if (k == console::key::F5 && !godzinami) {
             godzinami = true;
             continue;
+        }
+        if (k == console::key::F2) {
+            // The view ends and goes to paper: its rows, the counts of all
+            // registers and the brackets' shares.
+            core::TabelaDoDruku d;
+            if (const std::string sklep = core::ALLTRIM(core::rs().VEDUV); !sklep.empty()) d.naglowek = {{sklep}};
+            d.tytul = core::ALLTRIM(tytul);
+            d.tytuly_kolumn = {{godzinami ? "Czas" : "KASA"}, {"Do 10"}, {"10-20"}, {"20-30"}, {"30-40"}, {"40-50"},
+                               {"50-100"}, {"100->"}, {"RAZEM"}, {"KOSZYK"}};
+            d.bez_numerow = true;
+            for (const auto& x : w) d.wiersze.push_back(na_kolumny(x));
+            d.sumy = {komorki("R-m", liczby(p.wszystkie)), komorki("%", procenty(p.wszystkie))};
+            core::DRUKUJ_TAB(d);
         }
         return;
     }

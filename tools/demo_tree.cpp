@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/zirezu/startup.h"
+#include "sales/day_end_posting.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "programs/zirezu/table_setup.h"
@@ -203,6 +204,8 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         const auto& s = core::rs().LISTA_SKLEPOW[i];
         fs::path k = root / ("S_" + std::to_string(s.numer));
         for (const char* d : {"GRAFIKA", "ODCZYTY", "BLEDY"}) fs::create_directories(k / d);
+        // The chart data that the end of day keeps and the day comparison reads.
+        for (const char* t : {"GR_DNI.DBF", "GR_MCE.DBF"}) xbase::Table::create(k / "GRAFIKA" / t, sales::struktura_wykresu()).table->close();
         store::create_shop_tables(root, k, zirezu::lancuch(root), {s.numer, s.skomputeryzowany, s.inny}, skroty[i]);
         std::ofstream(k / "VESTRAN.QL", std::ios::binary) << skroty[i];
         // The shop's link: a register line number, so the shop can be reached.

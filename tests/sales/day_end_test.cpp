@@ -455,9 +455,7 @@ TEST_F(DayTest, ChartDataPerGoodsGroup) {
         std::filesystem::remove_all(dir_ / "S_1" / "GRAFIKA");
         std::filesystem::create_directories(dir_ / "S_1" / "GRAFIKA");
         for (const char* t : {"GR_DNI.DBF", "GR_MCE.DBF"})
-            xbase::Table::create(dir_ / "S_1" / "GRAFIKA" / t,
-                                 {{"DATA", 'C', 8, 0}, {"RAZEM", 'N', 12, 2}, {"POLE", 'C', 200, 0}})
-                .table->close();
+            xbase::Table::create(dir_ / "S_1" / "GRAFIKA" / t, struktura_wykresu()).table->close();
         std::filesystem::remove(dir_ / "S_1" / "BEZ_GRUP.");
         if (p.bez_grup) write(dir_ / "S_1" / "BEZ_GRUP.", "");
         ASSERT_EQ(koniec_dnia(), 0);

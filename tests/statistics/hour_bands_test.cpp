@@ -3,6 +3,7 @@
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/close_data.h"
+#include "core/print_job.h"
 #include "statistics/hour_bands.h"
 #include "sys/clock.h"
 
@@ -198,6 +199,50 @@ TEST_F(Pasma, OneShopsHoursOverAPeriod) {
     EXPECT_NE(e[1].find("Sprzedaż - 2026.03.11"), std::string::npos) << e[1];
     EXPECT_NE(e[1].find("06.01 - 07│        5.00│100.00│     2│100.00│   2.50"), std::string::npos) << e[1];
     EXPECT_TRUE(klawisze().empty());
+}
+
+// F2 prints the shop's name, the period and the rows in the order shown
+// (here by sales) with the totals.
+TEST_F(Pasma, OneShopsHoursPrintedInTheOrderShown) {
+    core::reset_druku();
+    auto& r = core::rs();
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 3;
+    drukarka_w_pliku();
+    klawisze().parse("{Enter}{wait 1}2026031020260311{Right}{F2}{wait 1}{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+    const std::string druk = text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+    core::reset_druku();
+    EXPECT_NE(druk.find("JEDEN"), std::string::npos) << druk;
+    EXPECT_NE(druk.find(" WG GODZIN (2026.03.10 - 2026.03.11)"), std::string::npos) << druk;
+    const auto a = druk.find("06.01 - 07"), b = druk.find("05.01 - 06"), c = druk.find("23.01 - 24"), d = druk.find("22.01 - 23");
+    ASSERT_NE(d, std::string::npos) << druk;
+    EXPECT_TRUE(a < b && b < c && c < d) << druk;
+    EXPECT_NE(druk.find("25.00"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("RAZEM"), std::string::npos) << druk;
+    EXPECT_NE(druk.find("39.00"), std::string::npos) << druk;
+}
+
+// F5 of one shop's hours: the chart file headed "VEDUV", the 24 hours of
+// the sales column (code page 852 in the file).
+TEST_F(Pasma, OneShopsHoursChartFile) {
+    std::vector<std::string> l;
+    klawisze().parse("{Enter}{wait 1}2026031020260311{F5}{wait 1}{Esc}").then([&] { l = plik_wykresu(); });
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_EQ(l.size(), 30u);
+    EXPECT_EQ(l[0], "VEDUV");
+    EXPECT_EQ(l[1], "SPRZEDA\xBD W GODZINACH");
+    EXPECT_EQ(l[2], "24");
+    EXPECT_EQ(l[3], "24");
+    EXPECT_EQ(l[4], "Sprzeda\xBE:");
+    EXPECT_EQ(l[6], "00-01\xB3            :        0.00:1:");
+    EXPECT_EQ(l[11], "05-06\xB3       10.40:       10.40:6:");
+    EXPECT_EQ(l[12], "06-07\xB3       25.00:       25.00:7:");
+    EXPECT_EQ(l[29], "23-24\xB3        2.30:        2.30:24:");
 }
 
 }  // namespace

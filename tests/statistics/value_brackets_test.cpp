@@ -2,9 +2,13 @@
 // value brackets per register and per hour band.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "core/print_job.h"
 #include "sales/receipt_lists.h"
 #include "statistics/value_brackets.h"
 #include "sys/clock.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace torva::statistics::testing {
 namespace {
@@ -73,6 +77,44 @@ TEST_F(WgKwot, TheDaysReceiptsByValue) {
     EXPECT_NE(e[1].find(" 8-9             1                                          1   10.01"), std::string::npos) << e[1];
     EXPECT_NE(e[1].find("po20                                                1       1  150.00"), std::string::npos) << e[1];
     EXPECT_TRUE(klawisze().empty());
+}
+
+// F2 ends the view and prints the table shown with the counts of all
+// registers and the brackets' shares; from the hour table its hour bands.
+TEST_F(WgKwot, F2PrintsTheTableShown) {
+    linia("1", "   1", "0730", "10.00");
+    linia("1", "   2", "0815", "10.01");
+    linia("2", "   1", "2030", "150.00");
+    otworz();
+    auto& r = core::rs();
+    r._TRYB = 1;
+    r.DRUKARKA_TYP = 3;
+    r.VEDUV = "JEDEN";
+    struct {
+        const char* klawisze;
+        std::vector<std::string> wiersze;
+    } przypadki[] = {
+        {"{F5}{F2}{wait 1}{Esc}", {"JEDEN", "1    │     1│     1│      │", "2    │      │      │      │", "│      2│ 10.01│",
+                                   "R-m        1      1", "%      33.33  33.33"}},
+        {"{F5}{F5}{F2}{wait 1}{Esc}", {"do 8 │     1│      │", "8-9  │      │     1│", "po20 │      │", "R-m        1      1"}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.klawisze);
+        core::reset_druku();
+        drukarka_w_pliku();
+        klawisze().parse(p.klawisze);
+        sales::LISTA_PARAGONOW("20260310");
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        std::ifstream f(dir_ / "LPT.OUT", std::ios::binary);
+        // Code page 852 on the printer: "Ś" is 0x97.
+        const std::string druk = text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+        EXPECT_NE(druk.find("Wtorek 2026.03.10 - PARAGONY WG WARTO"), std::string::npos) << druk;
+        for (const auto& w : p.wiersze) EXPECT_NE(druk.find(w), std::string::npos) << w << "\n" << druk;
+        EXPECT_NE(druk.find("R-m"), std::string::npos) << druk;
+        EXPECT_NE(druk.find("33.33"), std::string::npos) << "the brackets' shares\n" << druk;
+        EXPECT_NE(druk.find("56.67"), std::string::npos) << "the basket of all\n" << druk;
+    }
+    core::reset_druku();
 }
 
 TEST_F(WgKwot, ADayWithoutReceiptsSaysSo) {
