@@ -380,7 +380,7 @@ void edytuj(Stan& s, DokumentEdytora& d) {
                        : T("ENTER:Cena zakupu   :F2:Zapis dokumentu :F5:Dopisanie towaru :F8:Korekta :F10:Koniec"_mz);
     o.pierwsza_pozycja = d.dok.nowy;
     if (s.lacze.aktywne())
-        o.rejestr_zakupow = [](const DokumentEdytora& de, const Rejestracja& w) { REJESTR_ZAKUPU(de.lacze, de.dok, w); };
+        o.rejestr_zakupow = [](const DokumentEdytora& de, const Rejestracja& w) { REJESTRUJ_ZAKUP(de.lacze, de.dok, w); };
     EDYTOR_POZYCJI(d, o);
 }
 

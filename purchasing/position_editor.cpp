@@ -924,7 +924,7 @@ void Edytor::zapis_i_dalej(bool klawisz_konca) {
     if (!d_.dok.przychod && !ALLTRIM(d_.dok.wymiana).empty() && !sklep_kontrahenta) do_odbiorcy(lista);
     if (d_.dok.przychod && dalej) {
         if (o_.rejestr_zakupow) o_.rejestr_zakupow(d_, w);
-        else if (d_.lacze.aktywne()) REJESTR_ZAKUPU(d_.lacze, d_.dok, w);
+        else if (d_.lacze.aktywne()) REJESTRUJ_ZAKUP(d_.lacze, d_.dok, w);
     }
     if (!d_.dok.przychod && !d_.dok.korekta && dalej && sklep_kontrahenta) przyjecie(*sklep_kontrahenta, lista);
 }

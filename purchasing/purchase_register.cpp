@@ -582,7 +582,7 @@ void stempel(const fs::path& katalog) {
 
 }  // namespace
 
-void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZakupu& dok, bool pytaj_rodzaj) {
+void REJESTRUJ_ZAKUP(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZakupu& dok, bool pytaj_rodzaj) {
     if (core::ALLTRIM(lacze.katalog).empty()) return;
     auto kat = katalog_faktur(lacze.katalog);
     if (!kat || !sys::file_exists(*kat / "FAKTURY.CDX")) {
@@ -887,7 +887,7 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZak
                   "W+/B");
 }
 
-void REJESTR_ZAKUPU(const LaczeFaktur& lacze, const Dokument& dokument, const Rejestracja& wynik, bool pytaj_rodzaj) {
+void REJESTRUJ_ZAKUP(const LaczeFaktur& lacze, const Dokument& dokument, const Rejestracja& wynik, bool pytaj_rodzaj) {
     auto& r = core::rs();
     AnalizaVat vat;
     vat.netto = wynik.netto;
@@ -897,7 +897,7 @@ void REJESTR_ZAKUPU(const LaczeFaktur& lacze, const Dokument& dokument, const Re
     d.data = dokument.data;
     d.dostawca = dokument.dostawca;
     d.tabela_dostawcow = r.INNY_SKLEP ? r.SCIEZKA + "DOSTAWCA" : std::string("DOSTAWCA");
-    REJESTR_ZAKUPU(lacze, vat, d, pytaj_rodzaj);
+    REJESTRUJ_ZAKUP(lacze, vat, d, pytaj_rodzaj);
 }
 
 }  // namespace torva::purchasing

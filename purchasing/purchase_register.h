@@ -34,14 +34,14 @@ struct DokumentZakupu {
 // number, the dialog, the VAT window (its corrections go back into `vat`),
 // the register and outlet, the daily position and the due date past
 // weekends and holidays. The outcome is said in a message.
-void REJESTR_ZAKUPU(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZakupu& dokument,
+void REJESTRUJ_ZAKUP(const LaczeFaktur& lacze, AnalizaVat& vat, const DokumentZakupu& dokument,
                     bool pytaj_rodzaj = true);
 
 // The entry of a document the registration has just written: its supplier
 // (from the current shop's contractors for a shop with the other-shop flag,
 // else the common ones), date, number, the full number as confirmed and the
 // VAT sums of the registration. The follow-up of the position editor.
-void REJESTR_ZAKUPU(const LaczeFaktur& lacze, const Dokument& dokument, const Rejestracja& wynik,
+void REJESTRUJ_ZAKUP(const LaczeFaktur& lacze, const Dokument& dokument, const Rejestracja& wynik,
                     bool pytaj_rodzaj = true);
 
 }  // namespace torva::purchasing

@@ -55,7 +55,7 @@ protected:
         LaczeFaktur l = SPRAWDZ_FAKTURY().lacze;
         ASSERT_TRUE(l.aktywne()) << ekran();
         try {
-            REJESTR_ZAKUPU(l, a, dokument(data), pytaj);
+            REJESTRUJ_ZAKUP(l, a, dokument(data), pytaj);
         } catch (const std::exception& e) {
             FAIL() << e.what() << "\n" << widziane_.substr(widziane_.size() > 4000 ? widziane_.size() - 4000 : 0);
         }
@@ -283,7 +283,7 @@ TEST_F(PurchaseRegisterTest, ARegisteredDocumentIsEnteredWithTheRegistrationsSum
     w.netto[kVat2] = Decimal(20000, 2);
     w.netto[kVatZw] = Decimal(1000, 2);
     klawisze().parse("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Enter}");
-    REJESTR_ZAKUPU(SPRAWDZ_FAKTURY().lacze, d, w);
+    REJESTRUJ_ZAKUP(SPRAWDZ_FAKTURY().lacze, d, w);
     EXPECT_EQ(rejestr({"NUMER", "PELNY_NR", "DATA", "VAT_7", "V_7", "VAT_ZW", "KWOTA"}),
               std::vector<std::string>{"FV/9|FV/9/2024|20241105|200.00|16.00|10.00|226.00"});
 }
