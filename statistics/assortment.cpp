@@ -1,6 +1,8 @@
 #include "statistics/assortment.h"
 
+#include "catalogue/codes.h"
 #include "catalogue/prices.h"
+#include "console/form.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/dates.h"
@@ -154,6 +156,19 @@ std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, co
                 const int n = it == rodzaje.end() ? 0 : it->second;
                 s = &sloty[n];
                 s->druga += z;
+                if (s->towary.empty() || s->towary.back().kod != poz.kod) {
+                    PozycjaAsortymentu t;
+                    t.kod = poz.kod;
+                    t.nazwa = poz.nazwa;
+                    t.vat = poz.vat;
+                    t.numer = poz.numer;
+                    s->towary.push_back(std::move(t));
+                }
+                PozycjaAsortymentu& t = s->towary.back();
+                t.ilosc += il;
+                t.wartosc += w;
+                t.zakup += z;
+                t.marza += m;
             } else {
                 const int n = std::max(1, wartosc_liczby(poz.numer));
                 s = &sloty[n];
@@ -175,6 +190,51 @@ std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, co
     }
     for (auto& s : a.sloty) s.udzial = Decimal::divide(s.wartosc * kStoAs, a.wartosc, 6);
     return a;
+}
+
+namespace {
+
+// Two goods codes are one code when their numbers are (" 12", "00012",
+// "12   "); texts without a number compare trimmed.
+bool ten_sam_kod(std::string_view a, std::string_view b) {
+    const int x = catalogue::wartosc_kodu(a), y = catalogue::wartosc_kodu(b);
+    if (x > 0 || y > 0) return x == y;
+    return ALLTRIM(a) == ALLTRIM(b);
+}
+
+// A barcode without its blanks and leading zeros (a GTIN padded to 13 and
+// the same one unpadded are one barcode).
+std::string kreskowy_bez_zer(std::string_view k) {
+    std::string t = ALLTRIM(k);
+    const auto n = t.find_first_not_of('0');
+    return n == std::string::npos ? std::string() : t.substr(n);
+}
+
+}  // namespace
+
+std::optional<std::size_t> szukaj_pozycji(const std::vector<PozycjaAsortymentu>& pozycje, const std::string& wpisany) {
+    const std::string t = ALLTRIM(wpisany);
+    if (t.empty()) return std::nullopt;
+    std::vector<std::string> kody;
+    if (t.size() <= 5) {
+        kody.push_back(t);
+    } else {
+        const auto& r = core::rs();
+        stock::TabeleAnalizy tab;
+        xbase::Table* k = tab.otworz(r.SCIEZKA + "KODY", "AS_KODY", false);
+        if (!k) return std::nullopt;
+        const int f_z = k->field_or_throw("KOD_Z"), f_k = k->field_or_throw("KOD_K");
+        const std::string szukany = kreskowy_bez_zer(t);
+        stock::Polozenie p(*k);
+        k->set_order(0);
+        for (k->go_top(); !k->eof(); k->skip())
+            if (!k->deleted() && !szukany.empty() && kreskowy_bez_zer(k->raw(f_k)) == szukany)
+                kody.push_back(k->text(f_z));
+    }
+    for (const auto& kod : kody)
+        for (std::size_t i = 0; i < pozycje.size(); ++i)
+            if (ten_sam_kod(pozycje[i].kod, kod)) return i;
+    return std::nullopt;
 }
 
 namespace {
@@ -253,10 +313,36 @@ void TOWAR_DNI(const Asortyment& a, const PozycjaAsortymentu& p, const sys::Date
     }
 }
 
+// The code field at the top of the item list, `pierwszy` its first
+// character: the typed code, or nothing on Esc or an empty field.
+std::optional<std::string> pole_kodu(int pierwszy) {
+    auto& con = console::console();
+    core::SavedArea gora = core::SAVE_EK(0, 0, 0, 79);
+    core::SavedArea pod = core::PODPO(V("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
+    con.screen().put(0, 0, std::string(80, ' '), console::parse_colour("W+/B"));
+    con.screen().put(0, 20, V(" KOD TOWARU "), console::parse_colour("W+/B"));
+    std::string pole(13, ' ');
+    std::vector<console::Field> f{console::Field::character(0, 33, pole, "9999999999999")};
+    con.push_key(pierwszy);
+    const bool ok = console::read_form(f).saved;
+    core::REST_EK(pod);
+    core::REST_EK(gora);
+    if (!ok || ALLTRIM(pole).empty()) return std::nullopt;
+    return ALLTRIM(pole);
+}
+
 // AS: the items; the arrows choose the sort column, Enter the item's days.
+// A digit opens the code field; a letter (or Backspace) searches by name,
+// the list in name order and the typed beginning in the column header.
 void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string& naglowek, const sys::Date& od,
         const sys::Date& do_) {
     int kolumna = 1, start = 1;
+    std::string szukane;                      // the name search under way
+    constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
+    std::size_t na_pozycje = kBrak;           // the item the list restarts at
+    std::vector<int> klawisze{key::Left, key::Right, key::F2, key::Backspace};
+    for (int c = 32; c < 256; ++c)
+        if (c != key::CtrlBackspace) klawisze.push_back(c);
     for (;;) {
         std::stable_sort(indeksy.begin(), indeksy.end(), [&](std::size_t i, std::size_t j) {
             const auto &x = a.pozycje[i], &y = a.pozycje[j];
@@ -268,6 +354,11 @@ void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string
                 default: return x.nazwa < y.nazwa;
             }
         });
+        if (na_pozycje != kBrak) {
+            const auto it = std::find(indeksy.begin(), indeksy.end(), na_pozycje);
+            if (it != indeksy.end()) start = static_cast<int>(it - indeksy.begin()) + 1;
+            na_pozycje = kBrak;
+        }
         std::vector<std::string> w;
         Decimal s1{0, 2}, s2{0, 2};
         for (std::size_t i : indeksy) {
@@ -279,12 +370,55 @@ void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
         core::SROD(1, naglowek);
         s.put(20, 3, pad_right("RAZEM", 48) + kKr + s1.str(11, 2) + kKr + s2.str(11, 2), console::parse_colour("GR+/N"));
+        std::string glowka = a.koszty ? V(" KOD             NAZWA                 ILOŚĆ   WART.ZAKUP WART.DETAL"_mz)
+                                      : V(" KOD             NAZWA                 ILOŚĆ     WARTOŚĆ    MARŻA"_mz);
+        if (!szukane.empty()) glowka = glowka.substr(0, 6) + pad_right(szukane, 31).substr(0, 31) + glowka.substr(37);
         const auto wb = stock::lista(
-            2, 2, 18, 76,
-            a.koszty ? V(" KOD             NAZWA                 ILOŚĆ   WART.ZAKUP WART.DETAL"_mz)
-                     : V(" KOD             NAZWA                 ILOŚĆ     WARTOŚĆ    MARŻA"_mz),
-            w, V("ENTER:Układ dniami:→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
-            {key::Left, key::Right, key::F2}, start);
+            2, 2, 18, 76, glowka, w,
+            V("ENTER:Układ dniami:→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz), klawisze, start);
+        const int k = wb.klawisz;
+        if (k == key::Backspace || (k >= 32 && k < 256 && k != key::CtrlBackspace)) {
+            if (wb.pozycja > 0) start = wb.pozycja;
+            if (szukane.empty() && k >= '0' && k <= '9') {
+                // The code field: the item, in code order, or a message.
+                const auto kod = pole_kodu(k);
+                if (!kod) continue;
+                const auto i = szukaj_pozycji(a.pozycje, *kod);
+                if (!i || std::find(indeksy.begin(), indeksy.end(), *i) == indeksy.end()) {
+                    core::KOMUNIK({V("Brak kartoteki"), V("o kodzie \"") + *kod + "\""});
+                    continue;
+                }
+                kolumna = 0;
+                na_pozycje = *i;
+                continue;
+            }
+            std::string nowe = szukane;
+            if (k == key::Backspace) {
+                if (!nowe.empty()) nowe.pop_back();
+            } else if (k != ' ' || !nowe.empty()) {
+                nowe += core::mz_upper(std::string(1, static_cast<char>(k)));
+            }
+            if (nowe == szukane) continue;
+            if (nowe.empty()) {
+                szukane.clear();
+                continue;
+            }
+            // The first item in name order whose name begins with it.
+            std::optional<std::size_t> pierwszy;
+            for (std::size_t i : indeksy)
+                if (core::mz_upper(ALLTRIM(a.pozycje[i].nazwa)).rfind(nowe, 0) == 0 &&
+                    (!pierwszy || a.pozycje[i].nazwa < a.pozycje[*pierwszy].nazwa))
+                    pierwszy = i;
+            if (!pierwszy) {
+                core::SOUND(300, 1);
+                continue;
+            }
+            szukane = nowe;
+            kolumna = 1;
+            na_pozycje = *pierwszy;
+            continue;
+        }
+        szukane.clear();
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 4)) % 5;
             start = 1;
@@ -358,8 +492,17 @@ void GR_STAT(Asortyment& a, const std::string& okres, const sys::Date& od, const
         }
         if (wb.pozycja == 0) return;
         start = wb.pozycja;
-        if (a.koszty) continue;
         const auto& slot = a.sloty[static_cast<std::size_t>(wb.pozycja - 1)];
+        if (a.koszty) {
+            // The goods of a cost kind: each item with its issues of this kind.
+            Asortyment rodzaj;
+            rodzaj.koszty = true;
+            rodzaj.pozycje = slot.towary;
+            std::vector<std::size_t> wszystkie(rodzaj.pozycje.size());
+            for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
+            AS(rodzaj, wszystkie, " " + ALLTRIM(slot.nazwa) + " " + okres + " ", od, do_);
+            continue;
+        }
         AS(a, slot.pozycje, " " + ALLTRIM(slot.nazwa) + " ", od, do_);
     }
 }

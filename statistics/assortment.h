@@ -26,6 +26,8 @@ struct SlotAsortymentu {
     core::Decimal druga{0, 2};    // margin (sales) or purchase value (costs)
     core::Decimal udzial{0, 6};   // share of the total value, unrounded (sales)
     std::vector<std::size_t> pozycje;  // the result rows that feed it
+    // Costs: the items with only their issues filed under this kind.
+    std::vector<PozycjaAsortymentu> towary;
 };
 
 struct Asortyment {
@@ -46,8 +48,15 @@ struct Asortyment {
 // table cannot be opened.
 std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, const sys::Date& do_);
 
+// The item list's code search: a text of up to 5 characters is a goods
+// code (its number, however the tree aligns or pads it), a longer one a
+// barcode of the shop's KODY (leading zeros aside) turned into its goods
+// code. The index into `pozycje` of that item, or nothing.
+std::optional<std::size_t> szukaj_pozycji(const std::vector<PozycjaAsortymentu>& pozycje, const std::string& wpisany);
+
 // ASORT_SP("A") and ASORT_SP("K"): the item list (AS, TOWAR_DNI) and the
-// summary (GR_STAT, A_G); the costs first offer the cost documents.
+// summary (GR_STAT, A_G); the costs first offer the cost documents. Enter
+// on a cost kind lists the items with their issues of that kind.
 void ASORT_SP(std::string_view rodzaj);
 
 }  // namespace torva::statistics

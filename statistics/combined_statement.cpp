@@ -75,51 +75,82 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                 dos = tab.otworz(core::ROZNICE() + "DOSTAWCA", "ZB_DOSTAWCA", false);
                 if (!dos) return false;
             }
-            xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT, false);
+            xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
             xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA, false);
             if (!ob || !ma) return false;
-            // The column of a card (groups) or of a counterpart (suppliers).
-            std::unordered_map<std::string, std::size_t> kolumna;
+            // The column of each chosen card (groups) or counterpart code
+            // (suppliers), the key as the turnover holds it.
+            std::vector<std::pair<std::string, std::size_t>> kolumny;
             if (dostawcy) {
                 const int f_s2 = dos->field_or_throw("SKROT_2"), f_s = dos->field_or_throw("SKROT");
+                const std::size_t szer = ob->fields()[static_cast<std::size_t>(ob->field_or_throw("TRESC"))].length;
                 stock::Polozenie pol(*dos);
                 dos->set_order(0);
                 for (dos->go_top(); !dos->eof(); dos->skip())
                     for (std::size_t i = 0; i < wybrane.size(); ++i)
-                        if (!dos->deleted() && ALLTRIM(dos->raw(f_s2)) == ALLTRIM(wybrane[i]))
-                            kolumna.emplace(std::string(dos->raw(f_s)), i);
+                        if (!dos->deleted() && ALLTRIM(dos->raw(f_s2)) == ALLTRIM(wybrane[i])) {
+                            std::string k = pad_right(std::string(dos->raw(f_s)), szer).substr(0, szer);
+                            if (std::none_of(kolumny.begin(), kolumny.end(), [&](const auto& x) { return x.first == k; }))
+                                kolumny.emplace_back(std::move(k), i);
+                        }
             } else {
                 const int f_kod = ma->field_or_throw("KOD"), f_num = ma->field_or_throw("NUMER");
+                std::vector<std::string> grupy;
+                for (const auto& g : wybrane) grupy.push_back(grupa_liczba(g));
                 stock::Polozenie pol(*ma);
                 ma->set_order(0);
-                for (ma->go_top(); !ma->eof(); ma->skip())
-                    for (std::size_t i = 0; i < wybrane.size(); ++i)
-                        if (!ma->deleted() && grupa_liczba(ma->raw(f_num)) == grupa_liczba(wybrane[i]))
-                            kolumna.emplace(std::string(ma->raw(f_kod)), i);
+                for (ma->go_top(); !ma->eof(); ma->skip()) {
+                    if (ma->deleted()) continue;
+                    const std::string g = grupa_liczba(ma->raw(f_num));
+                    for (std::size_t i = 0; i < grupy.size(); ++i)
+                        if (g == grupy[i]) {
+                            kolumny.emplace_back(std::string(ma->raw(f_kod)), i);
+                            break;
+                        }
+                }
             }
-            if (!kolumna.empty()) {
+            if (!kolumny.empty()) {
                 const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_ro = ob->field_or_throw("RO"),
                           f_t = ob->field_or_throw("TRESC"), f_il = ob->field_or_throw("ILOSC"),
                           f_cd = ob->field_or_throw("CENA_D"), f_roz = ob->field_index("ROZNICA");
-                stock::Polozenie pol(*ob);
-                ob->set_order(0);
-                for (ob->go_top(); !ob->eof(); ob->skip()) {
-                    ++z.wierszy_obrotu;
+                const int f_klucz = dostawcy ? f_t : f_kod;
+                // One turnover row of the period: its value into its column.
+                auto dodaj = [&](std::size_t kolumna) {
                     const std::string_view t = ob->raw(f_t);
-                    if (!dostawcy && t != "VEDUV") continue;
-                    const std::string_view d = ob->raw(f_d);
-                    if (d < d_od || d > d_do) continue;
-                    const auto it = kolumna.find(std::string(dostawcy ? t : ob->raw(f_kod)));
-                    if (it == kolumna.end()) continue;
+                    if (!dostawcy && t != "VEDUV") return;
                     Decimal v = (Decimal::from_field(*ob, f_il) * Decimal::from_field(*ob, f_cd)).rounded(2);
                     if (dostawcy) {
                         const std::string_view ro = ob->raw(f_ro);
                         if (ro == "r" || ro == "R") v = -v;
-                        else if (ro != "p" && ro != "P") continue;
+                        else if (ro != "p" && ro != "P") return;
                     } else if (f_roz >= 0) {
                         v += Decimal::from_field(*ob, f_roz);
                     }
-                    w.wartosci[it->second] += v;
+                    w.wartosci[kolumna] += v;
+                };
+                stock::Polozenie pol(*ob);
+                ob->clear_scope();
+                if (ob->set_order(dostawcy ? r.SS : r.OBROT)) {
+                    // Each card's (counterpart's) rows from the start date on,
+                    // in the order of code (counterpart) and date.
+                    for (const auto& [klucz, kolumna] : kolumny) {
+                        for (ob->seek(klucz + d_od, true); !ob->eof(); ob->skip()) {
+                            ++z.wierszy_obrotu;
+                            if (ob->raw(f_klucz) != klucz || ob->raw(f_d) > d_do) break;
+                            dodaj(kolumna);
+                        }
+                    }
+                } else {
+                    // Without the order: every row of the turnover.
+                    std::unordered_map<std::string, std::size_t> kolumna(kolumny.begin(), kolumny.end());
+                    ob->set_order(0);
+                    for (ob->go_top(); !ob->eof(); ob->skip()) {
+                        ++z.wierszy_obrotu;
+                        const std::string_view d = ob->raw(f_d);
+                        if (d < d_od || d > d_do) continue;
+                        const auto it = kolumna.find(std::string(ob->raw(f_klucz)));
+                        if (it != kolumna.end()) dodaj(it->second);
+                    }
                 }
             }
         }

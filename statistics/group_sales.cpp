@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
 #include "statistics/station_table.h"
+#include "statistics/turnover_view.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
 #include "stock/table_place.h"
@@ -276,6 +277,7 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
         }
         if (wb.pozycja == 0) return;
         start = wb.pozycja;
+        obrot_skrocony_karty(towary[static_cast<std::size_t>(wb.pozycja - 1)].kod);
     }
 }
 

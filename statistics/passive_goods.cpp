@@ -9,6 +9,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
+#include "statistics/turnover_view.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
 #include "sys/mazovia.h"
@@ -159,7 +160,7 @@ std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
     const std::string granica = sys::today().plus_days(-dni).text();
     // Each card's latest positive receipt and stocktaking row.
     struct Dostawy {
-        std::string przychod, spis;
+        std::string przychod, spis, spis_dowolny;  // the last of any quantity
     };
     std::unordered_map<std::string, Dostawy> dostawy;
     {
@@ -170,8 +171,10 @@ std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
         for (ob->go_top(); !ob->eof(); ob->skip()) {
             const std::string_view ro = ob->raw(f_ro);
             const bool przychod = ro == "p" || ro == "P", spis = ro == "s" || ro == "S";
-            if ((!przychod && !spis) || Decimal::from_field(*ob, f_il).sign() <= 0) continue;
+            if (!przychod && !spis) continue;
             Dostawy& d = dostawy[std::string(ob->raw(f_kod))];
+            if (spis && ob->raw(f_d) > d.spis_dowolny) d.spis_dowolny = std::string(ob->raw(f_d));
+            if (Decimal::from_field(*ob, f_il).sign() <= 0) continue;
             std::string& cel = przychod ? d.przychod : d.spis;
             if (ob->raw(f_d) > cel) cel = std::string(ob->raw(f_d));
         }
@@ -210,7 +213,7 @@ std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
             KartaWolna k = karta_wolna(*ma, p);
             k.dni = dni_od(ma->text(p.oo));
             const Dostawy& d = dostawy[std::string(ma->raw(p.kod))];
-            k.data_dost = d.przychod.empty() ? d.spis : d.przychod;
+            k.data_dost = d.przychod.empty() ? d.spis_dowolny : d.przychod;
             po_kluczu[uklad == 2 ? k.dostawca : pad_left(ALLTRIM(k.numer), 3)].push_back(std::move(k));
         }
         ma->drop_temporary_order();
@@ -284,6 +287,54 @@ std::string wiersz_karty(const KartaWolna& k, bool bez_sprzedazy_) {
            k.cena.str(9, 2) + kKrB + k.wartosc.str(11, 2) + kKrB + pad_left(dni, 9);
 }
 
+// H_HHH: the passive cards of a row that never had an operation; Enter
+// opens a card's short turnover view, F2 prints them with the date of the
+// last delivery.
+void H_HHH(const GrupaWolnych& g) {
+    std::vector<const KartaWolna*> karty;
+    std::vector<std::string> h;
+    Decimal suma{0, 2};
+    for (const auto& k : g.karty)
+        if (k.dni < 0) {
+            karty.push_back(&k);
+            h.push_back(pad_right(k.nazwa, 30).substr(0, 30) + kKrB + stan_pokaz(k.stan) + kKrB + k.cena.str(9, 2) + kKrB +
+                        k.wartosc.str(11, 2));
+            suma += k.wartosc;
+        }
+    if (h.empty()) {
+        core::KOMUNIK({B("Brak takich kartotek")});
+        return;
+    }
+    auto& s = console::console().screen();
+    int start = 1;
+    for (;;) {
+        s.put(20, 8, pad_right("RAZEM", 41) + kKrB + suma.str(11, 2), console::parse_colour("GR+/N"));
+        const auto wb = stock::lista(4, 6, 19, 74, B("            NAZWA              │      STAN│     CENA│    WARTOŚĆ"_mz), h,
+                                     B("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"_mz),
+                                     {key::F2}, start);
+        if (wb.klawisz == key::F2) {
+            std::vector<std::string> w;
+            for (const KartaWolna* k : karty)
+                w.push_back(pad_left(ALLTRIM(k->kod), 5) + kKrB + pad_right(k->nazwa, 30).substr(0, 30) + kKrB +
+                            k->stan.str(10, 3) + kKrB + k->cena.str(9, 2) + kKrB + k->wartosc.str(11, 2) + kKrB +
+                            stock::data_pokaz(k->data_dost));
+            core::TabelaDoDruku d;
+            d.naglowek = {{"Z"}, {ALLTRIM(g.nazwa)}};
+            d.tytul = B("TOWARY BEZ SPRZEDAŻY"_mz);
+            d.wierszy_na_stronie = 60;
+            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {B("ILOŚĆ"_mz)}, {"CENA"}, {B("WARTOŚĆ"_mz)}, {"DATA DOST"}};
+            d.wiersze = w;
+            d.sumy = {{"RAZEM", "", "", suma.str(11, 2)}};
+            core::DRUKUJ_TAB(d);
+            continue;
+        }
+        if (wb.pozycja == 0) break;
+        start = wb.pozycja;
+        obrot_skrocony_karty(karty[static_cast<std::size_t>(wb.pozycja - 1)]->kod);
+    }
+    s.put(20, 8, std::string(60, ' '), console::parse_colour("W/N"));
+}
+
 // The cards of a group: BEZ_SP_TOWAR (goods without sales) or F_BIERNE.
 void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
     std::vector<std::string> w;
@@ -309,24 +360,14 @@ void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
             continue;
         }
         if (wb.klawisz == key::F9) {
-            // H_HHH: the cards that never had an operation.
-            std::vector<std::string> h;
-            Decimal suma{0, 2};
-            for (const auto& k : g.karty)
-                if (k.dni < 0) {
-                    h.push_back(pad_right(k.nazwa, 30).substr(0, 30) + kKrB + stan_pokaz(k.stan) + kKrB + k.cena.str(9, 2) +
-                                kKrB + k.wartosc.str(11, 2));
-                    suma += k.wartosc;
-                }
-            if (h.empty()) core::KOMUNIK({B("Brak takich kartotek")});
-            else
-                stock::lista(4, 6, 19, 74, B("            NAZWA              │      STAN│     CENA│    WARTOŚĆ"_mz), h,
-                             B("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"_mz));
+            H_HHH(g);
             continue;
         }
         if (wb.pozycja == 0) return;
         start = wb.pozycja;
-        obroty_karty(g.karty[static_cast<std::size_t>(wb.pozycja - 1)]);
+        const KartaWolna& k = g.karty[static_cast<std::size_t>(wb.pozycja - 1)];
+        if (bez_sprzedazy_) obroty_karty(k);
+        else obrot_skrocony_karty(k.kod);
     }
 }
 

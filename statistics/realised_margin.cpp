@@ -2,6 +2,7 @@
 
 #include "statistics/choosers.h"
 #include "statistics/station_table.h"
+#include "statistics/turnover_view.h"
 
 #include "catalogue/prices.h"
 #include "console/console.h"
@@ -183,6 +184,21 @@ std::string okres_tekst(const sys::Date& od, const sys::Date& do_) {
     return stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
 }
 
+// The barcodes of the current shop's cards by their trimmed code.
+std::unordered_map<std::string, std::string> kody_kasowe() {
+    std::unordered_map<std::string, std::string> w;
+    const auto& r = core::rs();
+    stock::TabeleAnalizy tab;
+    xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+    if (!ma) return w;
+    stock::Polozenie pol(*ma);
+    ma->set_order(0);
+    const int f_kod = ma->field_or_throw("KOD"), f_kk = ma->field_or_throw("KOD_KASA");
+    for (ma->go_top(); !ma->eof(); ma->skip())
+        if (!ma->deleted()) w.emplace(ALLTRIM(ma->raw(f_kod)), ALLTRIM(ma->raw(f_kk)));
+    return w;
+}
+
 // MARZA_ASO: the items of a line (or of one breakdown line), shares against
 // the reference margin; P_MARZA sorts them, F2 prints.
 void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, const Decimal& odniesienie,
@@ -196,6 +212,9 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
                kKreska + p.marza.str(10, 2) + kKreska + Decimal::divide(p.marza * kSto, p.sprzedaz, 2).str(7, 2) + kKreska +
                Decimal::divide(p.marza * kSto, odniesienie, 2).str(7, 2);
     };
+    const auto kody = kody_kasowe();
+    auto& ekran = console::console().screen();
+    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     int kolumna = 0, start = 1;
     for (;;) {
         std::stable_sort(pozycje.begin(), pozycje.end(), [&](const PozycjaMarzy& a, const PozycjaMarzy& b) {
@@ -214,7 +233,27 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
         const auto wb = stock::lista(2, 1, 21, 78,
                                      S("NAZWA                       ILOŚĆ     SPRZEDAŻ     MARŻA   %MARŻY  UDZIAŁ"_mz), w,
                                      S("ENTER:Ta kartoteka :→:Przesuń w prawo :←:Przesuń w lewo:F2:Wydruk zest.:F10:Koniec"_mz),
-                                     {key::Left, key::Right, key::F2}, start);
+                                     {key::Left, key::Right, key::F2}, start, [&](int p) {
+                                         // The position, the item's codes and the sums of lines 1 to p.
+                                         const PozycjaMarzy& x = pozycje[static_cast<std::size_t>(p - 1)];
+                                         std::string t = " " + std::to_string(p) + "/" + std::to_string(pozycje.size()) +
+                                                         "  " + ALLTRIM(x.kod);
+                                         const auto k = kody.find(ALLTRIM(x.kod));
+                                         if (k != kody.end() && k->second.size() > 7) t += "  " + k->second;
+                                         Decimal il{0, 3}, sp{0, 2}, mr{0, 2};
+                                         for (int i = 0; i < p; ++i) {
+                                             il += pozycje[static_cast<std::size_t>(i)].ilosc;
+                                             sp += pozycje[static_cast<std::size_t>(i)].sprzedaz;
+                                             mr += pozycje[static_cast<std::size_t>(i)].marza;
+                                         }
+                                         ekran.put(22, 1, pad_right(t, 78), console::parse_colour("W+/N"));
+                                         ekran.put(23, 1,
+                                                   pad_right(S("RAZEM DO POZYCJI ") + std::to_string(p), 26) + kKreska +
+                                                       il.str(10, 3) + kKreska + sp.str(11, 2) + kKreska + mr.str(10, 2) +
+                                                       kKreska + Decimal::divide(mr * kSto, sp, 2).str(7, 2) + kKreska +
+                                                       Decimal::divide(mr * kSto, odniesienie, 2).str(7, 2),
+                                                   console::parse_colour("W+/N"));
+                                     });
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 5)) % 6;
             start = 1;
@@ -232,8 +271,12 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
             core::DRUKUJ_TAB(d);
             continue;
         }
-        if (wb.pozycja == 0) return;
+        if (wb.pozycja == 0) {
+            core::REST_EK(zapis);
+            return;
+        }
         start = wb.pozycja;
+        obrot_skrocony_karty(pozycje[static_cast<std::size_t>(wb.pozycja - 1)].kod);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/date_dialog.h"
 #include "core/dates.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -218,6 +219,67 @@ void losy(const std::vector<ParagonPromocji>& p, const sys::Date& dzien) {
 
 }  // namespace
 
+namespace {
+
+// ZMIENIAJ_DATE: the day at (wiersz, kolumna) with its weekday beside it
+// (red for a free day): digits overwrite it, "+" and "-" move it by a day
+// (not past today); Enter takes it, Esc or F10 leave.
+bool ZMIENIAJ_DATE(int wiersz, int kolumna, sys::Date& dzien) {
+    auto& con = console::console();
+    auto& s = con.screen();
+    core::Date d = core::STOD(dzien.text()).value_or(core::Date{});
+    std::string tekst = core::data_tekst(d);
+    const auto rysuj = [&] {
+        s.put(wiersz, kolumna, tekst, console::parse_colour("N/W"));
+        const auto t = core::data_z_tekstu(tekst);
+        std::string nazwa;
+        bool wolny = false;
+        if (t) {
+            const unsigned w = std::chrono::weekday{std::chrono::sys_days{*t}}.c_encoding();
+            nazwa = core::DNI_T()[w];
+            wolny = core::dzien_wolny(*t);
+        }
+        s.put(wiersz, kolumna + 11, pad_right(nazwa, 12), console::parse_colour(wolny ? "W+/R" : "W+/B"));
+    };
+    int pos = 0;
+    console::EntryCursor kursor;
+    for (;;) {
+        rysuj();
+        s.set_cursor(wiersz, kolumna + pos);
+        kursor.show();
+        const int k = core::INKEY_TRAP(0);
+        if (k == '+' || k == '-') {
+            const auto t = core::data_z_tekstu(tekst);
+            const auto dzis = core::STOD(sys::today().text());
+            const auto nowa = t && dzis ? core::krok_daty(static_cast<char>(k), *t, *dzis, std::nullopt, false) : std::nullopt;
+            if (nowa) tekst = core::data_tekst(*nowa);
+            else core::SOUND(1000, 1);
+        } else if (k >= '0' && k <= '9') {
+            tekst[static_cast<std::size_t>(pos)] = static_cast<char>(k);
+            do ++pos;
+            while (pos < 10 && tekst[static_cast<std::size_t>(pos)] == '.');
+            if (pos >= 10) pos = 0;
+        } else if (k == key::Left || k == key::Right) {
+            const int krok = k == key::Left ? -1 : 1;
+            do pos = (pos + krok + 10) % 10;
+            while (tekst[static_cast<std::size_t>(pos)] == '.');
+        } else if (k == key::Enter) {
+            const auto t = core::data_z_tekstu(tekst);
+            const auto nowy = t ? sys::Date::parse(core::DTOS(*t)) : std::nullopt;
+            if (!nowy) {
+                core::SOUND(1000, 1);
+                continue;
+            }
+            dzien = *nowy;
+            return true;
+        } else if (k == key::Esc || k == key::F10) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
 void PROMOCJE() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     core::SROD(0, P(" (48) TYPOWANIE PARAGONÓW DO PROMOCJI "_mz));
@@ -225,11 +287,15 @@ void PROMOCJE() {
     sys::Date dzien = sys::today();
     std::int64_t limit = 0;
     {
-        // ZMIENIAJ_DATE: the day and the lower limit (not included).
+        // The day ("+" and "-" move it) and the lower limit (not included).
         s.put(4, 20, P(" Z DNIA "), console::parse_colour("W+/B"));
         s.put(5, 20, P("POWYŻEJ KWOTY "_mz), console::parse_colour("W+/B"));
-        std::vector<console::Field> f{console::Field::day(4, 28, dzien), console::Field::numeric(5, 34, limit, 2, "99999.99")};
-        if (!console::read_form(f).saved || dzien.empty()) {
+        core::SavedArea pod = core::PODPO(P(" +:Zwiększa datę o 1 dzień :-:Zmniejsza datę o 1 dzień :F10:Rezygnacja i powrót"_mz),
+                                          true, true);
+        const bool dzien_wziety = ZMIENIAJ_DATE(4, 28, dzien);
+        core::REST_EK(pod);
+        std::vector<console::Field> f{console::Field::numeric(5, 34, limit, 2, "99999.99")};
+        if (!dzien_wziety || !console::read_form(f).saved || dzien.empty()) {
             core::REST_EK(zapis);
             return;
         }

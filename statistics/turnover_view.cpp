@@ -89,7 +89,9 @@ std::vector<RuchKarty> ruchy_karty(const std::string& kod) {
     t->clear_scope();
     if (!t->set_order(r.OBROT)) t->set_order(1);
     const int f_kod = t->field_or_throw("KOD");
-    const std::string klucz = core::pad_left(core::ALLTRIM(kod), 5);
+    // The code as the card holds it (the turnover holds it the same way);
+    // a shorter text right-aligned.
+    const std::string klucz = kod.size() == 5 ? kod : core::pad_left(core::ALLTRIM(kod), 5);
     for (bool jest = t->seek(klucz, true); jest && !t->eof() && t->raw(f_kod) == klucz; t->skip()) {
         if (t->deleted()) continue;
         RuchKarty m;
@@ -208,6 +210,29 @@ void OBROT_SKROCONY() {
         }
     }
     wa.select(bylo);
+}
+
+void obrot_skrocony_karty(const std::string& kod) {
+    const auto& r = core::rs();
+    stock::TabeleAnalizy tab;
+    xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+    xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
+    if (!ma || !ob) return;
+    StanObrotu stan(*ma);
+    ma->clear_scope();
+    ma->set_order(0);
+    const int f_kod = ma->field_or_throw("KOD");
+    const std::string szukany = core::ALLTRIM(kod);
+    bool jest = false;
+    for (ma->go_top(); !ma->eof() && !jest; ) {
+        jest = !ma->deleted() && core::ALLTRIM(ma->raw(f_kod)) == szukany;
+        if (!jest) ma->skip();
+    }
+    if (!jest) {
+        core::KOMUNIK({"Brak kartoteki", "o kodzie \"" + szukany + "\""});
+        return;
+    }
+    OBROT_SKROCONY();
 }
 
 }  // namespace torva::statistics

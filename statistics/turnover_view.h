@@ -48,4 +48,10 @@ private:
 // no row to show.
 void OBROT_SKROCONY();
 
+// The view of the current shop's card `kod` (as the card holds it) from a
+// report's goods list: the shop's goods cards and turnover are opened for it
+// when they are not open, and closed again. "Brak kartoteki" when no card
+// has that code.
+void obrot_skrocony_karty(const std::string& kod);
+
 }  // namespace torva::statistics

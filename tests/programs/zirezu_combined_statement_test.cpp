@@ -2,6 +2,8 @@
 // 20) over the whole shop list.
 #include "tests/programs/zirezu_fixture.h"
 
+#include "store/upgrades.h"
+
 namespace torva::zirezu::testing {
 namespace {
 
@@ -49,6 +51,17 @@ protected:
         ruch(1, "    1", "20240303", "r", "HURT ", "15", "2.00");
         ruch(2, "   11", "20240303", "p", "HRT2 ", "5", "1.00");
         ruch(2, "   11", "20240303", "p", "HURT ", "7", "1.00");
+        // The turnover as the shop indexing leaves it, its rows in.
+        const store::TableSpec* spec = store::find_table(store::Home::Shop, "OB{n}");
+        ASSERT_NE(spec, nullptr);
+        for (const auto& s : chain_.shops) {
+            const auto dom = dir_ / ("S_" + std::to_string(s.number));
+            store::upgrade_table(dom, *spec, store::Stage::Indexing, chain_, s);
+            auto t = xbase::Table::open(store::table_file(dom, *spec, s.number), {.shared = false}).table;
+            ASSERT_TRUE(t);
+            store::build_tags(*t, store::tags(*spec, store::Stage::Indexing, s));
+            t->close();
+        }
     }
     void karta(int sklep, const char* kod, const char* nazwa, const char* grupa) {
         dopisz("S_" + std::to_string(sklep) + "/MA" + std::to_string(sklep) + ".DBF",
@@ -104,6 +117,25 @@ TEST_F(ZirezuZbiorczo, ChosenSupplierWithReturns) {
     EXPECT_NE(lista.find(" DOSTAWY 2024.03.01 - 2024.03.31 "), std::string::npos) << lista;
     EXPECT_NE(lista.find("SKL01│        -10.00│"), std::string::npos) << lista;
     EXPECT_NE(lista.find("SKL02│          5.00│"), std::string::npos) << lista;
+}
+
+// Without its orders (an index file gone) a shop's turnover is read
+// whole, with the same figures.
+TEST_F(ZirezuZbiorczo, ATurnoverWithoutItsOrders) {
+    fs::remove(dir_ / "S_1" / "OB1.CDX");
+    std::string grupy, dostawcy;
+    klawisze()
+        .parse("{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Down}{Down}{Enter}{wait 1}{F2}{wait 1}2024030120240331{wait 1}")
+        .then([&] { grupy = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 20);
+    EXPECT_NE(grupy.find("SKL01│         29.00│         10.00│"), std::string::npos) << grupy;
+    klawisze()
+        .parse("{wait 1}{Down}{Enter}{wait 1}{Enter}{wait 1}{F2}{wait 1}2024030120240331{wait 1}")
+        .then([&] { dostawcy = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 20);
+    EXPECT_NE(dostawcy.find("SKL01│        -10.00│"), std::string::npos) << dostawcy;
 }
 
 // A fifth choice is refused; nothing chosen says so.

@@ -55,6 +55,17 @@ protected:
                                {"VAT", vat},
                                {"ROZNICA", roznica}});
     }
+    // The shop's turnover as the shop indexing leaves it, its rows in (the
+    // rows above are written past its orders).
+    void indeks_obrotow() {
+        const store::TableSpec* spec = store::find_table(store::Home::Shop, "OB{n}");
+        ASSERT_NE(spec, nullptr);
+        store::upgrade_table(dir_ / "S_1", *spec, store::Stage::Indexing, chain_, chain_.shops[0]);
+        auto t = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {.shared = false}).table;
+        ASSERT_TRUE(t);
+        store::build_tags(*t, store::tags(*spec, store::Stage::Indexing, chain_.shops[0]));
+        t->close();
+    }
     store::Chain chain_;
 };
 
@@ -143,6 +154,36 @@ TEST_F(ZirezuMarza, OneGroupLeavesTheSharesEmpty) {
               std::string::npos)
         << grupy;
     EXPECT_NE(grupy.find("│       20.00│100.00│       3.52│ 17.60│100.00"), std::string::npos) << grupy;
+}
+
+// The item list under a summary line: the position, the item's code and
+// its barcode, the sums down to the item; Enter opens the card's short
+// turnover view, here of a card whose code the tree holds left-aligned.
+// POR: 2 x 5.00 = 10.00, cost 8.00, VAT 23 of 10.00 = 1.87, margin 0.13.
+TEST_F(ZirezuMarza, ItemListCodesAndTheCardsTurnover) {
+    dopisz("S_1/MA1.DBF", {{"KOD", "7    "}, {"NAZWA", "POR"}, {"NUMER", "  3"}, {"DOSTAWCA", "HURT "},
+                           {"KOD_KASA", "5901234567890"}});
+    ruch("7    ", "20240320", "r", "VEDUV", "2", "5.00", "4.00");
+    ruch("7    ", "20240325", "p", "HURT ", "6", "5.00", "4.00");
+    std::string towary, widok;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}{F2}{wait 1}{Down}{Down}{Enter}{wait 1}")
+        .then([&] { towary = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { widok = ekran(); })
+        .parse("{Esc}{wait 1}{F10}{wait 1}{F10}");
+    indeks_obrotow();
+    wykonaj(podmenu(6), 8);
+    EXPECT_NE(towary.find("POR                       │     2.000│      10.00│      0.13│   1.30│ 100.00"), std::string::npos)
+        << towary;
+    EXPECT_NE(towary.find(" 1/1  7  5901234567890"), std::string::npos) << towary;
+    EXPECT_NE(towary.find("RAZEM DO POZYCJI 1        │     2.000│      10.00│      0.13│   1.30│ 100.00"),
+              std::string::npos)
+        << towary;
+    EXPECT_NE(widok.find(" POR "), std::string::npos) << widok;
+    EXPECT_NE(widok.find("│2024.03.20│          │         │     2.000│     5.00"), std::string::npos) << widok;
+    EXPECT_NE(widok.find("│2024.03.25│     6.000│     4.00│"), std::string::npos) << widok;
+    EXPECT_TRUE(klawisze().empty());
 }
 
 // A scratch table that cannot be made ends the report before its list.
@@ -328,6 +369,20 @@ TEST_F(ZirezuSprzedazGrup, ByGroups) {
     EXPECT_EQ(towary.find("SER "), std::string::npos) << towary;
 }
 
+// Enter on an item of a row's goods opens the card's short turnover view.
+TEST_F(ZirezuSprzedazGrup, AnItemOpensTheCardsTurnover) {
+    std::string widok;
+    klawisze()
+        .parse("{wait 1}2024030120240331{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}")
+        .then([&] { widok = ekran(); })
+        .parse("{Esc}{wait 1}{F10}{wait 1}{F10}");
+    indeks_obrotow();
+    wykonaj(podmenu(6), 5);
+    EXPECT_NE(widok.find(" MLEKO "), std::string::npos) << widok;
+    EXPECT_NE(widok.find("│2024.03.05│          │         │    10.000│     3.00"), std::string::npos) << widok;
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // Suppliers: sorted by sales the positions are renumbered; producers keep
 // theirs; a name fragment keeps the group layout and shows in the title.
 TEST_F(ZirezuSprzedazGrup, SuppliersProducersAndAFragment) {
@@ -472,6 +527,86 @@ TEST_F(ZirezuAsortyment, IssuesToCostsByKindAndByDocument) {
     EXPECT_NE(pozycje.find("MLEKO                         │     2.000│     2.00│     3.00"), std::string::npos) << pozycje;
 }
 
+// The item list's search. A digit opens the code field: up to 5 characters
+// a goods code however the tree writes it (right-aligned, zero-padded,
+// left-aligned), a longer one a barcode of KODY (left- or right-aligned,
+// zero-padded or not); the list restarts at the item, and Enter shows its
+// days. A code that no listed item has (or a card left out, as the
+// packaging card) is "Brak kartoteki". A letter searches by name; a letter
+// that matches nothing is not taken.
+TEST_F(ZirezuAsortyment, TheItemListFindsByCodeBarcodeAndName) {
+    dopisz("S_1/MA1.DBF", {{"KOD", "00012"}, {"NAZWA", "SER ZOLTY"}, {"NUMER", "  1"}, {"VAT", "23"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "123  "}, {"NAZWA", "POR"}, {"NUMER", "  2"}, {"VAT", " 8"}});
+    ruch("00012", "20240321", "r", "VEDUV", "1", "20.00", "15.00");
+    ruch("123  ", "20240322", "r", "VEDUV", "3", "1.00", "0.50", " 8");
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "   12"}, {"KOD_K", "5901234567890"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "123  "}, {"KOD_K", "     40123455"}});
+    struct {
+        const char* klawisze;
+        const char* widac;
+    } przypadki[] = {
+        {"1{Enter}", "2024.03.05│"},          // "    1" MLEKO
+        {"12{Enter}", "2024.03.21│"},         // "00012"
+        {"00123{Enter}", "2024.03.22│"},      // "123  "
+        {"5901234567890", "2024.03.21│"},     // a full field ends by itself
+        {"40123455{Enter}", "2024.03.22│"},   // right-aligned in KODY
+        {"0000040123455", "2024.03.22│"},     // the same barcode zero-padded
+        {"se{Enter}", "2024.03.07│"},         // "SER" before "SER ZOLTY"
+        {"SER {Enter}", "2024.03.21│"},
+        {"SX{Enter}", "2024.03.07│"},         // X not taken
+        {"po{Enter}", "2024.03.22│"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.klawisze);
+        std::string dni;
+        klawisze()
+            .parse("{wait 1}2024030120240331{wait 1}")
+            .parse(p.klawisze)
+            .parse("{wait 1}{Enter}{wait 1}")
+            .then([&] { dni = ekran(); })
+            .parse("{F10}{wait 1}{F10}{wait 1}{F10}");
+        wykonaj(podmenu(6), 4);
+        EXPECT_NE(dni.find(p.widac), std::string::npos) << dni;
+        EXPECT_TRUE(klawisze().empty());
+    }
+    struct {
+        const char* klawisze;
+        const char* kod;
+    } nieznane[] = {{"77{Enter}", "77"}, {"2{Enter}", "2"}, {"5901234567891", "5901234567891"}};
+    for (const auto& [wpisz, kod] : nieznane) {
+        SCOPED_TRACE(kod);
+        std::string komunikat;
+        klawisze()
+            .parse("{wait 1}2024030120240331{wait 1}")
+            .parse(wpisz)
+            .parse("{wait 1}")
+            .then([&] { komunikat = ekran(); })
+            .parse("{Enter}{wait 1}{F10}{wait 1}{F10}");
+        wykonaj(podmenu(6), 4);
+        EXPECT_NE(komunikat.find("Brak kartoteki"), std::string::npos) << komunikat;
+        EXPECT_NE(komunikat.find(std::string("o kodzie \"") + kod + "\""), std::string::npos) << komunikat;
+        EXPECT_TRUE(klawisze().empty());
+    }
+}
+
+// Enter on a cost kind lists its goods with only their issues of that kind:
+// MLEKO went to REPREZENTACJA with 2 pieces (4.00, 6.00) and to MATERIALY
+// with 1; CHLEB to no kind.
+TEST_F(ZirezuAsortyment, TheGoodsOfACostKind) {
+    std::string rodzaj;
+    klawisze()
+        .parse("{wait 1}{Enter}{wait 1}2024030120240331{wait 1}{F10}{wait 1}{Down}{Down}{Enter}{wait 1}")
+        .then([&] { rodzaj = ekran(); })
+        .parse("{F10}{wait 1}{F10}");
+    wykonaj(podmenu(6), 14);
+    EXPECT_NE(rodzaj.find("REPREZENTACJA"), std::string::npos) << rodzaj;
+    EXPECT_NE(rodzaj.find("    1│MLEKO                         │     2.000│       4.00│       6.00"), std::string::npos)
+        << rodzaj;
+    EXPECT_EQ(rodzaj.find("CHLEB"), std::string::npos) << rodzaj;
+    EXPECT_NE(rodzaj.find("│       4.00│       6.00"), std::string::npos) << rodzaj;
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // Settings item 4: a new kind needs a name and an account of 3 to 5 digits
 // beginning with 4; an accepted fourth kind becomes record 4.
 TEST_F(ZirezuObroty, CostKindRegister) {
@@ -556,6 +691,31 @@ TEST_F(ZirezuWolne, PassiveGoodsByGroups) {
         << karty;
 }
 
+// Enter on a passive card opens its short turnover view; F9 lists the
+// row's cards that never had an operation (PIWO, not the packaging card
+// with an old one), whose Enter finds no turnover.
+TEST_F(ZirezuWolne, PassiveCardsTurnoverAndThoseNeverMoved) {
+    std::string widok, bez_ruchu, brak;
+    klawisze()
+        .parse("{wait 1}30{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}")
+        .then([&] { widok = ekran(); })
+        .parse("{Esc}{wait 1}{F10}{wait 1}{Down}{Enter}{wait 1}{F9}{wait 1}")
+        .then([&] { bez_ruchu = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] { brak = ekran(); })
+        .parse("{Enter}{wait 1}{F10}{wait 1}{F10}{wait 1}{F10}");
+    indeks_obrotow();
+    wykonaj(podmenu(6), 10);
+    EXPECT_NE(widok.find(" MLEKO "), std::string::npos) << widok;
+    EXPECT_NE(widok.find("│    20.000│"), std::string::npos) << widok;
+    EXPECT_NE(widok.find("│    10.000│     2.00"), std::string::npos) << widok;
+    EXPECT_NE(bez_ruchu.find("PIWO                          │     1    │    60.00│      60.00"), std::string::npos)
+        << bez_ruchu;
+    EXPECT_EQ(bez_ruchu.find("KAUCJA                        │"), std::string::npos) << bez_ruchu;
+    EXPECT_NE(brak.find("Brak obrotów tej kartoteki"), std::string::npos) << brak;
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // The shop browser's selection 14: MLEKO last sold 40 days back, SER and
 // PIWO never sold with an old or no last operation ("BEZ S"); CHLEB never
 // sold but was delivered yesterday, the packaging card has a goods kind.
@@ -599,7 +759,7 @@ TEST_F(ZirezuObroty, PromotionReceipts) {
     linia("20240304", "2", "   9", "5900000000007", "100.00");
     std::string lista, wg_kwot, paragon;
     klawisze()
-        .parse("{wait 1}202403050005000{wait 1}")
+        .parse("{wait 1}20240305{Enter}0005000{wait 1}")
         .then([&] { lista = ekran(); })
         .parse("{F7}{wait 1}")
         .then([&] { wg_kwot = ekran(); })
@@ -612,6 +772,30 @@ TEST_F(ZirezuObroty, PromotionReceipts) {
     EXPECT_EQ(lista.find("50.00"), std::string::npos) << lista;
     EXPECT_NE(wg_kwot.find("   1│   2│      1│     80.00"), std::string::npos) << wg_kwot;
     EXPECT_NE(paragon.find("5900000000006"), std::string::npos) << paragon;
+}
+
+// The day of the promotion receipts starts as today; "-" and "+" move it
+// by a day with its weekday shown, never past today.
+TEST_F(ZirezuObroty, PromotionReceiptsDayKeys) {
+    sys::FrozenClock zegar({{2024, 3, 6}, 10, 0, 0, 0});
+    tabele_sklepu(chain_, chain_.shops[0], {"HISTORIA"});
+    dopisz("S_1/HISTORIA.DBF", {{"DATA", "20240305"}, {"KASA", "1"}, {"PARAGON", "   7"}, {"KOD", "5900000000001"},
+                                {"WARTOSC", "60.00"}, {"ILOSC", "1"}, {"CENA", "60.00"}, {"GODZINA", "1000"}});
+    std::string dzis, wczoraj, lista;
+    klawisze()
+        .parse("{wait 1}")
+        .then([&] { dzis = ekran(); })
+        .parse("-{wait 1}")
+        .then([&] { wczoraj = ekran(); })
+        .parse("+++-{Enter}0005000{wait 1}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(6), 15);
+    EXPECT_NE(dzis.find("2024.03.06 Środa"), std::string::npos) << dzis;
+    EXPECT_NE(wczoraj.find("2024.03.05 Wtorek"), std::string::npos) << wczoraj;
+    EXPECT_NE(lista.find(" 2024.03.05 "), std::string::npos) << lista;
+    EXPECT_NE(lista.find("   1│   1│      7│     60.00"), std::string::npos) << lista;
+    EXPECT_TRUE(klawisze().empty());
 }
 
 // The services sold: a service card without turnover in the period is not
