@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/text_helpers.h"
+#include "core/vat_amounts.h"
 #include "sys/mazovia.h"
 
 #include <algorithm>
@@ -68,14 +69,8 @@ Sumowanie porownaj_sumowanie(const std::vector<LiniaParagonu>& linie) {
 
 Decimal podatek(Decimal brutto, std::string_view stawka) {
     const auto r = stopa(stawka);
-    if (!r || *r == 0) return Decimal(0, 2);
-    return Decimal::divide(brutto * Decimal::whole(*r), Decimal::whole(100 + *r), 2);
-}
-
-Decimal CENA_NETTO(Decimal brutto, std::string_view stawka) {
-    const auto r = stopa(stawka);
-    if (!r) return brutto.rounded(2);
-    return Decimal::divide(brutto * Decimal::whole(100), Decimal::whole(100 + *r), 2);
+    if (!r) return Decimal(0, 2);
+    return core::vat_w_brutto(brutto, Decimal::whole(*r));
 }
 
 Slot slot_stawki(std::string_view etykieta, const core::TabVatu& tab) {

@@ -43,11 +43,9 @@ struct Sumowanie {
 };
 Sumowanie porownaj_sumowanie(const std::vector<LiniaParagonu>& linie);
 
-// CENA_NETTO: ROUND(gross / (100 + rate) * 100, 2); an exempt or empty rate
-// gives the gross.
-core::Decimal CENA_NETTO(core::Decimal brutto, std::string_view stawka);
-
-// The tax within a gross amount: ROUND(gross * rate / (100 + rate), 2).
+// The tax within a gross amount at the rate of a VAT label:
+// ROUND(gross * rate / (100 + rate), 2) (core::vat_w_brutto); none for an
+// exempt or empty label.
 core::Decimal podatek(core::Decimal brutto, std::string_view stawka);
 
 // The slots of the invoice's rates: 0..3 the VAT table's four rates, 4 the

@@ -12,6 +12,7 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/vat_amounts.h"
 #include "core/vat_table.h"
 #include "purchasing/sheet_pages.h"
 #include "sys/files.h"
@@ -241,10 +242,7 @@ Linia linia(xbase::Table& ob, std::uint32_t rekord, xbase::Table& karty, xbase::
 bool opakowanie(const Linia& l) { return l.rodzajt == "O" || l.rodzajt == "o"; }
 
 // Net retail price: ROUND(CENA_D / (100 + VAT) * 100, 2).
-Decimal netto(const Linia& l) {
-    const Decimal v = stawka(l.vat).value_or(Decimal());
-    return Decimal::divide(l.cena_d * Decimal::whole(100), Decimal::whole(100) + v, 2);
-}
+Decimal netto(const Linia& l) { return core::CENA_NETTO(l.cena_d, l.vat); }
 
 Decimal marza(const Linia& l, bool od_zakupu) {
     if (od_zakupu) return Decimal::divide((netto(l) - l.cena_z) * Decimal::whole(100), l.cena_z, 2);
@@ -551,7 +549,7 @@ private:
         Decimal v;
         for (std::size_t i = 0; i < 4; ++i) {
             const Decimal st = stawka(s.etykiety[i]).value_or(Decimal());
-            v += Decimal::divide(s.kwoty[i] * st, Decimal::whole(100) + st, 2);
+            v += core::vat_w_brutto(s.kwoty[i], st);
         }
         return v;
     }

@@ -12,6 +12,7 @@
 #include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
+#include "core/vat_amounts.h"
 #include "sales/customer_cards.h"
 #include "sales/framed_list.h"
 #include "sales/goods_lookup.h"
@@ -299,8 +300,7 @@ void KARTY_POZYCJE(Tabele& tab, Towary& towary, xbase::Table& kn) { pozycje_kart
 
 Decimal vat_rabatu(Decimal rabat, int stawka) {
     if (stawka <= 0) return Decimal(0, 2);
-    return Decimal::divide(rabat * Decimal::whole(stawka), Decimal::whole(100 + stawka), 2,
-                           core::Zaokraglenie::PolowaOdZera);
+    return core::vat_w_brutto(rabat, Decimal::whole(stawka));
 }
 
 // ---- one day's card receipts ----------------------------------------------------------

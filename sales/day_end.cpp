@@ -9,6 +9,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "core/unit_of_work.h"
+#include "core/vat_amounts.h"
 #include "core/vat_table.h"
 #include "sales/day_end_posting.h"
 #include "sales/day_end_tables.h"
@@ -115,8 +116,8 @@ bool usluga(std::string_view kod) {
 
 Decimal vat_z_brutto(Decimal brutto, std::string_view stawka) {
     auto s = Decimal::parse(core::ALLTRIM(stawka));
-    if (!s || s->is_zero()) return Decimal(0, 2);
-    return Decimal::divide(brutto * *s, Decimal::whole(100) + *s, 2);
+    if (!s) return Decimal(0, 2);
+    return core::vat_w_brutto(brutto, *s);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include "core/table_fields.h"
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
+#include "core/vat_amounts.h"
 #include "sales/goods_lookup.h"
 #include "sales/receipt_lists.h"
 #include "sys/clock.h"
@@ -51,7 +52,7 @@ void przepisz(const xbase::Table& h, xbase::Table& z) {
 Decimal vat_w(Decimal brutto, const std::string& etykieta) {
     const int stawka = std::atoi(ALLTRIM(etykieta).c_str());
     if (stawka <= 0) return Decimal(0, 2);
-    return Decimal::divide(brutto * Decimal::whole(stawka), Decimal::whole(100 + stawka), 2);
+    return core::vat_w_brutto(brutto, Decimal::whole(stawka));
 }
 
 // GORA_REKLAMACJE: the period and the layout; false when the operator left.

@@ -70,8 +70,6 @@ TEST(InvoiceLines, SlotsAndTheirTax) {
     EXPECT_EQ(s.razem, D("46.20"));
     EXPECT_EQ(slot_stawki(" 5", tab), kStawka3);
     EXPECT_EQ(slot_stawki("7", tab), kBrak);
-    EXPECT_EQ(CENA_NETTO(D("12.30"), "23"), D("10.00"));
-    EXPECT_EQ(CENA_NETTO(D("12.30"), "ZW"), D("12.30"));
 }
 
 TEST(InvoiceLines, RateBoxOrder) {
