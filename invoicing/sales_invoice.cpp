@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "core/amount_words.h"
 #include "core/choosers.h"
+#include "core/codepages.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/run_state.h"
@@ -51,6 +52,11 @@ xbase::Table* otwarta(std::string_view alias) { return core::obszary().table(ali
 
 std::string plik_sklepu(const char* nazwa) { return core::rs().SCIEZKA + nazwa; }
 
+std::string rtrim(std::string t) {
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
 std::string czytaj_plik(const std::string& plik) {
     std::ifstream f(plik, std::ios::binary);
     std::string s((std::istreambuf_iterator<char>(f)), {});
@@ -72,39 +78,72 @@ struct Wystawienie {
 
 // --- the printout -------------------------------------------------------------
 
+// The page: 131 columns, the left margin at column 9, the text of the
+// blocks at column 20, right-hand texts ending at column 131.
 constexpr int kSzer = 131;
+constexpr int kLewy = 9;
+constexpr int kBlok = 20;
+constexpr int kTresc = kSzer - kLewy;
+
+// One column of the line table: its width, right-aligned (numbers) or
+// not, and its heading on the second heading line.
+struct Kolumna {
+    int szer;
+    bool prawo;
+    std::string tytul;
+};
 
 class Wydruk {
 public:
-    Wydruk(const Wystawienie& w, std::uint32_t odbiorca) : w_(w), odbiorca_(odbiorca) {}
+    Wydruk(const Wystawienie& w, std::uint32_t odbiorca);
 
     // One copy; `zapisz` runs before the closing lines of the first copy.
     // False when the printout was stopped.
     bool kopia(const std::function<bool()>& zapisz);
 
 private:
+    // Text goes to the printer in its code page.
+    static std::string dla_drukarki(const std::string& t) { return core::POL(t, 2, core::rs().DRUKARKA_TYP); }
     void linia(const std::string& t, int prog = 60) {
         if (wiersz_ >= prog) nastepna();
-        core::druk_at(wiersz_++, 0, t);
+        core::druk_at(wiersz_++, kLewy, dla_drukarki(t));
+    }
+    // A line in another style (bold, double width), the style of the page after it.
+    void linia_w_stylu(const std::string& styl, int kolumna, const std::string& t) {
+        if (wiersz_ >= 60) nastepna();
+        core::druk_at(wiersz_++, kolumna, "");
+        core::druk_kod(styl);
+        core::druk_tekst(dla_drukarki(t));
+        core::druk_kod(styl_strony_);
     }
     void nastepna() {
-        core::druk_at(wiersz_++, 0, std::string(kSzer, '-'));
-        core::druk_at(wiersz_, 0, pad_left(S("Ciąg dalszy na następnej stronie..."_mz), kSzer));
+        core::druk_at(wiersz_++, kLewy, std::string(kTresc, '-'));
+        core::druk_at(wiersz_, kLewy, dla_drukarki(pad_left(S("Ciąg dalszy na następnej stronie..."_mz), kTresc)));
         core::druk_eject();
         ++strona_;
         wiersz_ = 0;
         const std::string s = "Strona " + std::to_string(strona_);
-        core::druk_at(wiersz_++, 0, pad_right(S("Ciąg dalszy faktury nr "_mz) + w_.f.numer, kSzer - s.size()) + s);
+        core::druk_at(wiersz_++, kLewy,
+                      dla_drukarki(pad_right(S("Ciąg dalszy faktury nr "_mz) + w_.f.numer, kTresc - s.size()) + s));
         ++wiersz_;
     }
-    std::string prawo(const std::string& lewa, const std::string& prawa) const {
-        const std::size_t l = std::min<std::size_t>(lewa.size(), kSzer - prawa.size() - 1);
-        return pad_right(lewa.substr(0, l), kSzer - prawa.size()) + prawa;
+    // The left text and the right one ending at the page's last column.
+    static std::string prawo(const std::string& lewa, const std::string& prawa) {
+        if (prawa.empty()) return lewa;
+        const std::size_t l = std::min<std::size_t>(lewa.size(), kTresc - prawa.size() - 1);
+        return pad_right(lewa.substr(0, l), kTresc - prawa.size()) + prawa;
     }
+    // A text of a block: from column 20.
+    static std::string blok(const std::string& t) { return std::string(kBlok - kLewy, ' ') + t; }
+    // Cells laid into the table's columns.
+    std::string wiersz(const std::vector<std::string>& komorki) const;
     std::string pozycja(const PozycjaFaktury& p) const;
+    std::string opakowanie(const PozycjaFaktury& p) const;
 
     const Wystawienie& w_;
     std::uint32_t odbiorca_;
+    std::vector<Kolumna> kolumny_;
+    std::string styl_strony_;
     int wiersz_ = 0;
     int strona_ = 1;
 };
@@ -115,22 +154,56 @@ std::string ilosc_tekst(Decimal q) {
     return s;
 }
 
+Wydruk::Wydruk(const Wystawienie& w, std::uint32_t odbiorca) : w_(w), odbiorca_(odbiorca) {
+    const std::string symbol = w.f.data.year >= 2003 ? "SYMBOL PKWiU/CN" : "SYMBOL SWW";
+    if (!w.rabat) {
+        kolumny_ = {{18, false, symbol},          {30, false, "NAZWA TOWARU"},      {3, false, "J-M"},
+                    {10, true, S("ILOŚĆ"_mz)},     {11, true, "CENA BRUTTO"},        {11, true, S("WARTOŚĆ"_mz)},
+                    {3, true, "%"},               {10, true, "KWOTA"},              {13, true, S("WARTOŚĆ NETTO"_mz)}};
+    } else {
+        // The discount's columns take their room from the name.
+        kolumny_ = {{18, false, symbol},          {20, false, "NAZWA TOWARU"},      {3, false, "J-M"},
+                    {10, true, S("ILOŚĆ"_mz)},     {10, true, "CENA BRUT."},         {10, true, "PRZED RAB."},
+                    {9, true, "RABAT"},           {10, true, "PO RABACIE"},         {3, true, "%"},
+                    {9, true, "KWOTA"},           {10, true, "NETTO"}};
+    }
+}
+
+std::string Wydruk::wiersz(const std::vector<std::string>& komorki) const {
+    std::string t;
+    for (std::size_t i = 0; i < komorki.size() && i < kolumny_.size(); ++i) {
+        const Kolumna& k = kolumny_[i];
+        const std::string c = komorki[i].substr(0, static_cast<std::size_t>(k.szer));
+        if (i) t += ' ';
+        t += k.prawo ? pad_left(c, static_cast<std::size_t>(k.szer)) : pad_right(c, static_cast<std::size_t>(k.szer));
+    }
+    return rtrim(t);
+}
+
 std::string Wydruk::pozycja(const PozycjaFaktury& p) const {
     const bool pkwiu = w_.f.data.year >= 2003;
     const Decimal przed = (p.ilosc * p.cena).rounded(2);
     const Decimal wartosc = przed - p.rabat;
     const std::string vat = ALLTRIM(p.vat);
     const bool zw = vat.find('Z') != std::string::npos || vat.find('z') != std::string::npos;
-    std::string t = pad_right(pkwiu ? p.pkwiu : p.sww, 18).substr(0, 18) + " " + pad_right(p.nazwa, 30).substr(0, 30) +
-                    " " + pad_right(p.jednostka, 3).substr(0, 3) + " " + ilosc_tekst(p.ilosc) + " " +
-                    p.cena.str(10, 2) + " " + przed.str(11, 2);
-    if (w_.rabat) t += " " + p.rabat.str(9, 2) + " " + wartosc.str(11, 2);
-    t += " " + (zw ? std::string("ZW ") : pad_left(vat, 2) + "%");
+    std::vector<std::string> k{pkwiu ? p.pkwiu : p.sww, p.nazwa, p.jednostka, ilosc_tekst(p.ilosc), ALLTRIM(p.cena.str(12, 2)),
+                               ALLTRIM(przed.str(14, 2))};
+    if (w_.rabat) {
+        k.push_back(ALLTRIM(p.rabat.str(12, 2)));
+        k.push_back(ALLTRIM(wartosc.str(14, 2)));
+    }
+    k.push_back(zw ? std::string("ZW ") : pad_left(vat, 2) + "%");
     if (w_.vat_pozycji && !zw) {
         const Decimal v = podatek(wartosc, vat);
-        t += " " + v.str(10, 2) + " " + (wartosc - v).str(11, 2);
+        k.push_back(ALLTRIM(v.str(12, 2)));
+        k.push_back(ALLTRIM((wartosc - v).str(14, 2)));
     }
-    return t;
+    return wiersz(k);
+}
+
+std::string Wydruk::opakowanie(const PozycjaFaktury& p) const {
+    return wiersz({p.pkwiu, p.nazwa, p.jednostka, ilosc_tekst(p.ilosc), ALLTRIM(p.cena.str(12, 2)),
+                   ALLTRIM(p.wartosc().str(14, 2))});
 }
 
 bool Wydruk::kopia(const std::function<bool()>& zapisz) {
@@ -141,52 +214,68 @@ bool Wydruk::kopia(const std::function<bool()>& zapisz) {
     if (odb && odbiorca_) odb->go(odbiorca_);
     auto fp = [&](const char* p) { return firma ? ALLTRIM(core::pole(*firma, p)) : std::string(); };
     auto op = [&](const char* p) { return odb && odbiorca_ ? ALLTRIM(core::pole(*odb, p)) : std::string(); };
+    // Narrow print; an ink printer in letter quality, its name lines bold.
     const bool atrament = sys::file_exists(plik_sklepu("ATRAMENT.QL"));
+    styl_strony_ = core::EMUL("WASKO") + (atrament ? core::EMUL("LADNIE") : std::string());
+    const std::string nazwa = atrament ? core::EMUL("GRUBO") : std::string();
     wiersz_ = 0;
     strona_ = 1;
-    core::druk_kod(core::EMUL("WASKO"));
+    core::druk_kod(styl_strony_);
     if (f.pozycje.size() < 15) wiersz_ += atrament ? 3 : 2;
     const std::string data = data_kropki(f.data);
     std::string miasto;
     for (const core::SklepListy& s : r.LISTA_SKLEPOW)
         if (s.numer == r.NRMAG) miasto = ALLTRIM(s.miasto);
-    linia(prawo("SPRZEDAWCA : " + fp("NAZWA"), miasto.empty() ? data : miasto + ", " + data));
-    linia(prawo("             " + fp("ADRES"), SP_CIAGLA(f.data, daty_paragonow(f.paragony))));
-    if (!fp("BANK").empty()) linia("             " + fp("BANK"));
-    if (!fp("INNE").empty()) linia("             " + fp("INNE"));
-    if (!fp("IDENT").empty() || !fp("NUMER").empty()) linia("             " + fp("IDENT") + " " + fp("NUMER"));
+    linia_w_stylu(nazwa, kLewy, prawo("SPRZEDAWCA : " + fp("NAZWA"), miasto.empty() ? data : miasto + ", " + data));
+    linia(prawo(blok(fp("ADRES")), SP_CIAGLA(f.data, daty_paragonow(f.paragony))));
+    if (!fp("BANK").empty()) linia(blok(fp("BANK")));
+    if (!fp("INNE").empty()) linia(blok(fp("INNE")));
+    if (!fp("IDENT").empty() || !fp("NUMER").empty()) linia(blok(fp("IDENT") + " " + fp("NUMER")));
     ++wiersz_;
-    core::druk_kod(core::EMUL("GRUBO"));
-    linia(std::string(19, ' ') + "FAKTURA VAT NR " + f.numer);
-    core::druk_kod(core::EMUL("NORMALNIE"));
-    core::druk_kod(core::EMUL("WASKO"));
+    linia_w_stylu(core::EMUL("GRUBO") + core::EMUL("SZEROKO"), kBlok, "FAKTURA VAT NR " + f.numer);
     ++wiersz_;
-    linia(prawo("NABYWCA :   " + op("NAZWA"), S("Sposób zapłaty : "_mz) + w_.sposob_tekst));
+    linia_w_stylu(nazwa, kLewy,
+                  prawo(pad_right("NABYWCA :", kBlok - kLewy) + op("NAZWA"), S("Sposób zapłaty : "_mz) + w_.sposob_tekst));
     std::string termin;
     if (!f.termin.empty()) termin = S("Termin zapłaty - do dnia "_mz) + data_kropki(f.termin);
     else if (f.dni == 1) termin = S("Termin zapłaty - 1 dzień"_mz);
     else if (f.dni > 0) termin = S("Termin zapłaty - "_mz) + std::to_string(f.dni) + " dni";
-    linia(prawo("             " + op("ADRES"), termin));
+    linia(prawo(blok(op("ADRES")), termin));
     const bool odbiorca = op("CZY_ODB") == "T";
     if (!odbiorca) {
-        if (!op("BANK").empty()) linia("             " + op("BANK"));
-        if (!op("INNE").empty()) linia("             " + op("INNE"));
+        if (!op("BANK").empty()) linia(blok(op("BANK")));
+        if (!op("INNE").empty()) linia(blok(op("INNE")));
     }
-    if (!op("IDENT").empty() || !op("NUMER").empty()) linia("             " + op("IDENT") + " " + op("NUMER"));
+    if (!op("IDENT").empty() || !op("NUMER").empty()) linia(blok(op("IDENT") + " " + op("NUMER")));
     if (odbiorca && !op("BANK").empty() && !op("INNE").empty()) {
-        linia("ODBIORCA:    " + op("BANK"));
-        linia("             " + op("INNE"));
+        linia(pad_right("ODBIORCA:", kBlok - kLewy) + op("BANK"));
+        linia(blok(op("INNE")));
     }
     ++wiersz_;
-    // The column heading.
-    const std::string symbol = f.data.year >= 2003 ? "SYMBOL PKWiU/CN" : "SYMBOL SWW";
-    std::string naglowek = pad_right(symbol, 18) + " " + pad_right("NAZWA TOWARU", 30) + S(" J-M      ILOŚĆ CENA BRUTTO"_mz);
-    naglowek += w_.rabat ? S("  PRZED RABAT.     RABAT PO RABACIE"_mz) : S("    WARTOŚĆ"_mz);
-    naglowek += " VAT";
-    if (w_.vat_pozycji) naglowek += S("      KWOTA WARTOŚĆ NETTO"_mz);
-    linia(std::string(kSzer, '-'));
-    linia(naglowek);
-    linia(std::string(kSzer, '-'));
+    // The column heading: the tax's rate and amount under one title.
+    std::vector<std::size_t> od;  // where each column starts
+    std::size_t szer = 0;
+    std::vector<std::string> tytuly;
+    for (const Kolumna& k : kolumny_) {
+        od.push_back(szer);
+        szer += static_cast<std::size_t>(k.szer) + 1;
+        tytuly.push_back(k.tytul);
+    }
+    std::string pierwszy(szer, ' ');
+    // A title ending where column `kol` ends.
+    auto nad = [&](std::size_t kol, const std::string& t) {
+        const std::size_t koniec = od[kol] + static_cast<std::size_t>(kolumny_[kol].szer);
+        pierwszy.replace(koniec - t.size(), t.size(), t);
+    };
+    const std::size_t n = kolumny_.size();
+    nad(n - 2, "PODATEK VAT");
+    if (w_.rabat)
+        for (std::size_t k : {std::size_t(5), std::size_t(7), n - 1}) nad(k, S("WARTOŚĆ"_mz));
+    const std::string drugi = wiersz(tytuly);
+    linia(std::string(kTresc, '-'));
+    linia(rtrim(pierwszy));
+    linia(drugi);
+    linia(std::string(kTresc, '-'));
     const bool sww = sys::file_exists("SWW.DBF");
     std::vector<const PozycjaFaktury*> opakowania;
     for (const PozycjaFaktury& p : f.pozycje) {
@@ -196,11 +285,11 @@ bool Wydruk::kopia(const std::function<bool()>& zapisz) {
         }
         if (p.ilosc.is_zero() || p.cena.is_zero()) continue;
         linia(pozycja(p));
-        if (sww && !p.sww.empty()) linia(std::string(19, ' ') + "SWW : " + p.sww);
+        if (sww && !p.sww.empty()) linia(blok("SWW : " + p.sww));
     }
     // The rate box.
     if (wiersz_ >= 50) nastepna();
-    linia(std::string(kSzer, '-'));
+    linia(std::string(kTresc, '-'));
     Decimal vat_razem(0, 2), netto_razem(0, 2);
     for (int s : kolejnosc_ramki(f.sloty, f.tab)) {
         const Decimal b = f.sloty.brutto[static_cast<std::size_t>(s)];
@@ -217,37 +306,34 @@ bool Wydruk::kopia(const std::function<bool()>& zapisz) {
         linia(std::string(60, ' ') + "RAZEM F-RA VAT : " + ALLTRIM(f.sloty.razem.str(12, 2)) + S(" zł"_mz));
         linia("FAKTURA VAT - " + core::SLOWNIE(f.sloty.razem.in(2), true));
         linia("OPAKOWANIA ZWROTNE - KAUCJONOWANE");
-        for (const PozycjaFaktury* p : opakowania)
-            linia(pad_right(p->pkwiu, 18).substr(0, 18) + " " + pad_right(p->nazwa, 30).substr(0, 30) + " " +
-                  pad_right(p->jednostka, 3).substr(0, 3) + " " + ilosc_tekst(p->ilosc) + " " + p->cena.str(10, 2) +
-                  " " + p->wartosc().str(11, 2));
+        for (const PozycjaFaktury* p : opakowania) linia(opakowanie(*p));
         linia(std::string(60, ' ') + "RAZEM :" + f.poza_vat.str(12, 2));
     }
     if (zapisz && !zapisz()) return false;
     ++wiersz_;
     linia(S("DO ZAPŁATY : "_mz) + ALLTRIM(do_zaplaty.str(12, 2)) + S(" zł"_mz));
     if (f.gotowka()) linia(S("ZAPŁACONO GOTÓWKĄ"_mz));
-    linia(std::string(kSzer, '-'));
+    linia(std::string(kTresc, '-'));
     linia(core::SLOWNIE(do_zaplaty.in(2)));
-    linia(std::string(kSzer, '-'));
+    linia(std::string(kTresc, '-'));
     // The receipts, three a line.
-    std::string wiersz = S("Sporządzono na podstawie paragonu fiskalnego "_mz);
+    std::string paragony = S("Sporządzono na podstawie paragonu fiskalnego "_mz);
     int w_linii = 0;
     for (std::size_t i = 0; i < f.paragony.size(); ++i) {
         const std::string& p = f.paragony[i];
         const auto d = sys::Date::parse(core::CZESC(p, 2));
         const std::string t = "Nr " + ALLTRIM(core::CZESC(p, 1)) + " z dnia " + (d ? data_kropki(*d) : std::string());
         if (w_linii == 3) {
-            linia(wiersz + ",");
-            wiersz = std::string(45, ' ');
+            linia(paragony + ",");
+            paragony = std::string(45, ' ');
             w_linii = 0;
         } else if (w_linii > 0) {
-            wiersz += ", ";
+            paragony += ", ";
         }
-        wiersz += t;
+        paragony += t;
         ++w_linii;
     }
-    linia(wiersz);
+    linia(paragony);
     if (w_.z_informacja) {
         if (wiersz_ >= 55) nastepna();
         for (const std::string& i : w_.informacje)
@@ -260,7 +346,6 @@ bool Wydruk::kopia(const std::function<bool()>& zapisz) {
     linia(prawo(std::string(40, '.'), std::string(43, '.')));
     linia(prawo(S("Imię i nazwisko                podpis"_mz), S("Imię i nazwisko                podpis"_mz)));
     if (wiersz_ < 64) linia("Wystawiono programem TORVA");
-    core::druk_eject();
     return true;
 }
 
@@ -743,6 +828,8 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
     };
     bool do_konca = wydruk.kopia(zapisz);
     const bool vestran = core::mz_upper(r.FIRMA).find("VESTRAN") != std::string::npos;
+    // Each copy on its pages: the job's end feeds the last page out, a copy
+    // that goes on in the same job starts a page of its own.
     for (int k = 2; do_konca && k <= w.egzemplarzy; ++k) {
         if (core::cel_druku() != core::CelDruku::Windows && !vestran) {
             core::KDRUK();
@@ -751,6 +838,8 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
                 do_konca = false;
                 break;
             }
+        } else {
+            core::druk_eject();
         }
         do_konca = wydruk.kopia({});
     }

@@ -6,6 +6,9 @@
 
 #include "devices/tool_files.h"
 #include "sys/clock.h"
+#include "tests/sys/https_server.h"
+
+#include <cstdlib>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -369,6 +372,38 @@ TEST_F(ZirezuDokumentyReczne, NewGoodsOfAManualReceiptReachTheRegister) {
     EXPECT_NE(w_kasie.find("$" + core::pad_left(kod, 5, '0')), std::string::npos) << w_kasie;
     EXPECT_NE(w_kasie.find("\t499\t"), std::string::npos) << w_kasie;
     EXPECT_EQ(rekordy("S_1/MA1.DBF", {"K_1"})[0].at("K_1"), "");
+}
+
+// A new external contractor registered from the counterpart window of a
+// receipt typed by hand (receipts item 2): F5 of its box fills the full
+// name, address and tax number from the registry (its stand-in on
+// 127.0.0.1), and the contractor is stored with them.
+TEST_F(ZirezuDokumentyReczne, NewContractorFilledFromTheRegistry) {
+    std::filesystem::create_directories(dir_ / "srv");
+    torva::testing::HttpsServer serwer(dir_ / "srv");
+    serwer.put("/api/search/nip/1234563218?date=2026-12-13",
+               {R"({"result":{"subject":{"name":"BETA SP. Z O.O.","workingAddress":"RADOMSKA 7/2, 26-600 RADOM"}}})", 0});
+    ::setenv("TORVA_CA_BUNDLE", serwer.ca().c_str(), 1);
+    ::setenv("TORVA_REJESTR_NIP", serwer.url("/api/search/nip/").c_str(), 1);
+    std::string pole;
+    klawisze()
+        .parse("{Enter}")                                    // the shop
+        .parse("{F2}BETA{Enter}{Down}{Enter}BETA{Enter}")     // new: name, external, symbol
+        .parse("{F5}1234563218{Enter}{wait 1}")              // the registry look-up in the box
+        .then([&] { pole = ekran(); })
+        .parse("{Enter}{Enter}{Enter}{Esc}");                // the box taken as filled; out
+    wykonaj(podmenu(1), 2);
+    for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP"}) ::unsetenv(z);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(pole.find("BETA SP. Z O.O."), std::string::npos) << pole;
+    std::vector<Pola> beta;
+    for (const auto& d : rekordy("DOSTAWCA.DBF", {"NAZWA", "NAZWAODB", "ADRES", "NUMER", "DZIALKA"}))
+        if (d.at("NAZWA") == "BETA") beta.push_back(d);
+    ASSERT_EQ(beta.size(), 1u) << ekran();
+    EXPECT_EQ(beta[0].at("DZIALKA"), "2");
+    EXPECT_EQ(beta[0].at("NAZWAODB"), "BETA SP. Z O.O.");
+    EXPECT_EQ(beta[0].at("ADRES"), "26-600 RADOM, RADOMSKA 7/2");
+    EXPECT_EQ(beta[0].at("NUMER"), "1234563218");
 }
 
 }  // namespace

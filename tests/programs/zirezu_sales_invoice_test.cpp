@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -49,6 +50,7 @@ protected:
                   {"NUMER", "526-025-02-74"}});
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
+        r.DRUKARKA_TYP = 2;  // a printer with Mazovia letters
         core::reset_druku();
         drukarka_w_pliku();
     }
@@ -163,7 +165,7 @@ TEST_F(ZirezuFaktura, AnInvoiceIsSavedWhole) {
         EXPECT_EQ(h.at("CZY_V"), "V");
     }
     const std::string d = wydruk();
-    for (const char* t : {"FAKTURA VAT NR S1/1", "NABYWCA :   JAN KOWALSKI", "Sposób zapłaty : GOTÓWKĄ", "0.56",
+    for (const char* t : {"FAKTURA VAT NR S1/1", "NABYWCA :  JAN KOWALSKI", "Sposób zapłaty : GOTÓWKĄ", "0.56",
                           "OPAKOWANIA ZWROTNE - KAUCJONOWANE", "DO ZAPŁATY : 34.00 zł", "ZAPŁACONO GOTÓWKĄ",
                           "Sporządzono na podstawie paragonu fiskalnego Nr 17 (7) z dnia 2026.03.10, Nr 18 (8)",
                           "Data dostawy 2026.03.10"})
@@ -469,6 +471,94 @@ TEST_F(ZirezuFaktura, AKilledSaveLeavesNothing) {
 }
 
 
+// Two stations invoicing in one shop at the same time, each a real process
+// driving its own receipts through the screen on a running clock (a station
+// waits for the other's lock as a station does): every number is found and
+// taken under the counter's lock, so no two invoices share a number and
+// neither station loses an invoice; each receipt line carries the number of
+// the invoice made from it.
+TEST_F(ZirezuFaktura, TwoStationsInvoicingAtOnce) {
+    constexpr int kKazda = 4;
+    const int pierwsze[] = {11, 21};  // station 1 invoices receipts 11.., station 2 receipts 21..
+    for (int s : pierwsze)
+        for (int i = 0; i < kKazda; ++i) {
+            const std::string p = core::pad_left(std::to_string(s + i), 4);
+            linia(p, p, 1, "5900000000011", "1", "1.00");
+        }
+    auto stacja = [&](int nr) {
+        int kod = 0;
+        try {
+            auto& r = core::rs();
+            r.STACJA = "_STAC" + std::to_string(nr);
+            r.XSTACJA = "STAC" + std::to_string(nr);
+            r.OPERATOR = nr;
+            r.TYMCZASOWY = "T_" + std::to_string(nr);
+            drukarka_w_pliku(nr == 1 ? "LPT1.OUT" : "LPT2.OUT");
+            // The same day and hour on a running clock.
+            auto sekundy = [](const sys::DateTime& d) {
+                return d.date.day_number() * 86400 + d.hour * 3600 + d.minute * 60 + d.second;
+            };
+            sys::unfreeze_clock();
+            sys::set_clock_offset(std::chrono::seconds(0));
+            sys::set_clock_offset(std::chrono::seconds(sekundy({{2026, 3, 10}, 12, 0, 0, 0}) - sekundy(sys::now())));
+            for (int i = 0; i < kKazda; ++i) {
+                klawisze().parse(std::to_string(pierwsze[nr - 1] + i) + "{Enter}{Enter}" + faktura() + "{F10}");
+                wykonaj(podmenu(2), 10);
+                if (!klawisze().empty()) {
+                    std::fprintf(stderr, "station %d, invoice %d:\n%s\n", nr, i, ekran().c_str());
+                    kod = 1;
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "station %d: %s\n%s\n", nr, e.what(), ekran().c_str());
+            kod = 2;
+        }
+        ::_exit(kod);
+    };
+    pid_t dzieci[2];
+    for (int nr = 1; nr <= 2; ++nr) {
+        dzieci[nr - 1] = ::fork();
+        ASSERT_GE(dzieci[nr - 1], 0);
+        if (dzieci[nr - 1] == 0) stacja(nr);
+    }
+    for (pid_t d : dzieci) {
+        int st = 0;
+        ::waitpid(d, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "station " << d << " status " << st;
+    }
+    // Numbers 1 to 8, each once; each invoice's line, receipt link and
+    // receipt mark belong to one receipt of its own.
+    const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 2u * kKazda);
+    std::set<std::string> numery;
+    for (const auto& f : fa) EXPECT_TRUE(numery.insert(f.at("NUMER")).second) << "twice: " << f.at("NUMER");
+    for (int n = 1; n <= 2 * kKazda; ++n) EXPECT_TRUE(numery.count("S1/" + std::to_string(n))) << n;
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], std::to_string(2 * kKazda));
+    std::map<std::string, std::string> paragon_faktury;  // receipt -> invoice
+    for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF")) {
+        EXPECT_TRUE(numery.count(h.at("NUMER_FA"))) << "receipt " << h.at("PARAGON") << " unmarked";
+        EXPECT_TRUE(paragon_faktury.emplace(h.at("PARAGON"), h.at("NUMER_FA")).second);
+    }
+    const auto np = rekordy(sklep_ / "NUMERY_P.DBF");
+    ASSERT_EQ(np.size(), 2u * kKazda);
+    for (const auto& n : np) {
+        const std::string c = core::CZESC(n.at("PARAG"), 1);  // "fiscal (receipt)"
+        const std::size_t a = c.find('('), z = c.find(')');
+        ASSERT_TRUE(a != std::string::npos && z != std::string::npos) << n.at("PARAG");
+        const std::string paragon = core::ALLTRIM(c.substr(a + 1, z - a - 1));
+        EXPECT_EQ(paragon_faktury[paragon], n.at("NUMER")) << n.at("PARAG");
+    }
+    const auto sp = rekordy(sklep_ / "SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 2u * kKazda);
+    std::set<std::string> numery_linii;
+    for (const auto& l : sp) numery_linii.insert(l.at("NUMER"));
+    EXPECT_EQ(numery_linii, numery);
+    core::nowe_obszary();
+    core::ZMIENNE(1);
+    for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+}
+
 // F5 of the new buyer's form looks the tax number up in the registry (its
 // stand-in on 127.0.0.1): a firm found fills name, number and address with
 // street, house and flat joined; a number the registry does not know, and a
@@ -581,7 +671,7 @@ TEST_F(ZirezuFaktura, DiscountLayout) {
     EXPECT_EQ(sp[0]["RABAT"], "3.00");
     EXPECT_EQ(rekordy(sklep_ / "FAKTURY.DBF")[0]["RAZEM"], "26.97");
     const std::string d = wydruk();
-    EXPECT_NE(d.find("      9.99       29.97      3.00       26.97 23%"), std::string::npos) << d;
+    EXPECT_NE(d.find("      9.99      29.97      3.00      26.97 23%"), std::string::npos) << d;
     EXPECT_NE(d.find("RABAT"), std::string::npos) << d;
 }
 
@@ -620,6 +710,78 @@ TEST_F(ZirezuFaktura, RegistryLookUpFromTheContractorBox) {
     for (const char* z : {"TORVA_CA_BUNDLE", "TORVA_REJESTR_NIP"}) ::unsetenv(z);
 }
 
+
+// Whole printouts against golden files worked out from the layout by hand
+// (tests/data/invoicing): a plain invoice to a printer without Polish
+// letters, paid in cash, and a discount invoice to an ink printer of code
+// page 852 with the tax of every line and a payment term; each runs over
+// two pages and carries returnable packaging and the extra information.
+TEST_F(ZirezuFaktura, GoldenPrintouts) {
+    using namespace text::literals;
+    firma({{"NAZWA", std::string("SKLEP SPOŻYWCZY"_mz)},
+           {"ADRES", "00-950 WARSZAWA, DLUGA 15"},
+           {"BANK", "PKO BP 12 1020 1026 0000 1234 5678 9012"},
+           {"INNE", "TEL. 22 123 45 67"},
+           {"IDENT", "NIP"},
+           {"NUMER", "526-025-02-74"},
+           {"INFO_1", "TOWAR ODEBRANO W SKLEPIE"},
+           {"INFO_3", std::string("DZIĘKUJEMY ZA ZAKUPY"_mz)}});
+    {
+        auto t = xbase::Table::open(dir_ / "ODBIORCA.DBF", {false, false}).table;
+        t->go(1);
+        t->set_text(t->field_or_throw("INNE"), "TEL. 600 100 200");
+    }
+    std::ofstream("DOD_INF.QL") << "TAK";
+    // Receipt 7: fifty milk lines of 1.01 to 1.50, a book, two bottles.
+    for (int i = 1; i <= 50; ++i) {
+        char cena[16];
+        std::snprintf(cena, sizeof cena, "1.%02d", i);
+        linia("   7", "  17", i, "5900000000011", "1", cena);
+    }
+    linia("   7", "  17", 51, "5900000000028", "1", "30.00");
+    linia("   7", "  17", 52, "5900000000035", "2", "0.50");
+    // Receipt 8: forty-eight milk lines of 3.01 to 3.48, each 0.50 off, a book, two bottles.
+    for (int i = 1; i <= 48; ++i) {
+        char cena[16], wartosc[16];
+        std::snprintf(cena, sizeof cena, "3.%02d", i);
+        std::snprintf(wartosc, sizeof wartosc, "2.%02d", 50 + i);
+        linia("   8", "  18", i, "5900000000011", "1", cena, {{"RABAT", "0.50"}, {"WARTOSC", wartosc}});
+    }
+    linia("   8", "  18", 49, "5900000000028", "1", "30.00");
+    linia("   8", "  18", 50, "5900000000035", "2", "0.50");
+    struct Przypadek {
+        const char* plik;
+        int drukarka;  // the printer's code page
+        bool atrament;
+        const char* klawisze;
+    };
+    const Przypadek przypadki[] = {
+        {"invoice_plain.prn", 1, false,
+         "7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}ANNA NOWAK{Enter}{Enter}"
+         "{Enter}{wait 1}{F10}"},
+        {"invoice_discount.prn", 3, true,
+         "8{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Down}{Enter}14{Enter}1{Enter}ANNA NOWAK{Enter}T"
+         "{Enter}{wait 1}{F10}"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        auto& r = core::rs();
+        r.DRUKARKA_TYP = p.drukarka;
+        r._TRYB = 1;
+        r.TRYB_ZNANY = true;
+        if (p.atrament) std::ofstream(sklep_ / "ATRAMENT.QL");
+        drukarka_w_pliku();
+        fakturowanie(p.klawisze);
+        std::ifstream f("LPT.OUT", std::ios::binary);
+        const std::string wydruk((std::istreambuf_iterator<char>(f)), {});
+        const fs::path wzor = fs::path(TORVA_TEST_DATA) / "invoicing" / p.plik;
+        std::ifstream g(wzor, std::ios::binary);
+        ASSERT_TRUE(g) << wzor;
+        const std::string oczekiwany((std::istreambuf_iterator<char>(g)), {});
+        EXPECT_EQ(wydruk, oczekiwany) << "differs from " << wzor;
+    }
+    fs::remove("DOD_INF.QL");
+}
 
 // F10 at the paper prompt of the second copy: the invoice was saved with
 // its first copy, so it still becomes an e-invoice (e-invoices on).
