@@ -468,10 +468,17 @@ void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
 void Jednostka::zakoncz() {
     if (s_->zakonczona) return;
     zamknij_obserwacje(s_.get());
+    // Every written file's pages are sent to the disk at once, then each
+    // is waited for: the disk takes them together instead of file by file.
+    std::vector<int> fds;
     for (const auto& p : s_->pliki) {
         if (!p.zapisany) continue;  // nothing of it to bring to disk
         const int fd = ::open(p.sciezka.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        fds.push_back(fd);
+    }
+    for (const int fd : fds) {
         ::fsync(fd);
         ::close(fd);
     }

@@ -98,6 +98,32 @@ void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
     ustaw_pole(t, "LACZNIE", f.laczone ? "*" : " ");
 }
 
+// The receipt lines' marks in HISTORIA (held whole by the unit): each
+// record once, front to back, the marks' bytes made once for all of them.
+// No tag holds the marked fields, so the records' keys stay as they are.
+void oznacz_paragony(xbase::Table& h, const Faktura& f) {
+    std::vector<std::uint32_t> rekordy = f.rekordy;
+    std::sort(rekordy.begin(), rekordy.end());
+    rekordy.erase(std::unique(rekordy.begin(), rekordy.end()), rekordy.end());
+    const std::uint32_t ile = h.record_count();
+    std::vector<std::pair<int, std::string>> znaki;  // field, bytes
+    for (std::uint32_t r : rekordy) {
+        if (r < 1 || r > ile) continue;
+        h.go(r);
+        if (znaki.empty()) {
+            ustaw_pole(h, "NUMER_FA", f.numer);
+            ustaw_pole(h, "DATA_FA", f.data.text());
+            ustaw_pole(h, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
+            ustaw_pole(h, "CZY_V", std::string(1, f.rodzaj));
+            for (const char* nazwa : {"NUMER_FA", "DATA_FA", "ODBIORCA", "CZY_V"})
+                if (const int i = h.field_index(nazwa); i >= 0) znaki.emplace_back(i, std::string(h.raw(i)));
+        } else {
+            for (const auto& [pole, bajty] : znaki) h.set_raw(pole, bajty);
+        }
+        punkt("faktura:znacznik", h);
+    }
+}
+
 // Holds the tables whole; false, with every hold let go, when one stays held.
 bool trzymaj(const std::vector<std::string>& aliasy, double sekundy) {
     std::vector<std::string> trzymane;
@@ -269,20 +295,7 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
             const Decimal byl = core::liczba(nr, "FAKTURA");
             if (byl < Decimal::whole(f.nr)) ustaw_pole(nr, "FAKTURA", static_cast<std::int64_t>(f.nr));
             punkt("faktura:licznik", nr);
-            xbase::Table& h = *tabela("HISTORIA");
-            // In record order: the marks go to the file front to back.
-            std::vector<std::uint32_t> rekordy = f.rekordy;
-            std::sort(rekordy.begin(), rekordy.end());
-            rekordy.erase(std::unique(rekordy.begin(), rekordy.end()), rekordy.end());
-            for (std::uint32_t r : rekordy) {
-                if (r < 1 || r > h.record_count()) continue;
-                h.go(r);
-                ustaw_pole(h, "NUMER_FA", f.numer);
-                ustaw_pole(h, "DATA_FA", f.data.text());
-                ustaw_pole(h, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
-                ustaw_pole(h, "CZY_V", rodzaj);
-                punkt("faktura:znacznik", h);
-            }
+            oznacz_paragony(*tabela("HISTORIA"), f);
         }
         for (const std::string& a : aliasy) tabela(a)->commit();
     } catch (...) {
