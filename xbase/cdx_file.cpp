@@ -741,19 +741,25 @@ void CdxFile::write_pages(std::vector<std::pair<std::uint32_t, const unsigned ch
     std::size_t i = 0;
     while (i < pages.size()) {
         std::size_t j = i;
-        run.clear();
+        bool adjacent = true;  // also in memory: written from where they lie
         while (j < pages.size() && pages[j].first == pages[i].first + (j - i) * kPageSize) {
-            run.insert(run.end(), pages[j].second, pages[j].second + kPageSize);
+            adjacent = adjacent && pages[j].second == pages[i].second + (j - i) * kPageSize;
             ++j;
         }
-        write_at(run.data(), run.size(), pages[i].first);
+        const std::size_t bytes = (j - i) * kPageSize;
+        if (adjacent) {
+            write_at(pages[i].second, bytes, pages[i].first);
+        } else {
+            run.resize(bytes);
+            for (std::size_t p = i; p < j; ++p) std::memcpy(run.data() + (p - i) * kPageSize, pages[p].second, kPageSize);
+            write_at(run.data(), bytes, pages[i].first);
+        }
         sys::fault_point("cdx:pages_written", fault_path_);
         i = j;
     }
 }
 
 void CdxFile::write_dirty() {
-    std::vector<unsigned char> buf;
     std::vector<std::pair<std::uint32_t, CdxNode*>> dirty;
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
@@ -761,11 +767,12 @@ void CdxFile::write_dirty() {
         CdxNode* n = cache_.find(off);
         if (n && n->dirty) dirty.emplace_back(off, n);
     }
-    buf.resize((dirty.size() + freed_.size()) * kPageSize);
+    // Every byte is written below: no need to clear it first.
+    const std::unique_ptr<unsigned char[]> buf(new unsigned char[(dirty.size() + freed_.size()) * kPageSize]);
     std::vector<std::pair<std::uint32_t, const unsigned char*>> pages;
     std::size_t k = 0;
     for (auto& [off, n] : dirty) {
-        unsigned char* p = buf.data() + k++ * kPageSize;
+        unsigned char* p = buf.get() + k++ * kPageSize;
         try {
             cdx_encode_node(*n, p);
         } catch (const CdxPageError& e) {
@@ -774,7 +781,7 @@ void CdxFile::write_dirty() {
         pages.emplace_back(off, p);
     }
     for (auto& [off, next] : freed_) {
-        unsigned char* p = buf.data() + k++ * kPageSize;
+        unsigned char* p = buf.get() + k++ * kPageSize;
         std::memset(p, 0, kPageSize);
         cdx_put32(p, next);
         pages.emplace_back(off, p);

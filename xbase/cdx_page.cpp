@@ -17,13 +17,37 @@ CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno) {
 }
 
 std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad) {
-    std::size_t n = key.size();
+    // Eight bytes at a time where it can: this runs for every entry a leaf
+    // takes, loses or is counted over.
+    const std::size_t n = key.size();
+    const char* k = key.data();
     std::size_t trail = 0;
-    while (trail < n && key[n - 1 - trail] == pad) ++trail;
+    const std::uint64_t pads = 0x0101010101010101ull * static_cast<unsigned char>(pad);
+    while (n - trail >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, k + n - trail - 8, 8);
+        if (w != pads) break;
+        trail += 8;
+    }
+    while (trail < n && k[n - 1 - trail] == pad) ++trail;
     std::size_t dup = 0;
     if (!prev.empty()) {
         const std::size_t limit = n - trail;
-        while (dup < limit && prev[dup] == key[dup]) ++dup;
+        const char* p = prev.data();
+        while (dup + 8 <= limit) {
+            std::uint64_t a, b;
+            std::memcpy(&a, p + dup, 8);
+            std::memcpy(&b, k + dup, 8);
+            if (a != b) {
+                // The first byte that differs, in memory order.
+                const std::uint64_t x = a ^ b;
+                dup += static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
+                                                                                          : std::countl_zero(x)) / 8;
+                return n - dup - trail;
+            }
+            dup += 8;
+        }
+        while (dup < limit && p[dup] == k[dup]) ++dup;
     }
     return n - dup - trail;
 }
@@ -88,10 +112,35 @@ void CdxNode::recount() {
     }
 }
 
+std::size_t CdxNode::leaf_split_point(std::size_t k) const {
+    const std::size_t n = size();
+    if (n == 0) return k;
+    // Key bytes of entry i after entry i - 1, summed from the start; the
+    // first entry of a part stores its key whole (less its trailing pad).
+    std::vector<std::size_t> sum(n);
+    std::vector<std::uint32_t> max_before(n + 1), max_from(n + 1);
+    sum[0] = 0;
+    for (std::size_t i = 1; i < n; ++i) sum[i] = sum[i - 1] + cdx_leaf_new_bytes(key(i - 1), key(i), pad);
+    max_before[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) max_before[i + 1] = std::max(max_before[i], recnos[i]);
+    max_from[n] = 0;
+    for (std::size_t i = n; i-- > 0;) max_from[i] = std::max(max_from[i + 1], recnos[i]);
+    auto fits = [&](std::size_t a, std::size_t b, std::uint32_t max_rec) {
+        const std::size_t bytes = cdx_leaf_new_bytes(std::string_view(), key(a), pad) + sum[b - 1] - sum[a];
+        return (b - a) * cdx_leaf_layout(key_length, max_rec).entry_bytes + bytes <= kLeafSpace;
+    };
+    while (k > 1 && !fits(0, k, max_before[k])) --k;
+    while (k + 1 < n && !fits(k, n, max_from[k])) ++k;
+    return k;
+}
+
 void CdxNode::split_off(std::size_t from, CdxNode& out) {
     out.leaf = leaf;
     out.key_length = key_length;
     out.pad = pad;
+    // The new node will fill up as this one did: room for as many entries.
+    out.keys.reserve(keys.capacity());
+    out.recnos.reserve(recnos.capacity());
     out.keys.assign(keys, from * key_length);
     keys.resize(from * key_length);
     out.recnos.assign(recnos.begin() + static_cast<std::ptrdiff_t>(from), recnos.end());

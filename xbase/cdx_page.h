@@ -65,6 +65,9 @@ struct CdxNode {
     void set_entry_key(std::size_t i, std::string_view key, std::uint32_t recno);
     // Recompute data_bytes and max_recno from the entries.
     void recount();
+    // Leaf: where a split near `k` leaves two parts that each fit a page:
+    // k moved down until [0, k) fits, then up until [k, size()) fits.
+    std::size_t leaf_split_point(std::size_t k) const;
     // Moves entries [from, size()) into `out` (which must be empty), recounting both.
     void split_off(std::size_t from, CdxNode& out);
 };

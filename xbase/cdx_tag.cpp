@@ -41,13 +41,6 @@ struct CdxTag::Path {
     } steps;
 };
 
-int CdxTag::compare(std::string_view key, std::uint32_t recno, const CdxTag::Target& t) {
-    const int c = std::memcmp(key.data(), t.key.data(), t.key.size());
-    if (c != 0) return c < 0 ? -1 : 1;
-    if (!t.has_recno) return 0;
-    return recno < t.recno ? -1 : (recno > t.recno ? 1 : 0);
-}
-
 CdxTag::CdxTag(CdxFile& file, std::uint32_t header, CdxTagSpec spec, std::uint32_t root)
     : file_(&file), header_(header), spec_(std::move(spec)), root_(root) {}
 
@@ -77,9 +70,13 @@ CdxTag::Position CdxTag::lower_bound(const Target& t, bool upper, Path* path) {
         // once rather than wait for each line in turn.
         for (std::size_t b = 0; b < n.keys.size(); b += 64) __builtin_prefetch(n.keys.data() + b);
         std::size_t lo = 0, hi = n.size();
+        const char* keys = n.keys.data();
+        const std::size_t kl = n.key_length;
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
-            const int c = compare(n.key(mid), n.recnos[mid], t);
+            // The record number only settles equal keys: it is not read otherwise.
+            int c = std::memcmp(keys + mid * kl, t.key.data(), t.key.size());
+            if (c == 0 && t.has_recno) c = n.recnos[mid] < t.recno ? -1 : (n.recnos[mid] > t.recno ? 1 : 0);
             if (upper ? c <= 0 : c < 0)
                 lo = mid + 1;
             else
@@ -244,20 +241,7 @@ void CdxTag::fix_up(Path& path, std::size_t level) {
     // Appending at the right edge (new records, rising keys) leaves the full
     // node full; anything else splits in the middle.
     std::size_t k = (n.right == kNoPage && path.steps[level].index + 1 >= sz) ? sz - 1 : sz / 2;
-    if (n.leaf) {
-        auto fits = [&](std::size_t a, std::size_t b) {
-            CdxNode part;
-            part.key_length = n.key_length;
-            part.pad = n.pad;
-            part.keys.assign(n.keys, a * n.key_length, (b - a) * n.key_length);
-            part.recnos.assign(n.recnos.begin() + static_cast<std::ptrdiff_t>(a),
-                               n.recnos.begin() + static_cast<std::ptrdiff_t>(b));
-            part.recount();
-            return part.fits();
-        };
-        while (k > 1 && !fits(0, k)) --k;
-        while (k + 1 < sz && !fits(k, sz)) ++k;
-    }
+    if (n.leaf) k = n.leaf_split_point(k);
     CdxNode& right = file_->new_node(*this, n.leaf);
     n.split_off(k, right);
     right.left = n.offset;

@@ -73,7 +73,6 @@ private:
     void check_live() const;
     // First entry at or after (upper: after) the target, in stored order.
     Position lower_bound(const Target& t, bool upper, Path* path = nullptr);
-    static int compare(std::string_view key, std::uint32_t recno, const Target& t);
     Position first_from(std::uint32_t leaf);
     Position last_from(std::uint32_t leaf);
     Position phys_first();

@@ -531,7 +531,7 @@ LockStatus Table::append_blank() {
     if (dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), "append: table opened read-only");
     refuse_stale_index("append");
-    std::string blank(dbf_->header().record_length, ' ');
+    const std::size_t length = dbf_->header().record_length;
     std::uint32_t n;
     bool dirty_after_append = false;
     if (dbf_->shared() && !file_locked_) {
@@ -551,6 +551,7 @@ LockStatus Table::append_blank() {
         locks_.clear();
         try {
             note_record(next);
+            const std::string blank(length, ' ');
             n = dbf_->append(blank.data());
         } catch (...) {
             sys::unlock_range(dbf_->fd(), r.offset, r.length);
@@ -564,8 +565,9 @@ LockStatus Table::append_blank() {
         n = dbf_->reserve();
         dirty_after_append = true;
     }
-    record_ = blank;
-    on_file_ = blank;
+    // In place: the buffers keep their memory from record to record.
+    record_.assign(length, ' ');
+    on_file_.assign(length, ' ');
     recno_ = n;
     eof_ = bof_ = false;
     dirty_ = dirty_after_append;

@@ -23,6 +23,11 @@ struct TableOrder {
     // The fields the key and the condition read (0-based), when known: a
     // write that changes none of them (nor the delete flag) leaves the key.
     std::optional<std::vector<int>> fields;
+    // A record's write: the keys it had and has, and whether it was and is
+    // in the order; `pending` when the tag must change. Kept here so that
+    // the buffers serve record after record.
+    std::string old_key, new_key;
+    bool was = false, is = false, pending = false;
 };
 
 // Compiles key and condition expressions over a table's own fields (plain,

@@ -582,13 +582,6 @@ bool Table::update_tags() {
     if (orders_.empty()) return false;
     // The keys first: a write that changes none (a quantity, a price) needs
     // no index lock at all.
-    struct Change {
-        TableOrder* order;
-        bool was, is;
-        std::string old_key, new_key;
-    };
-    std::vector<Change> changes;
-    std::string old_key, new_key;
     const bool same_flag = record_[0] == on_file_[0];
     auto unchanged = [&](const TableOrder& o) {
         if (appended_ || !same_flag || !o.fields) return false;
@@ -598,31 +591,39 @@ bool Table::update_tags() {
                 return false;
         return true;
     };
+    bool any = false;
     for (auto& o : orders_) {
+        o->pending = false;
         if (unchanged(*o)) continue;
-        bool was = !appended_ && keys_->included(*o, on_file_, recno_);
-        bool is = keys_->included(*o, record_, recno_);
-        if (was) keys_->key(*o, on_file_, recno_, old_key);
-        if (is) keys_->key(*o, record_, recno_, new_key);
-        if (was && is && old_key == new_key) continue;
+        const bool was = !appended_ && keys_->included(*o, on_file_, recno_);
+        const bool is = keys_->included(*o, record_, recno_);
+        if (was) keys_->key(*o, on_file_, recno_, o->old_key);
+        if (is) keys_->key(*o, record_, recno_, o->new_key);
+        if (was && is && o->old_key == o->new_key) continue;
         if (!was && !is) continue;
-        changes.push_back({o.get(), was, is, was ? old_key : std::string(), is ? new_key : std::string()});
+        o->was = was;
+        o->is = is;
+        o->pending = true;
+        any = true;
     }
-    if (changes.empty()) return false;
+    if (!any) return false;
     // One lock and one write of the pages for all the tags of the shared index.
     std::optional<CdxFile::WriteBatch> batch;
     if (production_ && !production_->exclusive()) batch.emplace(*production_);
-    for (Change& c : changes) {
-        if (c.was && c.is)
-            c.order->tag->replace(c.old_key, c.new_key, recno_);
-        else if (c.was)
-            c.order->tag->remove(c.old_key, recno_);
+    bool controlling = false;
+    for (std::size_t i = 0; i < orders_.size(); ++i) {
+        TableOrder& o = *orders_[i];
+        if (!o.pending) continue;
+        if (o.was && o.is)
+            o.tag->replace(o.old_key, o.new_key, recno_);
+        else if (o.was)
+            o.tag->remove(o.old_key, recno_);
         else
-            c.order->tag->insert(c.new_key, recno_);
+            o.tag->insert(o.new_key, recno_);
+        if (order_ == int(i) + 1) controlling = true;
     }
     if (batch) batch->commit();
-    const TableOrder* controlling = order_ ? orders_[order_ - 1].get() : nullptr;
-    return std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.order == controlling; });
+    return controlling;
 }
 
 std::string Table::current_key() const {
@@ -780,7 +781,31 @@ bool Table::seek(const Value& value, bool soft, bool exact) {
     return found_;
 }
 
-bool Table::seek(std::string_view text, bool soft, bool exact) { return seek(Value::of_text(text), soft, exact); }
+// Text on a character key, the common case, is sought as it stands: no value
+// and no key are made for it unless it must be padded or cut.
+bool Table::seek(std::string_view text, bool soft, bool exact) {
+    if (!order_ || orders_[order_ - 1]->tag->spec().key_type != KeyType::Character)
+        return seek(Value::of_text(text), soft, exact);
+    const std::size_t length = orders_[order_ - 1]->tag->spec().key_length;
+    if (exact || text.size() > length) return seek(Value::of_text(text), soft, exact);
+    // A copy on the stack (keys are at most 240 bytes): the text may lie in
+    // this table's own record, which the write-back and the landing change.
+    char copy[cdx::kMaxKeyLength];
+    std::memcpy(copy, text.data(), text.size());
+    text = std::string_view(copy, text.size());
+    write_back();
+    bof_ = false;
+    bool hit = cursor_->seek(text, soft);
+    if (!hit && !soft) {
+        go_phantom();
+        found_ = false;
+        return false;
+    }
+    bool landed = land_on_cursor(+1);
+    found_ = landed && cursor_->key().compare(0, text.size(), text) == 0;
+    if (!found_ && !soft) go_phantom();
+    return found_;
+}
 
 void Table::set_scope(const std::optional<Value>& top, const std::optional<Value>& bottom) {
     if (!order_) throw TableError(Kind::Usage, dbf_->name(), "a scope needs an order");
