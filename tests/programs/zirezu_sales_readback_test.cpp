@@ -5,6 +5,7 @@
 // readout files handed to the import; a Posnet register's day verified
 // again against its readout file (submenu 2 item 21).
 #include "tests/programs/zirezu_fixture.h"
+#include "tests/programs/program_runner.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
@@ -16,13 +17,17 @@
 #include "devices/sales_readback.h"
 #include "sales/readout_import.h"
 #include "sim/posnet_sim.h"
+#include "statistics/current_sales.h"
+#include "sys/share.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
 #include "sys/clock.h"
 
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <map>
 #include <set>
 #include <tuple>
@@ -439,6 +444,83 @@ TEST_F(ZirezuOdczytPosnet, ARegisterThatFailsStopsTheShopsReading) {
     EXPECT_TRUE(rekordy("HISTORIA").empty());
     EXPECT_EQ(ilosck2(201), "");
     EXPECT_FALSE(fs::exists(dir_ / "S_1/ODCZYTY/Z_KASYP.1"));
+}
+
+// Submenu 2 item 14, the continuous reading, on a shop reached over the
+// network from a station without a modem record: the period is asked and
+// kept in CZESTO.QL; when it has passed, the registers are read quietly and
+// the readout handed to KORVEL (the real program, which runs on its own
+// while the monitor waits); the next reading is announced one period after
+// the end of the last, in the marker this station holds meanwhile and the
+// other stations read; at the next pass the rows show what KORVEL brought
+// in, a receipt sold later after the reading after that; F10 ends and the
+// marker goes.
+TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
+    auto& r = core::rs();
+    r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
+    core::zbuduj_tab_s();
+    core::oznacz_lacznosc(0);
+    r.CZYNNE_ZIREZU = r.TAB_S;  // as the start-up lists the shops with a link
+    ::setenv("TORVA_KORVEL", peldar::testing::built("programs/korvel/korvel").c_str(), 1);
+    store::Chain siec;
+    siec.shops = {{1}};
+    store::create_table(dir_, *store::find_table(store::Home::Root, "PARAMETR"), siec);
+    kasa_->sprzedaj({{{201, 2000}, {202, 250}}, {{2, 1000}}, 0, "", "2026-03-10 10:20"});
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    // KORVEL runs in real time beside the frozen clock of this process: wait
+    // for its lines and its end (its progress file gone) before the monitor
+    // looks again.
+    auto czekaj_na_korvel = [&](std::size_t linii) {
+        for (int i = 0; i < 600; ++i) {
+            if (rekordy("HISTORIA").size() >= linii && !fs::exists(dir_ / "INFO" / "ODCZYT.KAS")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    std::vector<std::string> e;
+    auto z = [&] { e.push_back(ekran()); };
+    std::string znacznik;
+    bool trzymany = false;
+    std::optional<statistics::Znacznik> widziany;
+    klawisze().then(z);
+    klawisze().parse("5{Enter}").then(z);
+    klawisze().parse("{wait 301000}").then(z);
+    klawisze().then([&] {
+        std::ifstream f(dir_ / "_TEST1.AKT", std::ios::binary);
+        znacznik = std::string(std::istreambuf_iterator<char>(f), {});
+        trzymany = sys::is_held(dir_ / "_TEST1.AKT");
+        widziany = statistics::odczyt_innej_stacji();
+        czekaj_na_korvel(3);
+        kasa_->sprzedaj({{{201, 1000}}, {{2, -1000}}, 0, "", "2026-03-10 11:05"});
+    });
+    klawisze().parse("{wait 240000}").then(z);
+    klawisze().parse("{wait 61000}").then(z);
+    klawisze().then([&] { czekaj_na_korvel(5); });
+    klawisze().parse("{wait 300000}").then(z);
+    klawisze().parse("{F10}");
+    wykonaj(podmenu(2), 14);
+    ::unsetenv("TORVA_KORVEL");
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_NE(e[0].find("STAŁE ODCZYTY SPRZEDAŻY"), std::string::npos) << e[0];
+    EXPECT_EQ(czytaj(dir_ / "CZESTO.QL"), "5");
+    // Before the first reading: nothing today.
+    EXPECT_NE(e[1].find(" JEDEN              │          │"), std::string::npos) << e[1];
+    EXPECT_NE(e[2].find("Następny odczyt"), std::string::npos) << e[2];
+    EXPECT_NE(e[2].find("o 12:10:0"), std::string::npos) << e[2];
+    EXPECT_EQ(znacznik.substr(0, 14), "TEST1   12:10:") << znacznik;
+    EXPECT_TRUE(trzymany);
+    ASSERT_TRUE(widziany);
+    EXPECT_EQ(widziany->stacja, "TEST1");
+    // Four minutes on: no pass yet. Past the period: the first receipt's goods
+    // 6.66 + 6.48 of one customer at 10:20 (the bottle is no sale), then the
+    // second reading announced.
+    EXPECT_NE(e[3].find(" JEDEN              │          │"), std::string::npos) << e[3];
+    EXPECT_NE(e[4].find(" JEDEN              │     13.14│        │        │     1 │  13.14│10:20"), std::string::npos) << e[4];
+    EXPECT_NE(e[4].find("o 12:15:0"), std::string::npos) << e[4];
+    EXPECT_NE(e[5].find(" JEDEN              │     16.47│        │        │     2 │   8.24│11:05"), std::string::npos) << e[5];
+    EXPECT_FALSE(fs::exists(dir_ / "_TEST1.AKT"));
+    EXPECT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
 }
 
 // A day of a Posnet register verified against its readout file (submenu 2
