@@ -185,6 +185,16 @@ public:
 
     bool pierwsze_kroki();
     bool calosc();
+    // The unit of work begun before the first steps, so that they belong to
+    // it as well; and the first steps' unit ended when they run alone.
+    void zacznij_wczesniej() { zacznij_jednostke(); }
+    void zakoncz_pierwsze() {
+        if (!j_) return;
+        for (auto& [k, t] : trzymane_) t->commit();
+        j_->zakoncz();
+        zamknij();
+        j_.reset();
+    }
     const std::string& powod() const { return powod_; }
 
 private:
@@ -1279,6 +1289,13 @@ bool Scalanie::calosc() {
     if (!raport_w_jednostce(daty)) return false;
     sys::fault_point("scalanie:koniec", sc_);
     for (auto& [k, t] : trzymane_) t->commit();
+    // The shop's BLAD.QL (a repeat asked of the shop) goes with the unit:
+    // a package merged is never asked for again, one undone always is.
+    obejmij_plik(sc_ / "BLAD.QL");
+    {
+        std::error_code ec;
+        fs::remove(sc_ / "BLAD.QL", ec);
+    }
     wskaznik("ZAPIS");
     j_->zakoncz();
     zamknij();
@@ -1349,7 +1366,12 @@ bool scal(bool bez_ekranu, bool tylko_pierwsze, bool korvel) {
     std::string powod;
     try {
         scalanie_paczki::Scalanie s(bez_ekranu, korvel);
-        if (tylko_pierwsze) return s.pierwsze_kroki();
+        if (!korvel) s.zacznij_wczesniej();
+        if (tylko_pierwsze) {
+            s.pierwsze_kroki();
+            s.zakoncz_pierwsze();
+            return true;
+        }
         if (!korvel) s.pierwsze_kroki();
         if (s.calosc()) {
             W_RAPORCIE();
@@ -1442,13 +1464,20 @@ bool scal_paczke_sklepu(bool bez_ekranu) {
         }
         return ok;
     }
+    // BLAD.QL goes inside the merge's unit when it succeeds.
     const bool ok = DANE2_ZE_SKLEPU(false);
-    std::error_code ec;
-    if (ok) fs::remove(sc / "BLAD.QL", ec);
+    sys::fault_point("paczka:scalona", sc);
+    usun_czlonkow_paczki();
+    return ok;
+}
+
+void usun_czlonkow_paczki() {
+    const core::RunState& r = core::rs();
+    const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
     std::vector<std::string> pliki = pliki_paczki_korvela(r.NR_SKLEPU, r.STACJA);
     for (const char* t : {"KODY_MA.DBF", "KODY_MA.CDX", "KODY_ODB.DBF", "FAKTURY.DBF"}) pliki.push_back(t);
-    for (const std::string& p : pliki) fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
-    return ok;
+    std::error_code ec;
+    for (const std::string& p : pliki) fs::remove(sys::resolve_path(torva / p), ec);
 }
 
 char litera_kasy(std::string_view tresc, std::string_view dowod) {

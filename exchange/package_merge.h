@@ -74,4 +74,8 @@ std::vector<std::string> pliki_paczki_korvela(int sklep, const std::string& stac
 // merges the rest. True when the merge (or its first steps) ran to its end.
 bool scal_paczke_sklepu(bool bez_ekranu);
 
+// The members of an unpacked package erased from the selected shop's
+// TORVA/ (those KORVEL erases and those the first steps take).
+void usun_czlonkow_paczki();
+
 }  // namespace torva::exchange

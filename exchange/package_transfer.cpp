@@ -16,6 +16,7 @@
 #include "exchange/package_merge.h"
 #include "exchange/program_dispatch.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -200,9 +201,13 @@ bool przyjmij_paczke(bool bez_ekranu) {
         usun(torva / "BLOKADA.TXT");
         return false;
     }
+    // Members left by a package taken in earlier (a run that ended before
+    // it erased them) must not be merged again with this one.
+    usun_czlonkow_paczki();
     rozpakuj(sciezka, "{'*.DBF','*.QL','VESTRAN.ERR'}", bez_ekranu);
     if (sys::file_exists(torva / "VESTRAN.ERR")) sys::rename_replace(torva / "VESTRAN.ERR", sklep / "VESTRAN.ERR");
     usun(torva / "ZIREZU.QL");
+    sys::fault_point("paczka:rozpakowana", sklep);
     if (ekran(bez_ekranu)) {
         core::RamkaOptions o;
         o.colour = "W+/B";
@@ -327,6 +332,89 @@ bool pobierz_poczta(const fs::path& sklep, const std::string& od, const std::str
     return true;
 }
 
+// The files to send to the selected shop: the older dispatch's file that
+// the shop has not received yet, then the dispatch list's file chosen for it.
+struct DoWyslania {
+    std::string plik;      // relative to the root, "\" between its parts
+    std::string parametr;  // the target directory at the shop (the list's)
+    bool z_listy = false;
+};
+
+std::string skrot_sklepu() {
+    for (const auto& s : rs().TAB_S)
+        if (s.numer == std::to_string(rs().NRMAG)) return s.skrot;
+    return {};
+}
+
+std::vector<DoWyslania> lista_wysylki(const OpcjeTransferu& o) {
+    std::vector<DoWyslania> w;
+    if (std::string p = CO_WYSLAC(skrot_sklepu(), false); !p.empty()) w.push_back({p, "", false});
+    std::string parametr;
+    if (std::string p = CO_WYSLAC2(false, o.pytaj, parametr, o.pierwszy); !p.empty()) w.push_back({p, parametr, true});
+    return w;
+}
+
+void oznacz_wyslany(const DoWyslania& d) {
+    if (!d.z_listy) {
+        CO_WYSLAC(skrot_sklepu(), true, d.plik);
+        return;
+    }
+    std::string p;
+    CO_WYSLAC2(true, false, p);
+}
+
+// Network: the file copied into the shop's data directory under its own
+// relative name, and for a list file the note NA_SKLEP\<name>.INF with its
+// target directory.
+bool wyslij_siecia(const fs::path& dane, const DoWyslania& d) {
+    const fs::path z = sys::resolve_path(sys::normalize_path(d.plik));
+    if (!sys::file_exists(z)) return false;
+    const fs::path cel = dane / sys::normalize_path(d.plik);
+    try {
+        sys::make_directories(cel.parent_path());
+        sys::copy_replace(z, cel);
+        if (d.z_listy) {
+            std::string nazwa = d.plik.size() > 9 ? d.plik.substr(9) : std::string();
+            nazwa = nazwa.substr(0, nazwa.find('.'));
+            sys::make_directories(dane / "NA_SKLEP");
+            sys::write_whole(dane / "NA_SKLEP" / (nazwa + ".INF"), d.parametr);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// Mail: MERSAL_D with "T" run and waited for; sent when it left MODEM.OK.
+bool wyslij_poczta(const fs::path& sklep, const DoWyslania& d) {
+    core::RunState& r = rs();
+    usun(sklep / "MODEM.OK");
+    sys::run_program({program_mersal_d(), "T", z_ukosnikami(r.SCIEZKA), std::to_string(r.NRMAG),
+                      std::to_string(r.POLSKA_TYP), d.plik, d.parametr});
+    const bool ok = sys::file_exists(sklep / "MODEM.OK");
+    usun(sklep / "MODEM.OK");
+    return ok;
+}
+
+// Modem: TELVIR_E started on its own with the file and watched; sent when
+// the watch ended with "KONIEC".
+bool wyslij_modemem(const fs::path& sklep, const DoWyslania& d, bool bez_ekranu) {
+    core::RunState& r = rs();
+    std::string nazwa;
+    for (const auto& s : r.TAB_S)
+        if (s.numer == std::to_string(r.NRMAG)) nazwa = s.nazwa;
+    sys::write_whole(sklep / "EKRAN.EKR", console::has_console() ? core::SAVE_EK(0, 0, 24, 79) : std::string());
+    sys::write_whole(sklep / "PARAM.EKR", d.parametr);
+    sys::write_whole(sklep / "NAZWA_S.EKR", nazwa);
+    usun(sklep / "MODEM.OK");
+    sys::DetachedProcess p = sys::start_detached_watched(
+        {program_telvir_e(), d.plik, "NIC", bez_ekranu ? "F" : "T", z_ukosnikami(r.SCIEZKA),
+         core::nazwa_stacji_wlasna(r.XSTACJA), std::to_string(r.POLSKA_TYP)});
+    const KoniecTransmisji k = POSTEP_TRANSMISJI(!bez_ekranu, true, &p);
+    usun(sklep / "MODEM.OK");
+    return k == KoniecTransmisji::Koniec;
+}
+
 bool transfer(const OpcjeTransferu& o) {
     core::RunState& r = rs();
     const bool bez_ekranu = o.bez_ekranu;
@@ -358,8 +446,29 @@ bool transfer(const OpcjeTransferu& o) {
             komunikat(bez_ekranu, {std::string("Wysyłanie danych"_mz), std::string("jest możliwe z systemem"_mz), "LUNDIREX"});
             return false;
         }
-        komunikat(bez_ekranu, {std::string("Brak danych do wysłania"_mz)});
-        return false;
+        if (l.tekst.find("DYSK") != std::string::npos) {
+            komunikat(bez_ekranu, {"Brak danych"});
+            return false;
+        }
+        std::optional<fs::path> dane;
+        if (l.tekst.find("SIE") != std::string::npos) {
+            dane = lokalizacja(sklep);
+            if (!dane) {
+                komunikat(bez_ekranu, {"Ustaw parametry importu"});
+                return false;
+            }
+        }
+        bool wyslano = false;
+        for (const DoWyslania& d : lista_wysylki(o)) {
+            bool ok = false;
+            if (dane) ok = wyslij_siecia(*dane, d);
+            else if (l.tekst.find("INTERNET") != std::string::npos) ok = wyslij_poczta(sklep, d);
+            else ok = wyslij_modemem(sklep, d, bez_ekranu);
+            if (!ok) break;
+            oznacz_wyslany(d);
+            wyslano = true;
+        }
+        return wyslano;
     }
     const bool powtorka = sys::file_exists(sklep / "BLAD.QL");
     bool pobrano = false;

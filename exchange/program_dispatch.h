@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torva::exchange {
@@ -32,5 +33,28 @@ bool POPRAWNA_WERSJA_SKLEPU(bool bez_ekranu = false);
 // KASY.DBF, whole or from a date on) packed into G:\S_<n>\GODZINY.QL of
 // the carrier G.
 void TORVA_INFO();
+
+// CO_WYSLAC: the older dispatch of the shop program, for the shop whose
+// short code is `skrot` (its row of D_SKLEPU.DBF). Not marking: VEDUV.EXE or
+// LUNDIREX.EXE lying in the root clears its column (STER1, STER2) of every
+// row and becomes VEDUV.KOP / LUNDIREX.KOP; the result is the first of
+// WYSYLKA.QL, VEDUV.KOP, LUNDIREX.KOP that exists and the shop has not
+// received, or an empty text. Marking: the shop's row gets "*" for the file
+// named in `co` ("WYSYLKA", "LUNDIREX" or "VEDUV" in the text), and a file
+// that no row still waits for is erased.
+std::string CO_WYSLAC(const std::string& skrot, bool oznacz, std::string_view co = {});
+
+// CO_WYSLAC2: the dispatch list NA_SKLEP.DBF over the files of NA_SKLEP\.
+// Not marking, on the first call of a run (`pierwszy`): the operator picks a
+// file and the shops it goes to (only the selected shop with `jeden_sklep`)
+// and its target directory at the shop; every call then gives the selected
+// shop's chosen file as "NA_SKLEP\<file>" with its target directory in
+// `parametr`, or an empty text. Marking: the selected shop's chosen row is
+// recorded as sent (DATA_P the file's date, DATA_W today).
+std::string CO_WYSLAC2(bool oznacz, bool jeden_sklep, std::string& parametr, bool pierwszy = true);
+
+// The target directory at the shop of a file sent by name: nothing when the
+// operator chooses it.
+std::optional<std::string> katalog_docelowy(std::string_view plik);
 
 }  // namespace torva::exchange

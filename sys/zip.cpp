@@ -287,8 +287,11 @@ std::vector<Member> list(const std::filesystem::path& archive) {
     return members_of(za.get(), archive);
 }
 
-std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                                std::string_view password, const Progress& progress, bool keep_folders) {
+namespace {
+
+std::vector<std::string> unpack_members(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                        std::string_view password, const Progress& progress, bool keep_folders,
+                                        bool password_upper) {
     Archive za = open_archive(archive);
     std::vector<Member> members = members_of(za.get(), archive);
     std::vector<std::string> names;
@@ -297,7 +300,7 @@ std::vector<std::string> unpack(const std::filesystem::path& archive, const std:
         if (!flat) throw ZipError(Failure::BadMember, "refused member \"" + m.name + "\" of " + archive.string());
         names.push_back(*flat);
     }
-    std::string pw = upper(password);
+    std::string pw = password_upper ? upper(password) : std::string(password);
     if (!pw.empty()) zip_set_default_password(za.get(), pw.c_str());
     std::filesystem::path dir = resolve_path(folder);
     std::vector<std::string> written;
@@ -353,6 +356,18 @@ std::vector<std::string> unpack(const std::filesystem::path& archive, const std:
         written.push_back(name);
     }
     return written;
+}
+
+}  // namespace
+
+std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                std::string_view password, const Progress& progress, bool keep_folders) {
+    return unpack_members(archive, folder, password, progress, keep_folders, true);
+}
+
+std::vector<std::string> unpack_as_written(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                           std::string_view password) {
+    return unpack_members(archive, folder, password, {}, false, false);
 }
 
 }  // namespace torva::sys::zip

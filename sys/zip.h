@@ -91,4 +91,10 @@ std::vector<std::string> unpack(const std::filesystem::path& archive, const std:
                                 std::string_view password = {}, const Progress& progress = {},
                                 bool keep_folders = false);
 
+// As unpack, with the password taken as it is written: how a sibling
+// program's own unpacker opens an archive (the stand-in of sim/ can be told
+// to behave so).
+std::vector<std::string> unpack_as_written(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                                           std::string_view password);
+
 }  // namespace torva::sys::zip

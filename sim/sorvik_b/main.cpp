@@ -4,11 +4,14 @@
 // puts the named files ({} or no list: all; a first name with "*" is a
 // pattern) into the target folder. Paths are taken relative to the working
 // directory, "\" as a separator. Exit status 0 when done, 1 on a bad command,
-// 2 when the archive could not be unpacked.
+// 2 when the archive could not be unpacked. The password goes through our
+// layer (set in upper case); with TORVA_SIM_SORVIK_DOSLOWNIE set it is taken
+// as written, as the sibling unpacker itself takes it.
 #include "sys/files.h"
 #include "sys/zip.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +84,9 @@ int main(int argc, char** argv) {
         fs::path scratch = torva::sys::resolve_path(target) / ".SORVIK_B.TMP";
         fs::remove_all(scratch);
         fs::create_directory(scratch);
-        std::vector<std::string> got = zp::unpack(archive, scratch, password);
+        const char* as_written = std::getenv("TORVA_SIM_SORVIK_DOSLOWNIE");
+        std::vector<std::string> got = as_written && *as_written ? zp::unpack_as_written(archive, scratch, password)
+                                                                 : zp::unpack(archive, scratch, password);
         bool all = names.empty() || names.front().find('*') != std::string::npos;
         std::string pattern = names.empty() ? "*.*" : names.front();
         for (const std::string& n : got) {

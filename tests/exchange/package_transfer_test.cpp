@@ -8,11 +8,15 @@
 
 #include "devices/sales_readback.h"
 #include "exchange/package_transfer.h"
+#include "exchange/program_dispatch.h"
+#include "sys/files.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "sys/process.h"
+
+#include <zip.h>
 
 #include <chrono>
 #include <functional>
@@ -375,6 +379,293 @@ TEST_F(TelvirS, ThePackageIsTakenOnlyWithModemOk) {
     for (std::string l; std::getline(s, l);) a.push_back(l);
     EXPECT_EQ(a, (std::vector<std::string>{"TORVA\\ZIREZU.QL", "F", "2", "SKLEP JEDEN", "00000000", "00000000", "N",
                                            "S_1\\", "TEST1"}));
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// The mail link (the station's column "INTERNET"): MERSAL_D run with "F"
+// and waited for; the package it leaves as TORVA\ZIREZU.QL is taken only
+// with MODEM.OK.
+class MailTransfer : public PackageTransfer {
+protected:
+    void SetUp() override {
+        PackageTransfer::SetUp();
+        konfig("INTERNET", false);
+        ::setenv("TORVA_MERSAL_D", torva_test_built("sim/torva_sim_mersal"), 1);
+        ::setenv("TORVA_RECORDER_FILE", (dir_ / "MERSAL.TXT").c_str(), 1);
+        ::setenv("TORVA_MERSAL_SCENARIUSZ", (dir_ / "MERSAL.SCN").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* v : {"TORVA_MERSAL_D", "TORVA_RECORDER_FILE", "TORVA_MERSAL_SCENARIUSZ"}) ::unsetenv(v);
+        PackageTransfer::TearDown();
+    }
+};
+
+TEST_F(MailTransfer, ThePackageIsTakenOnlyWithModemOk) {
+    dzien();
+    sim::zbuduj_paczke(sklep(), 1);
+    const fs::path paczka = dir_ / "PACZKA.QL";
+    fs::copy_file(sklep() / "TORVA" / "ZIREZU.QL", paczka);
+    struct Przypadek {
+        const char* nazwa;
+        std::string scenariusz;
+        bool scalona;
+    };
+    const std::vector<Przypadek> przypadki{
+        {"nothing received", "", false},
+        {"the program failed", "PACZKA " + paczka.string() + "\nWYNIK 1\n", false},
+        {"received", "PACZKA " + paczka.string() + "\n", true},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::ofstream(dir_ / "MERSAL.SCN") << p.scenariusz;
+        session_->script().parse("{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        EXPECT_TRUE(session_->script().empty());
+        EXPECT_EQ(!mleko().empty(), p.scalona);
+        EXPECT_EQ(blad_ql(), !p.scalona);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "MODEM.OK"));
+        if (p.scalona) EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL")) << "taken in";
+    }
+    // Each run: "F", the shop's directory, its number and the code page.
+    std::istringstream zapis(czytaj(dir_ / "MERSAL.TXT"));
+    int runow = 0;
+    for (std::string l; std::getline(zapis, l); ++runow) EXPECT_EQ(l, dir_.string() + "\tF\tS_1\\\t1\t2");
+    EXPECT_EQ(runow, 3);
+}
+
+// A package packed by another program's ZIP library: with the archive
+// password in upper case (as our packing routine and the shop program's set
+// it) and with the password as written. The unpacker here takes the password
+// as it is handed, as the sibling unpacker does: the upper-case text goes
+// first, the text as written after it.
+TEST_F(TelvirS, PackagesPackedWithEitherFormOfThePasswordAreOpened) {
+    dzien();
+    ::setenv("TORVA_SIM_SORVIK_DOSLOWNIE", "1", 1);
+    const fs::path czlonkowie = dir_ / "CZLONKOWIE";
+    sim::OpcjePaczki o;
+    o.rozpakowana = true;
+    o.katalog = czlonkowie;
+    sim::zbuduj_paczke(sklep(), 1, o);
+    auto spakuj = [&](const fs::path& archiwum, const char* haslo) {
+        int blad = 0;
+        zip_t* z = zip_open(archiwum.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &blad);
+        ASSERT_NE(z, nullptr);
+        for (const auto& e : fs::directory_iterator(czlonkowie)) {
+            zip_source_t* zr = zip_source_file(z, e.path().c_str(), 0, -1);
+            ASSERT_NE(zr, nullptr);
+            const zip_int64_t i = zip_file_add(z, e.path().filename().c_str(), zr, ZIP_FL_ENC_GUESS);
+            ASSERT_GE(i, 0);
+            ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_TRAD_PKWARE, haslo), 0);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    };
+    for (const char* haslo : {"TULM58", "Tulm58"}) {
+        SCOPED_TRACE(haslo);
+        const fs::path paczka = dir_ / (std::string(haslo) + ".QL");
+        spakuj(paczka, haslo);
+        std::ofstream(dir_ / "S_1" / "TELVIR_S.SCN") << "PACZKA " << paczka.string() << "\nOK\n";
+        session_->script().parse("{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        // A package that did not open leaves the merge nothing: BLAD.QL stays.
+        EXPECT_FALSE(blad_ql()) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+        EXPECT_EQ(mleko(), kMleko);
+    }
+    ::unsetenv("TORVA_SIM_SORVIK_DOSLOWNIE");
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// Sending files to the shops: main item 14 for all shops, " Wysyłka danych ".
+// Shop 1 is reached over the network (its data directory SKLEP), shop 2 by
+// mail; both have the switch LUNDIREX on.
+class Sending : public PackageTransfer {
+protected:
+    void SetUp() override {
+        PackageTransfer::SetUp();
+        ::setenv("TORVA_MERSAL_D", torva_test_built("sim/torva_sim_mersal"), 1);
+        ::setenv("TORVA_RECORDER_FILE", (dir_ / "MERSAL.TXT").c_str(), 1);
+        auto& r = core::rs();
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "SKL01", true, "", false},
+                           {2, "SKLEP DWA", true, "SKL02", true, "", false}};
+        core::zbuduj_tab_s();
+        {
+            auto l = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+            l.table->append_blank();
+            l.table->set_text(0, "2");
+            l.table->close();
+        }
+        konfig_sklepu(1, "SIEĆ", 0);
+        konfig_sklepu(2, "INTERNET", 1);
+        std::ofstream(sklep() / "_SKLEP.DBF");
+        fs::create_directories(dir_ / "NA_SKLEP");
+        std::ofstream(dir_ / "NA_SKLEP" / "NOWY.DLL") << "program";
+        core::ZMIENNE(1);
+    }
+    void TearDown() override {
+        for (const char* v : {"TORVA_MERSAL_D", "TORVA_RECORDER_FILE"}) ::unsetenv(v);
+        PackageTransfer::TearDown();
+    }
+    void konfig_sklepu(int n, std::string_view lacze, int dzwonki) {
+        const fs::path k = dir_ / ("S_" + std::to_string(n));
+        fs::create_directories(k);
+        fs::remove(k / "KONFIG.DBF");
+        auto t = xbase::Table::create(k / "KONFIG.DBF", {{"K_1", 'C', 1, 0},
+                                                          {"TEST1", 'C', 20, 0},
+                                                          {"LUNDIREX", 'C', 1, 0},
+                                                          {"DZWONKI", 'N', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "1");
+        t.table->set_text(1, text::utf8_to_mazovia(lacze));
+        t.table->set_text(2, "T");
+        t.table->set_scaled(3, dzwonki);
+        t.table->close();
+    }
+};
+
+// The dispatch list: the file picked, both shops marked (F5) and sent on
+// (F2), a target directory typed; shop 1 receives the file and its note over
+// the network, shop 2 through the mail program; both are recorded as sent.
+TEST_F(Sending, TheChosenFileGoesToEveryMarkedShop) {
+    sys::FrozenClock zegar({{2026, 12, 14}, 10, 0, 0});
+    std::string pliki, sklepy;
+    session_->script().parse("{Ctrl+F2}{Down}{Enter}");
+    session_->script().then([&] { pliki = ekran(); });
+    session_->script().parse("{Enter}");
+    session_->script().then([&] { sklepy = ekran(); });
+    session_->script().parse("{F5}{F2}{Down}{Down}{Down}{Enter}");
+    session_->script().type("C:\\DANE\\");
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty()) << ekran();
+    EXPECT_NE(pliki.find("NOWY.DLL"), std::string::npos) << pliki;
+    EXPECT_NE(sklepy.find("SKLEP JEDE"), std::string::npos) << sklepy;
+    EXPECT_NE(sklepy.find("b.d."), std::string::npos) << sklepy;
+
+    EXPECT_EQ(czytaj(sklep() / "NA_SKLEP" / "NOWY.DLL"), "program");
+    EXPECT_EQ(czytaj(sklep() / "NA_SKLEP" / "NOWY.INF"), "C:\\DANE");
+    EXPECT_EQ(czytaj(dir_ / "MERSAL.TXT"), dir_.string() + "\tT\tS_2\\\t2\t2\tNA_SKLEP\\NOWY.DLL\tC:\\DANE\n");
+    EXPECT_FALSE(fs::exists(dir_ / "S_2" / "MODEM.OK"));
+    const std::string data = sys::local_time(sys::file_info(dir_ / "NA_SKLEP" / "NOWY.DLL")->modified).date.text();
+    EXPECT_EQ(rekordy("NA_SKLEP.DBF", {"VEDUV", "PROGRAM", "KATALOG", "STER", "DATA_P", "DATA_W"}),
+              (std::vector<Pola>{
+                  {{"VEDUV", "1"}, {"PROGRAM", "NOWY.DLL"}, {"KATALOG", "C:\\DANE"}, {"STER", ""}, {"DATA_P", data},
+                   {"DATA_W", "20261214"}},
+                  {{"VEDUV", "2"}, {"PROGRAM", "NOWY.DLL"}, {"KATALOG", "C:\\DANE"}, {"STER", ""}, {"DATA_P", data},
+                   {"DATA_W", "20261214"}}}));
+
+    // The mail program failing: nothing marked for that shop, and the next
+    // run's list shows the dates of the earlier sending.
+    std::ofstream(dir_ / "MERSAL.SCN") << "WYNIK 1\n";
+    ::setenv("TORVA_MERSAL_SCENARIUSZ", (dir_ / "MERSAL.SCN").c_str(), 1);
+    session_->script().parse("{Ctrl+F2}{Down}{Enter}{Enter}");
+    session_->script().then([&] { sklepy = ekran(); });
+    session_->script().parse("{F5}{F2}{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    ::unsetenv("TORVA_MERSAL_SCENARIUSZ");
+    EXPECT_TRUE(session_->script().empty()) << ekran();
+    EXPECT_NE(sklepy.find("2026.12.14"), std::string::npos) << sklepy;
+    const auto wiersze = rekordy("NA_SKLEP.DBF", {"VEDUV", "STER", "KATALOG"});
+    EXPECT_EQ(wiersze, (std::vector<Pola>{{{"VEDUV", "1"}, {"STER", ""}, {"KATALOG", ""}},
+                                          {{"VEDUV", "2"}, {"STER", "*"}, {"KATALOG", ""}}}))
+        << "the shop program's directory chosen this time; shop 2 still waits";
+}
+
+TEST(DispatchTargets, TheShopDirectoryOfAFileByItsName) {
+    const std::pair<const char*, std::optional<std::string>> przypadki[] = {
+        {"VEDUV.EXE", ""},          {"vestran.exe", ""},         {"PELDAR.EXE", ""},
+        {"LUNDIREX.EXE", ""},       {"WYSYLKA.QL", ""},          {"NORLIP.DLL", "WINEXE"},
+        {"WYDRUK.EXE", "\\FONTY"},  {"START.EXE", "\\FONTY"},    {"CENNIK.TXT", std::nullopt},
+    };
+    for (const auto& [plik, katalog] : przypadki) EXPECT_EQ(katalog_docelowy(plik), katalog) << plik;
+}
+
+// The older dispatch: a new VEDUV.EXE in the root becomes VEDUV.KOP for
+// every shop again; a shop gets it with its sending, and the file goes once
+// no shop waits for it.
+TEST_F(Sending, TheOlderDispatchSendsTheShopProgramUntilEveryShopHasIt) {
+    {
+        const store::TableSpec& s = *store::find_table(store::Home::Root, "D_SKLEPU");
+        store::create_table(dir_, s, chain_);
+    }
+    dopisz("D_SKLEPU.DBF", {{"VEDUV", "SKL01"}, {"STER1", "*"}});
+    dopisz("D_SKLEPU.DBF", {{"VEDUV", "SKL02"}, {"STER1", "*"}});
+    std::ofstream(dir_ / "VEDUV.EXE") << "nowy program";
+    fs::permissions(dir_ / "VEDUV.EXE", fs::perms::owner_write, fs::perm_options::remove);
+    std::ofstream(dir_ / "VEDUV.KOP") << "stary program";
+    fs::remove(dir_ / "NA_SKLEP" / "NOWY.DLL");
+    // Shop 1 only (shop 2's mail link ends the run: no list file chosen).
+    konfig_sklepu(2, "", 0);
+    bool komunikat = false;
+    session_->script().parse("{Ctrl+F2}{Down}{Enter}");
+    session_->script().then([&] { komunikat = ekran().find("BRAK PROGRAMÓW DO WYSYŁKI") != std::string::npos; });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(komunikat) << ekran();
+    EXPECT_EQ(czytaj(sklep() / "VEDUV.KOP"), "nowy program");
+    EXPECT_FALSE(fs::exists(dir_ / "VEDUV.EXE"));
+    EXPECT_EQ(czytaj(dir_ / "VEDUV.KOP"), "nowy program") << "shop 2 still waits for it";
+    EXPECT_EQ(rekordy("D_SKLEPU.DBF", {"VEDUV", "STER1"}),
+              (std::vector<Pola>{{{"VEDUV", "SKL01"}, {"STER1", "*"}}, {{"VEDUV", "SKL02"}, {"STER1", ""}}}));
+    // The last shop served: the file is gone.
+    EXPECT_EQ(CO_WYSLAC("SKL02", false), "VEDUV.KOP");
+    EXPECT_EQ(CO_WYSLAC("SKL02", true, "VEDUV.KOP"), "");
+    EXPECT_FALSE(fs::exists(dir_ / "VEDUV.KOP"));
+    EXPECT_EQ(CO_WYSLAC("SKL01", false), "");
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// The all-shops item's " Bieżące dane   ": every shop this station reaches
+// is fetched; shop 1 over the network is merged, shop 2 (no link for this
+// station) is passed over.
+TEST_F(Sending, TheAllShopsFetchItemFetchesTheShopsReached) {
+    konfig_sklepu(2, "", 0);
+    dzien();
+    auto s = sklep_programu();
+    session_->script().parse("{Ctrl+F2}{Enter}{Enter}");
+    session_->script().then([&] { s->wait(); });
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_EQ(czytaj(sklep() / "ZAPYTANIA.LOG"), "[1    1                ]\n");
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(fs::exists(dir_ / "S_2" / "BLAD.QL"));
+}
+
+// Unattended, the first steps run here and KORVEL is started on its own
+// with the station, the shop's number and "T".
+TEST_F(PackageTransfer, TheQuietFetchStartsKorvelWithItsArguments) {
+    dzien();
+    ::setenv("TORVA_KORVEL", torva_test_built("sim/torva_recorder"), 1);
+    ::setenv("TORVA_RECORDER_FILE", (dir_ / "KORVEL.TXT").c_str(), 1);
+    core::rs().CZYNNE_ZIREZU = core::rs().TAB_S;
+    auto s = sklep_programu();
+    sys::unfreeze_clock();
+    devices::ODCZYT_SKLEPOW(true, true);
+    core::obszary().close_all();
+    czekaj_az([&] { return fs::exists(dir_ / "KORVEL.TXT"); });
+    ::unsetenv("TORVA_RECORDER_FILE");
+    EXPECT_EQ(czytaj(dir_ / "KORVEL.TXT"), dir_.string() + "\t_TEST1\t1\tT\n");
+    EXPECT_TRUE(blad_ql()) << "KORVEL, which merges the rest, takes it away";
 }
 
 }  // namespace

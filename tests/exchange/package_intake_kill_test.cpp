@@ -1,0 +1,212 @@
+// Taking in a computerised shop's package through main item 14 (the request
+// over the network link answered by the shop program's simulator, the
+// package unpacked, checked and merged) killed by SIGKILL in a child process
+// running the item, at each point between its writes. After the recovery the
+// head office holds the package whole or not at all; the next fetch (a
+// repeat while BLAD.QL says one is owed) brings the tables to what one
+// uninterrupted fetch gives, so stock, turnover and money move once, and the
+// tree check finds the tree whole.
+#include "tests/exchange/exchange_fixture.h"
+#include "tests/test_paths.h"
+
+#include "core/unit_of_work.h"
+#include "programs/zirezu/dispatch.h"
+#include "programs/zirezu/menus.h"
+#include "sys/fault.h"
+#include "sys/mazovia.h"
+#include "sys/process.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace torva::exchange::testing {
+namespace {
+
+std::string g_punkt_przyjecia;
+int g_ktory_przyjecia = 0;
+
+void zabij_przyjecie(std::string_view punkt, const std::filesystem::path&) {
+    if (punkt == g_punkt_przyjecia && --g_ktory_przyjecia == 0) ::kill(::getpid(), SIGKILL);
+}
+
+class IntakeKill : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        ::setenv("TORVA_SORVIK_B", torva_test_built("sim/torva_sim_sorvik_b"), 1);
+        ::setenv("TORVA_SORVIK_A", torva_test_built("sim/torva_sim_sorvik_b"), 1);
+        {
+            auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
+            l.table->append_blank();
+            l.table->set_text(0, "1");
+            l.table->close();
+        }
+        fs::remove(dir_ / "S_1" / "KONFIG.DBF");
+        auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"TEST1", 'C', 20, 0}});
+        k.table->append_blank();
+        k.table->set_text(0, "1");
+        k.table->set_text(1, "SIEC");
+        k.table->close();
+        auto t = xbase::Table::create(dir_ / "S_1" / "LOKALIZ.DBF", {{"STACJA", 'C', 8, 0}, {"LOKAL", 'C', 40, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "TEST1");
+        t.table->set_text(1, "SKLEP");
+        t.table->close();
+        stan_zirezu();
+    }
+    void TearDown() override {
+        for (const char* v : {"TORVA_SORVIK_A", "TORVA_SORVIK_B"}) ::unsetenv(v);
+        ExchangeTest::TearDown();
+    }
+    static void stan_zirezu() {
+        stan_przebiegu();
+        auto& r = core::rs();
+        r.MOZLIWOSCI = "L";
+        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "SKL01", true, "", false}};
+        core::zbuduj_tab_s();
+        core::ZMIENNE(1);
+        r.NR_SKLEPU = 1;
+        zirezu::zarejestruj_akcje_programu();
+    }
+    // The shop's day: a card changed under a code the head office knows, a
+    // new card with its delivery and its receipts, the day's takings.
+    void dzien() {
+        dopisz("S_1/MA1.DBF", {{"KOD", "  101"}, {"NAZWA", "STARY"}});
+        dopisz("S_1/OB1.DBF", {{"KOD", "  101"}, {"DATA", "20261201"}, {"RO", "s"}, {"TRESC", "SPIS"},
+                               {"DOWOD", "  1"}, {"LP", "   1"}, {"ILOSC", "5"}, {"STAN", "5"}});
+        u_sklepu("MA1", {{"KOD", "  201"}, {"NAZWA", "MLEKO"}, {"CENA_D", "2.90"}, {"ILOSCK2", "6"}});
+        for (int p = 1; p <= 4; ++p)
+            u_sklepu("HISTORIA", {{"KASA", "1"}, {"DATA", "20261210"}, {"GODZINA", "0900"}, {"KOD", "  201"},
+                                  {"CENA", "2.90"}, {"ILOSC", "1"}, {"WARTOSC", "2.90"},
+                                  {"PARAGON", "   " + std::to_string(p)}, {"POZYCJA", "1"}});
+        u_sklepu("OB1", {{"KOD", "  201"}, {"DATA", "20261210"}, {"RO", "p"}, {"TRESC", "D0001"}, {"DOWOD", "  2"},
+                         {"LP", "   1"}, {"ILOSC", "10"}, {"STAN", "10"}, {"CENA_D", "2.90"}});
+        u_sklepu("GODZINY", {{"DATA", "20261210"}, {"GODZINA_9", "11.60"}});
+        u_sklepu("DOBY_VAT", {{"DATA", "20261210"}, {"KASA", " 1"}, {"KWOTA_7", "11.60"}, {"VAT_7", "0.76"}});
+        u_sklepu("KASA", {{"POZYCJA", "1"}, {"DATA", "20261210"}, {"TRESC", "PAPIER"}, {"ROZCHOD", "4.00"}});
+    }
+    std::unique_ptr<sys::ChildProgram> sklep_programu() {
+        return std::make_unique<sys::ChildProgram>(
+            std::vector<std::string>{torva_test_built("sim/torva_sim_sklep"), sklep().string(), "1", "--limit", "20"});
+    }
+    // Main item 14 for shop 1, " Bieżące dane   "; the wait for the shop
+    // looks, between its keys, until the shop has taken the request.
+    void pozycja_14() {
+        session_->script().parse("{Enter}{Enter}");
+        const fs::path start = sklep() / "TORVA" / "START.QL";
+        session_->script().then([start] {
+            const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < koniec) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!fs::exists(start)) break;
+            }
+        });
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+    }
+    // A fetch with the shop program answering; killed at the `ktory`-th
+    // pass of `punkt` when one is given. The result: the child's exit
+    // status, or minus the signal that ended it.
+    int pobierz(const char* punkt, int ktory) {
+        auto s = sklep_programu();
+        core::obszary().close_all();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_punkt_przyjecia = punkt ? punkt : "";
+            g_ktory_przyjecia = ktory;
+            if (punkt) sys::set_fault_hook(&zabij_przyjecie);
+            int w = 0;
+            try {
+                pozycja_14();
+            } catch (...) {
+                w = 3;
+            }
+            ::_exit(w);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        s->stop();
+        s->wait();
+        return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    void kopiuj(const fs::path& z, const fs::path& do_) {
+        fs::remove_all(do_);
+        fs::copy(z, do_, fs::copy_options::recursive);
+    }
+    void zachowaj(const fs::path& wzor) {
+        for (const char* k : {"S_1", "SKLEP"}) kopiuj(dir_ / k, wzor / k);
+        for (const char* p : {"PUNKTY.DBF", "PUNKTY.CDX"}) fs::copy_file(dir_ / p, wzor / p);
+    }
+    void przywroc(const fs::path& wzor) {
+        for (const char* k : {"S_1", "SKLEP"}) kopiuj(wzor / k, dir_ / k);
+        for (const char* p : {"PUNKTY.DBF", "PUNKTY.CDX"})
+            fs::copy_file(wzor / p, dir_ / p, fs::copy_options::overwrite_existing);
+        std::error_code ec;
+        for (const char* p : {"RAP_FIN.DBF", "RAP_KAS.DBF"}) fs::remove(dir_ / p, ec);
+    }
+    // The tables without the report queues, which the next merge fills anew.
+    std::map<std::string, std::vector<std::string>> tabele() {
+        auto s = stan();
+        s.erase("RAP_FIN.DBF");
+        s.erase("RAP_KAS.DBF");
+        return s;
+    }
+    bool blad_ql() const { return fs::exists(dir_ / "S_1" / "BLAD.QL"); }
+};
+
+TEST_F(IntakeKill, AKilledIntakeLeavesThePackageWholeOrAbsentAndTheNextFetchCountsItOnce) {
+    dzien();
+    const fs::path wzor = dir_.parent_path() / (dir_.filename().string() + "_wzor");
+    fs::remove_all(wzor);
+    fs::create_directories(wzor);
+    zachowaj(wzor);
+    const auto przed = tabele();
+
+    // One uninterrupted fetch; a second one finds nothing new and changes nothing.
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    const auto wzorcowy = tabele();
+    ASSERT_NE(wzorcowy, przed);
+    EXPECT_FALSE(blad_ql());
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+              (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", ""}}, {{"KOD", "201"}, {"ILOSCK2", "6.000"}}}));
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    EXPECT_EQ(tabele(), wzorcowy);
+    EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+
+    struct Przypadek {
+        const char* punkt;
+        int ktory;
+        bool scalona;  // killed after the unit ended: the package is in
+    };
+    const Przypadek przypadki[] = {
+        {"paczka:rozpakowana", 1, false},   {"jednostka:zaczeta", 1, false}, {"scalanie:zaczete", 1, false},
+        {"scalanie:rekord", 1, false},      {"scalanie:rekord", 5, false},   {"scalanie:krok", 4, false},
+        {"scalanie:koniec", 1, false},      {"jednostka:przed_usunieciem", 1, false},
+        {"paczka:scalona", 1, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(std::string(p.punkt) + " #" + std::to_string(p.ktory));
+        przywroc(wzor);
+        EXPECT_EQ(pobierz(p.punkt, p.ktory), -SIGKILL);
+        stan_zirezu();
+        core::odzyskaj_jednostki(dir_ / "S_1");
+        EXPECT_EQ(tabele(), p.scalona ? wzorcowy : przed);
+        EXPECT_EQ(blad_ql(), !p.scalona) << "a repeat is owed exactly when the package is not in";
+        // The next fetch: the shop's kept copy again, or nothing new.
+        ASSERT_EQ(pobierz(nullptr, 0), 0);
+        stan_zirezu();
+        EXPECT_EQ(tabele(), wzorcowy) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+        EXPECT_FALSE(blad_ql());
+        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+    }
+    fs::remove_all(wzor);
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
