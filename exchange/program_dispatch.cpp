@@ -358,7 +358,10 @@ std::string wybrany_dla_sklepu(std::string& parametr) {
     std::string w;
     for (t->go_top(); !t->eof(); t->skip())
         if (!t->deleted() && core::ALLTRIM(t->text(f.veduv)) == n && t->text(f.ster) == "*") {
-            w = "NA_SKLEP\\" + core::ALLTRIM(t->text(f.program));
+            // Only a plain file name of the folder NA_SKLEP: it names paths here and at the shop.
+            const std::string plik = core::ALLTRIM(t->text(f.program));
+            if (plik.empty() || plik == "." || plik == ".." || plik.find_first_of("\\/:") != std::string::npos) continue;
+            w = "NA_SKLEP\\" + plik;
             parametr = core::ALLTRIM(t->text(f.katalog));
             break;
         }

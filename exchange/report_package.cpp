@@ -71,13 +71,13 @@ struct Rodzaj {
     char litera;
     const char* dostawca;
     const char* dowod;
-    const char* linia;
+    std::string_view linia;
     bool opakowania;  // the packaging value with VAT "ZW"
 };
 const Rodzaj kRodzaje[] = {
     {"ZWROT", 'Z', "--Z--", "ZWROTY/REK", "ZWROTY/REK", false},
     {"KAUCJ", 'O', "--O--", "KAUCJE OP.", "KAUCJE OP.", true},
-    {"SKUP ", 'S', "--S--", "SKUP OPAK.", "SKUP OPAKOWAŃ", true},
+    {"SKUP ", 'S', "--S--", "SKUP OPAK.", "SKUP OPAKOWAŃ"_mz, true},
     {"RABAT", 'R', "--R--", "RABAT", "RABATY W KASACH", true},
 };
 
@@ -100,7 +100,6 @@ struct Pakiet {
             ust(*dow, "KOSZTY", tx(*dokument, "KOSZTY"));
             ust(*dow, "ROZNICA", kw(*dokument, "ROZNICA"));
         }
-        dow->commit();
     }
     void linia(const std::string& dostawca, const std::string& numer, const std::string& nazwa, const std::string& rtowar,
                core::Decimal cena_z, core::Decimal ilosc, core::Decimal cena_d, const std::string& dowod,
@@ -119,7 +118,6 @@ struct Pakiet {
         ust(*obr, "VAT", vat);
         ust(*obr, "ZNAKI", core::Decimal::whole(znaki));
         ust(*obr, "REKORD", core::Decimal::whole(static_cast<std::int64_t>(obr->recno())));
-        obr->commit();
     }
 };
 
@@ -227,6 +225,34 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
         sprzatnij();
         return WynikRaportu::Blad;
     }
+    // The stock operations of a document and the repricing lines of a day,
+    // found by one pass each.
+    std::map<std::string, std::vector<std::uint32_t>> operacje;  // DATA + TRESC + DOWOD
+    if (obroty)
+        for (obroty->go_top(); !obroty->eof(); obroty->skip()) {
+            const std::string data = tx(*obroty, "DATA");
+            if (data < od || data > do_) continue;
+            operacje[data + tx(*obroty, "TRESC") + core::ALLTRIM(tx(*obroty, "DOWOD"))].push_back(obroty->recno());
+        }
+    struct Przecena {
+        std::string kod;
+        core::Decimal ilosc, stara, nowa;
+    };
+    std::map<std::string, std::vector<Przecena>> przecenione;  // DATA + "|" + OBROT_D, DATA + "#" + NUMER
+    if (przeceny)
+        for (przeceny->go_top(); !przeceny->eof(); przeceny->skip()) {
+            const std::string data = tx(*przeceny, "DATA");
+            if (data < od || data > do_) continue;
+            przecenione[data + "|" + core::ALLTRIM(tx(*przeceny, "OBROT_D"))].push_back(
+                {tx(*przeceny, "KOD"), kw(*przeceny, "ILOSC_S"), kw(*przeceny, "CENA_S"), kw(*przeceny, "CENA_N")});
+        }
+    if (czesciowe)
+        for (czesciowe->go_top(); !czesciowe->eof(); czesciowe->skip()) {
+            const std::string data = tx(*czesciowe, "DATA");
+            if (data < od || data > do_) continue;
+            przecenione[data + "#" + core::ALLTRIM(tx(*czesciowe, "NUMER"))].push_back(
+                {tx(*czesciowe, "KOD"), kw(*czesciowe, "ILOSC"), kw(*czesciowe, "CENA_D"), kw(*czesciowe, "NOWA_CD")});
+        }
     Pakiet pk(obr.table.get(), dow.table.get(), skrot, r.POLSKA_TYP);
     std::vector<std::string> daty;
     for (const Dokument& d : lista) {
@@ -255,7 +281,7 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
             const core::Decimal wartosc =
                 rodzaj->opakowania ? kw(t, "OPAKOW_D") : kw(t, "TOWARY_D") + kw(t, "ROZNICA");
             pk.wiersz(std::string(1, rodzaj->litera), rodzaj->dostawca, rodzaj->dowod, wartosc, &t);
-            pk.linia(rodzaj->dostawca, "", std::string(text::utf8_to_mazovia(rodzaj->linia)), "", {},
+            pk.linia(rodzaj->dostawca, "", std::string(rodzaj->linia), "", {},
                      core::Decimal::whole(1), wartosc, rodzaj->dowod, rodzaj->opakowania ? "ZW" : "");
             continue;
         }
@@ -263,21 +289,11 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
             // One line a repriced item, ILOSC x (new - old price) to the grosz.
             const std::string dowod = tx(t, "DOWOD"), numer = core::ALLTRIM(tx(t, "NUMER"));
             core::Decimal suma;
-            struct Linia {
-                std::string kod;
-                core::Decimal ilosc, stara, nowa;
-            };
+            using Linia = Przecena;
             std::vector<Linia> linie;
-            if (przeceny)
-                for (przeceny->go_top(); !przeceny->eof(); przeceny->skip())
-                    if (tx(*przeceny, "DATA") == pk.data && core::ALLTRIM(tx(*przeceny, "OBROT_D")) == core::ALLTRIM(dowod))
-                        linie.push_back({tx(*przeceny, "KOD"), kw(*przeceny, "ILOSC_S"), kw(*przeceny, "CENA_S"),
-                                         kw(*przeceny, "CENA_N")});
-            if (czesciowe)
-                for (czesciowe->go_top(); !czesciowe->eof(); czesciowe->skip())
-                    if (tx(*czesciowe, "DATA") == pk.data && core::ALLTRIM(tx(*czesciowe, "NUMER")) == numer)
-                        linie.push_back({tx(*czesciowe, "KOD"), kw(*czesciowe, "ILOSC"), kw(*czesciowe, "CENA_D"),
-                                         kw(*czesciowe, "NOWA_CD")});
+            for (const std::string& k : {pk.data + "|" + core::ALLTRIM(dowod), pk.data + "#" + numer})
+                if (auto it = przecenione.find(k); it != przecenione.end())
+                    linie.insert(linie.end(), it->second.begin(), it->second.end());
             for (const Linia& l : linie) suma = suma + (l.ilosc * (l.nowa - l.stara)).rounded(2);
             pk.wiersz("*", "--*--", numer, suma, &t);
             for (const Linia& l : linie)
@@ -315,17 +331,13 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
         ust(w, "OPAKOWANIA", kw(t, "OPAKOW_D"));
         ust(w, "KOSZTY", tx(t, "KOSZTY"));
         ust(w, "ROZNICA", kw(t, "ROZNICA"));
-        w.commit();
-        if (obroty) {
-            const std::string dowod = core::ALLTRIM(tx(t, "DOWOD"));
-            for (obroty->go_top(); !obroty->eof(); obroty->skip()) {
+        if (auto it = operacje.find(pk.data + kontrahent + core::ALLTRIM(tx(t, "DOWOD"))); it != operacje.end())
+            for (const std::uint32_t rek : it->second) {
+                obroty->go(rek);
                 const xbase::Table& o = *obroty;
-                if (tx(o, "DATA") != pk.data || tx(o, "TRESC") != kontrahent || core::ALLTRIM(tx(o, "DOWOD")) != dowod)
-                    continue;
                 pk.linia(ds.skrot_2, ds.numer.substr(0, std::min<std::size_t>(13, ds.numer.size())), nazwa_karty(tx(o, "KOD")),
                          "T", kw(o, "CENA_Z"), kw(o, "ILOSC"), kw(o, "CENA_D"), numer, tx(o, "VAT"));
             }
-        }
     }
     // The report rows of the period's days by the merge's rules.
     {
@@ -341,9 +353,11 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
         if (auto p = sys::Date::parse(od), k = sys::Date::parse(do_); p && k)
             for (sys::Date d = *p; d.day_number() <= k->day_number(); d = d.plus_days(1)) dni.push_back(d.text());
         wiersze_raportu(tr, dni, skrot);
-        ob1.table->commit();
-        ob2.table->commit();
     }
+    obr.table->commit();
+    dow.table->commit();
+    ob1.table->commit();
+    ob2.table->commit();
     obr.table->close();
     dow.table->close();
     ob1.table->close();

@@ -6,13 +6,14 @@
 #include "tests/programs/program_runner.h"
 #include "tests/test_paths.h"
 
+#include "console/keys.h"
 #include "devices/sales_readback.h"
 #include "exchange/package_transfer.h"
 #include "exchange/program_dispatch.h"
-#include "sys/files.h"
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
 #include "sys/clock.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/process.h"
 
@@ -430,7 +431,9 @@ TEST_F(MailTransfer, ThePackageIsTakenOnlyWithModemOk) {
         EXPECT_EQ(!mleko().empty(), p.scalona);
         EXPECT_EQ(blad_ql(), !p.scalona);
         EXPECT_FALSE(fs::exists(dir_ / "S_1" / "MODEM.OK"));
-        if (p.scalona) EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL")) << "taken in";
+        if (p.scalona) {
+            EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL")) << "taken in";
+        }
     }
     // Each run: "F", the shop's directory, its number and the code page.
     std::istringstream zapis(czytaj(dir_ / "MERSAL.TXT"));
@@ -666,6 +669,81 @@ TEST_F(PackageTransfer, TheQuietFetchStartsKorvelWithItsArguments) {
     ::unsetenv("TORVA_RECORDER_FILE");
     EXPECT_EQ(czytaj(dir_ / "KORVEL.TXT"), dir_.string() + "\t_TEST1\t1\tT\n");
     EXPECT_TRUE(blad_ql()) << "KORVEL, which merges the rest, takes it away";
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// Sending by modem (shop 2 dialled on its own, LUNDIREX on): TELVIR_E started
+// on its own with the file, watched to its end; the entry counts as sent
+// only when the transfer ended with "KONIEC".
+TEST_F(Sending, ByModemTheFileCountsAsSentOnlyWhenTheTransferEnded) {
+    konfig_sklepu(1, "", 0);
+    konfig_sklepu(2, "0221234567", 1);
+    for (const char* koniec : {"BLAD", "KONIEC"}) {
+        SCOPED_TRACE(koniec);
+        std::ofstream(dir_ / "S_2" / "TELVIR_E.SCN") << "SPIJ 100\nPISZ 1\nPISZ 3\nPISZ " << koniec << "\n";
+        session_->script().parse("{Ctrl+F2}{Down}{Enter}{Enter}{F5}{F2}{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        EXPECT_TRUE(session_->script().empty()) << ekran();
+        std::vector<std::string> a;
+        std::istringstream s(czytaj(dir_ / "S_2" / "TELVIR_E.ARG"));
+        for (std::string l; std::getline(s, l);) a.push_back(l);
+        EXPECT_EQ(a, (std::vector<std::string>{"NA_SKLEP\\NOWY.DLL", "NIC", "T", "S_2\\", "TEST1", "2"}));
+        EXPECT_EQ(czytaj(dir_ / "S_2" / "PARAM.EKR"), "");
+        EXPECT_EQ(czytaj(dir_ / "S_2" / "NAZWA_S.EKR"), "SKLEP DWA");
+        EXPECT_EQ(rekordy("NA_SKLEP.DBF", {"VEDUV", "STER"}),
+                  (std::vector<Pola>{{{"VEDUV", "2"}, {"STER", std::string(koniec) == "KONIEC" ? "" : "*"}}}));
+        fs::remove(dir_ / "S_2" / "TELVIR_E.ARG");
+    }
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// " Zaległe dane   ": the period's end 8 days after its start is refused and
+// asked again, 7 days are taken; the request carries the period.
+TEST_F(PackageTransfer, BackDataAskForAPeriodOfAtMostSevenDays) {
+    sys::FrozenClock zegar({{2026, 12, 14}, 10, 0, 0});
+    session_->script().parse("{Down}{Enter}");
+    session_->script().type("20261201").key(console::key::Enter);
+    session_->script().type("20261209").key(console::key::Enter);
+    session_->script().type("20261208").key(console::key::Enter);
+    session_->script().parse("{Esc}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty()) << ekran();
+    EXPECT_EQ(czytaj(sklep() / "TORVA" / "START.QL"), "1    12026120120261208");
+    EXPECT_TRUE(blad_ql());
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// A later shop of a run takes its marked row of the list; a row whose file
+// name would lead out of NA_SKLEP is never sent.
+TEST_F(Sending, ALaterShopTakesItsMarkedRowAndOnlyAPlainFileName) {
+    auto t = xbase::Table::create(dir_ / "NA_SKLEP.DBF", {{"VEDUV", 'C', 5, 0}, {"PROGRAM", 'C', 12, 0},
+                                                          {"DATA_P", 'C', 8, 0}, {"DATA_W", 'C', 8, 0},
+                                                          {"KATALOG", 'C', 30, 0}, {"STER", 'C', 1, 0}});
+    t.table->close();
+    dopisz("NA_SKLEP.DBF", {{"VEDUV", "1"}, {"PROGRAM", "..\\KONFIG.DB"}, {"STER", "*"}});
+    dopisz("NA_SKLEP.DBF", {{"VEDUV", "2"}, {"PROGRAM", "NOWY.DLL"}, {"KATALOG", "WINEXE"}, {"STER", "*"}});
+    std::string parametr;
+    EXPECT_EQ(CO_WYSLAC2(false, false, parametr, false), "");
+    core::ZMIENNE(2);
+    EXPECT_EQ(CO_WYSLAC2(false, false, parametr, false), "NA_SKLEP\\NOWY.DLL");
+    EXPECT_EQ(parametr, "WINEXE");
 }
 
 }  // namespace
