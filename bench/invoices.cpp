@@ -114,6 +114,9 @@ struct Sklep {
         }
         core::obszary().table("SPRZEDAZ")->set_order("SP_NUMER");
         core::obszary().table("NUMERY_P")->set_order("SP_NUMER");
+        // The shop's files on the disk before the first save: a save waits
+        // for its own pages only, not for the ones the set-up left.
+        ::sync();
     }
     ~Sklep() {
         core::obszary().close_all();
@@ -128,8 +131,10 @@ Sklep& sklep() {
     return s;
 }
 
-// One invoice of 20 receipts of 500 lines, numbered `nr`.
-invoicing::Faktura faktura(long nr) {
+// One invoice of 20 receipts of 500 lines, numbered `nr`. The receipts lie
+// apart in the history; a receipt's lines lie `odstep` records apart (1: one
+// after another, as the readout import appends them).
+invoicing::Faktura faktura(long nr, long odstep) {
     invoicing::Faktura f;
     f.nr = nr;
     f.numer = "B/" + std::to_string(kFaktury + nr);
@@ -147,31 +152,35 @@ invoicing::Faktura faktura(long nr) {
             x.ilosc = core::Decimal(1000, 3);
             f.pozycje.push_back(x);
             f.sloty.dodaj(x.vat, x.wartosc(), f.tab);
-            // The receipt lines lie apart in the history.
-            f.rekordy.push_back(static_cast<std::uint32_t>(1 + (static_cast<long>(p) * 49999 + l * 97 + nr * 10007) % kHistoria));
+            f.rekordy.push_back(static_cast<std::uint32_t>(1 + (static_cast<long>(p) * 49999 + l * odstep + nr * 10007) % kHistoria));
         }
     }
     return f;
 }
 
+// range(0): how far apart a receipt's lines lie in the history.
 void BM_FakturaZapis(benchmark::State& state) {
     Sklep& s = sklep();
     (void)s;
-    long nr = 1;
+    static long nr = 1;
     double najdluzej = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const invoicing::Faktura f = faktura(nr++);
+        const invoicing::Faktura f = faktura(nr++, state.range(0));
         state.ResumeTiming();
         const auto t0 = Clock::now();
         const auto z = invoicing::FAKTURY_ZAPISZ(f, 1);
         const double sek = std::chrono::duration<double>(Clock::now() - t0).count();
         najdluzej = std::max(najdluzej, sek);
+        std::printf("  %.3f s\n", sek);
         if (z != invoicing::Zapis::Zapisano) state.SkipWithError("not saved");
     }
-    std::printf("FAKTURY_ZAPISZ of %d lines: slowest %.3f s (goal 0.2 s)\n", kParagony * kLinii, najdluzej);
+    std::printf("FAKTURY_ZAPISZ of %d lines, a receipt's lines %ld records apart: slowest %.3f s (goal 0.2 s)\n",
+                kParagony * kLinii, static_cast<long>(state.range(0)), najdluzej);
 }
-BENCHMARK(BM_FakturaZapis)->Unit(benchmark::kMillisecond)->Iterations(5);
+// A receipt's lines one after another, as the import writes them; and 97
+// records apart, each mark on a page of its own.
+BENCHMARK(BM_FakturaZapis)->Arg(1)->Arg(97)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SzukajOdbiorcy(benchmark::State& state) {
     Sklep& s = sklep();

@@ -98,6 +98,30 @@ void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
     ustaw_pole(t, "LACZNIE", f.laczone ? "*" : " ");
 }
 
+// The fields of a SPRZEDAZ line by their numbers (-1: not in the table).
+class Pola {
+public:
+    enum : int {
+        kNazwa, kRodzajt, kSww, kPkwiu, kCena, kIlosc, kVat, kOdbiorca, kJednostka,
+        kNumer, kData, kKod, kJakiDowod, kCzyV, kJakaCena, kRabat, kKasa, kIle
+    };
+    explicit Pola(const xbase::Table& t) {
+        static const char* const nazwy[kIle] = {"NAZWA", "RODZAJT",    "SWW",   "PKWIU",     "CENA",  "ILOSC",
+                                                "VAT",   "ODBIORCA",   "JEDNOSTKA", "NUMER", "DATA",  "KOD",
+                                                "JAKI_DOWOD", "CZY_V", "JAKA_CENA", "RABAT", "KASA"};
+        for (int i = 0; i < kIle; ++i) nr_[i] = t.field_index(nazwy[i]);
+    }
+    void tekst(xbase::Table& t, int p, std::string_view w) const {
+        if (nr_[p] >= 0) t.set_text(nr_[p], w);
+    }
+    void liczba(xbase::Table& t, int p, Decimal w) const {
+        if (nr_[p] >= 0) w.to_field(t, nr_[p]);
+    }
+
+private:
+    int nr_[kIle];
+};
+
 // The receipt lines' marks in HISTORIA (held whole by the unit): each
 // record once, front to back, the marks' bytes made once for all of them.
 // No tag holds the marked fields, so the records' keys stay as they are.
@@ -249,25 +273,27 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
             if (vat) uniewaznij(*tabela("NUMERY_P"), f.rodzaj, f.numer, rok, f.kasa, false);
             punkt("faktura:powtorka", sp);
         }
+        // The fields by their numbers, found once for all the lines.
+        const Pola pola(sp);
         for (const PozycjaFaktury& p : f.pozycje) {
             if (sp.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("SPRZEDAZ: append failed");
-            ustaw_pole(sp, "NAZWA", p.nazwa);
-            ustaw_pole(sp, "RODZAJT", p.rodzajt);
-            ustaw_pole(sp, "SWW", p.sww);
-            ustaw_pole(sp, "PKWIU", p.pkwiu);
-            ustaw_pole(sp, "CENA", p.cena);
-            ustaw_pole(sp, "ILOSC", p.ilosc);
-            ustaw_pole(sp, "VAT", p.vat);
-            ustaw_pole(sp, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
-            ustaw_pole(sp, "JEDNOSTKA", p.jednostka);
-            ustaw_pole(sp, "NUMER", f.numer);
-            ustaw_pole(sp, "DATA", f.data.text());
-            ustaw_pole(sp, "KOD", p.kod);
-            ustaw_pole(sp, "JAKI_DOWOD", rodzaj);
-            ustaw_pole(sp, "CZY_V", rodzaj);
-            ustaw_pole(sp, "JAKA_CENA", "D");
-            ustaw_pole(sp, "RABAT", p.rabat);
-            if (!vat) ustaw_pole(sp, "KASA", f.kasa);
+            pola.tekst(sp, Pola::kNazwa, p.nazwa);
+            pola.tekst(sp, Pola::kRodzajt, p.rodzajt);
+            pola.tekst(sp, Pola::kSww, p.sww);
+            pola.tekst(sp, Pola::kPkwiu, p.pkwiu);
+            pola.liczba(sp, Pola::kCena, p.cena);
+            pola.liczba(sp, Pola::kIlosc, p.ilosc);
+            pola.tekst(sp, Pola::kVat, p.vat);
+            pola.liczba(sp, Pola::kOdbiorca, Decimal::whole(f.odbiorca));
+            pola.tekst(sp, Pola::kJednostka, p.jednostka);
+            pola.tekst(sp, Pola::kNumer, f.numer);
+            pola.tekst(sp, Pola::kData, f.data.text());
+            pola.tekst(sp, Pola::kKod, p.kod);
+            pola.tekst(sp, Pola::kJakiDowod, rodzaj);
+            pola.tekst(sp, Pola::kCzyV, rodzaj);
+            pola.tekst(sp, Pola::kJakaCena, "D");
+            pola.liczba(sp, Pola::kRabat, p.rabat);
+            if (!vat) pola.tekst(sp, Pola::kKasa, f.kasa);
             punkt("faktura:linia", sp);
         }
         if (vat) {

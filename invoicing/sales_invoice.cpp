@@ -110,6 +110,7 @@ private:
     }
     // A line in another style (bold, double width), the style of the page after it.
     void linia_w_stylu(const std::string& styl, int kolumna, const std::string& t) {
+        if (styl.empty()) return linia(std::string(static_cast<std::size_t>(kolumna - kLewy), ' ') + t);
         if (wiersz_ >= 60) nastepna();
         core::druk_at(wiersz_++, kolumna, "");
         core::druk_kod(styl);
