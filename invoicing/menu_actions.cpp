@@ -4,7 +4,10 @@
 #include "invoicing/address_parts.h"
 #include "invoicing/einvoice_client.h"
 #include "invoicing/firm_editors.h"
+#include "invoicing/purchase_vat_register.h"
 #include "invoicing/registry_lookup.h"
+#include "invoicing/sales_register.h"
+#include "invoicing/sales_structure.h"
 #include "purchasing/seller_data.h"
 #include "invoicing/sales_invoice.h"
 #include "invoicing/simplified_invoice.h"
@@ -27,6 +30,9 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     e.inne = [](xbase::Table& t, std::string& l, int w, int k) { return EFAKTURY_TELEFON(t, l, w, k); };
     e.rejestry = [](xbase::Table& t) { EFAKTURY_REJESTRY(t); };
     purchasing::ustaw_edytory_danych_firmy(std::move(e));
+    // Main items 21 and 22: the sales register ("S") and the purchase register ("Z").
+    rejestruj("REJESTRY_SPRZEDAZY", [](std::string_view arg) { arg == "Z" ? REJESTR_ZAKUPU() : VAT(); });
+    rejestruj("STRUKTURA_SPRZEDAZY", [](std::string_view) { STRUKTURA_SPRZEDAZY(); });
 }
 
 }  // namespace torva::invoicing
