@@ -5,6 +5,7 @@
 #include "invoicing/einvoice_client.h"
 #include "invoicing/firm_editors.h"
 #include "invoicing/purchase_vat_register.h"
+#include "invoicing/invoice_review.h"
 #include "invoicing/registry_lookup.h"
 #include "invoicing/sales_register.h"
 #include "invoicing/sales_structure.h"
@@ -33,6 +34,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     // Main items 21 and 22: the sales register ("S") and the purchase register ("Z").
     rejestruj("REJESTRY_SPRZEDAZY", [](std::string_view arg) { arg == "Z" ? REJESTR_ZAKUPU() : VAT(); });
     rejestruj("STRUKTURA_SPRZEDAZY", [](std::string_view) { STRUKTURA_SPRZEDAZY(); });
+    rejestruj("PRZEGLAD", [](std::string_view arg) { PRZEGLAD(arg); });
 }
 
 }  // namespace torva::invoicing
