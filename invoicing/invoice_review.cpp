@@ -24,6 +24,7 @@
 #include "invoicing/einvoice_history.h"
 #include "invoicing/invoice_dialog.h"
 #include "invoicing/invoice_lines.h"
+#include "invoicing/jpk_markings.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -465,23 +466,28 @@ void POKAZ_FAKTURY(const Zakres& z) {
         return;
     }
     std::vector<DokumentPrzegladu> dok;
-    for (std::uint32_t i = 1, ile = fa->record_count(); i <= ile; ++i) {
-        fa->go(i);
-        if (fa->deleted()) continue;
-        DokumentPrzegladu d = dokument(*fa);
-        if (z.wg_odbiorcy) {
-            if (d.odbiorca != z.odbiorca) continue;
-        } else if (d.rodzaj == 'U' || d.data < z.od || d.data > z.do_) {
-            continue;
+    // The documents, again after the line view (a correction may be new).
+    auto wczytaj = [&] {
+        dok.clear();
+        for (std::uint32_t i = 1, ile = fa->record_count(); i <= ile; ++i) {
+            fa->go(i);
+            if (fa->deleted()) continue;
+            DokumentPrzegladu d = dokument(*fa);
+            if (z.wg_odbiorcy) {
+                if (d.odbiorca != z.odbiorca) continue;
+            } else if (d.rodzaj == 'U' || d.data < z.od || d.data > z.do_) {
+                continue;
+            }
+            dok.push_back(std::move(d));
         }
-        dok.push_back(std::move(d));
-    }
-    if (!z.wg_odbiorcy)
-        std::stable_sort(dok.begin(), dok.end(), [](const DokumentPrzegladu& a, const DokumentPrzegladu& b) {
-            if (a.data != b.data) return a.data < b.data;
-            if (a.rodzaj != b.rodzaj) return a.rodzaj < b.rodzaj;
-            return core::USTAW_(a.numer, std::string(1, a.rodzaj)) < core::USTAW_(b.numer, std::string(1, b.rodzaj));
-        });
+        if (!z.wg_odbiorcy)
+            std::stable_sort(dok.begin(), dok.end(), [](const DokumentPrzegladu& a, const DokumentPrzegladu& b) {
+                if (a.data != b.data) return a.data < b.data;
+                if (a.rodzaj != b.rodzaj) return a.rodzaj < b.rodzaj;
+                return core::USTAW_(a.numer, std::string(1, a.rodzaj)) < core::USTAW_(b.numer, std::string(1, b.rodzaj));
+            });
+    };
+    wczytaj();
     if (dok.empty()) {
         komunikat({"Brak danych"});
         return;
@@ -521,10 +527,12 @@ void POKAZ_FAKTURY(const Zakres& z) {
                     pisz(17, 2, pad_right(n == nazwy.end() ? std::string() : n->second, 76), "W+/N");
                 }
                 std::string opis;
+                fa->go(d.rekord);
                 if (k) {
-                    fa->go(d.rekord);
                     const auto p = sys::Date::parse(core::pole(*fa, "DATA_POT"));
                     opis = "Data potwierdzenia korekty: " + (p ? data_kropki(*p) : std::string());
+                } else if (fa->field_index("DOD_JPK") >= 0) {
+                    opis = "Oznaczenia JPK: " + DANE_DLA_JPK_SPRZEDAZ(core::pole(*fa, "DOD_JPK"), 25, d.data.text());
                 }
                 pisz(18, 2, pad_right(opis, 76), "W+/N");
                 return int(console::chooser::GoOn);
@@ -535,7 +543,7 @@ void POKAZ_FAKTURY(const Zakres& z) {
                 klawisz = kl;
                 return int(console::chooser::Leave);
             }
-            if (kl == key::Enter || (kl == key::F4 && k)) {
+            if (kl == key::Enter || kl == key::F8 || (kl == key::F4 && k)) {
                 klawisz = kl;
                 return int(console::chooser::Select);
             }
@@ -544,9 +552,16 @@ void POKAZ_FAKTURY(const Zakres& z) {
         const int w = console::list_chooser({7, 15, 13, 64}, wiersze, lo);
         if (w > 0) wybor = w;
         if (klawisz == key::Esc || klawisz == key::F10) break;
-        const DokumentPrzegladu& d = dok[static_cast<std::size_t>(wybor - 1)];
-        if (klawisz == key::Enter) SZCZEG(d);
-        else if (klawisz == key::F4) data_potwierdzenia(d);
+        const DokumentPrzegladu d = dok[static_cast<std::size_t>(wybor - 1)];
+        if (klawisz == key::Enter) {
+            SZCZEG(d);
+            wczytaj();
+        } else if (klawisz == key::F4) {
+            data_potwierdzenia(d);
+        } else if (klawisz == key::F8) {
+            fa->go(d.rekord);
+            OZNACZ_FAKTURE_JPK("FAKTURY");
+        }
     }
     core::REST_EK(ekran);
 }

@@ -194,6 +194,23 @@ TEST_F(ZirezuPrzegladFaktur, BuyerListLinesAndConfirmationDate) {
     EXPECT_EQ(k[0]["DATA_POT"], "20260320");
 }
 
+// F8 of the list opens the sales markings (rows 1-27) of the document and
+// stores them; the list then shows their codes.
+TEST_F(ZirezuPrzegladFaktur, MarkingsFromTheList) {
+    faktura("V", "S1/1", "20260305", "3.00", {{"MLEKO", "3", "1.00", "23"}});
+    std::string lista;
+    klawisze()
+        .parse("2026030120260331{Enter}{F8}{F2}{Enter}")
+        .then([&] { lista = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(2), 26);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(lista.find("GTU_01"), std::string::npos) << lista;
+    const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0].at("DOD_JPK"), "X");
+}
+
 // 3 to 1 at one price: the before-row -3 and the after-row 1, the header's
 // difference and slot amounts, "ZMNIEJSZENIE", the counter, the hand-over
 // to the e-invoice writer; the should-be values are reset afterwards.
