@@ -67,7 +67,9 @@ struct CdxOpenOptions {
 
 struct CdxBuildOptions {
     // Memory for sorting keys; beyond it sorted runs go to temporary files.
-    std::size_t memory_limit = std::size_t{32} << 20;
+    // 48 MB sorts a million 20-byte keys in one go (40 bytes each with the
+    // record number and the sort's entry).
+    std::size_t memory_limit = std::size_t{48} << 20;
     // Directory of the temporary runs; empty = the index file's directory.
     std::string temp_dir;
     // Called with the number of keys taken so far, every progress_every keys.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -117,8 +118,13 @@ struct CdxTagBuilder::Impl {
     std::size_t base = 0;
     std::uint64_t chunk(std::uint32_t index, std::size_t depth) const {
         const unsigned char* r = record(index);
-        std::uint64_t p = 0;
         const std::size_t from = base + depth * 8;
+        if (from + 8 <= rec) {
+            std::uint64_t p;
+            std::memcpy(&p, r + from, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(p) : p;
+        }
+        std::uint64_t p = 0;
         for (std::size_t j = from; j < from + 8; ++j) p = (p << 8) | (j < rec ? r[j] : 0);
         return p;
     }
@@ -151,6 +157,12 @@ struct CdxTagBuilder::Impl {
             for (std::size_t i = 1; i < n && common > 0; ++i) {
                 const unsigned char* r = record(i);
                 std::size_t j = 0;
+                // Eight bytes at a time, then the bytes of the word that differs.
+                for (std::uint64_t a, b; j + 8 <= common; j += 8) {
+                    std::memcpy(&a, r + j, 8);
+                    std::memcpy(&b, first + j, 8);
+                    if (a != b) break;
+                }
                 while (j < common && r[j] == first[j]) ++j;
                 common = j;
             }
@@ -226,10 +238,11 @@ public:
         const std::string_view key(reinterpret_cast<const char*>(r), kl_);
         const std::uint32_t recno = cdx_get32be(r + kl_);
         if (have_last_) {
-            const bool same_key = key == std::string_view(last_);
+            const bool same_key = std::memcmp(key.data(), last_.data(), kl_) == 0;
             if (same_key && (unique_ || recno == last_rec_)) return;
         }
-        last_.assign(key);
+        last_.resize(kl_);
+        std::memcpy(last_.data(), key.data(), kl_);
         last_rec_ = recno;
         have_last_ = true;
         if (cur_.offset == kNoPage) cur_.offset = alloc_();
@@ -237,7 +250,13 @@ public:
         std::size_t bytes = cdx_leaf_new_bytes(n ? cur_.key(n - 1) : std::string_view(), key, pad_);
         std::uint32_t max_rec = std::max(cur_.max_recno, recno);
         if (n > 0) {
-            const auto lay = cdx_leaf_layout(kl_, max_rec);
+            // The layout follows the width of the largest record number only.
+            const int width = std::bit_width(max_rec);
+            if (width != layout_width_) {
+                layout_ = cdx_leaf_layout(kl_, max_rec);
+                layout_width_ = width;
+            }
+            const auto& lay = layout_;
             if ((n + 1) * lay.entry_bytes + cur_.data_bytes + bytes > kLeafSpace) {
                 const std::uint32_t next = alloc_();
                 cur_.right = next;
@@ -339,6 +358,8 @@ private:
     CdxNode cur_;
     std::size_t leaves_ = 0;
     std::string last_;
+    CdxLeafLayout layout_{};
+    int layout_width_ = -1;
     std::uint32_t last_rec_ = 0;
     bool have_last_ = false;
     Level parents_;
