@@ -21,6 +21,7 @@
 
 #include "bench/statistics_chain.h"
 #include "console/headless.h"
+#include "core/key_functions.h"
 #include "core/screen_kit.h"
 #include "purchasing/chain_screens.h"
 #include "statistics/assortment.h"
@@ -45,7 +46,11 @@ struct Lancuch {
     std::uint64_t wierszy_sklepu() const { return std::uint64_t(r.dni) * r.obroty_dnia; }
 };
 
+// The chain, the key functions of its indexes registered first as a
+// program registers them at its start.
 Lancuch& lancuch() {
+    static const bool funkcje = (core::zarejestruj_funkcje_kluczy(), true);
+    (void)funkcje;
     static Lancuch l;
     return l;
 }

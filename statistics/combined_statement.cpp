@@ -19,6 +19,8 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace torva::statistics {
@@ -37,6 +39,58 @@ std::string grupa_liczba(std::string_view s) {
     const auto n = t.find_first_not_of('0');
     return n == std::string::npos ? std::string() : t.substr(n);
 }
+
+// The first eight bytes of a text as a number that orders as the text
+// does (a shorter text as if followed by zero bytes).
+inline std::uint64_t osiem(const char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, n < 8 ? n : 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+inline std::uint64_t osiem(std::string_view t) { return osiem(t.data(), t.size()); }
+
+// The chosen keys (cards' codes or counterparts, as the turnover holds
+// them) and their columns, looked up by their first eight bytes in a small
+// open table; a longer key is compared whole.
+class KluczeKolumn {
+public:
+    explicit KluczeKolumn(std::size_t ile) {
+        std::size_t n = 16;
+        while (n < 2 * ile) n *= 2;
+        liczby_.assign(n, 0);
+        kolumny_.assign(n, -1);
+        teksty_.assign(n, {});
+        maska_ = n - 1;
+    }
+    void dodaj(const std::string& klucz, std::size_t kolumna) {
+        const std::uint64_t l = osiem(klucz);
+        for (std::size_t i = miejsce(l);; i = (i + 1) & maska_) {
+            if (kolumny_[i] < 0) {
+                liczby_[i] = l;
+                teksty_[i] = klucz;
+                kolumny_[i] = static_cast<int>(kolumna);
+                return;
+            }
+            if (teksty_[i] == klucz) return;
+        }
+    }
+    // The column of a key, -1 when it is not chosen.
+    int znajdz(std::string_view klucz) const {
+        const std::uint64_t l = osiem(klucz);
+        for (std::size_t i = miejsce(l);; i = (i + 1) & maska_) {
+            if (kolumny_[i] < 0) return -1;
+            if (liczby_[i] == l && (klucz.size() <= 8 || teksty_[i] == klucz)) return kolumny_[i];
+        }
+    }
+
+private:
+    std::size_t miejsce(std::uint64_t l) const { return static_cast<std::size_t>((l * 0x9E3779B97F4A7C15ull) >> 40) & maska_; }
+    std::vector<std::uint64_t> liczby_;
+    std::vector<int> kolumny_;
+    std::vector<std::string> teksty_;
+    std::size_t maska_ = 0;
+};
 
 }  // namespace
 
@@ -75,7 +129,7 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                 dos = tab.otworz(core::ROZNICE() + "DOSTAWCA", "ZB_DOSTAWCA", false);
                 if (!dos) return false;
             }
-            xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
+            xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT, false);
             xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA, false);
             if (!ob || !ma) return false;
             // The column of each chosen card (groups) or counterpart code
@@ -110,47 +164,44 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                 }
             }
             if (!kolumny.empty()) {
+                // One pass over the turnover in file order: the date, the
+                // counterpart and the key compared straight in the record,
+                // the figures read only from the rows that count.
+                const auto& pola = ob->fields();
                 const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_ro = ob->field_or_throw("RO"),
                           f_t = ob->field_or_throw("TRESC"), f_il = ob->field_or_throw("ILOSC"),
                           f_cd = ob->field_or_throw("CENA_D"), f_roz = ob->field_index("ROZNICA");
-                const int f_klucz = dostawcy ? f_t : f_kod;
-                // One turnover row of the period: its value into its column.
-                auto dodaj = [&](std::size_t kolumna) {
-                    const std::string_view t = ob->raw(f_t);
-                    if (!dostawcy && t != "VEDUV") return;
+                const auto& p_d = pola[static_cast<std::size_t>(f_d)];
+                const auto& p_t = pola[static_cast<std::size_t>(f_t)];
+                const auto& p_k = pola[static_cast<std::size_t>(dostawcy ? f_t : f_kod)];
+                const std::uint64_t od_ = osiem(d_od), do__ = osiem(d_do);
+                const std::uint64_t veduv = osiem(pad_right("VEDUV", p_t.length));
+                KluczeKolumn klucze(kolumny.size());
+                for (const auto& [k, i] : kolumny) klucze.dodaj(pad_right(k, p_k.length).substr(0, p_k.length), i);
+                stock::Polozenie pol(*ob);
+                ob->clear_scope();
+                ob->set_order(0);
+                for (ob->go_top(); !ob->eof(); ob->skip()) {
+                    ++z.wierszy_obrotu;
+                    const char* rek = ob->record_bytes().data();
+                    const std::uint64_t d = osiem(rek + p_d.offset, p_d.length);
+                    if (d < od_ || d > do__) continue;
+                    if (!dostawcy) {
+                        const std::string_view t(rek + p_t.offset, p_t.length);
+                        if (osiem(t) != veduv || (t.size() > 8 && t.find_first_not_of(' ', 8) != std::string_view::npos))
+                            continue;
+                    }
+                    const int kolumna = klucze.znajdz(std::string_view(rek + p_k.offset, p_k.length));
+                    if (kolumna < 0) continue;
                     Decimal v = (Decimal::from_field(*ob, f_il) * Decimal::from_field(*ob, f_cd)).rounded(2);
                     if (dostawcy) {
                         const std::string_view ro = ob->raw(f_ro);
                         if (ro == "r" || ro == "R") v = -v;
-                        else if (ro != "p" && ro != "P") return;
+                        else if (ro != "p" && ro != "P") continue;
                     } else if (f_roz >= 0) {
                         v += Decimal::from_field(*ob, f_roz);
                     }
-                    w.wartosci[kolumna] += v;
-                };
-                stock::Polozenie pol(*ob);
-                ob->clear_scope();
-                if (ob->set_order(dostawcy ? r.SS : r.OBROT)) {
-                    // Each card's (counterpart's) rows from the start date on,
-                    // in the order of code (counterpart) and date.
-                    for (const auto& [klucz, kolumna] : kolumny) {
-                        for (ob->seek(klucz + d_od, true); !ob->eof(); ob->skip()) {
-                            ++z.wierszy_obrotu;
-                            if (ob->raw(f_klucz) != klucz || ob->raw(f_d) > d_do) break;
-                            dodaj(kolumna);
-                        }
-                    }
-                } else {
-                    // Without the order: every row of the turnover.
-                    std::unordered_map<std::string, std::size_t> kolumna(kolumny.begin(), kolumny.end());
-                    ob->set_order(0);
-                    for (ob->go_top(); !ob->eof(); ob->skip()) {
-                        ++z.wierszy_obrotu;
-                        const std::string_view d = ob->raw(f_d);
-                        if (d < d_od || d > d_do) continue;
-                        const auto it = kolumna.find(std::string(ob->raw(f_klucz)));
-                        if (it != kolumna.end()) dodaj(it->second);
-                    }
+                    w.wartosci[static_cast<std::size_t>(kolumna)] += v;
                 }
             }
         }

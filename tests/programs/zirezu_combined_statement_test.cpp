@@ -119,8 +119,8 @@ TEST_F(ZirezuZbiorczo, ChosenSupplierWithReturns) {
     EXPECT_NE(lista.find("SKL02│          5.00│"), std::string::npos) << lista;
 }
 
-// Without its orders (an index file gone) a shop's turnover is read
-// whole, with the same figures.
+// A shop whose turnover has lost its index file gives the same figures:
+// the statement reads the turnover in file order.
 TEST_F(ZirezuZbiorczo, ATurnoverWithoutItsOrders) {
     fs::remove(dir_ / "S_1" / "OB1.CDX");
     std::string grupy, dostawcy;
