@@ -509,47 +509,17 @@ void GR_STAT(Asortyment& a, const std::string& okres, const sys::Date& od, const
 
 }  // namespace
 
-void ASORT_SP(std::string_view rodzaj) {
-    const auto& r = core::rs();
-    const bool koszty = rodzaj == "K";
-    if (!koszty && !sys::file_exists(sys::resolve_path("GRUPY.DBF"))) {
-        core::KOMUNIK({V("Brak pliku z grupami statystycznymi")});
-        return;
-    }
-    if (koszty) {
-        if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KOSZTY.DBF"))) {
-            core::KOMUNIK({V("Brak pliku z rodzajami kosztów"_mz)});
-            return;
-        }
-        const int w = WYBOR_MENU("ZESTAWIENIE", {V(" WG ASORTYMENTU TOW."), V(" WG DOWODÓW"_mz)}, 20);
-        if (w == 0) return;
-        if (w == 2) {
-            DOWODY_KOSZTOWE();
-            return;
-        }
-    }
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, koszty ? V(" ASORTYMENT ROZCHODÓW W KOSZTY "_mz) : V(" ASORTYMENT SPRZEDAŻY "_mz));
-    sys::Date od, do_;
-    if (!stock::okres(3, od, do_)) {
-        core::REST_EK(zapis);
-        return;
-    }
-    std::optional<Asortyment> a;
-    {
-        core::SavedArea czekaj = CZEKAJ();
-        a = policz_asortyment(koszty, od, do_);
-        core::REST_EK(czekaj);
-    }
-    if (!a) {
-        core::REST_EK(zapis);
-        return;
-    }
+namespace {
+
+// The report over its period (the opening puts the screen back).
+void asortyment_okresu(bool koszty, const sys::Date& od, const sys::Date& do_) {
+    std::optional<Asortyment> a = pod_czekaj(12, "CZEKAJ", [&] { return policz_asortyment(koszty, od, do_); });
+    if (!a) return;
     if (a->pozycje.empty()) {
         core::KOMUNIK({V("Brak danych")});
-        core::REST_EK(zapis);
         return;
     }
+
     TabelaStacji robocza({{"KOD", 'C', 5, 0},
                           {"NAZWA", 'C', 30, 0},
                           {"ILOSC", 'N', 10, 3},
@@ -559,10 +529,7 @@ void ASORT_SP(std::string_view rodzaj) {
                           {"MARZA", 'N', 12, 2},
                           {"NUMER", 'C', 3, 0}});
     // A result table that cannot be made ends the report.
-    if (!robocza.tabela()) {
-        core::REST_EK(zapis);
-        return;
-    }
+    if (!robocza.tabela()) return;
     if (xbase::Table* t = robocza.tabela()) {
         for (const auto& p : a->pozycje) {
             t->append_blank();
@@ -591,7 +558,32 @@ void ASORT_SP(std::string_view rodzaj) {
     for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
     AS(*a, wszystkie, (koszty ? V(" KOSZTY ") : V(" SPRZEDAŻ "_mz)) + okres + " ", od, do_);
     GR_STAT(*a, okres, od, do_);
-    core::REST_EK(zapis);
+}
+
+}  // namespace
+
+
+void ASORT_SP(std::string_view rodzaj) {
+    const auto& r = core::rs();
+    const bool koszty = rodzaj == "K";
+    if (!koszty && !sys::file_exists(sys::resolve_path("GRUPY.DBF"))) {
+        core::KOMUNIK({V("Brak pliku z grupami statystycznymi")});
+        return;
+    }
+    if (koszty) {
+        if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KOSZTY.DBF"))) {
+            core::KOMUNIK({V("Brak pliku z rodzajami kosztów"_mz)});
+            return;
+        }
+        const int w = WYBOR_MENU("ZESTAWIENIE", {V(" WG ASORTYMENTU TOW."), V(" WG DOWODÓW"_mz)}, 20);
+        if (w == 0) return;
+        if (w == 2) {
+            DOWODY_KOSZTOWE();
+            return;
+        }
+    }
+    stock::analiza_okresu(koszty ? V(" ASORTYMENT ROZCHODÓW W KOSZTY "_mz) : V(" ASORTYMENT SPRZEDAŻY "_mz),
+                          [&](const sys::Date& od, const sys::Date& do_) { asortyment_okresu(koszty, od, do_); });
 }
 
 }  // namespace torva::statistics

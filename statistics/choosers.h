@@ -26,6 +26,16 @@ int WYBOR_MENU(const std::string& tytul, const std::vector<std::string>& pozycje
 // `szerokosc` cells on row 3 from column 1. Returns the screen under it.
 core::SavedArea CZEKAJ(int szerokosc = 12, const std::string& tekst = "CZEKAJ", const std::string& kolor = "GR+/GR");
 
+// The figures of `licz` worked out under the wait box (its width and text as
+// CZEKAJ takes them); the box is taken away afterwards.
+template <class F>
+auto pod_czekaj(int szerokosc, const std::string& tekst, F&& licz) {
+    core::SavedArea pudlo = CZEKAJ(szerokosc, tekst);
+    auto wynik = licz();
+    core::REST_EK(pudlo);
+    return wynik;
+}
+
 // Fills the bar of the wait box in proportion to `zrobione` of `wszystkie`.
 void CZEKAJ_POSTEP(std::size_t zrobione, std::size_t wszystkie, int szerokosc = 12, const std::string& kolor = "GR+/GR");
 

@@ -228,33 +228,17 @@ void drukuj_zestawienie(const DostawyTowarow& d, const std::vector<std::string>&
     core::DRUKUJ_TAB(t);
 }
 
-}  // namespace
 
-void DOSTAWY_TOWAROW() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, T(" DOSTAWY TOWARÓW "_mz));
-    sys::Date od, do_;
-    if (!stock::okres(3, od, do_)) {
-        core::REST_EK(zapis);
-        return;
-    }
+// The report over its period (the opening puts the screen back).
+void dostawy_okresu(const sys::Date& od, const sys::Date& do_) {
     const auto zakres = stock::zakres_danych();
-    if (!zakres) {
-        core::REST_EK(zapis);
-        return;
-    }
+    if (!zakres) return;
     auto& r = core::rs();
     const bool byl_odczyt = r.ODCZYT_KAS.lista;
     r.ODCZYT_KAS.lista = false;
-    std::optional<DostawyTowarow> d;
-    {
-        core::SavedArea obliczanie = CZEKAJ(20, " OBLICZANIE");
-        d = policz_dostawy(od, do_, *zakres);
-        core::REST_EK(obliczanie);
-    }
+    std::optional<DostawyTowarow> d = pod_czekaj(20, " OBLICZANIE", [&] { return policz_dostawy(od, do_, *zakres); });
     if (!d) {
         r.ODCZYT_KAS.lista = byl_odczyt;
-        core::REST_EK(zapis);
         return;
     }
     TabelaStacji robocza({{"KOD", 'C', 5, 0},       {"NUMER", 'C', 3, 0},       {"DOSTAWCA", 'C', 5, 0},
@@ -264,7 +248,6 @@ void DOSTAWY_TOWAROW() {
                           {"Z_WARTOSC", 'N', 12, 2}});
     if (!robocza.tabela()) {
         r.ODCZYT_KAS.lista = byl_odczyt;
-        core::REST_EK(zapis);
         return;
     }
     wypelnij_robocza(robocza, *d);
@@ -320,7 +303,10 @@ void DOSTAWY_TOWAROW() {
         T_G(d->linie[static_cast<std::size_t>(wb.pozycja - 1)], okres);
     }
     r.ODCZYT_KAS.lista = byl_odczyt;
-    core::REST_EK(zapis);
 }
+
+}  // namespace
+
+void DOSTAWY_TOWAROW() { stock::analiza_okresu(T(" DOSTAWY TOWARÓW "_mz), dostawy_okresu); }
 
 }  // namespace torva::statistics

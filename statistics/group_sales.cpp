@@ -281,16 +281,9 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
     }
 }
 
-}  // namespace
 
-void SPRZEDAZ_GRUPY() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, U("  SRZEDAŻ W GRUPACH TOWARÓW  "_mz));
-    sys::Date od, do_;
-    if (!stock::okres(3, od, do_, " Okres od ", " do ")) {
-        core::REST_EK(zapis);
-        return;
-    }
+// The report over its period (the opening puts the screen back).
+void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
     int wybor = 0;
     {
         core::SavedArea pod = core::PODPO(U("Zdecyduj jak wykonać zestawienie, F10 - Rezygnacja i powrót"_mz), true, true);
@@ -299,13 +292,11 @@ void SPRZEDAZ_GRUPY() {
         core::REST_EK(pod);
     }
     if (wybor == 0) {
-        core::REST_EK(zapis);
         return;
     }
     const auto uklad = static_cast<UkladSprzedazy>(wybor);
     if (uklad == UkladSprzedazy::Producenci && !core::rs().PRODUCENT) {
         core::KOMUNIK({U("BRAK OBSŁUGI PRODUCENTÓW"_mz)});
-        core::REST_EK(zapis);
         return;
     }
     std::string fragment;
@@ -317,18 +308,15 @@ void SPRZEDAZ_GRUPY() {
         const bool ok = console::read_form(f).saved;
         fragment = core::mz_upper(ALLTRIM(pole));
         if (!ok || fragment.empty()) {
-            core::REST_EK(zapis);
             return;
         }
     }
     auto sg = policz_sprzedaz_grup(od, do_, uklad, fragment);
     if (!sg) {
-        core::REST_EK(zapis);
         return;
     }
     if (sg->wiersze.empty()) {
         core::KOMUNIK({U("Brak danych")});
-        core::REST_EK(zapis);
         return;
     }
     TabelaStacji robocza({{"KOD", 'C', 5, 0},
@@ -339,7 +327,6 @@ void SPRZEDAZ_GRUPY() {
                           {"ILOSC", 'N', 12, 3},
                           {"WARTOSC", 'N', 12, 2}});
     if (!robocza.tabela()) {
-        core::REST_EK(zapis);
         return;
     }
     if (xbase::Table* t = robocza.tabela()) {
@@ -406,7 +393,12 @@ void SPRZEDAZ_GRUPY() {
         start = wb.pozycja;
         POKAZ_SPRZEDAZ(*sg, sg->wiersze[static_cast<std::size_t>(wb.pozycja - 1)], okres);
     }
-    core::REST_EK(zapis);
+}
+
+}  // namespace
+
+void SPRZEDAZ_GRUPY() {
+    stock::analiza_okresu(U("  SRZEDAŻ W GRUPACH TOWARÓW  "_mz), sprzedaz_grup_okresu, " Okres od ", " do ");
 }
 
 }  // namespace torva::statistics

@@ -357,31 +357,13 @@ void drukuj_zestawienie(const MarzaSklepu& m, const std::vector<std::string>& wi
     core::DRUKUJ_TAB(d);
 }
 
-}  // namespace
 
-void SPRZEDAZ_MARZA() {
-    core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, S(" ZREALIZOWANA MARŻA "_mz));
-    sys::Date od, do_;
-    if (!stock::okres(3, od, do_)) {
-        core::REST_EK(zapis);
-        return;
-    }
+// The report over its period (the opening puts the screen back).
+void marza_okresu(const sys::Date& od, const sys::Date& do_) {
     const auto zakres = stock::zakres_danych();
-    if (!zakres) {
-        core::REST_EK(zapis);
-        return;
-    }
-    std::optional<MarzaSklepu> m;
-    {
-        core::SavedArea czekaj = CZEKAJ(20, "       CZEKAJ");
-        m = policz_marze(od, do_, *zakres);
-        core::REST_EK(czekaj);
-    }
-    if (!m) {
-        core::REST_EK(zapis);
-        return;
-    }
+    if (!zakres) return;
+    std::optional<MarzaSklepu> m = pod_czekaj(20, "       CZEKAJ", [&] { return policz_marze(od, do_, *zakres); });
+    if (!m) return;
     TabelaStacji robocza({{"KOD", 'C', 5, 0},
                           {"NAZWA", 'C', 30, 0},
                           {"SPRZEDAZ", 'N', 12, 2},
@@ -390,10 +372,7 @@ void SPRZEDAZ_MARZA() {
                           {"MARZA", 'N', 12, 2},
                           {"PROCENT", 'N', 10, 3},
                           {"DOSTAWCA", 'C', 5, 0}});
-    if (!robocza.tabela()) {
-        core::REST_EK(zapis);
-        return;
-    }
+    if (!robocza.tabela()) return;
     wypelnij_robocza(robocza, *m);
     const std::string okres = okres_tekst(od, do_);
     const auto nazwy = nazwy_podzialu(m->uklad);
@@ -468,7 +447,10 @@ void SPRZEDAZ_MARZA() {
         else
             MARZA_SZCZEGOLY(*m, l, nazwy, okres);
     }
-    core::REST_EK(zapis);
 }
+
+}  // namespace
+
+void SPRZEDAZ_MARZA() { stock::analiza_okresu(S(" ZREALIZOWANA MARŻA "_mz), marza_okresu); }
 
 }  // namespace torva::statistics
