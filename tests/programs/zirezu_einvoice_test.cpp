@@ -120,5 +120,39 @@ TEST_F(ZirezuEfaktura, AnInvoiceFromReceiptsIsSentAndGetsItsNationalNumber) {
     EXPECT_EQ(n["ESTATUS"], "200");
 }
 
+// A correcting invoice made in the invoice review (submenu 2 item 26) while
+// e-invoices are on: its FA (2) document of kind KOR, with the rows before
+// and after and the corrected invoice's number, is valid and is sent.
+TEST_F(ZirezuEfaktura, ACorrectionFromTheReviewIsAValidCorrectingDocument) {
+    dopisz(sklep_ / "FAKTURY.DBF", {{"CZY_V", "V"}, {"NUMER", "S1/1"}, {"DATA", "20260305"}, {"ODBIORCA", "1"},
+                                    {"RAZEM", "9.00"}, {"KWOTA_22", "7.32"}, {"VAT_22", "1.68"}, {"SPOSOB", "1"},
+                                    {"TERMIN", "20260305"}, {"ZAPLATA", "20260305"}});
+    dopisz(sklep_ / "SPRZEDAZ.DBF", {{"NAZWA", "MLEKO"}, {"ILOSC", "3"}, {"CENA", "3.00"}, {"VAT", "23"},
+                                     {"NUMER", "S1/1"}, {"DATA", "20260305"}, {"CZY_V", "V"}, {"JAKI_DOWOD", "V"},
+                                     {"ODBIORCA", "1"}, {"KOD", "5900000000011"}, {"JEDNOSTKA", "SZT"},
+                                     {"PKWIU", "10.51"}, {"JAKA_CENA", "D"}});
+    dopisz(sklep_ / "NUMERY_P.DBF", {{"CZY_V", "V"}, {"NUMER", "S1/1"}, {"ROK", "2026"}, {"PARAG", ":17 (7):20260305:1:          :"}});
+    {
+        auto t = xbase::Table::open(sklep_ / "NUMERY.DBF", {false, false}).table;
+        ASSERT_TRUE(t);
+        if (t->record_count() == 0) t->append_blank();
+        t->close();
+    }
+    klawisze().parse("2026030120260331{Enter}{Enter}{Enter}{Enter}1.{Enter}{Enter}{F2}ZWROT TOWARU{Enter}{Enter}"
+                     "{Enter}{Enter}{Enter}{Enter}1{wait 1}T{wait 1}T{wait 1}{Enter}{wait 1}{F10}{F10}");
+    wykonaj(podmenu(2), 26);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const fs::path plik = dir_ / "eFAKTURY" / "2026" / "K_S1_1.XML";
+    ASSERT_TRUE(fs::exists(plik)) << ekran();
+    TORVA_FA2_WAZNY(plik.string());
+    std::ifstream f(plik, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(f)), {});
+    for (const char* t : {"<RodzajFaktury>KOR</RodzajFaktury>", "<NrFaKorygowanej>S1/1</NrFaKorygowanej>",
+                          "<PrzyczynaKorekty>ZWROT TOWARU</PrzyczynaKorekty>", "<StanPrzed>1</StanPrzed>"})
+        EXPECT_NE(xml.find(t), std::string::npos) << t << "\n" << xml;
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+    EXPECT_EQ(sim_->elements().size(), 1u);
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
