@@ -504,9 +504,28 @@ bool CdxCursor::last() {
     return land(tag_->spec_.descending ? tag_->phys_first() : tag_->phys_last(), State::Eof);
 }
 
+// One entry on inside the leaf the cursor stands in, without the guard or
+// a look at the tree, when nothing can have moved since the cursor landed:
+// the file is this process's alone (exclusive use, or writes held under the
+// table's file lock) and its pages are as they were. False when the step
+// leaves the leaf or the case is not that one.
+bool CdxCursor::step_in_leaf(bool forward) {
+    const CdxFile& f = *tag_->file_;
+    if (state_ != State::On || !pos_.valid || generation_ != f.generation_ || f.fd_ < 0 || tag_->dropped_ ||
+        !(f.options_.exclusive || f.held_))
+        return false;
+    const CdxNode* n = f.cache_.find(pos_.leaf);
+    if (!n) return false;
+    // In stored order; a DESCENDING tag is walked backwards.
+    const bool up = forward != tag_->spec_.descending;
+    if (up ? pos_.index + 1 >= n->size() : pos_.index == 0) return false;
+    return land({pos_.leaf, up ? pos_.index + 1 : pos_.index - 1, true}, State::Eof);
+}
+
 bool CdxCursor::next() {
     if (state_ == State::Eof) return false;
     if (state_ == State::Bof) return first();
+    if (step_in_leaf(true)) return true;
     CdxFile::Guard g(*tag_->file_, false);
     tag_->check_live();
     bool exact;
@@ -522,6 +541,7 @@ bool CdxCursor::next() {
 bool CdxCursor::prev() {
     if (state_ == State::Bof) return false;
     if (state_ == State::Eof) return last();
+    if (step_in_leaf(false)) return true;
     CdxFile::Guard g(*tag_->file_, false);
     tag_->check_live();
     bool exact;

@@ -131,6 +131,7 @@ private:
     enum class State { Eof, Bof, On };
     using Position = CdxTag::Position;
     bool land(Position p, State off_state);
+    bool step_in_leaf(bool forward);
     // Finds the remembered entry again; exact tells whether it is still there.
     Position relocate(bool& exact);
     Position current(bool& exact);
