@@ -26,8 +26,10 @@ struct TableOrder {
     // A record's write: the keys it had and has, and whether it was and is
     // in the order; `pending` when the tag must change. Kept here so that
     // the buffers serve record after record.
-    std::string old_key, new_key;
-    bool was = false, is = false, pending = false;
+    struct Change {
+        std::string old_key, new_key;
+        bool was = false, is = false, pending = false;
+    } change;
 };
 
 // Compiles key and condition expressions over a table's own fields (plain,

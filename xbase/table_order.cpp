@@ -185,7 +185,7 @@ void Table::open_production(bool create) {
         std::vector<int> fields;
         auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &production_->tag(spec.name),
                                                              keys_->compile(spec.key_expr, fields), std::nullopt,
-                                                             false, {}, {}});
+                                                             false, {}, {}, {}});
         if (!spec.for_expr.empty()) order->condition = keys_->compile(spec.for_expr, fields);
         order->fields = std::move(fields);
         tags.push_back(std::move(order));
@@ -350,7 +350,7 @@ void Table::create_tag(std::string_view name, std::string_view key, const TagOpt
             break;
         }
     CdxTag& t = production_->add_tag(spec);
-    auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &t, std::move(k), std::move(cond), false, {}, {}});
+    auto order = std::make_unique<TableOrder>(TableOrder{production_.get(), &t, std::move(k), std::move(cond), false, {}, {}, {}});
     // After the production tags, before a temporary order.
     auto pos = std::find_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->temporary; });
     pos = orders_.insert(pos, std::move(order));
@@ -386,7 +386,7 @@ void Table::create_temporary_order(std::string_view key, const TagOptions& optio
     if (!options.condition.empty()) cond = keys_->compile(options.condition);
     temporary_ = CdxFile::create_temporary(sys::resolve_path(dbf_->path()).parent_path().string());
     CdxTag& t = temporary_->add_tag(spec);
-    orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}, {}}));
+    orders_.push_back(std::make_unique<TableOrder>(TableOrder{temporary_.get(), &t, std::move(k), std::move(cond), true, {}, {}, {}}));
     build_tags(*temporary_, {}, options);
     set_order(int(orders_.size()));
     go_top();
@@ -593,17 +593,17 @@ bool Table::update_tags() {
     };
     bool any = false;
     for (auto& o : orders_) {
-        o->pending = false;
+        o->change.pending = false;
         if (unchanged(*o)) continue;
         const bool was = !appended_ && keys_->included(*o, on_file_, recno_);
         const bool is = keys_->included(*o, record_, recno_);
-        if (was) keys_->key(*o, on_file_, recno_, o->old_key);
-        if (is) keys_->key(*o, record_, recno_, o->new_key);
-        if (was && is && o->old_key == o->new_key) continue;
+        if (was) keys_->key(*o, on_file_, recno_, o->change.old_key);
+        if (is) keys_->key(*o, record_, recno_, o->change.new_key);
+        if (was && is && o->change.old_key == o->change.new_key) continue;
         if (!was && !is) continue;
-        o->was = was;
-        o->is = is;
-        o->pending = true;
+        o->change.was = was;
+        o->change.is = is;
+        o->change.pending = true;
         any = true;
     }
     if (!any) return false;
@@ -613,13 +613,13 @@ bool Table::update_tags() {
     bool controlling = false;
     for (std::size_t i = 0; i < orders_.size(); ++i) {
         TableOrder& o = *orders_[i];
-        if (!o.pending) continue;
-        if (o.was && o.is)
-            o.tag->replace(o.old_key, o.new_key, recno_);
-        else if (o.was)
-            o.tag->remove(o.old_key, recno_);
+        if (!o.change.pending) continue;
+        if (o.change.was && o.change.is)
+            o.tag->replace(o.change.old_key, o.change.new_key, recno_);
+        else if (o.change.was)
+            o.tag->remove(o.change.old_key, recno_);
         else
-            o.tag->insert(o.new_key, recno_);
+            o.tag->insert(o.change.new_key, recno_);
         if (order_ == int(i) + 1) controlling = true;
     }
     if (batch) batch->commit();
@@ -787,12 +787,18 @@ bool Table::seek(std::string_view text, bool soft, bool exact) {
     if (!order_ || orders_[order_ - 1]->tag->spec().key_type != KeyType::Character)
         return seek(Value::of_text(text), soft, exact);
     const std::size_t length = orders_[order_ - 1]->tag->spec().key_length;
-    if (exact || text.size() > length) return seek(Value::of_text(text), soft, exact);
+    if (text.size() > length) return seek(Value::of_text(text), soft, exact);
     // A copy on the stack (keys are at most 240 bytes): the text may lie in
     // this table's own record, which the write-back and the landing change.
+    // An exact seek pads it with blanks to the whole key.
     char copy[cdx::kMaxKeyLength];
     std::memcpy(copy, text.data(), text.size());
-    text = std::string_view(copy, text.size());
+    std::size_t used = text.size();
+    if (exact) {
+        std::memset(copy + used, ' ', length - used);
+        used = length;
+    }
+    text = std::string_view(copy, used);
     write_back();
     bof_ = false;
     bool hit = cursor_->seek(text, soft);
