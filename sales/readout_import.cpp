@@ -812,27 +812,28 @@ int rodzaj(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(l
 }  // namespace
 
 LiniaParagonu Przebieg::linia_elzab(std::string_view linia, char kasa) {
+    const Pola pole(linia);
     LiniaParagonu l;
     l.kasa = kasa;
-    l.data = data_elzab(ELEMENT(linia, 9));
-    l.paragon = paragon_tekst(calkowita(ELEMENT(linia, 2)));
-    l.godzina = czas_elzab(ELEMENT(linia, 10));
-    l.pozycja = static_cast<int>(calkowita(ELEMENT(linia, 4)));
-    l.fiskalny = fiskalny_tekst(ELEMENT(linia, 3));
-    const std::int64_t indeks_vat = calkowita(ELEMENT(linia, 11));
+    l.data = data_elzab(pole(9));
+    l.paragon = paragon_tekst(calkowita(pole(2)));
+    l.godzina = czas_elzab(pole(10));
+    l.pozycja = static_cast<int>(calkowita(pole(4)));
+    l.fiskalny = fiskalny_tekst(pole(3));
+    const std::int64_t indeks_vat = calkowita(pole(11));
     l.vat = indeks_vat == 5 || indeks_vat == 7 ? std::string("ZW") : etykieta_vat(static_cast<std::size_t>(indeks_vat));
-    const Decimal wartosc = Decimal::divide(dziesietna(ELEMENT(linia, 8)), Decimal::whole(100), 2);
-    const Decimal ilosc = dziesietna(ELEMENT(linia, 7)).rounded(3);
-    const Decimal przed_rabatem = Decimal::divide(dziesietna(ELEMENT(linia, 14)), Decimal::whole(100), 2);
+    const Decimal wartosc = Decimal::divide(dziesietna(pole(8)), Decimal::whole(100), 2);
+    const Decimal ilosc = dziesietna(pole(7)).rounded(3);
+    const Decimal przed_rabatem = Decimal::divide(dziesietna(pole(14)), Decimal::whole(100), 2);
     l.rabat = przed_rabatem - wartosc;
     const Decimal cena_przed = Decimal::divide(przed_rabatem, ilosc, 2);
     l.wartosc = wartosc;
     l.ilosc = ilosc;
-    if (core::ALLTRIM(ELEMENT(linia, 5)) == "1") {
+    if (core::ALLTRIM(pole(5)) == "1") {
         l.wartosc = -wartosc;
         l.ilosc = -ilosc;
     }
-    l.numer_towaru = core::pad_left(std::to_string(calkowita(ELEMENT(linia, 6))), 5);
+    l.numer_towaru = core::pad_left(std::to_string(calkowita(pole(6))), 5);
     // The price: the card's register price when it makes the value, else value / quantity.
     Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
     const bool karta = ma_.t->seek(l.numer_towaru, false, true);
@@ -863,10 +864,11 @@ void Przebieg::elzab(const Kasa& k) {
     };
     auto klucz_linii = [&](std::string_view l) {
         Klucz c;
-        c.data = data_elzab(ELEMENT(l, 9));
-        c.paragon = paragon_tekst(calkowita(ELEMENT(l, 2)));
-        c.godzina = czas_elzab(ELEMENT(l, 10));
-        c.pozycja = static_cast<int>(calkowita(ELEMENT(l, 4)));
+        const Pola pole(l);
+        c.data = data_elzab(pole(9));
+        c.paragon = paragon_tekst(calkowita(pole(2)));
+        c.godzina = czas_elzab(pole(10));
+        c.pozycja = static_cast<int>(calkowita(pole(4)));
         if (auto t = czas_paragonu(c.data + kasa + c.paragon)) {
             c.godzina = *t;
             c.znany = true;

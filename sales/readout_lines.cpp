@@ -113,22 +113,23 @@ bool numer_towaru(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> blad_linii_elzab(std::string_view linia) {
-    if (!liczba_calkowita(ELEMENT(linia, 1))) return std::string("nieznany rodzaj linii"_mz);
-    const std::int64_t r = calkowita(ELEMENT(linia, 1));
+    const Pola pole(linia);
+    if (!liczba_calkowita(pole(1))) return std::string("nieznany rodzaj linii"_mz);
+    const std::int64_t r = calkowita(pole(1));
     if (r != 0 && r != 1) return std::nullopt;
-    const std::string_view d = bez_odstepow(ELEMENT(linia, 9));
+    const std::string_view d = bez_odstepow(pole(9));
     if (d.size() != 8 || d[2] != '-' || d[5] != '-' || dwie_cyfry(d, 0) < 0 ||
         !prawdziwa_data(2000 + dwie_cyfry(d, 0), dwie_cyfry(d, 3), dwie_cyfry(d, 6)))
         return std::string("błędna data"_mz);
-    const std::string_view c = bez_odstepow(ELEMENT(linia, 10));
+    const std::string_view c = bez_odstepow(pole(10));
     if (c.size() < 5 || c[2] != ':' || !prawdziwy_czas(c, 0)) return std::string("błędny czas"_mz);
-    if (!cyfry(bez_odstepow(ELEMENT(linia, 11))) || calkowita(ELEMENT(linia, 11)) < 1 ||
-        calkowita(ELEMENT(linia, 11)) > 7)
+    if (!cyfry(bez_odstepow(pole(11))) || calkowita(pole(11)) < 1 ||
+        calkowita(pole(11)) > 7)
         return std::string("błędny indeks stawki VAT"_mz);
-    if (!numer_towaru(ELEMENT(linia, 6))) return std::string("błędny numer towaru"_mz);
-    if (!liczba_calkowita(ELEMENT(linia, 2)) || !liczba_calkowita(ELEMENT(linia, 4)) ||
-        !liczba_dziesietna(ELEMENT(linia, 7)) || !liczba_dziesietna(ELEMENT(linia, 8)) ||
-        (!bez_odstepow(ELEMENT(linia, 14)).empty() && !liczba_dziesietna(ELEMENT(linia, 14))))
+    if (!numer_towaru(pole(6))) return std::string("błędny numer towaru"_mz);
+    if (!liczba_calkowita(pole(2)) || !liczba_calkowita(pole(4)) ||
+        !liczba_dziesietna(pole(7)) || !liczba_dziesietna(pole(8)) ||
+        (!bez_odstepow(pole(14)).empty() && !liczba_dziesietna(pole(14))))
         return std::string("błędne liczby"_mz);
     return std::nullopt;
 }

@@ -47,6 +47,32 @@ struct Tab {
 // Field k (1-based) of a "$" line: the text between "$" (or the (k-1)-th
 // TAB) and the next TAB; empty beyond the last field.
 std::string_view ELEMENT(std::string_view linia, int k);
+
+// A line's fields as ELEMENT gives them, found in one pass over the line
+// rather than one pass from its start for each field.
+class Pola {
+public:
+    explicit Pola(std::string_view linia) : linia_(linia) {
+        if (linia.empty()) return;
+        std::size_t od = 1;
+        while (n_ < kPola && od <= linia.size()) {
+            const std::size_t tab = linia.find('\t', od);
+            p_[n_++] = linia.substr(od, tab == std::string_view::npos ? std::string_view::npos : tab - od);
+            if (tab == std::string_view::npos) break;
+            od = tab + 1;
+        }
+    }
+    std::string_view operator()(int k) const {
+        if (k >= 1 && k <= n_) return p_[static_cast<std::size_t>(k - 1)];
+        return n_ < kPola ? std::string_view() : ELEMENT(linia_, k);
+    }
+
+private:
+    static constexpr int kPola = 16;
+    std::string_view linia_;
+    std::array<std::string_view, kPola> p_{};
+    int n_ = 0;
+};
 // A field read as a whole number (blanks around it ignored; 0 when it is none).
 std::int64_t calkowita(std::string_view pole);
 // A field read as a decimal ("1.500", "2"); 0 when it is none.
