@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace torva::invoicing {
 
@@ -115,7 +116,7 @@ void komunikat(std::initializer_list<std::string_view> linie) {
 
 // DUPLIKAT / DUPLIKAT_R: `kopie` copies from the merged lines.
 void duplikat(const DokumentPrzegladu& d, const std::vector<LiniaPrzegladu>& linie, bool rabat, int kopie,
-              bool vat_pozycji) {
+              bool vat_pozycji, const std::vector<std::string>& informacje) {
     xbase::Table* z = tabela("ZAPLATY");
     std::string sposob;
     if (z && d.sposob >= 1 && static_cast<std::uint32_t>(d.sposob) <= z->record_count()) {
@@ -182,10 +183,40 @@ void duplikat(const DokumentPrzegladu& d, const std::vector<LiniaPrzegladu>& lin
             ++w_linii;
         }
         if (!paragony.empty()) p.linia(wiersz);
+        p.gdy_pelna(55);
+        for (const std::string& i : informacje)
+            if (!i.empty()) p.linia(i);
         p.podpisy("Osoba uprawniona do odbioru faktury VAT", S("Osoba uprawniona do sporządzania faktur VAT"_mz), "");
         core::druk_eject();
     }
     core::KDRUK();
+}
+
+// The extra information lines of the seller (DOD_INF.QL switches them on):
+// the box of the invoice, ENTER prints them, F2 not; nullopt after Esc.
+std::optional<std::vector<std::string>> informacje_duplikatu() {
+    std::vector<std::string> info;
+    if (!sys::file_exists("DOD_INF.QL")) return info;
+    xbase::Table* firma = tabela("FIRMA");
+    for (const char* p : {"INFO_1", "INFO_2", "INFO_3", "INFO_4", "INFO_5"})
+        if (firma && firma->record_count() && firma->field_index(p) >= 0) info.push_back(ALLTRIM(core::pole(*firma, p)));
+    core::SavedArea e = core::SAVE_EK(0, 0, 24, 79);
+    core::RamkaOptions o;
+    o.colour = "W+/B";
+    o.shadow = true;
+    core::RAMKA(8, 1, 15, 78, o);
+    pisz(8, 20, "  DODATKOWE INFORMACJE NA WYDRUKU  ", "GR+/B");
+    for (std::size_t i = 0; i < info.size(); ++i) pisz(9 + static_cast<int>(i), 3, pad_right(info[i], 74).substr(0, 74));
+    std::optional<std::vector<std::string>> wynik;
+    for (;;) {
+        const int k = console::console().wait_key(-1);
+        if (k == key::Enter) wynik = info;
+        else if (k == key::F2) wynik = std::vector<std::string>{};
+        else if (k != key::Esc) continue;
+        break;
+    }
+    core::REST_EK(e);
+    return wynik;
 }
 
 // F5 of the line view.
@@ -201,10 +232,12 @@ void drukuj_duplikat(const DokumentPrzegladu& d, const std::vector<LiniaPrzeglad
     const int k = core::KOMUNIK({S("DRUKOWAĆ KWOTĘ VAT PRZY KAŻDEJ POZYCJI  "_mz), "[T/N]"}, "W+/B");
     if (k == key::Esc || k == key::F10) return;
     const bool vat_pozycji = !(k == 'N' || k == 'n');
+    const auto info = informacje_duplikatu();
+    if (!info) return;
     const std::vector<LiniaPrzegladu> scal = d.laczne ? scalone(linie) : linie;
     bool rabat = false;
     for (const auto& l : scal) rabat = rabat || !l.rabat.is_zero();
-    duplikat(d, scal, rabat, 2, vat_pozycji);
+    duplikat(d, scal, rabat, 2, vat_pozycji, *info);
 }
 
 // --- the buyer's delivery file -------------------------------------------------

@@ -382,13 +382,21 @@ TEST_F(ZirezuPrzegladFaktur, Duplicates) {
     wykonaj(podmenu(2), 26);
     EXPECT_TRUE(p) << ekran();
 
-    okres(do_linii() + "{F5}{wait 1}T{wait 1}{wait 1}{Enter}{wait 1}{F10}{F10}");
+    // The seller's extra information, switched on: ENTER in its box prints it.
+    std::ofstream("DOD_INF.QL") << "TAK";
+    {
+        auto t = xbase::Table::open(sklep_ / "FIRMA.DBF", {false, false}).table;
+        t->go(1);
+        t->set_text(t->field_or_throw("INFO_1"), "KONTO 11 2222 3333");
+        t->close();
+    }
+    okres(do_linii() + "{F5}{wait 1}T{Enter}{wait 1}{wait 1}{Enter}{wait 1}{F10}{F10}");
     const std::string d = wydruk();
     std::size_t kopie = 0;
     for (std::size_t i = d.find("FAKTURA VAT NR S1/1"); i != std::string::npos; i = d.find("FAKTURA VAT NR S1/1", i + 1))
         ++kopie;
     EXPECT_EQ(kopie, 2u) << d;
-    for (const char* t : {"DUPLIKAT", "Wystawiono dnia 2026.03.10", "Sporządzono na podstawie paragonu fiskalnego Nr 17 (7)",
+    for (const char* t : {"DUPLIKAT", "Wystawiono dnia 2026.03.10", "KONTO 11 2222 3333", "Sporządzono na podstawie paragonu fiskalnego Nr 17 (7)",
                           "MLEKO                          SZT      3 "})
         EXPECT_NE(d.find(t), std::string::npos) << t << "\n" << d;
     for (const char* t : {"SZT      1 ", "SZT      2 "}) EXPECT_EQ(d.find(t), std::string::npos) << "merged\n" << d;
