@@ -4,7 +4,9 @@
 //   - VAT() from the menu's keys to the print file, in halves on single
 //     sheets (goal: under 1 s);
 //   - the same as wide pages, the drawing-command file for the Windows
-//     print program (goal: under 1 s).
+//     print program (goal: under 1 s);
+//   - the invoice review of the year (PRZEGLAD("C")) building its list of
+//     documents and leaving it (goal: under 1 s).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "core/shops.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "invoicing/invoice_review.h"
 #include "invoicing/sales_register.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -57,11 +60,12 @@ struct Sklep {
         store::Chain chain;
         chain.shops = {{1}};
         const auto home = path / "S_1";
-        const store::TableSpec& spec = *store::find_table(store::Home::Shop, "FAKTURY");
-        store::create_table(home, spec, chain, chain.shops[0], "B");
-        store::upgrade_table(home, spec, store::Stage::Indexing, chain, chain.shops[0]);
-        const store::TableSpec& odb = *store::find_table(store::Home::Root, "ODBIORCA");
-        store::create_table(path, odb, chain);
+        for (const char* t : {"FAKTURY", "SPRZEDAZ", "FIRMA", "NUMERY_P"}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
+            store::create_table(home, spec, chain, chain.shops[0], "B");
+            store::upgrade_table(home, spec, store::Stage::Indexing, chain, chain.shops[0]);
+        }
+        for (const char* t : {"ODBIORCA", "ZAPLATY"}) store::create_table(path, *store::find_table(store::Home::Root, t), chain);
         {
             auto o = xbase::Table::open(path / "ODBIORCA.DBF", {.shared = false}).table;
             for (int i = 1; i <= kOdbiorcy; ++i) {
@@ -188,5 +192,30 @@ void BM_RejestrSprzedazySzeroko(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bajty);
 }
 BENCHMARK(BM_RejestrSprzedazySzeroko)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The invoice review of the year by period: its list of documents built,
+// then left with F10.
+void BM_PrzegladOkresu(benchmark::State& state) {
+    Sklep& s = sklep();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.session->script() = console::KeyScript{};
+        bool lista = false;
+        s.session->script()
+            .parse("2026010120261231{Enter}{wait 1}")
+            .then([&] {
+                // The list's heading and a document of the year.
+                const std::string e = s.session->dump();
+                lista = e.find("NUMER") != std::string::npos && e.find("/26") != std::string::npos;
+            })
+            .parse("{F10}");
+        state.ResumeTiming();
+        invoicing::PRZEGLAD("C");
+        state.PauseTiming();
+        if (!s.session->script().empty() || !lista) state.SkipWithError("the review did not show its list");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PrzegladOkresu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
