@@ -141,6 +141,20 @@ TEST_F(ZirezuRejestry, SalesRegisterInHalves) {
     EXPECT_NE(d.find("23%"), std::string::npos);
 }
 
+// Single sheets with the title page: its title, the register, the period
+// and the firm's name, then the halves, a new-sheet prompt before each sheet.
+TEST_F(ZirezuRejestry, TitlePageOnSingleSheets) {
+    glowne(21, "{Enter}2026030120260331{Enter}{wait 1}T{wait 1}MARZEC 2026{Enter}{wait 1}{Enter}{wait 1}{Enter}"
+               "{wait 1}{Enter}");
+    const std::string d = wydruk();
+    const auto tytul = d.find("MARZEC 2026");
+    ASSERT_NE(tytul, std::string::npos) << d;
+    for (const char* t : {"REJESTR SPRZEDAZY", "OKRES OD 2026.03.01 - 2026.03.31", "FIRMA TESTOWA"})
+        EXPECT_NE(d.find(t, tytul), std::string::npos) << t << "\n" << d;
+    EXPECT_LT(tytul, d.find("PODATNIK : ")) << "the title page comes first";
+    EXPECT_NE(d.find("1443.50"), std::string::npos);
+}
+
 TEST_F(ZirezuRejestry, CorrectionRegistersByConfirmationMonth) {
     // March: the correction of the simplified invoice; the rate-only one is
     // confirmed in April; the one with no amounts never appears.
