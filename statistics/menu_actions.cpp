@@ -9,7 +9,9 @@
 #include "statistics/customer_stats.h"
 #include "statistics/goods_deliveries.h"
 #include "statistics/group_sales.h"
+#include "statistics/labour_productivity.h"
 #include "statistics/passive_goods.h"
+#include "statistics/price_change_effects.h"
 #include "statistics/services_promotions.h"
 #include "statistics/realised_margin.h"
 #include "statistics/returns_review.h"
@@ -64,6 +66,8 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     rejestruj("PRZEG_ZWROTOW", [](std::string_view) { PRZEG_ZWROTOW(); });
     rejestruj("P_KOPIE", [](std::string_view) { P_KOPIE(); });
     rejestruj("KARTY_WERYFIKUJ", [](std::string_view) { KARTY_WERYFIKUJ(); });
+    rejestruj("WYDAJNOSC", [](std::string_view) { WYDAJNOSC(); });
+    rejestruj("DOWODY_PRZECEN", [](std::string_view rodzaj) { DOWODY_PRZECEN(rodzaj.empty() ? 0 : rodzaj[0] - '0'); });
 }
 
 }  // namespace torva::statistics

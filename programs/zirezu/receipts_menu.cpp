@@ -60,9 +60,9 @@ constexpr std::array<PozycjaMenu, 35> kPozycje{{
     {'C', "KODY_DOSTAWCOW"},            // 16 supplier mapping of a computerised shop (asks its shop)
     {'C', "PRZEG_K2", "PKWIU"},         // 17 the base browser for the PKWiU/CN completion
     {'G', "POLICZ_NADWYZKI", "", 1},    // 18 best-before check
-    {'G', nullptr},                     // 19 effects of price reductions
-    {'G', nullptr},                     // 20 effects of price changes
-    {'G', nullptr},                     // 21 effects of automatic reductions
+    {'G', "DOWODY_PRZECEN", "1"},       // 19 effects of price reductions
+    {'G', "DOWODY_PRZECEN", "2"},       // 20 effects of price changes
+    {'G', "DOWODY_PRZECEN", "3"},       // 21 effects of automatic reductions
     {'H', "WYDRUK_ZMIAN_CEN"},          // 22 printout of repricing documents
     {'G', "PO_ILE_KUPUJEMY", "", 3},    // 23 purchase prices
     {'G', "RUCH_OPAKOWAN", "", 1, true, "KAUCJE_W_SKLEPACH"},  // 24 packaging deposits; all shops: deposits in every shop

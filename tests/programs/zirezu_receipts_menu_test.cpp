@@ -35,15 +35,15 @@ protected:
     }
 };
 
-// An item without its routine says so before a shop is asked; a missing
-// right letter stops the item with the rights message.
+// Items that concern every shop reach their routine without a shop asked; a
+// missing right letter stops the item with the rights message.
 TEST_F(ZirezuMenuPrzychodow, UnavailableItemsAndRights) {
     struct {
         int pozycja;
         const char* widac;
     } przypadki[] = {
-        {20, "Funkcja niedostępna"},  // effects of price changes: not built yet
-        {19, "Funkcja niedostępna"},  // effects of price reductions
+        {20, "Brak danych"},  // effects of price changes: no shop has communication
+        {19, "Brak danych"},  // effects of price reductions
         {14, "Nie posiadasz uprawnień"},  // groups need the right C
     };
     for (const auto& p : przypadki) {
