@@ -15,6 +15,9 @@
 
 #include <cctype>
 
+#include <optional>
+#include <unordered_map>
+
 namespace torva::statistics {
 
 using namespace torva::text::literals;
@@ -99,6 +102,7 @@ bool KARTY_WERYFIKUJ() {
     const int k_ident = karty->field_or_throw("NR_IDENT"), a_ewid = adres->field_or_throw("NREWID"),
               a_czl = adres->field_or_throw("NR_CZLON");
 
+    std::unordered_map<long, std::optional<std::pair<long, long>>> posiadacze;  // card -> employee, member
     core::SavedArea caly = core::SAVE_EK(0, 0, 24, 79);
     auto& ekr = console::console().screen();
     core::RamkaOptions ro;
@@ -121,10 +125,19 @@ bool KARTY_WERYFIKUJ() {
             if (!p_pusty && !c_pusty) continue;
             const long nr = numer_karty(std::string(t->raw(f_nr)), wzor);
             if (nr == 0) continue;
-            if (!karty->seek(klucz(nr, 6)) || !karty->found()) continue;
-            const long ident = liczba(karty->raw(k_ident));
-            if (!adres->seek(klucz(ident, 6)) || !adres->found()) continue;
-            const long ewid = liczba(adres->raw(a_ewid)), czlon = liczba(adres->raw(a_czl));
+            // A card's holder is looked up once a run: the purchases repeat the cards.
+            auto it = posiadacze.find(nr);
+            if (it == posiadacze.end()) {
+                std::optional<std::pair<long, long>> p;
+                if (karty->seek(klucz(nr, 6)) && karty->found()) {
+                    const long ident = liczba(karty->raw(k_ident));
+                    if (adres->seek(klucz(ident, 6)) && adres->found())
+                        p = std::pair{liczba(adres->raw(a_ewid)), liczba(adres->raw(a_czl))};
+                }
+                it = posiadacze.emplace(nr, p).first;
+            }
+            if (!it->second) continue;
+            const long ewid = it->second->first, czlon = it->second->second;
             const bool pisz_p = p_pusty && ewid != 0, pisz_c = c_pusty && czlon != 0;
             if (!pisz_p && !pisz_c) continue;
             // A record another station holds is left for a later check.

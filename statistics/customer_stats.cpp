@@ -23,6 +23,7 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace torva::statistics {
 
@@ -35,6 +36,9 @@ namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 const Decimal kSto = Decimal::whole(100);
+// Records read under one read lock of the index: other stations' writes
+// wait at most that long.
+constexpr std::size_t kPartia = 2000;
 const std::string kK = S("│"_mz);
 
 Decimal pole(const xbase::Table& t, std::string_view nazwa) {
@@ -532,9 +536,18 @@ void WART_PARAGONAMI() {
                   f_il = t->field_or_throw("ILOSC"), f_wart = t->field_or_throw("WARTOSC");
         SklepParagonow sp;
         sp.nazwa = s.nazwa;
-        for (t->seek(od, true); !t->eof(); t->skip()) {
+        // The walk shares the index's read lock a stretch at a time, and
+        // looks at the keyboard every so many records.
+        std::optional<xbase::Table::ReadBatch> partia;
+        std::size_t przeczytane = 0;
+        for (t->seek(od, true); !t->eof(); t->skip(), ++przeczytane) {
+            if (przeczytane % kPartia == 0) {
+                partia.reset();
+                partia.emplace(*t);
+            }
             // F5: the table itself, browsed plainly; the reading goes on.
-            if (core::INKEY_TRAP(std::nullopt) == key::F5) {
+            if (przeczytane % 64 == 0 && core::INKEY_TRAP(std::nullopt) == key::F5) {
+                partia.reset();
                 const std::uint32_t tu = t->recno();
                 core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
                 core::TableRows wiersze(*t, [](const xbase::Table& x) {
@@ -557,6 +570,7 @@ void WART_PARAGONAMI() {
             dz.ilosc += f.ilosc;
             dz.wartosc += f.wartosc;
         }
+        partia.reset();
         core::obszary().close();
         sklepy.push_back(std::move(sp));
         return true;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace torva::statistics {
 
@@ -34,6 +35,9 @@ namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 const Decimal kSto = Decimal::whole(100);
+// Records read under one read lock of the index: other stations' writes
+// wait at most that long.
+constexpr std::size_t kPartia = 2000;
 const std::string kK = S("│"_mz);
 
 // UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
@@ -67,7 +71,14 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
     g->set_order("GODZINY");
     const int f_data = g->field_or_throw("DATA");
     std::map<std::string, std::size_t> indeks;
-    for (g->seek(od, true); !g->eof(); g->skip()) {
+    // Each walk shares the index's read lock a stretch at a time.
+    std::optional<xbase::Table::ReadBatch> partia;
+    std::size_t n = 0;
+    for (g->seek(od, true); !g->eof(); g->skip(), ++n) {
+        if (n % kPartia == 0) {
+            partia.reset();
+            partia.emplace(*g);
+        }
         DzienPorownania d;
         d.data = std::string(g->raw(f_data));
         if (core::ALLTRIM(d.data).empty()) continue;
@@ -77,6 +88,7 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
         indeks[d.data] = sk.dni.size();
         sk.dni.push_back(std::move(d));
     }
+    partia.reset();
     core::obszary().close();
     // A shop without the card system has no card receipts.
     if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KARTY_NR.DBF"))) return true;
@@ -86,7 +98,12 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
     k->set_order(1);
     const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
     const std::string wczoraj = sys::today().plus_days(-1).text();
-    for (k->seek(od, true); !k->eof(); k->skip()) {
+    n = 0;
+    for (k->seek(od, true); !k->eof(); k->skip(), ++n) {
+        if (n % kPartia == 0) {
+            partia.reset();
+            partia.emplace(*k);
+        }
         const std::string_view d = k->raw(k_data);
         if (d > wczoraj) break;
         auto it = indeks.find(std::string(d));
@@ -95,6 +112,7 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
         dz.karty += Decimal::from_field(*k, k_wart);
         dz.ile_kart += Decimal::whole(1);
     }
+    partia.reset();
     core::obszary().close();
     return true;
 }
