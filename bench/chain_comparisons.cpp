@@ -184,7 +184,7 @@ void BM_ReceiptsByValueOverTheYear(benchmark::State& state) {
     const Lancuch& l = lancuch();
     const std::string okres = l.r.dzien(0).text() + l.r.dzien(l.r.dni - 1).text();
     bieg(state, "receipts by value, the year", 3.0, l.sklepy() * l.r.dni * bench::RozmiaryLancucha::kPasma,
-         okres + "{Enter}{wait 1}", "SPRZEDAŻ POWYŻEJ", [] { statistics::WART_PARAGONAMI(); });
+         okres + "{Enter}{wait 1}", "SPRZEDAŻ POWYŻEJ", [] { statistics::WART_PARAGONAMI(); });  // UTF-8 on purpose: the screen rows
 }
 BENCHMARK(BM_ReceiptsByValueOverTheYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -198,7 +198,7 @@ BENCHMARK(BM_ComparisonWithTheYearBefore)->UseManualTime()->Unit(benchmark::kMil
 
 void BM_TenDayLayout(benchmark::State& state) {
     const Lancuch& l = lancuch();
-    bieg(state, "ten-day layout", 1.0, l.sklepy() * l.r.dni, "{wait 1}", "SPRZEDAŻ DEKADAMI", [] { statistics::DEKADAMI(); });
+    bieg(state, "ten-day layout", 1.0, l.sklepy() * l.r.dni, "{wait 1}", "SPRZEDAŻ DEKADAMI", [] { statistics::DEKADAMI(); });  // UTF-8 on purpose: the screen rows
 }
 BENCHMARK(BM_TenDayLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -224,7 +224,7 @@ BENCHMARK(BM_NetSalesOverTheYear)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_WorkingAndFreeDaysOverTheYear(benchmark::State& state) {
     const Lancuch& l = lancuch();
     const std::string okres = l.r.dzien(0).text() + l.r.dzien(l.r.dni - 1).text();
-    bieg(state, "working and free days, the year", 1.0, l.sklepy() * l.r.dni, okres + "{wait 1}", "SPRZEDAŻ " + std::to_string(l.r.dzien(0).year),
+    bieg(state, "working and free days, the year", 1.0, l.sklepy() * l.r.dni, okres + "{wait 1}", "SPRZEDAŻ " + std::to_string(l.r.dzien(0).year),  // UTF-8 on purpose: the screen rows
          [] { statistics::DNI_ROBOCZE_WOLNE(); });
 }
 BENCHMARK(BM_WorkingAndFreeDaysOverTheYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -181,7 +181,7 @@ void tlo_etatow() {
     core::RAMKA(2, 2, 21, 33, ro);
     core::RAMKA(2, 45, 17, 70, ro);
     ekr.put(3, 3, core::pad_right(S(" NAZWA SKLEPU"), 21) + kK + S("KOMÓRKA"_mz), console::parse_colour("GR+/B"));
-    ekr.put(3, 46, S(" ROK│MC│") + kKadry + S(" │LICZYĆ"_mz), console::parse_colour("GR+/B"));
+    ekr.put(3, 46, S(" ROK│MC│"_mz) + kKadry + S(" │LICZYĆ"_mz), console::parse_colour("GR+/B"));
 }
 
 // Draws the shop's months in the right box, `akcent` (from 0) highlighted.
@@ -260,7 +260,7 @@ void ETATY_MIESIACAMI(const std::vector<SklepEtatow>& sklepy, std::size_t i) {
     const SklepEtatow& s = sklepy[i];
     int start = static_cast<int>(s.mce.size());
     for (;;) {
-        const auto wb = stock::lista(2, 45, 17, 70, S(" ROK│MC│") + kKadry + S(" │LICZYĆ"_mz), wiersze_mc(s),
+        const auto wb = stock::lista(2, 45, 17, 70, S(" ROK│MC│"_mz) + kKadry + S(" │LICZYĆ"_mz), wiersze_mc(s),
                                      S("ENTER:Rejestracja ilości etatów :F2:Etaty we wszystkich sklepach :F10:Rezygnacja"_mz),
                                      {key::F2}, start);
         if (wb.pozycja == 0) break;
@@ -282,7 +282,7 @@ void POKAZ_ETATY(const std::vector<SklepEtatow>& sklepy, int tryb) {
     for (;;) {
         const auto wb = stock::lista(
             2, 2, 21, 33, core::pad_right(S(" NAZWA SKLEPU"), 21) + kK + S("KOMÓRKA"_mz), w,
-            tryb == 2 ? S("F10 - Koniec i powrót do MENU") : S("ENTER:Przejście na prawą tablicę        :F10:Koniec i powrót do MENU"_mz),
+            tryb == 2 ? S("F10 - Koniec i powrót do MENU"_mz) : S("ENTER:Przejście na prawą tablicę        :F10:Koniec i powrót do MENU"_mz),
             {}, start, [&](int p) { pokaz_mce(wiersze_mc(sklepy[static_cast<std::size_t>(p - 1)])); });
         if (wb.pozycja == 0) break;
         start = wb.pozycja;
@@ -503,6 +503,7 @@ const std::vector<KolumnaListy> kKolumnyPorownania{{0, 19},
                                                   {56, 7, Porzadek::Malejaco, true},
                                                   {64, 6, Porzadek::Malejaco, true}};
 
+// UTF-8 on purpose: converted by utf8_to_mazovia where they are printed.
 const char* const kKolejnosc[] = {"", "SPRZEDAŻY", "ZATRUDNIENIA W ETATACH", "ILOŚCI KLIENTÓW", "SPRZEDAŻY NA 1 ETAT",
                                   "ILOŚCI KLIENTÓW NA 1 PRACOWNIKA", "WARTOŚCI \"KOSZYKA\""};
 
@@ -536,21 +537,21 @@ void drukuj_porownanie(const std::vector<std::string>& widoczne, const std::stri
     core::druk_tekst(P(tytul));
     core::druk_kod(pica);
     const std::string wzor = widoczne.empty() ? glowa_porownania() : widoczne.front().substr(0, 70);
-    core::druk_at(4, 0, P(regula(std::string(70, ' '), "┌", "─", "┐")));
+    core::druk_at(4, 0, P(regula(std::string(70, ' '), "┌", "─", "┐")));  // UTF-8 on purpose
     core::druk_at(5, 0, P(S("│"_mz)));
     core::druk_kod(grubo);
     core::druk_tekst(P(glowa_porownania()));
     core::druk_kod(pica);
     core::druk_tekst(P(S("│"_mz)));
-    core::druk_at(6, 0, P(regula(wzor, "├", "┼", "┤")));
+    core::druk_at(6, 0, P(regula(wzor, "├", "┼", "┤")));  // UTF-8 on purpose
     for (const auto& w : widoczne) core::druk_at(core::PROW() + 1, 0, P(kK + w.substr(0, 70) + kK));
-    core::druk_at(core::PROW() + 1, 0, P(regula(wzor, "├", "┴", "┤")));
+    core::druk_at(core::PROW() + 1, 0, P(regula(wzor, "├", "┴", "┤")));  // UTF-8 on purpose
     core::druk_at(core::PROW() + 1, 0, P(S("│"_mz) + std::string(9, ' ')));
     core::druk_kod(grubo);
     core::druk_tekst(P(std::string(11, ' ') + razem));
     core::druk_kod(pica);
     core::druk_tekst(P(kK));
-    core::druk_at(core::PROW() + 1, 0, P(regula(std::string(70, ' '), "└", "─", "┘")));
+    core::druk_at(core::PROW() + 1, 0, P(regula(std::string(70, ' '), "└", "─", "┘")));  // UTF-8 on purpose
     if (kolumna >= 2)
         core::druk_at(core::PROW() + 1, 0, P(S("Kolejność wg "_mz) + text::utf8_to_mazovia(kKolejnosc[kolumna - 1])));
     core::druk_margines(0);
