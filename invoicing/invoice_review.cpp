@@ -17,6 +17,7 @@
 #include "core/table_access.h"
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
+#include "core/vat_amounts.h"
 #include "core/vat_table.h"
 #include "invoicing/buyer_dialogs.h"
 #include "invoicing/correcting_invoice.h"
@@ -667,10 +668,7 @@ void przeglad_odbiorcow() {
 Decimal cena_netto_dla_odbiorcy(Decimal cena, Decimal rabat, Decimal ilosc, std::string_view stawka) {
     Decimal c = cena;
     if (ilosc.sign() > 0 && !rabat.is_zero()) c = cena - Decimal::divide(rabat, ilosc, 4);
-    const std::string v = ALLTRIM(stawka);
-    long r = 0;
-    if (!v.empty() && std::isdigit(static_cast<unsigned char>(v[0]))) r = std::atol(v.c_str());
-    return Decimal::divide(c * Decimal::whole(100), Decimal::whole(100 + r), 2);
+    return core::CENA_NETTO(c, stawka);
 }
 
 std::vector<LiniaPrzegladu> linie_dokumentu(const DokumentPrzegladu& d) {
