@@ -748,3 +748,61 @@ TEST_F(Sending, ALaterShopTakesItsMarkedRowAndOnlyAPlainFileName) {
 
 }  // namespace
 }  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// The continuous reading (submenu 2 item 14) over a computerised shop that
+// this station dials on its own (modem, LUNDIREX on): when its period has
+// passed, the quiet reading loop fetches the shop's package through TELVIR_E
+// started without a screen, the first steps run here and KORVEL merges the
+// rest; the monitor goes on and announces the next reading.
+TEST_F(ModemTransfer, TheContinuousReadingFetchesAComputerisedShopsPackage) {
+    {
+        const fs::path p = dir_ / "S_1" / "KONFIG.DBF";
+        fs::remove(p);
+        auto t = xbase::Table::create(p, {{"K_1", 'C', 1, 0}, {"TEST1", 'C', 20, 0}, {"LUNDIREX", 'C', 1, 0},
+                                          {"DZWONKI", 'N', 1, 0}});
+        t.table->append_blank();
+        t.table->set_text(0, "1");
+        t.table->set_text(1, "0221234567");
+        t.table->set_text(2, "T");
+        t.table->set_text(3, "1");
+        t.table->close();
+    }
+    dzien();
+    sim::zbuduj_paczke(sklep(), 1);
+    const fs::path paczka = dir_ / "PACZKA.QL";
+    fs::copy_file(sklep() / "TORVA" / "ZIREZU.QL", paczka);
+    scenariusz("SPIJ 200\nPISZ 1\nSPIJ 100\nPISZ 2\nSPIJ 100\nPISZ 3\nPACZKA " + paczka.string() + "\nPISZ KONIEC\n");
+    core::oznacz_lacznosc(0);
+    core::rs().CZYNNE_ZIREZU = core::rs().TAB_S;
+    sys::FrozenClock zegar({{2026, 12, 14}, 12, 0, 0, 0});
+    std::vector<std::string> e;
+    auto z = [&] { e.push_back(ekran()); };
+    bool przed = false;
+    session_->script().parse("5{Enter}");
+    session_->script().parse("{wait 240000}").then([&] { przed = fs::exists(dir_ / "S_1" / "TELVIR_E.ARG"); });
+    session_->script().parse("{wait 61000}").then(z);
+    session_->script().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(2), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty()) << ekran();
+    EXPECT_FALSE(przed) << "nothing fetched before the period has passed";
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NE(e[0].find("Następny odczyt"), std::string::npos) << e[0];
+    // Started without a screen ("F").
+    EXPECT_EQ(argumenty("TELVIR_E.ARG"),
+              (std::vector<std::string>{"NIC", "TORVA\\ZIREZU.QL", "F", "S_1\\", "TEST1", "2"}));
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "PARAM.EKR"), "1    1                ");
+    czekaj_az([&] { return !blad_ql(); });
+    EXPECT_FALSE(blad_ql()) << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    EXPECT_EQ(rekordy("S_1/HISTORIA.DBF", {"KOD", "WARTOSC"}),
+              (std::vector<Pola>{{{"KOD", "201"}, {"WARTOSC", "2.90"}}}));
+    EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL"));
+    EXPECT_FALSE(fs::exists(torva() / "POSTEP.QL"));
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
