@@ -14,6 +14,7 @@
 #include "xbase/expr_value.h"
 #include "xbase/table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,30 @@ bool rozchod(char ro) { return ro == 'R' || ro == 'r'; }
 char rodzaj(const xbase::Table& t, int pole) {
     auto v = t.raw(pole);
     return v.empty() ? ' ' : v[0];
+}
+
+// Whole-number arithmetic of the running stock; a figure outside 64 bits
+// fails as Decimal's does.
+std::int64_t potega10(unsigned n) {
+    std::int64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+std::int64_t razy(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("decimal value out of range");
+    return r;
+}
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r)) throw std::overflow_error("decimal value out of range");
+    return r;
+}
+
+std::int64_t minus(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r)) throw std::overflow_error("decimal value out of range");
+    return r;
 }
 
 xbase::Table& otwarta(std::string_view alias) {
@@ -142,15 +167,27 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
     if (t.eof()) return true;
     const std::uint32_t poczatek = t.recno();
 
+    // The stock is counted in units of 10^-S, S the most decimals of STAN,
+    // ILOSC and the three of a quantity: every figure is exact, and the row's
+    // fields are read straight from the record bytes.
+    const auto& pola = t.fields();
+    const unsigned dSTAN = pola[std::size_t(fSTAN)].decimals, dIL = pola[std::size_t(fILOSC)].decimals;
+    const unsigned S = std::max({3u, dSTAN, dIL});
+    const std::int64_t mSTAN = potega10(S - dSTAN), mIL = potega10(S - dIL);
+    const std::size_t oDATA = pola[std::size_t(fDATA)].offset, oRO = pola[std::size_t(fRO)].offset;
+    const std::size_t lDATA = pola[std::size_t(fDATA)].length;
+    auto data_wiersza = [&] { return t.record_bytes().substr(oDATA, lDATA); };
+    auto rodzaj_wiersza = [&] { return t.record_bytes()[oRO]; };
+
     // The stock before the first row walked: that of the last earlier row of
     // the same period. On the stocktaking date the counts open the new
     // period and the day's other rows close the old one, in whatever order
     // the rows of the date stand.
-    Decimal stan(0, 3);
+    std::int64_t stan = 0;
     for (t.skip(-1); !t.bof(); t.skip(-1)) {
-        std::string_view pd = t.raw(fDATA);
-        if (pd != D || spis(rodzaj(t, fRO)) == po) {
-            if (!po || pd >= D) stan = Decimal::from_field(t, fSTAN);
+        std::string_view pd = data_wiersza();
+        if (pd != D || spis(rodzaj_wiersza()) == po) {
+            if (!po || pd >= D) stan = razy(t.scaled(fSTAN), mSTAN);
             break;
         }
     }
@@ -158,16 +195,17 @@ bool ZMIENIAJ_STANY(const core::OpcjeStanow& o) {
 
     std::vector<std::uint32_t> pominiete;
     for (; !t.eof(); t.skip()) {
-        std::string_view rd = t.raw(fDATA);
-        char k = rodzaj(t, fRO);
+        std::string_view rd = data_wiersza();
+        char k = rodzaj_wiersza();
         if (!po && rd > D) break;
         if (rd == D && spis(k) != po) continue;
         if (przychod(k) || spis(k))
-            stan += Decimal::from_field(t, fILOSC);
+            stan = plus(stan, razy(t.scaled(fILOSC), mIL));
         else if (rozchod(k))
-            stan -= Decimal::from_field(t, fILOSC);
-        if (Decimal::from_field(t, fSTAN) == stan) continue;
-        if (!zapisz_rekord(t, o.bez_blokad, [&] { stan.to_field(t, fSTAN); })) pominiete.push_back(t.recno());
+            stan = minus(stan, razy(t.scaled(fILOSC), mIL));
+        if (razy(t.scaled(fSTAN), mSTAN) == stan) continue;
+        if (!zapisz_rekord(t, o.bez_blokad, [&] { Decimal(stan, int(S)).to_field(t, fSTAN); }))
+            pominiete.push_back(t.recno());
     }
     cala.pusc();
     if (!pominiete.empty()) zapisz_pominiete(t, pominiete, g);

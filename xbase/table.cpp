@@ -54,28 +54,35 @@ constexpr std::int64_t kPow10[] = {1,
 // other junk read as 0. More fraction digits than decimals (a file of another
 // engine) round half away from zero.
 std::int64_t parse_scaled(std::string_view s, unsigned decimals) {
-    std::size_t i = 0, n = s.size();
-    while (i < n && s[i] == ' ') ++i;
-    while (n > i && s[n - 1] == ' ') --n;
+    // One pass from the left; trailing blanks are passed over at the end
+    // (a blank inside the number stops it, and the text then reads as 0).
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n && p[i] == ' ') ++i;
     bool negative = false;
-    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+    const std::size_t first = i;
     std::int64_t whole = 0;
-    bool any = false;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, any = true) whole = whole * 10 + (s[i] - '0');
+    for (unsigned d; i < n && (d = unsigned(p[i]) - '0') <= 9; ++i) whole = whole * 10 + d;
+    bool any = i > first;
     std::int64_t frac = 0;
     unsigned taken = 0;
     bool round_up = false;
-    if (i < n && s[i] == '.') {
-        for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, any = true) {
+    if (i < n && p[i] == '.') {
+        const std::size_t from = ++i;
+        for (unsigned d; i < n && (d = unsigned(p[i]) - '0') <= 9; ++i) {
             if (taken < decimals) {
-                frac = frac * 10 + (s[i] - '0');
+                frac = frac * 10 + d;
                 ++taken;
             } else if (taken == decimals) {
-                round_up = s[i] >= '5';
+                round_up = d >= 5;
                 ++taken;
             }
         }
+        any = any || i > from;
     }
+    while (i < n && p[i] == ' ') ++i;
     if (!any || i != n) return 0;
     for (; taken < decimals; ++taken) frac *= 10;
     std::int64_t v = whole * kPow10[std::min(decimals, 18u)] + frac + (round_up ? 1 : 0);
@@ -356,7 +363,10 @@ std::string_view Table::raw(int field) const {
 
 double Table::number(int field) const { return decode_numeric(raw(field)); }
 
-std::int64_t Table::scaled(int field) const { return parse_scaled(raw(field), field_info(field).decimals); }
+std::int64_t Table::scaled(int field) const {
+    const FieldInfo& f = field_info(field);
+    return parse_scaled(std::string_view(record_).substr(f.offset, f.length), f.decimals);
+}
 
 std::int32_t Table::date(int field) const { return decode_date(raw(field)); }
 

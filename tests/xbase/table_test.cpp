@@ -97,6 +97,30 @@ TEST(TableFields, RoundTripEveryType) {
     EXPECT_TRUE(t->eof());
 }
 
+// N fields as other programs leave them: left-aligned, without a point or
+// with fewer or more decimals, signed, overflowed or spoilt.
+TEST(TableFields, ScaledReadsNumbersInEveryStoredForm) {
+    const struct {
+        const char* raw;  // ILOSC, N 10.3
+        std::int64_t scaled;
+    } cases[] = {
+        {"    -1.005", -1005}, {"1.5       ", 1500},  {"     12   ", 12000}, {"        .5", 500},
+        {"      -.25", -250},  {"        5.", 5000},  {"    +3.000", 3000},  {"0001234.50", 1234500},
+        {"    1.0004", 1000},  {"    1.0005", 1001},  {"   -1.0005", -1001}, {"  2.00049 ", 2000},
+        {"          ", 0},     {"**********", 0},     {"   1 2.000", 0},     {"   1.2.3  ", 0},
+        {"   -      ", 0},     {"    .     ", 0},     {"  - 5.000 ", 0},     {"   12,500 ", 0},
+    };
+    TempDir dir;
+    auto t = make(dir / "N.DBF");
+    t->append_blank();
+    const int f = t->field_index("ILOSC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.raw + "]");
+        t->set_raw(f, c.raw);
+        EXPECT_EQ(t->scaled(f), c.scaled);
+    }
+}
+
 TEST(TableFields, BlankRecordAndBadValues) {
     TempDir dir;
     auto t = make(dir / "B.DBF");
