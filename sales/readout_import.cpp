@@ -136,6 +136,34 @@ bool Tab::ustaw(std::string_view nazwa, Decimal wartosc) {
     }
 }
 
+Decimal Tab::liczba(int i) const { return i < 0 ? Decimal(0, 0) : Decimal::from_field(*t, i); }
+
+bool Tab::ustaw(int i, Decimal wartosc) {
+    if (i < 0) return true;
+    try {
+        wartosc.to_field(*t, i);
+        return true;
+    } catch (const xbase::TableError&) {
+        return false;
+    }
+}
+
+PolaHistorii::PolaHistorii(Tab& t)
+    : ILOSC(t.pole("ILOSC")), CENA(t.pole("CENA")), KASA(t.pole("KASA")), PARAGON(t.pole("PARAGON")),
+      DATA(t.pole("DATA")), POZYCJA(t.pole("POZYCJA")), VAT(t.pole("VAT")), GODZINA(t.pole("GODZINA")),
+      FISKALNY(t.pole("FISKALNY")), WARTOSC(t.pole("WARTOSC")), RABAT(t.pole("RABAT")),
+      BEZ_RABATU(t.pole("BEZ_RABATU")), KOD(t.pole("KOD")), PLU(t.pole("PLU")), PUNKTY(t.pole("PUNKTY")),
+      STER(t.pole("STER")) {}
+
+PolaKarty::PolaKarty(Tab& t)
+    : KOD(t.pole("KOD")), KOD_KASA(t.pole("KOD_KASA")), CENA_Z(t.pole("CENA_Z")), RODZAJT(t.pole("RODZAJT")),
+      PUNKTY(t.pole("PUNKTY")), ILOSCK2(t.pole("ILOSCK2")), CENA_KASA(t.pole("CENA_KASA")) {}
+
+PolaObrotu::PolaObrotu(Tab& t)
+    : KOD(t.pole("KOD")), DATA(t.pole("DATA")), RO(t.pole("RO")), TRESC(t.pole("TRESC")), CENA_D(t.pole("CENA_D")),
+      CENA_Z(t.pole("CENA_Z")), DOWOD(t.pole("DOWOD")), VAT(t.pole("VAT")), ILOSC(t.pole("ILOSC")),
+      ROZNICA(t.pole("ROZNICA")), KOD_K(t.pole("KOD_K")) {}
+
 // --- fields ----------------------------------------------------------------------
 
 std::string_view ELEMENT(std::string_view linia, int k) {
@@ -244,12 +272,97 @@ bool Przebieg::CZY2_POPRAWNE(std::string_view linia) {
 
 std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
     if (klucz3 == klucz_paragonu_) return czas_paragonu_;
+    if (!moze_w_historii(klucz3)) return std::nullopt;
     xbase::Table& h = *historia_.t;
     if (!h.seek(klucz3)) return std::nullopt;
-    return h.text(historia_.pole("GODZINA"));
+    return h.text(pola_historii_->GODZINA);
 }
 
 bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
+
+bool Przebieg::moze_w_historii(const std::string& klucz3) {
+    xbase::Table& h = *historia_.t;
+    // Only while no other station can add lines, and not in the receipt
+    // verification (it takes lines back).
+    if (!data_weryfikacji_.empty() || (h.shared() && !h.file_locked())) return true;
+    const PolaHistorii& f = *pola_historii_;
+    if (!historia_gorna_ustalona_) {
+        historia_gorna_ustalona_ = true;
+        if (h.order_name() != "HISTORIA" || f.DATA < 0 || f.KASA < 0 || f.PARAGON < 0) return true;
+        h.go_bottom();
+        historia_gorna_ = h.eof() ? std::string()
+                                  : std::string(h.raw(f.DATA)) + std::string(h.raw(f.KASA)) +
+                                        std::string(h.raw(f.PARAGON));
+    }
+    if (!historia_gorna_) return true;
+    if (historia_gorna_->empty()) return false;
+    return klucz3.size() != historia_gorna_->size() || klucz3 <= *historia_gorna_;
+}
+
+bool Przebieg::odloz(std::unordered_map<std::uint32_t, Decimal>& gdzie, Tab& t, std::uint32_t rekord, int pole,
+                     Decimal ilosc) {
+    if (!jednostka_ || pole < 0) return false;
+    if (ilosc.scale() <= static_cast<int>(t.t->fields()[static_cast<std::size_t>(pole)].decimals)) {
+        auto [it, nowy] = gdzie.try_emplace(rekord, ilosc);
+        if (!nowy) it->second += ilosc;
+        return true;
+    }
+    xbase::Table& tab = *t.t;
+    if (tab.eof() || tab.recno() != rekord) tab.go(rekord);
+    if (auto it = gdzie.find(rekord); it != gdzie.end()) {
+        if (zablokuj(tab)) {
+            t.ustaw(pole, t.liczba(pole) + it->second);
+            zapisz_rekord(tab);
+        }
+        gdzie.erase(it);
+    }
+    return false;
+}
+
+void Przebieg::zapisz_odlozone() {
+    auto zapisz = [&](std::unordered_map<std::uint32_t, Decimal>& gdzie, Tab& t, int pole) {
+        if (gdzie.empty()) return;
+        std::vector<std::pair<std::uint32_t, Decimal>> po_kolei(gdzie.begin(), gdzie.end());
+        gdzie.clear();
+        std::sort(po_kolei.begin(), po_kolei.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        xbase::Table& tab = *t.t;
+        for (const auto& [rekord, ilosc] : po_kolei) {
+            tab.go(rekord);
+            if (!zablokuj(tab)) continue;
+            t.ustaw(pole, t.liczba(pole) + ilosc);
+            zwolnij_rekord(tab);
+        }
+    };
+    if (pola_karty_) zapisz(sprzedaz_kart_, ma_, pola_karty_->ILOSCK2);
+    if (pola_obrotu_) zapisz(ilosc_obrotow_, obrot_, pola_obrotu_->ILOSC);
+}
+
+void Przebieg::zapomnij_rekordy() {
+    karty_rek_.clear();
+    obroty_rek_.clear();
+}
+
+bool Przebieg::karta(const std::string& numer) {
+    xbase::Table& ma = *ma_.t;
+    if (!jednostka_) return ma.seek(numer, false, true);
+    auto [it, nowa] = karty_rek_.try_emplace(numer, 0u);
+    if (nowa) {
+        if (ma.seek(numer, false, true)) it->second = ma.recno();
+        return it->second != 0;
+    }
+    if (it->second == 0) return false;
+    if (ma.eof() || ma.recno() != it->second) ma.go(it->second);
+    return true;
+}
+
+bool Przebieg::wiersz_obrotu(const std::string& klucz) {
+    xbase::Table& ob = *obrot_.t;
+    if (!ob.seek(klucz, false, true)) return false;
+    // A row appended after a miss is sought once more before it is
+    // remembered: the record remembered is the one a seek finds.
+    if (jednostka_ && !korvel_) obroty_rek_.emplace(klucz, ob.recno());
+    return true;
+}
 
 // The panel (rows 1-6, columns 43-71): the register's line on the row of
 // the caller's progress list that is current, highlighted, among rows 2-4,
@@ -352,7 +465,9 @@ void Przebieg::przelicz_stany() {
 }
 
 void Przebieg::zatwierdz() {
+    zapisz_odlozone();
     przelicz_stany();
+    zapomnij_rekordy();
     for (Tab* t : {&historia_, &godziny_, &ma_, &obrot_})
         if (t->t && t->t->file_locked()) t->t->commit();
 }
@@ -378,6 +493,7 @@ bool Przebieg::trzymaj(xbase::Table& t, const std::string& alias) {
 bool Przebieg::trzymaj(Tab& t) { return !t.t || trzymaj(*t.t, t.alias); }
 
 bool Przebieg::zacznij_jednostke(const std::filesystem::path& plik_odczytu) {
+    zapomnij_rekordy();
     jednostka_ = core::Jednostka::zacznij(katalog_sklepu(), "ODCZYT");
     objete_.clear();
     jednostka_->obejmij_plik(plik_znacznika(plik_odczytu));
@@ -398,6 +514,7 @@ void Przebieg::zakoncz_jednostke(const std::filesystem::path& plik_odczytu, cons
     sys::fault_point("odczyt:zatwierdzony", plik_odczytu);
     jednostka_->zakoncz();
     jednostka_.reset();
+    zapomnij_rekordy();
     objete_.clear();
     // Stations waiting for a goods card, a turnover row, get their turn.
     for (xbase::Table* t : trzymane_) t->unlock_all();
@@ -413,6 +530,11 @@ void Przebieg::porzuc() {
     calosci_.clear();
     if (jednostka_) jednostka_->cofnij();
     jednostka_.reset();
+    zapomnij_rekordy();
+    sprzedaz_kart_.clear();
+    ilosc_obrotow_.clear();
+    historia_gorna_.reset();
+    historia_gorna_ustalona_ = false;
 }
 
 // --- storing a line ---------------------------------------------------------------
@@ -420,20 +542,23 @@ void Przebieg::porzuc() {
 std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool nowy_paragon, int kasa_nr) {
     xbase::Table& h = *historia_.t;
     xbase::Table& ma = *ma_.t;
+    const PolaHistorii& fh = *pola_historii_;
+    const PolaKarty& fm = *pola_karty_;
+    const PolaObrotu& fo = *pola_obrotu_;
     // The goods card.
     const bool znana = szukana_karta_ && szukana_karta_->first == l.numer_towaru &&
                        (szukana_karta_->second == 0 || (!ma.eof() && ma.recno() == szukana_karta_->second));
-    const bool jest_karta = znana ? szukana_karta_->second != 0 : ma.seek(l.numer_towaru, false, true);
+    const bool jest_karta = znana ? szukana_karta_->second != 0 : karta(l.numer_towaru);
     szukana_karta_.reset();
     std::string kod, kod_kasa;
     Decimal cena_z(0, 2), pkt_karty(0, 0);
     bool opakowanie = l.opakowanie;
     if (jest_karta) {
-        kod = ma_.tekst("KOD");
-        kod_kasa = ma_.tekst("KOD_KASA");
-        cena_z = ma_.liczba("CENA_Z");
-        opakowanie = opakowanie || ma_.tekst("RODZAJT") == "O";
-        pkt_karty = ma_.liczba("PUNKTY");
+        kod = ma_.surowe(fm.KOD);
+        kod_kasa = ma_.surowe(fm.KOD_KASA);
+        cena_z = ma_.liczba(fm.CENA_Z);
+        opakowanie = opakowanie || ma_.surowe(fm.RODZAJT) == "O";
+        pkt_karty = ma_.liczba(fm.PUNKTY);
     }
     const Decimal cena = l.cena;
 
@@ -443,24 +568,31 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     bool miesci = true;
     // A negative value on a positive quantity: the stored quantity turns
     // negative (the stock and the turnover take the quantity as read).
-    miesci &= historia_.ustaw("ILOSC", l.wartosc.sign() < 0 && l.ilosc.sign() > 0 ? -l.ilosc : l.ilosc);
-    miesci &= historia_.ustaw("CENA", cena);
-    historia_.ustaw("KASA", std::string(1, l.kasa));
-    historia_.ustaw("PARAGON", l.paragon);
-    historia_.ustaw("DATA", l.data);
-    miesci &= historia_.ustaw("POZYCJA", Decimal::whole(l.pozycja));
-    historia_.ustaw("VAT", l.vat);
-    historia_.ustaw("GODZINA", l.godzina);
-    historia_.ustaw("FISKALNY", l.fiskalny);
-    miesci &= historia_.ustaw("WARTOSC", l.wartosc);
-    miesci &= historia_.ustaw("RABAT", l.rabat);
-    miesci &= historia_.ustaw("BEZ_RABATU", l.bez_rabatu);
+    miesci &= historia_.ustaw(fh.ILOSC, l.wartosc.sign() < 0 && l.ilosc.sign() > 0 ? -l.ilosc : l.ilosc);
+    miesci &= historia_.ustaw(fh.CENA, cena);
+    historia_.ustaw(fh.KASA, std::string_view(&l.kasa, 1));
+    historia_.ustaw(fh.PARAGON, l.paragon);
+    historia_.ustaw(fh.DATA, l.data);
+    miesci &= historia_.ustaw(fh.POZYCJA, Decimal::whole(l.pozycja));
+    historia_.ustaw(fh.VAT, l.vat);
+    historia_.ustaw(fh.GODZINA, l.godzina);
+    historia_.ustaw(fh.FISKALNY, l.fiskalny);
+    miesci &= historia_.ustaw(fh.WARTOSC, l.wartosc);
+    miesci &= historia_.ustaw(fh.RABAT, l.rabat);
+    miesci &= historia_.ustaw(fh.BEZ_RABATU, l.bez_rabatu);
     if (jest_karta) {
-        historia_.ustaw("KOD", kod_kasa);
-        historia_.ustaw("PLU", kod);
-        if (punkty_) miesci &= historia_.ustaw("PUNKTY", (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
+        historia_.ustaw(fh.KOD, kod_kasa);
+        historia_.ustaw(fh.PLU, kod);
+        if (punkty_) miesci &= historia_.ustaw(fh.PUNKTY, (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
     }
-    if (opakowanie) historia_.ustaw("STER", "O");
+    if (opakowanie) historia_.ustaw(fh.STER, "O");
+    if (historia_gorna_ && fh.DATA >= 0 && fh.KASA >= 0 && fh.PARAGON >= 0) {
+        // The line's receipt as the record holds it (the fields cut or pad);
+        // a record deleted again below still counts for a seek.
+        std::string zapisany(h.raw(fh.DATA));
+        zapisany.append(h.raw(fh.KASA)).append(h.raw(fh.PARAGON));
+        if (zapisany > *historia_gorna_) *historia_gorna_ = std::move(zapisany);
+    }
     if (!miesci) {
         // A value the history cannot hold: the record goes again, said.
         h.delete_record();
@@ -470,14 +602,14 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
         return std::nullopt;
     }
     zapisz_rekord(h);
-    klucz_paragonu_ = l.data + l.kasa + l.paragon;
+    klucz_paragonu_.assign(l.data).append(1, l.kasa).append(l.paragon);
     czas_paragonu_ = l.godzina;
     ++wynik_.linie;
     if (!jest_karta) return rekord;
 
     // The card's register sales.
-    if (zablokuj(ma)) {
-        ma_.ustaw("ILOSCK2", ma_.liczba("ILOSCK2") - l.ilosc);
+    if (!odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
+        ma_.ustaw(fm.ILOSCK2, ma_.liczba(fm.ILOSCK2) - l.ilosc);
         zwolnij_rekord(ma);
     }
     // The shop-sales row of the item, day and price.
@@ -487,24 +619,38 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     bool zapisany = false;
     if (korvel_ && korvel_->obrot) {
         korvel_->obrot({kod, l.data, l.vat, kod_k, cena, cena_z, l.ilosc});
-    } else if (ob.seek(klucz, false, true)) {
+    } else if (const auto znany = jednostka_ ? obroty_rek_.find(klucz) : obroty_rek_.end();
+               znany != obroty_rek_.end()) {
+        // A row this unit found before (its KOD_K written then).
+        const std::uint32_t r = znany->second;
+        if (!odloz(ilosc_obrotow_, obrot_, r, fo.ILOSC, l.ilosc)) {
+            if (ob.eof() || ob.recno() != r) ob.go(r);
+            if (zablokuj(ob)) {
+                obrot_.ustaw(fo.ILOSC, obrot_.liczba(fo.ILOSC) + l.ilosc);
+                obrot_.ustaw(fo.KOD_K, kod_k);
+                zapisz_rekord(ob);
+                zwolnij_rekord(ob);
+            }
+        }
+        do_przeliczenia(kod, l.data, r);
+    } else if (wiersz_obrotu(klucz)) {
         if (zablokuj(ob)) {
-            obrot_.ustaw("ILOSC", obrot_.liczba("ILOSC") + l.ilosc);
-            obrot_.ustaw("KOD_K", kod_k);
+            obrot_.ustaw(fo.ILOSC, obrot_.liczba(fo.ILOSC) + l.ilosc);
+            obrot_.ustaw(fo.KOD_K, kod_k);
             zapisany = true;
         }
     } else if (dopisz_rekord(ob)) {
-        obrot_.ustaw("KOD", kod);
-        obrot_.ustaw("DATA", l.data);
-        obrot_.ustaw("RO", "r");
-        obrot_.ustaw("TRESC", "VEDUV");
-        obrot_.ustaw("CENA_D", cena);
-        obrot_.ustaw("CENA_Z", cena_z);
-        obrot_.ustaw("DOWOD", "  1");
-        obrot_.ustaw("VAT", l.vat);
-        obrot_.ustaw("ILOSC", l.ilosc);
-        obrot_.ustaw("ROZNICA", Decimal(0, 2));
-        obrot_.ustaw("KOD_K", kod_k);
+        obrot_.ustaw(fo.KOD, kod);
+        obrot_.ustaw(fo.DATA, l.data);
+        obrot_.ustaw(fo.RO, "r");
+        obrot_.ustaw(fo.TRESC, "VEDUV");
+        obrot_.ustaw(fo.CENA_D, cena);
+        obrot_.ustaw(fo.CENA_Z, cena_z);
+        obrot_.ustaw(fo.DOWOD, "  1");
+        obrot_.ustaw(fo.VAT, l.vat);
+        obrot_.ustaw(fo.ILOSC, l.ilosc);
+        obrot_.ustaw(fo.ROZNICA, Decimal(0, 2));
+        obrot_.ustaw(fo.KOD_K, kod_k);
         zapisany = true;
     }
     if (zapisany) {
@@ -836,10 +982,10 @@ LiniaParagonu Przebieg::linia_elzab(std::string_view linia, char kasa) {
     l.numer_towaru = core::pad_left(std::to_string(calkowita(pole(6))), 5);
     // The price: the card's register price when it makes the value, else value / quantity.
     Decimal cena = Decimal::divide(l.wartosc, l.ilosc, 2).abs();
-    const bool karta = ma_.t->seek(l.numer_towaru, false, true);
-    szukana_karta_.emplace(l.numer_towaru, karta ? ma_.t->recno() : 0u);
-    if (karta) {
-        const Decimal ck = ma_.liczba("CENA_KASA");
+    const bool jest = karta(l.numer_towaru);
+    szukana_karta_.emplace(l.numer_towaru, jest ? ma_.t->recno() : 0u);
+    if (jest) {
+        const Decimal ck = ma_.liczba(pola_karty_->CENA_KASA);
         if ((ck * l.ilosc).rounded(2) == l.wartosc) cena = ck.rounded(2);
     }
     l.cena = cena;
@@ -917,7 +1063,9 @@ void Przebieg::elzab(const Kasa& k) {
             if (l->tekst.empty() || l->tekst[0] != '$') continue;
             const int r = rodzaj(l->tekst);
             if (r != 0 && r != 1) continue;
-            if (w_historii(pelny_klucz(klucz_linii(l->tekst)))) {
+            // A receipt the history holds no line of has none of its lines there.
+            const Klucz c = klucz_linii(l->tekst);
+            if (c.znany && w_historii(pelny_klucz(c))) {
                 od = l->koniec;
                 linia_wznowienia = l->tekst;
                 break;
@@ -1021,7 +1169,7 @@ void Przebieg::elzab(const Kasa& k) {
         // A receipt line.
         const Klucz c = klucz_linii(linia);
         if (doganiaj) {
-            if (w_historii(pelny_klucz(c))) {
+            if (c.znany && w_historii(pelny_klucz(c))) {
                 ostatnia = c;
                 continue;
             }
@@ -1257,6 +1405,9 @@ bool Przebieg::przygotuj() {
         wynik_.tabela = "HISTORIA";
         return false;
     }
+    pola_historii_.emplace(historia_);
+    pola_karty_.emplace(ma_);
+    pola_obrotu_.emplace(obrot_);
     wez_calosci();
     return true;
 }

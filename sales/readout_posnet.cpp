@@ -206,11 +206,10 @@ bool Przebieg::naglowek_posnet(const Kasa& k, std::string_view koniec, ParagonPo
 bool Przebieg::linie_posnet(const Kasa& k, std::vector<WpisPosnet>& lista, Decimal suma_rabatow, ParagonPosnet& p,
                             bool stop_bez_karty) {
     const char kasa = static_cast<char>('0' + k.numer);
-    xbase::Table& ma = *ma_.t;
     p.bez_karty.clear();
     p.linie.clear();
     for (WpisPosnet& w : lista) {
-        if (!ma.seek(w.numer, false, true)) {
+        if (!karta(w.numer)) {
             p.bez_karty.emplace_back(w.numer, w.linia);
             continue;
         }
@@ -232,16 +231,16 @@ bool Przebieg::linie_posnet(const Kasa& k, std::vector<WpisPosnet>& lista, Decim
             l.fiskalny = p.fiskalny;
             l.numer_towaru = w.numer;
             l.opakowanie = w.opakowanie;
-            const bool karta = ma.seek(w.numer, false, true);
+            const bool jest_karta = karta(w.numer);
             if (w.opakowanie) {
-                l.vat = karta ? ma_.tekst("VAT") : std::string();
+                l.vat = jest_karta ? ma_.tekst("VAT") : std::string();
             } else {
                 l.vat = w.vat == 4 ? std::string("ZW") : etykieta_vat(static_cast<std::size_t>(w.vat + 1));
             }
             Decimal cena = w.cena;
             if (cena.is_zero()) {
-                const Decimal ck = karta ? ma_.liczba("CENA_KASA") : Decimal(0, 2);
-                if (karta && (ck * w.ilosc).rounded(2).abs() == w.wartosc.abs())
+                const Decimal ck = jest_karta ? ma_.liczba("CENA_KASA") : Decimal(0, 2);
+                if (jest_karta && (ck * w.ilosc).rounded(2).abs() == w.wartosc.abs())
                     cena = ck.rounded(2);
                 else
                     cena = Decimal::divide(w.wartosc, w.ilosc, 2).abs();

@@ -42,6 +42,30 @@ struct Tab {
     void ustaw(std::string_view nazwa, std::string_view wartosc);
     // False (the field left as it was) when the value does not fit.
     bool ustaw(std::string_view nazwa, Decimal wartosc);
+    // The same by the field's number (pole(); -1: the table has no such
+    // field), for the paths run once a line.
+    std::string_view surowe(int i) const { return i < 0 ? std::string_view() : t->raw(i); }
+    Decimal liczba(int i) const;
+    void ustaw(int i, std::string_view wartosc) {
+        if (i >= 0) t->set_text(i, wartosc);
+    }
+    bool ustaw(int i, Decimal wartosc);
+};
+
+// The fields of the history, the goods cards and the turnover that storing
+// a line writes, by number.
+struct PolaHistorii {
+    int ILOSC, CENA, KASA, PARAGON, DATA, POZYCJA, VAT, GODZINA, FISKALNY, WARTOSC, RABAT, BEZ_RABATU, KOD, PLU,
+        PUNKTY, STER;
+    explicit PolaHistorii(Tab& t);
+};
+struct PolaKarty {
+    int KOD, KOD_KASA, CENA_Z, RODZAJT, PUNKTY, ILOSCK2, CENA_KASA;
+    explicit PolaKarty(Tab& t);
+};
+struct PolaObrotu {
+    int KOD, DATA, RO, TRESC, CENA_D, CENA_Z, DOWOD, VAT, ILOSC, ROZNICA, KOD_K;
+    explicit PolaObrotu(Tab& t);
 };
 
 // Field k (1-based) of a "$" line: the text between "$" (or the (k-1)-th
@@ -345,6 +369,41 @@ public:
     std::string data_spisu_;  // the shop header's stocktaking date
     std::map<std::string, std::uint32_t> godziny_rek_;
     std::string klucz_paragonu_, czas_paragonu_;  // the last receipt looked up
+    std::optional<PolaHistorii> pola_historii_;
+    std::optional<PolaKarty> pola_karty_;
+    std::optional<PolaObrotu> pola_obrotu_;
+
+    // What seeks learnt inside a unit, where nobody else writes these tables:
+    // a register number's goods card (0: none) and a turnover row's record,
+    // by the text sought. Forgotten at every commit point (the recount of
+    // the running stock writes the turnover) and at the unit's end.
+    std::unordered_map<std::string, std::uint32_t> karty_rek_, obroty_rek_;
+    void zapomnij_rekordy();
+    // Inside a unit the quantities a line adds to a card's register sales
+    // and to a turnover row it found before gather here by record, and
+    // reach the records at the commit point (before the running stock is
+    // worked out), one write a record instead of one a line. A quantity with
+    // more decimals than its field is written at once (its rounding then
+    // falls where it always did).
+    std::unordered_map<std::uint32_t, Decimal> sprzedaz_kart_, ilosc_obrotow_;
+    // False when the quantity is to be written now (the record's gathered
+    // quantity then written first, the table left on the record).
+    bool odloz(std::unordered_map<std::uint32_t, Decimal>& gdzie, Tab& t, std::uint32_t rekord, int pole,
+               Decimal ilosc);
+    void zapisz_odlozone();
+    // The goods card of a register number (the card table's KO order): true
+    // with the table on it.
+    bool karta(const std::string& numer);
+    // The turnover row of a key (the turnover's own order): true with the
+    // table on it, remembered in the unit.
+    bool wiersz_obrotu(const std::string& klucz);
+    // The greatest DATA + KASA + PARAGON of the history while the run holds
+    // it alone (a receipt above it has no stored line: nothing to seek).
+    std::optional<std::string> historia_gorna_;
+    bool historia_gorna_ustalona_ = false;
+    // False when the history certainly holds no line of date + register +
+    // receipt; true when it may.
+    bool moze_w_historii(const std::string& klucz3);
 
     // The progress frame of the register in hand.
     int kasa_w_toku_ = 0;

@@ -84,6 +84,7 @@ TEST_F(ReadoutKill, ARunKilledAtRandomComesOutAsAnUninterruptedOne) {
     // Every receipt line once, its quantity off the stock: figures of the readout itself.
     ASSERT_EQ(wzorcowy.at("HISTORIA").size(), linii_);
     ASSERT_EQ(suma("MA1", "ILOSCK2"), -sprzedane_);
+    ASSERT_EQ(suma("OB1", "ILOSC"), sprzedane_);
 
     std::mt19937 los(static_cast<unsigned>(::getpid()));
     for (int proba = 0; proba < 2; ++proba) {
