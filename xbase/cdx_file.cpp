@@ -651,26 +651,24 @@ CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
         read_at(copy, sizeof copy, offset, "index page");
         page = copy;
     }
-    auto n = std::make_unique<CdxNode>();
-    n->offset = offset;
+    CdxNode& n = cache_.make(offset);
     try {
-        cdx_decode_node(page, tag.spec_.key_length, key_pad_byte(tag.spec_.key_type), *n);
+        cdx_decode_node(page, tag.spec_.key_length, key_pad_byte(tag.spec_.key_type), n);
     } catch (const CdxPageError& e) {
+        cache_.erase(offset);
         fail(CdxError::Kind::Corrupt, tag.spec_.name, offset, e.what());
     }
-    return cache_.put(std::move(n));
+    return n;
 }
 
 CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
     const std::uint32_t off = alloc_page();
-    auto n = std::make_unique<CdxNode>();
-    n->offset = off;
-    n->leaf = leaf;
-    n->key_length = tag.spec_.key_length;
-    n->pad = key_pad_byte(tag.spec_.key_type);
-    CdxNode& ref = cache_.put(std::move(n));
-    mark_dirty(ref);
-    return ref;
+    CdxNode& n = cache_.make(off);
+    n.leaf = leaf;
+    n.key_length = tag.spec_.key_length;
+    n.pad = key_pad_byte(tag.spec_.key_type);
+    mark_dirty(n);
+    return n;
 }
 
 std::uint32_t CdxFile::alloc_page() {
@@ -915,7 +913,7 @@ void CdxFile::close() {
     fd_ = -1;
     if (temporary_) ::unlink(path_.c_str());
     for (auto& t : tags_) t->dropped_ = true;
-    cache_.clear();
+    cache_.release();
     dirty_.clear();
     if (err) std::rethrow_exception(err);
 }

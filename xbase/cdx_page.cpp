@@ -164,34 +164,57 @@ void CdxNode::split_off(std::size_t from, CdxNode& out) {
     out.recount();
 }
 
-CdxNode& CdxPageCache::put(std::unique_ptr<CdxNode> node) {
-    const std::size_t i = node->offset / kPageSize;
-    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2));
-    if (!slots_[i]) ++size_;
-    slots_[i] = std::move(node);
+CdxPageCache::~CdxPageCache() { clear(); }
+
+void CdxPageCache::destroy(CdxNode* n) {
+    n->~CdxNode();
+    memory_->deallocate(n, sizeof(CdxNode), alignof(CdxNode));
+}
+
+CdxNode& CdxPageCache::make(std::uint32_t offset) {
+    const std::size_t i = offset / kPageSize;
+    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2), nullptr);
+    auto* n = new (memory_->allocate(sizeof(CdxNode), alignof(CdxNode))) CdxNode(memory_.get());
+    n->offset = offset;
+    if (slots_[i])
+        destroy(slots_[i]);
+    else
+        ++size_;
+    slots_[i] = n;
     resident_.push_back(static_cast<std::uint32_t>(i));
     if (resident_.size() > 2 * size_ + 1024) compact();
-    return *slots_[i];
+    return *n;
 }
 
 void CdxPageCache::erase(std::uint32_t offset) {
     const std::size_t i = offset / kPageSize;
     if (i < slots_.size() && slots_[i]) {
-        slots_[i].reset();
+        destroy(slots_[i]);
+        slots_[i] = nullptr;
         --size_;
     }
 }
 
 void CdxPageCache::clear() {
-    for (std::uint32_t i : resident_) slots_[i].reset();
+    for (std::uint32_t i : resident_)
+        if (slots_[i]) {
+            destroy(slots_[i]);
+            slots_[i] = nullptr;
+        }
     resident_.clear();
     size_ = 0;
+}
+
+void CdxPageCache::release() {
+    clear();
+    memory_ = std::make_unique<CdxNodeMemory>();
 }
 
 void CdxPageCache::drop_clean() {
     for (std::uint32_t i : resident_)
         if (slots_[i] && !slots_[i]->dirty) {
-            slots_[i].reset();
+            destroy(slots_[i]);
+            slots_[i] = nullptr;
             --size_;
         }
     compact();

@@ -7,13 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xbase/cdx_format.h"
+#include "xbase/cdx_node_memory.h"
 
 namespace torva::xbase {
 
@@ -33,6 +34,10 @@ struct CdxLeafLayout {
 CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno);
 
 struct CdxNode {
+    CdxNode() = default;
+    // A node whose entries live in `memory` (a file's node memory).
+    explicit CdxNode(std::pmr::memory_resource* memory) : keys(memory), recnos(memory), children(memory) {}
+
     std::uint32_t offset = cdx::kNoPage;
     bool leaf = true;
     bool root = false;
@@ -40,9 +45,9 @@ struct CdxNode {
     std::uint32_t right = cdx::kNoPage;
     std::uint16_t key_length = 0;
     char pad = ' ';
-    std::string keys;                     // size() * key_length bytes
-    std::vector<std::uint32_t> recnos;
-    std::vector<std::uint32_t> children;  // interior only
+    std::pmr::string keys;                     // size() * key_length bytes
+    std::pmr::vector<std::uint32_t> recnos;
+    std::pmr::vector<std::uint32_t> children;  // interior only
     // Leaf bookkeeping: key bytes a page needs after compression, and an
     // upper bound of the record numbers.
     std::size_t data_bytes = 0;
@@ -73,25 +78,36 @@ struct CdxNode {
 };
 
 // The nodes of one file held in memory, found by page offset through a
-// table indexed by page number.
+// table indexed by page number. The nodes and their entries live in the
+// cache's own memory (cdx_node_memory.h).
 class CdxPageCache {
 public:
+    CdxPageCache() = default;
+    ~CdxPageCache();
+    CdxPageCache(const CdxPageCache&) = delete;
+    CdxPageCache& operator=(const CdxPageCache&) = delete;
+
     CdxNode* find(std::uint32_t offset) const {
         const std::size_t i = offset / cdx::kPageSize;
-        return i < slots_.size() ? slots_[i].get() : nullptr;
+        return i < slots_.size() ? slots_[i] : nullptr;
     }
-    // Holds `node` at its offset, replacing what was there.
-    CdxNode& put(std::unique_ptr<CdxNode> node);
+    // A new empty node held at `offset`, replacing what was there.
+    CdxNode& make(std::uint32_t offset);
     void erase(std::uint32_t offset);
     void clear();
+    // clear(), and the memory goes back to the system.
+    void release();
     // Drops the nodes that are not dirty.
     void drop_clean();
     std::size_t size() const { return size_; }
 
 private:
     void compact();
+    void destroy(CdxNode* n);
 
-    std::vector<std::unique_ptr<CdxNode>> slots_;
+    // Declared first: it outlives the nodes.
+    std::unique_ptr<CdxNodeMemory> memory_ = std::make_unique<CdxNodeMemory>();
+    std::vector<CdxNode*> slots_;
     std::vector<std::uint32_t> resident_;  // slots put since the last compact
     std::size_t size_ = 0;
 };
