@@ -14,6 +14,7 @@
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
 #include "statistics/cost_documents.h"
+#include "statistics/report_kit.h"
 #include "statistics/station_table.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
@@ -35,8 +36,6 @@ using core::pad_left;
 using core::pad_right;
 
 namespace {
-
-const Decimal kStoAs = Decimal::whole(100);
 
 int wartosc_liczby(std::string_view s) {
     int v = 0;
@@ -145,7 +144,7 @@ std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, co
             std::string vat = ALLTRIM(ob->raw(f_vat));
             if (vat.empty()) vat = ALLTRIM(poz.vat);
             const Decimal v = catalogue::wartosc_vat(vat);
-            const Decimal m = Decimal::divide(w * kStoAs, kStoAs + v, 2) - z;
+            const Decimal m = Decimal::divide(w * kSto, kSto + v, 2) - z;
             poz.ilosc += il;
             poz.wartosc += w;
             poz.zakup += z;
@@ -188,7 +187,7 @@ std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, co
         a.druga += s.druga;
         a.sloty.push_back(std::move(s));
     }
-    for (auto& s : a.sloty) s.udzial = Decimal::divide(s.wartosc * kStoAs, a.wartosc, 6);
+    for (auto& s : a.sloty) s.udzial = Decimal::divide(s.wartosc * kSto, a.wartosc, 6);
     return a;
 }
 
@@ -239,20 +238,17 @@ std::optional<std::size_t> szukaj_pozycji(const std::vector<PozycjaAsortymentu>&
 
 namespace {
 
-std::string V(std::string_view v) { return std::string(v); }
-const std::string kKr = V("│"_mz);
-
 std::string wiersz_pozycji(const Asortyment& a, const PozycjaAsortymentu& p) {
-    std::string w = pad_left(ALLTRIM(p.kod), 5) + kKr + pad_right(p.nazwa, 30).substr(0, 30) + kKr + p.ilosc.str(10, 3) +
-                    kKr;
-    if (a.koszty) return w + p.zakup.str(11, 2) + kKr + p.wartosc.str(11, 2);
-    return w + p.wartosc.str(11, 2) + kKr + p.marza.str(11, 2);
+    std::string w = pad_left(ALLTRIM(p.kod), 5) + kK + pad_right(p.nazwa, 30).substr(0, 30) + kK + p.ilosc.str(10, 3) +
+                    kK;
+    if (a.koszty) return w + p.zakup.str(11, 2) + kK + p.wartosc.str(11, 2);
+    return w + p.wartosc.str(11, 2) + kK + p.marza.str(11, 2);
 }
 
 std::string wiersz_slotu(const Asortyment& a, const SlotAsortymentu& s) {
-    std::string w = pad_right(std::to_string(s.numer), 3) + kKr + pad_right(s.nazwa, 24).substr(0, 24) + kKr;
-    if (a.koszty) return w + s.druga.str(12, 2) + kKr + s.wartosc.str(12, 2);
-    return w + s.wartosc.str(12, 2) + kKr + s.udzial.str(7, 2) + kKr + s.druga.str(12, 2);
+    std::string w = pad_right(std::to_string(s.numer), 3) + kK + pad_right(s.nazwa, 24).substr(0, 24) + kK;
+    if (a.koszty) return w + s.druga.str(12, 2) + kK + s.wartosc.str(12, 2);
+    return w + s.wartosc.str(12, 2) + kK + s.udzial.str(7, 2) + kK + s.druga.str(12, 2);
 }
 
 // TOWAR_DNI: the item's turnover rows of the period with a quantity:
@@ -298,11 +294,11 @@ void TOWAR_DNI(const Asortyment& a, const PozycjaAsortymentu& p, const sys::Date
         });
         std::vector<std::string> w;
         for (const auto& d : dni)
-            w.push_back(stock::data_pokaz(d.data) + kKr + nazwy[static_cast<std::size_t>(d.dzien)].substr(0, 3) + kKr +
-                        d.ilosc.str(10, 3) + kKr + d.cena.str(9, 2));
+            w.push_back(stock::data_pokaz(d.data) + kK + nazwy[static_cast<std::size_t>(d.dzien)].substr(0, 3) + kK +
+                        d.ilosc.str(10, 3) + kK + d.cena.str(9, 2));
         core::SROD(3, " " + ALLTRIM(p.nazwa) + " ");
-        const auto wb = stock::lista(4, 20, 20, 60, V("   DATA         ILOŚĆ      CENA"_mz), w,
-                                     V("←→:Zmiana kolumny :F10:Powrót"_mz), {key::Left, key::Right}, start);
+        const auto wb = stock::lista(4, 20, 20, 60, S("   DATA         ILOŚĆ      CENA"_mz), w,
+                                     S("←→:Zmiana kolumny :F10:Powrót"_mz), {key::Left, key::Right}, start);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 3)) % 4;
             start = 1;
@@ -318,9 +314,9 @@ void TOWAR_DNI(const Asortyment& a, const PozycjaAsortymentu& p, const sys::Date
 std::optional<std::string> pole_kodu(int pierwszy) {
     auto& con = console::console();
     core::SavedArea gora = core::SAVE_EK(0, 0, 0, 79);
-    core::SavedArea pod = core::PODPO(V("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
+    core::SavedArea pod = core::PODPO(S("Wpisz kod zakładowy lub kreskowy poszukiwanego towaru i naciśnij ENTER"_mz), true, true);
     con.screen().put(0, 0, std::string(80, ' '), console::parse_colour("W+/B"));
-    con.screen().put(0, 20, V(" KOD TOWARU "), console::parse_colour("W+/B"));
+    con.screen().put(0, 20, S(" KOD TOWARU "), console::parse_colour("W+/B"));
     std::string pole(13, ' ');
     std::vector<console::Field> f{console::Field::character(0, 33, pole, "9999999999999")};
     con.push_key(pierwszy);
@@ -369,13 +365,13 @@ void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string
         auto& s = console::console().screen();
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
         core::SROD(1, naglowek);
-        s.put(20, 3, pad_right("RAZEM", 48) + kKr + s1.str(11, 2) + kKr + s2.str(11, 2), console::parse_colour("GR+/N"));
-        std::string glowka = a.koszty ? V(" KOD             NAZWA                 ILOŚĆ   WART.ZAKUP WART.DETAL"_mz)
-                                      : V(" KOD             NAZWA                 ILOŚĆ     WARTOŚĆ    MARŻA"_mz);
+        s.put(20, 3, pad_right("RAZEM", 48) + kK + s1.str(11, 2) + kK + s2.str(11, 2), console::parse_colour("GR+/N"));
+        std::string glowka = a.koszty ? S(" KOD             NAZWA                 ILOŚĆ   WART.ZAKUP WART.DETAL"_mz)
+                                      : S(" KOD             NAZWA                 ILOŚĆ     WARTOŚĆ    MARŻA"_mz);
         if (!szukane.empty()) glowka = glowka.substr(0, 6) + pad_right(szukane, 31).substr(0, 31) + glowka.substr(37);
         const auto wb = stock::lista(
             2, 2, 18, 76, glowka, w,
-            V("ENTER:Układ dniami:→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz), klawisze, start);
+            S("ENTER:Układ dniami:→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz), klawisze, start);
         const int k = wb.klawisz;
         if (k == key::Backspace || (k >= 32 && k < 256 && k != key::CtrlBackspace)) {
             if (wb.pozycja > 0) start = wb.pozycja;
@@ -385,7 +381,7 @@ void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string
                 if (!kod) continue;
                 const auto i = szukaj_pozycji(a.pozycje, *kod);
                 if (!i || std::find(indeksy.begin(), indeksy.end(), *i) == indeksy.end()) {
-                    core::KOMUNIK({V("Brak kartoteki"), V("o kodzie \"") + *kod + "\""});
+                    core::KOMUNIK({S("Brak kartoteki"), S("o kodzie \"") + *kod + "\""});
                     continue;
                 }
                 kolumna = 0;
@@ -429,9 +425,9 @@ void AS(const Asortyment& a, std::vector<std::size_t> indeksy, const std::string
             d.naglowek = {{"Z"}};
             d.tytul = naglowek;
             d.wierszy_na_stronie = 60;
-            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {V("ILOŚĆ"_mz)},
-                               {a.koszty ? V("WART.ZAKUP") : V("WARTOŚĆ"_mz)},
-                               {a.koszty ? V("WART.DETAL") : V("MARŻA"_mz)}};
+            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {S("ILOŚĆ"_mz)},
+                               {a.koszty ? S("WART.ZAKUP") : S("WARTOŚĆ"_mz)},
+                               {a.koszty ? S("WART.DETAL") : S("MARŻA"_mz)}};
             d.wiersze = w;
             d.sumy = {{"RAZEM", "", s1.str(11, 2), s2.str(11, 2)}};
             core::DRUKUJ_TAB(d);
@@ -460,16 +456,16 @@ void GR_STAT(Asortyment& a, const std::string& okres, const sys::Date& od, const
         std::vector<std::string> w;
         for (const auto& x : a.sloty) w.push_back(wiersz_slotu(a, x));
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, a.koszty ? V(" KOSZTY WG RODZAJÓW "_mz) : V(" SPRZEDAŻ W GRUPACH TOWARÓW "_mz));
-        const std::string razem = a.koszty ? pad_right("RAZEM", 28) + kKr + a.druga.str(12, 2) + kKr + a.wartosc.str(12, 2)
-                                           : pad_right("RAZEM", 28) + kKr + a.wartosc.str(12, 2) + kKr + " 100.00" + kKr +
+        core::SROD(1, a.koszty ? S(" KOSZTY WG RODZAJÓW "_mz) : S(" SPRZEDAŻ W GRUPACH TOWARÓW "_mz));
+        const std::string razem = a.koszty ? pad_right("RAZEM", 28) + kK + a.druga.str(12, 2) + kK + a.wartosc.str(12, 2)
+                                           : pad_right("RAZEM", 28) + kK + a.wartosc.str(12, 2) + kK + " 100.00" + kK +
                                                  a.druga.str(12, 2);
         s.put(20, 9, razem, console::parse_colour("GR+/N"));
         const auto wb = stock::lista(
             2, 8, 18, 72,
-            a.koszty ? V("NR  NAZWA KOSZTÓW              WART.ZAKUP   WART.DETAL"_mz)
-                     : V("NR  GRUPA TOWARÓW                 WARTOŚĆ     %         MARŻA"_mz),
-            w, V("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
+            a.koszty ? S("NR  NAZWA KOSZTÓW              WART.ZAKUP   WART.DETAL"_mz)
+                     : S("NR  GRUPA TOWARÓW                 WARTOŚĆ     %         MARŻA"_mz),
+            w, S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
             {key::Left, key::Right, key::F2}, start);
         const int kolumn = a.koszty ? 4 : 5;
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
@@ -480,10 +476,10 @@ void GR_STAT(Asortyment& a, const std::string& okres, const sys::Date& od, const
         if (wb.klawisz == key::F2) {
             core::TabelaDoDruku d;
             d.naglowek = {{"Z"}};
-            d.tytul = (a.koszty ? V("KOSZTY ") : V("SPRZEDAZ ")) + okres;
+            d.tytul = (a.koszty ? S("KOSZTY ") : S("SPRZEDAZ ")) + okres;
             d.wierszy_na_stronie = 60;
-            d.tytuly_kolumn = a.koszty ? std::vector<core::TytulKolumny>{{"NR"}, {V("KOSZTY")}, {"WART.ZAKUP"}, {"WART.DETAL"}}
-                                       : std::vector<core::TytulKolumny>{{"NR"}, {V("GRUPA TOWARÓW"_mz)}, {V("WARTOŚĆ"_mz)}, {"%"}, {V("MARŻA"_mz)}};
+            d.tytuly_kolumn = a.koszty ? std::vector<core::TytulKolumny>{{"NR"}, {S("KOSZTY")}, {"WART.ZAKUP"}, {"WART.DETAL"}}
+                                       : std::vector<core::TytulKolumny>{{"NR"}, {S("GRUPA TOWARÓW"_mz)}, {S("WARTOŚĆ"_mz)}, {"%"}, {S("MARŻA"_mz)}};
             d.wiersze = w;
             d.sumy = {a.koszty ? std::vector<std::string>{"RAZEM", a.druga.str(12, 2), a.wartosc.str(12, 2)}
                                : std::vector<std::string>{"RAZEM", a.wartosc.str(12, 2), "100.00", a.druga.str(12, 2)}};
@@ -516,7 +512,7 @@ void asortyment_okresu(bool koszty, const sys::Date& od, const sys::Date& do_) {
     std::optional<Asortyment> a = pod_czekaj(12, "CZEKAJ", [&] { return policz_asortyment(koszty, od, do_); });
     if (!a) return;
     if (a->pozycje.empty()) {
-        core::KOMUNIK({V("Brak danych")});
+        core::KOMUNIK({S("Brak danych")});
         return;
     }
 
@@ -556,7 +552,7 @@ void asortyment_okresu(bool koszty, const sys::Date& od, const sys::Date& do_) {
     const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
     std::vector<std::size_t> wszystkie(a->pozycje.size());
     for (std::size_t i = 0; i < wszystkie.size(); ++i) wszystkie[i] = i;
-    AS(*a, wszystkie, (koszty ? V(" KOSZTY ") : V(" SPRZEDAŻ "_mz)) + okres + " ", od, do_);
+    AS(*a, wszystkie, (koszty ? S(" KOSZTY ") : S(" SPRZEDAŻ "_mz)) + okres + " ", od, do_);
     GR_STAT(*a, okres, od, do_);
 }
 
@@ -567,22 +563,22 @@ void ASORT_SP(std::string_view rodzaj) {
     const auto& r = core::rs();
     const bool koszty = rodzaj == "K";
     if (!koszty && !sys::file_exists(sys::resolve_path("GRUPY.DBF"))) {
-        core::KOMUNIK({V("Brak pliku z grupami statystycznymi")});
+        core::KOMUNIK({S("Brak pliku z grupami statystycznymi")});
         return;
     }
     if (koszty) {
         if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KOSZTY.DBF"))) {
-            core::KOMUNIK({V("Brak pliku z rodzajami kosztów"_mz)});
+            core::KOMUNIK({S("Brak pliku z rodzajami kosztów"_mz)});
             return;
         }
-        const int w = WYBOR_MENU("ZESTAWIENIE", {V(" WG ASORTYMENTU TOW."), V(" WG DOWODÓW"_mz)}, 20);
+        const int w = WYBOR_MENU("ZESTAWIENIE", {S(" WG ASORTYMENTU TOW."), S(" WG DOWODÓW"_mz)}, 20);
         if (w == 0) return;
         if (w == 2) {
             DOWODY_KOSZTOWE();
             return;
         }
     }
-    stock::analiza_okresu(koszty ? V(" ASORTYMENT ROZCHODÓW W KOSZTY "_mz) : V(" ASORTYMENT SPRZEDAŻY "_mz),
+    stock::analiza_okresu(koszty ? S(" ASORTYMENT ROZCHODÓW W KOSZTY "_mz) : S(" ASORTYMENT SPRZEDAŻY "_mz),
                           [&](const sys::Date& od, const sys::Date& do_) { asortyment_okresu(koszty, od, do_); });
 }
 

@@ -8,6 +8,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "stock/repricing_kit.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -24,16 +25,9 @@ using namespace torva::text::literals;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-
 std::string duze(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool otworz(const std::string& plik, const std::string& alias, bool indeks = true) {
-    core::obszary().select(0);
-    return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = indeks});
 }
 
 long liczba(std::string_view t) {
@@ -64,7 +58,7 @@ bool KARTY_WERYFIKUJ() {
     if (!stock::tak_nie({S(" WERYFIKACJA DANYCH Z \"KARTY\" "_mz), S(" Kontynuować (T/N)? "_mz)})) return true;
     const auto& r = core::rs();
     // The card system's directory from this station's record.
-    if (!otworz("POLSKA", "POLSKA", false)) return false;
+    if (!otworz_wspolnie("POLSKA", "POLSKA", false)) return false;
     std::string kadry;
     {
         xbase::Table* t = core::obszary().table("POLSKA");
@@ -81,7 +75,7 @@ bool KARTY_WERYFIKUJ() {
         return true;
     }
     std::string wzor;
-    if (otworz("CFGKART", "CFGKART", false)) {
+    if (otworz_wspolnie("CFGKART", "CFGKART", false)) {
         xbase::Table* t = core::obszary().table("CFGKART");
         t->go_top();
         if (!t->eof()) wzor = std::string(t->raw(t->field_or_throw("WZOR")));
@@ -91,7 +85,7 @@ bool KARTY_WERYFIKUJ() {
         core::KOMUNIK({"BRAK KONFIGURACJI KART KLIENTA"});
         return true;
     }
-    if (!otworz((*karta / "KARTY").string(), "KARTY") || !otworz((*karta / "ADRES").string(), "ADRES")) {
+    if (!otworz_wspolnie((*karta / "KARTY").string(), "KARTY") || !otworz_wspolnie((*karta / "ADRES").string(), "ADRES")) {
         core::CLOSE_DATA();
         return true;
     }

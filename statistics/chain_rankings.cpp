@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -29,10 +30,6 @@ using core::Decimal;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-const std::string kK = S("│"_mz);
-
 // A number under a picture without "@Z": a zero shows its "0.00".
 std::string obraz(const Decimal& v, std::string_view p) {
     if (!v.is_zero()) return devices::obraz_z(v, p);
@@ -45,10 +42,8 @@ std::string obraz(const Decimal& v, std::string_view p) {
 // `dzien` is told each record from `od` to `do_` in date order.
 bool czytaj_godziny(const std::string& od, const std::string& do_,
                     const std::function<void(const sys::Date&, const xbase::Table&)>& dzien) {
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true}))
-        return false;
-    xbase::Table* t = core::obszary().table("GODZINY");
+    xbase::Table* t = tabela_sklepu("GODZINY");
+    if (!t) return false;
     t->set_order("GODZINY");
     const int f = t->field_or_throw("DATA");
     for (t->seek(od, true); !t->eof(); t->skip()) {
@@ -58,11 +53,6 @@ bool czytaj_godziny(const std::string& od, const std::string& do_,
     }
     core::obszary().close();
     return true;
-}
-
-Decimal pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal{0, 2} : Decimal::from_field(t, f);
 }
 
 }  // namespace
@@ -116,10 +106,7 @@ void WG_NETTO() {
         std::array<Decimal, 4> s{};  // gross last year, this year, net last year, this year
     };
     std::vector<Wiersz> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Aktywne;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Aktywne, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         if (!sys::file_exists(sys::resolve_path(core::rs().SCIEZKA + "GODZINY.DBF"))) return true;
         Wiersz w;
@@ -255,10 +242,7 @@ void DNI_ROBOCZE_WOLNE() {
         Decimal robocze{0, 2}, wolne{0, 2};
     };
     std::vector<Wiersz> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         Wiersz w;
         w.nazwa = s.nazwa;

@@ -10,6 +10,7 @@
 #include "purchasing/chain_screens.h"
 #include "statistics/accent_list.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
@@ -218,12 +219,9 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
 
 namespace {
 
-std::string Z(std::string_view v) { return std::string(v); }
-const std::string kKrZ = Z("│"_mz);
-
 std::string wiersz_sklepu(const WierszZbiorczy& w) {
     std::string t = pad_right(w.skrot, 5).substr(0, 5);
-    for (const auto& v : w.wartosci) t += kKrZ + stock::obraz(v, 2, "@Z 999 999 999.99");
+    for (const auto& v : w.wartosci) t += kK + stock::obraz(v, 2, "@Z 999 999 999.99");
     return t;
 }
 
@@ -234,7 +232,7 @@ std::string glowki(const std::array<std::string, 4>& sloty) {
     for (const auto& s : sloty) {
         const std::string n = ALLTRIM(s.substr(0, std::min<std::size_t>(14, s.size())));
         const std::size_t l = (14 - n.size()) / 2;
-        t += kKrZ + pad_right(std::string(l, ' ') + n, 14);
+        t += kK + pad_right(std::string(l, ' ') + n, 14);
     }
     return t;
 }
@@ -252,13 +250,13 @@ std::optional<std::array<std::string, 4>> wybierz(const std::vector<std::string>
         }
         s.put(7, 6, glowki(sloty), console::parse_colour("W+/B"));
         const auto wb = stock::lista(1, 1, 6, 28, "", w,
-                                     Z("ENTER:Typowanie do zestawienia :F2:Wykonaj zestawienie   :F10:Powrót do MENU"_mz),
+                                     S("ENTER:Typowanie do zestawienia :F2:Wykonaj zestawienie   :F10:Powrót do MENU"_mz),
                                      {key::F2}, start);
         if (wb.klawisz == key::F2) return sloty;
         if (wb.pozycja == 0) return std::nullopt;
         start = wb.pozycja;
         if (!przelacz_wybor(sloty, kandydaci[static_cast<std::size_t>(wb.pozycja - 1)]))
-            core::KOMUNIK({Z("Więcej wytypować nie można"_mz)}, "W+/R");
+            core::KOMUNIK({S("Więcej wytypować nie można"_mz)}, "W+/R");
     }
 }
 
@@ -266,7 +264,7 @@ void drukuj(const Zbiorczo& z, const std::vector<std::string>& wiersze, const st
             bool dostawcy, const std::string& okres) {
     core::TabelaDoDruku d;
     d.naglowek = {{"F"}};
-    d.tytul = (dostawcy ? Z("DOSTAWY W OKRESIE ") : Z("SPRZEDAŻ W OKRESIE "_mz)) + okres;
+    d.tytul = (dostawcy ? S("DOSTAWY W OKRESIE ") : S("SPRZEDAŻ W OKRESIE "_mz)) + okres;
     d.tytuly_kolumn = {{"VEDUV"}};
     for (const auto& s : sloty) d.tytuly_kolumn.push_back({ALLTRIM(s.substr(0, std::min<std::size_t>(14, s.size())))});
     d.wiersze = wiersze;
@@ -279,8 +277,8 @@ void drukuj(const Zbiorczo& z, const std::vector<std::string>& wiersze, const st
 }  // namespace
 
 void ZBIORCZO() {
-    const int rodzaj = WYBOR_MENU(Z("ZESTAWIENIE ZBIORCZE"),
-                                  {Z(" DLA WYTYPOWANYCH GRUP TOWAROWYCH "), Z(" DLA WSKAZANYCH DOSTAWCÓW         "_mz)}, 34);
+    const int rodzaj = WYBOR_MENU(S("ZESTAWIENIE ZBIORCZE"),
+                                  {S(" DLA WYTYPOWANYCH GRUP TOWAROWYCH "), S(" DLA WSKAZANYCH DOSTAWCÓW         "_mz)}, 34);
     if (rodzaj == 0) return;
     const bool dostawcy = rodzaj == 2;
     std::vector<std::string> kandydaci;
@@ -310,7 +308,7 @@ void ZBIORCZO() {
             wybrane.push_back(s.substr(24));
         }
     if (wybrane.empty()) {
-        core::KOMUNIK({Z("Nie wytypowano do zestawienia")}, "W+/R");
+        core::KOMUNIK({S("Nie wytypowano do zestawienia")}, "W+/R");
         core::REST_EK(zapis);
         return;
     }
@@ -327,14 +325,14 @@ void ZBIORCZO() {
     }
     auto& s = console::console().screen();
     s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-    core::SROD(4, (dostawcy ? Z(" DOSTAWY ") : Z(" SPRZEDAŻ "_mz)) + okres + " ");
+    core::SROD(4, (dostawcy ? S(" DOSTAWY ") : S(" SPRZEDAŻ "_mz)) + okres + " ");
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     core::RAMKA(6, 5, 21, 71, ro);
     s.put(8, 6, std::string(65, '-'), console::parse_colour("W+/B"));
     s.put(7, 6, glowki(kolumny), console::parse_colour("W+/B"));
     std::string razem = std::string(5, ' ');
-    for (const auto& v : z->razem) razem += kKrZ + stock::obraz(v, 2, "@Z 999 999 999.99");
+    for (const auto& v : z->razem) razem += kK + stock::obraz(v, 2, "@Z 999 999 999.99");
     s.put(20, 6, razem, console::parse_colour("GR+/B"));
     std::vector<std::string> wiersze;
     for (const auto& w : z->wiersze) wiersze.push_back(wiersz_sklepu(w));
@@ -350,7 +348,7 @@ void ZBIORCZO() {
         u.kolumny.push_back({6 + static_cast<int>(i) * 15, 14, Porzadek::Malejaco, true});
     u.klawisze = {key::F5};
     ListaAkcentowana lista(u, wiersze);
-    core::SavedArea pod = core::PODPO(Z("→←:Akcent na sąsiednią kolumnę :F5:Wydruk zestawienia   :F10:Powrót do MENU"_mz), true, true);
+    core::SavedArea pod = core::PODPO(S("→←:Akcent na sąsiednią kolumnę :F5:Wydruk zestawienia   :F10:Powrót do MENU"_mz), true, true);
     for (;;) {
         const int k = lista.przegladaj();
         if (k == key::F5) {

@@ -1,6 +1,7 @@
 #include "statistics/copy_history.h"
 
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 
 #include "console/chooser.h"
 #include "console/console.h"
@@ -21,9 +22,6 @@ using namespace torva::text::literals;
 namespace key = console::key;
 
 namespace {
-
-std::string S(std::string_view v) { return std::string(v); }
-const std::string kK = S("│"_mz);
 
 struct SklepKopii {
     std::string nazwa;

@@ -1,5 +1,7 @@
 #include "statistics/cost_documents.h"
 
+#include "statistics/report_kit.h"
+
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/form.h"
@@ -28,9 +30,6 @@ using core::pad_left;
 using core::pad_right;
 
 namespace {
-
-std::string K(std::string_view v) { return std::string(v); }
-const std::string kKrK = K("│"_mz);
 
 struct WpisKosztow {
     std::string nazwa, konto, ubytki;
@@ -75,7 +74,7 @@ std::optional<std::vector<RodzajKosztow>> dowody_kosztowe(const sys::Date& od, c
     std::vector<RodzajKosztow> rodzaje;
     for (std::size_t i = 0; i < wpisy->size(); ++i)
         rodzaje.push_back({static_cast<int>(i + 1), (*wpisy)[i].nazwa, (*wpisy)[i].konto, {0, 2}, {0, 2}, {}});
-    RodzajKosztow bez{0, K("BEZ RODZAJU KOSZTÓW"_mz), "", {0, 2}, {0, 2}, {}};
+    RodzajKosztow bez{0, S("BEZ RODZAJU KOSZTÓW"_mz), "", {0, 2}, {0, 2}, {}};
     const int f_k = dw->field_or_throw("KONTRAHENT"), f_d = dw->field_or_throw("DATA"), f_ro = dw->field_or_throw("RO"),
               f_dw = dw->field_or_throw("DOWOD"), f_nr = dw->field_or_throw("NUMER"), f_ko = dw->field_or_throw("KOSZTY"),
               f_z = dw->field_or_throw("TOWARY_Z"), f_t = dw->field_or_throw("TOWARY_D"), f_s = dw->field_index("STER");
@@ -134,38 +133,38 @@ void pozycje_dowodu(const DowodKosztowy& d) {
         for (ob->go_top(); !ob->eof(); ob->skip()) {
             if (ob->raw(f_t) != "KOSZT" || ob->raw(f_d) != d.data || ob->raw(f_ro) != d.ro || ob->raw(f_dw) != d.dowod)
                 continue;
-            w.push_back(pad_right(nazwy[ALLTRIM(ob->raw(f_kod))], 30).substr(0, 30) + kKrK +
-                        Decimal::from_field(*ob, f_il).str(10, 3) + kKrK + Decimal::from_field(*ob, f_cz).str(9, 2) +
-                        kKrK + Decimal::from_field(*ob, f_cd).str(9, 2));
+            w.push_back(pad_right(nazwy[ALLTRIM(ob->raw(f_kod))], 30).substr(0, 30) + kK +
+                        Decimal::from_field(*ob, f_il).str(10, 3) + kK + Decimal::from_field(*ob, f_cz).str(9, 2) +
+                        kK + Decimal::from_field(*ob, f_cd).str(9, 2));
         }
     }
     if (w.empty()) {
-        core::KOMUNIK({K("Brak szczegółów"_mz), K("tego dowodu")});
+        core::KOMUNIK({S("Brak szczegółów"_mz), S("tego dowodu")});
         return;
     }
-    stock::lista(8, 6, 20, 73, K("            NAZWA                  ILOŚĆ    CENA_Z.   CENA D."_mz), w,
-                 K("F10 - Powrót do zestawienia dowodów kosztowych"_mz));
+    stock::lista(8, 6, 20, 73, S("            NAZWA                  ILOŚĆ    CENA_Z.   CENA D."_mz), w,
+                 S("F10 - Powrót do zestawienia dowodów kosztowych"_mz));
 }
 
 // KOSZTY_SZCZEGOLY: the documents of a kind.
 void KOSZTY_SZCZEGOLY(const RodzajKosztow& rk, const std::string& okres) {
     std::vector<std::string> w;
     for (const auto& d : rk.dowody)
-        w.push_back(stock::data_pokaz(d.data) + kKrK + pad_right(d.numer, 10) + kKrK + d.zakup.str(12, 2) + kKrK +
+        w.push_back(stock::data_pokaz(d.data) + kK + pad_right(d.numer, 10) + kK + d.zakup.str(12, 2) + kK +
                     d.detal.str(12, 2));
     int start = 1;
     for (;;) {
         core::SROD(3, " " + ALLTRIM(rk.nazwa) + " ");
-        console::console().screen().put(20, 26, rk.zakup.str(12, 2) + kKrK + rk.detal.str(12, 2),
+        console::console().screen().put(20, 26, rk.zakup.str(12, 2) + kK + rk.detal.str(12, 2),
                                         console::parse_colour("GR+/N"));
         const auto wb = stock::lista(
-            4, 12, 18, 67, K("   DATA     DOWÓD         ZAKUP        DETAL"_mz), w,
-            K("ENTER:Pozycje tego dowodu    :F2:Wydruk zestawienia     :F10:Koniec i powrót"_mz), {key::F2}, start);
+            4, 12, 18, 67, S("   DATA     DOWÓD         ZAKUP        DETAL"_mz), w,
+            S("ENTER:Pozycje tego dowodu    :F2:Wydruk zestawienia     :F10:Koniec i powrót"_mz), {key::F2}, start);
         if (wb.klawisz == key::F2) {
             core::TabelaDoDruku d;
             d.naglowek = {{"Z"}};
             d.tytul = ALLTRIM(rk.nazwa) + " " + okres;
-            d.tytuly_kolumn = {{"DATA"}, {K("DOWÓD"_mz)}, {"ZAKUP"}, {"DETAL"}};
+            d.tytuly_kolumn = {{"DATA"}, {S("DOWÓD"_mz)}, {"ZAKUP"}, {"DETAL"}};
             d.wiersze = w;
             d.sumy = {{"RAZEM", "", rk.zakup.str(12, 2), rk.detal.str(12, 2)}};
             core::DRUKUJ_TAB(d);
@@ -185,12 +184,12 @@ void DOWODY_KOSZTOWE() {
         const auto wpisy = wpisy_kosztow(tab);
         if (!wpisy) return;
         if (wpisy->empty()) {
-            core::KOMUNIK({K("Nie zarejestrowano"), K("rodzajów kosztów"_mz)});
+            core::KOMUNIK({S("Nie zarejestrowano"), S("rodzajów kosztów"_mz)});
             return;
         }
     }
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, K(" DOWODY \"KOSZTOWE\" "));
+    core::SROD(0, S(" DOWODY \"KOSZTOWE\" "));
     sys::Date od, do_;
     if (!stock::okres(3, od, do_)) {
         core::REST_EK(zapis);
@@ -209,30 +208,30 @@ void DOWODY_KOSZTOWE() {
         detal += rk.detal;
     }
     if (!sa) {
-        core::KOMUNIK({K("Brak danych")});
+        core::KOMUNIK({S("Brak danych")});
         core::REST_EK(zapis);
         return;
     }
     const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
     std::vector<std::string> w;
     for (const auto& rk : *rodzaje)
-        w.push_back(pad_right(rk.nazwa, 20).substr(0, 20) + kKrK + konto_pokaz(rk.konto) + kKrK +
-                    stock::obraz(rk.zakup, 2, "@Z 9 999 999.99") + kKrK + stock::obraz(rk.detal, 2, "@Z 9 999 999.99"));
+        w.push_back(pad_right(rk.nazwa, 20).substr(0, 20) + kK + konto_pokaz(rk.konto) + kK +
+                    stock::obraz(rk.zakup, 2, "@Z 9 999 999.99") + kK + stock::obraz(rk.detal, 2, "@Z 9 999 999.99"));
     auto& s = console::console().screen();
     int start = 1;
     for (;;) {
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, K(" ROZCHODY \"KOSZTOWE\" ") + okres + " ");
-        s.put(20, 42, stock::obraz(zakup, 2, "@Z 9 999 999.99") + kKrK + stock::obraz(detal, 2, "@Z 9 999 999.99"),
+        core::SROD(1, S(" ROZCHODY \"KOSZTOWE\" ") + okres + " ");
+        s.put(20, 42, stock::obraz(zakup, 2, "@Z 9 999 999.99") + kK + stock::obraz(detal, 2, "@Z 9 999 999.99"),
               console::parse_colour("GR+/N"));
         const auto wb = stock::lista(
-            2, 8, 18, 72, K("    NAZWA KOSZTÓW       KONTO          ZAKUP        DETAL"_mz), w,
-            K("ENTER:Zestawienie dowodów   :F2:Wydruk zestawienia    :F10:Koniec i powrót do MENU"_mz), {key::F2}, start);
+            2, 8, 18, 72, S("    NAZWA KOSZTÓW       KONTO          ZAKUP        DETAL"_mz), w,
+            S("ENTER:Zestawienie dowodów   :F2:Wydruk zestawienia    :F10:Koniec i powrót do MENU"_mz), {key::F2}, start);
         if (wb.klawisz == key::F2) {
             core::TabelaDoDruku d;
             d.naglowek = {{"Z"}};
-            d.tytul = K("ROZCHODY \"KOSZTOWE\" ") + okres;
-            d.tytuly_kolumn = {{K("NAZWA KOSZTÓW"_mz)}, {"KONTO"}, {"ZAKUP"}, {"DETAL"}};
+            d.tytul = S("ROZCHODY \"KOSZTOWE\" ") + okres;
+            d.tytuly_kolumn = {{S("NAZWA KOSZTÓW"_mz)}, {"KONTO"}, {"ZAKUP"}, {"DETAL"}};
             d.wiersze = w;
             d.sumy = {{"RAZEM", "", stock::obraz(zakup, 2, "@Z 9 999 999.99"), stock::obraz(detal, 2, "@Z 9 999 999.99")}};
             core::DRUKUJ_TAB(d);
@@ -252,7 +251,7 @@ namespace {
 // the up arrow.
 bool pola_rodzaju(int wiersz, WpisKosztow& w, bool korekta) {
     std::string nazwa = pad_right(w.nazwa, 20), konto = pad_right(w.konto, 5), ubytki = pad_right(w.ubytki, 1);
-    core::SavedArea pod = core::PODPO(korekta ? K("Skoryguj nazwę rodzaju kosztów"_mz) : K("Wpisz nazwę rozchodów"_mz), true, true);
+    core::SavedArea pod = core::PODPO(korekta ? S("Skoryguj nazwę rodzaju kosztów"_mz) : S("Wpisz nazwę rozchodów"_mz), true, true);
     std::vector<console::Field> f{console::Field::character(wiersz, 11, nazwa, "@!"),
                                   console::Field::character(wiersz, 33, konto, "99999"),
                                   console::Field::character(wiersz, 47, ubytki, "!")};
@@ -303,19 +302,19 @@ void DEKRETY_KOSZTY() {
     int start = static_cast<int>(wpisy.size()) + 1;
     for (;;) {
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(0, K(" (506) DEKRETOWANIE ROZCHDÓW W KOSZTY  "_mz));
+        core::SROD(0, S(" (506) DEKRETOWANIE ROZCHDÓW W KOSZTY  "_mz));
         core::RamkaOptions ro;
         ro.colour = "W+/R";
         core::RAMKA(18, 20, 22, 59, ro);
-        s.put(19, 22, K("Kolejność poszczególnych pozycji"_mz), console::parse_colour("W+/R"));
-        s.put(20, 22, K("kosztów musi być zgodna z syste-"_mz), console::parse_colour("W+/R"));
-        s.put(21, 22, K("mem \"RAPORT\" !!!"), console::parse_colour("W+/R"));
+        s.put(19, 22, S("Kolejność poszczególnych pozycji"_mz), console::parse_colour("W+/R"));
+        s.put(20, 22, S("kosztów musi być zgodna z syste-"_mz), console::parse_colour("W+/R"));
+        s.put(21, 22, S("mem \"RAPORT\" !!!"), console::parse_colour("W+/R"));
         std::vector<std::string> w;
         for (const auto& x : wpisy)
-            w.push_back(pad_right(x.nazwa, 20) + kKrK + konto_pokaz(x.konto) + kKrK + pad_right(x.ubytki, 1));
-        w.push_back(std::string(20, ' ') + kKrK + std::string(11, ' ') + kKrK + " ");
-        const auto wb = stock::lista(2, 9, 16, 52, K("   NAZWA KOSZTÓW      KONTO"_mz), w,
-                                     K(" F8 Korekta zapisu  F10 Koniec      "), {key::F8}, start);
+            w.push_back(pad_right(x.nazwa, 20) + kK + konto_pokaz(x.konto) + kK + pad_right(x.ubytki, 1));
+        w.push_back(std::string(20, ' ') + kK + std::string(11, ' ') + kK + " ");
+        const auto wb = stock::lista(2, 9, 16, 52, S("   NAZWA KOSZTÓW      KONTO"_mz), w,
+                                     S(" F8 Korekta zapisu  F10 Koniec      "), {key::F8}, start);
         if (wb.pozycja == 0) break;
         start = wb.pozycja;
         const std::size_t i = static_cast<std::size_t>(wb.pozycja - 1);
@@ -336,7 +335,7 @@ void DEKRETY_KOSZTY() {
         WpisKosztow k = wpisy[i];
         if (!pola_rodzaju(wiersz, k, true)) continue;
         if (dobry_wpis(k)) wpisy[i] = k;
-        else core::KOMUNIK({K("Korekta nie zostanie uwzgledniona")});
+        else core::KOMUNIK({S("Korekta nie zostanie uwzgledniona")});
     }
     zapisz_wpisy(wpisy);
     core::REST_EK(zapis);

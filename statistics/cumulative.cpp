@@ -12,6 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -30,7 +31,6 @@ namespace {
 
 namespace key = console::key;
 
-const std::string kKreskaNar(std::string("│"_mz));
 
 console::Attr kolor_nar(const char* k) { return console::parse_colour(k); }
 
@@ -51,8 +51,8 @@ void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
         const auto d = sys::Date::parse(g.raw(fd));
         if (!d) continue;
         w.push_back(" " + core::pad_left(std::to_string(d->day), 2) + "  " +
-                    core::DNI_T()[static_cast<std::size_t>(d->weekday())].substr(0, 3) + kKreskaNar +
-                    devices::obraz_z(Decimal::from_field(g, fs), "9 999 999.99") + kKreskaNar +
+                    core::DNI_T()[static_cast<std::size_t>(d->weekday())].substr(0, 3) + kK +
+                    devices::obraz_z(Decimal::from_field(g, fs), "9 999 999.99") + kK +
                     devices::obraz_z(Decimal::from_field(g, fk), "999999"));
         rekordy.push_back(g.recno());
     }
@@ -165,8 +165,8 @@ std::vector<std::string> dni_miesiaca_wykresu(const std::vector<DzienWykresu>& d
         const auto dd = sys::Date::parse(d.data);
         narastajaco += d.razem;
         w.push_back(" " + core::pad_left(std::to_string(dd->day), 2) + "  " +
-                    core::DNI_T()[static_cast<std::size_t>(dd->weekday())].substr(0, 3) + kKreskaNar +
-                    devices::obraz_z(d.razem, "9 999 999.99") + kKreskaNar +
+                    core::DNI_T()[static_cast<std::size_t>(dd->weekday())].substr(0, 3) + kK +
+                    devices::obraz_z(d.razem, "9 999 999.99") + kK +
                     (w.empty() ? std::string(13, ' ') : devices::obraz_z(narastajaco, "99 999 999.99")));
     }
     return w;
@@ -176,7 +176,7 @@ namespace {
 
 std::string wiersz_miesiaca(const MiesiacDoDnia& m) {
     return core::pad_right(" " + core::NAZWA_MC(std::stoi(m.rok_mc.substr(4, 2))), 13).substr(0, 13) + " " + m.rok_mc.substr(0, 4) +
-           kKreskaNar + devices::obraz_z(m.sprzedaz, "9 999 999.99");
+           kK + devices::obraz_z(m.sprzedaz, "9 999 999.99");
 }
 
 // The days of one month of the day comparison.
@@ -303,8 +303,8 @@ void POROWNAJ_NARASTAJACO(const std::string& dzien, std::optional<Decimal> sprze
     std::vector<std::string> w;
     for (const auto& x : m) {
         const int mc = std::stoi(x.rok_mc.substr(4, 2));
-        w.push_back(core::pad_right(core::NAZWA_MC(mc), 12).substr(0, 12) + " " + x.rok_mc.substr(0, 4) + kKreskaNar +
-                    devices::obraz_z(x.do_dnia, "9 999 999.99") + kKreskaNar + devices::obraz_z(x.klienci_do_dnia, "9999999"));
+        w.push_back(core::pad_right(core::NAZWA_MC(mc), 12).substr(0, 12) + " " + x.rok_mc.substr(0, 4) + kK +
+                    devices::obraz_z(x.do_dnia, "9 999 999.99") + kK + devices::obraz_z(x.klienci_do_dnia, "9999999"));
     }
     auto pokaz = [&](std::size_t i) {
         // The whole months beside, the row's percentages under the tables.
@@ -313,8 +313,8 @@ void POROWNAJ_NARASTAJACO(const std::string& dzien, std::optional<Decimal> sprze
             const std::size_t j = od + r;
             std::string t;
             if (j < m.size())
-                t = devices::obraz_z(m[j].caly, "9 999 999.99") + kKreskaNar + devices::obraz_z(m[j].klienci_caly, "999999") +
-                    kKreskaNar + devices::obraz_z(Decimal::divide(m[j].caly, m[j].klienci_caly, 2), "9999.99");
+                t = devices::obraz_z(m[j].caly, "9 999 999.99") + kK + devices::obraz_z(m[j].klienci_caly, "999999") +
+                    kK + devices::obraz_z(Decimal::divide(m[j].caly, m[j].klienci_caly, 2), "9999.99");
             e.put(3 + static_cast<int>(r), 49, core::pad_right(t, 29), kolor_nar(j == i ? "N/W" : "B/W*"));
         }
         const MiesiacSprzedazy& x = m[i];
@@ -350,7 +350,7 @@ void POROWNAJ_NARASTAJACO(const std::string& dzien, std::optional<Decimal> sprze
             std::vector<std::string> wy{"TORVA", std::string("SPRZEDAŻ"_mz), std::to_string(m.size()), std::to_string(m.size()),
                                         std::string("SPRZEDAŻ:"_mz), "  MIESIAC     SPRZEDAZ"};
             for (std::size_t i = 0; i < m.size(); ++i)
-                wy.push_back(m[i].rok_mc.substr(4, 2) + "." + m[i].rok_mc.substr(0, 4) + kKreskaNar +
+                wy.push_back(m[i].rok_mc.substr(4, 2) + "." + m[i].rok_mc.substr(0, 4) + kK +
                              devices::obraz_z(m[i].caly, "9 999 999.99") + ":" + m[i].caly.str(12, 2) + ":" + std::to_string(i + 1) + ":");
             WYKRES(wy);
         } else {

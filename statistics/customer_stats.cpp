@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -33,18 +34,6 @@ using core::Decimal;
 using devices::obraz_z;
 
 namespace {
-
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-// Records read under one read lock of the index: other stations' writes
-// wait at most that long.
-constexpr std::size_t kPartia = 2000;
-const std::string kK = S("│"_mz);
-
-Decimal pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal{0, 2} : Decimal::from_field(t, f);
-}
 
 std::string procent(const Decimal& a, const Decimal& b, const char* obraz) {
     return obraz_z(Decimal::divide(a * kSto, b, 2), obraz);
@@ -379,15 +368,10 @@ void KLIENTAMI() {
     for (std::size_t i = 0; i < mce.size(); ++i) indeks[mce[i]] = i;
 
     std::vector<SklepKlientow> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true}))
-            return false;
-        xbase::Table* t = core::obszary().table("GODZINY");
+        xbase::Table* t = tabela_sklepu("GODZINY");
+        if (!t) return false;
         t->set_order("GODZINY");
         const int f_data = t->field_or_throw("DATA");
         SklepKlientow sk;
@@ -522,15 +506,10 @@ void WART_PARAGONAMI() {
         return;
     }
     std::vector<SklepParagonow> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "PARAGONY", true, 5, {.alias = "PARAGONY", .indeks = true}))
-            return false;
-        xbase::Table* t = core::obszary().table("PARAGONY");
+        xbase::Table* t = tabela_sklepu("PARAGONY");
+        if (!t) return false;
         t->set_order(1);
         const int f_data = t->field_or_throw("DATA"), f_kwota = t->field_or_throw("KWOTA"),
                   f_il = t->field_or_throw("ILOSC"), f_wart = t->field_or_throw("WARTOSC");

@@ -1,5 +1,7 @@
 #include "statistics/data_range.h"
 
+#include "statistics/report_kit.h"
+
 #include "console/keys.h"
 #include "core/run_state.h"
 #include "core/shops.h"
@@ -14,10 +16,6 @@ namespace torva::statistics {
 
 using namespace torva::text::literals;
 namespace key = console::key;
-
-namespace {
-std::string S(std::string_view v) { return std::string(v); }
-}  // namespace
 
 std::optional<catalogue::ZakresDanych> ZAKRES_DANYCH() {
     const int uklad = stock::male_menu(6, 30, "   ZESTAWIENIE", {S(" WG GRUP TOWARÓW "_mz), S(" WG DOSTAWCÓW    "_mz)});

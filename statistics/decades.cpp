@@ -1,6 +1,7 @@
 #include "statistics/decades.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -27,16 +28,8 @@ using devices::obraz_z;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-const std::string kK = S("│"_mz);
 // UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
 const std::array<const char*, 7> kDni{"Nie", "Pon", "Wto", "Śro", "Czw", "Pią", "Sob"};
-
-Decimal pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal{0, 2} : Decimal::from_field(t, f);
-}
 
 // A figure with its zero decimals blanked.
 std::string kwota(const Decimal& v) {
@@ -61,10 +54,8 @@ void dni_sklepu(const SklepDekad& sk, const std::string& rok_mc) {
     std::map<std::string, Dzien> zapisane;
     bool otwarta = false;
     if (core::ZMIENNE(sk.numer)) {
-        core::obszary().select(0);
-        if (core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true})) {
+        if (xbase::Table* t = tabela_sklepu("GODZINY")) {
             otwarta = true;
-            xbase::Table* t = core::obszary().table("GODZINY");
             t->set_order("GODZINY");
             const int f = t->field_or_throw("DATA");
             for (t->seek(rok_mc + "01", true); !t->eof(); t->skip()) {
@@ -186,15 +177,10 @@ void DEKADAMI() {
         mce.push_back(rm);
     }
     std::vector<SklepDekad> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true}))
-            return false;
-        xbase::Table* t = core::obszary().table("GODZINY");
+        xbase::Table* t = tabela_sklepu("GODZINY");
+        if (!t) return false;
         t->set_order("GODZINY");
         const int f_data = t->field_or_throw("DATA"), f_suma = t->field_or_throw("GODZINA_24");
         SklepDekad sk{s.numer, s.nazwa, std::vector<Dekady>(mce.size())};

@@ -7,6 +7,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "statistics/station_table.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
@@ -115,14 +116,11 @@ std::optional<DostawyTowarow> policz_dostawy(const sys::Date& od, const sys::Dat
 
 namespace {
 
-std::string T(std::string_view v) { return std::string(v); }
-const std::string kPion = T("│"_mz);
-
 std::string wiersz_sumy(const DostawyTowarow& d, const LiniaDostaw& l) {
     const std::string nazwa = d.uklad == 1 ? pad_right(l.nazwa, 24) : pad_right(l.nazwa, 20) + "    ";
-    return nazwa.substr(0, 24) + kPion + stock::obraz(l.przychody, 2, "@Z 99999999.99") + kPion +
-           stock::obraz(l.rozchody, 2, "@Z 999999.99") + kPion + stock::obraz(l.sprzedaz, 2, "@Z 99999999.99") +
-           kPion + stock::obraz(l.zwroty, 2, "@Z 999999.99");
+    return nazwa.substr(0, 24) + kK + stock::obraz(l.przychody, 2, "@Z 99999999.99") + kK +
+           stock::obraz(l.rozchody, 2, "@Z 999999.99") + kK + stock::obraz(l.sprzedaz, 2, "@Z 99999999.99") +
+           kK + stock::obraz(l.zwroty, 2, "@Z 999999.99");
 }
 
 // The scratch table <S><station>.DBF, one row per card with a quantity,
@@ -147,21 +145,21 @@ void wypelnij_robocza(TabelaStacji& robocza, const DostawyTowarow& d) {
 // T_G's condensed print of a line's goods: 137 columns.
 void drukuj_towary(const LiniaDostaw& l, const std::string& okres) {
     core::TabelaDoDruku d;
-    d.naglowek = {{"Z"}, {T("OKRES OD ") + okres}};
+    d.naglowek = {{"Z"}, {S("OKRES OD ") + okres}};
     d.tytul = l.nazwa;
     d.wierszy_na_stronie = 60;
     d.tytuly_kolumn = {{"TOWAR"}, {"J.M"},
-                       {"PRZYCHODY", T("ILOŚĆ"_mz)}, {"", T("WARTOŚĆ"_mz)},
-                       {"ROZCHODY", T("ILOŚĆ"_mz)}, {"", T("WARTOŚĆ"_mz)},
-                       {T("SPRZEDAŻ"_mz), T("ILOŚĆ"_mz)}, {"", T("WARTOŚĆ"_mz)},
-                       {"ZWROTY", T("ILOŚĆ"_mz)}, {"", T("WARTOŚĆ"_mz)}};
+                       {"PRZYCHODY", S("ILOŚĆ"_mz)}, {"", S("WARTOŚĆ"_mz)},
+                       {"ROZCHODY", S("ILOŚĆ"_mz)}, {"", S("WARTOŚĆ"_mz)},
+                       {S("SPRZEDAŻ"_mz), S("ILOŚĆ"_mz)}, {"", S("WARTOŚĆ"_mz)},
+                       {"ZWROTY", S("ILOŚĆ"_mz)}, {"", S("WARTOŚĆ"_mz)}};
     IloscWartosc suma[4];
     for (const auto& w : l.towary) {
-        std::string wiersz = pad_right(w.nazwa, 30).substr(0, 30) + kPion + pad_right(w.jednostka, 3) + kPion;
+        std::string wiersz = pad_right(w.nazwa, 30).substr(0, 30) + kK + pad_right(w.jednostka, 3) + kK;
         int i = 0;
         for (const IloscWartosc* iw : {&w.przychody, &w.rozchody, &w.sprzedaz, &w.zwroty}) {
-            wiersz += stock::obraz(iw->ilosc, 3, "@Z 9999999.999") + kPion + stock::obraz(iw->wartosc, 2, "@Z 99999999.99") +
-                      (i < 3 ? kPion : "");
+            wiersz += stock::obraz(iw->ilosc, 3, "@Z 9999999.999") + kK + stock::obraz(iw->wartosc, 2, "@Z 99999999.99") +
+                      (i < 3 ? kK : "");
             suma[i].ilosc += iw->ilosc;
             suma[i].wartosc += iw->wartosc;
             ++i;
@@ -180,18 +178,18 @@ void drukuj_towary(const LiniaDostaw& l, const std::string& okres) {
 // T_G: the goods of a line; Enter shows an item's four figures.
 void T_G(const LiniaDostaw& l, const std::string& okres) {
     if (l.towary.empty()) {
-        core::KOMUNIK({T("Brak pozycji przychodów i rozchodów"_mz)});
+        core::KOMUNIK({S("Brak pozycji przychodów i rozchodów"_mz)});
         return;
     }
     std::vector<std::string> w;
     for (const auto& t : l.towary)
-        w.push_back(pad_right(t.nazwa, 30).substr(0, 30) + kPion + stock::obraz(t.przychody.wartosc, 2, "@Z 99 999 999.99") +
-                    kPion + stock::obraz(t.sprzedaz.wartosc, 2, "@Z 99 999 999.99"));
+        w.push_back(pad_right(t.nazwa, 30).substr(0, 30) + kK + stock::obraz(t.przychody.wartosc, 2, "@Z 99 999 999.99") +
+                    kK + stock::obraz(t.sprzedaz.wartosc, 2, "@Z 99 999 999.99"));
     int start = 1;
     for (;;) {
         const auto wb = stock::lista(
-            10, 7, 19, 72, T("            TOWAR                PRZYCHÓD      SPRZEDAŻ"_mz), w,
-            T("ENTER:Więcej szczegółów     :F2:Wydruk towarów tej grupy :F10:Rezygnacja i powrót"_mz), {key::F2}, start);
+            10, 7, 19, 72, S("            TOWAR                PRZYCHÓD      SPRZEDAŻ"_mz), w,
+            S("ENTER:Więcej szczegółów     :F2:Wydruk towarów tej grupy :F10:Rezygnacja i powrót"_mz), {key::F2}, start);
         if (wb.klawisz == key::F2) {
             drukuj_towary(l, okres);
             continue;
@@ -199,11 +197,11 @@ void T_G(const LiniaDostaw& l, const std::string& okres) {
         if (wb.pozycja == 0) return;
         start = wb.pozycja;
         const TowarDostaw& t = l.towary[static_cast<std::size_t>(wb.pozycja - 1)];
-        std::vector<std::string> linie{T("OPERACJA     ILOŚĆ      WARTOŚĆ"_mz)};
-        const std::pair<std::string, const IloscWartosc*> wiersze[] = {{T("Przychody"), &t.przychody},
-                                                                       {T("Rozchody"), &t.rozchody},
-                                                                       {T("Sprzedaż"_mz), &t.sprzedaz},
-                                                                       {T("Zwroty"), &t.zwroty}};
+        std::vector<std::string> linie{S("OPERACJA     ILOŚĆ      WARTOŚĆ"_mz)};
+        const std::pair<std::string, const IloscWartosc*> wiersze[] = {{S("Przychody"), &t.przychody},
+                                                                       {S("Rozchody"), &t.rozchody},
+                                                                       {S("Sprzedaż"_mz), &t.sprzedaz},
+                                                                       {S("Zwroty"), &t.zwroty}};
         for (const auto& [nazwa, iw] : wiersze)
             linie.push_back(pad_right(nazwa, 9) + stock::obraz(iw->ilosc, 3, "@Z 9999999.999") +
                             stock::obraz(iw->wartosc, 2, "@Z 99999999.99"));
@@ -215,12 +213,12 @@ void T_G(const LiniaDostaw& l, const std::string& okres) {
 
 void drukuj_zestawienie(const DostawyTowarow& d, const std::vector<std::string>& wiersze, const std::string& okres) {
     core::TabelaDoDruku t;
-    t.naglowek = {{"Z"}, {T("OKRES ") + okres}};
+    t.naglowek = {{"Z"}, {S("OKRES ") + okres}};
     t.wierszy_na_stronie = 60;
-    t.tytuly_kolumn = {{d.uklad == 1 ? T("GRUPA TOWARÓW"_mz) : T("DOSTAWCA")},
-                       {d.uklad == 1 ? T("DOSTAWY") : T("DOSTAWCY")},
+    t.tytuly_kolumn = {{d.uklad == 1 ? S("GRUPA TOWARÓW"_mz) : S("DOSTAWCA")},
+                       {d.uklad == 1 ? S("DOSTAWY") : S("DOSTAWCY")},
                        {"ROZCHODY"},
-                       {T("SPRZEDAŻ"_mz)},
+                       {S("SPRZEDAŻ"_mz)},
                        {"ZWROTY"}};
     t.wiersze = wiersze;
     t.sumy = {{"RAZEM", stock::obraz(d.przychody, 2, "@Z 99999999.99"), stock::obraz(d.rozchody, 2, "@Z 999999.99"),
@@ -271,23 +269,23 @@ void dostawy_okresu(const sys::Date& od, const sys::Date& do_) {
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
         core::SROD(4, " " + okres + " ");
         s.put(20, 31,
-              stock::obraz(d->przychody, 2, "@Z 99999999.99") + kPion + stock::obraz(d->rozchody, 2, "@Z 999999.99") +
-                  kPion + stock::obraz(d->sprzedaz, 2, "@Z 99999999.99") + kPion +
+              stock::obraz(d->przychody, 2, "@Z 99999999.99") + kK + stock::obraz(d->rozchody, 2, "@Z 999999.99") +
+                  kK + stock::obraz(d->sprzedaz, 2, "@Z 99999999.99") + kK +
                   stock::obraz(d->zwroty, 2, "@Z 999999.99"),
               console::parse_colour("GR+/BG"));
         const auto pokaz_liczbe = [&](int pozycja) {
             const auto& l = d->linie[static_cast<std::size_t>(pozycja - 1)];
             s.put(21, 6, " " + std::to_string(pozycja) + "/" + std::to_string(d->linie.size()) + " ",
                   console::parse_colour("W+/N"));
-            s.put(21, 20, T("TOWARÓW "_mz) + core::pad_left(std::to_string(l.towary.size()), 5),
+            s.put(21, 20, S("TOWARÓW "_mz) + core::pad_left(std::to_string(l.towary.size()), 5),
                   console::parse_colour(l.towary.empty() ? "W+/R" : "W+/N"));
         };
         const auto wb = stock::lista(
             5, 3, 18, 76,
-            d->uklad == 1 ? T("         GRUPA            PRZYCHODY  ROZCHODY    SPRZEDAŻ   ZWROTY"_mz)
-                          : T("        DOSTAWCA          PRZYCHODY  ROZCHODY    SPRZEDAŻ   ZWROTY"_mz),
+            d->uklad == 1 ? S("         GRUPA            PRZYCHODY  ROZCHODY    SPRZEDAŻ   ZWROTY"_mz)
+                          : S("        DOSTAWCA          PRZYCHODY  ROZCHODY    SPRZEDAŻ   ZWROTY"_mz),
             wiersze,
-            T("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
+            S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
             {key::Left, key::Right, key::F2}, start, pokaz_liczbe);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 4)) % 5;
@@ -307,6 +305,6 @@ void dostawy_okresu(const sys::Date& od, const sys::Date& do_) {
 
 }  // namespace
 
-void DOSTAWY_TOWAROW() { stock::analiza_okresu(T(" DOSTAWY TOWARÓW "_mz), dostawy_okresu); }
+void DOSTAWY_TOWAROW() { stock::analiza_okresu(S(" DOSTAWY TOWARÓW "_mz), dostawy_okresu); }
 
 }  // namespace torva::statistics

@@ -9,6 +9,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "statistics/station_table.h"
 #include "statistics/turnover_view.h"
 #include "stock/analysis_kit.h"
@@ -30,8 +31,6 @@ using core::pad_left;
 using core::pad_right;
 
 namespace {
-
-const Decimal kStoGrup = Decimal::whole(100);
 
 // A group number in whatever form the tree holds it ("1", "001", "  1").
 std::string numer_grupy(std::string_view s) {
@@ -168,21 +167,18 @@ std::optional<SprzedazGrup> policz_sprzedaz_grup(const sys::Date& od, const sys:
         s.zwroty += w.zwroty;
         s.wiersze.push_back(std::move(w));
     }
-    for (auto& w : s.wiersze) w.procent = Decimal::divide(w.sprzedaz * kStoGrup, s.sprzedaz, 2);
+    for (auto& w : s.wiersze) w.procent = Decimal::divide(w.sprzedaz * kSto, s.sprzedaz, 2);
     return s;
 }
 
 namespace {
 
-std::string U(std::string_view v) { return std::string(v); }
-const std::string kKreskaGrup = U("│"_mz);
-
 std::string wiersz_podsumowania(const SprzedazGrup& s, const WierszSprzedazy& w) {
     const bool grupy = s.uklad == UkladSprzedazy::Grupy || s.uklad == UkladSprzedazy::Fragment;
     const std::string nr = grupy ? pad_right(ALLTRIM(w.klucz), 3) : pad_left(std::to_string(w.pozycja), 3);
     const std::string nazwa = grupy ? pad_right(w.nazwa, 24).substr(0, 24) : pad_right(w.nazwa, 21).substr(0, 21) + "     ";
-    return nr + kKreskaGrup + nazwa + kKreskaGrup + stock::obraz(w.sprzedaz, 2, "@Z 999999999.99") + kKreskaGrup +
-           stock::obraz(w.procent, 2, "@Z 999.99") + kKreskaGrup + stock::obraz(w.zwroty, 2, "@Z 999999.99");
+    return nr + kK + nazwa + kK + stock::obraz(w.sprzedaz, 2, "@Z 999999999.99") + kK +
+           stock::obraz(w.procent, 2, "@Z 999.99") + kK + stock::obraz(w.zwroty, 2, "@Z 999999.99");
 }
 
 std::string tytul_okresu(const SprzedazGrup& s, const sys::Date& od, const sys::Date& do_) {
@@ -198,10 +194,10 @@ void D_ZESTAWIENIE(const std::string& tytul, const SprzedazGrup& s, const std::v
     d.tytul = tytul;
     const bool grupy = s.uklad == UkladSprzedazy::Grupy || s.uklad == UkladSprzedazy::Fragment;
     d.tytuly_kolumn = {{grupy ? "Nr" : "L.p"},
-                       {grupy                                  ? U("GRUPA TOWARÓW"_mz)
-                        : s.uklad == UkladSprzedazy::Dostawcy ? U("DOSTAWCA")
-                                                               : U("PRODUCENT")},
-                       {U("SPRZEDAŻ"_mz)},
+                       {grupy                                  ? S("GRUPA TOWARÓW"_mz)
+                        : s.uklad == UkladSprzedazy::Dostawcy ? S("DOSTAWCA")
+                                                               : S("PRODUCENT")},
+                       {S("SPRZEDAŻ"_mz)},
                        {"%"},
                        {"ZWROTY"}};
     d.wiersze = wiersze;
@@ -212,12 +208,12 @@ void D_ZESTAWIENIE(const std::string& tytul, const SprzedazGrup& s, const std::v
 // POKAZ_SPRZEDAZ: the goods of a row (TTT sorts them, F2 prints them in
 // code order with their shares of the row).
 void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::string& okres) {
-    std::string tytul = s.uklad == UkladSprzedazy::Dostawcy     ? U(" DOSTAWCA : ") + ALLTRIM(w.nazwa)
-                        : s.uklad == UkladSprzedazy::Producenci ? U(" PRODUCENT : ") + ALLTRIM(w.nazwa)
+    std::string tytul = s.uklad == UkladSprzedazy::Dostawcy     ? S(" DOSTAWCA : ") + ALLTRIM(w.nazwa)
+                        : s.uklad == UkladSprzedazy::Producenci ? S(" PRODUCENT : ") + ALLTRIM(w.nazwa)
                                                                 : ALLTRIM(w.nazwa);
     auto towary = w.towary;
     if (towary.empty()) {
-        core::KOMUNIK({U("Brak danych")});
+        core::KOMUNIK({S("Brak danych")});
         return;
     }
     auto& ekran = console::console().screen();
@@ -232,8 +228,8 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
         });
         std::vector<std::string> l;
         for (const auto& t : towary)
-            l.push_back(pad_right(t.nazwa, 30).substr(0, 30) + kKreskaGrup + stock::obraz(t.ilosc, 3, "@Z 999999999.999") +
-                        kKreskaGrup + t.wartosc.str(13, 2));
+            l.push_back(pad_right(t.nazwa, 30).substr(0, 30) + kK + stock::obraz(t.ilosc, 3, "@Z 999999999.999") +
+                        kK + t.wartosc.str(13, 2));
         core::SROD(3, " " + tytul + " ");
         const auto pokaz_kody = [&](int p) {
             const auto& t = towary[static_cast<std::size_t>(p - 1)];
@@ -242,8 +238,8 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
             ekran.put(21, 10, pad_right(k + "  " + std::to_string(p) + "/" + std::to_string(towary.size()), 60),
                       console::parse_colour("W+/N"));
         };
-        const auto wb = stock::lista(4, 8, 19, 73, U("            NAZWA                       ILOŚĆ        WARTOŚĆ"_mz), l,
-                                     U("ENTER:Ta kartoteka :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Powrót"_mz),
+        const auto wb = stock::lista(4, 8, 19, 73, S("            NAZWA                       ILOŚĆ        WARTOŚĆ"_mz), l,
+                                     S("ENTER:Ta kartoteka :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Powrót"_mz),
                                      {key::Left, key::Right, key::F2}, start, pokaz_kody);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 2)) % 3;
@@ -259,18 +255,18 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
             for (const auto& t : wg_kodu) razem += t.wartosc;
             core::TabelaDoDruku d;
             const bool grupa = s.uklad == UkladSprzedazy::Grupy || s.uklad == UkladSprzedazy::Fragment;
-            const std::string udzial = stock::obraz(Decimal::divide(razem * kStoGrup, s.sprzedaz, 3), 3, "@Z 9999.999");
+            const std::string udzial = stock::obraz(Decimal::divide(razem * kSto, s.sprzedaz, 3), 3, "@Z 9999.999");
             d.naglowek = {{"Z"},
-                          {grupa ? U("GRUPA STATYSTYCZNA : ") + ALLTRIM(w.nazwa)
-                                 : (s.uklad == UkladSprzedazy::Dostawcy ? U("DOSTAWCA  : ") : U("PRODUCENT : ")) +
+                          {grupa ? S("GRUPA STATYSTYCZNA : ") + ALLTRIM(w.nazwa)
+                                 : (s.uklad == UkladSprzedazy::Dostawcy ? S("DOSTAWCA  : ") : S("PRODUCENT : ")) +
                                        ALLTRIM(w.nazwa)},
-                          {grupa ? U("% CAŁOŚCI SPRZEDAŻY: "_mz) + udzial + " % " : U("% SPRZEDAŻY OGÓŁEM : "_mz) + udzial}};
-            d.tytul = U("SPRZEDAŻ "_mz) + okres;
-            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {U("ILOŚĆ"_mz)}, {U("WARTOŚĆ"_mz)}, {"%"}};
+                          {grupa ? S("% CAŁOŚCI SPRZEDAŻY: "_mz) + udzial + " % " : S("% SPRZEDAŻY OGÓŁEM : "_mz) + udzial}};
+            d.tytul = S("SPRZEDAŻ "_mz) + okres;
+            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {S("ILOŚĆ"_mz)}, {S("WARTOŚĆ"_mz)}, {"%"}};
             for (const auto& t : wg_kodu)
-                d.wiersze.push_back(pad_left(ALLTRIM(t.kod), 5) + kKreskaGrup + pad_right(t.nazwa, 30).substr(0, 30) +
-                                    kKreskaGrup + t.ilosc.str(12, 3) + kKreskaGrup + t.wartosc.str(12, 2) + kKreskaGrup +
-                                    Decimal::divide(t.wartosc * kStoGrup, razem, 2).str(7, 2));
+                d.wiersze.push_back(pad_left(ALLTRIM(t.kod), 5) + kK + pad_right(t.nazwa, 30).substr(0, 30) +
+                                    kK + t.ilosc.str(12, 3) + kK + t.wartosc.str(12, 2) + kK +
+                                    Decimal::divide(t.wartosc * kSto, razem, 2).str(7, 2));
             d.sumy = {{"RAZEM", "", razem.str(12, 2), "100%"}};
             core::DRUKUJ_TAB(d);
             continue;
@@ -286,9 +282,9 @@ void POKAZ_SPRZEDAZ(const SprzedazGrup& s, const WierszSprzedazy& w, const std::
 void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
     int wybor = 0;
     {
-        core::SavedArea pod = core::PODPO(U("Zdecyduj jak wykonać zestawienie, F10 - Rezygnacja i powrót"_mz), true, true);
-        wybor = WYBOR_MENU(U("WYKONAĆ"_mz),
-                           {U(" WG GRUP TOWARÓW"_mz), U(" WG DOSTAWCÓW"_mz), U(" WG PRODUCENTÓW"_mz), U(" WG FRAG. NAZWY")}, 18);
+        core::SavedArea pod = core::PODPO(S("Zdecyduj jak wykonać zestawienie, F10 - Rezygnacja i powrót"_mz), true, true);
+        wybor = WYBOR_MENU(S("WYKONAĆ"_mz),
+                           {S(" WG GRUP TOWARÓW"_mz), S(" WG DOSTAWCÓW"_mz), S(" WG PRODUCENTÓW"_mz), S(" WG FRAG. NAZWY")}, 18);
         core::REST_EK(pod);
     }
     if (wybor == 0) {
@@ -296,13 +292,13 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
     }
     const auto uklad = static_cast<UkladSprzedazy>(wybor);
     if (uklad == UkladSprzedazy::Producenci && !core::rs().PRODUCENT) {
-        core::KOMUNIK({U("BRAK OBSŁUGI PRODUCENTÓW"_mz)});
+        core::KOMUNIK({S("BRAK OBSŁUGI PRODUCENTÓW"_mz)});
         return;
     }
     std::string fragment;
     if (uklad == UkladSprzedazy::Fragment) {
         auto& s = console::console().screen();
-        s.put(12, 10, U("Podaj fragment nazwy towaru:"), console::parse_colour("W+/B"));
+        s.put(12, 10, S("Podaj fragment nazwy towaru:"), console::parse_colour("W+/B"));
         std::string pole(28, ' ');
         std::vector<console::Field> f{console::Field::character(12, 39, pole, "@!")};
         const bool ok = console::read_form(f).saved;
@@ -316,7 +312,7 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
         return;
     }
     if (sg->wiersze.empty()) {
-        core::KOMUNIK({U("Brak danych")});
+        core::KOMUNIK({S("Brak danych")});
         return;
     }
     TabelaStacji robocza({{"KOD", 'C', 5, 0},
@@ -368,17 +364,17 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
         std::vector<std::string> wiersze;
         for (const auto& w : sg->wiersze) wiersze.push_back(wiersz_podsumowania(*sg, w));
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, U(" SPRZEDAŻ "_mz) + okres + " ");
+        core::SROD(1, S(" SPRZEDAŻ "_mz) + okres + " ");
         s.put(20, 6,
-              pad_right("RAZEM", 28) + kKreskaGrup + stock::obraz(sg->sprzedaz, 2, "@Z 999999999.99") + kKreskaGrup +
-                  "      " + kKreskaGrup + stock::obraz(sg->zwroty, 2, "@Z 999999.99"),
+              pad_right("RAZEM", 28) + kK + stock::obraz(sg->sprzedaz, 2, "@Z 999999999.99") + kK +
+                  "      " + kK + stock::obraz(sg->zwroty, 2, "@Z 999999.99"),
               console::parse_colour("GR+/N"));
         const std::string kolumny =
-            sg->uklad == UkladSprzedazy::Dostawcy     ? U(" Lp          DOSTAWCA              SPRZEDAŻ    % SP.   ZWROTY"_mz)
-            : sg->uklad == UkladSprzedazy::Producenci ? U(" Lp          PRODUCENT             SPRZEDAŻ    % SP.   ZWROTY"_mz)
-                                                      : U(" NR       GRUPA TOWARÓW           SPRZEDAŻ     % SP.   ZWROTY"_mz);
+            sg->uklad == UkladSprzedazy::Dostawcy     ? S(" Lp          DOSTAWCA              SPRZEDAŻ    % SP.   ZWROTY"_mz)
+            : sg->uklad == UkladSprzedazy::Producenci ? S(" Lp          PRODUCENT             SPRZEDAŻ    % SP.   ZWROTY"_mz)
+                                                      : S(" NR       GRUPA TOWARÓW           SPRZEDAŻ     % SP.   ZWROTY"_mz);
         const auto wb = stock::lista(2, 5, 18, 71, kolumny, wiersze,
-                                     U("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Powrót"_mz),
+                                     S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Powrót"_mz),
                                      {key::Left, key::Right, key::F2}, start);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 4)) % 5;
@@ -386,7 +382,7 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
             continue;
         }
         if (wb.klawisz == key::F2) {
-            D_ZESTAWIENIE(U("SPRZEDAŻ W OKRESIE "_mz) + okres, *sg, wiersze);
+            D_ZESTAWIENIE(S("SPRZEDAŻ W OKRESIE "_mz) + okres, *sg, wiersze);
             continue;
         }
         if (wb.pozycja == 0) break;
@@ -398,7 +394,7 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
 }  // namespace
 
 void SPRZEDAZ_GRUPY() {
-    stock::analiza_okresu(U("  SRZEDAŻ W GRUPACH TOWARÓW  "_mz), sprzedaz_grup_okresu, " Okres od ", " do ");
+    stock::analiza_okresu(S("  SRZEDAŻ W GRUPACH TOWARÓW  "_mz), sprzedaz_grup_okresu, " Okres od ", " do ");
 }
 
 }  // namespace torva::statistics

@@ -1,6 +1,7 @@
 #include "statistics/holiday_weeks.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/chooser.h"
@@ -25,10 +26,6 @@ namespace key = console::key;
 using core::Decimal;
 
 namespace {
-
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-const std::string kK = S("│"_mz);
 
 constexpr const char* kKwota = "9 999 999.99";
 constexpr const char* kProcent = "9999.99";
@@ -123,10 +120,8 @@ void WIELKI_TYDZIEN(char rodzaj) {
     p.lista = ListaSklepow::Aktywne;
     p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true}))
-            return false;
-        xbase::Table* t = core::obszary().table("GODZINY");
+        xbase::Table* t = tabela_sklepu("GODZINY");
+        if (!t) return false;
         t->set_order("GODZINY");
         const int f = t->field_or_throw("GODZINA_24");
         SklepTygodnia st;

@@ -17,6 +17,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "statistics/shop_loop.h"
 #include "sys/clock.h"
@@ -41,7 +42,6 @@ namespace {
 
 namespace key = console::key;
 
-const std::string kKreskaPasm(std::string("│"_mz));
 
 console::Attr kolor_pasm(const char* k) { return console::parse_colour(k); }
 
@@ -54,8 +54,8 @@ std::string punkt_pasma(int b) { return b == kPasmaHandlu ? std::string("po 22")
 
 std::string segment_wykresu(int b, const Decimal& v, const Decimal& suma, bool pierwszy) {
     const Decimal proc = Decimal::divide(v * Decimal::whole(100), suma, 2);
-    std::string s = std::string(XGODZINY[static_cast<std::size_t>(b - 1)]) + kKreskaPasm + devices::obraz_z(v, " 9 999 999") +
-                    kKreskaPasm + devices::obraz_z(proc, "999.99") + ":" + v.str(12, 2) + ":";
+    std::string s = std::string(XGODZINY[static_cast<std::size_t>(b - 1)]) + kK + devices::obraz_z(v, " 9 999 999") +
+                    kK + devices::obraz_z(proc, "999.99") + ":" + v.str(12, 2) + ":";
     return s + (pierwszy ? punkt_pasma(b) + ":" : std::string(":"));
 }
 
@@ -115,7 +115,7 @@ std::optional<SprzedazWGodzinach> sprzedaz_w_godzinach(
 
 std::string wiersz_godzin(const GodzinySklepu& s) {
     std::string w = core::pad_right(s.nazwa, 18).substr(0, 18);
-    for (const Decimal& d : s.pasma) w += kKreskaPasm + kwota_pasma(d);
+    for (const Decimal& d : s.pasma) w += kK + kwota_pasma(d);
     return w + core::pad_left(std::to_string(s.pozycja), 7);
 }
 
@@ -176,13 +176,13 @@ void pasma_razem(const SprzedazWGodzinach& d) {
     std::vector<std::string> w;
     Decimal suma;
     for (std::size_t b = 0; b < kPasmaHandlu; ++b) {
-        w.push_back(std::string(kEtykiety[b]) + kKreskaPasm + devices::obraz_z(d.razem[b], "99 999 999"));
+        w.push_back(std::string(kEtykiety[b]) + kK + devices::obraz_z(d.razem[b], "99 999 999"));
         suma += d.razem[b];
     }
-    e.put(21, 2, "RAZEM   " + kKreskaPasm + devices::obraz_z(suma, "99 999 999"), kolor_pasm("GR+/B"));
+    e.put(21, 2, "RAZEM   " + kK + devices::obraz_z(suma, "99 999 999"), kolor_pasm("GR+/B"));
     auto sklepy_pasma = [&](std::size_t b) {
         std::vector<std::string> s;
-        for (const auto& g : d.sklepy) s.push_back(core::pad_right(g.nazwa, 18).substr(0, 18) + kKreskaPasm + kwota_pasma(g.pasma[b]));
+        for (const auto& g : d.sklepy) s.push_back(core::pad_right(g.nazwa, 18).substr(0, 18) + kK + kwota_pasma(g.pasma[b]));
         return s;
     };
     for (;;) {
@@ -199,7 +199,7 @@ void pasma_razem(const SprzedazWGodzinach& d) {
             for (std::size_t i = 0; i < 17; ++i)
                 e.put(3 + static_cast<int>(i), 28, core::pad_right(i < 14 && i < s.size() ? s[i] : std::string(), 30), kolor_pasm("W+/B"));
             for (std::size_t i = 0; i < s.size() && i < 14; ++i) razem += d.sklepy[i].pasma[b];
-            e.put(21, 28, core::pad_right("RAZEM" + std::string(13, ' ') + kKreskaPasm + kwota_pasma(razem), 30), kolor_pasm("GR+/B"));
+            e.put(21, 28, core::pad_right("RAZEM" + std::string(13, ' ') + kK + kwota_pasma(razem), 30), kolor_pasm("GR+/B"));
         };
         ListaAkcentowana l(u, w);
         const int k = l.przegladaj();
@@ -264,10 +264,10 @@ void SP_W_GODZINACH() {
     };
     auto naglowek = [&] {
         std::string h = "      VEDUV       ";
-        for (int b = pierwsze; b < pierwsze + 5; ++b) h += kKreskaPasm + "  " + XGODZINY[static_cast<std::size_t>(b - 1)] + "  ";
+        for (int b = pierwsze; b < pierwsze + 5; ++b) h += kK + "  " + XGODZINY[static_cast<std::size_t>(b - 1)] + "  ";
         e.put(7, 6, h, kolor_pasm("RB/W*"));
         std::string r = std::string(18, ' ');
-        for (int b = pierwsze; b < pierwsze + 5; ++b) r += kKreskaPasm + kwota_pasma(dane->razem[static_cast<std::size_t>(b - 1)]);
+        for (int b = pierwsze; b < pierwsze + 5; ++b) r += kK + kwota_pasma(dane->razem[static_cast<std::size_t>(b - 1)]);
         e.put(19, 6, r, kolor_pasm("GR+/B"));
     };
     UkladListy u;

@@ -3,6 +3,7 @@
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 
 #include "console/console.h"
 #include "console/form.h"
@@ -37,8 +38,6 @@ using devices::obraz_z;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const std::string kK = S("│"_mz);
 const std::string kKadry = "\"KADRY\"";
 
 // ---- months as YYYYMM --------------------------------------------------------
@@ -65,10 +64,7 @@ std::string etaty_t(const Decimal& e) { return core::CALKOWITE(obraz_z(e, "9999.
 
 std::string klucz_sklepu(const std::string& skrot) { return core::pad_right(skrot, 5).substr(0, 5); }
 
-bool otworz_etaty() {
-    core::obszary().select(0);
-    return core::OTWORZ_DBF("ETATY", true, 5, {.alias = "ETATY", .indeks = true});
-}
+bool otworz_etaty() { return otworz_wspolnie("ETATY", "ETATY"); }
 
 xbase::Table& etaty() { return *core::obszary().table("ETATY"); }
 
@@ -102,8 +98,7 @@ std::string komorka_sklepu(const std::string& skrot) {
 bool otworz_godziny() {
     const auto& r = core::rs();
     if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "GODZINY.DBF"))) return false;
-    core::obszary().select(0);
-    return core::OTWORZ_DBF(r.SCIEZKA + "GODZINY", true, 5, {.alias = "W_GODZINY", .indeks = true});
+    return otworz_wspolnie(r.SCIEZKA + "GODZINY", "W_GODZINY");
 }
 
 struct SumaMiesiaca {
@@ -388,8 +383,7 @@ void DANE_Z_KADR(int tryb) {
         sklepy.push_back(e);
     }
     if (tryb == 2) {
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(core::ALLTRIM(r.DO_KADR) + "/ETAT", true, 5, {.alias = "ETAT", .indeks = true})) {
+        if (!otworz_wspolnie(core::ALLTRIM(r.DO_KADR) + "/ETAT", "ETAT")) {
             core::CLOSE_DATA();
             core::REST_EK(caly);
             return;

@@ -9,6 +9,7 @@
 #include "core/table_printer.h"
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "statistics/turnover_view.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
@@ -48,8 +49,6 @@ bool czy_bierne(const Decimal& stan, std::string_view ost_oper, std::string_view
 }
 
 namespace {
-
-const Decimal kStoB = Decimal::whole(100);
 
 int dni_od(std::string_view data) {
     const auto d = sys::Date::parse(ALLTRIM(data));
@@ -107,7 +106,7 @@ WolneTowary zloz(std::map<std::string, std::vector<KartaWolna>> po_kluczu, const
     std::stable_sort(w.grupy.begin(), w.grupy.end(), [](const GrupaWolnych& a, const GrupaWolnych& b) { return a.nazwa < b.nazwa; });
     for (std::size_t i = 0; i < w.grupy.size(); ++i) {
         w.grupy[i].pozycja = static_cast<int>(i + 1);
-        w.grupy[i].udzial = Decimal::divide(w.grupy[i].wartosc * kStoB, w.wartosc, 2);
+        w.grupy[i].udzial = Decimal::divide(w.grupy[i].wartosc * kSto, w.wartosc, 2);
     }
     return w;
 }
@@ -223,9 +222,6 @@ std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
 
 namespace {
 
-std::string B(std::string_view v) { return std::string(v); }
-const std::string kKrB = B("│"_mz);
-
 std::string stan_pokaz(const Decimal& d) {
     std::string s = d.str(10, 3);
     if (d.rounded(0) == d) s = s.substr(0, 6) + "    ";
@@ -255,15 +251,15 @@ void obroty_karty(const KartaWolna& k) {
             ob->go(rec);
             const bool sprzedaz = ob->raw(f_t) == "VEDUV";
             const Decimal il = Decimal::from_field(*ob, f_il);
-            w.push_back(stock::data_pokaz(d) + kKrB + (sprzedaz ? "R" : " ") + kKrB +
-                        Decimal::from_field(*ob, f_cd).str(9, 2) + kKrB + (sprzedaz ? std::string(10, ' ') : il.str(10, 3)) +
-                        kKrB + (sprzedaz ? il.str(10, 3) : std::string(10, ' ')) + kKrB +
+            w.push_back(stock::data_pokaz(d) + kK + (sprzedaz ? "R" : " ") + kK +
+                        Decimal::from_field(*ob, f_cd).str(9, 2) + kK + (sprzedaz ? std::string(10, ' ') : il.str(10, 3)) +
+                        kK + (sprzedaz ? il.str(10, 3) : std::string(10, ' ')) + kK +
                         Decimal::from_field(*ob, f_st).str(10, 3));
             const std::string_view ro = ob->raw(f_ro);
-            kto.push_back(sprzedaz ? std::string() : (ro == "c" || ro == "C") ? B("ZMIANA CEN") : ALLTRIM(ob->raw(f_t)));
+            kto.push_back(sprzedaz ? std::string() : (ro == "c" || ro == "C") ? S("ZMIANA CEN") : ALLTRIM(ob->raw(f_t)));
         }
     }
-    stock::lista(4, 8, 19, 72, " " + ALLTRIM(k.nazwa), w, B("F10:Powrót"_mz), {}, static_cast<int>(w.size()),
+    stock::lista(4, 8, 19, 72, " " + ALLTRIM(k.nazwa), w, S("F10:Powrót"_mz), {}, static_cast<int>(w.size()),
                  [&](int p) {
                      console::console().screen().put(21, 10, pad_right(kto[static_cast<std::size_t>(p - 1)], 30),
                                                      console::parse_colour("W+/N"));
@@ -282,9 +278,9 @@ void drukuj_liste(const std::string& tytul, const std::vector<core::TytulKolumny
 }
 
 std::string wiersz_karty(const KartaWolna& k, bool bez_sprzedazy_) {
-    std::string dni = k.dni < 0 ? (bez_sprzedazy_ ? B("BEZ S") : B("Brak sprz")) : std::to_string(k.dni);
-    return pad_left(ALLTRIM(k.kod), 5) + kKrB + pad_right(k.nazwa, 26).substr(0, 26) + kKrB + stan_pokaz(k.stan) + kKrB +
-           k.cena.str(9, 2) + kKrB + k.wartosc.str(11, 2) + kKrB + pad_left(dni, 9);
+    std::string dni = k.dni < 0 ? (bez_sprzedazy_ ? S("BEZ S") : S("Brak sprz")) : std::to_string(k.dni);
+    return pad_left(ALLTRIM(k.kod), 5) + kK + pad_right(k.nazwa, 26).substr(0, 26) + kK + stan_pokaz(k.stan) + kK +
+           k.cena.str(9, 2) + kK + k.wartosc.str(11, 2) + kK + pad_left(dni, 9);
 }
 
 // H_HHH: the passive cards of a row that never had an operation; Enter
@@ -297,32 +293,32 @@ void H_HHH(const GrupaWolnych& g) {
     for (const auto& k : g.karty)
         if (k.dni < 0) {
             karty.push_back(&k);
-            h.push_back(pad_right(k.nazwa, 30).substr(0, 30) + kKrB + stan_pokaz(k.stan) + kKrB + k.cena.str(9, 2) + kKrB +
+            h.push_back(pad_right(k.nazwa, 30).substr(0, 30) + kK + stan_pokaz(k.stan) + kK + k.cena.str(9, 2) + kK +
                         k.wartosc.str(11, 2));
             suma += k.wartosc;
         }
     if (h.empty()) {
-        core::KOMUNIK({B("Brak takich kartotek")});
+        core::KOMUNIK({S("Brak takich kartotek")});
         return;
     }
     auto& s = console::console().screen();
     int start = 1;
     for (;;) {
-        s.put(20, 8, pad_right("RAZEM", 41) + kKrB + suma.str(11, 2), console::parse_colour("GR+/N"));
-        const auto wb = stock::lista(4, 6, 19, 74, B("            NAZWA              │      STAN│     CENA│    WARTOŚĆ"_mz), h,
-                                     B("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"_mz),
+        s.put(20, 8, pad_right("RAZEM", 41) + kK + suma.str(11, 2), console::parse_colour("GR+/N"));
+        const auto wb = stock::lista(4, 6, 19, 74, S("            NAZWA              │      STAN│     CENA│    WARTOŚĆ"_mz), h,
+                                     S("ENTER:Obroty tej kartoteki  :F2:Wydruk zestawienia    :F10:Rezygnacja i powrót"_mz),
                                      {key::F2}, start);
         if (wb.klawisz == key::F2) {
             std::vector<std::string> w;
             for (const KartaWolna* k : karty)
-                w.push_back(pad_left(ALLTRIM(k->kod), 5) + kKrB + pad_right(k->nazwa, 30).substr(0, 30) + kKrB +
-                            k->stan.str(10, 3) + kKrB + k->cena.str(9, 2) + kKrB + k->wartosc.str(11, 2) + kKrB +
+                w.push_back(pad_left(ALLTRIM(k->kod), 5) + kK + pad_right(k->nazwa, 30).substr(0, 30) + kK +
+                            k->stan.str(10, 3) + kK + k->cena.str(9, 2) + kK + k->wartosc.str(11, 2) + kK +
                             stock::data_pokaz(k->data_dost));
             core::TabelaDoDruku d;
             d.naglowek = {{"Z"}, {ALLTRIM(g.nazwa)}};
-            d.tytul = B("TOWARY BEZ SPRZEDAŻY"_mz);
+            d.tytul = S("TOWARY BEZ SPRZEDAŻY"_mz);
             d.wierszy_na_stronie = 60;
-            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {B("ILOŚĆ"_mz)}, {"CENA"}, {B("WARTOŚĆ"_mz)}, {"DATA DOST"}};
+            d.tytuly_kolumn = {{"KOD"}, {"NAZWA"}, {S("ILOŚĆ"_mz)}, {"CENA"}, {S("WARTOŚĆ"_mz)}, {"DATA DOST"}};
             d.wiersze = w;
             d.sumy = {{"RAZEM", "", "", suma.str(11, 2)}};
             core::DRUKUJ_TAB(d);
@@ -343,9 +339,9 @@ void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
     for (;;) {
         core::SROD(1, " " + ALLTRIM(g.nazwa) + " ");
         const auto wb = stock::lista(
-            2, 1, 19, 78, B("  KOD│NAZWA                     │      STAN│     CENA│    WARTOŚĆ│      DNI"_mz), w,
-            bez_sprzedazy_ ? B("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F10:Koniec i powrót"_mz)
-                           : B("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F9:Bez sprzedaży  :F10:Koniec i powrót"_mz),
+            2, 1, 19, 78, S("  KOD│NAZWA                     │      STAN│     CENA│    WARTOŚĆ│      DNI"_mz), w,
+            bez_sprzedazy_ ? S("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F10:Koniec i powrót"_mz)
+                           : S("ENTER:Obroty kartoteki :F2:Wydruk zestaw. :F9:Bez sprzedaży  :F10:Koniec i powrót"_mz),
             bez_sprzedazy_ ? std::vector<int>{key::F2} : std::vector<int>{key::F2, key::F9}, start,
             [&](int p) {
                 const auto& k = g.karty[static_cast<std::size_t>(p - 1)];
@@ -354,9 +350,9 @@ void karty_grupy(const GrupaWolnych& g, bool bez_sprzedazy_, int dni) {
                 console::console().screen().put(21, 2, pad_right(t, 60), console::parse_colour("W+/N"));
             });
         if (wb.klawisz == key::F2) {
-            drukuj_liste(ALLTRIM(g.nazwa) + (bez_sprzedazy_ ? "" : B(" - KARTOTEKI \"BIERNE\" - ") + std::to_string(dni) + " dni"),
-                         {{"KOD"}, {"NAZWA"}, {"STAN"}, {"CENA"}, {B("WARTOŚĆ"_mz)}, {"DNI"}}, w,
-                         {{B("WARTOŚĆ"_mz), "", "", g.wartosc.str(11, 2)}});
+            drukuj_liste(ALLTRIM(g.nazwa) + (bez_sprzedazy_ ? "" : S(" - KARTOTEKI \"BIERNE\" - ") + std::to_string(dni) + " dni"),
+                         {{"KOD"}, {"NAZWA"}, {"STAN"}, {"CENA"}, {S("WARTOŚĆ"_mz)}, {"DNI"}}, w,
+                         {{S("WARTOŚĆ"_mz), "", "", g.wartosc.str(11, 2)}});
             continue;
         }
         if (wb.klawisz == key::F9) {
@@ -392,25 +388,25 @@ void lista_grup(WolneTowary& w, bool bez_sprzedazy_, int dni) {
         std::vector<std::string> l;
         for (const auto& g : w.grupy) {
             std::string nr = w.uklad == 2 ? pad_left(std::to_string(g.pozycja), 3) : pad_left(ALLTRIM(g.klucz), 3);
-            std::string t = nr + kKrB + pad_right(g.nazwa, 24).substr(0, 24) + kKrB + pad_left(std::to_string(g.karty.size()), 6) +
-                            kKrB + g.wartosc.str(12, 2);
-            if (!bez_sprzedazy_) t += kKrB + g.udzial.str(6, 2);
+            std::string t = nr + kK + pad_right(g.nazwa, 24).substr(0, 24) + kK + pad_left(std::to_string(g.karty.size()), 6) +
+                            kK + g.wartosc.str(12, 2);
+            if (!bez_sprzedazy_) t += kK + g.udzial.str(6, 2);
             l.push_back(t);
         }
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        core::SROD(1, bez_sprzedazy_ ? B(" MINIMUM ") + std::to_string(dni) + B(" DNI BEZ SPRZEDAŻY "_mz)
-                                     : B(" KARTOTEKI \"BIERNE\" - ") + std::to_string(dni) + " DNI ");
-        std::string razem = pad_right("RAZEM", 28) + kKrB + pad_left(std::to_string(w.liczba), 6) + kKrB + w.wartosc.str(12, 2);
-        if (!bez_sprzedazy_) razem += kKrB + " 100%  ";
+        core::SROD(1, bez_sprzedazy_ ? S(" MINIMUM ") + std::to_string(dni) + S(" DNI BEZ SPRZEDAŻY "_mz)
+                                     : S(" KARTOTEKI \"BIERNE\" - ") + std::to_string(dni) + " DNI ");
+        std::string razem = pad_right("RAZEM", 28) + kK + pad_left(std::to_string(w.liczba), 6) + kK + w.wartosc.str(12, 2);
+        if (!bez_sprzedazy_) razem += kK + " 100%  ";
         s.put(20, 10, razem, console::parse_colour("GR+/N"));
         const std::string glowka =
-            bez_sprzedazy_ ? B(" NR        NAZWA GRUPY       IL.TOWARÓW    WARTOŚĆ"_mz)
-            : w.uklad == 2 ? B(" Lp          DOSTAWCA        IL.TOWARÓW    WARTOŚĆ      %"_mz)
-                           : B(" NR        NAZWA GRUPY       IL.TOWARÓW    WARTOŚĆ      %"_mz);
+            bez_sprzedazy_ ? S(" NR        NAZWA GRUPY       IL.TOWARÓW    WARTOŚĆ"_mz)
+            : w.uklad == 2 ? S(" Lp          DOSTAWCA        IL.TOWARÓW    WARTOŚĆ      %"_mz)
+                           : S(" NR        NAZWA GRUPY       IL.TOWARÓW    WARTOŚĆ      %"_mz);
         const auto wb = stock::lista(
             2, 9, 18, 70, glowka, l,
-            bez_sprzedazy_ ? B("→←:Sąsiednia kolumna :ENTER:Towary w grupie :F2:Wydruk zestawienia :F10:Koniec"_mz)
-                           : B("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
+            bez_sprzedazy_ ? S("→←:Sąsiednia kolumna :ENTER:Towary w grupie :F2:Wydruk zestawienia :F10:Koniec"_mz)
+                           : S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
             {key::Left, key::Right, key::F2}, start);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
             kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : kolumn - 1)) % kolumn;
@@ -424,18 +420,18 @@ void lista_grup(WolneTowary& w, bool bez_sprzedazy_, int dni) {
             } else {
                 // every passive card, group after group
                 for (const auto& g : w.grupy) {
-                    wiersze.push_back((w.uklad == 2 ? std::to_string(g.pozycja) + B(" DOSTAWCA : ") : B("GRUPA TOWARÓW : "_mz)) +
+                    wiersze.push_back((w.uklad == 2 ? std::to_string(g.pozycja) + S(" DOSTAWCA : ") : S("GRUPA TOWARÓW : "_mz)) +
                                       ALLTRIM(g.nazwa) + "  " + g.wartosc.str(12, 2) + "  " + g.udzial.str(6, 2));
                     for (const auto& k : g.karty)
-                        wiersze.push_back(pad_left(ALLTRIM(k.kod), 5) + kKrB + pad_right(k.nazwa, 30).substr(0, 30) + kKrB +
-                                          k.stan.str(10, 3) + kKrB + k.cena.str(9, 2) + kKrB + k.wartosc.str(11, 2) + kKrB +
-                                          Decimal::divide(k.wartosc * kStoB, w.wartosc, 2).str(6, 2));
+                        wiersze.push_back(pad_left(ALLTRIM(k.kod), 5) + kK + pad_right(k.nazwa, 30).substr(0, 30) + kK +
+                                          k.stan.str(10, 3) + kK + k.cena.str(9, 2) + kK + k.wartosc.str(11, 2) + kK +
+                                          Decimal::divide(k.wartosc * kSto, w.wartosc, 2).str(6, 2));
                 }
             }
-            drukuj_liste(bez_sprzedazy_ ? B(" MINIMUM ") + std::to_string(dni) + B(" DNI BEZ SPRZEDAŻY "_mz)
-                                        : B("KARTOTEKI \"BIERNE\" ( ") + std::to_string(dni) + " dni )",
+            drukuj_liste(bez_sprzedazy_ ? S(" MINIMUM ") + std::to_string(dni) + S(" DNI BEZ SPRZEDAŻY "_mz)
+                                        : S("KARTOTEKI \"BIERNE\" ( ") + std::to_string(dni) + " dni )",
                          {{glowka}}, wiersze,
-                         {{B("RAZEM (") + std::to_string(w.liczba) + " poz. )", w.wartosc.str(12, 2)}});
+                         {{S("RAZEM (") + std::to_string(w.liczba) + " poz. )", w.wartosc.str(12, 2)}});
             continue;
         }
         if (wb.pozycja == 0) return;
@@ -470,10 +466,10 @@ int ile_dni(const std::string& tekst, const std::string& podpowiedz) {
 
 void BEZ_SPRZEDAZY() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    const int dni = ile_dni(B("ILE DNI BEZ SPRZEDAŻY "_mz), B("Wpisz ilość dni bez sprzedaży"_mz));
+    const int dni = ile_dni(S("ILE DNI BEZ SPRZEDAŻY "_mz), S("Wpisz ilość dni bez sprzedaży"_mz));
     if (dni > 0) {
         auto w = towary_bez_sprzedazy(dni);
-        if (w && w->grupy.empty()) core::KOMUNIK({B("Brak danych")});
+        if (w && w->grupy.empty()) core::KOMUNIK({S("Brak danych")});
         else if (w) lista_grup(*w, true, dni);
     }
     core::REST_EK(zapis);
@@ -481,12 +477,12 @@ void BEZ_SPRZEDAZY() {
 
 void BIERNE() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, B(" KARTOTEKI \"BIERNE\" "));
-    const int dni = ile_dni(B(" ILOŚĆ DNI BEZ SPRZEDAŻY "_mz), B("Wpisz ilość dni bez sprzedaży"_mz));
-    const int uklad = dni > 0 ? WYBOR_MENU(B("UKŁAD"_mz), {B(" WG GRUP TOWARÓW"_mz), B(" WG DOSTAWCÓW"_mz)}, 18) : 0;
+    core::SROD(0, S(" KARTOTEKI \"BIERNE\" "));
+    const int dni = ile_dni(S(" ILOŚĆ DNI BEZ SPRZEDAŻY "_mz), S("Wpisz ilość dni bez sprzedaży"_mz));
+    const int uklad = dni > 0 ? WYBOR_MENU(S("UKŁAD"_mz), {S(" WG GRUP TOWARÓW"_mz), S(" WG DOSTAWCÓW"_mz)}, 18) : 0;
     if (uklad > 0) {
         auto w = towary_bierne(dni, uklad);
-        if (w && w->grupy.empty()) core::KOMUNIK({B("Brak kartotek spełniających"_mz), B("ten warunek")});
+        if (w && w->grupy.empty()) core::KOMUNIK({S("Brak kartotek spełniających"_mz), S("ten warunek")});
         else if (w) lista_grup(*w, false, dni);
     }
     core::REST_EK(zapis);

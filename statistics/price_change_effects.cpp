@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -36,10 +37,6 @@ using devices::obraz_z;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-const std::string kK = S("│"_mz);
-
 struct Rodzaj {
     const char* tytul;
     const char* kontrahent;
@@ -59,12 +56,8 @@ const std::string kBrakKarty = S("Kart. zlikwidowana / połączona"_mz);
 
 Decimal liczba(const xbase::Table& t, int f) { return Decimal::from_field(t, f); }
 
-bool otworz(const std::string& plik, const std::string& alias) {
-    core::obszary().select(0);
-    return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = true});
-}
 bool otworz_jesli_jest(const std::string& plik, const std::string& alias) {
-    return sys::file_exists(sys::resolve_path(plik + ".DBF")) && otworz(plik, alias);
+    return sys::file_exists(sys::resolve_path(plik + ".DBF")) && otworz_wspolnie(plik, alias);
 }
 
 struct Dokument {
@@ -108,10 +101,10 @@ void pozycje_dokumentu(const Dokument& d) {
     struct Zamknij {
         ~Zamknij() { core::CLOSE_DATA(); }
     } zamknij;
-    if (!otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) return;
+    if (!otworz_wspolnie(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) return;
     const std::string k = core::ALLTRIM(d.kontrahent);
     if (k == "ZM_CE") {
-        if (!otworz(r.SCIEZKA + "PRZECENY", "PC_PRZECENY")) return;
+        if (!otworz_wspolnie(r.SCIEZKA + "PRZECENY", "PC_PRZECENY")) return;
         xbase::Table& t = *core::obszary().table("PC_PRZECENY");
         t.set_order("PRZECENY");
         const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_N"),
@@ -123,7 +116,7 @@ void pozycje_dokumentu(const Dokument& d) {
             p.push_back({nazwa_towaru(t.raw(f_kod)), il, s, n, (il * (n - s)).rounded(2)});
         }
     } else if (k == "PAUTO") {
-        if (!otworz(r.SCIEZKA + r.OBROT, "PC_OBROT")) return;
+        if (!otworz_wspolnie(r.SCIEZKA + r.OBROT, "PC_OBROT")) return;
         xbase::Table& t = *core::obszary().table("PC_OBROT");
         t.set_order(r.SS);
         const int f_t = t.field_or_throw("TRESC"), f_d = t.field_or_throw("DATA"), f_ro = t.field_or_throw("RO"),
@@ -140,7 +133,7 @@ void pozycje_dokumentu(const Dokument& d) {
             p.push_back({nazwa_towaru(t.raw(f_kod)), il, z, c, (il * (c - z)).rounded(2)});
         }
     } else {
-        if (!otworz(r.SCIEZKA + "P_CZESC", "PC_CZESC")) return;
+        if (!otworz_wspolnie(r.SCIEZKA + "P_CZESC", "PC_CZESC")) return;
         xbase::Table& t = *core::obszary().table("PC_CZESC");
         t.set_order("P_CZESC");
         const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"),
@@ -215,7 +208,7 @@ struct Pozycja {
 bool pozycje_okresu(int rodzaj, const std::string& od, const std::string& do_, std::vector<Pozycja>& out) {
     const auto& r = core::rs();
     if (rodzaj == 2) {
-        if (!otworz(r.SCIEZKA + "PRZECENY", "PC_ZRODLO")) return false;
+        if (!otworz_wspolnie(r.SCIEZKA + "PRZECENY", "PC_ZRODLO")) return false;
         xbase::Table& t = *core::obszary().table("PC_ZRODLO");
         t.set_order("PRZECENY");
         const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_S"),
@@ -227,7 +220,7 @@ bool pozycje_okresu(int rodzaj, const std::string& od, const std::string& do_, s
         }
         return true;
     }
-    if (!otworz(r.SCIEZKA + r.OBROT, "PC_ZRODLO")) return false;
+    if (!otworz_wspolnie(r.SCIEZKA + r.OBROT, "PC_ZRODLO")) return false;
     xbase::Table& t = *core::obszary().table("PC_ZRODLO");
     t.set_order(r.SS);
     const std::string tresc = rodzaj == 1 ? "PRZEC" : "PAUTO", ro = rodzaj == 1 ? "p" : "c";
@@ -310,9 +303,9 @@ void rozbicie(const SklepPrzecen& s, int rodzaj, bool dostawcy, const std::strin
     core::ZMIENNE(s.numer);
     std::vector<Pozycja> poz;
     std::map<std::string, Grupa> grupy;
-    bool ok = otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
+    bool ok = otworz_wspolnie(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     const std::string tabela = dostawcy ? core::ROZNICE() + "DOSTAWCA" : core::GR_ROZNICE() + "GRUPY";
-    ok = ok && otworz(tabela, "PC_SLOWNIK") && pozycje_okresu(rodzaj, od, do_, poz);
+    ok = ok && otworz_wspolnie(tabela, "PC_SLOWNIK") && pozycje_okresu(rodzaj, od, do_, poz);
     if (ok) {
         xbase::Table& ma = *core::obszary().table(r.KARTOTEKA);
         xbase::Table& sl = *core::obszary().table("PC_SLOWNIK");
@@ -450,10 +443,7 @@ void DOWODY_PRZECEN(int rodzaj) {
     core::RAMKA(3, 2, 21, 77, ro);
     ekr.put(4, 3, glowa, console::parse_colour("GR+/B"));
     std::vector<SklepPrzecen> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Przejdz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Przejdz);
     dla_sklepow(p, [&](const SklepPetli& sp) {
         const auto& r = core::rs();
         SklepPrzecen s;

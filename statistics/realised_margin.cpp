@@ -1,6 +1,7 @@
 #include "statistics/realised_margin.h"
 
 #include "statistics/choosers.h"
+#include "statistics/report_kit.h"
 #include "statistics/station_table.h"
 #include "statistics/turnover_view.h"
 
@@ -32,13 +33,6 @@ using core::ALLTRIM;
 using core::Decimal;
 using core::pad_left;
 using core::pad_right;
-
-namespace {
-
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-
-}  // namespace
 
 std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do_,
                                         const catalogue::ZakresDanych& zakres) {
@@ -133,8 +127,6 @@ std::vector<PodzialMarzy> podzial_marzy(const LiniaMarzy& linia, int uklad) {
 
 namespace {
 
-const std::string kKreska = S("│"_mz);
-
 
 // The scratch table <STACJA>.DBF of the shop directory with its three
 // orders for the layout, one record per card with sales.
@@ -170,14 +162,14 @@ void wypelnij_robocza(TabelaStacji& robocza, const MarzaSklepu& m) {
 std::string wiersz_linii(const MarzaSklepu& m, const LiniaMarzy& l, int lp) {
     const std::string nr = m.uklad == 1 ? pad_left(ALLTRIM(l.klucz), 3) : pad_left(std::to_string(lp), 3);
     auto udz = [&](const Decimal& d) { return m.udzialy ? d.str(6, 2) : std::string(6, ' '); };
-    return nr + kKreska + pad_right(l.nazwa, 22).substr(0, 22) + kKreska + l.sprzedaz.str(12, 2) + kKreska +
-           udz(l.udzial_sprzedazy) + kKreska + l.marza.str(11, 2) + kKreska + l.procent.str(6, 2) + kKreska +
+    return nr + kK + pad_right(l.nazwa, 22).substr(0, 22) + kK + l.sprzedaz.str(12, 2) + kK +
+           udz(l.udzial_sprzedazy) + kK + l.marza.str(11, 2) + kK + l.procent.str(6, 2) + kK +
            udz(l.udzial_marzy);
 }
 
 std::string wiersz_razem(const MarzaSklepu& m) {
-    return pad_right("RAZEM", 26) + kKreska + m.sprzedaz.str(12, 2) + kKreska + "100.00" + kKreska +
-           m.marza.str(11, 2) + kKreska + m.procent.str(6, 2) + kKreska + "100.00";
+    return pad_right("RAZEM", 26) + kK + m.sprzedaz.str(12, 2) + kK + "100.00" + kK +
+           m.marza.str(11, 2) + kK + m.procent.str(6, 2) + kK + "100.00";
 }
 
 std::string okres_tekst(const sys::Date& od, const sys::Date& do_) {
@@ -208,8 +200,8 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
         return;
     }
     auto wiersz = [&](const PozycjaMarzy& p) {
-        return pad_right(p.nazwa, 26).substr(0, 26) + kKreska + p.ilosc.str(10, 3) + kKreska + p.sprzedaz.str(11, 2) +
-               kKreska + p.marza.str(10, 2) + kKreska + Decimal::divide(p.marza * kSto, p.sprzedaz, 2).str(7, 2) + kKreska +
+        return pad_right(p.nazwa, 26).substr(0, 26) + kK + p.ilosc.str(10, 3) + kK + p.sprzedaz.str(11, 2) +
+               kK + p.marza.str(10, 2) + kK + Decimal::divide(p.marza * kSto, p.sprzedaz, 2).str(7, 2) + kK +
                Decimal::divide(p.marza * kSto, odniesienie, 2).str(7, 2);
     };
     const auto kody = kody_kasowe();
@@ -248,9 +240,9 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
                                          }
                                          ekran.put(22, 1, pad_right(t, 78), console::parse_colour("W+/N"));
                                          ekran.put(23, 1,
-                                                   pad_right(S("RAZEM DO POZYCJI ") + std::to_string(p), 26) + kKreska +
-                                                       il.str(10, 3) + kKreska + sp.str(11, 2) + kKreska + mr.str(10, 2) +
-                                                       kKreska + Decimal::divide(mr * kSto, sp, 2).str(7, 2) + kKreska +
+                                                   pad_right(S("RAZEM DO POZYCJI ") + std::to_string(p), 26) + kK +
+                                                       il.str(10, 3) + kK + sp.str(11, 2) + kK + mr.str(10, 2) +
+                                                       kK + Decimal::divide(mr * kSto, sp, 2).str(7, 2) + kK +
                                                        Decimal::divide(mr * kSto, odniesienie, 2).str(7, 2),
                                                    console::parse_colour("W+/N"));
                                      });
@@ -302,8 +294,8 @@ void MARZA_SZCZEGOLY(const MarzaSklepu& m, const LiniaMarzy& l, const std::map<s
         });
         std::vector<std::string> w;
         for (const auto& p : podzial)
-            w.push_back(pad_right(nazwa(p), 20).substr(0, 20) + kKreska + p.sprzedaz.str(10, 2) + kKreska +
-                        p.marza.str(10, 2) + kKreska + p.udzial.str(7, 2));
+            w.push_back(pad_right(nazwa(p), 20).substr(0, 20) + kK + p.sprzedaz.str(10, 2) + kK +
+                        p.marza.str(10, 2) + kK + p.udzial.str(7, 2));
         const auto wb = stock::lista(12, 14, 20, 66,
                                      m.uklad == 1 ? S("      DOSTAWCA        SPRZEDAŻ     MARŻA   %UDZIAŁ"_mz)
                                                   : S("   GRUPA TOWARÓW      SPRZEDAŻ     MARŻA   %UDZIAŁ"_mz),
@@ -420,8 +412,8 @@ void marza_okresu(const sys::Date& od, const sys::Date& do_) {
                                                            : S("RAZEM DO POZYCJI ") + std::to_string(p);
                 s.put(20, 3,
                       pad_right(" " + std::to_string(p) + "/" + std::to_string(m->linie.size()) + " " + etykieta, 26) +
-                          kKreska + sp.str(12, 2) + kKreska + Decimal::divide(sp * kSto, m->sprzedaz, 2).str(6, 2) +
-                          kKreska + mr.str(11, 2) + kKreska + Decimal::divide(mr * kSto, sp, 2).str(6, 2) + kKreska +
+                          kK + sp.str(12, 2) + kK + Decimal::divide(sp * kSto, m->sprzedaz, 2).str(6, 2) +
+                          kK + mr.str(11, 2) + kK + Decimal::divide(mr * kSto, sp, 2).str(6, 2) + kK +
                           Decimal::divide(mr * kSto, m->marza, 2).str(6, 2),
                       console::parse_colour("W+/N"));
                 if (m->uklad == 2) {

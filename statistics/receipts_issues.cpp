@@ -12,6 +12,7 @@
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -44,12 +45,11 @@ xbase::Table* otworz_ri(const std::string& plik, const std::string& alias) {
 
 core::Decimal kwota_ri(const xbase::Table& t, int f) { return core::Decimal::from_field(t, f); }
 
-const std::string kKreskaRi(std::string("│"_mz));
 
 std::string wiersz_zgodnosci(const ZgodnoscSklepu& z) {
-    return " " + core::pad_right(z.nazwa, 19).substr(0, 19) + kKreskaRi + devices::obraz_z(z.towary_paragony, "999 999.99") +
-           kKreskaRi + devices::obraz_z(z.opakowania_paragony, "999 999.99") + kKreskaRi +
-           devices::obraz_z(z.towary_rozchody, "999 999.99") + kKreskaRi + devices::obraz_z(z.opakowania_rozchody, "999 999.99");
+    return " " + core::pad_right(z.nazwa, 19).substr(0, 19) + kK + devices::obraz_z(z.towary_paragony, "999 999.99") +
+           kK + devices::obraz_z(z.opakowania_paragony, "999 999.99") + kK +
+           devices::obraz_z(z.towary_rozchody, "999 999.99") + kK + devices::obraz_z(z.opakowania_rozchody, "999 999.99");
 }
 
 }  // namespace
@@ -123,8 +123,8 @@ void ZGODNE_ROZCHODY() {
     std::vector<std::string> wiersze;
     core::Decimal suma[4];
     auto pokaz_sumy = [&] {
-        ekran.put(19, 29, devices::obraz_z(suma[0], "999 999.99") + kKreskaRi + devices::obraz_z(suma[1], "999 999.99") + kKreskaRi +
-                              devices::obraz_z(suma[2], "999 999.99") + kKreskaRi + devices::obraz_z(suma[3], "999 999.99"),
+        ekran.put(19, 29, devices::obraz_z(suma[0], "999 999.99") + kK + devices::obraz_z(suma[1], "999 999.99") + kK +
+                              devices::obraz_z(suma[2], "999 999.99") + kK + devices::obraz_z(suma[3], "999 999.99"),
                   kolor_ri("GR+/N"));
     };
     sklepy = zgodnosc_rozchodow(dzien, [&](std::size_t, std::size_t, const std::string&) {
@@ -239,15 +239,15 @@ void DO_GODZINY() {
     long paragony = 0;
     for (const auto& s : sklepy) {
         const std::string t = s.ostatnia.size() == 4 ? s.ostatnia.substr(0, 2) + ":" + s.ostatnia.substr(2) : "     ";
-        wiersze.push_back(" " + core::pad_right(s.nazwa, 19).substr(0, 19) + kKreskaRi + devices::obraz_z(s.sprzedaz, "9999 999.99") +
-                          kKreskaRi + devices::obraz_z(core::Decimal::whole(s.paragony), "999999") + kKreskaRi +
+        wiersze.push_back(" " + core::pad_right(s.nazwa, 19).substr(0, 19) + kK + devices::obraz_z(s.sprzedaz, "9999 999.99") +
+                          kK + devices::obraz_z(core::Decimal::whole(s.paragony), "999999") + kK +
                           devices::obraz_z(core::Decimal::divide(s.sprzedaz, core::Decimal::whole(s.paragony), 2), "999.99") +
-                          kKreskaRi + t + core::pad_left(std::to_string(s.pozycja), 5));
+                          kK + t + core::pad_left(std::to_string(s.pozycja), 5));
         suma += s.sprzedaz;
         paragony += s.paragony;
     }
-    ekran.put(19, 35, devices::obraz_z(suma, "9999 999.99") + kKreskaRi + devices::obraz_z(core::Decimal::whole(paragony), "999999") +
-                          kKreskaRi + devices::obraz_z(core::Decimal::divide(suma, core::Decimal::whole(paragony), 2), "999.99"),
+    ekran.put(19, 35, devices::obraz_z(suma, "9999 999.99") + kK + devices::obraz_z(core::Decimal::whole(paragony), "999999") +
+                          kK + devices::obraz_z(core::Decimal::divide(suma, core::Decimal::whole(paragony), 2), "999.99"),
               kolor_ri("GR+/BG"));
     core::PODPO(core::XCHR(26) + ":Kolumna z prawej strony  :" + core::XCHR(27) + std::string(":Kolumna z lewej strony  :F10:Rezygnacja i powrót"_mz));
     UkladListy u;

@@ -3,6 +3,7 @@
 #include "statistics/accent_list.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -36,20 +37,11 @@ using devices::obraz_z;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-const std::string kK = S("│"_mz);
-
-bool otworz(const std::string& plik, const std::string& alias) {
-    core::obszary().select(0);
-    return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = true});
-}
-
 // The goods cards and the code table of the current shop, for the names.
 bool otworz_towary() {
     const auto& r = core::rs();
-    if (!otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) return false;
-    return otworz(sys::file_exists(sys::resolve_path(r.SCIEZKA + "KODY.DBF")) ? r.SCIEZKA + "KODY" : "KODY", "KODY");
+    if (!otworz_wspolnie(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) return false;
+    return otworz_wspolnie(sys::file_exists(sys::resolve_path(r.SCIEZKA + "KODY.DBF")) ? r.SCIEZKA + "KODY" : "KODY", "KODY");
 }
 
 struct Pozycja {
@@ -77,7 +69,7 @@ void wydruk_ze_sklepu() {
     const auto& r = core::rs();
     const int byl = r.NRMAG;
     if (core::ZMIENNE(r.TAB_S[static_cast<std::size_t>(n - 1)].numer)) {
-        if (otworz(r.SCIEZKA + "HISTORIA", "HISTORIA") && otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) {
+        if (otworz_wspolnie(r.SCIEZKA + "HISTORIA", "HISTORIA") && otworz_wspolnie(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA)) {
             core::obszary().table(r.KARTOTEKA)->set_order(r.KODY_KASA);
             sales::WYDRUK_REKLAMACJI();
         }
@@ -128,13 +120,10 @@ void zestawienie_ogolne() {
         return;
     }
     std::vector<SklepZwrotow> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         const auto& r = core::rs();
-        if (!otworz_towary() || !otworz(r.SCIEZKA + "ZWROTY", "ZWROTY") || !otworz(r.SCIEZKA + "DOWODY", "DOWODY"))
+        if (!otworz_towary() || !otworz_wspolnie(r.SCIEZKA + "ZWROTY", "ZWROTY") || !otworz_wspolnie(r.SCIEZKA + "DOWODY", "DOWODY"))
             return false;
         SklepZwrotow sk;
         sk.nazwa = s.nazwa;

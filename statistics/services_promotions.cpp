@@ -1,5 +1,7 @@
 #include "statistics/services_promotions.h"
 
+#include "statistics/report_kit.h"
+
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
@@ -113,19 +115,16 @@ std::optional<std::vector<ParagonPromocji>> paragony_powyzej(const sys::Date& dz
 
 namespace {
 
-std::string P(std::string_view v) { return std::string(v); }
-const std::string kKrP = P("│"_mz);
-
 // SZCZ_US: a service's rows; d, i and w sort by date, quantity and value.
 void SZCZ_US(Usluga u) {
     int start = 1;
     for (;;) {
         std::vector<std::string> w;
         for (const auto& x : u.wiersze)
-            w.push_back(stock::data_pokaz(x.data) + kKrP + x.ilosc.str(10, 3) + kKrP + x.cena.str(9, 2) + kKrP +
+            w.push_back(stock::data_pokaz(x.data) + kK + x.ilosc.str(10, 3) + kK + x.cena.str(9, 2) + kK +
                         x.wartosc.str(11, 2));
-        const auto wb = stock::lista(6, 18, 20, 62, P("   DATA        ILOŚĆ      CENA     WARTOŚĆ"_mz), w,
-                                     P("D:Wg daty  I:Wg ilości  W:Wg wartości  F10:Powrót"_mz),
+        const auto wb = stock::lista(6, 18, 20, 62, S("   DATA        ILOŚĆ      CENA     WARTOŚĆ"_mz), w,
+                                     S("D:Wg daty  I:Wg ilości  W:Wg wartości  F10:Powrót"_mz),
                                      {'d', 'D', 'i', 'I', 'w', 'W'}, start);
         const int k = wb.klawisz >= 'A' && wb.klawisz <= 'Z' ? wb.klawisz + 32 : wb.klawisz;
         if (k == 'd' || k == 'i' || k == 'w') {
@@ -144,7 +143,7 @@ void SZCZ_US(Usluga u) {
 
 void STATYS_USLUGI() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, P(" WYKONANE USŁUGI "_mz));
+    core::SROD(0, S(" WYKONANE USŁUGI "_mz));
     sys::Date od, do_;
     if (!stock::okres(3, od, do_)) {
         core::REST_EK(zapis);
@@ -156,7 +155,7 @@ void STATYS_USLUGI() {
         return;
     }
     if (u->empty()) {
-        core::KOMUNIK({P("Brak danych w tym okresie")});
+        core::KOMUNIK({S("Brak danych w tym okresie")});
         core::REST_EK(zapis);
         return;
     }
@@ -164,23 +163,23 @@ void STATYS_USLUGI() {
     std::vector<std::string> w;
     for (const auto& x : *u) {
         razem += x.wartosc;
-        w.push_back(pad_right(x.nazwa, 30).substr(0, 30) + kKrP + x.ilosc.str(10, 3) + kKrP + x.wartosc.str(12, 2));
+        w.push_back(pad_right(x.nazwa, 30).substr(0, 30) + kK + x.ilosc.str(10, 3) + kK + x.wartosc.str(12, 2));
     }
     const std::string okres = stock::data_pokaz(od) + " - " + stock::data_pokaz(do_);
     auto& s = console::console().screen();
     int start = 1;
     for (;;) {
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
-        s.put(20, 12, pad_right(P("Razem wartość"_mz), 41) + kKrP + razem.str(12, 2), console::parse_colour("GR+/N"));
+        s.put(20, 12, pad_right(S("Razem wartość"_mz), 41) + kK + razem.str(12, 2), console::parse_colour("GR+/N"));
         // F_USLUGI
         const auto wb = stock::lista(
-            3, 11, 18, 68, P("        Nazwa usługi              Ilość      Wartość"_mz), w,
-            P("ENTER:Szczegóły tej pozycji :F5:Wydruk zestawienia    :F10:Koniec i powrót do MENU"_mz), {key::F5}, start);
+            3, 11, 18, 68, S("        Nazwa usługi              Ilość      Wartość"_mz), w,
+            S("ENTER:Szczegóły tej pozycji :F5:Wydruk zestawienia    :F10:Koniec i powrót do MENU"_mz), {key::F5}, start);
         if (wb.klawisz == key::F5) {
             core::TabelaDoDruku d;
-            d.naglowek = {{P("VEDUV Nr ") + std::to_string(core::rs().NRMAG)}};
-            d.tytul = P("USŁUGI W OKRESIE "_mz) + okres;
-            d.tytuly_kolumn = {{P("Nazwa usługi"_mz)}, {P("Ilość"_mz)}, {P("Wartość"_mz)}};
+            d.naglowek = {{S("VEDUV Nr ") + std::to_string(core::rs().NRMAG)}};
+            d.tytul = S("USŁUGI W OKRESIE "_mz) + okres;
+            d.tytuly_kolumn = {{S("Nazwa usługi"_mz)}, {S("Ilość"_mz)}, {S("Wartość"_mz)}};
             d.wiersze = w;
             d.sumy = {{"RAZEM", "", razem.str(12, 2)}};
             core::DRUKUJ_TAB(d);
@@ -199,19 +198,19 @@ namespace {
 void losy(const std::vector<ParagonPromocji>& p, const sys::Date& dzien) {
     core::TabelaDoDruku d;
     d.naglowek = {{"Z"}};
-    d.tytul = P("LOSY ") + stock::data_pokaz(dzien);
+    d.tytul = S("LOSY ") + stock::data_pokaz(dzien);
     d.wierszy_na_stronie = 60;
     d.bez_numerow = true;
     for (std::size_t i = 0; i < p.size(); i += 6) {
         std::string l1, l2, l3;
         for (std::size_t j = i; j < std::min(p.size(), i + 6); ++j) {
-            l1 += kKrP + pad_right(stock::data_pokaz(dzien), 11);
-            l2 += kKrP + pad_right("PARAG. " + ALLTRIM(p[j].paragon), 11);
-            l3 += kKrP + pad_right("KASA " + ALLTRIM(p[j].kasa), 11);
+            l1 += kK + pad_right(stock::data_pokaz(dzien), 11);
+            l2 += kK + pad_right("PARAG. " + ALLTRIM(p[j].paragon), 11);
+            l3 += kK + pad_right("KASA " + ALLTRIM(p[j].kasa), 11);
         }
-        d.wiersze.push_back(l1 + kKrP);
-        d.wiersze.push_back(l2 + kKrP);
-        d.wiersze.push_back(l3 + kKrP);
+        d.wiersze.push_back(l1 + kK);
+        d.wiersze.push_back(l2 + kK);
+        d.wiersze.push_back(l3 + kK);
         d.wiersze.push_back(std::string(l1.size() + 1, '-'));
     }
     core::DRUKUJ_TAB(d);
@@ -282,15 +281,15 @@ bool ZMIENIAJ_DATE(int wiersz, int kolumna, sys::Date& dzien) {
 
 void PROMOCJE() {
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
-    core::SROD(0, P(" (48) TYPOWANIE PARAGONÓW DO PROMOCJI "_mz));
+    core::SROD(0, S(" (48) TYPOWANIE PARAGONÓW DO PROMOCJI "_mz));
     auto& s = console::console().screen();
     sys::Date dzien = sys::today();
     std::int64_t limit = 0;
     {
         // The day ("+" and "-" move it) and the lower limit (not included).
-        s.put(4, 20, P(" Z DNIA "), console::parse_colour("W+/B"));
-        s.put(5, 20, P("POWYŻEJ KWOTY "_mz), console::parse_colour("W+/B"));
-        core::SavedArea pod = core::PODPO(P(" +:Zwiększa datę o 1 dzień :-:Zmniejsza datę o 1 dzień :F10:Rezygnacja i powrót"_mz),
+        s.put(4, 20, S(" Z DNIA "), console::parse_colour("W+/B"));
+        s.put(5, 20, S("POWYŻEJ KWOTY "_mz), console::parse_colour("W+/B"));
+        core::SavedArea pod = core::PODPO(S(" +:Zwiększa datę o 1 dzień :-:Zmniejsza datę o 1 dzień :F10:Rezygnacja i powrót"_mz),
                                           true, true);
         const bool dzien_wziety = ZMIENIAJ_DATE(4, 28, dzien);
         core::REST_EK(pod);
@@ -306,7 +305,7 @@ void PROMOCJE() {
         return;
     }
     if (p->empty()) {
-        core::KOMUNIK({P("Brak danych o paragonach"), P("z dnia ") + stock::data_pokaz(dzien)});
+        core::KOMUNIK({S("Brak danych o paragonach"), S("z dnia ") + stock::data_pokaz(dzien)});
         core::REST_EK(zapis);
         return;
     }
@@ -314,13 +313,13 @@ void PROMOCJE() {
     for (;;) {
         std::vector<std::string> w;
         for (std::size_t i = 0; i < p->size(); ++i)
-            w.push_back(pad_left(std::to_string(i + 1), 4) + kKrP + pad_left(ALLTRIM((*p)[i].kasa), 4) + kKrP +
-                        pad_left(ALLTRIM((*p)[i].paragon), 7) + kKrP + (*p)[i].kwota.str(10, 2));
+            w.push_back(pad_left(std::to_string(i + 1), 4) + kK + pad_left(ALLTRIM((*p)[i].kasa), 4) + kK +
+                        pad_left(ALLTRIM((*p)[i].paragon), 7) + kK + (*p)[i].kwota.str(10, 2));
         s.fill({1, 0, 23, 79}, ' ', console::parse_colour("W/N"));
         core::SROD(1, " " + stock::data_pokaz(dzien) + " ");
         // PROMO
-        const auto wb = stock::lista(2, 22, 20, 56, P(" L.p  KASA PARAGON   KWOTA"), w,
-                                     P("ENTER:Paragon :F2:Wydruk losów :F5:Układ wg kas :F7:Wg wartości par.:F10:Powrót"_mz),
+        const auto wb = stock::lista(2, 22, 20, 56, S(" L.p  KASA PARAGON   KWOTA"), w,
+                                     S("ENTER:Paragon :F2:Wydruk losów :F5:Układ wg kas :F7:Wg wartości par.:F10:Powrót"_mz),
                                      {key::F2, key::F5, key::F7}, start);
         if (wb.klawisz == key::F5 || wb.klawisz == key::F7) {
             std::stable_sort(p->begin(), p->end(), [&](const ParagonPromocji& a, const ParagonPromocji& b) {

@@ -15,6 +15,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/cumulative.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -29,7 +30,6 @@ namespace {
 
 namespace key = console::key;
 
-const std::string kKreskaGg(std::string("│"_mz));
 
 console::Attr kolor_gg(const char* k) { return console::parse_colour(k); }
 
@@ -46,8 +46,8 @@ void dni_godziny(xbase::Table& g, const std::string& od, const std::string& do_,
     for (g.seek(od, true); !g.eof() && std::string(g.raw(fd)) <= do_; g.skip()) {
         if (g.deleted()) continue;
         const auto d = core::STOD(g.raw(fd));
-        w.push_back((d ? core::data_tekst(*d) : std::string(g.raw(fd))) + kKreskaGg + devices::obraz_z(Decimal::from_field(g, fs), "999 999.99") +
-                    kKreskaGg + devices::obraz_z(Decimal::from_field(g, fk), "99999"));
+        w.push_back((d ? core::data_tekst(*d) : std::string(g.raw(fd))) + kK + devices::obraz_z(Decimal::from_field(g, fs), "999 999.99") +
+                    kK + devices::obraz_z(Decimal::from_field(g, fk), "99999"));
     }
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     core::RamkaOptions ro;
@@ -98,17 +98,17 @@ std::vector<std::string> wiersze_dnia(const DzienGodzin& d) {
     std::vector<std::string> w;
     for (std::size_t h = 0; h < 24; ++h) {
         if (d.sprzedaz[h].is_zero()) continue;
-        w.push_back(core::pad_left(std::to_string(h), 2) + "-" + core::pad_left(std::to_string(h + 1), 2) + " " + kKreskaGg +
-                    devices::obraz_z(d.sprzedaz[h], "999 999.99") + kKreskaGg + devices::obraz_z(d.klienci[h], "999999") +
-                    kKreskaGg + devices::obraz_z(Decimal::divide(d.sprzedaz[h], d.klienci[h], 2), "9999.99"));
+        w.push_back(core::pad_left(std::to_string(h), 2) + "-" + core::pad_left(std::to_string(h + 1), 2) + " " + kK +
+                    devices::obraz_z(d.sprzedaz[h], "999 999.99") + kK + devices::obraz_z(d.klienci[h], "999999") +
+                    kK + devices::obraz_z(Decimal::divide(d.sprzedaz[h], d.klienci[h], 2), "9999.99"));
     }
     return w;
 }
 
 std::vector<std::string> porownanie_dnia(const DzienGodzin& d, const std::optional<DzienGodzin>& p) {
     auto sumy = [&](const std::string& etykieta, const DzienGodzin& x) {
-        return etykieta + kKreskaGg + devices::obraz_z(x.razem_sprzedaz, "999 999.99") + kKreskaGg +
-               devices::obraz_z(x.razem_klienci, "999999") + kKreskaGg +
+        return etykieta + kK + devices::obraz_z(x.razem_sprzedaz, "999 999.99") + kK +
+               devices::obraz_z(x.razem_klienci, "999999") + kK +
                devices::obraz_z(Decimal::divide(x.razem_sprzedaz, x.razem_klienci, 2), "9999.99");
     };
     std::vector<std::string> w{sumy("Razem ", d)};
@@ -116,14 +116,14 @@ std::vector<std::string> porownanie_dnia(const DzienGodzin& d, const std::option
     const auto cd = dzien ? core::STOD(dzien->plus_days(-1).text()) : std::nullopt;
     w.push_back(std::string("Dzień poprzedni "_mz) + (cd ? core::data_tekst(*cd) : std::string()));
     if (!p) {
-        w.push_back("      " + kKreskaGg + "Brak danych");
+        w.push_back("      " + kK + "Brak danych");
         return w;
     }
     w.push_back(sumy("      ", *p));
     const Decimal kosz = Decimal::divide(d.razem_sprzedaz, d.razem_klienci, 2),
                   kosz_p = Decimal::divide(p->razem_sprzedaz, p->razem_klienci, 2);
-    w.push_back("%     " + kKreskaGg + devices::obraz_z(procent_z(d.razem_sprzedaz, p->razem_sprzedaz), "999 999.99") +
-                kKreskaGg + devices::obraz_z(procent_z(d.razem_klienci, p->razem_klienci), "999.99") + kKreskaGg +
+    w.push_back("%     " + kK + devices::obraz_z(procent_z(d.razem_sprzedaz, p->razem_sprzedaz), "999 999.99") +
+                kK + devices::obraz_z(procent_z(d.razem_klienci, p->razem_klienci), "999.99") + kK +
                 devices::obraz_z(procent_z(kosz, kosz_p), "9999.99"));
     return w;
 }
@@ -184,10 +184,10 @@ std::vector<std::string> wiersze_godzin_okresu(const GodzinyOkresu& g) {
     for (int h = 0; h < 24; ++h) {
         const Decimal s = g.sprzedaz[static_cast<std::size_t>(h)], k = g.klienci[static_cast<std::size_t>(h)];
         if (s.is_zero()) continue;
-        w.push_back(dwie(h) + ".01 - " + dwie(h + 1) + kKreskaGg + devices::obraz_z(s, "9 999 999.99") + kKreskaGg +
-                    devices::obraz_z(Decimal::divide(s * sto, g.razem_sprzedaz, 2), "999.99") + kKreskaGg +
-                    devices::obraz_z(k, "999999") + kKreskaGg + devices::obraz_z(Decimal::divide(k * sto, g.razem_klienci, 2), "999.99") +
-                    kKreskaGg + devices::obraz_z(Decimal::divide(s, k, 2), "9999.99"));
+        w.push_back(dwie(h) + ".01 - " + dwie(h + 1) + kK + devices::obraz_z(s, "9 999 999.99") + kK +
+                    devices::obraz_z(Decimal::divide(s * sto, g.razem_sprzedaz, 2), "999.99") + kK +
+                    devices::obraz_z(k, "999999") + kK + devices::obraz_z(Decimal::divide(k * sto, g.razem_klienci, 2), "999.99") +
+                    kK + devices::obraz_z(Decimal::divide(s, k, 2), "9999.99"));
     }
     return w;
 }
@@ -237,8 +237,8 @@ void STATYS_GODZINY() {
         ro.shadow = true;
         core::RAMKA(4, 8, 21, 71, ro);
         e.put(5, 9, std::string("  GODZINY │    SPRZEDAŻ│  %SP.│KLIENT│  %KL.│ KOSZYK"_mz), kolor_gg("B/W*"));
-        e.put(20, 9, "  RAZEM   " + kKreskaGg + devices::obraz_z(dane.razem_sprzedaz, "9 999 999.99") + kKreskaGg + "100.00" +
-                         kKreskaGg + devices::obraz_z(dane.razem_klienci, "999999") + kKreskaGg + "100.00" + kKreskaGg +
+        e.put(20, 9, "  RAZEM   " + kK + devices::obraz_z(dane.razem_sprzedaz, "9 999 999.99") + kK + "100.00" +
+                         kK + devices::obraz_z(dane.razem_klienci, "999999") + kK + "100.00" + kK +
                          devices::obraz_z(Decimal::divide(dane.razem_sprzedaz, dane.razem_klienci, 2), "9999.99"),
               kolor_gg("GR+/B"));
         core::PODPO(jeden ? std::string("+-:Inny dzień :F2:Wydruk :F5:Wykres :F10:Koniec"_mz)
@@ -279,7 +279,7 @@ void STATYS_GODZINY() {
                                             "24", "24", seria + ":", std::string("  GODZ.     "_mz) + seria};
                 for (std::size_t h = 0; h < 24; ++h) {
                     const Decimal v = c == 6 ? Decimal::divide(dane.sprzedaz[h], dane.klienci[h], 2) : klienci ? dane.klienci[h] : dane.sprzedaz[h];
-                    wy.push_back(dwie(static_cast<int>(h)) + "-" + dwie(static_cast<int>(h) + 1) + kKreskaGg + devices::obraz_z(v, "9 999 999.99") +
+                    wy.push_back(dwie(static_cast<int>(h)) + "-" + dwie(static_cast<int>(h) + 1) + kK + devices::obraz_z(v, "9 999 999.99") +
                                  ":" + v.str(12, 2) + ":" + std::to_string(h + 1) + ":");
                 }
                 WYKRES(wy);

@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
+#include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -19,8 +20,6 @@ using namespace text::literals;
 using core::Decimal;
 
 namespace {
-
-const std::string kKreskaDz(std::string("│"_mz));
 
 // A table of the current shop opened shared under its own alias.
 xbase::Table* otworz_dz(const std::string& plik, const std::string& alias, const char* porzadek) {
@@ -81,8 +80,8 @@ void DO_ZERA() {
     }
     std::vector<std::string> w;
     for (const auto& x : t)
-        w.push_back(core::pad_left(x.kod, 5) + kKreskaDz + core::pad_right(x.nazwa, 30).substr(0, 30) + kKreskaDz +
-                    devices::obraz_z(x.dzisiaj, "99999.999") + kKreskaDz +
+        w.push_back(core::pad_left(x.kod, 5) + kK + core::pad_right(x.nazwa, 30).substr(0, 30) + kK +
+                    devices::obraz_z(x.dzisiaj, "99999.999") + kK +
                     (x.godzina.size() == 4 ? x.godzina.substr(0, 2) + ":" + x.godzina.substr(2, 2) : std::string(5, ' ')));
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     core::RamkaOptions ro;

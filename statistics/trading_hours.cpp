@@ -12,6 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/hour_chart.h"
+#include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -29,7 +30,6 @@ namespace {
 
 namespace key = console::key;
 
-const std::string kKreskaDni(std::string("│"_mz));
 
 console::Attr kolor_dni(const char* k) { return console::parse_colour(k); }
 
@@ -41,8 +41,8 @@ const std::array<std::string, 7>& skroty_dni() {
 std::string wiersz_dnia(const DzienHandlu& d) {
     const auto sd = sys::Date::parse(d.data);
     const auto cd = core::STOD(d.data);
-    return (cd ? core::data_tekst(*cd) : d.data) + kKreskaDni + (sd ? skroty_dni()[static_cast<std::size_t>(sd->weekday())] : "   ") +
-           kKreskaDni + devices::obraz_z(d.sprzedaz, "9 999 999.99");
+    return (cd ? core::data_tekst(*cd) : d.data) + kK + (sd ? skroty_dni()[static_cast<std::size_t>(sd->weekday())] : "   ") +
+           kK + devices::obraz_z(d.sprzedaz, "9 999 999.99");
 }
 
 }  // namespace
@@ -89,16 +89,16 @@ std::vector<std::string> godziny_dnia(const xbase::Table* g) {
         razem_s += s;
         razem_k += k;
         const bool klienci_byli = !k.is_zero();
-        w.push_back(core::pad_left(std::to_string(h), 2, '0') + "-" + core::pad_left(std::to_string(h + 1), 2, '0') + kKreskaDni +
-                    devices::obraz_z(s, "999 999.99") + kKreskaDni + devices::obraz_z(k, "999999") + kKreskaDni +
-                    (klienci_byli ? devices::obraz_z(razem_s, "999 999.99") : std::string(10, ' ')) + kKreskaDni +
+        w.push_back(core::pad_left(std::to_string(h), 2, '0') + "-" + core::pad_left(std::to_string(h + 1), 2, '0') + kK +
+                    devices::obraz_z(s, "999 999.99") + kK + devices::obraz_z(k, "999999") + kK +
+                    (klienci_byli ? devices::obraz_z(razem_s, "999 999.99") : std::string(10, ' ')) + kK +
                     (klienci_byli ? devices::obraz_z(razem_k, "99999") : std::string(5, ' ')));
     }
     if (g) {
         sprzedaz = Decimal::from_field(*g, g->field_or_throw("GODZINA_24"));
         klienci = Decimal::from_field(*g, g->field_or_throw("KLIENCI_24"));
     }
-    w.push_back("RAZEM" + kKreskaDni + devices::obraz_z(sprzedaz, "999 999.99") + kKreskaDni + devices::obraz_z(klienci, "999999"));
+    w.push_back("RAZEM" + kK + devices::obraz_z(sprzedaz, "999 999.99") + kK + devices::obraz_z(klienci, "999999"));
     return w;
 }
 

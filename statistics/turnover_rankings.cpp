@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/chain_rankings.h"
+#include "statistics/report_kit.h"
 
 #include "console/console.h"
 #include "console/form.h"
@@ -29,9 +30,6 @@ namespace key = console::key;
 using core::Decimal;
 
 namespace {
-
-std::string S(std::string_view v) { return std::string(v); }
-const std::string kK = S("│"_mz);
 
 struct Kolumna {
     int pole = 0;
@@ -83,8 +81,7 @@ void tlo_rankingu(const std::string& tytul, const std::string& kolumny, const st
 
 // Opens OBROTY_R and brings it up to date; false when it does not open.
 bool otworz_obroty() {
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF("OBROTY_R", true, 5, {.alias = "OBROTY_R", .indeks = true})) return false;
+    if (!otworz_wspolnie("OBROTY_R", "OBROTY_R")) return false;
     aktualizuj_obroty_r();
     return true;
 }

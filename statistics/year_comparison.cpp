@@ -1,6 +1,7 @@
 #include "statistics/year_comparison.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
 #include "console/console.h"
@@ -33,22 +34,10 @@ using devices::obraz_z;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-const Decimal kSto = Decimal::whole(100);
-// Records read under one read lock of the index: other stations' writes
-// wait at most that long.
-constexpr std::size_t kPartia = 2000;
-const std::string kK = S("│"_mz);
-
 // UTF-8 on purpose: converted by utf8_to_mazovia where they are shown.
 const std::array<const char*, 8> kMiary{"Sprzedaż", "Klienci", "Marża", "Koszyk", "%Marży", "Sp./karty", "Ile kart", "Kosz/kart"};
 const std::array<const char*, 12> kSkroty{"Styc.", "Luty ", "Marz.", "Kwie.", "Maj  ", "Czer.",
                                           "Lipi.", "Sier.", "Wrze.", "Paźd.", "List.", "Grud."};
-
-Decimal pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
-    return f < 0 ? Decimal{0, 2} : Decimal::from_field(t, f);
-}
 
 bool cala(int n) { return n == 2 || n == 7; }
 
@@ -65,9 +54,8 @@ struct SklepPorownania {
 // up to yesterday.
 bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
     const auto& r = core::rs();
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF(r.SCIEZKA + "GODZINY", true, 5, {.alias = "GODZINY", .indeks = true})) return false;
-    xbase::Table* g = core::obszary().table("GODZINY");
+    xbase::Table* g = tabela_sklepu("GODZINY");
+    if (!g) return false;
     g->set_order("GODZINY");
     const int f_data = g->field_or_throw("DATA");
     std::map<std::string, std::size_t> indeks;
@@ -92,9 +80,8 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
     core::obszary().close();
     // A shop without the card system has no card receipts.
     if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KARTY_NR.DBF"))) return true;
-    core::obszary().select(0);
-    if (!core::OTWORZ_DBF(r.SCIEZKA + "KARTY_NR", true, 5, {.alias = "KARTY_NR", .indeks = true})) return false;
-    xbase::Table* k = core::obszary().table("KARTY_NR");
+    xbase::Table* k = tabela_sklepu("KARTY_NR");
+    if (!k) return false;
     k->set_order(1);
     const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
     const std::string wczoraj = sys::today().plus_days(-1).text();
@@ -180,10 +167,7 @@ void POROWNANIE_ROK_DO_ROKU() {
     core::SavedArea caly = core::SAVE_EK(0, 0, 24, 79);
     const std::string start = przesun_miesiace(sys::Date{dzis.year, dzis.month, 1}, -24).text();
     std::vector<SklepPorownania> sklepy;
-    PetlaSklepow p;
-    p.lista = ListaSklepow::Lacznosc;
-    p.gdy_nie_otwarta = GdyNieOtwarta::Zakoncz;
-    p.postep = purchasing::postep_sklepow;
+    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         SklepPorownania sk;
         sk.nazwa = s.nazwa;

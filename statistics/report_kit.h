@@ -1,0 +1,78 @@
+// What the statistics reports share at the top of their files: a text of
+// the code page as a string, the column rule of their frames, the hundred
+// of their shares, a number field read by name, the stretch of records read
+// under one read lock, a table of the current shop opened shared, and the
+// usual run over the shops with the chain screens' progress box.
+//
+//   PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+//   dla_sklepow(p, [&](const SklepPetli& s) {
+//       xbase::Table* t = tabela_sklepu("GODZINY");
+//       if (!t) return false;
+//       ... pole(*t, "GODZINA_24") ...
+//   });
+//
+// They live in the namespace itself (inline), not in each file's anonymous
+// one, so that the files of the folder can share a compile batch.
+#pragma once
+
+#include "core/decimal.h"
+#include "core/run_state.h"
+#include "core/table_access.h"
+#include "purchasing/chain_screens.h"
+#include "statistics/shop_loop.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace torva::statistics {
+
+// A text of the code page (a "..."_mz literal) as a string.
+inline std::string S(std::string_view v) { return std::string(v); }
+
+// The column rule of the frames and lists ("│" in the code page).
+inline const std::string kK = [] {
+    using namespace text::literals;
+    return std::string("│"_mz);
+}();
+
+// A hundred: shares in percent.
+inline const core::Decimal kSto = core::Decimal::whole(100);
+
+// Records read under one read lock of the index: other stations' writes
+// wait at most that long.
+inline constexpr std::size_t kPartia = 2000;
+
+// The number in field `nazwa` of the current record; zero with two
+// decimals when the table has no such field.
+inline core::Decimal pole(const xbase::Table& t, std::string_view nazwa) {
+    const int f = t.field_index(nazwa);
+    return f < 0 ? core::Decimal{0, 2} : core::Decimal::from_field(t, f);
+}
+
+// Opens `plik` (folder and name, no extension) shared in a free work area
+// under `alias`, waiting up to 5 s for it, with its index file when
+// `indeks`; false when it does not open.
+inline bool otworz_wspolnie(const std::string& plik, const std::string& alias, bool indeks = true) {
+    core::obszary().select(0);
+    return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = indeks});
+}
+
+// The current shop's table `nazwa` opened so, with its index, under its
+// own name; null when it does not open.
+inline xbase::Table* tabela_sklepu(const std::string& nazwa) {
+    return otworz_wspolnie(core::rs().SCIEZKA + nazwa, nazwa) ? core::obszary().table(nazwa) : nullptr;
+}
+
+// The run over the shops of `lista` with the chain screens' progress box.
+inline PetlaSklepow petla_sklepow(ListaSklepow lista, GdyNieOtwarta gdy_nie_otwarta) {
+    PetlaSklepow p;
+    p.lista = lista;
+    p.gdy_nie_otwarta = gdy_nie_otwarta;
+    p.postep = purchasing::postep_sklepow;
+    return p;
+}
+
+}  // namespace torva::statistics
