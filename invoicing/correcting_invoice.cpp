@@ -16,6 +16,7 @@
 #include "invoicing/document_print.h"
 #include "invoicing/einvoice_writer.h"
 #include "invoicing/invoice_dialog.h"
+#include "invoicing/invoice_save.h"
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -185,31 +186,6 @@ bool dialog(Korekta& k) {
     }
 }
 
-// Holds the tables whole; false, with every hold let go, when one stays held.
-bool trzymaj(const std::vector<std::string>& aliasy, double sekundy) {
-    std::vector<std::string> trzymane;
-    auto& wa = core::obszary();
-    const int przed = wa.selected();
-    bool ok = true;
-    for (const std::string& a : aliasy) {
-        if (!tabela(a)) {
-            ok = false;
-            break;
-        }
-        if (tabela(a)->file_locked()) continue;
-        wa.select(a);
-        if (!core::CHRON_DBF(sekundy)) {
-            ok = false;
-            break;
-        }
-        trzymane.push_back(a);
-    }
-    if (!ok)
-        for (const std::string& a : trzymane) tabela(a)->unlock_all();
-    wa.select(przed);
-    return ok;
-}
-
 // Marks "*" the rows of kind K, the number and the year: they drop out.
 void uniewaznij(xbase::Table& t, const std::string& numer, int rok) {
     const int fn = t.field_index("NUMER");
@@ -255,9 +231,8 @@ void zapisz(const Korekta& k, const RozliczenieKorekty& r) {
     xbase::Table& nr = *tabela("NUMERY");
     xbase::Table& fa = *tabela("FAKTURY");
     xbase::Table& sp = *tabela("SPRZEDAZ");
-    auto j = core::Jednostka::zacznij(sp.path().parent_path(), "KOREKTA", k.numer);
-    for (const std::string& a : aliasy) j->obejmij(*tabela(a));
-    try {
+    std::uint32_t naglowek = 0;
+    zapisz_jako_jednostke(aliasy, sp.path().parent_path(), "KOREKTA", k.numer, [&] {
         nr.go(1);
         ustaw_pole(nr, "KORYGUJACA", static_cast<std::int64_t>(k.nr));
         punkt("korekta:licznik", nr);
@@ -292,19 +267,8 @@ void zapisz(const Korekta& k, const RozliczenieKorekty& r) {
         uniewaznij(sp, k.numer, k.data.year);
         for (const auto& w : r.przed) zapisz_wiersz(sp, k, w);
         for (const auto& w : r.po) zapisz_wiersz(sp, k, w);
-        for (const std::string& a : aliasy) tabela(a)->commit();
-    } catch (...) {
-        auto& wa = core::obszary();
-        for (const std::string& a : aliasy) {
-            wa.select(a);
-            wa.close();
-        }
-        j->cofnij();
-        throw;
-    }
-    j->zakoncz();
-    const std::uint32_t naglowek = fa.recno();
-    for (const std::string& a : aliasy) core::ODBLOK(a);
+        naglowek = fa.recno();
+    });
     fa.go(naglowek);
 }
 
@@ -439,7 +403,7 @@ void PISZ_KORYGUJACA(const DokumentPrzegladu& d, std::vector<LiniaPrzegladu>& li
                 if (xbase::Table* t = core::obszary().table(a)) t->unlock_all();
         }
     } zwolnij{aliasy};
-    if (!trzymaj(aliasy, 5)) {
+    if (!trzymaj_tabele(aliasy, 5)) {
         core::KOMUNIK({S("KOREKTA NIE ZOSTAŁA ZAPISANA"_mz), S("dane są używane na innym stanowisku"_mz)});
         return;
     }

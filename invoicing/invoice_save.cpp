@@ -148,8 +148,9 @@ void oznacz_paragony(xbase::Table& h, const Faktura& f) {
     }
 }
 
-// Holds the tables whole; false, with every hold let go, when one stays held.
-bool trzymaj(const std::vector<std::string>& aliasy, double sekundy) {
+}  // namespace
+
+bool trzymaj_tabele(const std::vector<std::string>& aliasy, double sekundy) {
     std::vector<std::string> trzymane;
     auto& wa = core::obszary();
     const int przed = wa.selected();
@@ -174,7 +175,26 @@ bool trzymaj(const std::vector<std::string>& aliasy, double sekundy) {
     return ok;
 }
 
-}  // namespace
+void zapisz_jako_jednostke(const std::vector<std::string>& aliasy, const std::filesystem::path& katalog,
+                           std::string_view nazwa, std::string_view dane, const std::function<void()>& zapis) {
+    auto j = core::Jednostka::zacznij(katalog, nazwa, dane);
+    for (const std::string& a : aliasy) j->obejmij(*tabela(a));
+    try {
+        zapis();
+        for (const std::string& a : aliasy) tabela(a)->commit();
+    } catch (...) {
+        // A failed write: the tables go and the unit gives back what it wrote.
+        auto& wa = core::obszary();
+        for (const std::string& a : aliasy) {
+            wa.select(a);
+            wa.close();
+        }
+        j->cofnij();
+        throw;
+    }
+    j->zakoncz();
+    for (const std::string& a : aliasy) core::ODBLOK(a);
+}
 
 Pozycje zbuduj_pozycje(const std::vector<LiniaParagonu>& linie, bool sumuj, bool rabat, const core::TabVatu& tab) {
     Pozycje out;
@@ -257,14 +277,11 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
     std::vector<std::string> aliasy{"SPRZEDAZ"};
     if (vat) aliasy.insert(aliasy.end(), {"NUMERY_P", "FAKTURY", "NUMERY", "HISTORIA"});
     else aliasy.push_back("FAKTURY");
-    if (!trzymaj(aliasy, sekundy)) return Zapis::Zajete;
+    if (!trzymaj_tabele(aliasy, sekundy)) return Zapis::Zajete;
 
     xbase::Table& sp = *tabela("SPRZEDAZ");
     xbase::Table& fa = *tabela("FAKTURY");
-    const std::filesystem::path katalog = sp.path().parent_path();
-    auto j = core::Jednostka::zacznij(katalog, "FAKTURA", f.numer);
-    for (const std::string& a : aliasy) j->obejmij(*tabela(a));
-    try {
+    zapisz_jako_jednostke(aliasy, sp.path().parent_path(), "FAKTURA", f.numer, [&] {
         const int rok = f.data.year;
         const std::string rodzaj(1, f.rodzaj);
 
@@ -323,19 +340,7 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
             punkt("faktura:licznik", nr);
             oznacz_paragony(*tabela("HISTORIA"), f);
         }
-        for (const std::string& a : aliasy) tabela(a)->commit();
-    } catch (...) {
-        // A failed write: the tables go and the unit gives back what it wrote.
-        auto& wa = core::obszary();
-        for (const std::string& a : aliasy) {
-            wa.select(a);
-            wa.close();
-        }
-        j->cofnij();
-        throw;
-    }
-    j->zakoncz();
-    for (const std::string& a : aliasy) core::ODBLOK(a);
+    });
     return Zapis::Zapisano;
 }
 

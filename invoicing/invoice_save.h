@@ -11,7 +11,10 @@
 #include "sys/clock.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,18 @@ enum class Zapis {
     Zapisano,
     Zajete,     // a table could not be held: nothing written
 };
+
+// What the saves of the invoicing documents share, over tables open under
+// `aliasy`. trzymaj_tabele holds each whole (waits up to `sekundy` for
+// each); false, with every hold it took let go, when one stays held or is
+// not open. zapisz_jako_jednostke then runs `zapis` in one unit of work
+// `nazwa` (its data `dane`) whose journal lies in `katalog` and which
+// covers the tables: they are committed, the unit ends and the holds go.
+// When `zapis` throws, the tables are closed, the unit gives back what it
+// wrote and the throw goes on.
+bool trzymaj_tabele(const std::vector<std::string>& aliasy, double sekundy);
+void zapisz_jako_jednostke(const std::vector<std::string>& aliasy, const std::filesystem::path& katalog,
+                           std::string_view nazwa, std::string_view dane, const std::function<void()>& zapis);
 
 // FAKTURY_ZAPISZ over the tables open under the aliases SPRZEDAZ, NUMERY_P,
 // FAKTURY, NUMERY (kind 'V') and HISTORIA (kind 'V'): holds each whole
