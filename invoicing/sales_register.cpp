@@ -174,6 +174,35 @@ std::string zrodlo_faktur(int rok) {
     return core::rs().SCIEZKA + "FAKTURY";
 }
 
+bool okres_sprzedazy(sys::Date& od, sys::Date& do_) {
+    purchasing::ZasadyOkresu z;
+    z.wiersz = 5;
+    z.lewa = 18;
+    z.tekst = std::string(" UWZGLĘDNIĆ OKRES OD "_mz) + std::string(10, ' ') + " DO " + std::string(10, ' ') + " ";
+    z.pole_od = 21;
+    z.pole_do = 35;
+    z.ten_sam_rok = true;
+    std::string od_t, do_t;
+    if (!purchasing::okres(z, od_t, do_t)) return false;
+    od = *sys::Date::parse(od_t);
+    do_ = *sys::Date::parse(do_t);
+    return true;
+}
+
+xbase::Table* faktury_roku(int rok, bool z_data_pot) {
+    auto& wa = core::obszary();
+    wa.close_all();
+    wa.select(0);
+    if (!core::OTWORZ_DBF(zrodlo_faktur(rok), true, 5)) return nullptr;
+    xbase::Table* fa = wa.table();
+    if (z_data_pot && fa->field_index("DATA_POT") < 0) {
+        core::KOMUNIK({"KONIECZNE INDEKSOWANIE !"});
+        wa.close_all();
+        return nullptr;
+    }
+    return fa;
+}
+
 std::vector<DokumentSprzedazy> dokumenty_rejestru(xbase::Table& t, RejestrSprzedazy rodzaj, const sys::Date& od,
                                                  const sys::Date& do_) {
     const bool korekty = rodzaj == RejestrSprzedazy::Korekty;
@@ -242,28 +271,13 @@ void VAT() {
     core::ZachowanyObszar ekran(0, 0, 24, 79);
     core::SROD(2, co == 1 ? std::string(" WYDRUK REJESTRU SPRZEDAŻY "_mz) : std::string(" WYDRUK REJESTRU FAKTUR KORYGUJĄCYCH "_mz),
                core::SrodStyle::Shadowed);
-    purchasing::ZasadyOkresu z;
-    z.wiersz = 5;
-    z.lewa = 18;
-    z.tekst = std::string(" UWZGLĘDNIĆ OKRES OD "_mz) + std::string(10, ' ') + " DO " + std::string(10, ' ') + " ";
-    z.pole_od = 21;
-    z.pole_do = 35;
-    z.ten_sam_rok = true;
-    std::string od_t, do_t;
-    if (!purchasing::okres(z, od_t, do_t)) return;
-    const sys::Date od = *sys::Date::parse(od_t), do_ = *sys::Date::parse(do_t);
+    sys::Date od, do_;
+    if (!okres_sprzedazy(od, do_)) return;
 
     const core::TabVatu tab = core::U_TAB_VATU(od.text());
+    xbase::Table* fa = faktury_roku(od.year, rodzaj == RejestrSprzedazy::Korekty);
+    if (!fa) return;
     auto& wa = core::obszary();
-    wa.close_all();
-    wa.select(0);
-    if (!core::OTWORZ_DBF(zrodlo_faktur(od.year), true, 5)) return;
-    xbase::Table* fa = wa.table();
-    if (rodzaj == RejestrSprzedazy::Korekty && fa->field_index("DATA_POT") < 0) {
-        core::KOMUNIK({"KONIECZNE INDEKSOWANIE !"});
-        wa.close_all();
-        return;
-    }
     std::vector<DokumentSprzedazy> dok = dokumenty_rejestru(*fa, rodzaj, od, do_);
     if (dok.empty()) {
         core::KOMUNIK({"Brak danych"});

@@ -57,6 +57,16 @@ DokumentSprzedazy czytaj_dokument(const xbase::Table& t);
 // its index both exist, else the shop's "S_<n>/FAKTURY" (without extension).
 std::string zrodlo_faktur(int rok);
 
+// The period of a sales register screen, both dates in one year: the line
+// " UWZGLĘDNIĆ OKRES OD ... DO ... " on row 5. False on Esc or F10.
+bool okres_sprzedazy(sys::Date& od, sys::Date& do_);
+
+// The FAKTURY of the year `rok` (zrodlo_faktur) opened shared in a fresh
+// work area, every other table closed first. With `z_data_pot` a table
+// without DATA_POT is closed again after "KONIECZNE INDEKSOWANIE !".
+// Null when it is not open.
+xbase::Table* faktury_roku(int rok, bool z_data_pot);
+
 enum class RejestrSprzedazy { Faktury, Korekty };
 
 // The documents of the register in the period, in the order of their

@@ -10,7 +10,6 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "invoicing/invoice_dialog.h"
-#include "purchasing/chain_screens.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 #include "xbase/work_area.h"
@@ -109,30 +108,15 @@ void STRUKTURA_SPRZEDAZY() {
     auto& con = console::console();
     core::ZachowanyObszar ekran(0, 0, 24, 79);
     core::SROD(2, std::string(" STRUKTURA SPRZEDAŻY WG STAWEK VAT "_mz), core::SrodStyle::Shadowed);
-    purchasing::ZasadyOkresu z;
-    z.wiersz = 5;
-    z.lewa = 18;
-    z.tekst = std::string(" UWZGLĘDNIĆ OKRES OD "_mz) + std::string(10, ' ') + " DO " + std::string(10, ' ') + " ";
-    z.pole_od = 21;
-    z.pole_do = 35;
-    z.ten_sam_rok = true;
-    std::string od_t, do_t;
-    if (!purchasing::okres(z, od_t, do_t)) return;
-    const sys::Date od = *sys::Date::parse(od_t), do_ = *sys::Date::parse(do_t);
+    sys::Date od, do_;
+    if (!okres_sprzedazy(od, do_)) return;
     const int co = core::maly_wybor(std::string("CO ZESTAWIAĆ ?"_mz),
                                     {std::string(" DANE Z REJESTRU SPRZEDAŻY "_mz), std::string(" ZESTAWIENIE POD KĄTEM JPK "_mz)});
     if (co == 0) return;
     const WidokStruktury widok = co == 1 ? WidokStruktury::Rejestr : WidokStruktury::Jpk;
+    xbase::Table* fa = faktury_roku(od.year, widok == WidokStruktury::Jpk);
+    if (!fa) return;
     auto& wa = core::obszary();
-    wa.close_all();
-    wa.select(0);
-    if (!core::OTWORZ_DBF(zrodlo_faktur(od.year), true, 5)) return;
-    xbase::Table* fa = wa.table();
-    if (widok == WidokStruktury::Jpk && fa->field_index("DATA_POT") < 0) {
-        core::KOMUNIK({"KONIECZNE INDEKSOWANIE !"});
-        wa.close_all();
-        return;
-    }
     if (fa->record_count() == 0) {
         core::KOMUNIK({"Brak danych"});
         wa.close_all();
