@@ -3,7 +3,7 @@
 // sent to the service's stand-in after the question, its confirmations are
 // fetched from the history of the sendings and its national number lands on
 // the invoice's header.
-#include "tests/programs/zirezu_shop_fixture.h"
+#include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -20,18 +20,15 @@ namespace torva::zirezu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Rekord = std::map<std::string, std::string>;
 
 const std::string kTokenFirmy = "5A3F8B2C4D6E1F7A9B0C2D4E6F8A1B3C5D7E9F0A2B4C6D8E0F1A3B5C7D9E1F2A3";
 
-class ZirezuEfaktura : public ZirezuSklepTest {
+class ZirezuEfaktura : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
-        ZirezuSklepTest::SetUp();
-        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
-        sklep_ = dir_ / "S_1";
-        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
-        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+        ZirezuFakturyTest::SetUp();
+        sklep_pierwszy();
+        kasa_jeden();
         tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
         const invoicing::CzesciAdresu c{"00-950", "WARSZAWA", "DLUGA", "15", ""};
         dopisz(sklep_ / "FIRMA.DBF", {{"NAZWA", "SKLEP"}, {"ADRES", invoicing::EFAKTURY_POLACZ_ADRES(c)},
@@ -45,8 +42,7 @@ protected:
                                        {"IDENT", "NIP"}, {"NUMER", "774-000-14-54"}, {"EKOD_P", o.kod},
                                        {"EMIEJSCE", o.miejsce}, {"ENR_DOMU", o.dom}});
         core::rs().FIRMA = "FIRMA TESTOWA";
-        core::reset_druku();
-        drukarka_w_pliku();
+        drukarka();
         sim_ = std::make_unique<sim::KsefSim>(dir_ / "serwer", kTokenFirmy, "5260250274");
         fs::copy_file(sim_->public_key(), dir_ / "publicKey_TEST.pem");
         fs::copy_file(sim_->public_key(), dir_ / "publicKey_DEMO.pem");
@@ -64,17 +60,6 @@ protected:
         ::unsetenv("TORVA_CA_BUNDLE");
         ZirezuSklepTest::TearDown();
     }
-    void dopisz(const fs::path& dbf, const Rekord& r) {
-        auto t = xbase::Table::open(dbf, {true, false, true});
-        ASSERT_TRUE(t.table) << dbf;
-        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [pole, wartosc] : r) {
-            const int f = t.table->field_or_throw(pole);
-            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
-            else t.table->set_text(f, wartosc);
-        }
-        t.table->close();
-    }
     Rekord naglowek() {
         Rekord m;
         auto t = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, true});
@@ -84,7 +69,6 @@ protected:
         return m;
     }
 
-    fs::path sklep_;
     std::unique_ptr<sim::KsefSim> sim_;
     sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
 };

@@ -1,7 +1,7 @@
 // The review of the sales documents (submenu 2 items 25 and 26) and the
 // correcting invoice, the duplicate and the buyer's delivery file reached
 // from its line view: what they write, print and refuse.
-#include "tests/programs/zirezu_shop_fixture.h"
+#include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -22,53 +22,20 @@ namespace torva::zirezu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Rekord = std::map<std::string, std::string>;
 
-class ZirezuPrzegladFaktur : public ZirezuSklepTest {
+class ZirezuPrzegladFaktur : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
-        ZirezuSklepTest::SetUp();
-        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
-        sklep_ = dir_ / "S_1";
-        fs::remove(sklep_ / "FIRMA.DBF");
-        tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
-        dopisz(sklep_ / "FIRMA.DBF", {{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}, {"NUMER", "5260250274"}});
+        ZirezuFakturyTest::SetUp();
+        sklep_pierwszy();
+        firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}, {"NUMER", "5260250274"}});
         std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
         dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"},
                                        {"IDENT", "NIP"}, {"NUMER", "526-025-02-74"}});
         dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "2"}, {"NAZWA", "ANNA NOWAK"}, {"ADRES", "00-001 WARSZAWA"}});
         licznik("0");
         core::rs().FIRMA = "FIRMA TESTOWA";
-        core::reset_druku();
-        drukarka_w_pliku();
-    }
-    void TearDown() override {
-        core::reset_druku();
-        ZirezuSklepTest::TearDown();
-    }
-    void dopisz(const fs::path& dbf, const Rekord& r) {
-        auto t = xbase::Table::open(dbf, {true, false, true});
-        ASSERT_TRUE(t.table) << dbf;
-        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [pole, wartosc] : r) {
-            const int f = t.table->field_or_throw(pole);
-            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
-            else t.table->set_text(f, wartosc);
-        }
-        t.table->close();
-    }
-    std::vector<Rekord> rekordy(const fs::path& dbf) {
-        std::vector<Rekord> w;
-        auto t = xbase::Table::open(dbf, {true, true});
-        if (!t.table) return w;
-        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
-            t.table->go(i);
-            Rekord m;
-            for (int f = 0; f < t.table->field_count(); ++f)
-                m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
-            w.push_back(std::move(m));
-        }
-        return w;
+        drukarka();
     }
     std::vector<Rekord> korekty(const char* plik) {
         std::vector<Rekord> w;
@@ -124,16 +91,11 @@ protected:
     static std::string korekta(const std::string& winno) {
         return "{Enter}" + winno + "{F2}ZWROT TOWARU{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{wait 1}T{wait 1}";
     }
-    std::string wydruk() {
-        std::ifstream f("LPT.OUT", std::ios::binary);
-        return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
-    }
     std::string plik(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
-    fs::path sklep_;
     sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
 };
 

@@ -1,7 +1,7 @@
 // Submenu 2 item 10 through the shop sales routine: receipts chosen for an
 // invoice, lines left out, and returns, complaints and cashier errors
 // registered on the chosen lines (the history line and its ZWROTY copy).
-#include "tests/programs/zirezu_shop_fixture.h"
+#include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -18,16 +18,13 @@ namespace torva::zirezu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Rekord = std::map<std::string, std::string>;
 
-class ZirezuFakturowanie : public ZirezuSklepTest {
+class ZirezuFakturowanie : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
-        ZirezuSklepTest::SetUp();
-        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
-        sklep_ = dir_ / "S_1";
-        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
-        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+        ZirezuFakturyTest::SetUp();
+        sklep_pierwszy();
+        kasa_jeden();
         firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
         dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
                                     {"SKROT", "MLEKO 1L"}, {"VAT", "5"}});
@@ -46,30 +43,6 @@ protected:
         t.table->close();
         dopisz(sklep_ / "FIRMA.DBF", r);
     }
-    void dopisz(const fs::path& dbf, const Rekord& r) {
-        auto t = xbase::Table::open(dbf, {false, false});
-        ASSERT_TRUE(t.table) << dbf;
-        t.table->append_blank();
-        for (const auto& [pole, wartosc] : r) {
-            const int f = t.table->field_or_throw(pole);
-            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
-            else t.table->set_text(f, wartosc);
-        }
-        t.table->close();
-    }
-    std::vector<Rekord> rekordy(const fs::path& dbf) {
-        std::vector<Rekord> w;
-        auto t = xbase::Table::open(dbf, {true, true});
-        if (!t.table) return w;
-        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
-            t.table->go(i);
-            Rekord m;
-            for (int f = 0; f < t.table->field_count(); ++f)
-                m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
-            w.push_back(std::move(m));
-        }
-        return w;
-    }
     void linia(const std::string& paragon, const std::string& fiskalny, int pozycja, const std::string& kod,
                const std::string& ilosc, const std::string& cena, Rekord dalej = {}) {
         const core::Decimal w = (*core::Decimal::parse(ilosc) * *core::Decimal::parse(cena)).rounded(2);
@@ -86,7 +59,6 @@ protected:
         EXPECT_TRUE(klawisze().empty()) << ekran();
     }
 
-    fs::path sklep_;
     sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
 };
 

@@ -8,7 +8,7 @@
 // whole with the files under tests/data/registers
 // (TORVA_UPDATE_GOLDEN=1 writes them); the figures checked besides were
 // worked out by hand from the documents below.
-#include "tests/programs/zirezu_shop_fixture.h"
+#include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -25,7 +25,6 @@ namespace torva::zirezu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Rekord = std::map<std::string, std::string>;
 
 void golden(const std::string& name, const std::string& actual) {
     const fs::path p = fs::path(TORVA_TEST_DATA) / "registers" / name;
@@ -40,12 +39,11 @@ void golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, expected) << "differs from " << p;
 }
 
-class ZirezuRejestry : public ZirezuSklepTest {
+class ZirezuRejestry : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
-        ZirezuSklepTest::SetUp();
-        zaloz_sklepy({{1, "SKLEP PIERWSZY"}});
-        sklep_ = dir_ / "S_1";
+        ZirezuFakturyTest::SetUp();
+        sklep_pierwszy({0});
         for (const char* t : {"FAKTURY", "DOWODY"}) {
             fs::remove(sklep_ / (std::string(t) + ".DBF"));
             fs::remove(sklep_ / (std::string(t) + ".CDX"));
@@ -53,8 +51,7 @@ protected:
         }
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
-        core::reset_druku();
-        drukarka_w_pliku();
+        drukarka();
         odbiorca({{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"}, {"NUMER", "526-025-02-74"}});
         odbiorca({{"KOD", "2"}, {"NAZWA", "ZAKLAD USLUGOWY BETA SPOLKA Z OGRANICZONA ODPOWIEDZIALNOSCIA"},
                   {"ADRES", "00-950 WARSZAWA, DLUGA 15 LOKAL 4 PIETRO 2"}, {"NUMER", "PL5260250274"}});
@@ -78,21 +75,6 @@ protected:
                  {"KWOTA_22", "10.00"}, {"VAT_22", "2.30"}});
         faktura({{"CZY_V", "K"}, {"NUMER", "K3/26"}, {"DATA", "20260320"}, {"ODBIORCA", "1"}});  // all zero
     }
-    void TearDown() override {
-        core::reset_druku();
-        ZirezuSklepTest::TearDown();
-    }
-    void dopisz(const fs::path& dbf, const Rekord& r) {
-        auto t = xbase::Table::open(dbf, {true, false, true});
-        ASSERT_TRUE(t.table) << dbf;
-        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [pole, wartosc] : r) {
-            const int f = t.table->field_or_throw(pole);
-            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
-            else t.table->set_text(f, wartosc);
-        }
-        t.table->close();
-    }
     void faktura(const Rekord& r) { dopisz(sklep_ / "FAKTURY.DBF", r); }
     void odbiorca(const Rekord& r) { dopisz(dir_ / "ODBIORCA.DBF", r); }
     void dowod(const Rekord& r) { dopisz(sklep_ / "DOWODY.DBF", r); }
@@ -101,7 +83,6 @@ protected:
         std::ifstream f(p, std::ios::binary);
         return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
     }
-    std::string wydruk() { return plik("LPT.OUT"); }
     // The drawing-command file as written (Windows-1250).
     static std::string surowy(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
@@ -118,7 +99,6 @@ protected:
     static std::string sprzedaz(int co, const std::string& od, const std::string& do_) {
         return std::string(co == 2 ? "{Down}" : "") + "{Enter}" + od + do_ + "{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}";
     }
-    fs::path sklep_;
 };
 
 TEST_F(ZirezuRejestry, SalesRegisterInHalves) {

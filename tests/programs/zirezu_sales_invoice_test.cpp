@@ -2,7 +2,7 @@
 // F3 of the invoicing screen (submenu 2 item 10): the tables they write,
 // the printout, the numbers, and the faults that must leave nothing
 // written.
-#include "tests/programs/zirezu_shop_fixture.h"
+#include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -28,16 +28,13 @@ namespace torva::zirezu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Rekord = std::map<std::string, std::string>;
 
-class ZirezuFaktura : public ZirezuSklepTest {
+class ZirezuFaktura : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
-        ZirezuSklepTest::SetUp();
-        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, {0, 1, 2, 3});
-        sklep_ = dir_ / "S_1";
-        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
-        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+        ZirezuFakturyTest::SetUp();
+        sklep_pierwszy();
+        kasa_jeden();
         firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
         dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
                                     {"SKROT", "MLEKO 1L"}, {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"PKWIU", "10.51"}});
@@ -51,43 +48,9 @@ protected:
         auto& r = core::rs();
         r.FIRMA = "FIRMA TESTOWA";
         r.DRUKARKA_TYP = 2;  // a printer with Mazovia letters
-        core::reset_druku();
-        drukarka_w_pliku();
-    }
-    void TearDown() override {
-        core::reset_druku();
-        ZirezuSklepTest::TearDown();
-    }
-    void firma(const Rekord& r) {
-        fs::remove(sklep_ / "FIRMA.DBF");
-        tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
-        dopisz(sklep_ / "FIRMA.DBF", r);
+        drukarka();
     }
     void odbiorca(const Rekord& r) { dopisz(dir_ / "ODBIORCA.DBF", r); }
-    void dopisz(const fs::path& dbf, const Rekord& r) {
-        auto t = xbase::Table::open(dbf, {true, false, true});
-        ASSERT_TRUE(t.table) << dbf;
-        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
-        for (const auto& [pole, wartosc] : r) {
-            const int f = t.table->field_or_throw(pole);
-            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
-            else t.table->set_text(f, wartosc);
-        }
-        t.table->close();
-    }
-    std::vector<Rekord> rekordy(const fs::path& dbf) {
-        std::vector<Rekord> w;
-        auto t = xbase::Table::open(dbf, {true, true});
-        if (!t.table) return w;
-        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
-            t.table->go(i);
-            Rekord m;
-            for (int f = 0; f < t.table->field_count(); ++f)
-                m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
-            w.push_back(std::move(m));
-        }
-        return w;
-    }
     void linia(const std::string& paragon, const std::string& fiskalny, int pozycja, const std::string& kod,
                const std::string& ilosc, const std::string& cena, Rekord dalej = {}) {
         const core::Decimal w = (*core::Decimal::parse(ilosc) * *core::Decimal::parse(cena)).rounded(2);
@@ -103,10 +66,6 @@ protected:
         wykonaj(podmenu(2), 10);
         EXPECT_TRUE(klawisze().empty()) << ekran();
     }
-    std::string wydruk() {
-        std::ifstream f("LPT.OUT", std::ios::binary);
-        return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
-    }
     // The keys of one invoice for buyer KOWAL: the number typed (empty: the
     // proposal), the first payment method, one copy; the printout's start
     // drops the keys typed ahead, so the script pauses there.
@@ -115,7 +74,6 @@ protected:
     }
     std::size_t ile(const char* plik) { return rekordy(sklep_ / plik).size(); }
 
-    fs::path sklep_;
     sys::FrozenClock zegar_{{{2026, 3, 10}, 12, 0, 0, 0}};
 };
 

@@ -1,0 +1,95 @@
+// The shop of the invoicing tests (invoices from receipts, their review and
+// corrections, the registers, the e-invoices): shop 1 made by the program's
+// own first start, rows appended to its tables and read back whole, and the
+// printer's output caught in a file.
+#pragma once
+
+#include "tests/programs/zirezu_shop_fixture.h"
+
+#include "core/decimal.h"
+#include "core/print_job.h"
+#include "core/text_helpers.h"
+#include "store/creator.h"
+#include "store/schema.h"
+#include "sys/mazovia.h"
+#include "xbase/table.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace torva::zirezu::testing {
+
+class ZirezuFakturyTest : public ZirezuSklepTest {
+protected:
+    using Rekord = std::map<std::string, std::string>;
+
+    void TearDown() override {
+        core::reset_druku();
+        ZirezuSklepTest::TearDown();
+    }
+
+    // Shop 1 "SKLEP PIERWSZY" with the link marks `lacza`; sklep_ is its folder.
+    void sklep_pierwszy(std::initializer_list<int> lacza = {0, 1, 2, 3}) {
+        zaloz_sklepy({{1, "SKLEP PIERWSZY"}}, lacza);
+        sklep_ = dir_ / "S_1";
+    }
+    // The shop's KONFIG with register 1 on.
+    void kasa_jeden() {
+        store::create_table(sklep_, *store::find_table(store::Home::Shop, "KONFIG"), {}, {1, false, false});
+        dopisz(sklep_ / "KONFIG.DBF", {{"K_1", "1"}});
+    }
+    // The shop's FIRMA as the shop indexing leaves it, with the one row `r`.
+    void firma(const Rekord& r) {
+        std::filesystem::remove(sklep_ / "FIRMA.DBF");
+        tabela_po_indeksowaniu({}, {1, false, false}, "FIRMA");
+        dopisz(sklep_ / "FIRMA.DBF", r);
+    }
+    // The printing state fresh and the printer port a file, LPT.OUT.
+    void drukarka() {
+        core::reset_druku();
+        drukarka_w_pliku();
+    }
+
+    // A row appended to a table, shared (numbers through the money type).
+    void dopisz(const std::filesystem::path& dbf, const Rekord& r) {
+        auto t = xbase::Table::open(dbf, {true, false, true});
+        ASSERT_TRUE(t.table) << dbf;
+        ASSERT_EQ(t.table->append_blank(), xbase::LockStatus::Ok);
+        for (const auto& [pole, wartosc] : r) {
+            const int f = t.table->field_or_throw(pole);
+            if (t.table->fields()[f].type == 'N') core::Decimal::parse(wartosc)->to_field(*t.table, f);
+            else t.table->set_text(f, wartosc);
+        }
+        t.table->close();
+    }
+    // Every record of a table by its number (deleted ones too), each field
+    // trimmed; none when the table does not open.
+    std::vector<Rekord> rekordy(const std::filesystem::path& dbf) {
+        std::vector<Rekord> w;
+        auto t = xbase::Table::open(dbf, {true, true});
+        if (!t.table) return w;
+        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
+            t.table->go(i);
+            Rekord m;
+            for (int f = 0; f < t.table->field_count(); ++f)
+                m[t.table->fields()[f].name] = core::ALLTRIM(t.table->text(f));
+            w.push_back(std::move(m));
+        }
+        return w;
+    }
+    // What the printer got (LPT.OUT), in UTF-8.
+    std::string wydruk() {
+        std::ifstream f("LPT.OUT", std::ios::binary);
+        return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+    }
+
+    std::filesystem::path sklep_;
+};
+
+}  // namespace torva::zirezu::testing
