@@ -39,11 +39,7 @@ namespace {
 using namespace torva;
 using Clock = std::chrono::steady_clock;
 
-double sekundy(Clock::time_point od) { return std::chrono::duration<double>(Clock::now() - od).count(); }
-
-struct Lancuch {
-    bench::RozmiaryLancucha r = bench::RozmiaryLancucha::z_otoczenia();
-    std::filesystem::path root = bench::lancuch_statystyk(r);
+struct Lancuch : bench::LancuchZOtoczenia {
     std::uint64_t sklepy() const { return r.sklepy; }
 };
 
@@ -63,13 +59,8 @@ struct Korzen {
     bench::Scratch scratch{"chain_comparisons"};
     explicit Korzen(const Lancuch& l) {
         store::Chain chain;
-        for (std::uint32_t n = 1; n <= l.r.sklepy; ++n) {
-            std::filesystem::create_directory_symlink(l.root / ("S_" + std::to_string(n)),
-                                                      scratch.path / ("S_" + std::to_string(n)));
-            chain.shops.push_back({static_cast<int>(n), false, false});
-        }
-        for (const char* p : {"GRUPY.DBF", "GRUPY.CDX", "DOSTAWCA.DBF", "DOSTAWCA.CDX"})
-            if (std::filesystem::exists(l.root / p)) std::filesystem::copy_file(l.root / p, scratch.path / p);
+        for (std::uint32_t n = 1; n <= l.r.sklepy; ++n) chain.shops.push_back({static_cast<int>(n), false, false});
+        bench::korzen_nad_lancuchem(scratch.path, l.root, l.r.sklepy);
         {
             sys::FrozenClock zegar{{bench::RozmiaryLancucha::dzis(), 12, 0, 0, 0}};
             std::filesystem::current_path(scratch.path);
@@ -151,7 +142,7 @@ double przebieg(const std::string& klawisze, const std::string& oczekiwane, cons
             .parse("{F10}");
     const auto start = Clock::now();
     trasa();
-    const double s = sekundy(start);
+    const double s = bench::sekundy_od(start);
     if (!ekran().script().empty()) std::printf("  (keys left over: the screen did not go as planned)\n");
     core::nowe_obszary();
     return s;

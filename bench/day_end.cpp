@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/one_shop.h"
 #include "console/headless.h"
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -40,35 +41,14 @@ constexpr int kLines = 20000;
 constexpr int kLinesPerReceipt = 5;
 const std::string kDay = "20240315";
 
-struct Shop {
-    std::filesystem::path path, old;
-    std::unique_ptr<console::HeadlessSession> session;
-    Shop()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_day_end_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path / "S_1");
-        std::filesystem::current_path(path);
-        sys::freeze_clock(sys::DateTime{sys::Date{2024, 3, 15}, 21, 0, 0, 0});
-        core::RunState::reset();
-        core::reset_screen_kit();
-        session = std::make_unique<console::HeadlessSession>();
+struct Shop : bench::JedenSklep {
+    Shop() : JedenSklep("day_end", sys::DateTime{sys::Date{2024, 3, 15}, 21, 0, 0, 0}) {
         auto& r = core::rs();
-        r.STACJA = "_BENCH";
-        r.XSTACJA = "BENCH";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
         r.KASA_PORT = {{"", "1", false}, {"", "2", false}};
         r.DRUKARKA_PORT = "LPT.OUT";
         std::ofstream("LPT.OUT");
-        store::Chain chain;
-        chain.shops = {{1}};
-        for (const char* t : {"HISTORIA", "ZWROTY", "GODZINY", "KASY", "DOBY", "DOBY_VAT", "PARAGONY", "RAP_FISK",
-                              "XX{n}", "OB{n}", "MA{n}", "KODY", "DOWODY", "FAKTURY", "BRAKI_T"}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(path / "S_1", spec, chain, chain.shops[0], "B");
-            store::upgrade_table(path / "S_1", spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+        tabele({"HISTORIA", "ZWROTY", "GODZINY", "KASY", "DOBY", "DOBY_VAT", "PARAGONY", "RAP_FISK", "XX{n}", "OB{n}",
+                "MA{n}", "KODY", "DOWODY", "FAKTURY", "BRAKI_T"});
         {
             auto m = xbase::Table::open(path / "S_1" / "MA1.DBF", {.shared = false}).table;
             for (int i = 1; i <= kCards; ++i) {
@@ -112,23 +92,13 @@ struct Shop {
             }
             h->close();
         }
-        for (const char* t : {"HISTORIA", "ZWROTY", "GODZINY", "KASY", "DOBY", "DOBY_VAT", "PARAGONY", "RAP_FISK",
-                              "OB{n}", "MA{n}", "KODY", "DOWODY", "FAKTURY", "BRAKI_T"}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            auto o = xbase::Table::open(store::table_file(path / "S_1", spec, 1), {.shared = false});
-            store::build_tags(*o.table, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
-            o.table->close();
-        }
+        indeksuj({"HISTORIA", "ZWROTY", "GODZINY", "KASY", "DOBY", "DOBY_VAT", "PARAGONY", "RAP_FISK", "OB{n}", "MA{n}",
+                  "KODY", "DOWODY", "FAKTURY", "BRAKI_T"});
         core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
     }
     ~Shop() {
         core::nowe_obszary();
         core::ustaw_zmiane_stanow({});
-        session.reset();
-        sys::unfreeze_clock();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
     }
     // The shop sales routine's opens, then its code "11".
     int end_of_day() {

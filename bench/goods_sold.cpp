@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/one_shop.h"
 #include "console/headless.h"
 #include "console/keys.h"
 #include "core/dates.h"
@@ -46,31 +47,9 @@ std::string date_plus(const std::string& d, int days) {
     return core::DTOS(std::chrono::year_month_day(std::chrono::sys_days(*core::STOD(d)) + std::chrono::days(days)));
 }
 
-struct Shop {
-    std::filesystem::path path, old;
-    std::unique_ptr<console::HeadlessSession> session;
-    store::Chain chain;
-    explicit Shop(const char* name)
-        : path(std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path / "S_1");
-        std::filesystem::current_path(path);
-        sys::freeze_clock(sys::DateTime{sys::Date{2024, 3, 15}, 21, 0, 0, 0});
-        core::RunState::reset();
-        core::reset_screen_kit();
-        session = std::make_unique<console::HeadlessSession>();
-        auto& r = core::rs();
-        r.STACJA = "_BENCH";
-        r.XSTACJA = "BENCH";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        chain.shops = {{1}};
-        for (const char* t : {"HISTORIA", "GODZINY", "XX{n}", "OB{n}", "MA{n}", "KODY", "DOWODY"}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(path / "S_1", spec, chain, chain.shops[0], "B");
-            store::upgrade_table(path / "S_1", spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+struct Shop : bench::JedenSklep {
+    explicit Shop(const char* name) : JedenSklep(name, sys::DateTime{sys::Date{2024, 3, 15}, 21, 0, 0, 0}) {
+        tabele({"HISTORIA", "GODZINY", "XX{n}", "OB{n}", "MA{n}", "KODY", "DOWODY"});
         auto m = xbase::Table::open(path / "S_1" / "MA1.DBF", {.shared = false}).table;
         for (int i = 1; i <= kCards; ++i) {
             m->append_blank();
@@ -80,22 +59,6 @@ struct Shop {
             m->set_text(m->field_or_throw("NUMER"), core::pad_left(std::to_string(i % 20 + 1), 3));
         }
         m->close();
-    }
-    void index(std::initializer_list<const char*> tables) {
-        for (const char* t : tables) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            auto o = xbase::Table::open(store::table_file(path / "S_1", spec, 1), {.shared = false});
-            store::build_tags(*o.table, store::tags(spec, store::Stage::Indexing, chain.shops[0]));
-            o.table->close();
-        }
-    }
-    ~Shop() {
-        core::nowe_obszary();
-        session.reset();
-        sys::unfreeze_clock();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(path, ec);
     }
 };
 
@@ -140,9 +103,9 @@ void open_for_goods() {
 }
 
 void goods_sold(benchmark::State& state, const std::string& day) {
-    Shop shop("torva_bench_goods_sold_");
+    Shop shop("goods_sold");
     history_day(shop.path / "S_1", day);
-    shop.index({"HISTORIA", "MA{n}", "KODY", "OB{n}"});
+    shop.indeksuj({"HISTORIA", "MA{n}", "KODY", "OB{n}"});
     open_for_goods();
     for (auto _ : state) {
         shop.session->script().key(console::key::F10);
@@ -163,7 +126,7 @@ constexpr int kDays = 2000000 / kCards;
 constexpr int kMonth = 30;
 
 void BM_PurchaseValueOfAMonth(benchmark::State& state) {
-    Shop shop("torva_bench_sales_margin_");
+    Shop shop("sales_margin");
     const std::string first = date_plus(kToday, -(kDays - 1));
     {
         auto ob = xbase::Table::open(shop.path / "S_1" / "OB1.DBF", {.shared = false}).table;
@@ -212,7 +175,7 @@ void BM_PurchaseValueOfAMonth(benchmark::State& state) {
         g->close();
         dw->close();
     }
-    shop.index({"OB{n}", "GODZINY", "DOWODY"});
+    shop.indeksuj({"OB{n}", "GODZINY", "DOWODY"});
     const std::string od = date_plus(kToday, -(kMonth - 1));
     for (auto _ : state) {
         core::nowe_obszary();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/one_shop.h"
 #include "console/headless.h"
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -38,33 +39,10 @@ using namespace torva;
 constexpr int kDokumenty = 3000;
 constexpr int kOdbiorcy = 500;
 
-struct Sklep {
-    std::filesystem::path path, old;
-    std::unique_ptr<console::HeadlessSession> session;
-    Sklep()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_registers_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path / "S_1");
-        std::filesystem::current_path(path);
-        sys::freeze_clock(sys::DateTime{sys::Date{2027, 1, 10}, 12, 0, 0, 0});
-        core::RunState::reset();
-        core::reset_screen_kit();
-        session = std::make_unique<console::HeadlessSession>();
-        auto& r = core::rs();
-        r.STACJA = "_BENCH";
-        r.XSTACJA = "BENCH";
-        r.FIRMA = "SIEC SKLEPOW";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        store::Chain chain;
-        chain.shops = {{1}};
-        const auto home = path / "S_1";
-        for (const char* t : {"FAKTURY", "SPRZEDAZ", "FIRMA", "NUMERY_P"}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(home, spec, chain, chain.shops[0], "B");
-            store::upgrade_table(home, spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+struct Sklep : bench::JedenSklep {
+    Sklep() : JedenSklep("registers", sys::DateTime{sys::Date{2027, 1, 10}, 12, 0, 0, 0}) {
+        core::rs().FIRMA = "SIEC SKLEPOW";
+        tabele({"FAKTURY", "SPRZEDAZ", "FIRMA", "NUMERY_P"});
         for (const char* t : {"ODBIORCA", "ZAPLATY"}) store::create_table(path, *store::find_table(store::Home::Root, t), chain);
         {
             auto o = xbase::Table::open(path / "ODBIORCA.DBF", {.shared = false}).table;
@@ -111,14 +89,6 @@ struct Sklep {
         }
         f->reindex();
         f->close();
-    }
-    ~Sklep() {
-        session.reset();
-        core::RunState::reset();
-        sys::unfreeze_clock();
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/one_shop.h"
 #include "console/headless.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
@@ -41,32 +42,10 @@ constexpr int kOdbiorcy = 20000;
 constexpr int kParagony = 20;
 constexpr int kLinii = 500;
 
-struct Sklep {
-    std::filesystem::path path, old;
-    std::unique_ptr<console::HeadlessSession> session;
-    Sklep()
-        : path(std::filesystem::temp_directory_path() / ("torva_bench_invoices_" + std::to_string(::getpid()))),
-          old(std::filesystem::current_path()) {
-        std::filesystem::create_directories(path / "S_1");
-        std::filesystem::current_path(path);
-        sys::freeze_clock(sys::DateTime{sys::Date{2026, 3, 10}, 12, 0, 0, 0});
-        core::RunState::reset();
-        core::reset_screen_kit();
-        session = std::make_unique<console::HeadlessSession>();
+struct Sklep : bench::JedenSklep {
+    Sklep() : JedenSklep("invoices", sys::DateTime{sys::Date{2026, 3, 10}, 12, 0, 0, 0}) {
         auto& r = core::rs();
-        r.STACJA = "_BENCH";
-        r.XSTACJA = "BENCH";
-        r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        store::Chain chain;
-        chain.shops = {{1}};
-        const auto home = path / "S_1";
-        for (const char* t : {"HISTORIA", "FAKTURY", "SPRZEDAZ", "NUMERY_P", "NUMERY", "ODBIORCA"}) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(home, spec, chain, chain.shops[0], "B");
-            store::upgrade_table(home, spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+        tabele({"HISTORIA", "FAKTURY", "SPRZEDAZ", "NUMERY_P", "NUMERY", "ODBIORCA"});
         {
             auto h = xbase::Table::open(home / "HISTORIA.DBF", {.shared = false}).table;
             const int data = h->field_or_throw("DATA"), kasa = h->field_or_throw("KASA"),
@@ -117,12 +96,6 @@ struct Sklep {
         // The shop's files on the disk before the first save: a save waits
         // for its own pages only, not for the ones the set-up left.
         ::sync();
-    }
-    ~Sklep() {
-        core::obszary().close_all();
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/package_tree.h"
 #include "console/headless.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
@@ -43,6 +44,9 @@ namespace {
 
 using namespace torva;
 namespace fs = std::filesystem;
+using bench::num;
+using bench::set;
+const std::vector<std::string>& kTables = bench::kTabelePaczki;
 
 constexpr int kCards = 6000;
 constexpr int kChangedCards = 3000;
@@ -52,20 +56,9 @@ constexpr int kYearTurnover = 400000;
 constexpr int kYearLines = 100000;
 const std::string kDay = "20241216";
 
-const std::vector<std::string> kTables = {"XX{n}",    "MA{n}",   "OB{n}",    "DOWODY",  "KODY",    "HISTORIA",
-                                          "GODZINY",  "KASY",    "DOBY",     "DOBY_VAT", "KASA",   "PRZECENY",
-                                          "P_CZESC",  "PREZENTY", "RAP_FISK", "PARAGONY", "KONFIG", "ZAMIANY",
-                                          "KARTY_NR", "KARTY",   "RABATY",   "RABAT_NR", "BRAKI_T", "ZWROTY",
-                                          "GRUPY",    "DOSTAWCA", "KODY_DOS"};
-
 std::string day_of_year(int i) {
     const sys::Date d = sys::Date{2023, 12, 17}.plus_days(i % 365);
     return d.text();
-}
-
-void set(xbase::Table& t, const char* f, std::string_view v) { t.set_text(t.field_or_throw(f), v); }
-void num(xbase::Table& t, const char* f, std::int64_t units, int scale) {
-    core::Decimal(units, scale).to_field(t, t.field_or_throw(f));
 }
 
 struct Tree {
@@ -85,16 +78,7 @@ struct Tree {
         core::reset_screen_kit();
         session = std::make_unique<console::HeadlessSession>();
         chain.shops = {{1, true, false}};
-        for (const char* t : {"PARAMETR", "DOSTAWCA", "PUNKTY"}) {
-            const store::TableSpec& s = *store::find_table(store::Home::Root, t);
-            store::create_table(path, s, chain);
-            store::upgrade_table(path, s, store::Stage::Start, chain);
-        }
-        for (const std::string& t : kTables) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(path / "S_1", spec, chain, chain.shops[0], "SKL01");
-            store::upgrade_table(path / "S_1", spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+        bench::centrala_paczek(path, chain);
         year();
         for (const std::string& t : kTables) {
             const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
@@ -169,14 +153,7 @@ struct Tree {
     // The shop's day, marked, and its package written into S_1/TORVA.
     void shop_day() {
         const fs::path sk = path / "SKLEP";
-        sim::utworz_tabele_sklepu(sk, 1, kTables);
-        {
-            auto x = xbase::Table::open(sk / "XX1.DBF", {.shared = false}).table;
-            x->append_blank();
-            set(*x, "MAGAZYN", "     1");
-            set(*x, "SKROT", "SKL01");
-            x->close();
-        }
+        bench::sklep_paczek(sk);
         {
             auto m = xbase::Table::open(sk / "MA1.DBF", {.shared = false}).table;
             for (int i = 1; i <= kCards; ++i) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/package_tree.h"
 #include "console/headless.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
@@ -47,19 +48,13 @@ namespace {
 
 using namespace torva;
 namespace fs = std::filesystem;
+using bench::num;
+using bench::set;
+const std::vector<std::string>& kTables = bench::kTabelePaczki;
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kTables = {"XX{n}",    "MA{n}",   "OB{n}",    "DOWODY",  "KODY",    "HISTORIA",
-                                          "GODZINY",  "KASY",    "DOBY",     "DOBY_VAT", "KASA",   "PRZECENY",
-                                          "P_CZESC",  "PREZENTY", "RAP_FISK", "PARAGONY", "KONFIG", "ZAMIANY",
-                                          "KARTY_NR", "KARTY",   "RABATY",   "RABAT_NR", "BRAKI_T", "ZWROTY",
-                                          "GRUPY",    "DOSTAWCA", "KODY_DOS"};
 constexpr int kCards = 6000;
 
-void set(xbase::Table& t, const char* f, std::string_view v) { t.set_text(t.field_or_throw(f), v); }
-void num(xbase::Table& t, const char* f, std::int64_t units, int scale) {
-    core::Decimal(units, scale).to_field(t, t.field_or_throw(f));
-}
 std::string day(int d) { return sys::Date{2026, 11, 1}.plus_days(d).text(); }
 
 struct Tree {
@@ -77,16 +72,7 @@ struct Tree {
         core::nowe_obszary();
         session = std::make_unique<console::HeadlessSession>();
         chain.shops = {{1, true, false}};
-        for (const char* t : {"PARAMETR", "DOSTAWCA", "PUNKTY"}) {
-            const store::TableSpec& s = *store::find_table(store::Home::Root, t);
-            store::create_table(path, s, chain);
-            store::upgrade_table(path, s, store::Stage::Start, chain);
-        }
-        for (const std::string& t : kTables) {
-            const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-            store::create_table(path / "S_1", spec, chain, chain.shops[0], "SKL01");
-            store::upgrade_table(path / "S_1", spec, store::Stage::Indexing, chain, chain.shops[0]);
-        }
+        bench::centrala_paczek(path, chain);
         month();
         run_state();
     }
@@ -253,12 +239,7 @@ void BM_FetchOverNetwork(benchmark::State& state) {
     ::setenv("TORVA_SORVIK_B", (bin + "/sim/torva_sim_sorvik_b").c_str(), 1);
     ::setenv("TORVA_SORVIK_A", (bin + "/sim/torva_sim_sorvik_b").c_str(), 1);
     {
-        sim::utworz_tabele_sklepu(sk, 1, kTables);
-        auto x = xbase::Table::open(sk / "XX1.DBF", {.shared = false}).table;
-        x->append_blank();
-        set(*x, "MAGAZYN", "     1");
-        set(*x, "SKROT", "SKL01");
-        x->close();
+        bench::sklep_paczek(sk);
         auto k = xbase::Table::create(t.path / "S_1" / "LOKALIZ.DBF", {{"STACJA", 'C', 8, 0}, {"LOKAL", 'C', 40, 0}});
         k.table->append_blank();
         set(*k.table, "STACJA", "BENCH");

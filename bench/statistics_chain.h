@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -317,6 +318,28 @@ inline void uklad_lancucha(const std::filesystem::path& root, const RozmiaryLanc
     for (std::size_t i = 0; i < rs.TAB_S.size(); ++i) core::oznacz_lacznosc(i);
     rs.CZYNNE_ZIREZU = rs.TAB_S;
     core::ZMIENNE(1);
+}
+
+// The chain of the sizes from the environment, made when missing; a
+// benchmark program keeps one for its run.
+struct LancuchZOtoczenia {
+    RozmiaryLancucha r = RozmiaryLancucha::z_otoczenia();
+    std::filesystem::path root = lancuch_statystyk(r);
+};
+
+// A root of its own over the chain in `zrodlo`: the folders of its `sklepy`
+// shops linked, its GRUPY and DOSTAWCA copied with their indexes.
+inline void korzen_nad_lancuchem(const std::filesystem::path& root, const std::filesystem::path& zrodlo,
+                                 std::uint32_t sklepy) {
+    for (std::uint32_t n = 1; n <= sklepy; ++n)
+        std::filesystem::create_directory_symlink(zrodlo / ("S_" + std::to_string(n)), root / ("S_" + std::to_string(n)));
+    for (const char* p : {"GRUPY.DBF", "GRUPY.CDX", "DOSTAWCA.DBF", "DOSTAWCA.CDX"})
+        if (std::filesystem::exists(zrodlo / p)) std::filesystem::copy_file(zrodlo / p, root / p);
+}
+
+// Seconds from `od` to now.
+inline double sekundy_od(std::chrono::steady_clock::time_point od) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - od).count();
 }
 
 }  // namespace torva::bench

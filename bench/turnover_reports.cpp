@@ -36,11 +36,7 @@ namespace {
 using namespace torva;
 using Clock = std::chrono::steady_clock;
 
-double sekundy(Clock::time_point od) { return std::chrono::duration<double>(Clock::now() - od).count(); }
-
-struct Lancuch {
-    bench::RozmiaryLancucha r = bench::RozmiaryLancucha::z_otoczenia();
-    std::filesystem::path root = bench::lancuch_statystyk(r);
+struct Lancuch : bench::LancuchZOtoczenia {
     sys::Date od() const { return r.dzien(0); }
     sys::Date do_() const { return r.dzien(r.dni - 1); }
     std::uint64_t wierszy_sklepu() const { return std::uint64_t(r.dni) * r.obroty_dnia; }
@@ -68,7 +64,7 @@ void BM_CombinedStatementOfFourGroups(benchmark::State& state) {
         const auto start = Clock::now();
         const auto z = statistics::zestawienie_zbiorcze(false, {"  1", "  2", "  3", "  4"}, l.od(), l.do_(),
                                                         purchasing::postep_sklepow);
-        const double s = sekundy(start);
+        const double s = bench::sekundy_od(start);
         state.SetIterationTime(s);
         if (!z || z->razem[0].is_zero()) {
             state.SkipWithError("no sales counted");
@@ -86,11 +82,7 @@ BENCHMARK(BM_CombinedStatementOfFourGroups)->UseManualTime()->Unit(benchmark::kM
 struct KorzenDostawcow {
     bench::Scratch scratch{"turnover_reports"};
     explicit KorzenDostawcow(const Lancuch& l) {
-        for (std::uint32_t n = 1; n <= l.r.sklepy; ++n)
-            std::filesystem::create_directory_symlink(l.root / ("S_" + std::to_string(n)),
-                                                      scratch.path / ("S_" + std::to_string(n)));
-        for (const char* p : {"GRUPY.DBF", "GRUPY.CDX", "DOSTAWCA.DBF", "DOSTAWCA.CDX"})
-            if (std::filesystem::exists(l.root / p)) std::filesystem::copy_file(l.root / p, scratch.path / p);
+        bench::korzen_nad_lancuchem(scratch.path, l.root, l.r.sklepy);
         auto t = xbase::Table::open(scratch.path / "DOSTAWCA.DBF", {.shared = false}).table;
         const int f_s = t->field_or_throw("SKROT"), f_s2 = t->field_or_throw("SKROT_2");
         for (t->go_top(); !t->eof(); t->skip()) t->set_text(f_s2, t->text(f_s));
@@ -107,7 +99,7 @@ void BM_CombinedStatementOfFourSuppliers(benchmark::State& state) {
         const auto start = Clock::now();
         const auto z = statistics::zestawienie_zbiorcze(true, {"D1", "D2", "D3", "D4"}, l.od(), l.do_(),
                                                         purchasing::postep_sklepow);
-        const double s = sekundy(start);
+        const double s = bench::sekundy_od(start);
         state.SetIterationTime(s);
         if (!z || z->razem[0].is_zero()) {
             state.SkipWithError("no deliveries counted");
@@ -139,7 +131,7 @@ void raport_sklepu(benchmark::State& state, const char* nazwa, F&& raport) {
     for (auto _ : state) {
         const auto start = Clock::now();
         const bool ok = raport(l);
-        const double s = sekundy(start);
+        const double s = bench::sekundy_od(start);
         state.SetIterationTime(s);
         if (!ok) {
             state.SkipWithError("nothing counted");
