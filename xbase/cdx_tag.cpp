@@ -1,5 +1,6 @@
 #include "xbase/cdx_tag.h"
 
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -15,6 +16,26 @@ namespace {
 // Deeper than this is a loop, not a tree: even 2-key interior nodes reach
 // far beyond 2^32 keys long before.
 constexpr std::size_t kMaxDepth = 40;
+
+// memcmp's order of n key bytes, eight at a time, without the call: the
+// descent compares a key at every step.
+inline int compare_key(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+    return 0;
+}
 
 }  // namespace
 
@@ -69,13 +90,16 @@ CdxTag::Position CdxTag::lower_bound(const Target& t, bool upper, Path* path) {
         // The search jumps around the node's keys: ask for all of them at
         // once rather than wait for each line in turn.
         for (std::size_t b = 0; b < n.keys.size(); b += 64) __builtin_prefetch(n.keys.data() + b);
+        // So is the child the search ends at: its line is fetched meanwhile.
+        if (!n.leaf)
+            for (std::size_t b = 0; b < n.children.size(); b += 16) __builtin_prefetch(n.children.data() + b);
         std::size_t lo = 0, hi = n.size();
         const char* keys = n.keys.data();
         const std::size_t kl = n.key_length;
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
             // The record number only settles equal keys: it is not read otherwise.
-            int c = std::memcmp(keys + mid * kl, t.key.data(), t.key.size());
+            int c = compare_key(keys + mid * kl, t.key.data(), t.key.size());
             if (c == 0 && t.has_recno) c = n.recnos[mid] < t.recno ? -1 : (n.recnos[mid] > t.recno ? 1 : 0);
             if (upper ? c <= 0 : c < 0)
                 lo = mid + 1;
