@@ -149,9 +149,11 @@ void CdxNode::split_off(std::size_t from, CdxNode& out) {
     out.leaf = leaf;
     out.key_length = key_length;
     out.pad = pad;
-    // The new node will fill up as this one did: room for as many entries.
-    out.keys.reserve(keys.capacity());
-    out.recnos.reserve(recnos.capacity());
+    // The new node will fill up about as this one did: room for as many
+    // entries and an eighth more (what the buffers grew to is often twice that).
+    const std::size_t room = size() + size() / 8 + 1;
+    out.keys.reserve(room * key_length);
+    out.recnos.reserve(room);
     out.keys.assign(keys, from * key_length);
     keys.resize(from * key_length);
     out.recnos.assign(recnos.begin() + static_cast<std::ptrdiff_t>(from), recnos.end());
