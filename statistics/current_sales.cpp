@@ -7,6 +7,7 @@
 #include "core/close_data.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
+#include "core/presence.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -49,14 +50,30 @@ std::uint64_t rozmiar_historii(const std::string& sciezka) {
     return ec ? 0 : n;
 }
 
-// A shop table opened shared with its index, quietly, in a free area.
-xbase::Table* otworz_mon(const std::string& plik, const std::string& alias) {
+// A shop table opened shared with its index, quietly, in a free area; or,
+// `bez_indeksu`, read-only without its index files, to be read in record
+// order: reading an index file at every open costs more than the lines read.
+// Such an open writes nothing (nor could it: the file is open for reading
+// only), leaves the other stations' writes and appends free, and does not
+// wait: a table held exclusively keeps the shop's figures until the next
+// refresh, as any table that does not open.
+xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, bool bez_indeksu = false) {
     auto& wa = core::obszary();
     if (int a = wa.area_of(alias)) wa.close(a);
     wa.select(0);
+    const auto dbf = sys::resolve_path(plik + ".DBF");
+    if (!sys::file_exists(dbf)) return nullptr;
+    if (bez_indeksu) {
+        if (core::INDEKSOWANIE(core::rs().SCIEZKA)) return nullptr;
+        xbase::TableOptions o;
+        o.shared = true;
+        o.read_only = true;
+        o.open_index = false;
+        return wa.use(dbf, o, alias) == sys::OpenStatus::Ok ? wa.table() : nullptr;
+    }
     core::OpcjeOtwarcia o = core::otwarcie_w_tle();
     o.alias = alias;
-    if (!sys::file_exists(sys::resolve_path(plik + ".DBF")) || !core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
+    if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
     xbase::Table* t = wa.table();
     if (t->order() == 0) t->set_order(1);
     return t;
@@ -74,29 +91,27 @@ void zeruj(SklepMonitora& s) {
     s.godzina.clear();
     s.sprzedaz_slotu.fill(Decimal(0, 2));
     s.klienci_slotu.fill(0);
-    s.kasy.clear();
+    s.paragony.clear();
     s.rekordy = 0;
+    s.ostatni_rekord.clear();
 }
 
-// The receipt's share added to (znak 1) or taken from (-1) the shop.
-void dodaj(SklepMonitora& s, const SklepMonitora::Paragon& p, int znak) {
-    const Decimal z = Decimal::whole(znak);
-    s.sprzedaz += p.sprzedaz * z;
-    s.karty += p.karty * z;
-    s.klienci += znak;
-    s.ile_kart += p.karta ? znak : 0;
-    if (p.slot >= 1 && p.slot <= 24) {
-        s.sprzedaz_slotu[static_cast<std::size_t>(p.slot - 1)] += p.sprzedaz * z;
-        s.klienci_slotu[static_cast<std::size_t>(p.slot - 1)] += znak;
-    }
-}
-
-// Today's record of GODZINY with a last receipt time.
+// Today's record of GODZINY with a last receipt time. The table is read
+// without its index, from its last record back: the day's first import
+// appends the day's record, so today's is among the last ones; a table
+// without it (a year of records, a few hundred) is read through, which
+// costs less than opening its index.
 bool z_godzin(SklepMonitora& s, const std::string& dzis) {
-    xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_MON");
+    xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_MON", true);
     if (!g) return false;
+    const int fd = g->field_or_throw("DATA");
+    bool dzisiejszy = false;
+    for (std::uint32_t r = g->record_count(); r >= 1 && !dzisiejszy; --r) {
+        g->go(r);
+        dzisiejszy = !g->eof() && !g->deleted() && g->raw(fd) == dzis;
+    }
     bool jest = false;
-    if (g->seek(dzis) && !g->deleted()) {
+    if (dzisiejszy) {
         const std::string godz = core::ALLTRIM(g->text(g->field_or_throw("GODZINA")));
         if (!godz.empty()) {
             jest = true;
@@ -117,89 +132,120 @@ bool z_godzin(SklepMonitora& s, const std::string& dzis) {
     return jest;
 }
 
-// Today's receipt lines of the history: per register only what follows its
-// last counted line, its last receipt read again whole; the whole day when
-// the history shrank (its oldest lines removed and the table packed).
+// The fields of HISTORIA that the count reads.
+struct PolaHistorii {
+    int data, kasa, godzina, paragon, ster, wartosc, karta;
+    explicit PolaHistorii(const xbase::Table& h)
+        : data(h.field_or_throw("DATA")),
+          kasa(h.field_or_throw("KASA")),
+          godzina(h.field_or_throw("GODZINA")),
+          paragon(h.field_or_throw("PARAGON")),
+          ster(h.field_or_throw("STER")),
+          wartosc(h.field_or_throw("WARTOSC")),
+          karta(h.field_or_throw("KARTA")) {}
+};
+
+// One of today's receipt lines (not deleted) into the shop's figures: the
+// first line of a receipt (register, receipt number and time) counts a
+// customer in its slot, the first card line of a receipt a card receipt;
+// a line with an empty STER adds its value.
+void licz_linie(SklepMonitora& s, const xbase::Table& h, const PolaHistorii& f) {
+    const std::string_view lg = h.raw(f.godzina);
+    std::string klucz;
+    klucz.reserve(16);
+    klucz.append(h.raw(f.kasa)).append(h.raw(f.paragon)).append(lg);
+    const auto [it, nowy] = s.paragony.try_emplace(std::move(klucz), false);
+    const auto slot = static_cast<std::size_t>(slot_godziny(lg) - 1);
+    if (nowy) {
+        ++s.klienci;
+        ++s.klienci_slotu[slot];
+        if (std::string godz = core::ALLTRIM(lg); godz > s.godzina) s.godzina = std::move(godz);
+    }
+    const bool karta = h.raw(f.karta) == "*";
+    if (karta && !it->second) {
+        it->second = true;
+        ++s.ile_kart;
+    }
+    if (core::ALLTRIM(h.raw(f.ster)).empty()) {
+        const Decimal w = liczba_mon(h, f.wartosc);
+        s.sprzedaz += w;
+        s.sprzedaz_slotu[slot] += w;
+        if (karta) s.karty += w;
+    }
+}
+
+// The whole of today from the history, on its index of receipts: today's
+// lines up to record `n` (those appended since the count of records are
+// left to the next refresh).
+void cala_historia(SklepMonitora& s, xbase::Table& h, const std::string& dzis, std::uint32_t n) {
+    zeruj(s);
+    const PolaHistorii f(h);
+    // The index's read lock is held for a run of lines at a time, not taken
+    // at every step; between runs the imports' writes go on.
+    std::optional<xbase::Table::ReadBatch> partia;
+    partia.emplace(h);
+    h.seek(dzis, true);
+    for (std::size_t kroki = 1; !h.eof() && h.raw(f.data) == dzis; ++kroki) {
+        if (h.recno() <= n && !h.deleted()) licz_linie(s, h, f);
+        if (kroki % 512 == 0) {
+            partia.reset();
+            partia.emplace(h);
+        }
+        h.skip();
+    }
+}
+
+// The lines appended since the last count, records rekordy + 1 to `n` in
+// record order, today's of them counted.
+void nowe_linie(SklepMonitora& s, xbase::Table& h, const std::string& dzis, std::uint32_t n) {
+    const PolaHistorii f(h);
+    for (std::uint32_t r = s.rekordy + 1; r <= n; ++r) {
+        h.go(r);
+        if (h.eof()) break;
+        if (!h.deleted() && h.raw(f.data) == dzis) licz_linie(s, h, f);
+    }
+}
+
+// Today's receipt lines of the history. The first count reads the whole day
+// on the index; a later one only the records appended since, in record
+// order without the index, unless the history was packed meanwhile (its
+// oldest lines removed: fewer records, or the last record counted is no
+// longer where it was), which the whole day is then counted again for.
 bool z_historii(SklepMonitora& s, const std::string& dzis) {
+    if (s.z_historii && s.rekordy > 0) {
+        xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON", true);
+        if (!h) return false;
+        const std::uint32_t n = h->record_count();
+        bool na_miejscu = n >= s.rekordy;
+        if (na_miejscu) {
+            h->go(s.rekordy);
+            na_miejscu = !h->eof() && h->record_bytes() == s.ostatni_rekord;
+        }
+        if (na_miejscu) {
+            nowe_linie(s, *h, dzis, n);
+            if (n > s.rekordy) {
+                h->go(n);
+                s.ostatni_rekord = std::string(h->record_bytes());
+                s.rekordy = n;
+            }
+            zamknij_mon("H_MON");
+            return true;
+        }
+        zamknij_mon("H_MON");
+    }
     xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON");
     if (!h || !h->set_order("HISTORIA")) {
         zamknij_mon("H_MON");
         return false;
     }
     const std::uint32_t n = h->record_count();
-    if (!s.z_historii || n < s.rekordy) zeruj(s);
+    cala_historia(s, *h, dzis, n);
     s.z_historii = true;
-    const int fd = h->field_or_throw("DATA"), fk = h->field_or_throw("KASA"), fg = h->field_or_throw("GODZINA"),
-              fp = h->field_or_throw("PARAGON"), fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC"),
-              fka = h->field_or_throw("KARTA");
-    auto dzisiejsza = [&] { return !h->eof() && h->raw(fd) == dzis; };
-    // The index's read lock is held for a run of lines at a time, not taken
-    // at every step; between runs the imports' writes go on.
-    std::optional<xbase::Table::ReadBatch> partia;
-    std::size_t kroki = 0;
-    auto krok = [&] {
-        if (kroki++ % 512 == 0) {
-            partia.reset();
-            partia.emplace(*h);
-        }
-    };
-    krok();
-    h->seek(dzis, true);
-    while (dzisiejsza()) {
-        const std::string_view kr = h->raw(fk);
-        const char kasa = kr.empty() ? ' ' : kr[0];
-        auto moja = [&] { return dzisiejsza() && !h->raw(fk).empty() && h->raw(fk)[0] == kasa; };
-        SklepMonitora::Kasa& stan = s.kasy[kasa];
-        bool czytaj = true;
-        krok();
-        if (stan.ostatni != 0) {
-            h->go(stan.ostatni);
-            h->skip();
-            if (moja()) {
-                h->go(stan.paragon.pierwszy);
-                dodaj(s, stan.paragon, -1);
-            } else {
-                czytaj = false;
-            }
-        }
-        if (czytaj) {
-            SklepMonitora::Paragon p;
-            std::string par, godz;
-            bool jest = false;
-            for (; moja(); krok(), h->skip()) {
-                if (h->deleted()) continue;
-                const std::string_view lp = h->raw(fp), lg = h->raw(fg);
-                if (!jest || lp != par || lg != godz) {
-                    if (jest) dodaj(s, p, 1);
-                    p = {};
-                    p.pierwszy = h->recno();
-                    p.slot = slot_godziny(lg);
-                    par = std::string(lp);
-                    godz = std::string(lg);
-                    jest = true;
-                    if (core::ALLTRIM(lg) > s.godzina) s.godzina = core::ALLTRIM(lg);
-                }
-                const bool karta = h->raw(fka) == "*";
-                if (karta) p.karta = true;
-                if (core::ALLTRIM(h->raw(fs)).empty()) {
-                    const Decimal w = liczba_mon(*h, fw);
-                    p.sprzedaz += w;
-                    if (karta) p.karty += w;
-                }
-                stan.ostatni = h->recno();
-            }
-            if (jest) {
-                dodaj(s, p, 1);
-                stan.paragon = p;
-            }
-        }
-        // On to the next register's lines.
-        if (kasa == '\xff') break;
-        krok();
-        h->seek(dzis + std::string(1, static_cast<char>(kasa + 1)), true);
-    }
-    partia.reset();
     s.rekordy = n;
+    if (n > 0) {
+        h->go(n);
+        s.ostatni_rekord = std::string(h->record_bytes());
+    }
     zamknij_mon("H_MON");
     return true;
 }

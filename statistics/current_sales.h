@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace torva::statistics {
@@ -40,20 +41,14 @@ struct SklepMonitora {
     std::array<core::Decimal, 24> sprzedaz_slotu{};
     std::array<long, 24> klienci_slotu{};
 
-    // The count of today's history: per register the last line counted and
-    // the last receipt's share (read again whole at the next refresh).
-    struct Paragon {
-        std::uint32_t pierwszy = 0;
-        int slot = 0;
-        core::Decimal sprzedaz{0, 2}, karty{0, 2};
-        bool karta = false;
-    };
-    struct Kasa {
-        std::uint32_t ostatni = 0;
-        Paragon paragon;
-    };
-    std::map<char, Kasa> kasy;
-    std::uint32_t rekordy = 0;         // HISTORIA's record count at the last count
+    // The count of today's history: every receipt counted (register,
+    // receipt and time as stored) with whether a line of it was on a card,
+    // so that lines of a receipt read at a later refresh join it; the
+    // history's record count and the bytes of its last record at the last
+    // count, which tell whether the lines above it are new.
+    std::unordered_map<std::string, bool> paragony;
+    std::uint32_t rekordy = 0;
+    std::string ostatni_rekord;
     bool z_historii = false;           // the figures came from the history
 };
 

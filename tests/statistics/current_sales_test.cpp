@@ -135,6 +135,32 @@ TEST_F(Monitor, TheFiguresFromTodaysHourlyRecord) {
     EXPECT_EQ(s.klienci_slotu[9], 7);
 }
 
+// Today's record is found wherever it lies: here an earlier day's readout
+// came in after it, and a deleted copy of today lies before it; a record of
+// today without a last receipt time leaves the count to the history.
+TEST_F(Monitor, TodaysHourlyRecordAmongTheOtherDays) {
+    linia(1, "1", "1000", "   1", "10.00");
+    linia(2, "1", "1000", "   1", "7.00");
+    dopisz("S_1/GODZINY.DBF", {{"DATA", "20260310"}, {"GODZINA_24", "1.00"}, {"KLIENCI_24", "1"}, {"GODZINA", "0900"}});
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "GODZINY.DBF", {.shared = false}).table;
+        t->go(1);
+        t->delete_record();
+        t->close();
+    }
+    dopisz("S_1/GODZINY.DBF", {{"DATA", "20260308"}, {"GODZINA_24", "80.00"}, {"KLIENCI_24", "8"}, {"GODZINA", "1900"}});
+    dopisz("S_1/GODZINY.DBF", {{"DATA", "20260310"}, {"GODZINA_24", "500.00"}, {"KLIENCI_24", "40"}, {"GODZINA", "1702"}});
+    dopisz("S_1/GODZINY.DBF", {{"DATA", "20260309"}, {"GODZINA_24", "90.00"}, {"KLIENCI_24", "9"}, {"GODZINA", "1800"}});
+    dopisz("S_2/GODZINY.DBF", {{"DATA", "20260310"}, {"GODZINA_24", "300.00"}, {"KLIENCI_24", "30"}});
+    auto s = sklepy_monitora();
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("500.00"));
+    EXPECT_EQ(s[0].klienci, 40);
+    EXPECT_EQ(s[0].godzina, "1702");
+    EXPECT_EQ(s[1].sprzedaz, *Decimal::parse("7.00"));
+    EXPECT_EQ(s[1].klienci, 1);
+}
+
 // New lines, some of a register read late with earlier times, and the rest
 // of a receipt read mid-import: the refresh equals a full recount.
 TEST_F(Monitor, AnIncrementalRefreshEqualsAFullRecount) {
@@ -178,6 +204,35 @@ TEST_F(Monitor, AHistoryPackedBetweenRefreshesIsRecountedInFull) {
     odswiez_sklepy(s, "20260310");
     EXPECT_EQ(s[0].klienci, 3);
     EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("33.00"));
+    rowne(s[0], od_nowa(0));
+}
+
+// Packed and then filled past its old record count before the next refresh
+// (the import's retention, then its new lines): the record remembered is no
+// longer the last one counted, so the shop is counted anew, not from there.
+TEST_F(Monitor, AHistoryPackedAndRefilledPastItsOldCountIsRecountedInFull) {
+    linia(1, "1", "0900", "   1", "9.00", "", "", "20260301");
+    linia(1, "1", "0900", "   2", "8.00", "", "", "20260301");
+    linia(1, "1", "1000", "   1", "10.00");
+    linia(1, "1", "1100", "   2", "11.00", "", "*");
+    auto s = sklepy_monitora();
+    odswiez_sklepy(s, "20260310");
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {.shared = false}).table;
+        for (t->go_top(); !t->eof(); t->skip())
+            if (t->text(t->field_or_throw("DATA")) == "20260301") t->delete_record();
+        t->pack();
+        t->close();
+    }
+    linia(1, "1", "1100", "   2", "1.00", "", "*");  // the rest of receipt 2
+    linia(1, "2", "0800", "   1", "2.00");
+    linia(1, "1", "1200", "   3", "12.00");
+    EXPECT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].klienci, 4);
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("36.00"));
+    EXPECT_EQ(s[0].karty, *Decimal::parse("12.00"));
+    EXPECT_EQ(s[0].ile_kart, 1);
     rowne(s[0], od_nowa(0));
 }
 
