@@ -1,7 +1,7 @@
 // The shop of the invoicing tests (invoices from receipts, their review and
 // corrections, the registers, the e-invoices): shop 1 made by the program's
-// own first start, rows appended to its tables and read back whole, and the
-// printer's output caught in a file.
+// own first start, rows appended to its tables and read back whole, the
+// printer's output caught in a file, and a run killed at a fault point.
 #pragma once
 
 #include "tests/programs/zirezu_shop_fixture.h"
@@ -11,12 +11,18 @@
 #include "core/text_helpers.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "sys/fault.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -89,7 +95,40 @@ protected:
         return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
     }
 
+    // Runs `przebieg` in a child process that is killed (SIGKILL) at the
+    // `ktory`-th pass of the fault point `punkt`; true when the child died
+    // of the signal.
+    static bool zabity_w_punkcie(const std::string& punkt, int ktory, const std::function<void()>& przebieg) {
+        const pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            zabicie().punkt = punkt;
+            zabicie().ktory = ktory;
+            sys::set_fault_hook([](std::string_view p, const std::filesystem::path&) {
+                if (p == zabicie().punkt && --zabicie().ktory == 0) ::kill(::getpid(), SIGKILL);
+            });
+            try {
+                przebieg();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        return WIFSIGNALED(st);
+    }
+
     std::filesystem::path sklep_;
+
+private:
+    struct Zabicie {
+        std::string punkt;
+        int ktory = 0;
+    };
+    static Zabicie& zabicie() {
+        static Zabicie z;
+        return z;
+    }
 };
 
 }  // namespace torva::zirezu::testing

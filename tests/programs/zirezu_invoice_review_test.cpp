@@ -431,13 +431,6 @@ TEST_F(ZirezuPrzegladFaktur, EinvoiceSendings) {
     EXPECT_TRUE(odmowa) << ekran();
 }
 
-std::string g_punkt_korekty;
-int g_ktory_korekty = 0;
-
-void zabij_korekte(std::string_view punkt, const std::filesystem::path&) {
-    if (punkt == g_punkt_korekty && --g_ktory_korekty == 0) ::kill(::getpid(), SIGKILL);
-}
-
 // The correction's save killed (SIGKILL in a child driving the review) at
 // each point between its writes: after recovery no header, no row, no
 // counter move; made again it is whole once and the tree check is clean.
@@ -454,22 +447,10 @@ TEST_F(ZirezuPrzegladFaktur, AKilledCorrectionLeavesNothing) {
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(std::string(p.punkt) + " #" + std::to_string(p.ktory));
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_punkt_korekty = p.punkt;
-            g_ktory_korekty = p.ktory;
-            sys::set_fault_hook(&zabij_korekte);
+        ASSERT_TRUE(zabity_w_punkcie(p.punkt, p.ktory, [&] {
             klawisze().parse(keys);
-            try {
-                wykonaj(podmenu(2), 26);
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed at its point";
+            wykonaj(podmenu(2), 26);
+        })) << "the child was not killed at its point";
         core::nowe_obszary();
         const auto odzyskane = core::odzyskaj_jednostki(sklep_);
         ASSERT_EQ(odzyskane.size(), 1u);

@@ -365,13 +365,6 @@ TEST_F(ZirezuFaktura, RepeatOfAnInvoice) {
     EXPECT_EQ(kopie, 3u) << "one copy of the first run, two of the repeat";
 }
 
-std::string g_punkt;
-int g_ktory = 0;
-
-void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
-    if (punkt == g_punkt && --g_ktory == 0) ::kill(::getpid(), SIGKILL);
-}
-
 // The save killed (SIGKILL in a child running the invoice through the
 // screen) at each point between its writes: the next start finds no trace
 // of it, no header, no line, no counter, no mark; the invoice made again is
@@ -390,22 +383,10 @@ TEST_F(ZirezuFaktura, AKilledSaveLeavesNothing) {
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(std::string(p.punkt) + " #" + std::to_string(p.ktory));
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_punkt = p.punkt;
-            g_ktory = p.ktory;
-            sys::set_fault_hook(&zabij_w_punkcie);
+        ASSERT_TRUE(zabity_w_punkcie(p.punkt, p.ktory, [&] {
             klawisze().parse("7{Enter}{Enter}" + faktura() + "{F10}");
-            try {
-                wykonaj(podmenu(2), 10);
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed at its point";
+            wykonaj(podmenu(2), 10);
+        })) << "the child was not killed at its point";
         core::nowe_obszary();
         const auto odzyskane = core::odzyskaj_jednostki(sklep_);
         ASSERT_EQ(odzyskane.size(), 1u);
