@@ -10,6 +10,9 @@
 
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace torva::statistics::testing {
 namespace {
 
@@ -234,6 +237,66 @@ TEST_F(Monitor, AHistoryPackedAndRefilledPastItsOldCountIsRecountedInFull) {
     EXPECT_EQ(s[0].karty, *Decimal::parse("12.00"));
     EXPECT_EQ(s[0].ile_kart, 1);
     rowne(s[0], od_nowa(0));
+}
+
+// Another process (an import) keeps the history open with its index and
+// appends line after line: each refresh reads what it appended so far, the
+// rest of a receipt joining it, and the writer's index stays whole.
+TEST_F(Monitor, ARefreshWhileAnotherProcessHoldsTheHistoryAndAppends) {
+    linia(1, "1", "1000", "   1", "10.00");
+    auto s = sklepy_monitora();
+    odswiez_sklepy(s, "20260310");
+    int do_dziecka[2], od_dziecka[2];
+    ASSERT_EQ(::pipe(do_dziecka), 0);
+    ASSERT_EQ(::pipe(od_dziecka), 0);
+    const std::string sciezka = (dir_ / "S_1" / "HISTORIA.DBF").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto t = xbase::Table::open(sciezka).table;
+        auto dopisz_linie = [&](const char* godz, const char* paragon, std::int64_t grosze) {
+            if (t->append_blank() != xbase::LockStatus::Ok) ::_exit(1);
+            t->set_text(t->field_or_throw("DATA"), "20260310");
+            t->set_text(t->field_or_throw("KASA"), "1");
+            t->set_text(t->field_or_throw("GODZINA"), godz);
+            t->set_text(t->field_or_throw("PARAGON"), paragon);
+            t->set_scaled(t->field_or_throw("WARTOSC"), grosze);
+            t->commit();
+        };
+        char c = 0;
+        dopisz_linie("1100", "   2", 500);
+        (void)!::write(od_dziecka[1], "1", 1);
+        (void)!::read(do_dziecka[0], &c, 1);
+        dopisz_linie("1100", "   2", 250);  // the rest of receipt 2
+        dopisz_linie("1200", "   3", 100);
+        (void)!::write(od_dziecka[1], "2", 1);
+        (void)!::read(do_dziecka[0], &c, 1);
+        t->close();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(od_dziecka[0], &c, 1), 1);
+    ASSERT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].klienci, 2);
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("15.00"));
+    ASSERT_EQ(::write(do_dziecka[1], "g", 1), 1);
+    ASSERT_EQ(::read(od_dziecka[0], &c, 1), 1);
+    ASSERT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    ASSERT_EQ(::write(do_dziecka[1], "k", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(s[0].klienci, 3);
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("18.50"));
+    rowne(s[0], od_nowa(0));
+    auto h = xbase::Table::open(sciezka).table;
+    ASSERT_TRUE(h->set_order("HISTORIA"));
+    EXPECT_TRUE(h->seek("202603101   31200"));
+    for (int p : {0, 1}) {
+        ::close(do_dziecka[p]);
+        ::close(od_dziecka[p]);
+    }
 }
 
 // A shop whose history is held exclusive by another station keeps its figures.
