@@ -661,6 +661,25 @@ CdxNode& CdxFile::node(const CdxTag& tag, std::uint32_t offset) {
     return n;
 }
 
+CdxNode& CdxFile::child(const CdxTag& tag, CdxNode& parent, std::size_t i) {
+    const std::uint32_t off = parent.children[i];
+    const std::uint64_t epoch = cache_.epoch();
+    if (parent.child_epoch == epoch && i < parent.child_nodes.size()) {
+        CdxNode* c = parent.child_nodes[i];
+        if (c && c->offset == off) return *c;
+    }
+    // Finding or reading the child destroys no node: the parent stays.
+    CdxNode& c = node(tag, off);
+    if (parent.child_epoch != epoch) {
+        parent.child_nodes.assign(parent.children.size(), nullptr);
+        parent.child_epoch = epoch;
+    } else if (parent.child_nodes.size() != parent.children.size()) {
+        parent.child_nodes.resize(parent.children.size(), nullptr);
+    }
+    parent.child_nodes[i] = &c;
+    return c;
+}
+
 CdxNode& CdxFile::new_node(const CdxTag& tag, bool leaf) {
     const std::uint32_t off = alloc_page();
     CdxNode& n = cache_.make(off);

@@ -218,6 +218,9 @@ private:
     void drop_cache();
     void trim_cache();
     CdxNode& node(const CdxTag& tag, std::uint32_t offset);
+    // Child i of an interior node, through the pointer it keeps when that
+    // is still good (no look-up in the cache's table).
+    CdxNode& child(const CdxTag& tag, CdxNode& parent, std::size_t i);
     CdxNode& new_node(const CdxTag& tag, bool leaf);
     // Marks a page changed: it is written at the next commit or flush.
     void mark_dirty(CdxNode& n) {

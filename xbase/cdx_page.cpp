@@ -169,6 +169,7 @@ void CdxNode::split_off(std::size_t from, CdxNode& out) {
 CdxPageCache::~CdxPageCache() { clear(); }
 
 void CdxPageCache::destroy(CdxNode* n) {
+    ++epoch_;
     n->~CdxNode();
     memory_->deallocate(n, sizeof(CdxNode), alignof(CdxNode));
 }

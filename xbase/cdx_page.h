@@ -36,7 +36,8 @@ CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno);
 struct CdxNode {
     CdxNode() = default;
     // A node whose entries live in `memory` (a file's node memory).
-    explicit CdxNode(std::pmr::memory_resource* memory) : keys(memory), recnos(memory), children(memory) {}
+    explicit CdxNode(std::pmr::memory_resource* memory)
+        : keys(memory), recnos(memory), children(memory), child_nodes(memory) {}
 
     std::uint32_t offset = cdx::kNoPage;
     bool leaf = true;
@@ -48,6 +49,11 @@ struct CdxNode {
     std::pmr::string keys;                     // size() * key_length bytes
     std::pmr::vector<std::uint32_t> recnos;
     std::pmr::vector<std::uint32_t> children;  // interior only
+    // Interior: the child nodes as the page cache held them when this node
+    // last looked them up, valid while the cache's epoch is child_epoch
+    // (no node was dropped since) and the node found has the child's offset.
+    std::pmr::vector<CdxNode*> child_nodes;
+    std::uint64_t child_epoch = 0;
     // Leaf bookkeeping: key bytes a page needs after compression, and an
     // upper bound of the record numbers.
     std::size_t data_bytes = 0;
@@ -100,6 +106,9 @@ public:
     // Drops the nodes that are not dirty.
     void drop_clean();
     std::size_t size() const { return size_; }
+    // Moves whenever a node is destroyed: pointers to nodes taken under an
+    // older epoch may dangle.
+    std::uint64_t epoch() const { return epoch_; }
 
 private:
     void compact();
@@ -110,6 +119,7 @@ private:
     std::vector<CdxNode*> slots_;
     std::vector<std::uint32_t> resident_;  // slots put since the last compact
     std::size_t size_ = 0;
+    std::uint64_t epoch_ = 1;
 };
 
 // Bytes of key i in a leaf page given the previous key (empty for the first).

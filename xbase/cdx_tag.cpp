@@ -84,9 +84,10 @@ void CdxTag::check_key(std::string_view key) const {
 
 CdxTag::Position CdxTag::lower_bound(const Target& t, bool upper, Path* path) {
     std::uint32_t off = root_;
+    CdxNode* next = &node(off);
     for (std::size_t depth = 0;; ++depth) {
         if (depth > kMaxDepth) corrupt(off, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
-        CdxNode& n = node(off);
+        CdxNode& n = *next;
         // The search jumps around the node's keys: ask for all of them at
         // once rather than wait for each line in turn.
         for (std::size_t b = 0; b < n.keys.size(); b += 64) __builtin_prefetch(n.keys.data() + b);
@@ -117,6 +118,7 @@ CdxTag::Position CdxTag::lower_bound(const Target& t, bool upper, Path* path) {
         const std::size_t i = std::min(lo, n.size() - 1);
         if (path) path->steps.push_back({off, i});
         off = n.children[i];
+        if (depth + 1 <= kMaxDepth) next = &file_->child(*this, n, i);
     }
 }
 
