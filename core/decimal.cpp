@@ -40,6 +40,45 @@ std::int64_t narrow(i128 v) {
     return static_cast<std::int64_t>(v);
 }
 
+// n / d rounded by mode (d > 0), in 64 bits: neither may be INT64_MIN.
+std::int64_t div_round64(std::int64_t n, std::int64_t d, Zaokraglenie mode) {
+    const bool neg = n < 0;
+    const std::int64_t a = neg ? -n : n;
+    std::int64_t q = a / d;
+    const std::int64_t r = a % d;
+    switch (mode) {
+        case Zaokraglenie::PolowaOdZera:
+            if (r >= d - r) ++q;
+            break;
+        case Zaokraglenie::WDol:
+            break;
+        case Zaokraglenie::WGore:
+            if (r != 0) ++q;
+            break;
+    }
+    return neg ? -q : q;
+}
+
+constexpr std::int64_t kPow10[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000};
+
 // v (at scale `from`) expressed at scale `to`, rounded by mode.
 i128 rescale(i128 v, int from, int to, Zaokraglenie mode) {
     if (to >= from) return v * pow10(to - from);
@@ -89,10 +128,13 @@ void Decimal::to_field(xbase::Table& table, int field, Zaokraglenie mode) const 
 }
 
 std::int64_t Decimal::in(int scale, Zaokraglenie mode) const {
+    if (scale == scale_) return units_;
     return narrow(rescale(units_, scale_, scale, mode));
 }
 
 Decimal operator+(Decimal a, Decimal b) {
+    if (std::int64_t sum; a.scale_ == b.scale_ && !__builtin_add_overflow(a.units_, b.units_, &sum))
+        return Decimal(sum, a.scale_);
     int s = std::max(a.scale_, b.scale_);
     return Decimal(narrow(rescale(a.units_, a.scale_, s, Zaokraglenie::WDol) +
                           rescale(b.units_, b.scale_, s, Zaokraglenie::WDol)),
@@ -114,8 +156,18 @@ Decimal operator*(Decimal a, Decimal b) {
 Decimal Decimal::divide(Decimal a, Decimal b, int scale, Zaokraglenie mode) {
     if (b.units_ == 0) return Decimal(0, scale);
     // a/b = (a.u / 10^a.s) / (b.u / 10^b.s); times 10^scale.
-    i128 n = static_cast<i128>(a.units_), d = static_cast<i128>(b.units_);
     int shift = scale - a.scale_ + b.scale_;
+    // In 64 bits when the scaled numerator fits (every price and quantity).
+    if (std::int64_t n64; shift >= 0 && shift <= 18 && a.units_ != INT64_MIN && b.units_ != INT64_MIN &&
+                          !__builtin_mul_overflow(a.units_, kPow10[shift], &n64) && n64 != INT64_MIN) {
+        std::int64_t d64 = b.units_;
+        if (d64 < 0) {
+            n64 = -n64;
+            d64 = -d64;
+        }
+        return Decimal(div_round64(n64, d64, mode), scale);
+    }
+    i128 n = static_cast<i128>(a.units_), d = static_cast<i128>(b.units_);
     if (shift >= 0) {
         n *= pow10(shift);
     } else {
@@ -129,6 +181,7 @@ Decimal Decimal::divide(Decimal a, Decimal b, int scale, Zaokraglenie mode) {
 }
 
 std::strong_ordering operator<=>(Decimal a, Decimal b) {
+    if (a.scale_ == b.scale_) return a.units_ <=> b.units_;
     int s = std::max(a.scale_, b.scale_);
     i128 x = rescale(a.units_, a.scale_, s, Zaokraglenie::WDol);
     i128 y = rescale(b.units_, b.scale_, s, Zaokraglenie::WDol);
@@ -136,26 +189,36 @@ std::strong_ordering operator<=>(Decimal a, Decimal b) {
 }
 
 std::string Decimal::text() const {
-    i128 u = units_;
-    bool neg = u < 0;
-    if (neg) u = -u;
-    std::string digits;
+    const bool neg = units_ < 0;
+    std::uint64_t u = neg ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+    // The digits from the right, at least one before the point.
+    char cyfry[32];
+    char* const koniec = cyfry + sizeof cyfry;
+    char* p = koniec;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+        *--p = static_cast<char>('0' + u % 10);
         u /= 10;
     } while (u != 0);
+    while (scale_ > 0 && koniec - p <= scale_) *--p = '0';
+    std::string t;
+    t.reserve(static_cast<std::size_t>(koniec - p) + 2);
+    if (neg) t.push_back('-');
     if (scale_ > 0) {
-        if (static_cast<int>(digits.size()) <= scale_) digits.insert(0, scale_ + 1 - digits.size(), '0');
-        digits.insert(digits.size() - scale_, 1, '.');
+        t.append(p, koniec - scale_);
+        t.push_back('.');
+        t.append(koniec - scale_, koniec);
+    } else {
+        t.append(p, koniec);
     }
-    return neg ? "-" + digits : digits;
+    return t;
 }
 
 std::string Decimal::str(int width, int decimals) const {
     std::string t = rounded(decimals).text();
     if (t.size() > 2 && t[0] == '-' && t.find_first_not_of("0.", 1) == std::string::npos) t.erase(0, 1);  // no "-0.00"
     if (static_cast<int>(t.size()) > width) return std::string(width, '*');
-    return std::string(width - t.size(), ' ') + t;
+    t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+    return t;
 }
 
 Decimal udzial_vat_w_cenie(Decimal stawka) {

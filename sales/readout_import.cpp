@@ -280,23 +280,29 @@ std::optional<std::string> Przebieg::czas_paragonu(const std::string& klucz3) {
 
 bool Przebieg::w_historii(const std::string& klucz) { return historia_.t->seek(klucz); }
 
-bool Przebieg::moze_w_historii(const std::string& klucz3) {
+const std::optional<std::string>& Przebieg::gorna_historii() {
+    static const std::optional<std::string> nieznana;
     xbase::Table& h = *historia_.t;
     // Only while no other station can add lines, and not in the receipt
     // verification (it takes lines back).
-    if (!data_weryfikacji_.empty() || (h.shared() && !h.file_locked())) return true;
+    if (!data_weryfikacji_.empty() || (h.shared() && !h.file_locked())) return nieznana;
     const PolaHistorii& f = *pola_historii_;
     if (!historia_gorna_ustalona_) {
         historia_gorna_ustalona_ = true;
-        if (h.order_name() != "HISTORIA" || f.DATA < 0 || f.KASA < 0 || f.PARAGON < 0) return true;
+        if (h.order_name() != "HISTORIA" || f.DATA < 0 || f.KASA < 0 || f.PARAGON < 0) return nieznana;
         h.go_bottom();
         historia_gorna_ = h.eof() ? std::string()
                                   : std::string(h.raw(f.DATA)) + std::string(h.raw(f.KASA)) +
                                         std::string(h.raw(f.PARAGON));
     }
-    if (!historia_gorna_) return true;
-    if (historia_gorna_->empty()) return false;
-    return klucz3.size() != historia_gorna_->size() || klucz3 <= *historia_gorna_;
+    return historia_gorna_;
+}
+
+bool Przebieg::moze_w_historii(const std::string& klucz3) {
+    const std::optional<std::string>& g = gorna_historii();
+    if (!g) return true;
+    if (g->empty()) return false;
+    return klucz3.size() != g->size() || klucz3 <= *g;
 }
 
 bool Przebieg::odloz(std::unordered_map<std::uint32_t, Decimal>& gdzie, Tab& t, std::uint32_t rekord, int pole,
@@ -954,11 +960,11 @@ std::string czas_elzab(std::string_view p) {
 }
 
 int rodzaj(std::string_view linia) { return static_cast<int>(calkowita(ELEMENT(linia, 1))); }
+int rodzaj(const Pola& pole) { return static_cast<int>(calkowita(pole(1))); }
 
 }  // namespace
 
-LiniaParagonu Przebieg::linia_elzab(std::string_view linia, char kasa) {
-    const Pola pole(linia);
+LiniaParagonu Przebieg::linia_elzab(const Pola& pole, char kasa) {
     LiniaParagonu l;
     l.kasa = kasa;
     l.data = data_elzab(pole(9));
@@ -1008,9 +1014,8 @@ void Przebieg::elzab(const Kasa& k) {
         int pozycja = 0;
         bool znany = false;  // the history holds lines of this receipt
     };
-    auto klucz_linii = [&](std::string_view l) {
+    auto klucz_linii = [&](const Pola& pole) {
         Klucz c;
-        const Pola pole(l);
         c.data = data_elzab(pole(9));
         c.paragon = paragon_tekst(calkowita(pole(2)));
         c.godzina = czas_elzab(pole(10));
@@ -1056,6 +1061,8 @@ void Przebieg::elzab(const Kasa& k) {
             linia_wznowienia = z->linia;
             doganiaj = true;
         }
+    } else if (const auto& g = gorna_historii(); g && g->empty()) {
+        // No marker and no line in the history: the whole file is new.
     } else {
         // No marker yet: the last line of the file the history holds.
         CzytnikWstecz w(f);
@@ -1064,7 +1071,7 @@ void Przebieg::elzab(const Kasa& k) {
             const int r = rodzaj(l->tekst);
             if (r != 0 && r != 1) continue;
             // A receipt the history holds no line of has none of its lines there.
-            const Klucz c = klucz_linii(l->tekst);
+            const Klucz c = klucz_linii(Pola(l->tekst));
             if (c.znany && w_historii(pelny_klucz(c))) {
                 od = l->koniec;
                 linia_wznowienia = l->tekst;
@@ -1076,7 +1083,7 @@ void Przebieg::elzab(const Kasa& k) {
         if (od > 0) okno_przed(od);
         const std::string& l = *linia_wznowienia;
         if (!l.empty() && l[0] == '$' && (rodzaj(l) == 0 || rodzaj(l) == 1)) {
-            const Klucz c = klucz_linii(l);
+            const Klucz c = klucz_linii(Pola(l));
             ostatnia = c;
             if (karty_nr_.t->seek(c.data + c.godzina + kasa + c.paragon)) {
                 karta_paragon = c.paragon;
@@ -1131,16 +1138,17 @@ void Przebieg::elzab(const Kasa& k) {
         if (!linia.empty()) ++uzytecznosc.linie;
         if (linia.empty() || linia[0] != '$') continue;
         if (!CZY2_POPRAWNE(linia)) continue;
-        if (auto blad = blad_linii_elzab(linia)) {
+        const Pola pole(linia);
+        if (auto blad = blad_linii_elzab(pole)) {
             uwaga(k.numer, *blad + std::string(", linia pominięta"_mz), linia);
             continue;
         }
         ++uzytecznosc.dobre;
-        const int r = rodzaj(linia);
+        const int r = rodzaj(pole);
         if (r == 3) {
-            karta_paragon = paragon_tekst(calkowita(ELEMENT(linia, 2)));
-            karta_rabat = static_cast<int>(calkowita(ELEMENT(linia, 4)));
-            karta_numer = core::ALLTRIM(ELEMENT(linia, 5));
+            karta_paragon = paragon_tekst(calkowita(pole(2)));
+            karta_rabat = static_cast<int>(calkowita(pole(4)));
+            karta_numer = core::ALLTRIM(pole(5));
             // A "+" register writes the card record after the receipt's lines.
             if (!doganiaj && k.sigma == '+' && ostatnia) {
                 const std::string klucz4 = ostatnia->data + kasa + karta_paragon + ostatnia->godzina;
@@ -1167,7 +1175,7 @@ void Przebieg::elzab(const Kasa& k) {
         if (r != 0 && r != 1) continue;
 
         // A receipt line.
-        const Klucz c = klucz_linii(linia);
+        const Klucz c = klucz_linii(pole);
         if (doganiaj) {
             if (c.znany && w_historii(pelny_klucz(c))) {
                 ostatnia = c;
@@ -1175,7 +1183,7 @@ void Przebieg::elzab(const Kasa& k) {
             }
             doganiaj = false;
         }
-        LiniaParagonu l = linia_elzab(linia, kasa);
+        LiniaParagonu l = linia_elzab(pole, kasa);
         l.godzina = c.godzina;
         const bool nowy = !c.znany;
         ostatnia = c;

@@ -112,8 +112,9 @@ bool numer_towaru(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> blad_linii_elzab(std::string_view linia) {
-    const Pola pole(linia);
+std::optional<std::string> blad_linii_elzab(std::string_view linia) { return blad_linii_elzab(Pola(linia)); }
+
+std::optional<std::string> blad_linii_elzab(const Pola& pole) {
     if (!liczba_calkowita(pole(1))) return std::string("nieznany rodzaj linii"_mz);
     const std::int64_t r = calkowita(pole(1));
     if (r != 0 && r != 1) return std::nullopt;

@@ -193,6 +193,7 @@ private:
 // needs a real date "yy-mm-dd", a time "hh:mm", a VAT index 1 to 7, a goods
 // number of up to 5 digits and numbers in its quantity and values.
 std::optional<std::string> blad_linii_elzab(std::string_view linia);
+std::optional<std::string> blad_linii_elzab(const Pola& pole);
 // Posnet: the type (field 2) must be a number; a goods line (10) needs a
 // goods number, a VAT index 0 to 6 and numbers in its price, quantity and
 // value; a packaging line (0, 1) a goods number, quantity and value; an end
@@ -290,7 +291,8 @@ public:
     // An ELZAB receipt line (kind 0 or 1) as the import converts it: its date,
     // time, receipt and fiscal numbers, VAT label, sign, discount and the price
     // by the import's rule (the card's register price when it makes the value).
-    LiniaParagonu linia_elzab(std::string_view linia, char kasa);
+    LiniaParagonu linia_elzab(std::string_view linia, char kasa) { return linia_elzab(Pola(linia), kasa); }
+    LiniaParagonu linia_elzab(const Pola& pole, char kasa);
     // The change of a card receipt's points into the chain's PUNKTY, then the
     // card's balances (STANY_KART).
     void punkty_karty(const std::string& numer_karty, Decimal zmiana);
@@ -404,6 +406,9 @@ public:
     // False when the history certainly holds no line of date + register +
     // receipt; true when it may.
     bool moze_w_historii(const std::string& klucz3);
+    // The greatest DATA + KASA + PARAGON as above (empty: the history holds
+    // no line), nothing when it cannot be known.
+    const std::optional<std::string>& gorna_historii();
 
     // The progress frame of the register in hand.
     int kasa_w_toku_ = 0;

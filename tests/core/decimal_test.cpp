@@ -59,6 +59,36 @@ TEST(Decimal, ArithmeticIsExact) {
     EXPECT_TRUE(d("-0.01") < d("0"));
 }
 
+// Divisions in every mode and sign, on both sides of the largest numerator
+// that 64 bits hold once scaled (9,223,372,036,854,775,807 units), and sums
+// past the 64-bit range: worked out by hand.
+TEST(Decimal, DivisionsAndSumsAtTheEdgeOfSixtyFourBits) {
+    const struct {
+        const char *a, *b;
+        int scale;
+        Zaokraglenie mode;
+        const char* want;
+    } cases[] = {
+        {"1", "8", 2, Zaokraglenie::PolowaOdZera, "0.13"},   {"-1", "8", 2, Zaokraglenie::PolowaOdZera, "-0.13"},
+        {"1", "-8", 2, Zaokraglenie::WDol, "-0.12"},          {"-1", "-8", 2, Zaokraglenie::WGore, "0.13"},
+        {"0.04", "8", 2, Zaokraglenie::PolowaOdZera, "0.01"}, {"0.03", "8", 2, Zaokraglenie::PolowaOdZera, "0.00"},
+        {"2", "3", 0, Zaokraglenie::WGore, "1"},             {"-2", "3", 0, Zaokraglenie::WDol, "0"},
+        // 922337203685477580.7 x 10: the scaled numerator just fits.
+        {"922337203685477580.7", "2", 1, Zaokraglenie::PolowaOdZera, "461168601842738790.4"},
+        // 9,223,372,036,854,775,807 x 100 does not: the wide way.
+        {"9223372036854775807", "9223372036854775807", 2, Zaokraglenie::PolowaOdZera, "1.00"},
+        {"-9223372036854775807", "2", 0, Zaokraglenie::PolowaOdZera, "-4611686018427387904"},
+        {"-9223372036854775807", "2", 0, Zaokraglenie::WDol, "-4611686018427387903"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal::divide(d(c.a), d(c.b), c.scale, c.mode).text(), c.want) << c.a << " / " << c.b;
+    EXPECT_EQ((d("9223372036854775807") + d("-1")).text(), "9223372036854775806");
+    EXPECT_THROW(d("9223372036854775807") + d("1"), std::overflow_error);
+    EXPECT_EQ((Decimal(INT64_MIN, 2)).text(), "-92233720368547758.08");
+    EXPECT_TRUE(Decimal(-5, 2) < Decimal(-4, 2));
+    EXPECT_TRUE(Decimal(1, 3) < Decimal(1, 2));
+}
+
 TEST(Decimal, StrLikeTheSystemsStr) {
     EXPECT_EQ(d("15.985").str(9, 2), "    15.99");
     EXPECT_EQ(d("-0.001").str(6, 2), "  0.00");
