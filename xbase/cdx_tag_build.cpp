@@ -1,6 +1,7 @@
 #include "xbase/cdx_tag_build.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <queue>
 #include <vector>
 
@@ -65,33 +67,74 @@ private:
     std::size_t pos_ = 0, len_ = 0;
 };
 
+// Anonymous memory reserved at once and backed as it is first touched, in
+// huge pages where the system gives them: the buffers of a sort of a
+// million keys then cost a few dozen page faults rather than thousands,
+// and only what is touched counts against the process.
+class Reserved {
+public:
+    Reserved() = default;
+    explicit Reserved(std::size_t bytes) {
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        size_ = (std::max<std::size_t>(bytes, 1) + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        map_ = static_cast<unsigned char*>(p);
+        // The start on a huge-page boundary; the advice is only a hint.
+        data_ = map_ + (kHuge - reinterpret_cast<std::uintptr_t>(map_) % kHuge) % kHuge;
+        ::madvise(data_, size_ - static_cast<std::size_t>(data_ - map_), MADV_HUGEPAGE);
+    }
+    Reserved(Reserved&& o) noexcept { swap(o); }
+    Reserved& operator=(Reserved&& o) noexcept {
+        Reserved(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~Reserved() {
+        if (map_) ::munmap(map_, size_);
+    }
+    unsigned char* data() const { return data_; }
+
+private:
+    void swap(Reserved& o) noexcept {
+        std::swap(map_, o.map_);
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+    }
+    unsigned char* map_ = nullptr;
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 struct CdxTagBuilder::Impl {
-    // Records live in fixed blocks: no copying as they grow, and no more
-    // memory touched than they need.
-    static constexpr std::size_t kBlockShift = 14;
-    static constexpr std::size_t kBlockRecords = std::size_t{1} << kBlockShift;
-
-    struct Item {
-        std::uint64_t prefix;  // 8 bytes of the record, big-endian
+    // A sort entry: 8 bytes of a record as a big-endian number, and the
+    // record's place. Packed, so that two arrays of them (the radix sort's
+    // source and target) take 24 bytes a key.
+    struct __attribute__((packed)) Item {
+        std::uint64_t prefix;
         std::uint32_t index;
     };
+    static_assert(sizeof(Item) == 12);
 
     CdxTag& tag;
     CdxBuildOptions opt;
     std::size_t kl;
     std::size_t rec;  // key + record number (big-endian): memcmp order is tag order
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
-    std::size_t n = 0;
     std::size_t max_records;
+    // The records side by side, and the sort's two arrays; reserved once,
+    // used again after a spill.
+    Reserved records, items;
+    std::size_t n = 0;
+    // Key bytes every record buffered so far shares with the first one.
+    std::size_t common = 0;
     std::uint64_t added = 0;
     std::vector<Run> runs;
     bool finished = false;
 
     Impl(CdxTag& t, CdxBuildOptions o)
         : tag(t), opt(std::move(o)), kl(t.key_length()), rec(kl + 4) {
-        max_records = std::max<std::size_t>(1024, opt.memory_limit / (rec + sizeof(Item)));
+        max_records = std::max<std::size_t>(1024, opt.memory_limit / (rec + 2 * sizeof(Item)));
     }
     ~Impl() {
         for (auto& r : runs)
@@ -100,18 +143,29 @@ struct CdxTagBuilder::Impl {
 
     const std::string& path() const { return tag.file().path(); }
     std::size_t count() const { return n; }
-    unsigned char* record(std::size_t i) const {
-        return blocks[i >> kBlockShift].get() + (i & (kBlockRecords - 1)) * rec;
-    }
+    unsigned char* record(std::size_t i) const { return records.data() + i * rec; }
     unsigned char* append() {
-        if ((n >> kBlockShift) == blocks.size())
-            blocks.emplace_back(new unsigned char[kBlockRecords * rec]);
+        if (!records.data()) records = Reserved(max_records * rec);
         return record(n++);
     }
-    void clear() {
-        blocks.clear();
-        n = 0;
+    // Called with each record once it is written.
+    void appended(const unsigned char* r) {
+        if (n == 1) {
+            common = kl;
+            return;
+        }
+        const unsigned char* first = record(0);
+        std::size_t j = 0;
+        // Eight bytes at a time, then the bytes of the word that differs.
+        for (std::uint64_t a, b; j + 8 <= common; j += 8) {
+            std::memcpy(&a, r + j, 8);
+            std::memcpy(&b, first + j, 8);
+            if (a != b) break;
+        }
+        while (j < common && r[j] == first[j]) ++j;
+        common = j;
     }
+    void clear() { n = 0; }
 
     // 8 bytes of a record from `base` + 8 * depth on (bytes before `base`
     // are the same in every record).
@@ -129,10 +183,42 @@ struct CdxTagBuilder::Impl {
         return p;
     }
 
+    // Sorts a[0, count) by prefix, stably, byte by byte from the lowest
+    // (passing over bytes that are the same in every entry); `tmp` holds as
+    // many. The result is in a.
+    static void radix_sort(Item* a, Item* tmp, std::size_t count) {
+        std::uint32_t hist[8][256] = {};
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t p = a[i].prefix;
+            for (int b = 0; b < 8; ++b) ++hist[b][(p >> (8 * b)) & 0xFF];
+        }
+        Item* src = a;
+        Item* dst = tmp;
+        for (int b = 0; b < 8; ++b) {
+            std::uint32_t* h = hist[b];
+            if (h[(src[0].prefix >> (8 * b)) & 0xFF] == count) continue;
+            std::uint32_t sum = 0;
+            for (int v = 0; v < 256; ++v) {
+                const std::uint32_t c = h[v];
+                h[v] = sum;
+                sum += c;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const Item it = src[i];
+                dst[h[(it.prefix >> (8 * b)) & 0xFF]++] = it;
+            }
+            std::swap(src, dst);
+        }
+        if (src != a) std::memcpy(static_cast<void*>(a), src, count * sizeof(Item));
+    }
+
     // Sorts by 8-byte chunks: a run of equal chunks is sorted again by the
     // next chunk, so records are compared with plain integers throughout.
-    void sort_items(Item* a, std::size_t count_items, std::size_t depth) const {
-        std::sort(a, a + count_items, [](const Item& x, const Item& y) { return x.prefix < y.prefix; });
+    void sort_items(Item* a, Item* tmp, std::size_t count_items, std::size_t depth) const {
+        if (count_items >= 1024)
+            radix_sort(a, tmp, count_items);
+        else
+            std::sort(a, a + count_items, [](const Item& x, const Item& y) { return x.prefix < y.prefix; });
         if (base + (depth + 1) * 8 >= rec) return;
         for (std::size_t i = 0; i < count_items;) {
             std::size_t j = i + 1;
@@ -142,36 +228,25 @@ struct CdxTagBuilder::Impl {
                     if (k + 8 < j) __builtin_prefetch(record(a[k + 8].index));
                     a[k].prefix = chunk(a[k].index, depth + 1);
                 }
-                sort_items(a + i, j - i, depth + 1);
+                sort_items(a + i, tmp + i, j - i, depth + 1);
             }
             i = j;
         }
     }
 
-    // The buffered records in sorted order.
-    std::vector<Item> sorted() {
-        base = 0;
-        if (n > 0) {
-            std::size_t common = kl;
-            const unsigned char* first = record(0);
-            for (std::size_t i = 1; i < n && common > 0; ++i) {
-                const unsigned char* r = record(i);
-                std::size_t j = 0;
-                // Eight bytes at a time, then the bytes of the word that differs.
-                for (std::uint64_t a, b; j + 8 <= common; j += 8) {
-                    std::memcpy(&a, r + j, 8);
-                    std::memcpy(&b, first + j, 8);
-                    if (a != b) break;
-                }
-                while (j < common && r[j] == first[j]) ++j;
-                common = j;
-            }
-            base = common;
+    // The buffered records in sorted order (valid until the next add).
+    const Item* sorted() {
+        base = n > 0 ? common : 0;
+        if (n == 0) return nullptr;
+        if (!items.data()) items = Reserved(2 * max_records * sizeof(Item));
+        Item* a = reinterpret_cast<Item*>(items.data());
+        Item* tmp = a + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto index = static_cast<std::uint32_t>(i);
+            a[i] = {chunk(index, 0), index};
         }
-        std::vector<Item> items(n);
-        for (std::size_t i = 0; i < n; ++i) items[i] = {chunk(static_cast<std::uint32_t>(i), 0), static_cast<std::uint32_t>(i)};
-        sort_items(items.data(), n, 0);
-        return items;
+        sort_items(a, tmp, n, 0);
+        return a;
     }
 
     void spill() {
@@ -189,9 +264,9 @@ struct CdxTagBuilder::Impl {
                            "temporary sort file in " + dir + ": " + std::strerror(errno));
         ::unlink(name.c_str());
         runs.push_back({fd, 0});
-        const auto order = sorted();
+        const Item* order = sorted();
         std::vector<unsigned char> out;
-        out.reserve(std::min<std::size_t>(order.size(), 1 << 16) * rec);
+        out.reserve(std::min<std::size_t>(n, 1 << 16) * rec);
         std::uint64_t offset = 0;
         auto drain = [&] {
             std::size_t done = 0;
@@ -207,84 +282,126 @@ struct CdxTagBuilder::Impl {
             offset += out.size();
             out.clear();
         };
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i + 8 < order.size()) __builtin_prefetch(record(order[i + 8].index));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 8 < n) __builtin_prefetch(record(order[i + 8].index));
             const unsigned char* r = record(order[i].index);
             out.insert(out.end(), r, r + rec);
             if (out.size() >= (std::size_t{1} << 20)) drain();
         }
         drain();
-        runs.back().count = order.size();
+        runs.back().count = n;
         clear();
     }
 };
 
 namespace {
 
-// Lays sorted records out as leaves, then interior levels, bottom-up.
+// Pad bytes at the end of a key, eight at a time.
+inline std::size_t trailing_pad(const unsigned char* k, std::size_t n, char pad) {
+    std::size_t trail = 0;
+    const std::uint64_t pads = 0x0101010101010101ull * static_cast<unsigned char>(pad);
+    while (n - trail >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, k + n - trail - 8, 8);
+        if (w != pads) break;
+        trail += 8;
+    }
+    while (trail < n && k[n - 1 - trail] == static_cast<unsigned char>(pad)) ++trail;
+    return trail;
+}
+
+// Bytes two keys share at their start, up to `limit`, eight at a time.
+inline std::size_t shared_start(const unsigned char* p, const unsigned char* k, std::size_t limit) {
+    std::size_t dup = 0;
+    while (dup + 8 <= limit) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + dup, 8);
+        std::memcpy(&b, k + dup, 8);
+        if (a != b) {
+            const std::uint64_t x = a ^ b;
+            return dup + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
+                                                                                           : std::countl_zero(x)) / 8;
+        }
+        dup += 8;
+    }
+    while (dup < limit && p[dup] == k[dup]) ++dup;
+    return dup;
+}
+
+// Lays sorted records out as leaves, then interior levels, bottom-up. A
+// leaf is packed as its keys come: each key's new bytes go straight to the
+// page's data area, and the entry table is written when the leaf is full
+// (its layout follows the largest record number, known only then). The
+// pages are those the general node encoder makes of the same entries.
 class TreeWriter {
 public:
     using Pages = std::vector<std::pair<std::uint32_t, const unsigned char*>>;
 
-    TreeWriter(std::size_t kl, char pad, bool unique, std::function<std::uint32_t()> alloc,
+    // `stable`: the records passed to add() stay where they are until
+    // finish() (else the last key is copied aside).
+    TreeWriter(std::size_t kl, char pad, bool unique, bool stable, std::function<std::uint32_t()> alloc,
                std::function<void(Pages&)> write)
-        : kl_(kl), pad_(pad), unique_(unique), alloc_(std::move(alloc)), write_(std::move(write)) {
+        : kl_(kl), pad_(pad), unique_(unique), stable_(stable), alloc_(std::move(alloc)), write_(std::move(write)) {
         data_.reserve(kBatch * kPageSize);
-        cur_.key_length = static_cast<std::uint16_t>(kl);
-        cur_.pad = pad;
+        if (!stable_) last_copy_.resize(kl_);
     }
 
-    void add(const unsigned char* r) {
-        const std::string_view key(reinterpret_cast<const char*>(r), kl_);
-        const std::uint32_t recno = cdx_get32be(r + kl_);
-        if (have_last_) {
-            const bool same_key = std::memcmp(key.data(), last_.data(), kl_) == 0;
-            if (same_key && (unique_ || recno == last_rec_)) return;
+    void add(const unsigned char* key) {
+        const std::uint32_t recno = cdx_get32be(key + kl_);
+        const std::size_t trail = trailing_pad(key, kl_, pad_);
+        std::size_t dup = 0;
+        if (last_) {
+            const std::size_t same = shared_start(last_, key, kl_);
+            if (same == kl_ && (unique_ || recno == last_rec_)) return;
+            dup = std::min(same, kl_ - trail);
         }
-        last_.resize(kl_);
-        std::memcpy(last_.data(), key.data(), kl_);
-        last_rec_ = recno;
-        have_last_ = true;
-        if (cur_.offset == kNoPage) cur_.offset = alloc_();
-        const std::size_t n = cur_.size();
-        std::size_t bytes = cdx_leaf_new_bytes(n ? cur_.key(n - 1) : std::string_view(), key, pad_);
-        std::uint32_t max_rec = std::max(cur_.max_recno, recno);
-        if (n > 0) {
+        if (offset_ == kNoPage) offset_ = alloc_();
+        if (n_ > 0) {
+            std::size_t bytes = kl_ - dup - trail;
+            std::uint32_t max_rec = std::max(max_recno_, recno);
             // The layout follows the width of the largest record number only.
             const int width = std::bit_width(max_rec);
             if (width != layout_width_) {
                 layout_ = cdx_leaf_layout(kl_, max_rec);
                 layout_width_ = width;
             }
-            const auto& lay = layout_;
-            if ((n + 1) * lay.entry_bytes + cur_.data_bytes + bytes > kLeafSpace) {
+            if ((n_ + 1) * layout_.entry_bytes + data_bytes_ + bytes > kLeafSpace) {
                 const std::uint32_t next = alloc_();
-                cur_.right = next;
-                emit(cur_, parents_);
-                const std::uint32_t prev = cur_.offset;
-                cur_.keys.clear();
-                cur_.recnos.clear();
-                cur_.data_bytes = 0;
-                cur_.max_recno = 0;
-                cur_.offset = next;
-                cur_.left = prev;
-                cur_.right = kNoPage;
-                bytes = cdx_leaf_new_bytes(std::string_view(), key, pad_);
-                max_rec = recno;
+                right_ = next;
+                emit_leaf(false);
+                left_ = offset_;
+                offset_ = next;
+                right_ = kNoPage;
+                n_ = 0;
+                data_bytes_ = 0;
+                max_recno_ = 0;
                 ++leaves_;
+                dup = 0;
             }
+        } else {
+            dup = 0;
         }
-        cur_.keys.append(key);
-        cur_.recnos.push_back(recno);
-        cur_.data_bytes += bytes;
-        cur_.max_recno = max_rec;
+        const std::size_t fresh = kl_ - dup - trail;
+        data_bytes_ += fresh;
+        std::memcpy(page_ + kPageSize - data_bytes_, key + dup, fresh);
+        recnos_[n_] = recno;
+        dups_[n_] = static_cast<std::uint8_t>(dup);
+        trails_[n_] = static_cast<std::uint8_t>(trail);
+        ++n_;
+        max_recno_ = std::max(max_recno_, recno);
+        last_rec_ = recno;
+        if (stable_) {
+            last_ = key;
+        } else {
+            std::memcpy(last_copy_.data(), key, kl_);
+            last_ = last_copy_.data();
+        }
     }
 
     // Writes the last leaf and the levels above; returns the root.
     std::uint32_t finish() {
-        if (cur_.offset == kNoPage) cur_.offset = alloc_();
-        cur_.root = leaves_ == 0;
-        emit(cur_, parents_);
+        if (offset_ == kNoPage) offset_ = alloc_();
+        emit_leaf(leaves_ == 0);
         Level level = std::move(parents_);
         const std::size_t cap = kInteriorSpace / (kl_ + 8);
         while (level.offsets.size() > 1) {
@@ -309,7 +426,11 @@ public:
                                 level.recnos.begin() + static_cast<std::ptrdiff_t>(b));
                 n.children.assign(level.offsets.begin() + static_cast<std::ptrdiff_t>(a),
                                   level.offsets.begin() + static_cast<std::ptrdiff_t>(b));
-                emit(n, up);
+                unsigned char* page = next_page(n.offset);
+                cdx_encode_node(n, page);
+                up.keys.append(n.key(n.size() - 1));
+                up.recnos.push_back(n.recnos.back());
+                up.offsets.push_back(n.offset);
             }
             level = std::move(up);
         }
@@ -333,35 +454,73 @@ private:
         std::vector<std::uint32_t> recnos, offsets;
     };
 
-    void emit(const CdxNode& n, Level& parent) {
+    // A zeroed page of the batch for `offset` (the batch is written when full).
+    unsigned char* next_page(std::uint32_t offset) {
+        if (page_offsets_.size() >= kBatch) drain();
         const std::size_t at = data_.size();
         data_.resize(at + kPageSize);
-        cdx_encode_node(n, data_.data() + at);
-        page_offsets_.push_back(n.offset);
-        if (page_offsets_.size() >= kBatch) drain();
-        if (n.size() > 0) {
-            parent.keys.append(n.key(n.size() - 1));
-            parent.recnos.push_back(n.recnos.back());
-            parent.offsets.push_back(n.offset);
-        } else {
-            parent.offsets.push_back(n.offset);  // only an empty root
+        page_offsets_.push_back(offset);
+        return data_.data() + at;
+    }
+
+    // The current leaf as a page, as cdx_encode_node lays it out; its last
+    // key goes to the level above.
+    void emit_leaf(bool root) {
+        unsigned char* page = next_page(offset_);
+        std::memset(page, 0, kPageSize);
+        const std::size_t n = n_;
+        cdx_put16(page + kNodeAttr, static_cast<std::uint16_t>(kAttrLeaf | (root ? kAttrRoot : 0)));
+        cdx_put16(page + kNodeCount, static_cast<std::uint16_t>(n));
+        cdx_put32(page + kNodeLeft, left_);
+        cdx_put32(page + kNodeRight, right_);
+        const auto lay = cdx_leaf_layout(kl_, max_recno_);
+        const unsigned r = lay.rec_bits, d = lay.dup_bits;
+        unsigned char* e = page + kLeafEntries;
+        for (std::size_t i = 0; i < n; ++i, e += lay.entry_bytes) {
+            const std::uint64_t v =
+                recnos_[i] | (std::uint64_t{dups_[i]} << r) | (std::uint64_t{trails_[i]} << (r + d));
+            for (unsigned b = 0; b < lay.entry_bytes; ++b) e[b] = static_cast<unsigned char>(v >> (8 * b));
         }
+        const std::size_t data = kPageSize - data_bytes_;
+        std::memcpy(page + data, page_ + data, data_bytes_);
+        cdx_put16(page + kLeafFree, static_cast<std::uint16_t>(data - (kLeafEntries + n * lay.entry_bytes)));
+        cdx_put32(page + kLeafRecMask, lay.rec_bits >= 32 ? 0xFFFFFFFFu : (1u << lay.rec_bits) - 1);
+        page[kLeafDupMask] = static_cast<unsigned char>((1u << lay.dup_bits) - 1);
+        page[kLeafTrailMask] = static_cast<unsigned char>((1u << lay.trail_bits) - 1);
+        page[kLeafRecBits] = lay.rec_bits;
+        page[kLeafDupBits] = lay.dup_bits;
+        page[kLeafTrailBits] = lay.trail_bits;
+        page[kLeafEntryBytes] = lay.entry_bytes;
+        if (n > 0) {
+            parents_.keys.append(reinterpret_cast<const char*>(last_), kl_);
+            parents_.recnos.push_back(last_rec_);
+        }
+        parents_.offsets.push_back(offset_);  // alone: only an empty root
     }
 
     std::size_t kl_;
     char pad_;
     bool unique_;
+    bool stable_;
     static constexpr std::size_t kBatch = 256;  // pages written at a time
+    // Entries a leaf can hold: at least three bytes each in its 488.
+    static constexpr std::size_t kMaxEntries = kLeafSpace / 3 + 1;
 
     std::function<std::uint32_t()> alloc_;
     std::function<void(Pages&)> write_;
-    CdxNode cur_;
+    // The leaf being filled: its key bytes at the end of page_, its entries.
+    std::uint32_t offset_ = kNoPage, left_ = kNoPage, right_ = kNoPage;
+    unsigned char page_[kPageSize];
+    std::uint32_t recnos_[kMaxEntries];
+    std::uint8_t dups_[kMaxEntries], trails_[kMaxEntries];
+    std::size_t n_ = 0, data_bytes_ = 0;
+    std::uint32_t max_recno_ = 0;
     std::size_t leaves_ = 0;
-    std::string last_;
+    const unsigned char* last_ = nullptr;
+    std::vector<unsigned char> last_copy_;
     CdxLeafLayout layout_{};
     int layout_width_ = -1;
     std::uint32_t last_rec_ = 0;
-    bool have_last_ = false;
     Level parents_;
     std::vector<unsigned char> data_;
     std::vector<std::uint32_t> page_offsets_;
@@ -384,6 +543,7 @@ void CdxTagBuilder::add(std::string_view key, std::uint32_t recno) {
     unsigned char* r = m.append();
     std::memcpy(r, key.data(), m.kl);
     cdx_put32be(r + m.kl, recno);
+    m.appended(r);
     ++m.added;
     if (m.opt.progress && m.opt.progress_every && m.added % m.opt.progress_every == 0) m.opt.progress(m.added);
 }
@@ -396,13 +556,13 @@ void CdxTagBuilder::finish() {
     m.finished = true;
     CdxFile::Guard g(file, true);
     tag.check_live();
-    TreeWriter w(m.kl, key_pad_byte(tag.spec().key_type), tag.spec().unique,
+    TreeWriter w(m.kl, key_pad_byte(tag.spec().key_type), tag.spec().unique, m.runs.empty(),
                  [&file] { return file.alloc_page(); },
                  [&file](TreeWriter::Pages& pages) { file.write_pages(pages); });
     if (m.runs.empty()) {
-        const auto items = m.sorted();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i + 8 < items.size()) __builtin_prefetch(m.record(items[i + 8].index));
+        const auto* items = m.sorted();
+        for (std::size_t i = 0; i < m.n; ++i) {
+            if (i + 8 < m.n) __builtin_prefetch(m.record(items[i + 8].index));
             w.add(m.record(items[i].index));
         }
         m.clear();

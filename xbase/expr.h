@@ -85,6 +85,9 @@ public:
 
     ValueType result_type() const;
     const std::string& text() const;
+    // The fields whose bytes, joined, are the value when the expression is
+    // character fields alone (one, or several joined by "+"); else empty.
+    std::span<const FieldRef> plain_fields() const;
 
     // Evaluates on a record; throws ExprError on a run-time fault.
     Value evaluate(const RecordAccess& record) const;

@@ -155,6 +155,11 @@ ValueType Expression::result_type() const { return program_->root->type; }
 
 const std::string& Expression::text() const { return program_->text; }
 
+std::span<const FieldRef> Expression::plain_fields() const {
+    if (!program_->plain_fields) return {};
+    return program_->fields;
+}
+
 Value Expression::evaluate(const RecordAccess& record) const {
     return detail::eval(*program_->root, record, *program_);
 }

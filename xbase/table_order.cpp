@@ -260,6 +260,26 @@ class KeyFeed {
         const std::uint32_t reclen = dbf_.header().record_length;
         const std::uint32_t count = dbf_.count();
         const std::uint32_t per_chunk = std::max<std::uint32_t>(1, kReadChunk / reclen);
+        // A key of character fields alone, without a condition, is cut
+        // from the record's bytes as they stand: one field is passed where
+        // it lies, several are joined.
+        struct Cut {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // offset, length
+        };
+        std::vector<Cut> cuts(orders_.size());
+        const auto& fields = dbf_.header().fields;
+        for (std::size_t k = 0; k < orders_.size(); ++k) {
+            const TableOrder& o = *orders_[k];
+            const CdxTagSpec& spec = o.tag->spec();
+            if (o.condition || spec.key_type != KeyType::Character) continue;
+            std::size_t total = 0;
+            for (const FieldRef& f : o.key.plain_fields()) {
+                const FieldInfo& info = fields[std::size_t(f.index)];
+                cuts[k].spans.emplace_back(info.offset, info.length);
+                total += info.length;
+            }
+            if (total != spec.key_length) cuts[k].spans.clear();
+        }
         std::string buf;
         std::string key;
         for (std::uint32_t first = 1; first <= count; first += per_chunk) {
@@ -270,6 +290,17 @@ class KeyFeed {
                 std::string_view rec(buf.data() + std::size_t(i) * reclen, reclen);
                 std::uint32_t recno = first + i;
                 for (std::size_t k = 0; k < orders_.size(); ++k) {
+                    const auto& spans = cuts[k].spans;
+                    if (spans.size() == 1) {
+                        sink.add(positions_[k], rec.substr(spans[0].first, spans[0].second), recno);
+                        continue;
+                    }
+                    if (!spans.empty()) {
+                        key.clear();
+                        for (const auto& [offset, length] : spans) key.append(rec.substr(offset, length));
+                        sink.add(positions_[k], key, recno);
+                        continue;
+                    }
                     if (!keys_.included(*orders_[k], rec, recno)) continue;
                     keys_.key(*orders_[k], rec, recno, key);
                     sink.add(positions_[k], key, recno);
