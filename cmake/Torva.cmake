@@ -24,7 +24,11 @@
 # source (build/<folder>/batches/<target>/...) and the clashing file. Configure
 # with -DTORVA_BATCHES=OFF to compile every file on its own.
 option(TORVA_BATCHES "Compile each library's and test program's sources in small batches" ON)
-set(TORVA_BATCH_SIZE 4 CACHE STRING "Mean number of sources in a batch")
+set(TORVA_BATCH_SIZE 4 CACHE STRING "Mean number of sources in a batch of a library")
+# A test program's sources spend most of their compile time in what they share
+# (GoogleTest's and the fixtures' templates), little in their own code: larger
+# batches there.
+set(TORVA_TEST_BATCH_SIZE 12 CACHE STRING "Mean number of sources in a batch of a test program")
 # A batch that does not compile as one unit after all (a new file that clashes
 # with its neighbours) is compiled file by file instead, with a message naming
 # it: see batch_compile.sh.
@@ -32,10 +36,15 @@ if(TORVA_BATCHES)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/batch_compile.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-# torva_batches(TARGET [ALONE file.cpp...])
-# Replaces the target's .cpp sources of its own folder by batches of them.
+# torva_batches(TARGET [SIZE n] [ALONE file.cpp...])
+# Replaces the target's .cpp sources of its own folder by batches of them,
+# about SIZE (TORVA_BATCH_SIZE unless given) sources a batch.
 function(torva_batches target)
-  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SIZE" "ALONE" ${ARGN})
+  set(size ${TORVA_BATCH_SIZE})
+  if(ARG_SIZE)
+    set(size ${ARG_SIZE})
+  endif()
   if(NOT TORVA_BATCHES)
     return()
   endif()
@@ -67,7 +76,7 @@ function(torva_batches target)
     endif()
   endforeach()
   list(SORT files)
-  math(EXPR cap "${TORVA_BATCH_SIZE} * 2")
+  math(EXPR cap "${size} * 2")
   set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
   set(batches)
   set(members)
@@ -76,7 +85,7 @@ function(torva_batches target)
     get_filename_component(stem ${src} NAME_WE)
     string(MD5 hash ${stem})
     string(SUBSTRING ${hash} 0 4 hash)
-    math(EXPR cut "0x${hash} % ${TORVA_BATCH_SIZE}")
+    math(EXPR cut "0x${hash} % ${size}")
     if(count GREATER 0 AND (cut EQUAL 0 OR NOT count LESS cap))
       _torva_write_batch()
     endif()
@@ -113,13 +122,15 @@ macro(_torva_write_batch)
   set(count 0)
 endmacro()
 
-# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...] [EXCLUDE file.cpp...] [ALONE file.cpp...])
+# torva_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...] [EXCLUDE file.cpp...] [ALONE file.cpp...]
+#               [SIZE n])
 # One static library per top folder: every .cpp of the folder (not below it),
 # but those EXCLUDE names (a small unit the folder builds as a library of its
 # own, for a program that must not link the whole folder), compiled in
-# batches but those ALONE.
+# batches (about SIZE sources each; TORVA_BATCH_SIZE unless given) but those
+# ALONE. A folder whose files share no helper names takes larger batches.
 function(torva_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;EXCLUDE;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SIZE" "DEPS;PUBLIC_LIBS;EXCLUDE;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -127,7 +138,11 @@ function(torva_library name)
   if(sources)
     set(kind PUBLIC)
     add_library(torva_${name} STATIC ${sources})
-    torva_batches(torva_${name} ALONE ${ARG_ALONE})
+    set(size ${TORVA_BATCH_SIZE})
+    if(ARG_SIZE)
+      set(size ${ARG_SIZE})
+    endif()
+    torva_batches(torva_${name} SIZE ${size} ALONE ${ARG_ALONE})
   else()
     # A folder with headers only (or none yet) still gives a library to link.
     set(kind INTERFACE)
@@ -160,7 +175,7 @@ extern "C" const char* torva_test_binary_dir() { return "${CMAKE_BINARY_DIR}"; }
 extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests/data"; }
 ]=])
   add_executable(${target} ${sources} ${paths})
-  torva_batches(${target} ALONE ${ARG_ALONE})
+  torva_batches(${target} SIZE ${TORVA_TEST_BATCH_SIZE} ALONE ${ARG_ALONE})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h
     ${TORVA_TEST_OPTIMIZE})

@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono;
 using namespace text::literals;
 
-Date d(int y, unsigned m, unsigned dd) { return Date{year{y}, month{m}, day{dd}}; }
+Date d_dates(int y, unsigned m, unsigned dd) { return Date{year{y}, month{m}, day{dd}}; }
 
 // Easter Sunday of 2011 to 2040 (Gregorian).
 const struct { int y; unsigned m, d; } kEaster[] = {
@@ -22,7 +22,7 @@ const struct { int y; unsigned m, d; } kEaster[] = {
 
 TEST(Swieto, MovableHolidaysOfEveryYear2011To2040) {
     for (auto& e : kEaster) {
-        sys_days easter{d(e.y, e.m, e.d)};
+        sys_days easter{d_dates(e.y, e.m, e.d)};
         EXPECT_EQ(wielkanoc(e.y), Date{easter}) << e.y;
         EXPECT_TRUE(SWIETO(Date{easter})) << e.y << " Easter Sunday";
         EXPECT_TRUE(SWIETO(Date{easter + days{1}})) << e.y << " Easter Monday";
@@ -30,7 +30,7 @@ TEST(Swieto, MovableHolidaysOfEveryYear2011To2040) {
         EXPECT_FALSE(SWIETO(Date{easter - days{1}})) << e.y << " Holy Saturday";
         EXPECT_FALSE(SWIETO(Date{easter + days{2}})) << e.y << " Easter Tuesday";
         EXPECT_FALSE(SWIETO(Date{easter + days{59}})) << e.y << " day before Corpus Christi";
-        EXPECT_TRUE(SWIETO(d(e.y, 1, 6))) << e.y << " Epiphany";
+        EXPECT_TRUE(SWIETO(d_dates(e.y, 1, 6))) << e.y << " Epiphany";
     }
 }
 
@@ -59,35 +59,35 @@ TEST(Names, WeekdaysAndMonths) {
     EXPECT_EQ(NAZWA_MC(12, 'D'), std::string("GRUDZIEŃ"_mz));
     EXPECT_EQ(NAZWA_MC(9, std::nullopt, true), std::string("Września"_mz));
     EXPECT_EQ(NAZWA_MC(std::string_view("20241015"), 'm', true), std::string("października"_mz));
-    EXPECT_EQ(NAZWA_MC(d(2024, 2, 29)), "Luty");
+    EXPECT_EQ(NAZWA_MC(d_dates(2024, 2, 29)), "Luty");
     EXPECT_EQ(NAZWA_MC(0), "");
     EXPECT_EQ(NAZWA_MC(13), "");
     EXPECT_EQ(NAZWA_MC(std::string_view("        ")), "");
 }
 
 TEST(DateKeys, PlusStopsAtTodayMinusAtTheMinimum) {
-    Date today = d(2024, 5, 10);
+    Date today = d_dates(2024, 5, 10);
     struct C { char key; Date cur; std::optional<Date> min; bool future; std::optional<Date> want; } cases[] = {
         {'+', today, std::nullopt, false, std::nullopt},          // at today without the future flag: stays
-        {'+', today, std::nullopt, true, d(2024, 5, 11)},
-        {'+', d(2024, 5, 9), std::nullopt, false, today},
-        {'-', today, std::nullopt, false, d(2024, 5, 9)},
-        {'-', d(2024, 3, 1), std::nullopt, false, d(2024, 2, 29)},
-        {'-', d(2024, 5, 1), d(2024, 5, 1), false, std::nullopt},  // below the minimum: stays
-        {'-', d(2024, 5, 2), d(2024, 5, 1), false, d(2024, 5, 1)},
+        {'+', today, std::nullopt, true, d_dates(2024, 5, 11)},
+        {'+', d_dates(2024, 5, 9), std::nullopt, false, today},
+        {'-', today, std::nullopt, false, d_dates(2024, 5, 9)},
+        {'-', d_dates(2024, 3, 1), std::nullopt, false, d_dates(2024, 2, 29)},
+        {'-', d_dates(2024, 5, 1), d_dates(2024, 5, 1), false, std::nullopt},  // below the minimum: stays
+        {'-', d_dates(2024, 5, 2), d_dates(2024, 5, 1), false, d_dates(2024, 5, 1)},
         {'x', today, std::nullopt, true, std::nullopt},
     };
     for (auto& c : cases) EXPECT_EQ(krok_daty(c.key, c.cur, today, c.min, c.future), c.want) << c.key << DTOS(c.cur);
 }
 
 TEST(DateText, RoundTripAndFreeDays) {
-    EXPECT_EQ(DTOS(d(2024, 3, 5)), "20240305");
-    EXPECT_EQ(STOD("20240305"), d(2024, 3, 5));
+    EXPECT_EQ(DTOS(d_dates(2024, 3, 5)), "20240305");
+    EXPECT_EQ(STOD("20240305"), d_dates(2024, 3, 5));
     EXPECT_FALSE(STOD("20241301"));
-    EXPECT_TRUE(dzien_wolny(d(2024, 5, 11)));   // Saturday
-    EXPECT_TRUE(dzien_wolny(d(2024, 5, 12)));   // Sunday
-    EXPECT_TRUE(dzien_wolny(d(2024, 5, 30)));   // Corpus Christi, a Thursday
-    EXPECT_FALSE(dzien_wolny(d(2024, 5, 13)));
+    EXPECT_TRUE(dzien_wolny(d_dates(2024, 5, 11)));   // Saturday
+    EXPECT_TRUE(dzien_wolny(d_dates(2024, 5, 12)));   // Sunday
+    EXPECT_TRUE(dzien_wolny(d_dates(2024, 5, 30)));   // Corpus Christi, a Thursday
+    EXPECT_FALSE(dzien_wolny(d_dates(2024, 5, 13)));
 }
 
 }  // namespace

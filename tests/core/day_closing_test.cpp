@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 using DayClosing = testing::TempDirTest;
 
-Date d(int y, unsigned m, unsigned dd) { return Date{year{y}, month{m}, day{dd}}; }
+Date d_day_closing(int y, unsigned m, unsigned dd) { return Date{year{y}, month{m}, day{dd}}; }
 
 void historia(std::initializer_list<const char*> dni) {
     std::filesystem::create_directories("S_1");
@@ -39,7 +39,7 @@ TEST_F(DayClosing, AWeekWithoutClosingsShowsEveryDay) {
     s.script().then([&] {
         for (int r = 0; r < 25; ++r) shown += s.row(r) + "\n";
     }).key(console::key::Enter);
-    EXPECT_TRUE(ZAKONCZENIA(d(2024, 10, 1), d(2024, 10, 7)));
+    EXPECT_TRUE(ZAKONCZENIA(d_day_closing(2024, 10, 1), d_day_closing(2024, 10, 7)));
     for (int dd = 1; dd <= 7; ++dd)
         EXPECT_NE(shown.find(" BRAK ROZLICZENIA DNIA 2024.10.0" + std::to_string(dd)), std::string::npos) << shown;
     EXPECT_NE(shown.find("Dla w/w dat wykonaj ponownie"), std::string::npos) << shown;
@@ -76,14 +76,14 @@ TEST_F(DayClosing, DaysWithSalesButNoClosingAreFound) {
     std::vector<std::vector<std::string>> notices;
     ustaw_komunikaty([&](const std::vector<std::string>& l) { notices.push_back(l); });
     std::vector<Date> days;
-    EXPECT_TRUE(ZAKONCZENIA(d(2024, 10, 1), d(2024, 10, 5), &days));
+    EXPECT_TRUE(ZAKONCZENIA(d_day_closing(2024, 10, 1), d_day_closing(2024, 10, 5), &days));
     ustaw_komunikaty({});
-    EXPECT_EQ(days, (std::vector<Date>{d(2024, 10, 2), d(2024, 10, 4)}));
+    EXPECT_EQ(days, (std::vector<Date>{d_day_closing(2024, 10, 2), d_day_closing(2024, 10, 4)}));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0][1], " BRAK ROZLICZENIA DNIA 2024.10.02");
     EXPECT_EQ(notices[0][3], "Dla w/w dat wykonaj ponownie");
     EXPECT_EQ(obszary().table(), nullptr);
-    EXPECT_FALSE(ZAKONCZENIA(d(2024, 10, 1), d(2024, 10, 1), &days));
+    EXPECT_FALSE(ZAKONCZENIA(d_day_closing(2024, 10, 1), d_day_closing(2024, 10, 1), &days));
     EXPECT_TRUE(days.empty());
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using namespace text::literals;
 
-struct Case {
+struct CaseTextHelpers {
     std::string in;
     int width;
     std::string want;
@@ -33,7 +33,7 @@ TEST(Calkowite, WholeNumbersLoseTheirFraction) {
 }
 
 TEST(Justright, NumericCodesRightAlignedOthersPadded) {
-    const Case cases[] = {
+    const CaseTextHelpers cases[] = {
         {"123", 5, "  123"},          {"12/3", 5, "12/3 "},       {"00123", 5, "  123"},
         {"123", -1, "123"},           {"ABC", 5, "ABC  "},        {"1-2", 5, "1-2  "},
         {"1.5", 5, "1.5  "},          {"1\\5", 5, "1\\5  "},      {"12A", 5, "   12"},

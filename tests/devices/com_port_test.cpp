@@ -14,14 +14,14 @@ namespace torva::devices {
 namespace {
 
 // The device's side of a pseudo-terminal; the port under test is COM3.
-struct Urzadzenie {
+struct UrzadzenieComPort {
     int master = -1, slave = -1;
-    Urzadzenie() {
+    UrzadzenieComPort() {
         char nazwa[128];
         if (::openpty(&master, &slave, nazwa, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
         ::setenv("TORVA_COM3", nazwa, 1);
     }
-    ~Urzadzenie() {
+    ~UrzadzenieComPort() {
         ::close(master);
         ::close(slave);
         ::unsetenv("TORVA_COM3");
@@ -46,7 +46,7 @@ struct Urzadzenie {
 };
 
 TEST(Com, PortOpensAt115200WhateverIsPassedAndMovesBytes) {
-    Urzadzenie u;
+    UrzadzenieComPort u;
     UchwytCom h;
     ASSERT_TRUE(COM_INIT(h, 3, 9600));
     ASSERT_TRUE(h);
@@ -106,7 +106,7 @@ TEST(Com, ParityDataAndStopBitsReachTheLine) {
         {'e', 8, 2, CS8 | PARENB | CSTOPB},
     };
     for (const auto& p : przypadki) {
-        Urzadzenie u;  // the open is exclusive while the device lives
+        UrzadzenieComPort u;  // the open is exclusive while the device lives
         UchwytCom h;
         ASSERT_TRUE(COM_INIT(h, 3, 9600, p.parzystosc, p.bity, p.stop)) << p.parzystosc;
         // A pseudo-terminal keeps these bits; it forces 8 data bits and
@@ -117,7 +117,7 @@ TEST(Com, ParityDataAndStopBitsReachTheLine) {
         EXPECT_EQ(t.c_cflag & trwale, p.flagi & trwale) << p.parzystosc;
         EXPECT_TRUE(COM_CLOSE(h));
     }
-    Urzadzenie u;
+    UrzadzenieComPort u;
     UchwytCom h;
     EXPECT_FALSE(COM_INIT(h, 3, 9600, 'N', 9, 1));
     EXPECT_FALSE(h);

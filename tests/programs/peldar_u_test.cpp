@@ -42,9 +42,9 @@ struct Pt630Run : ::testing::Test {
 
 // A file to send: lines longer than 5 characters, one with Polish letters,
 // then a short line that ends the transfer and a line after it.
-const std::string kSource = std::string("SKLEP NR 1,FIRMA,2026.12.13\r\n") + std::string("ŁĄKA ZIELONA 1234"_mz) +
+const std::string kSourcePeldarU = std::string("SKLEP NR 1,FIRMA,2026.12.13\r\n") + std::string("ŁĄKA ZIELONA 1234"_mz) +
                             "\r\n5900000000017,00001,MLEKO,2.99\r\nZAKUP\r\nNOT SENT LINE\r\n";
-const std::string kSent = "SKLEP NR 1,FIRMA,2026.12.13\r\n" + std::string(" " " KA ZIELONA 1234") +
+const std::string kSentPeldarU = "SKLEP NR 1,FIRMA,2026.12.13\r\n" + std::string(" " " KA ZIELONA 1234") +
                           "\r\n5900000000017,00001,MLEKO,2.99\r\n";
 
 TEST_F(Pt630Run, SendTasksDeliverTheFileLineByLine) {
@@ -61,12 +61,12 @@ TEST_F(Pt630Run, SendTasksDeliverTheFileLineByLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(c.source, kSource);
+        write_file(c.source, kSourcePeldarU);
         write_file("INFO/BLAD.KOL", "old failure");
         EXPECT_EQ(run({c.task, "2", c.dir_argument}), 0);
         auto sent = terminal.file(c.terminal_name);
         ASSERT_TRUE(sent.has_value());
-        EXPECT_EQ(*sent, kSent);
+        EXPECT_EQ(*sent, kSentPeldarU);
         EXPECT_FALSE(std::filesystem::exists("INFO/BLAD.KOL"));
         auto l = log();
         ASSERT_FALSE(l.empty());
@@ -101,14 +101,14 @@ TEST_F(Pt630Run, NoiseIsAbsorbedByTheRetriesOrEndsTheTransfer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file("PELDAR.TXT", kSource);
+        write_file("PELDAR.TXT", kSourcePeldarU);
         terminal.set_noise(c.noise);
         EXPECT_EQ(run({"1", "2", "SYSTEM_SKLEP"}), 0);
         terminal.set_noise({});
         auto l = log();
         EXPECT_TRUE(contains_line(l, c.expected_log));
         if (c.delivered) {
-            EXPECT_EQ(terminal.file("KOMISJA.TXT").value_or(""), kSent);
+            EXPECT_EQ(terminal.file("KOMISJA.TXT").value_or(""), kSentPeldarU);
             EXPECT_FALSE(std::filesystem::exists("INFO/BLAD.KOL"));
             EXPECT_TRUE(contains_line(l, "Błędna odpowiedz \x15 21"_mz));
         } else {

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace torva::text::literals;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_rux(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
@@ -42,7 +42,7 @@ void zapisz(const fs::path& p, const std::string& t) {
 std::map<std::string, std::string> pliki(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = czytaj(e.path());
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = czytaj_rux(e.path());
     return out;
 }
 
@@ -181,7 +181,7 @@ TEST_F(Rux, WholesaleSheetIsJoinedSealedArchivedAndPrinted) {
     EXPECT_TRUE(fs::exists(dir_ / "T1213005.IN"));
     EXPECT_FALSE(fs::exists(dir_ / "INFO" / "PELDAR.QL") && sys::is_held(dir_ / "INFO" / "PELDAR.QL"));
 
-    const std::string druk = czytaj(dir_ / "drukarka.prn");
+    const std::string druk = czytaj_rux(dir_ / "drukarka.prn");
     EXPECT_NE(druk.find("STRONA 1/3"), std::string::npos) << druk;
     EXPECT_NE(druk.find("HURTOWNIA CENTRALNA (MAGAZYN NR 1)"), std::string::npos);
     EXPECT_NE(druk.find("PASEK KONTROLNY - 2026.12.13"), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(Rux, WholesaleSheetIsJoinedSealedArchivedAndPrinted) {
     // The line of goods 00099 (quantity 0) shows its position only.
     EXPECT_EQ(druk.find("00099"), std::string::npos);
     // The screen is kept while the printout runs ("EKRAN77.": no extension).
-    EXPECT_EQ(czytaj(dir_ / "EKRAN77").size(), 4000u);
+    EXPECT_EQ(czytaj_rux(dir_ / "EKRAN77").size(), 4000u);
     EXPECT_TRUE(widac("ODCZYT DANYCH Z INWENTARYZATORÓW"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(Rux, WholesaleControlStripForWindowsPrintingIsHandedOverAsDrawingCommands
     ASSERT_EQ(wiersze_sp().size(), 1u);
     // No print program on this station: the hand-over file stays. Odd
     // surnames are padded to an even length before their dots.
-    const std::string qqq = czytaj(dir_ / "_TEST1.QQQ");
+    const std::string qqq = czytaj_rux(dir_ / "_TEST1.QQQ");
     EXPECT_EQ(qqq.substr(0, 4), "0:\r\n");
     for (const std::string& t : {std::string("STRONA 1/3"), std::string("PASEK KONTROLNY - 2026.12.13"),
                                 std::string("SUMY KONTROLNE"), std::string("MAKA PSZENNA"),
@@ -214,7 +214,7 @@ TEST_F(Rux, WholesaleControlStripForWindowsPrintingIsHandedOverAsDrawingCommands
                                 "ZIELI\xd1SKI " + std::string(28, '.') + ":253:22::8::"})
         EXPECT_NE(qqq.find(t), std::string::npos) << t << "\n" << qqq;
     EXPECT_NE(qqq.find(":243:126::8::"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / "drukarka.prn") && !czytaj(dir_ / "drukarka.prn").empty());
+    EXPECT_FALSE(fs::exists(dir_ / "drukarka.prn") && !czytaj_rux(dir_ / "drukarka.prn").empty());
 }
 
 TEST_F(Rux, WholesalePageCollectedAgainOverwritesItsRowsAndKeepsItsDocument) {
@@ -269,7 +269,7 @@ TEST_F(Rux, SecondRuxWaitsForTheFirstThenJoins) {
     koniec_pierwszego.join();
     EXPECT_EQ(wiersze_sp().size(), 1u);
     EXPECT_FALSE(fs::exists(dir_ / "KOLEKTOR.RUX"));
-    const std::string qlx = czytaj(dir_ / "INFO" / "PELDAR.QL");
+    const std::string qlx = czytaj_rux(dir_ / "INFO" / "PELDAR.QL");
     EXPECT_EQ(qlx.size(), 17u) << qlx;
     EXPECT_EQ(qlx.substr(8, 1), "-");
 }
@@ -305,8 +305,8 @@ TEST_F(Rux, ASheetLeftUnjoinedIsExplainedOnScreenAndInTheErrorJournal) {
         klawisze().then([&] { pokazany = ekran(); }).key(console::key::Enter);
         rux::MAIN(p.argumenty);
         trzymany.reset();
-        EXPECT_EQ(czytaj(dir_ / "KOLEKTOR.RUX"), sheet);
-        const std::string bledy = czytaj(dir_ / "VESTRAN.ERR");
+        EXPECT_EQ(czytaj_rux(dir_ / "KOLEKTOR.RUX"), sheet);
+        const std::string bledy = czytaj_rux(dir_ / "VESTRAN.ERR");
         EXPECT_NE(bledy.find(text::utf8_to_mazovia(p.powod)), std::string::npos) << bledy;
         EXPECT_NE(bledy.find("ARKUSZ Z KOLEKTORA NIE ZOSTA"), std::string::npos);
         EXPECT_NE(pokazany.find("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY"), std::string::npos) << pokazany;
@@ -431,7 +431,7 @@ TEST_F(RuxSklep, ShopSheetIsJoinedArchivedAndPrinted) {
         EXPECT_EQ(pole_dowodu("STER_1"), p.ster_1);
         EXPECT_FALSE(fs::exists(dir_ / "S_1" / "KOLEKTOR.RUX"));
         EXPECT_TRUE(fs::exists(dir_ / "S_1" / "T1213001.IN"));
-        const std::string druk = czytaj(dir_ / "drukarka.prn");
+        const std::string druk = czytaj_rux(dir_ / "drukarka.prn");
         EXPECT_NE(druk.find("PASEK KONTROLNY"), std::string::npos) << druk;
         EXPECT_NE(druk.find("KOWALSKA"), std::string::npos);
         // The background print file went to the printer.
@@ -448,9 +448,9 @@ TEST_F(RuxSklep, OldCollectorsSinglePageAsksItsNumberAndEscLeavesTheFile) {
     klawisze().key(console::key::Esc);
     rux::MAIN(args());
     core::nowe_obszary();
-    EXPECT_EQ(czytaj(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
+    EXPECT_EQ(czytaj_rux(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
     EXPECT_TRUE(wiersze_spisu().empty());
-    EXPECT_NE(czytaj(dir_ / "VESTRAN.ERR").find("numer arkusza nie zosta"), std::string::npos);
+    EXPECT_NE(czytaj_rux(dir_ / "VESTRAN.ERR").find("numer arkusza nie zosta"), std::string::npos);
 
     klawisze().type("7").key(console::key::Enter);
     rux::MAIN(args());
@@ -466,7 +466,7 @@ TEST_F(RuxSklep, AJoinThatBreaksOffLeavesTheSheetAndSaysWhy) {
     const std::string plik = sim::sheet_file({linia_sklepu(1, 4000, false)});
     zapisz(dir_ / "S_1" / "KOLEKTOR.RUX", plik);
     {
-        std::string c = czytaj(dir_ / "S_1" / "OB1.CDX");
+        std::string c = czytaj_rux(dir_ / "S_1" / "OB1.CDX");
         for (std::size_t i = 512; i < c.size(); ++i) c[i] = '\x7f';
         zapisz(dir_ / "S_1" / "OB1.CDX", c);
     }
@@ -475,9 +475,9 @@ TEST_F(RuxSklep, AJoinThatBreaksOffLeavesTheSheetAndSaysWhy) {
     klawisze().then([&] { pokazany = ekran(); }).key(console::key::Enter);
     EXPECT_NO_THROW(rux::MAIN(args()));
     core::nowe_obszary();
-    EXPECT_EQ(czytaj(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
+    EXPECT_EQ(czytaj_rux(dir_ / "S_1" / "KOLEKTOR.RUX"), plik);
     EXPECT_NE(pokazany.find("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY"), std::string::npos) << pokazany;
-    const std::string bledy = czytaj(dir_ / "VESTRAN.ERR");
+    const std::string bledy = czytaj_rux(dir_ / "VESTRAN.ERR");
     EXPECT_NE(bledy.find(text::utf8_to_mazovia("ARKUSZ Z KOLEKTORA NIE ZOSTAŁ DOŁĄCZONY: błąd dołączania")), std::string::npos)
         << bledy;
     EXPECT_FALSE(sys::is_held(dir_ / "INFO" / "PELDAR.QL"));

@@ -31,7 +31,7 @@ namespace key = console::key;
 namespace fs = std::filesystem;
 using core::testing::Holder;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_zirezu_backup(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -86,7 +86,7 @@ protected:
         std::map<std::string, std::string> out;
         for (const char* d : {".", "S_1", "S_2"})
             for (auto& e : fs::directory_iterator(d))
-                if (e.path().extension() == ".DBF") out[(fs::path(d) / e.path().filename()).lexically_normal().string()] = czytaj(e.path());
+                if (e.path().extension() == ".DBF") out[(fs::path(d) / e.path().filename()).lexically_normal().string()] = czytaj_zirezu_backup(e.path());
         return out;
     }
 
@@ -244,7 +244,7 @@ TEST_F(ZirezuBackup, SettingsOfSubmenuNineKeepTheDaysOfReceiptsAndTheCopiesLocat
     EXPECT_FALSE(fs::exists("CZAS_PAR.QL"));
     klawisze().type("30").key(key::Enter);
     wykonaj(podmenu(9), 12);
-    EXPECT_EQ(czytaj("CZAS_PAR.QL"), "   30");
+    EXPECT_EQ(czytaj_zirezu_backup("CZAS_PAR.QL"), "   30");
     EXPECT_EQ(store::dni_historii(), 30);
 
     // Item 14: the location (upper case) and the days kept, in the station's record.
@@ -277,7 +277,7 @@ std::map<std::string, std::string> dodatki() {
     std::map<std::string, std::string> out;
     for (const char* p : {"INSTALACJA.TXT", "KOLEKTOR.CFG", "S_1/VESTRAN.QL", "S_1/T1213001.IN",
                           "S_1/REMANENT/20261101.REM", "S_1/GRAFIKA/LOG.DBF", "S_1/TOWARY/MA.DBF", "S_1/TOWARY/KODY_D.DBF"})
-        out[p] = fs::exists(p) ? czytaj(p) : std::string("(brak)");
+        out[p] = fs::exists(p) ? czytaj_zirezu_backup(p) : std::string("(brak)");
     return out;
 }
 
@@ -318,7 +318,7 @@ TEST_F(ZirezuBackup, AnIncompleteSecondCopyOfTheDayLeavesTheCompleteOneInPlace) 
     drzewo();
     const auto przed = stan();
     koniec_z_kopia();
-    const std::string glowne = czytaj("KOPIE/" + dzis() + "/GLOWNE.QL");
+    const std::string glowne = czytaj_zirezu_backup("KOPIE/" + dzis() + "/GLOWNE.QL");
     tabela("MA.DBF", 3, "PO_KOPII");
     {
         Holder h(trzyma("S_2/MA2.DBF", false));
@@ -331,7 +331,7 @@ TEST_F(ZirezuBackup, AnIncompleteSecondCopyOfTheDayLeavesTheCompleteOneInPlace) 
         EXPECT_NE(komunikat.find("S_2/MA2.DBF"), std::string::npos) << komunikat;
         EXPECT_NE(komunikat.find("Zostaje pełna kopia z tego dnia"), std::string::npos) << komunikat;
     }
-    EXPECT_EQ(czytaj("KOPIE/" + dzis() + "/GLOWNE.QL"), glowne);
+    EXPECT_EQ(czytaj_zirezu_backup("KOPIE/" + dzis() + "/GLOWNE.QL"), glowne);
     EXPECT_FALSE(fs::exists("KOPIE/" + dzis() + "/NIEPELNA.TXT"));
     std::vector<std::string> w_kopiach;
     for (auto& e : fs::directory_iterator("KOPIE")) w_kopiach.push_back(e.path().filename().string());
@@ -478,8 +478,8 @@ TEST_F(KopiaNowa, RefusedWhileATableIsOpenElsewhereElseCopiedAndNotedInTheHistor
     EXPECT_EQ(archiwa, (std::vector<std::string>{"20261202", "20261213"}));
     fs::create_directories("u");
     sys::zip::unpack("dyskc/KOPIE.QL/TORVA.BIURO/20261213", "u");
-    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
-    EXPECT_EQ(czytaj("u/KODY.DBF"), czytaj("KODY.DBF"));
+    EXPECT_EQ(czytaj_zirezu_backup("u/MA.DBF"), czytaj_zirezu_backup("MA.DBF"));
+    EXPECT_EQ(czytaj_zirezu_backup("u/KODY.DBF"), czytaj_zirezu_backup("KODY.DBF"));
 
     auto wiersze = store::POKAZ_KOPIE();
     ASSERT_EQ(wiersze.size(), 1u);
@@ -511,8 +511,8 @@ TEST_F(ZirezuBackup, WithoutABackupDirectoryTheCopyGoesToDisketteWithItsLabel) {
     EXPECT_FALSE(fs::exists("KOPIA.PAK"));
     fs::create_directories("u");
     sys::zip::unpack("dyskietka/KOPIA.001", "u");
-    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
-    std::string etykieta = czytaj("dyskietka/KOPIA001");
+    EXPECT_EQ(czytaj_zirezu_backup("u/MA.DBF"), czytaj_zirezu_backup("MA.DBF"));
+    std::string etykieta = czytaj_zirezu_backup("dyskietka/KOPIA001");
     ASSERT_EQ(etykieta.size(), 51u);
     EXPECT_EQ(etykieta.substr(0, 31), "TORVA             001K 08:00:00");
     EXPECT_EQ(std::stoull(etykieta.substr(31)), fs::file_size("dyskietka/KOPIA.001"));
@@ -549,8 +549,8 @@ TEST_F(ZirezuBackup, ACopyOverSeveralDiskettesRefusesTheDisketteOfThePartBefore)
         const std::string n = std::to_string(czesci.size() + 1);
         const fs::path plik = "dyskietka/KOPIA.00" + n, etykieta = "dyskietka/KOPIA00" + n;
         if (!fs::exists(plik)) return;
-        czesci.push_back(czytaj(plik));
-        etykiety.push_back(czytaj(etykieta));
+        czesci.push_back(czytaj_zirezu_backup(plik));
+        etykiety.push_back(czytaj_zirezu_backup(etykieta));
         fs::remove(plik);
         fs::remove(etykieta);
     };
@@ -576,7 +576,7 @@ TEST_F(ZirezuBackup, ACopyOverSeveralDiskettesRefusesTheDisketteOfThePartBefore)
     std::ofstream("razem.zip", std::ios::binary) << razem;
     fs::create_directories("u");
     sys::zip::unpack("razem.zip", "u");
-    EXPECT_EQ(czytaj("u/MA.DBF"), czytaj("MA.DBF"));
+    EXPECT_EQ(czytaj_zirezu_backup("u/MA.DBF"), czytaj_zirezu_backup("MA.DBF"));
 }
 
 TEST_F(ZirezuBackup, HistoryRowsInTheirColumnsAndAtMostAHundredKept) {
@@ -602,7 +602,7 @@ TEST_F(ZirezuBackup, HistoryRowsInTheirColumnsAndAtMostAHundredKept) {
         EXPECT_EQ(r.substr(r.size() - 8), c.ostatnia) << r;
     }
     // Scrambled on disk: the date is not there in the clear.
-    EXPECT_EQ(czytaj("INFO_KOP/INFO_KOP.QL").find("20261213"), std::string::npos);
+    EXPECT_EQ(czytaj_zirezu_backup("INFO_KOP/INFO_KOP.QL").find("20261213"), std::string::npos);
 
     for (int i = 0; i < 99; ++i) store::dopisz_kopie("", 'K', "07:00:00");
     w = store::POKAZ_KOPIE();

@@ -80,7 +80,7 @@ protected:
     static constexpr const char* kDoSpisu = "{Enter}{Enter}t";
 };
 
-const std::string kBaza = "0590000000001,   12,MLEKO               ,3.50     \r\n";
+const std::string kBazaZirezuCollector = "0590000000001,   12,MLEKO               ,3.50     \r\n";
 
 // PT630 terminals: two collectors; terminal 2 gets the crews (task 1) and
 // the goods base (task 3) through PELDAR_U; ZIREZU ends after programming.
@@ -105,7 +105,7 @@ TEST_F(ZirezuKolektory, ProgrammingPt630TerminalsSendsCrewsAndBaseThenEnds) {
     EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Windows (32-bitowa) z dnia 2023.12.08");
     EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({"3", "2", "S_1/"})}));
     EXPECT_EQ(torva::core::testing::contents("S_1/ILE_RUX.QL"), "2");
-    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBaza);
+    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBazaZirezuCollector);
     const std::string z = torva::core::testing::contents("S_1/PELDAR.TXT");
     EXPECT_EQ(z.substr(0, 41), core::pad_right("JEDEN", 40) + ",");
     EXPECT_EQ(z.substr(z.size() - 2 - 13 - 42), core::pad_right("KOWALSKI", 20) + "," + core::pad_right("NOWAK", 20) + "," +
@@ -133,7 +133,7 @@ TEST_F(ZirezuKolektory, Cpt720GetsItsBaseThroughZmodem) {
     klawisze().parse(std::string(kDoSpisu) + "1{F2}{F5}{Enter}{Enter}{Enter}{Enter}{Enter}");
     EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
     EXPECT_EQ(nagrania(2), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({})}));
-    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBaza);
+    EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBazaZirezuCollector);
 }
 
 // A failed crew transfer shows INFO\BLAD.KOL and stops before the goods base.

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_zirezu_customer_cards(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -97,7 +97,7 @@ protected:
         wykonaj(menu_glowne(), 5);
         return komunikat;
     }
-    std::string definicja(int kasa) { return czytaj(dir_ / ("S_1/SIM_KASY/KASA" + std::to_string(kasa) + ".ZKARTRAB")); }
+    std::string definicja(int kasa) { return czytaj_zirezu_customer_cards(dir_ / ("S_1/SIM_KASY/KASA" + std::to_string(kasa) + ".ZKARTRAB")); }
 };
 
 constexpr std::array<int, 10> kRabaty{0, 5, 10, 15, 20, 25, 30, 35, 40, 45};
@@ -126,7 +126,7 @@ TEST_F(ZirezuKarty, DefinitionReachesTheToolRegistersAndSkipsTheOthersWithTheMes
             const bool dostaje = std::find(p.dostaja.begin(), p.dostaja.end(), slot) != p.dostaja.end();
             EXPECT_EQ(definicja(slot), dostaje ? kLinia : "") << "register " << slot;
         }
-        EXPECT_EQ(czytaj(dir_ / "S_1/KARTY.TXT"),
+        EXPECT_EQ(czytaj_zirezu_customer_cards(dir_ / "S_1/KARTY.TXT"),
                   p.dostaja.empty() ? "" : "#" + std::to_string(p.dostaja.back()) + "\r\n#\r\n#\r\n" + kLinia);
     }
 }

@@ -12,7 +12,7 @@ namespace {
 namespace key = console::key;
 namespace fs = std::filesystem;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_zirezu_maintenance(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -59,7 +59,7 @@ TEST_F(ZirezuMaintenance, InternetOptionWritesOrErasesTheContactFile) {
         EXPECT_NE(ekran_.find(" TAK "), std::string::npos) << c.nazwa;
         EXPECT_NE(ekran_.find("udostępni w syste-"), std::string::npos) << c.nazwa << "\n" << ekran_;
         if (!c.po) EXPECT_FALSE(fs::exists("KONTAKT.QL")) << c.nazwa;
-        else EXPECT_EQ(czytaj("KONTAKT.QL"), c.po) << c.nazwa;
+        else EXPECT_EQ(czytaj_zirezu_maintenance("KONTAKT.QL"), c.po) << c.nazwa;
     }
     // The written file: four lines, the fields padded to 40.
     fs::remove("KONTAKT.QL");
@@ -68,13 +68,13 @@ TEST_F(ZirezuMaintenance, InternetOptionWritesOrErasesTheContactFile) {
     std::ofstream("POCZTA.EXE");
     klawisze().parse("{Left}{Enter}biuro@firma.pl{Enter}{Enter}");  // NIE is current without the file
     wykonaj(podmenu(9), 23);
-    EXPECT_EQ(czytaj("KONTAKT.QL"), "FIRMA TESTOWA\r\n" + std::string("biuro@firma.pl") + std::string(26, ' ') + "\r\n" +
+    EXPECT_EQ(czytaj_zirezu_maintenance("KONTAKT.QL"), "FIRMA TESTOWA\r\n" + std::string("biuro@firma.pl") + std::string(26, ' ') + "\r\n" +
                                         pusty40 + "\r\nSYSTEM:TORVA\r\n");
     // A short file: the e-mail kept, the telephones blank.
     std::ofstream("KONTAKT.QL", std::ios::binary) << "X\r\nmail@x.pl";
     klawisze().parse("{Enter}{F10}");
     wykonaj(podmenu(9), 23);
-    EXPECT_EQ(czytaj("KONTAKT.QL"),
+    EXPECT_EQ(czytaj_zirezu_maintenance("KONTAKT.QL"),
               "FIRMA TESTOWA\r\nmail@x.pl" + std::string(31, ' ') + "\r\n" + pusty40 + "\r\nSYSTEM:TORVA\r\n");
 }
 

@@ -90,7 +90,7 @@ TEST_F(ZirezuTest, AnInstallationErrorIsShownWhole) {
     EXPECT_NE(pokazany.find("się od FIRMA:, SKLEP: lub DYSK:"), std::string::npos) << pokazany;
 }
 
-std::string czytaj(const std::filesystem::path& p) {
+std::string czytaj_zirezu_screens(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -121,7 +121,7 @@ TEST_F(ZirezuTest, InstallationLinesBeyondWhatTheTablesHoldAreRefused) {
         EXPECT_TRUE(klawisze().empty());
     }
     // The goods cards are where and as they were.
-    EXPECT_EQ(czytaj("MA.DBF"), ma);
+    EXPECT_EQ(czytaj_zirezu_screens("MA.DBF"), ma);
     EXPECT_FALSE(std::filesystem::exists("MA.DB"));
 }
 
@@ -140,7 +140,7 @@ TEST_F(ZirezuEkrany, ATableErrorIsShownInPolishAndLoggedWhole) {
     EXPECT_NE(alert.find("PARAMETR.DBF"), std::string::npos) << alert;
     EXPECT_EQ(alert.find("cut short"), std::string::npos) << "the engine's English stays in the log";
 
-    std::string log = czytaj("error.log");
+    std::string log = czytaj_zirezu_screens("error.log");
     for (const char* w : {"Program....: ", "Free memory: ", "Free disk..: ", "System.....: ", "Directory..: ",
                           "STACJA.....: _TEST1", "FIRMA......: FIRMA TESTOWA", "Subsystem..: DBFCDX",
                           "Code.......: 1012", "Operation..: ", "File.......: ", "Called from PRZELACZNIKI(",
@@ -162,8 +162,8 @@ TEST_F(ZirezuEkrany, ALinkPlantedUnderTheLogsIsNotFollowed) {
     std::ofstream("PARAMETR.DBF", std::ios::trunc) << "not a table, the header was overwritten";
     klawisze().parse("{Enter}Q{Enter}");
     EXPECT_EQ(uruchom_program(), 1);
-    EXPECT_EQ(czytaj("OFIARA1"), "cudzy plik 1\n");
-    EXPECT_EQ(czytaj("OFIARA2"), "cudzy plik 2\n");
+    EXPECT_EQ(czytaj_zirezu_screens("OFIARA1"), "cudzy plik 1\n");
+    EXPECT_EQ(czytaj_zirezu_screens("OFIARA2"), "cudzy plik 2\n");
     EXPECT_TRUE(std::filesystem::is_symlink("error.log"));
     EXPECT_TRUE(std::filesystem::is_symlink("VESTRAN.ERR"));
     // Without the links both are written as before.
@@ -171,8 +171,8 @@ TEST_F(ZirezuEkrany, ALinkPlantedUnderTheLogsIsNotFollowed) {
     std::filesystem::remove("VESTRAN.ERR");
     klawisze().parse("{Enter}Q{Enter}");
     EXPECT_EQ(uruchom_program(), 1);
-    EXPECT_NE(czytaj("error.log").find("PARAMETR.DBF"), std::string::npos);
-    EXPECT_NE(czytaj("VESTRAN.ERR").find("PARAMETR.DBF"), std::string::npos);
+    EXPECT_NE(czytaj_zirezu_screens("error.log").find("PARAMETR.DBF"), std::string::npos);
+    EXPECT_NE(czytaj_zirezu_screens("VESTRAN.ERR").find("PARAMETR.DBF"), std::string::npos);
 }
 
 // Two operators offered at login, each with the password "tajne".

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_zirezu_sibling_data(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -27,7 +27,7 @@ TEST_F(ZirezuKolban, TheHandOverFileAndTheHandShakeArgumentReachTheProgram) {
     Menu m = podmenu(6);
     ASSERT_EQ(m.pozycje.size(), 24u);
     wykonaj(m, 24);
-    EXPECT_EQ(czytaj("WYNIK"), std::string(kArgumentKolban) + "|" + kKodPartneraKolban + core::rs().WERSJA_TORVAU);
+    EXPECT_EQ(czytaj_zirezu_sibling_data("WYNIK"), std::string(kArgumentKolban) + "|" + kKodPartneraKolban + core::rs().WERSJA_TORVAU);
     EXPECT_NE(session_->row(5).find("EKRAN PRZED"), std::string::npos) << "the screen comes back";
 
     // Without its right letter nothing runs.

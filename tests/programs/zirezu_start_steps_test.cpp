@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace torva::text::literals;
 
-std::string czytaj(const fs::path& p) {
+std::string czytaj_zirezu_start_steps(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -171,7 +171,7 @@ TEST_F(ZirezuKroki, TheCardProgramStartsThroughTheLauncherWhenItsDayHasCome) {
     auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fs::exists("FONTY/ARGS") && std::chrono::steady_clock::now() < koniec)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(czytaj("FONTY/ARGS"), "/M\n" + (dir_ / "KARTA; rm -rf x/KARTA.EXE").string() + "\n" +
+    EXPECT_EQ(czytaj_zirezu_start_steps("FONTY/ARGS"), "/M\n" + (dir_ / "KARTA; rm -rf x/KARTA.EXE").string() + "\n" +
                                          (dir_ / "KARTA; rm -rf x").string() + "\n");
 }
 
@@ -242,7 +242,7 @@ TEST_F(ZirezuKroki, TheDiaryComesOnceADayOnlyOnDaysWithNotes) {
         klawisze() = console::KeyScript();
         EXPECT_EQ(session_->backend().sounds().empty(), !p.pokazany);
         if (p.pokazany)
-            EXPECT_EQ(czytaj("CONSULTS.TER"), dzis);
+            EXPECT_EQ(czytaj_zirezu_start_steps("CONSULTS.TER"), dzis);
         else
             EXPECT_EQ(fs::exists("CONSULTS.TER"), p.consults != nullptr);
     }

@@ -12,7 +12,7 @@
 namespace torva::zirezu::testing {
 namespace {
 
-std::string czytaj(const std::filesystem::path& p) {
+std::string czytaj_zirezu_start(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -45,8 +45,8 @@ TEST_F(ZirezuStart, FirstStartSetsTheShopsUpAsksTheirCodesAndEnds) {
     EXPECT_TRUE(std::filesystem::exists("S_12/XX12.DBF"));
     EXPECT_TRUE(std::filesystem::is_directory("S_1/GRAFIKA"));
     EXPECT_TRUE(std::filesystem::is_directory("S_12/ODCZYTY"));
-    EXPECT_EQ(czytaj("S_1/VESTRAN.QL"), "S-1  ");
-    EXPECT_EQ(czytaj("S_12/VESTRAN.QL"), "AB   ");
+    EXPECT_EQ(czytaj_zirezu_start("S_1/VESTRAN.QL"), "S-1  ");
+    EXPECT_EQ(czytaj_zirezu_start("S_12/VESTRAN.QL"), "AB   ");
     EXPECT_EQ(pole("S_12/XX12.DBF", "SKROT"), "AB   ");
     EXPECT_TRUE(std::filesystem::exists("MA.DBF")) << "the common tables come with the first shop";
     // It ended before the login: no presence marker was taken.
@@ -84,7 +84,7 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN KOWALSKI");
     EXPECT_EQ(pole("ZMIANY_OP.DBF", "OPERACJA"), "1") << "the registration is journaled";
     // The run log: this start's line, completed with the end time.
-    auto log = czytaj("BLEDY/START.TXT");
+    auto log = czytaj_zirezu_start("BLEDY/START.TXT");
     // Two runs: "<date>   <time>   <station>   <end>", each after its remark
     // on the service code left at its public default.
     std::string starty;
@@ -120,7 +120,7 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         ::unsetenv("TORVA_KOD_GLOWNY");
         ::unsetenv("TORVA_KOD_SERWISOWY");
         ASSERT_EQ(wynik, 0);
-        const std::string log = czytaj("BLEDY/START.TXT");
+        const std::string log = czytaj_zirezu_start("BLEDY/START.TXT");
         const std::string uwaga = "Publiczna wartość domyślna: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY";
         if (ustawione) {
             EXPECT_EQ(glowny.find("Publiczna"), std::string::npos) << glowny;
@@ -256,7 +256,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
             std::ofstream(n) << "x\r\n";
         }
         std::filesystem::remove("VESTRAN.ERR");
-        std::string zdrowa = czytaj(p.tabela);  // kept to put back
+        std::string zdrowa = czytaj_zirezu_start(p.tabela);  // kept to put back
         std::ofstream(p.tabela, std::ios::trunc) << "not a table, the header was overwritten";
         core::RunState::reset();
         bool alert = false, pudelko = false;
@@ -274,7 +274,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
         else std::ofstream(p.tabela, std::ios::binary | std::ios::trunc) << zdrowa;
 
         // The journal names the table and the routines running where it failed.
-        auto j = czytaj("VESTRAN.ERR");
+        auto j = czytaj_zirezu_start("VESTRAN.ERR");
         EXPECT_EQ(j.rfind("2026.12.13  ", 0), 0u) << j;
         EXPECT_NE(j.find("  system: TORVA(W32)  wersja z dnia 20231208, stacja robocza: _TEST1\r\n     Error DBFCDX/"),
                   std::string::npos) << j;
@@ -283,7 +283,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
         for (auto w = j.find("          Called from "); w != std::string::npos; w = j.find("          Called from ", w + 1))
             wywolania += (wywolania.empty() ? "" : " ") + j.substr(w + 22, j.find('(', w) - w - 22);
         EXPECT_EQ(wywolania, p.wywolania);
-        EXPECT_FALSE(czytaj("error.log").empty());
+        EXPECT_FALSE(czytaj_zirezu_start("error.log").empty());
 
         // 19 of the 25 old dumps are kept, and the new one holds the screen
         // with the handler's lines under it.
@@ -294,12 +294,12 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
         ASSERT_EQ(zrzuty.size(), 20u);
         EXPECT_EQ(zrzuty.front(), "B0000007");
         EXPECT_EQ(zrzuty.back(), "B0000026");
-        auto zrzut = czytaj("BLEDY/B0000026");
+        auto zrzut = czytaj_zirezu_start("BLEDY/B0000026");
         EXPECT_EQ(zrzut.rfind("WERSJA SYSTEMU : ", 0), 0u);
         EXPECT_NE(zrzut.find(p.na_ekranie), std::string::npos) << zrzut;
         EXPECT_NE(zrzut.find("Error at " + std::string(p.wywolania).substr(0, std::string(p.wywolania).find(' ')) + "("),
                   std::string::npos) << zrzut;
-        EXPECT_NE(czytaj("BLEDY/START.TXT").find("   B0000026\r\n"), std::string::npos);
+        EXPECT_NE(czytaj_zirezu_start("BLEDY/START.TXT").find("   B0000026\r\n"), std::string::npos);
         EXPECT_FALSE(sys::is_held("_TEST1.VVV")) << "the station's marker is let go";
         klawisze() = console::KeyScript{};
     }

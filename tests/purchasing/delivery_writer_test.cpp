@@ -11,15 +11,15 @@ namespace {
 
 using namespace text::literals;
 
-core::Decimal d(const char* t) { return *core::Decimal::parse(t); }
+core::Decimal d_delivery_writer(const char* t) { return *core::Decimal::parse(t); }
 
 TEST(WierszDowodu, TheThreeWritersAsGoldenLines) {
     core::RunState::reset();
     // An issue to an outside recipient: short barcodes left out, the SWW
     // symbol up to 2002, PKWiU after it, prices with two decimals.
     DowodWydania w{"SKL01", "20241231", "RW/12/2024", "R", "ODB01", {}};
-    PozycjaWydania p1{"5901234123457", "SWW1", "10.51.11.0", "MLEKO", "T", d("3.5"), d("4.99"), "2", "23"};
-    PozycjaWydania p2{"12345", "SWW2", "", "SKRZYNKA", "O", d("10"), d("0"), "1.5", "ZW"};
+    PozycjaWydania p1{"5901234123457", "SWW1", "10.51.11.0", "MLEKO", "T", d_delivery_writer("3.5"), d_delivery_writer("4.99"), "2", "23"};
+    PozycjaWydania p2{"12345", "SWW2", "", "SKRZYNKA", "O", d_delivery_writer("10"), d_delivery_writer("0"), "1.5", "ZW"};
     EXPECT_EQ(wiersz_wydania(w, p1),
               "SKL01:20241231:5901234123457:10.51.11.0:MLEKO:T:3.50:4.99::2:23:RW/12/2024:+:R:ODB01:2:\r\n");
     EXPECT_EQ(wiersz_wydania(w, p2), "SKL01:20241231:::SKRZYNKA:O:10.00:0.00::1.5:ZW:RW/12/2024:+:R:ODB01:2:\r\n");
@@ -67,7 +67,7 @@ class DlaOdbiorcy : public DeliveryTest {
 protected:
     DowodWydania dowod(const char* odbiorca) {
         return {"SKL01", "20241231", "RW/1", "R", odbiorca,
-                {{"5901234123457", "", "10.51.11.0", "MLEKO", "T", d("3.5"), d("4.99"), "2", "23"}}};
+                {{"5901234123457", "", "10.51.11.0", "MLEKO", "T", d_delivery_writer("3.5"), d_delivery_writer("4.99"), "2", "23"}}};
     }
 };
 

@@ -21,7 +21,7 @@ namespace {
 using core::Decimal;
 
 // One history line: register, time, receipt, position, value; the rest as given.
-struct Linia {
+struct LiniaDayDetails {
     char kasa = '1';
     std::string godzina, paragon;
     int pozycja = 1;
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(h_);
     }
     // Appends a line as an import would (index kept).
-    std::uint32_t dopisz(const Linia& l, const std::string& data = "20260310") {
+    std::uint32_t dopisz(const LiniaDayDetails& l, const std::string& data = "20260310") {
         auto& t = *h_;
         t.append_blank();
         t.set_text(t.field_or_throw("DATA"), data);

@@ -19,29 +19,29 @@ namespace torva::sales::testing {
 namespace {
 
 // A Posnet line of `type` with the record's fields from field 3 on.
-std::string posnet(int typ, const std::vector<std::string>& pola) {
+std::string linia_posnet(int typ, const std::vector<std::string>& pola) {
     std::string l = "$0\t" + std::to_string(typ);
     for (const auto& p : pola) l += "\t" + p;
     return l + "\t20240315\t21:00:00";
 }
 std::string towar(int numer, int vat, const std::string& cena, long ilosc_tys, long wartosc) {
-    return posnet(10, {core::pad_left(std::to_string(numer), 5), std::to_string(vat), "", cena,
+    return linia_posnet(10, {core::pad_left(std::to_string(numer), 5), std::to_string(vat), "", cena,
                        std::to_string(ilosc_tys), std::to_string(wartosc)});
 }
 std::string opakowanie(int typ, int numer, long ilosc_tys, long wartosc) {
-    return posnet(typ, {"", core::pad_left(std::to_string(numer), 5), std::to_string(ilosc_tys),
+    return linia_posnet(typ, {"", core::pad_left(std::to_string(numer), 5), std::to_string(ilosc_tys),
                         std::to_string(wartosc)});
 }
 std::string rabat(long grosze, const std::string& karta = "") {
-    return posnet(21, {"", "", "", std::to_string(grosze), karta});
+    return linia_posnet(21, {"", "", "", std::to_string(grosze), karta});
 }
 std::string koniec(int paragon, const char* kiedy, int fiskalny = 55) {
-    return posnet(19, {std::to_string(fiskalny), kiedy, "", "", "", "", "", std::to_string(paragon)});
+    return linia_posnet(19, {std::to_string(fiskalny), kiedy, "", "", "", "", "", std::to_string(paragon)});
 }
 std::string raport(const char* data, int nr, int paragony, std::vector<long> kwoty) {
     std::vector<std::string> p = {data, std::to_string(nr), std::to_string(paragony), ""};
     for (long k : kwoty) p.push_back(std::to_string(k));
-    return posnet(16, p);
+    return linia_posnet(16, p);
 }
 
 class PosnetImport : public ImportTest {
@@ -63,9 +63,9 @@ TEST_F(PosnetImport, BadEntriesAndEndRecordsAreRefusedAndNamed) {
                                towar(201, 0, "333", 1000, 333), koniec(2, "2024-03-15 25:61"),  // no time
                                towar(201, 9, "333", 1000, 333), towar(202, 0, "400", 1000, 400),
                                koniec(3, "2024-03-15 10:30"),                                    // VAT 9 refused
-                               posnet(10, {"  2O1", "0", "", "333", "1000", "333"}),
+                               linia_posnet(10, {"  2O1", "0", "", "333", "1000", "333"}),
                                towar(202, 0, "400", 2000, 800), koniec(4, "2024-03-15 10:40"),  // goods "2O1"
-                               posnet(10, {"  201", "0", "", "333", "1 000", "333"}),
+                               linia_posnet(10, {"  201", "0", "", "333", "1 000", "333"}),
                                koniec(5, "2024-03-15 10:50"),                                    // quantity
                                towar(201, 0, "333", 3000, 999), koniec(6, "2024-03-15 11:00")});
     const WynikOdczytu w = importuj();
@@ -213,10 +213,10 @@ TEST_F(PosnetImport, EntriesThatDoNotFitAreLeftOutAndLogged) {
     EXPECT_NE(read(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG").find("100000000"), std::string::npos);
 }
 
-std::string g_punkt;
-int g_ktory = 0;
-void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
-    if (punkt == g_punkt && --g_ktory == 0) ::kill(::getpid(), SIGKILL);
+std::string g_punkt_posnet_import;
+int g_ktory_posnet_import = 0;
+void zabij_w_punkcie_posnet_import(std::string_view punkt, const std::filesystem::path&) {
+    if (punkt == g_punkt_posnet_import && --g_ktory_posnet_import == 0) ::kill(::getpid(), SIGKILL);
 }
 
 // Two Posnet registers, a card receipt with a discount and a fiscal report
@@ -254,9 +254,9 @@ TEST_F(PosnetImport, AKilledRunLeavesWhatAnUninterruptedOneDoes) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            g_punkt = p.punkt;
-            g_ktory = p.ktory;
-            sys::set_fault_hook(&zabij_w_punkcie);
+            g_punkt_posnet_import = p.punkt;
+            g_ktory_posnet_import = p.ktory;
+            sys::set_fault_hook(&zabij_w_punkcie_posnet_import);
             importuj();
             ::_exit(0);
         }

@@ -13,7 +13,7 @@ namespace {
 
 using core::Decimal;
 
-struct Wiersz {
+struct WierszRotationAnalysis {
     const char* data;
     const char* ro;
     const char* tresc;
@@ -39,7 +39,7 @@ protected:
         xx_->set_raw(xx_->field_or_throw("DATAR"), d);
         core::ODBLOK("XX1");
     }
-    void wpisz(const std::string& kod, const std::vector<Wiersz>& w) {
+    void wpisz(const std::string& kod, const std::vector<WierszRotationAnalysis>& w) {
         for (const auto& x : w)
             dopisz(*ob_, {{"KOD", kod}, {"DATA", x.data}, {"RO", x.ro}, {"TRESC", x.tresc}, {"ILOSC", x.ilosc},
                           {"STAN", x.stan}, {"CENA_D", x.cena}, {"ROZNICA", x.roznica}});
@@ -54,9 +54,9 @@ protected:
     xbase::Table* ma_ = nullptr;
 };
 
-struct Przypadek {
+struct PrzypadekRotationAnalysis {
     const char* nazwa;
-    std::vector<Wiersz> wiersze;
+    std::vector<WierszRotationAnalysis> wiersze;
     const char* datar;   // "" none
     const char* p2;      // counted quantity of the card
     const char* cena_id;
@@ -71,7 +71,7 @@ struct Przypadek {
 
 // Period 2024.03.01 - 2024.03.31 (31 days).
 TEST_F(Rotacja, OneCard) {
-    const Przypadek przypadki[] = {
+    const PrzypadekRotationAnalysis przypadki[] = {
         {"sales over the whole period",
          {{"20240220", "p", "DOST1", "100", "100"},
           {"20240305", "r", "VEDUV", "10", "90"},

@@ -16,7 +16,7 @@
 namespace torva::stock::testing {
 namespace {
 
-struct Wiersz {
+struct WierszRunningStock {
     const char* kod;
     const char* data;
     const char* ro;
@@ -40,14 +40,14 @@ protected:
         core::ODBLOK("XX1");
     }
     // `przed` goes before each code, so that the cases of one table keep apart.
-    std::vector<std::uint32_t> wpisz(const std::vector<Wiersz>& w, const std::string& przed = "") {
+    std::vector<std::uint32_t> wpisz(const std::vector<WierszRunningStock>& w, const std::string& przed = "") {
         std::vector<std::uint32_t> rek;
         for (const auto& x : w)
             rek.push_back(dopisz(*ob_, {{"KOD", przed + x.kod}, {"DATA", x.data}, {"RO", x.ro}, {"ILOSC", x.ilosc},
                                         {"STAN", x.stan_przed}, {"TRESC", "DOST1"}}));
         return rek;
     }
-    void sprawdz(const std::vector<Wiersz>& w, const std::vector<std::uint32_t>& rek) {
+    void sprawdz(const std::vector<WierszRunningStock>& w, const std::vector<std::uint32_t>& rek) {
         for (std::size_t i = 0; i < w.size(); ++i)
             EXPECT_EQ(liczba(*ob_, rek[i], "STAN"), *core::Decimal::parse(w[i].stan_po))
                 << "row " << i << ": " << w[i].data << " " << w[i].ro;
@@ -56,15 +56,15 @@ protected:
     xbase::Table* xx_ = nullptr;
 };
 
-struct Przypadek {
+struct PrzypadekRunningStock {
     const char* nazwa;
     const char* datar;       // stocktaking date, "        " for none
-    std::vector<Wiersz> wiersze;
+    std::vector<WierszRunningStock> wiersze;
     std::size_t zmieniony;   // the row the walk starts from
 };
 
 TEST_F(RunningStock, SequencesOfRows) {
-    const Przypadek przypadki[] = {
+    const PrzypadekRunningStock przypadki[] = {
         {"a sale after the stocktaking of an item not counted starts from zero", "20240110",
          {{"7", "20240105", "p", "10", "10", "10"},
           {"7", "20240115", "r", "3", "0", "-3"},
@@ -131,7 +131,7 @@ TEST_F(RunningStock, SequencesOfRows) {
 // the others, answers false and names the row in STANY.LOG.
 TEST_F(RunningStock, ARowLockedByAnotherProcessIsReported) {
     data_spisu("        ");
-    const std::vector<Wiersz> w = {{"7", "20240105", "p", "10", "0", "10"},
+    const std::vector<WierszRunningStock> w = {{"7", "20240105", "p", "10", "0", "10"},
                                    {"7", "20240106", "r", "3", "0", "0"},
                                    {"7", "20240107", "r", "2", "0", "5"}};
     auto rek = wpisz(w);
@@ -172,7 +172,7 @@ TEST_F(RunningStock, ARowLockedByAnotherProcessIsReported) {
 // table.
 TEST_F(RunningStock, TheWalkLetsTheTableGoWithItsRowsWritten) {
     data_spisu("        ");
-    const std::vector<Wiersz> w = {{"7", "20240105", "p", "10", "0", "10"},
+    const std::vector<WierszRunningStock> w = {{"7", "20240105", "p", "10", "0", "10"},
                                    {"7", "20240106", "r", "3", "0", "7"},
                                    {"7", "20240107", "r", "2", "0", "5"}};
     auto rek = wpisz(w);

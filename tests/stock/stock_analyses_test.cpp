@@ -21,8 +21,8 @@ namespace {
 using core::Decimal;
 namespace fs = std::filesystem;
 
-Decimal D(const char* t) { return *Decimal::parse(t); }
-std::string K(const char* kod) { return core::pad_left(kod, 5); }
+Decimal DStockAnalyses(const char* t) { return *Decimal::parse(t); }
+std::string KStockAnalyses(const char* kod) { return core::pad_left(kod, 5); }
 
 class Analizy : public ShopTest {
 protected:
@@ -44,12 +44,12 @@ protected:
     }
     void ruch(const char* kod, const char* data, const char* ro, const char* tresc, const char* ilosc, const char* stan,
               const char* cena = "2.00") {
-        dopisz(*ob_, {{"KOD", K(kod)}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"ILOSC", ilosc}, {"STAN", stan},
+        dopisz(*ob_, {{"KOD", KStockAnalyses(kod)}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"ILOSC", ilosc}, {"STAN", stan},
                       {"CENA_D", cena}});
     }
     std::uint32_t karta(const char* kod, const char* nazwa, const char* grupa,
                         std::initializer_list<std::pair<const char*, std::string>> inne = {}) {
-        const std::uint32_t n = dopisz(*ma_, {{"KOD", K(kod)}, {"NAZWA", nazwa}, {"NUMER", grupa}});
+        const std::uint32_t n = dopisz(*ma_, {{"KOD", KStockAnalyses(kod)}, {"NAZWA", nazwa}, {"NUMER", grupa}});
         core::obszary().select("MA1");
         ma_->go(n);
         EXPECT_TRUE(core::CHRON_REK(1));
@@ -107,10 +107,10 @@ TEST_F(Analizy, StockOnADate) {
         ASSERT_TRUE(s);
         ASSERT_EQ(s->grupy.size(), 1u);
         const auto& karty = s->grupy[0].karty;
-        auto it = std::find_if(karty.begin(), karty.end(), [&](const KartaStanu& k) { return k.kod == K(kod.c_str()); });
+        auto it = std::find_if(karty.begin(), karty.end(), [&](const KartaStanu& k) { return k.kod == KStockAnalyses(kod.c_str()); });
         ASSERT_NE(it, karty.end());
-        EXPECT_EQ(it->stan, D(p.stan));
-        EXPECT_EQ(it->wartosc, D(p.wartosc));
+        EXPECT_EQ(it->stan, DStockAnalyses(p.stan));
+        EXPECT_EQ(it->wartosc, DStockAnalyses(p.wartosc));
     }
 }
 
@@ -128,12 +128,12 @@ TEST_F(Analizy, StockValuesOfGroups) {
     auto s = stany_na_dzien({2024, 2, 1}, z);
     ASSERT_TRUE(s);
     ASSERT_EQ(s->grupy.size(), 3u);
-    EXPECT_EQ(s->razem, D("40.00"));
-    EXPECT_EQ(s->grupy[0].udzial, D("75.00"));
-    EXPECT_EQ(s->grupy[1].udzial, D("25.00"));
+    EXPECT_EQ(s->razem, DStockAnalyses("40.00"));
+    EXPECT_EQ(s->grupy[0].udzial, DStockAnalyses("75.00"));
+    EXPECT_EQ(s->grupy[1].udzial, DStockAnalyses("25.00"));
     EXPECT_EQ(s->grupy[1].karty.size(), 1u);
     EXPECT_TRUE(s->grupy[2].karty.empty());
-    EXPECT_EQ(s->grupy[2].udzial, D("0.00"));
+    EXPECT_EQ(s->grupy[2].udzial, DStockAnalyses("0.00"));
 }
 
 // ---- stocktaking differences ----
@@ -151,9 +151,9 @@ TEST_F(Analizy, StocktakingDifferences) {
     EXPECT_EQ(core::ALLTRIM(n.nazwa), "NABIAL");
     EXPECT_EQ(n.ile, 1);
     ASSERT_EQ(n.karty.size(), 2u);  // both quantities 0: never listed
-    EXPECT_EQ(n.wartosc, D("-2.99"));  // -1.5 x 1.99 = -2.985
+    EXPECT_EQ(n.wartosc, DStockAnalyses("-2.99"));  // -1.5 x 1.99 = -2.985
     EXPECT_EQ((*g)[1].nazwa, "TOWARY BEZ GRUPY");
-    EXPECT_EQ((*g)[1].wartosc, D("4.00"));
+    EXPECT_EQ((*g)[1].wartosc, DStockAnalyses("4.00"));
 }
 
 // ---- cards created in a period ----
@@ -214,7 +214,7 @@ TEST(MarzaDetaliczna, BothFormulas) {
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
-        EXPECT_EQ(MARZA_DETALICZNA(D(p.zakup), D(p.detal), p.vat, p.wg_zakupu), D(p.marza));
+        EXPECT_EQ(MARZA_DETALICZNA(DStockAnalyses(p.zakup), DStockAnalyses(p.detal), p.vat, p.wg_zakupu), DStockAnalyses(p.marza));
     }
 }
 
@@ -231,14 +231,14 @@ TEST_F(Analizy, GoodsOutsideTheMarginRange) {
         for (const auto& k : w->karty) n.push_back(core::ALLTRIM(k.nazwa));
         return n;
     };
-    EXPECT_FALSE(poza_marza(D("0"), D("0"), false));  // both bounds 0: nothing computed
-    auto w = poza_marza(D("20"), D("40"), false);
+    EXPECT_FALSE(poza_marza(DStockAnalyses("0"), DStockAnalyses("0"), false));  // both bounds 0: nothing computed
+    auto w = poza_marza(DStockAnalyses("20"), DStockAnalyses("40"), false);
     ASSERT_TRUE(w);
     EXPECT_EQ(nazwy(w), (std::vector<std::string>{"NISKA", "WYSOKA"}));  // zero stock never listed
     EXPECT_EQ(w->przejrzane, 5u);
-    EXPECT_EQ(nazwy(poza_marza(D("20"), D("0"), false)), std::vector<std::string>{"NISKA"});
-    EXPECT_EQ(nazwy(poza_marza(D("0"), D("40"), false)), std::vector<std::string>{"WYSOKA"});
-    EXPECT_EQ(nazwy(poza_marza(D("20"), D("40"), true)), std::vector<std::string>{"WYSOKA"});
+    EXPECT_EQ(nazwy(poza_marza(DStockAnalyses("20"), DStockAnalyses("0"), false)), std::vector<std::string>{"NISKA"});
+    EXPECT_EQ(nazwy(poza_marza(DStockAnalyses("0"), DStockAnalyses("40"), false)), std::vector<std::string>{"WYSOKA"});
+    EXPECT_EQ(nazwy(poza_marza(DStockAnalyses("20"), DStockAnalyses("40"), true)), std::vector<std::string>{"WYSOKA"});
 }
 
 // The purchase prices since a date: receipts only, one row per supplier and
@@ -247,7 +247,7 @@ TEST_F(Analizy, PurchasePrices) {
     auto& d = otworz(store::Home::Root, "DOSTAWCA");
     dopisz(d, {{"SKROT", "HURT "}, {"NAZWA", "HURTOWNIA"}});
     auto zakup = [&](const char* data, const char* ro, const char* tresc, const char* ilosc, const char* cena) {
-        dopisz(*ob_, {{"KOD", K("1")}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"ILOSC", ilosc}, {"CENA_Z", cena}});
+        dopisz(*ob_, {{"KOD", KStockAnalyses("1")}, {"DATA", data}, {"RO", ro}, {"TRESC", tresc}, {"ILOSC", ilosc}, {"CENA_Z", cena}});
     };
     zakup("20240101", "p", "HURT ", "5", "1.00");  // before the start
     zakup("20240210", "p", "HURT ", "5", "1.20");
@@ -255,12 +255,12 @@ TEST_F(Analizy, PurchasePrices) {
     zakup("20240220", "p", "INNY ", "5", "1.10");
     zakup("20240221", "p", "HURT ", "0", "9.99");  // no quantity
     zakup("20240222", "r", "VEDUV", "5", "1.20");
-    auto c = ceny_zakupu(K("1"), "20240201");
+    auto c = ceny_zakupu(KStockAnalyses("1"), "20240201");
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].dostawca, "INNY");
     EXPECT_EQ(c[1].dostawca, "HURTOWNIA");
     EXPECT_EQ(c[1].data, "20240215");
-    EXPECT_EQ(c[1].cena, D("1.20"));
+    EXPECT_EQ(c[1].cena, DStockAnalyses("1.20"));
 }
 
 // ---- packaging ----
@@ -275,15 +275,15 @@ TEST_F(Analizy, DepositsAndBuyBack) {
     dok("SKUP ", "20240410", "9.00");
     auto d = dni_opakowan("20240301", "20240331");
     ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].kaucje, D("4.00"));
-    EXPECT_EQ(d[1].skup, D("2.50"));
-    dopisz(*ob_, {{"KOD", K("9")}, {"DATA", "20240301"}, {"RO", "r"}, {"TRESC", "KAUCJ"}, {"ILOSC", "-8"}, {"CENA_D", "0.50"}});
-    dopisz(*ob_, {{"KOD", K("9")}, {"DATA", "20240302"}, {"RO", "r"}, {"TRESC", "SKUP "}, {"ILOSC", "5"}, {"CENA_D", "0.50"}});
+    EXPECT_EQ(d[0].kaucje, DStockAnalyses("4.00"));
+    EXPECT_EQ(d[1].skup, DStockAnalyses("2.50"));
+    dopisz(*ob_, {{"KOD", KStockAnalyses("9")}, {"DATA", "20240301"}, {"RO", "r"}, {"TRESC", "KAUCJ"}, {"ILOSC", "-8"}, {"CENA_D", "0.50"}});
+    dopisz(*ob_, {{"KOD", KStockAnalyses("9")}, {"DATA", "20240302"}, {"RO", "r"}, {"TRESC", "SKUP "}, {"ILOSC", "5"}, {"CENA_D", "0.50"}});
     auto p = pozycje_opakowan("20240301", "20240331");
     ASSERT_EQ(p.size(), 1u);
-    EXPECT_EQ(p[0].kaucje_il, D("8"));
-    EXPECT_EQ(p[0].kaucje_w, D("4.00"));
-    EXPECT_EQ(p[0].skup_w, D("2.50"));
+    EXPECT_EQ(p[0].kaucje_il, DStockAnalyses("8"));
+    EXPECT_EQ(p[0].kaucje_w, DStockAnalyses("4.00"));
+    EXPECT_EQ(p[0].skup_w, DStockAnalyses("2.50"));
     EXPECT_TRUE(pozycje_opakowan("20240401", "20240430").empty());
 }
 

@@ -23,17 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Wiersz {
+struct WierszStocktakingPeriod {
     std::string kod, data, ro, ilosc;
-    bool operator==(const Wiersz&) const = default;
+    bool operator==(const WierszStocktakingPeriod&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Wiersz& w) {
+std::ostream& operator<<(std::ostream& o, const WierszStocktakingPeriod& w) {
     return o << w.kod << "/" << w.data << "/" << w.ro << "/" << w.ilosc;
 }
 
 // Old stocktaking 2024-01-10: older rows, the counts of that date, a
 // receipt of that date, later rows.
-const std::vector<Wiersz> kWiersze = {
+const std::vector<WierszStocktakingPeriod> kWiersze = {
     {"1", "20231201", "p", "10.000"},  // older: archive only
     {"1", "20240110", "s", "7.000"},   // the old date's count: kept
     {"1", "20240110", "p", "2.000"},   // a receipt of that date: archive only
@@ -92,13 +92,13 @@ protected:
         xx.reread();
         return xx.text(xx.field_or_throw(pole));
     }
-    static std::vector<Wiersz> wiersze(const fs::path& p) {
+    static std::vector<WierszStocktakingPeriod> wiersze(const fs::path& p) {
         xbase::TableOptions o;
         o.read_only = true;
         o.open_index = false;
         auto t = xbase::Table::open(p, o).table;
         EXPECT_TRUE(t) << p;
-        std::vector<Wiersz> w;
+        std::vector<WierszStocktakingPeriod> w;
         if (!t) return w;
         for (t->go_top(); !t->eof(); t->skip())
             w.push_back({core::ALLTRIM(t->text(t->field_or_throw("KOD"))), t->text(t->field_or_throw("DATA")),
@@ -106,8 +106,8 @@ protected:
                          core::Decimal::from_field(*t, t->field_or_throw("ILOSC")).text()});
         return w;
     }
-    static std::vector<Wiersz> tylko(std::initializer_list<int> ktore) {
-        std::vector<Wiersz> w;
+    static std::vector<WierszStocktakingPeriod> tylko(std::initializer_list<int> ktore) {
+        std::vector<WierszStocktakingPeriod> w;
         for (int i : ktore) w.push_back(kWiersze[static_cast<std::size_t>(i)]);
         return w;
     }
@@ -186,7 +186,7 @@ TEST_F(NowyOkres, TheSameDateStartedTwiceLosesNoRow) {
         core::obszary().close(core::obszary().area_of("OB1"));
     }
     ASSERT_TRUE(NOWYROK("20240316"));
-    EXPECT_EQ(wiersze("S_1/OB1.DBF").back(), (Wiersz{"3", "20240316", "p", "6.000"}));
+    EXPECT_EQ(wiersze("S_1/OB1.DBF").back(), (WierszStocktakingPeriod{"3", "20240316", "p", "6.000"}));
     EXPECT_EQ(wiersze("S_1/OB1.DBF").size(), 1u + 0u + std::count_if(kWiersze.begin(), kWiersze.end(), [](auto& w) {
                                                         return w.data > std::string("20240315");
                                                     }));

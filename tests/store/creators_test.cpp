@@ -19,7 +19,7 @@
 namespace torva::store {
 namespace {
 
-std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+std::map<std::string, std::string> snapshot_creators(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (auto& e : std::filesystem::recursive_directory_iterator(dir))
         if (e.is_regular_file()) {
@@ -95,11 +95,11 @@ TEST(StoreCreators, TheRootGetsItsTablesAndChainTotalsFromTheShops) {
     EXPECT_EQ(testing::stale_tags(tmp.path / "OBROTY_R.DBF"), std::vector<std::string>{})
         << "the chain totals are filled with their index kept";
 
-    const auto first = snapshot(tmp.path);
+    const auto first = snapshot_creators(tmp.path);
     made = create_common_tables(tmp.path, chain);
     EXPECT_TRUE(made.created.empty());
     EXPECT_FALSE(made.points_created);
-    EXPECT_EQ(snapshot(tmp.path), first);
+    EXPECT_EQ(snapshot_creators(tmp.path), first);
 }
 
 TEST(StoreCreators, ANewShopInTheListGetsItsColumnsAtTheNextStart) {
@@ -155,11 +155,11 @@ TEST(StoreCreators, ANewShopIsMadeWholeAndMarkedForIndexing) {
     header->close();
 
     // A second run changes nothing and asks for no indexing.
-    const auto first = snapshot(tmp.path);
+    const auto first = snapshot_creators(tmp.path);
     made = create_shop_tables(tmp.path, shop_dir, chain, {4}, "SKL04");
     EXPECT_FALSE(made.reindex);
     EXPECT_TRUE(made.created.empty());
-    EXPECT_EQ(snapshot(tmp.path), first);
+    EXPECT_EQ(snapshot_creators(tmp.path), first);
 
     // A shop that lost only its header gets a new one and no indexing.
     std::filesystem::remove(shop_dir / "XX4.DBF");

@@ -78,16 +78,16 @@ TEST(StoreReadoutTrim, AFileNotReadToItsEndIsKept) {
     }
 }
 
-struct TempDir {
+struct TempDirReadoutTrim {
     std::filesystem::path path;
-    TempDir() {
+    TempDirReadoutTrim() {
         static std::atomic<int> n{0};
         path = std::filesystem::path(::testing::TempDir()) /
                ("store_trim_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~TempDirReadoutTrim() { std::filesystem::remove_all(path); }
 };
 
 void write(const std::filesystem::path& p, const std::vector<std::string>& lines) {
@@ -103,7 +103,7 @@ std::string read(const std::filesystem::path& p) {
 }
 
 TEST(StoreReadoutTrim, TheFileIsCutErasedOrLeftAlone) {
-    TempDir tmp;
+    TempDirReadoutTrim tmp;
     const auto file = tmp.path / "Z_KASY.1";
     const std::string old1 = line(0, "26-10-01", 1), recent = line(1, "26-12-01", 2);
     History all{{old1, recent}};
@@ -123,7 +123,7 @@ TEST(StoreReadoutTrim, TheFileIsCutErasedOrLeftAlone) {
 }
 
 TEST(StoreReadoutTrim, AFileInUseIsNotTouched) {
-    TempDir tmp;
+    TempDirReadoutTrim tmp;
     const auto file = tmp.path / "Z_KASY.2";
     const std::string old1 = line(0, "26-10-01", 1);
     write(file, {old1});

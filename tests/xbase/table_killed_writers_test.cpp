@@ -29,12 +29,12 @@ namespace {
 
 using testing::TempDir;
 
-const std::vector<FieldSpec> kFields = {{"CODE", 'C', 10, 0}, {"WHO", 'C', 1, 0}, {"N", 'N', 8, 0}};
+const std::vector<FieldSpec> kFieldsTableKilledWriters = {{"CODE", 'C', 10, 0}, {"WHO", 'C', 1, 0}, {"N", 'N', 8, 0}};
 
 // Four tags, one with a FOR condition and one descending, as a production
 // index has them.
 void make_table(const std::filesystem::path& p, int records) {
-    auto t = Table::create(p, kFields).table;
+    auto t = Table::create(p, kFieldsTableKilledWriters).table;
     for (int i = 0; i < records; ++i) {
         t->append_blank();
         char c[16];
@@ -221,7 +221,7 @@ void stop_at_nth(std::string_view point, const std::filesystem::path&) {
     if (++g_seen == g_stop_at) ::_exit(7);
 }
 
-std::string key(int n) {
+std::string key_table_killed_writers(int n) {
     char b[16];
     std::snprintf(b, sizeof b, "K%06d", n);
     return encode_char_key(b, 12);
@@ -249,7 +249,7 @@ TEST(KilledWriters, ASplitStoppedBetweenItsPageWritesIsUndone) {
             auto f = CdxFile::create(path);
             CdxTag& t = f->add_tag({"K", "K", "", KeyType::Character, 12, false, false});
             for (int i = 0; i < c.keys; ++i) {
-                t.insert(key(i * 2), std::uint32_t(i + 1));
+                t.insert(key_table_killed_writers(i * 2), std::uint32_t(i + 1));
                 have.push_back(i * 2);
             }
         }
@@ -269,12 +269,12 @@ TEST(KilledWriters, ASplitStoppedBetweenItsPageWritesIsUndone) {
             const auto size = std::filesystem::file_size(copy);
             runs = 0;
             auto old = sys::set_fault_hook(count_runs);
-            CdxFile::open(copy.string())->tag("K").insert(key(k), std::uint32_t(100000 + k));
+            CdxFile::open(copy.string())->tag("K").insert(key_table_killed_writers(k), std::uint32_t(100000 + k));
             sys::set_fault_hook(old);
             if (runs > 1 && std::filesystem::file_size(copy) > size) {
                 split_key = k;
             } else {
-                CdxFile::open(path)->tag("K").insert(key(k), std::uint32_t(100000 + k));
+                CdxFile::open(path)->tag("K").insert(key_table_killed_writers(k), std::uint32_t(100000 + k));
                 have.push_back(k);
             }
         }
@@ -289,7 +289,7 @@ TEST(KilledWriters, ASplitStoppedBetweenItsPageWritesIsUndone) {
                 g_seen = 0;
                 sys::set_fault_hook(stop_at_nth);
                 auto f = CdxFile::open(path);
-                f->tag("K").insert(key(split_key), std::uint32_t(100000 + split_key));
+                f->tag("K").insert(key_table_killed_writers(split_key), std::uint32_t(100000 + split_key));
                 ::_exit(0);
             }
             int status = 0;
@@ -318,8 +318,8 @@ TEST(KilledWriters, ASplitStoppedBetweenItsPageWritesIsUndone) {
         CdxTag& t = f->tag("K");
         EXPECT_NO_THROW(t.verify());
         EXPECT_EQ(t.count(), have.size() + 1);
-        EXPECT_TRUE(CdxCursor(t).go_to(key(split_key), std::uint32_t(100000 + split_key)));
-        for (int i = 0; i < 500; ++i) t.insert(key(split_key + 1 + 2 * i), std::uint32_t(200000 + i));
+        EXPECT_TRUE(CdxCursor(t).go_to(key_table_killed_writers(split_key), std::uint32_t(100000 + split_key)));
+        for (int i = 0; i < 500; ++i) t.insert(key_table_killed_writers(split_key + 1 + 2 * i), std::uint32_t(200000 + i));
         EXPECT_NO_THROW(t.verify());
     }
 }

@@ -20,7 +20,7 @@ namespace {
 
 using testing::TempDir;
 
-const std::vector<FieldSpec> kFields = {
+const std::vector<FieldSpec> kFieldsTableOrder = {
     {"CODE", 'C', 10, 0}, {"NAME", 'C', 12, 0}, {"QTY", 'N', 8, 2}, {"DT", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};
 enum { CODE, NAME, QTY, DT, FLAG };
 
@@ -152,7 +152,7 @@ TEST(TableOrders, EveryKindOfTagAgainstBruteForce) {
         auto p = dir / "GOODS.DBF";
         std::mt19937 rng(shared ? 7 : 11);
         {
-            auto t = Table::create(p, kFields).table;
+            auto t = Table::create(p, kFieldsTableOrder).table;
             for (int i = 0; i < 60; ++i) {
                 t->append_blank();
                 fill_random(*t, rng);
@@ -200,7 +200,7 @@ TEST(TableOrders, EveryKindOfTagAgainstBruteForce) {
 TEST(TableOrders, ProductionIndexFlagAndUnnamedOrder) {
     TempDir dir;
     auto p = dir / "KODY.DBF";
-    auto t = Table::create(p, kFields).table;
+    auto t = Table::create(p, kFieldsTableOrder).table;
     EXPECT_FALSE(t->header().flags & 1);
     t->create_tag("", "CODE");
     EXPECT_TRUE(t->header().flags & 1);
@@ -217,7 +217,7 @@ TEST(TableOrders, ProductionIndexFlagAndUnnamedOrder) {
     EXPECT_TRUE(again->set_order("kody"));
     EXPECT_THROW(again->create_tag("X", "CODE"), TableError);  // shared
     EXPECT_EQ(Table::open(dir / "NOCDX.DBF", {.open_index = true}).status, sys::OpenStatus::NotFound);
-    Table::create(dir / "NOCDX.DBF", kFields).table->close();
+    Table::create(dir / "NOCDX.DBF", kFieldsTableOrder).table->close();
     // A table without an index opens as it is.
     EXPECT_FALSE(Table::open(dir / "NOCDX.DBF", {.open_index = true}).table->has_production_index());
 }
@@ -229,7 +229,7 @@ TEST(TableOrders, ADamagedIndexIsAnErrorAndNothingReachesTheTerminal) {
     TempDir dir;
     auto p = dir / "BAD.DBF";
     {
-        auto t = Table::create(p, kFields).table;
+        auto t = Table::create(p, kFieldsTableOrder).table;
         t->create_tag("CODE", "CODE");
     }
     std::filesystem::resize_file(dir / "BAD.CDX", 100);
@@ -257,7 +257,7 @@ TEST(TableOrders, WritesWithTheProductionIndexClosedAreRefused) {
     TempDir dir;
     auto p = dir / "IDX.DBF";
     {
-        auto t = Table::create(p, kFields).table;
+        auto t = Table::create(p, kFieldsTableOrder).table;
         t->create_tag("CODE", "CODE");
         t->append_blank();
         t->set_text(CODE, "A");
@@ -335,7 +335,7 @@ TEST(TableOrders, AWalkThatRewritesItsRecordsVisitsEachOnce) {
         const auto p = dir / "WALK.DBF";
         std::vector<std::string> codes;
         {
-            auto t = Table::create(p, kFields).table;
+            auto t = Table::create(p, kFieldsTableOrder).table;
             std::mt19937 rng(3);
             std::vector<int> order(kRecords);
             for (int i = 0; i < kRecords; ++i) order[i] = i;
@@ -384,7 +384,7 @@ TEST(TableOrders, AWalkThatRewritesItsRecordsVisitsEachOnce) {
     // goes on from where the record now stands.
     TempDir dir;
     {
-        auto t = Table::create(dir / "MOVE.DBF", kFields).table;
+        auto t = Table::create(dir / "MOVE.DBF", kFieldsTableOrder).table;
         for (const char* code : {"B", "D", "F", "H"}) {
             t->append_blank();
             t->set_text(CODE, code);
@@ -407,7 +407,7 @@ TEST(TableOrders, AWalkThatRewritesItsRecordsVisitsEachOnce) {
 // Byte order of character keys, seeks exact, partial and soft, and scopes.
 TEST(TableOrders, SeekAndScopes) {
     TempDir dir;
-    auto t = Table::create(dir / "S.DBF", kFields).table;
+    auto t = Table::create(dir / "S.DBF", kFieldsTableOrder).table;
     const char* codes[] = {"s", "P", "c", "R", "p", "S", "r", "PA", "PB", "RA"};
     for (const char* c : codes) {
         t->append_blank();
@@ -482,7 +482,7 @@ TEST(TableOrders, SeekAndScopes) {
 TEST(TableOrders, TemporaryOrderAndDeletedHidden) {
     TempDir dir;
     auto p = dir / "T.DBF";
-    auto t = Table::create(p, kFields).table;
+    auto t = Table::create(p, kFieldsTableOrder).table;
     for (int i = 5; i >= 1; --i) {
         t->append_blank();
         t->set_scaled(QTY, i);
@@ -521,7 +521,7 @@ TEST(TableOrders, TemporaryOrderAndDeletedHidden) {
 // The indexing draws its bar from the build's progress calls.
 TEST(TableOrders, BuildReportsProgress) {
     TempDir dir;
-    auto t = Table::create(dir / "P.DBF", kFields).table;
+    auto t = Table::create(dir / "P.DBF", kFieldsTableOrder).table;
     std::mt19937 rng(5);
     for (int i = 0; i < 25; ++i) {
         t->append_blank();
@@ -541,7 +541,7 @@ TEST(TableOrders, BuildReportsProgress) {
 TEST(TableOrders, ZapEmptiesTags) {
     TempDir dir;
     auto p = dir / "Z.DBF";
-    auto t = Table::create(p, kFields).table;
+    auto t = Table::create(p, kFieldsTableOrder).table;
     std::mt19937 rng(3);
     for (int i = 0; i < 30; ++i) {
         t->append_blank();

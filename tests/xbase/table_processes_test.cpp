@@ -115,7 +115,7 @@ void make_kill_table(const std::filesystem::path& p) {
     t->create_tag("EVEN", "CODE", {.condition = "N > 5"});
 }
 
-pid_t spawn(const std::function<void()>& body) {
+pid_t spawn_table_processes(const std::function<void()>& body) {
     pid_t pid = ::fork();
     if (pid == 0) {
         try {
@@ -154,7 +154,7 @@ TEST(TableProcesses, AppendsKilledAtRandomLeaveNoRecordWithoutItsKeys) {
     TempDir dir;
     auto p = dir / "KILL.DBF";
     make_kill_table(p);
-    pid_t watcher = spawn([&] { reader(p); });
+    pid_t watcher = spawn_table_processes([&] { reader(p); });
     std::mt19937 rng(20261213);
     int kills = 0;
     auto appended = [&] { return Table::open(p, {.shared = true, .read_only = true}).table->record_count(); };
@@ -163,7 +163,7 @@ TEST(TableProcesses, AppendsKilledAtRandomLeaveNoRecordWithoutItsKeys) {
     // a slow machine takes more rounds, never fewer records.
     for (int round = 0; round < 2000 && (round < 6 || appended() < 300); ++round) {
         const auto before = appended();
-        pid_t station = spawn([&] {
+        pid_t station = spawn_table_processes([&] {
             auto t = Table::open(p, {.shared = true}).table;
             for (int i = 0;; ++i) {
                 while (t->append_blank() != LockStatus::Ok) {
@@ -217,7 +217,7 @@ TEST(TableProcesses, AnIndexBuildKilledAtRandomLeavesTheOldIndexOrTheNew) {
     }
     std::mt19937 rng(1213);
     for (int round = 0; round < 8; ++round) {
-        pid_t indexing = spawn([&] {
+        pid_t indexing = spawn_table_processes([&] {
             for (;;) {
                 auto t = Table::open(p, {.shared = false, .open_index = false, .write_without_index = true}).table;
                 t->begin_index_rebuild();

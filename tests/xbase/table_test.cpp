@@ -19,18 +19,18 @@ namespace {
 
 using testing::TempDir;
 
-const std::vector<FieldSpec> kFields = {
+const std::vector<FieldSpec> kFieldsTable = {
     {"KOD", 'C', 5, 0}, {"OPIS", 'C', 300, 0}, {"ILOSC", 'N', 10, 3}, {"CENA", 'N', 9, 2},
     {"SZT", 'N', 6, 0}, {"DATA", 'D', 8, 0},   {"JEST", 'L', 1, 0},
 };
 
-std::unique_ptr<Table> make(const std::filesystem::path& p, const std::vector<FieldSpec>& f = kFields) {
+std::unique_ptr<Table> make_test_table(const std::filesystem::path& p, const std::vector<FieldSpec>& f = kFieldsTable) {
     auto r = Table::create(p, f);
     EXPECT_EQ(r.status, sys::OpenStatus::Ok);
     return std::move(r.table);
 }
 
-std::unique_ptr<Table> open(const std::filesystem::path& p, bool shared) {
+std::unique_ptr<Table> open_table(const std::filesystem::path& p, bool shared) {
     auto r = Table::open(p, {.shared = shared});
     EXPECT_EQ(r.status, sys::OpenStatus::Ok);
     return std::move(r.table);
@@ -77,7 +77,7 @@ TEST(TableFields, RoundTripEveryType) {
     TempDir dir;
     auto p = dir / "RT.DBF";
     {
-        auto t = make(p);
+        auto t = make_test_table(p);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             t->append_blank();
@@ -86,7 +86,7 @@ TEST(TableFields, RoundTripEveryType) {
         }
         t->close();
     }
-    auto t = open(p, true);
+    auto t = open_table(p, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int f = t->field_index(c.field);
@@ -111,7 +111,7 @@ TEST(TableFields, ScaledReadsNumbersInEveryStoredForm) {
         {"   -      ", 0},     {"    .     ", 0},     {"  - 5.000 ", 0},     {"   12,500 ", 0},
     };
     TempDir dir;
-    auto t = make(dir / "N.DBF");
+    auto t = make_test_table(dir / "N.DBF");
     t->append_blank();
     const int f = t->field_index("ILOSC");
     for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST(TableFields, ScaledReadsNumbersInEveryStoredForm) {
 
 TEST(TableFields, BlankRecordAndBadValues) {
     TempDir dir;
-    auto t = make(dir / "B.DBF");
+    auto t = make_test_table(dir / "B.DBF");
     t->append_blank();
     EXPECT_EQ(t->number(t->field_index("cena")), 0.0);
     EXPECT_EQ(t->date(t->field_index("DATA")), kEmptyDate);
@@ -140,7 +140,7 @@ TEST(TableFields, BlankRecordAndBadValues) {
 
 // Five records, 2 and 4 deleted.
 std::unique_ptr<Table> five(const std::filesystem::path& p) {
-    auto t = make(p, {{"N", 'N', 3, 0}});
+    auto t = make_test_table(p, {{"N", 'N', 3, 0}});
     for (int i = 1; i <= 5; ++i) {
         t->append_blank();
         t->set_number(0, i);
@@ -192,7 +192,7 @@ TEST(TableNavigation, NaturalOrderWithAndWithoutDeleted) {
 
 TEST(TableNavigation, EmptyTable) {
     TempDir dir;
-    auto t = make(dir / "E.DBF");
+    auto t = make_test_table(dir / "E.DBF");
     EXPECT_TRUE(t->eof());
     EXPECT_TRUE(t->bof());
     EXPECT_EQ(t->recno(), 1u);
@@ -215,11 +215,11 @@ TEST(TableWholeTable, PackAndZap) {
     EXPECT_EQ(t->record_count(), 0u);
     EXPECT_TRUE(t->eof());
     t->close();
-    auto again = open(dir / "P.DBF", false);
+    auto again = open_table(dir / "P.DBF", false);
     EXPECT_EQ(again->record_count(), 0u);
     EXPECT_EQ(std::filesystem::file_size(dir / "P.DBF"), 32u + 32 + 2 + 1);
     again->close();
-    auto shared = open(dir / "P.DBF", true);
+    auto shared = open_table(dir / "P.DBF", true);
     EXPECT_THROW(shared->zap(), TableError);
     EXPECT_THROW(shared->pack(), TableError);
 }
@@ -232,7 +232,7 @@ TEST(TableWholeTable, ExclusiveAppendsReadBackAndReachTheFile) {
     auto p = dir / "G.DBF";
     const std::uint32_t n = 12000;  // well beyond one gathered batch
     {
-        auto t = make(p, {{"N", 'N', 8, 0}, {"T", 'C', 200, 0}});
+        auto t = make_test_table(p, {{"N", 'N', 8, 0}, {"T", 'C', 200, 0}});
         for (std::uint32_t i = 1; i <= n; ++i) {
             t->append_blank();
             t->set_number(0, i);
@@ -278,7 +278,7 @@ TEST(TableWholeTable, ExclusiveAppendsReadBackAndReachTheFile) {
 TEST(TableWholeTable, FailedGatheredWriteIsRetried) {
     TempDir dir;
     auto p = dir / "F.DBF";
-    make(p, {{"N", 'N', 8, 0}})->close();
+    make_test_table(p, {{"N", 'N', 8, 0}})->close();
     const std::uint64_t empty = std::filesystem::file_size(p);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -318,7 +318,7 @@ TEST(TableWholeTable, FailedGatheredWriteIsRetried) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(std::filesystem::file_size(p), empty + 15 * 9);
-    auto t = open(p, false);
+    auto t = open_table(p, false);
     ASSERT_EQ(t->record_count(), 15u);
     for (std::uint32_t i = 1; i <= 15; ++i) {
         t->go(i);
@@ -329,9 +329,9 @@ TEST(TableWholeTable, FailedGatheredWriteIsRetried) {
 TEST(TableShared, CountFollowsOtherAppendsAndOpenModes) {
     TempDir dir;
     auto p = dir / "S.DBF";
-    make(p)->close();
-    auto a = open(p, true);
-    auto b = open(p, true);
+    make_test_table(p)->close();
+    auto a = open_table(p, true);
+    auto b = open_table(p, true);
     ASSERT_EQ(a->append_blank(), LockStatus::Ok);
     a->set_text(0, "A1");
     a->unlock_all();
@@ -354,7 +354,7 @@ TEST(TableShared, CountFollowsOtherAppendsAndOpenModes) {
     EXPECT_EQ(Table::open(p, {.shared = false}).status, sys::OpenStatus::Busy);
     a.reset();
     b.reset();
-    auto x = open(p, false);
+    auto x = open_table(p, false);
     EXPECT_EQ(Table::open(p, {.shared = true}).status, sys::OpenStatus::Busy);
 }
 
@@ -362,11 +362,11 @@ TEST(TableShared, RecordAndFileLocks) {
     TempDir dir;
     auto p = dir / "L.DBF";
     {
-        auto t = make(p);
+        auto t = make_test_table(p);
         for (int i = 0; i < 3; ++i) t->append_blank();
     }
-    auto a = open(p, true);
-    auto b = open(p, true);
+    auto a = open_table(p, true);
+    auto b = open_table(p, true);
     a->go(2);
     b->go(2);
     EXPECT_THROW(a->set_text(0, "x"), TableError);  // not locked
@@ -431,10 +431,10 @@ TEST(LockScheme, RecordLockIsVisibleAtItsOffset) {
     TempDir dir;
     auto p = dir / "O.DBF";
     {
-        auto t = make(p, {{"A", 'C', 10, 0}});
+        auto t = make_test_table(p, {{"A", 'C', 10, 0}});
         for (int i = 0; i < 5; ++i) t->append_blank();
     }
-    auto t = open(p, true);
+    auto t = open_table(p, true);
     t->go(5);
     ASSERT_EQ(t->lock_record(), LockStatus::Ok);
     int fd = ::open(p.c_str(), O_RDWR);
@@ -463,7 +463,7 @@ TEST(TableCrash, KilledDuringAppendsKeepsReturnedRecords) {
         SCOPED_TRACE(shared ? "shared" : "exclusive");
         TempDir dir;
         auto p = dir / "K.DBF";
-        make(p, {{"N", 'N', 8, 0}})->close();
+        make_test_table(p, {{"N", 'N', 8, 0}})->close();
         pid_t pid = ::fork();
         if (pid == 0) {
             auto t = Table::open(p, {.shared = shared}).table;
@@ -479,7 +479,7 @@ TEST(TableCrash, KilledDuringAppendsKeepsReturnedRecords) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        auto t = open(p, false);
+        auto t = open_table(p, false);
         ASSERT_GE(t->record_count(), 100u);
         for (std::uint32_t i = 1; i <= 100; ++i) {
             t->go(i);
@@ -489,7 +489,7 @@ TEST(TableCrash, KilledDuringAppendsKeepsReturnedRecords) {
         t->append_blank();
         t->set_number(0, 7);
         t->close();
-        auto again = open(p, false);
+        auto again = open_table(p, false);
         again->go_bottom();
         EXPECT_EQ(again->number(0), 7.0);
     }
