@@ -49,6 +49,12 @@ void Console::sleep_ms(std::int64_t ms) {
 
 void Console::sound(int frequency, int duration) { backend_->sound(frequency, duration); }
 
+int UnseenBackend::read_key(std::int64_t timeout_ms) {
+    // Without a limit the wait goes on a second at a time (the key wait asks again).
+    if (timeout_ms != 0) sys::sleep_ms(static_cast<std::uint64_t>(timeout_ms < 0 ? 1000 : timeout_ms));
+    return 0;
+}
+
 void Console::push_key(int key) { typeahead_.push_back(key); }
 
 void Console::set_keys(const std::vector<int>& keys) { typeahead_.assign(keys.begin(), keys.end()); }

@@ -40,11 +40,12 @@ public:
 };
 
 // The back end of a run without a terminal (a program started on its own):
-// the screen is drawn and never shown, no key ever comes.
+// the screen is drawn and never shown, no key ever comes, so a key wait with a
+// limit passes as time (the clock's sleep), not as a loop that keeps a core busy.
 class UnseenBackend final : public Backend {
 public:
     void present(const Screen&) override {}
-    int read_key(std::int64_t) override { return 0; }
+    int read_key(std::int64_t timeout_ms) override;
 };
 
 using HotKeys = std::map<int, std::function<void()>>;

@@ -6,6 +6,7 @@
 
 #include "console/headless.h"
 #include "console/keys.h"
+#include "sys/clock.h"
 #include "sys/mazovia.h"
 
 namespace torva::console {
@@ -155,6 +156,19 @@ TEST(KeyWaitDeathTest, WithoutAnEndingRoutineTheProgramExits) {
             s.console().wait_key(-1);
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+// A program started without a terminal shows a message for its time and goes
+// on: the wait passes on the clock (here a frozen one, which the sleep moves
+// on), where asking the back end again and again would never see it pass.
+TEST(KeyWait, WithoutATerminalTheWaitPassesOnTheClock) {
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    Console c(std::make_unique<UnseenBackend>());
+    const std::uint64_t od = sys::ticks_ms();
+    EXPECT_EQ(c.wait_key(3000), 0);
+    EXPECT_EQ(sys::ticks_ms() - od, 3000u);
+    EXPECT_EQ(c.wait_key(0), 0);
+    EXPECT_EQ(sys::ticks_ms() - od, 3000u) << "only looks";
 }
 
 TEST(Console, SessionsNestAndRestoreThePreviousConsole) {
