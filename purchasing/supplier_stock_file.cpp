@@ -278,7 +278,11 @@ void PLIK_DLA_DOSTAWCY() {
         return;
     }
     if (plik.status != sys::OpenStatus::Ok) {
-        core::KOMUNIK({T("BŁĄD TWORZENIA PLIKU "_mz) + "\"" + nazwa + "\""});
+        std::string tekst = T("BŁĄD TWORZENIA PLIKU "_mz);
+        tekst += '"';
+        tekst += nazwa;
+        tekst += '"';
+        core::KOMUNIK({tekst});
         core::REST_EK(calosc);
         return;
     }

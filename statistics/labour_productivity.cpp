@@ -563,7 +563,6 @@ void SKLEP_WYDAJNOSC(const SklepWydajnosci& s) {
         w.push_back(m.rok_mc.substr(0, 4) + kK + m.rok_mc.substr(4, 2) + kK +
                     komorki({m.sprzedaz, m.etaty, m.klienci}, "9999999.99", "999 999", "9999.99", 2));
     auto& ekr = console::console().screen();
-    const auto tlo = console::parse_colour("W+/B");
     core::RamkaOptions ro;
     ro.colour = "W+/B";
     ro.shadow = true;

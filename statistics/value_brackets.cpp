@@ -147,8 +147,9 @@ void WG_KWOT_PARAGONY(const std::string& data) {
         core::RamkaOptions ro;
         ro.colour = "B/W*";
         core::RAMKA(3, 0, 21, 79, ro);
-        e.put(4, 1, std::string(godzinami ? "Czas " : "KASA ") + "Do 10   10-20   20-30   30-40   40-50  50-100  100->    RAZEM  KOSZYK",
-              console::parse_colour("B/W*"));
+        std::string naglowek = godzinami ? "Czas " : "KASA ";
+        naglowek += "Do 10   10-20   20-30   30-40   40-50  50-100  100->    RAZEM  KOSZYK";
+        e.put(4, 1, naglowek, console::parse_colour("B/W*"));
         e.put(19, 1, "R-m  " + liczby(p.wszystkie), console::parse_colour("GR+/B"));
         e.put(20, 1, "%    " + procenty(p.wszystkie), console::parse_colour("GR+/B"));
         core::PODPO(godzinami ? "F2:Wydruk :F10:Koniec" : "F2:Wydruk :F5:Wg godzin :F10:Koniec");

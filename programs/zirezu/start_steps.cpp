@@ -35,7 +35,9 @@ std::string czytaj(const fs::path& p) {
 std::optional<fs::path> katalog_ustawien(const std::string& k, std::string_view pole) {
     std::string t = core::ALLTRIM(k);
     if (t.empty()) return std::nullopt;
-    return core::sciezka_dysku(t, std::string(pole) + " (POLSKA.DBF)");
+    std::string skad(pole);
+    skad += " (POLSKA.DBF)";
+    return core::sciezka_dysku(t, skad);
 }
 
 }  // namespace
