@@ -36,15 +36,16 @@ if(TORVA_BATCHES)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/batch_compile.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-# Precompiled headers. Every unit starts by parsing the same C++ library
-# headers (and a test unit GoogleTest's): they are parsed once into a
-# precompiled header that every unit of the same compile flags loads instead,
-# one for the libraries and programs and one for the test programs (see
+# Precompiled headers. Every library unit starts by parsing the same C++
+# library headers: they are parsed once into a precompiled header that the
+# units of the libraries and programs load instead (see
 # torva_precompiled_headers() at the end of the top CMakeLists.txt). Only the
-# C++ library, GoogleTest and the tests' path helper go in, never a header of
-# ours, so no folder sees another's names. Configure with -DTORVA_PCH=OFF to
-# compile without them (a file that forgets an #include then shows it).
-option(TORVA_PCH "Precompile the C++ library's and GoogleTest's headers once for all units" ON)
+# C++ library goes in, never a header of ours, so no folder sees another's
+# names. The test programs parse their headers themselves: measured on 2 cores,
+# their units took longer with GoogleTest precompiled than without it.
+# Configure with -DTORVA_PCH=OFF to compile without it (a file that forgets an
+# #include then shows it).
+option(TORVA_PCH "Precompile the C++ library's headers once for the libraries and programs" ON)
 set(TORVA_PCH_HEADERS
   <algorithm> <array> <cctype> <cerrno> <charconv> <chrono> <cstddef> <cstdint> <cstdio>
   <cstdlib> <cstring> <ctime> <deque> <filesystem> <fstream> <functional> <iterator> <map>
@@ -192,13 +193,8 @@ extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests
   add_executable(${target} ${sources} ${paths})
   torva_batches(${target} SIZE ${TORVA_TEST_BATCH_SIZE} ALONE ${ARG_ALONE})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The paths' header comes first in every test source: through the tests'
-  # precompiled header when there is one (a precompiled header must be the
-  # first thing a unit includes).
-  if(NOT TORVA_PCH)
-    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h)
-  endif()
-  target_compile_options(${target} PRIVATE ${TORVA_TEST_OPTIMIZE})
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/test_paths.h
+    ${TORVA_TEST_OPTIMIZE})
   target_compile_definitions(${target} PRIVATE
     "TORVA_TEST_DATA=torva_test_data_dir()"
     "TORVA_BINARY_DIR=torva_test_binary_dir()")
@@ -207,50 +203,29 @@ extern "C" const char* torva_test_data_dir() { return "${CMAKE_SOURCE_DIR}/tests
 endfunction()
 
 # torva_precompiled_headers(): gives every C++ target made so far under the
-# source tree one of the two shared precompiled headers: the test programs
-# (those that link GoogleTest) the tests' one, the others the libraries' one.
-# A target whose compile flags would make GCC refuse the header (the terminal
-# back end's, with ncurses' feature macros) keeps parsing for itself. Called
-# once, after every folder is added.
+# source tree but the test programs the libraries' precompiled header. A target
+# whose compile flags would make GCC refuse it (the terminal back end's, with
+# ncurses' feature macros) keeps parsing for itself. Called once, after every
+# folder is added.
 function(torva_precompiled_headers)
   if(NOT TORVA_PCH)
     return()
   endif()
   set(dummy ${CMAKE_BINARY_DIR}/torva_pch.cpp)
-  file(CONFIGURE OUTPUT ${dummy} CONTENT "// The unit the shared precompiled headers are made for.\n")
+  file(CONFIGURE OUTPUT ${dummy} CONTENT "// The unit the shared precompiled header is made for.\n")
   add_library(torva_pch_lib OBJECT ${dummy})
-  target_include_directories(torva_pch_lib PRIVATE ${CMAKE_SOURCE_DIR})
   target_precompile_headers(torva_pch_lib PRIVATE ${TORVA_PCH_HEADERS})
   set(targets)
   _torva_targets(${CMAKE_SOURCE_DIR} targets)
-  set(have_tests OFF)
-  foreach(t IN LISTS targets)
-    if(t MATCHES "^test_" AND TARGET GTest::gtest)
-      set(have_tests ON)
-    endif()
-  endforeach()
-  if(have_tests)
-    add_library(torva_pch_test OBJECT ${dummy})
-    target_link_libraries(torva_pch_test PRIVATE GTest::gtest GTest::gmock)
-    target_compile_options(torva_pch_test PRIVATE ${TORVA_TEST_OPTIMIZE})
-    target_precompile_headers(torva_pch_test PRIVATE ${TORVA_PCH_HEADERS}
-      <gtest/gtest.h> <gmock/gmock.h> [["tests/test_paths.h"]])
-    target_include_directories(torva_pch_test PRIVATE ${CMAKE_SOURCE_DIR})
-  endif()
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE|SHARED_LIBRARY)$"
-       OR t MATCHES "^torva_pch_" OR t STREQUAL "torva_console")
+       OR t MATCHES "^(torva_pch_lib|torva_console|test_.*)$")
       continue()
     endif()
     get_target_property(sources ${t} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    if(NOT sources)
-      continue()
-    endif()
-    if(t MATCHES "^test_" AND have_tests)
-      target_precompile_headers(${t} REUSE_FROM torva_pch_test)
-    else()
+    if(sources)
       target_precompile_headers(${t} REUSE_FROM torva_pch_lib)
     endif()
   endforeach()

@@ -260,8 +260,11 @@ TEST_F(ZirezuPrzegladFaktur, DifferencesByRate) {
         auto fa = korekty("FAKTURY.DBF");
         ASSERT_EQ(fa.size(), static_cast<std::size_t>(n + 1)) << ekran();
         for (const auto& [pole, wartosc] : p.naglowek) EXPECT_EQ(fa[n].at(pole), wartosc) << pole;
-        for (const auto& r : korekty("SPRZEDAZ.DBF"))
-            if (r.at("NUMER") == fa[n].at("NUMER")) EXPECT_EQ(r.at("KASA"), p.naglowek.at("KASA").empty() ? "" : "P");
+        for (const auto& r : korekty("SPRZEDAZ.DBF")) {
+            if (r.at("NUMER") == fa[n].at("NUMER")) {
+                EXPECT_EQ(r.at("KASA"), p.naglowek.at("KASA").empty() ? "" : "P");
+            }
+        }
         const std::string d = wydruk();
         for (const char* t : p.jest) EXPECT_NE(d.find(t), std::string::npos) << t << "\n" << d;
         for (const char* t : p.nie_ma) EXPECT_EQ(d.find(t), std::string::npos) << t << "\n" << d;
