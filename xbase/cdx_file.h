@@ -67,8 +67,8 @@ struct CdxOpenOptions {
 
 struct CdxBuildOptions {
     // Memory for sorting keys; beyond it sorted runs go to temporary files.
-    // 48 MB sorts a million 20-byte keys in one go (40 bytes each with the
-    // record number and the sort's entry).
+    // 48 MB sorts a million 20-byte keys in one go (48 bytes each with the
+    // record number and the sort's two 12-byte entries).
     std::size_t memory_limit = std::size_t{48} << 20;
     // Directory of the temporary runs; empty = the index file's directory.
     std::string temp_dir;
