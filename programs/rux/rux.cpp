@@ -54,10 +54,6 @@ void srodkiem(int wiersz, std::string_view t, console::Attr a) {
     ekran().put(wiersz, std::max(0, (80 - static_cast<int>(t.size())) / 2), t, a);
 }
 
-std::string data_pokaz(const std::string& d) {
-    return d.size() < 8 ? d : d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2);
-}
-
 // The data-directory argument: "SYSTEM_SKLEP" and "SYSTEM_HURT" the working
 // directory; otherwise a directory prefix with backslashes as separators.
 std::string katalog_danych(std::string_view arg) {
@@ -141,6 +137,16 @@ bool wlasny_system() { return przebieg().wlasny; }
 bool hurt() { return przebieg().hurt; }
 const std::string& magazyn() { return przebieg().magazyn; }
 const std::string& nazwa_zakladu() { return przebieg().zaklad; }
+
+std::string data_pokaz(std::string_view d) {
+    if (d.size() < 8) return std::string(d);
+    std::string t(d.substr(0, 4));
+    t += '.';
+    t += d.substr(4, 2);
+    t += '.';
+    t += d.substr(6, 2);
+    return t;
+}
 
 void XRAMKA(int gora, int lewo, int dol, int prawo, std::string_view kolor) {
     auto& r = core::rs();

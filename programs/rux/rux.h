@@ -30,6 +30,9 @@ void MAIN(const std::vector<std::string>& argumenty);
 // PT630.QL exists, the dock collectors' otherwise.
 void TWORZ_EKRAN();
 
+// A date "yyyymmdd" as "yyyy.mm.dd"; a shorter text as it stands.
+std::string data_pokaz(std::string_view yyyymmdd);
+
 // A frame drawn as for code-page type 3.
 void XRAMKA(int gora, int lewo, int dol, int prawo, std::string_view kolor);
 

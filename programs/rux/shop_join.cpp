@@ -24,10 +24,6 @@ using namespace torva::text::literals;
 
 namespace {
 
-std::string data_pokaz(const std::string& d) {
-    return d.size() < 8 ? d : d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2);
-}
-
 bool sa_zespoly(std::string_view komisje, const std::string& data) {
     xbase::Table* k = core::obszary().table(komisje);
     if (!k) return false;

@@ -41,11 +41,6 @@ NazwyHurtu nazwy_hurtu() {
 
 std::string liczba6(int n) { return core::pad_left(std::to_string(n), 6); }
 
-std::string data_pokaz(std::string_view d) {
-    if (d.size() < 8) return std::string(d);
-    return std::string(d.substr(0, 4)) + "." + std::string(d.substr(4, 2)) + "." + std::string(d.substr(6, 2));
-}
-
 std::string pole(const xbase::Table& t, std::string_view nazwa) { return t.text(t.field_or_throw(nazwa)); }
 
 // A date field of the wholesale tables holds yyyymmdd whether it is a date
