@@ -44,8 +44,17 @@ endif()
 # names. The test programs parse their headers themselves: measured on 2 cores,
 # their units took longer with GoogleTest precompiled than without it.
 # Configure with -DTORVA_PCH=OFF to compile without it (a file that forgets an
-# #include then shows it).
-option(TORVA_PCH "Precompile the C++ library's headers once for the libraries and programs" ON)
+# #include then shows it). Off by default in Release (the benchmarks' build):
+# there, with a precompiled header, GCC 12 reports its known false
+# -Wstringop-overflow and -Warray-bounds inside std::string's code inlined
+# into ours, which it keeps quiet about when the headers are parsed.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(torva_pch_default OFF)
+else()
+  set(torva_pch_default ON)
+endif()
+option(TORVA_PCH "Precompile the C++ library's headers once for the libraries and programs"
+  ${torva_pch_default})
 set(TORVA_PCH_HEADERS
   <algorithm> <array> <cctype> <cerrno> <charconv> <chrono> <cstddef> <cstdint> <cstdio>
   <cstdlib> <cstring> <ctime> <deque> <filesystem> <fstream> <functional> <iterator> <map>
