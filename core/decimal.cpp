@@ -17,14 +17,17 @@ constexpr i128 pow10(int n) {
     return p;
 }
 
-// n / d rounded by mode (d > 0).
-i128 div_round(i128 n, i128 d, Zaokraglenie mode) {
-    bool neg = n < 0;
-    i128 a = neg ? -n : n;
-    i128 q = a / d, r = a % d;
+// n / d rounded by mode (d > 0), in 128 or in 64 bits (then neither may be
+// INT64_MIN). The half is compared as r >= d - r, which cannot overflow.
+template <class I>
+I div_round(I n, I d, Zaokraglenie mode) {
+    const bool neg = n < 0;
+    const I a = neg ? -n : n;
+    I q = a / d;
+    const I r = a % d;
     switch (mode) {
         case Zaokraglenie::PolowaOdZera:
-            if (r * 2 >= d) ++q;
+            if (r >= d - r) ++q;
             break;
         case Zaokraglenie::WDol:
             break;
@@ -39,45 +42,6 @@ std::int64_t narrow(i128 v) {
     if (v > INT64_MAX || v < INT64_MIN) throw std::overflow_error("decimal value out of range");
     return static_cast<std::int64_t>(v);
 }
-
-// n / d rounded by mode (d > 0), in 64 bits: neither may be INT64_MIN.
-std::int64_t div_round64(std::int64_t n, std::int64_t d, Zaokraglenie mode) {
-    const bool neg = n < 0;
-    const std::int64_t a = neg ? -n : n;
-    std::int64_t q = a / d;
-    const std::int64_t r = a % d;
-    switch (mode) {
-        case Zaokraglenie::PolowaOdZera:
-            if (r >= d - r) ++q;
-            break;
-        case Zaokraglenie::WDol:
-            break;
-        case Zaokraglenie::WGore:
-            if (r != 0) ++q;
-            break;
-    }
-    return neg ? -q : q;
-}
-
-constexpr std::int64_t kPow10[] = {1,
-                                   10,
-                                   100,
-                                   1000,
-                                   10000,
-                                   100000,
-                                   1000000,
-                                   10000000,
-                                   100000000,
-                                   1000000000,
-                                   10000000000,
-                                   100000000000,
-                                   1000000000000,
-                                   10000000000000,
-                                   100000000000000,
-                                   1000000000000000,
-                                   10000000000000000,
-                                   100000000000000000,
-                                   1000000000000000000};
 
 // v (at scale `from`) expressed at scale `to`, rounded by mode.
 i128 rescale(i128 v, int from, int to, Zaokraglenie mode) {
@@ -159,13 +123,13 @@ Decimal Decimal::divide(Decimal a, Decimal b, int scale, Zaokraglenie mode) {
     int shift = scale - a.scale_ + b.scale_;
     // In 64 bits when the scaled numerator fits (every price and quantity).
     if (std::int64_t n64; shift >= 0 && shift <= 18 && a.units_ != INT64_MIN && b.units_ != INT64_MIN &&
-                          !__builtin_mul_overflow(a.units_, kPow10[shift], &n64) && n64 != INT64_MIN) {
+                          !__builtin_mul_overflow(a.units_, xbase::kPow10[shift], &n64) && n64 != INT64_MIN) {
         std::int64_t d64 = b.units_;
         if (d64 < 0) {
             n64 = -n64;
             d64 = -d64;
         }
-        return Decimal(div_round64(n64, d64, mode), scale);
+        return Decimal(div_round<std::int64_t>(n64, d64, mode), scale);
     }
     i128 n = static_cast<i128>(a.units_), d = static_cast<i128>(b.units_);
     if (shift >= 0) {

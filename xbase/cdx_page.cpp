@@ -16,50 +16,10 @@ CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno) {
     return {static_cast<std::uint8_t>(8 * e - 2 * kbits), kbits, kbits, e};
 }
 
-namespace {
-
-// Eight bytes at a time where it can: these run for every entry a leaf
-// takes, loses, is counted over or is written with.
-
-// Pad bytes at the end of a key.
-inline std::size_t trailing_pad(const char* k, std::size_t n, char pad) {
-    std::size_t trail = 0;
-    const std::uint64_t pads = 0x0101010101010101ull * static_cast<unsigned char>(pad);
-    while (n - trail >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, k + n - trail - 8, 8);
-        if (w != pads) break;
-        trail += 8;
-    }
-    while (trail < n && k[n - 1 - trail] == pad) ++trail;
-    return trail;
-}
-
-// Bytes two keys share at their start, up to `limit`.
-inline std::size_t shared_start(const char* p, const char* k, std::size_t limit) {
-    std::size_t dup = 0;
-    while (dup + 8 <= limit) {
-        std::uint64_t a, b;
-        std::memcpy(&a, p + dup, 8);
-        std::memcpy(&b, k + dup, 8);
-        if (a != b) {
-            // The first byte that differs, in memory order.
-            const std::uint64_t x = a ^ b;
-            return dup + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                                                           : std::countl_zero(x)) / 8;
-        }
-        dup += 8;
-    }
-    while (dup < limit && p[dup] == k[dup]) ++dup;
-    return dup;
-}
-
-}  // namespace
-
 std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad) {
     const std::size_t n = key.size();
-    const std::size_t trail = trailing_pad(key.data(), n, pad);
-    const std::size_t dup = prev.empty() ? 0 : shared_start(prev.data(), key.data(), n - trail);
+    const std::size_t trail = cdx_trailing_pad(key.data(), n, pad);
+    const std::size_t dup = prev.empty() ? 0 : cdx_shared_start(prev.data(), key.data(), n - trail);
     return n - dup - trail;
 }
 
@@ -321,8 +281,8 @@ void cdx_encode_node(const CdxNode& node, unsigned char* page) {
     std::size_t data = kPageSize;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view k = node.key(i);
-        const std::size_t trail = trailing_pad(k.data(), kl, node.pad);
-        const std::size_t dup = i > 0 ? shared_start(node.key(i - 1).data(), k.data(), kl - trail) : 0;
+        const std::size_t trail = cdx_trailing_pad(k.data(), kl, node.pad);
+        const std::size_t dup = i > 0 ? cdx_shared_start(node.key(i - 1).data(), k.data(), kl - trail) : 0;
         const std::size_t fresh = kl - dup - trail;
         if (data < table_end + fresh) throw CdxPageError("leaf node overflows its page");
         data -= fresh;

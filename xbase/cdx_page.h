@@ -6,7 +6,9 @@
 // cdx_format.h.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <stdexcept>
@@ -125,6 +127,43 @@ private:
 
 // Bytes of key i in a leaf page given the previous key (empty for the first).
 std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad);
+
+// Eight bytes at a time where they can: these run for every entry a leaf
+// takes, loses, is counted over or is written with, and for every key a tag
+// build packs.
+
+// Pad bytes at the end of a key of n bytes.
+inline std::size_t cdx_trailing_pad(const char* k, std::size_t n, char pad) {
+    std::size_t trail = 0;
+    const std::uint64_t pads = 0x0101010101010101ull * static_cast<unsigned char>(pad);
+    while (n - trail >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, k + n - trail - 8, 8);
+        if (w != pads) break;
+        trail += 8;
+    }
+    while (trail < n && k[n - 1 - trail] == pad) ++trail;
+    return trail;
+}
+
+// Bytes two keys share at their start, up to `limit`.
+inline std::size_t cdx_shared_start(const char* p, const char* k, std::size_t limit) {
+    std::size_t dup = 0;
+    while (dup + 8 <= limit) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + dup, 8);
+        std::memcpy(&b, k + dup, 8);
+        if (a != b) {
+            // The first byte that differs, in memory order.
+            const std::uint64_t x = a ^ b;
+            return dup + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
+                                                                                           : std::countl_zero(x)) / 8;
+        }
+        dup += 8;
+    }
+    while (dup < limit && p[dup] == k[dup]) ++dup;
+    return dup;
+}
 
 // Decodes a page into `node` (offset is kept). Throws CdxPageError.
 void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char pad, CdxNode& node);

@@ -296,38 +296,6 @@ struct CdxTagBuilder::Impl {
 
 namespace {
 
-// Pad bytes at the end of a key, eight at a time.
-inline std::size_t trailing_pad(const unsigned char* k, std::size_t n, char pad) {
-    std::size_t trail = 0;
-    const std::uint64_t pads = 0x0101010101010101ull * static_cast<unsigned char>(pad);
-    while (n - trail >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, k + n - trail - 8, 8);
-        if (w != pads) break;
-        trail += 8;
-    }
-    while (trail < n && k[n - 1 - trail] == static_cast<unsigned char>(pad)) ++trail;
-    return trail;
-}
-
-// Bytes two keys share at their start, up to `limit`, eight at a time.
-inline std::size_t shared_start(const unsigned char* p, const unsigned char* k, std::size_t limit) {
-    std::size_t dup = 0;
-    while (dup + 8 <= limit) {
-        std::uint64_t a, b;
-        std::memcpy(&a, p + dup, 8);
-        std::memcpy(&b, k + dup, 8);
-        if (a != b) {
-            const std::uint64_t x = a ^ b;
-            return dup + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                                                           : std::countl_zero(x)) / 8;
-        }
-        dup += 8;
-    }
-    while (dup < limit && p[dup] == k[dup]) ++dup;
-    return dup;
-}
-
 // Lays sorted records out as leaves, then interior levels, bottom-up. A
 // leaf is packed as its keys come: each key's new bytes go straight to the
 // page's data area, and the entry table is written when the leaf is full
@@ -348,10 +316,11 @@ public:
 
     void add(const unsigned char* key) {
         const std::uint32_t recno = cdx_get32be(key + kl_);
-        const std::size_t trail = trailing_pad(key, kl_, pad_);
+        const std::size_t trail = cdx_trailing_pad(reinterpret_cast<const char*>(key), kl_, pad_);
         std::size_t dup = 0;
         if (last_) {
-            const std::size_t same = shared_start(last_, key, kl_);
+            const std::size_t same =
+                cdx_shared_start(reinterpret_cast<const char*>(last_), reinterpret_cast<const char*>(key), kl_);
             if (same == kl_ && (unique_ || recno == last_rec_)) return;
             dup = std::min(same, kl_ - trail);
         }

@@ -30,26 +30,6 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-constexpr std::int64_t kPow10[] = {1,
-                                   10,
-                                   100,
-                                   1000,
-                                   10000,
-                                   100000,
-                                   1000000,
-                                   10000000,
-                                   100000000,
-                                   1000000000,
-                                   10000000000,
-                                   100000000000,
-                                   1000000000000,
-                                   10000000000000,
-                                   100000000000000,
-                                   1000000000000000,
-                                   10000000000000000,
-                                   100000000000000000,
-                                   1000000000000000000};
-
 // The exact value of an N field's text times 10^decimals; blanks, "*" and
 // other junk read as 0. More fraction digits than decimals (a file of another
 // engine) round half away from zero.

@@ -31,6 +31,27 @@
 
 namespace torva::xbase {
 
+// 10^n for n from 0 to 18: the scales of N fields' exact values (scaled()).
+inline constexpr std::int64_t kPow10[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000};
+
 struct TableOptions {
     bool shared = true;
     bool read_only = false;
