@@ -16,6 +16,16 @@ CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno) {
     return {static_cast<std::uint8_t>(8 * e - 2 * kbits), kbits, kbits, e};
 }
 
+void cdx_put_leaf_layout(unsigned char* page, const CdxLeafLayout& lay) {
+    cdx_put32(page + kLeafRecMask, lay.rec_bits >= 32 ? 0xFFFFFFFFu : (1u << lay.rec_bits) - 1);
+    page[kLeafDupMask] = static_cast<unsigned char>((1u << lay.dup_bits) - 1);
+    page[kLeafTrailMask] = static_cast<unsigned char>((1u << lay.trail_bits) - 1);
+    page[kLeafRecBits] = lay.rec_bits;
+    page[kLeafDupBits] = lay.dup_bits;
+    page[kLeafTrailBits] = lay.trail_bits;
+    page[kLeafEntryBytes] = lay.entry_bytes;
+}
+
 std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char pad) {
     const std::size_t n = key.size();
     const std::size_t trail = cdx_trailing_pad(key.data(), n, pad);
@@ -293,13 +303,7 @@ void cdx_encode_node(const CdxNode& node, unsigned char* page) {
         for (unsigned b = 0; b < lay.entry_bytes; ++b) p[b] = static_cast<unsigned char>(v >> (8 * b));
     }
     cdx_put16(page + kLeafFree, static_cast<std::uint16_t>(data - table_end));
-    cdx_put32(page + kLeafRecMask, lay.rec_bits >= 32 ? 0xFFFFFFFFu : (1u << lay.rec_bits) - 1);
-    page[kLeafDupMask] = static_cast<unsigned char>((1u << lay.dup_bits) - 1);
-    page[kLeafTrailMask] = static_cast<unsigned char>((1u << lay.trail_bits) - 1);
-    page[kLeafRecBits] = lay.rec_bits;
-    page[kLeafDupBits] = lay.dup_bits;
-    page[kLeafTrailBits] = lay.trail_bits;
-    page[kLeafEntryBytes] = lay.entry_bytes;
+    cdx_put_leaf_layout(page, lay);
 }
 
 }  // namespace torva::xbase

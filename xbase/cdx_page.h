@@ -35,6 +35,8 @@ struct CdxLeafLayout {
 // Field widths a writer uses for a leaf of `key_length` keys whose largest
 // record number is `max_recno`.
 CdxLeafLayout cdx_leaf_layout(std::size_t key_length, std::uint32_t max_recno);
+// Writes a leaf page's masks and field widths of `lay` into its header.
+void cdx_put_leaf_layout(unsigned char* page, const CdxLeafLayout& lay);
 
 struct CdxNode {
     CdxNode() = default;

@@ -453,13 +453,7 @@ private:
         const std::size_t data = kPageSize - data_bytes_;
         std::memcpy(page + data, page_ + data, data_bytes_);
         cdx_put16(page + kLeafFree, static_cast<std::uint16_t>(data - (kLeafEntries + n * lay.entry_bytes)));
-        cdx_put32(page + kLeafRecMask, lay.rec_bits >= 32 ? 0xFFFFFFFFu : (1u << lay.rec_bits) - 1);
-        page[kLeafDupMask] = static_cast<unsigned char>((1u << lay.dup_bits) - 1);
-        page[kLeafTrailMask] = static_cast<unsigned char>((1u << lay.trail_bits) - 1);
-        page[kLeafRecBits] = lay.rec_bits;
-        page[kLeafDupBits] = lay.dup_bits;
-        page[kLeafTrailBits] = lay.trail_bits;
-        page[kLeafEntryBytes] = lay.entry_bytes;
+        cdx_put_leaf_layout(page, lay);
         if (n > 0) {
             parents_.keys.append(reinterpret_cast<const char*>(last_), kl_);
             parents_.recnos.push_back(last_rec_);
