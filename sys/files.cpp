@@ -242,13 +242,46 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
     if (rc != 0 && err != EINVAL && err != EROFS) throw SysError("flush the directory", dir, err);
 }
 
+namespace {
+
+constexpr mode_t kTreeMode = 0660;
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all bytes at the descriptor's position; a failure (a short write
+// included: the disk is full) is a SysError naming `named`. `written` counts
+// what went out, for the caller's clean-up.
+void write_all(int fd, const std::filesystem::path& named, std::string_view bytes, std::size_t& written) {
+    fault_point("file:write", named);
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SysError("write", named, errno);
+        }
+        if (n == 0) throw SysError("write", named, ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void close_checked(int fd, const std::filesystem::path& named) {
+    // The descriptor is gone whatever close says; an error is a write lost.
+    if (::close(fd) != 0 && errno != EINTR) throw SysError("close", named, errno);
+}
+
+}  // namespace
+
 void write_whole(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path target = resolve_path(path);
     std::filesystem::path dir = target.parent_path();
-    mode_t mode = 0666;
     struct stat st;
-    bool had_old = ::stat(target.c_str(), &st) == 0;
-    if (had_old) mode = st.st_mode & 07777;
+    bool had_old = ::lstat(target.c_str(), &st) == 0;
+    if (had_old && S_ISLNK(st.st_mode)) throw SysError("write", target, ELOOP);
     thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::filesystem::path scratch;
@@ -257,21 +290,120 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes) {
         std::string name = "." + target.filename().string() + ".";
         for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
         scratch = dir / name;
-        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw SysError("create", scratch, errno);
+        fd = open_retrying(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kTreeMode);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw SysError("create a file beside", target, errno);
     }
-    File out(fd, scratch);
     try {
-        out.write_at(0, bytes);
-        if (had_old && ::fchmod(fd, mode) != 0) throw SysError("set the permissions of", scratch, errno);
-        out.sync();
-        out.close();
+        try {
+            std::size_t written = 0;
+            write_all(fd, target, bytes, written);
+            if (had_old) {
+                if (::fchmod(fd, st.st_mode & 07777) != 0) throw SysError("set the permissions of", target, errno);
+                if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                    // Only a member of the group may give it; the mode stands.
+                }
+            }
+            if (::fsync(fd) != 0) throw SysError("write", target, errno);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        close_checked(fd, target);
         fault_point("write_whole:before_rename", target);
         rename_replace(scratch, target);
         fault_point("write_whole:renamed", target);
     } catch (...) {
         ::unlink(scratch.c_str());
         throw;
+    }
+}
+
+void append_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path target = resolve_path(path);
+    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, kTreeMode);
+    if (fd < 0) throw SysError("open", target, errno);
+    std::size_t written = 0;
+    try {
+        struct stat before;
+        if (::fstat(fd, &before) != 0) throw SysError("stat", target, errno);
+        try {
+            write_all(fd, target, bytes, written);
+        } catch (...) {
+            // A record cut short is taken back unless another station has
+            // added after it meanwhile.
+            struct stat now;
+            if (written > 0 && ::fstat(fd, &now) == 0 &&
+                now.st_size == before.st_size + static_cast<off_t>(written) && ::ftruncate(fd, before.st_size) != 0) {
+                // The short record stays; the error below says why.
+            }
+            throw;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    close_checked(fd, target);
+}
+
+void write_to_device(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path target = resolve_path(path);
+    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND, kTreeMode);
+    if (fd < 0) throw SysError("open", target, errno);
+    std::size_t written = 0;
+    try {
+        write_all(fd, target, bytes, written);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    close_checked(fd, target);
+}
+
+bool device_ready(const std::filesystem::path& path) {
+    int fd = open_retrying(resolve_path(path).c_str(), O_WRONLY | O_NONBLOCK | O_APPEND);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::string> read_own_file(const std::filesystem::path& path) {
+    std::filesystem::path target = resolve_path(path);
+    int fd = open_retrying(target.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw SysError("open", target, errno);
+    }
+    std::string out;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw SysError("read", target, err);
+        }
+        if (n == 0) break;
+        out.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+FileWriter::FileWriter(std::filesystem::path path, WriteMode mode)
+    : std::ostream(nullptr), path_(std::move(path)), mode_(mode) {
+    rdbuf(&buffer_);
+}
+
+FileWriter::~FileWriter() = default;
+
+void FileWriter::finish() {
+    const std::string bytes = std::move(buffer_).str();
+    buffer_.str({});
+    switch (mode_) {
+        case WriteMode::Replace: write_whole(path_, bytes); break;
+        case WriteMode::Append: append_file(path_, bytes); break;
+        case WriteMode::Device: write_to_device(path_, bytes); break;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,14 +112,73 @@ File create_unique(const std::filesystem::path& dir, const std::function<std::st
 // directory so that the new name survives a power cut.
 void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Writing the files of the tree.
+//
+// Every file the programs write into the tree goes through the routines
+// below. None follows a symbolic link planted under the name: the write is
+// refused with a SysError (ELOOP) naming the file, and whatever the link
+// points at stays as it was. A file made anew gets the group's mode (0660,
+// as the tables); a file replaced keeps the permissions and group of the old
+// one. Every write, the flush and the close are checked: a full disk
+// (ENOSPC, EDQUOT), an I/O error (EIO) or any other failure is a SysError
+// with the file's name, which the programs show as "Brak miejsca na dysku"
+// and the like. Before its bytes go out each routine passes the fault point
+// "file:write" with the file, where a test can make the disk full.
+
 // Replaces a file's whole content in one step: the bytes go to a new file
-// beside it (a fresh name, created O_EXCL|O_NOFOLLOW, flushed to disk, with
-// the old file's permissions), which then takes the name through
-// rename_replace. A crash or kill at any moment leaves either the old file
-// whole or the new one, never a part; at worst a stray ".<name>.<random>"
-// file stays beside it. Fault points "write_whole:before_rename" and
-// "write_whole:renamed", with the target.
+// beside it (a fresh name, created O_EXCL|O_NOFOLLOW, flushed to disk),
+// which then takes the name through rename_replace. A station or program
+// reading the file meanwhile sees the old content or the new, never a part;
+// a crash, a kill or a full disk at any moment leaves the old file whole (at
+// worst a stray ".<name>.<random>" beside it after a kill). Fault points
+// "write_whole:before_rename" and "write_whole:renamed", with the target.
 void write_whole(const std::filesystem::path& path, std::string_view bytes);
+
+// Adds the bytes at the end of a file (made when missing) in one write with
+// O_APPEND, so records of several stations never interleave: for logs. A
+// write the disk cuts short is taken back when nothing was added after it.
+void append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Adds the bytes at the end of a port or file that the operator names (a
+// printer's device, a file standing for one): a link there is the
+// operator's choice and is followed; a missing file is made.
+void write_to_device(const std::filesystem::path& path, std::string_view bytes);
+
+// True when the port or file the operator names opens for writing at once
+// (nothing is written).
+bool device_ready(const std::filesystem::path& path);
+
+// Reads a whole file that the programs make themselves, without following a
+// link under its name (SysError ELOOP); nothing when it is missing.
+std::optional<std::string> read_own_file(const std::filesystem::path& path);
+
+enum class WriteMode {
+    Replace,  // write_whole
+    Append,   // append_file
+    Device,   // write_to_device
+};
+
+// A stream for a file of the tree built piece by piece: what is put into it
+// is held in memory and reaches the file only through finish(), by the
+// routine of its mode. Dropped without finish() (an error on the way), it
+// writes nothing.
+class FileWriter : public std::ostream {
+ public:
+    FileWriter(std::filesystem::path path, WriteMode mode);
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter() override;
+
+    // Writes what was put in; throws SysError. Nothing more to put after it.
+    void finish();
+    const std::filesystem::path& path() const { return path_; }
+    std::string text() const { return buffer_.str(); }
+
+ private:
+    std::stringbuf buffer_;
+    std::filesystem::path path_;
+    WriteMode mode_;
+};
 
 // Renames unless the target exists (in any case); false then, nothing changed.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -7,6 +7,7 @@
 #include "sys/fault.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,6 +305,153 @@ TEST(WriteWhole, AKillBeforeTheRenameLeavesTheOldFileWhole) {
     // The next write goes through, whatever stray file the kill left.
     write_whole(dir / "INSTALACJA.TXT", "FIRMA:Nowa\r\n");
     EXPECT_EQ(read_file(dir / "INSTALACJA.TXT"), "FIRMA:Nowa\r\n");
+}
+
+// The writers of the tree, one per mode, against a planted link and a full
+// disk. A link is refused and its target keeps its bytes; a full disk is an
+// error naming the file and leaves under the name what was there before.
+struct TreeWriter {
+    const char* name;
+    void (*write)(const std::filesystem::path&, std::string_view);
+    bool follows_links;  // a port the operator names
+};
+
+const TreeWriter kTreeWriters[] = {
+    {"replace", &write_whole, false},
+    {"append", &append_file, false},
+    {"stream replace", [](const std::filesystem::path& p, std::string_view b) {
+         FileWriter f(p, WriteMode::Replace);
+         f << b;
+         f.finish();
+     }, false},
+    {"stream append", [](const std::filesystem::path& p, std::string_view b) {
+         FileWriter f(p, WriteMode::Append);
+         f << b;
+         f.finish();
+     }, false},
+    {"device", &write_to_device, true},
+};
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(TreeWrites, ALinkPlantedUnderTheNameIsRefusedAndItsTargetKept) {
+    for (const auto& w : kTreeWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        write_file(dir / "HASLA.DBF", "the file the link points at");
+        ASSERT_EQ(::symlink((dir / "HASLA.DBF").c_str(), (dir / "ZLICZ.LOG").c_str()), 0);
+        if (w.follows_links) {
+            w.write(dir / "ZLICZ.LOG", "+");
+            EXPECT_EQ(read_file(dir / "HASLA.DBF"), "the file the link points at+");
+            continue;
+        }
+        try {
+            w.write(dir / "zlicz.log", "planted");
+            ADD_FAILURE() << "written through a link";
+        } catch (const SysError& e) {
+            EXPECT_EQ(e.error_number(), ELOOP);
+            EXPECT_EQ(e.path(), dir / "ZLICZ.LOG");
+            EXPECT_NE(std::string(e.what()).find("ZLICZ.LOG"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_file(dir / "HASLA.DBF"), "the file the link points at");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "ZLICZ.LOG"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"HASLA.DBF", "ZLICZ.LOG"}));
+    }
+}
+
+TEST(TreeWrites, AFullDiskIsAnErrorNamingTheFileAndLeavesTheOldContent) {
+    set_fault_hook([](std::string_view point, const std::filesystem::path& file) {
+        if (point == "file:write") throw SysError("write", file, ENOSPC);
+    });
+    for (const auto& w : kTreeWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        write_file(dir / "PROMOCJA.POZ", "old\r\n");
+        try {
+            w.write(dir / "promocja.poz", "new content\r\n");
+            ADD_FAILURE() << "a full disk passed as written";
+        } catch (const SysError& e) {
+            EXPECT_EQ(e.error_number(), ENOSPC);
+            EXPECT_EQ(e.path(), dir / "PROMOCJA.POZ");
+        }
+        EXPECT_EQ(read_file(dir / "PROMOCJA.POZ"), "old\r\n");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"PROMOCJA.POZ"});  // no scratch file stays
+    }
+    set_fault_hook(nullptr);
+}
+
+// A real short write: a child whose files may not grow past 4096 bytes (the
+// kernel's EFBIG stands for a full disk here). Replacing leaves the old file
+// whole; appending takes back the part of the record that went out.
+TEST(TreeWrites, AWriteCutShortByTheSystemIsAnErrorAndLeavesNoHalfFile) {
+    TempDir dir;
+    write_file(dir / "CENY.TXT", "old");
+    write_file(dir / "SCALANIE.LOG", "line 1\r\n");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const std::string big(10000, 'x');
+        int failures = 0;
+        try {
+            write_whole(dir / "CENY.TXT", big);
+        } catch (const SysError& e) {
+            failures += e.error_number() == EFBIG && e.path() == dir / "CENY.TXT";
+        }
+        try {
+            append_file(dir / "SCALANIE.LOG", big);
+        } catch (const SysError& e) {
+            failures += e.error_number() == EFBIG && e.path() == dir / "SCALANIE.LOG";
+        }
+        ::_exit(failures == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "both writes must fail with the file named";
+    EXPECT_EQ(read_file(dir / "CENY.TXT"), "old");
+    EXPECT_EQ(read_file(dir / "SCALANIE.LOG"), "line 1\r\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"CENY.TXT", "SCALANIE.LOG"}));
+}
+
+TEST(TreeWrites, NewFilesGetTheGroupsModeAndLogsGrowAtTheEnd) {
+    TempDir dir;
+    const mode_t old = ::umask(0);
+    write_whole(dir / "NOWY.TXT", "a");
+    append_file(dir / "NOWY.LOG", "1\r\n");
+    append_file(dir / "nowy.log", "2\r\n");
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "NOWY.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    ASSERT_EQ(::stat((dir / "NOWY.LOG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(read_file(dir / "NOWY.LOG"), "1\r\n2\r\n");
+    // A stream dropped without finish() writes nothing.
+    { FileWriter f(dir / "PORZUCONY.TXT", WriteMode::Replace); f << "x"; }
+    EXPECT_FALSE(std::filesystem::exists(dir / "PORZUCONY.TXT"));
+}
+
+TEST(TreeReads, AFileOfOurOwnIsNotReadThroughALink) {
+    TempDir dir;
+    write_file(dir / "HASLA.DBF", "secret");
+    write_file(dir / "WYJSCIE.TXT", "answer");
+    EXPECT_EQ(read_own_file(dir / "wyjscie.txt"), "answer");
+    EXPECT_EQ(read_own_file(dir / "BRAK.TXT"), std::nullopt);
+    ASSERT_EQ(::symlink((dir / "HASLA.DBF").c_str(), (dir / "ODPOWIEDZ.TXT").c_str()), 0);
+    try {
+        read_own_file(dir / "ODPOWIEDZ.TXT");
+        ADD_FAILURE() << "read through a link";
+    } catch (const SysError& e) {
+        EXPECT_EQ(e.error_number(), ELOOP);
+    }
 }
 
 TEST(CopyReplace, OverwritesTheTargetFoundInAnyCase) {
