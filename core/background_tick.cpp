@@ -110,10 +110,7 @@ void czekaj_na_indeksowanie(const std::string& stacja) {
 
 void pokaz_przekaz(const std::string& tresc) {
     auto& c = console::console();
-    {
-        std::ofstream f("PRZEKAZ.INF", std::ios::binary | std::ios::app);
-        f << bez_podkreslnika(rs().STACJA) << ":";
-    }
+    sys::append_file("PRZEKAZ.INF", bez_podkreslnika(rs().STACJA) + ":");
     auto p = czytaj_przekaz(tresc);
     auto box = SAVE_EK(10, 20, 14, 59);
     auto a = console::parse_colour("W+/R");

@@ -6,6 +6,7 @@
 #include "core/decimal.h"
 #include "core/hot_keys_kept.h"
 #include "core/screen_kit.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <fstream>
@@ -45,7 +46,9 @@ Polozenie wczytaj_polozenie() {
     return p;
 }
 
-void zapisz_polozenie(const Polozenie& p) { std::ofstream(kPlikPolozenia, std::ios::trunc) << p.wiersz << ' ' << p.kolumna << '\n'; }
+void zapisz_polozenie(const Polozenie& p) {
+    sys::write_whole(kPlikPolozenia, std::to_string(p.wiersz) + ' ' + std::to_string(p.kolumna) + '\n');
+}
 
 // The digits of the whole part in groups of three.
 std::string grupuj(std::string cale) {

@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "core/date_dialog.h"
 #include "core/diskette_drive.h"
+#include "core/error_handler.h"
 #include "core/print_choice.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -157,11 +158,7 @@ bool dowody_na_nosnik(const fs::path& nowy, char dysk) {
             }
             stare.assign(std::istreambuf_iterator<char>(f), {});
         }
-        std::ofstream wy(cel, std::ios::binary | std::ios::app);
-        if (!wy) {
-            brak_kopiowania();
-            return false;
-        }
+        sys::FileWriter wy(cel, sys::WriteMode::Append);
         if (!stare.empty() && stare.back() != '\n') wy << "\r\n";
         // Each new line ended by CR LF.
         std::size_t p = 0;
@@ -173,9 +170,11 @@ bool dowody_na_nosnik(const fs::path& nowy, char dysk) {
             if (e == std::string::npos) break;
             p = e + 1;
         }
-        wy.flush();
-        if (!wy) {
-            brak_kopiowania();
+        try {
+            wy.finish();
+        } catch (const sys::SysError& e) {
+            KOMUNIK({std::string("Brak możliwości kopiowania"_mz), opis_bledu_systemu(e.error_number()),
+                     e.path().string()});
             return false;
         }
         return true;

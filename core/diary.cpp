@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "console/memo.h"
 #include "core/date_dialog.h"
+#include "core/error_handler.h"
 #include "core/hot_keys_kept.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -40,18 +41,11 @@ void zapisz(const fs::path& p, const std::string& tekst) {
         fs::remove(p, ec);
         return;
     }
-    fs::path nowy = p;
-    nowy += ".NEW";
-    {
-        std::ofstream f(nowy, std::ios::binary | std::ios::trunc);
-        f << tekst;
-        if (!f) {
-            KOMUNIK({"Nie zapisano notatki", p.filename().string()});
-            return;
-        }
+    try {
+        sys::write_whole(p, tekst);
+    } catch (const sys::SysError& e) {
+        KOMUNIK({"Nie zapisano notatki", p.filename().string(), opis_bledu_systemu(e.error_number())});
     }
-    fs::rename(nowy, p, ec);
-    if (ec) KOMUNIK({"Nie zapisano notatki", p.filename().string()});
 }
 
 bool niepusty(const fs::path& p) { return sys::file_exists(p) && !ALLTRIM(czytaj(p)).empty(); }

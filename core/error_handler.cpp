@@ -40,20 +40,22 @@ std::string data_kropkami(const sys::Date& d) {
 // records of several stations never interleave. A symbolic link under the
 // name is not followed (it would send the text, or the truncation, to
 // whatever it points at): the file is named on the standard error instead.
+// A full disk is named there too: the error being written down cannot
+// raise another one.
 void dopisz(const char* plik, const std::string& tekst, bool od_nowa) {
-    int fd = ::open(plik, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (od_nowa ? O_TRUNC : O_APPEND), 0666);
-    if (fd < 0) {
-        if (errno == ELOOP) {
+    try {
+        if (od_nowa)
+            sys::write_whole(plik, tekst);
+        else
+            sys::append_file(plik, tekst);
+    } catch (const sys::SysError& e) {
+        const std::string t = std::string(plik) + ": " + (e.error_number() == ELOOP
             // The standard error goes to the terminal, not a table: UTF-8 on purpose.
-            const std::string t = std::string(plik) + ": dowiązanie symboliczne zamiast pliku, nie zapisano\n";
-            ssize_t n = ::write(2, t.data(), t.size());
-            (void)n;
-        }
-        return;
+            ? "dowiązanie symboliczne zamiast pliku, nie zapisano\n"
+            : std::string(e.what()) + ", nie zapisano\n");
+        ssize_t n = ::write(2, t.data(), t.size());
+        (void)n;
     }
-    ssize_t n = ::write(fd, tekst.data(), tekst.size());
-    (void)n;
-    ::close(fd);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace torva::core {
 
@@ -37,11 +37,30 @@ std::string pad(std::string_view s, std::size_t n) {
     return r;
 }
 
+// The files read here are the system's own: one that cannot be read, or a
+// link planted under the name, counts as missing.
 bool czytaj(const fs::path& p, std::string& out) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return true;
+    try {
+        auto t = sys::read_own_file(p);
+        if (!t) return false;
+        out = std::move(*t);
+        return true;
+    } catch (const sys::SysError&) {
+        return false;
+    }
+}
+
+// At the end of a run no box can show an error any more: a file that
+// cannot be written (a full disk, a link under its name) is named on the
+// standard error.
+void zapisz_na_koncu(const fs::path& plik, std::string_view tekst) {
+    try {
+        sys::write_whole(plik, tekst);
+    } catch (const sys::SysError& e) {
+        const std::string t = std::string(e.what()) + "\n";
+        ssize_t n = ::write(2, t.data(), t.size());
+        (void)n;
+    }
 }
 
 // The date of the running program's file, "yyyy.mm.dd"; the build date
@@ -113,8 +132,7 @@ void zapisz_start() {
     std::string stary;
     czytaj("BLEDY/START.TXT", stary);
     if (!stary.empty() && stary.back() != '\n') stary += "\r\n";
-    std::ofstream f("BLEDY/START.TXT", std::ios::binary | std::ios::trunc);
-    f << stary << linia_startu() << "\r\n";
+    sys::write_whole("BLEDY/START.TXT", stary + linia_startu() + "\r\n");
 }
 
 void uwaga_w_dzienniku_startu(std::string_view tekst) {
@@ -128,8 +146,7 @@ void uwaga_w_dzienniku_startu(std::string_view tekst) {
     const std::size_t p = log.rfind(moja);
     if (p != std::string::npos && (p == 0 || log[p - 1] == '\n')) log.insert(p, uwaga);
     else log += uwaga;
-    std::ofstream f("BLEDY/START.TXT", std::ios::binary | std::ios::trunc);
-    f << log;
+    sys::write_whole("BLEDY/START.TXT", log);
 }
 
 void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut) {
@@ -150,12 +167,7 @@ void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut
         }
         nowa += l + "\r\n";
     }
-    {
-        std::ofstream f("BLEDY/START.TX", std::ios::binary | std::ios::trunc);
-        f << nowa;
-        if (!f) return;
-    }
-    sys::rename_replace("BLEDY/START.TX", "BLEDY/START.TXT");
+    zapisz_na_koncu("BLEDY/START.TXT", nowa);
 }
 
 std::string nastepny_zrzut() {
@@ -184,8 +196,7 @@ std::string zapisz_zrzut() {
              "  stacja robocza : " + r.STACJA + "\r\n";
     if (console::has_console())
         for (int w = 0; w < 25; ++w) tekst += console::console().screen().row_text(w) + "\r\n";
-    std::ofstream f(fs::path("BLEDY") / nazwa, std::ios::binary | std::ios::trunc);
-    f << tekst;
+    zapisz_na_koncu(fs::path("BLEDY") / nazwa, tekst);
     return nazwa;
 }
 
@@ -204,7 +215,7 @@ void VESTRAN_() {
     std::string serwer;
     if (czytaj("INFO/SERVER.QL", serwer) && sys::file_exists("INFO/OBSLUGA.QL") && !r.STACJA.empty() &&
         serwer.find(r.STACJA) != std::string::npos) {
-        std::ofstream("KONIEC.QL", std::ios::binary | std::ios::trunc) << "KONIEC";
+        zapisz_na_koncu("KONIEC.QL", "KONIEC");
     }
     if (console::has_console()) console::console().stop_clock();
     nowe_obszary();

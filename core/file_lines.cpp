@@ -41,15 +41,15 @@ ssize_t read_at(int fd, char* buf, std::size_t n, long pos) {
 
 PlikTekstowy PlikTekstowy::otworz(const std::filesystem::path& path, Tryb tryb) {
     // A file written to is never reached through a symbolic link.
-    int flags = tryb == Tryb::Odczyt ? O_RDONLY : (tryb == Tryb::Zapis ? O_WRONLY : O_RDWR) | O_NOFOLLOW;
     PlikTekstowy f;
-    f.fd_ = ::open(sys::resolve_path(path).c_str(), flags | O_CLOEXEC);
+    f.fd_ = tryb == Tryb::Odczyt ? ::open(sys::resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC)
+                                 : sys::open_in_place(path, tryb == Tryb::OdczytZapis, false);
     return f;
 }
 
 PlikTekstowy PlikTekstowy::utworz(const std::filesystem::path& path) {
     PlikTekstowy f;
-    f.fd_ = ::open(sys::resolve_path(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    f.fd_ = sys::open_in_place(path, true, true);
     return f;
 }
 

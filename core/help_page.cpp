@@ -81,7 +81,7 @@ void HELP() {
         auto r = console::memo_edit({1, 1, 13, 51}, "", m);
         if (r.saved && r.text.size() > 10) {
             sys::make_directories(plik.parent_path());
-            std::ofstream(plik, std::ios::binary | std::ios::trunc) << r.text;
+            sys::write_whole(plik, r.text);
         }
     }
     REST_EK(ekran);

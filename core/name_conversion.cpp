@@ -37,12 +37,7 @@ std::set<std::string> finished() {
 
 // Notes a finished table; on disk before the table's old copy goes.
 void note_finished(const std::string& table) {
-    int fd = ::open(sys::resolve_path(kJournal).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::runtime_error(std::string(kJournal) + ": cannot be written");
-    std::string line = mz_upper(table) + "\r\n";
-    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) throw std::runtime_error(std::string(kJournal) + ": cannot be written");
+    sys::append_file(kJournal, mz_upper(table) + "\r\n", true);
 }
 
 void bar(int row, std::size_t done, std::size_t all) {

@@ -242,7 +242,7 @@ void START_UPRAWNIEN() {
         n = t->record_count();
     }
     for (std::uint32_t r = 1; r <= n; ++r) nadaj_prawa(r, WSZYSTKIE_PRAWA);
-    std::ofstream("OPERATOR.QL", std::ios::binary | std::ios::trunc) << "GOTOWE";
+    sys::write_whole("OPERATOR.QL", "GOTOWE");
 }
 
 std::string nazwisko_operatora(std::uint32_t rekord) {

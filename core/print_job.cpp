@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <cctype>
 #include <cerrno>
 
 #include "console/keys.h"
 #include "core/codepages.h"
+#include "core/error_handler.h"
 #include "core/print_choice.h"
 #include "core/printer_styles.h"
 #include "core/printout_viewer.h"
@@ -37,7 +39,7 @@ constexpr std::string_view kCrLf = "\r\n";
 struct Urzadzenie {
     CelDruku cel = CelDruku::Brak;
     fs::path plik;              // the file written (for a CUPS queue: the job file)
-    std::ofstream out;
+    std::unique_ptr<sys::FileWriter> out;  // written out when the job closes
     bool na_drukarke = false;   // SET DEVICE TO PRINT
     int prow = 0, pcol = 0, margines = 0;
     int fcol = 0;               // the print head's column on paper (margin included)
@@ -56,7 +58,7 @@ Uruchamianie& uruchamianie() {
 
 void pisz(std::string_view bytes) {
     auto& d = dev();
-    if (d.out.is_open()) d.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (d.out) *d.out << bytes;
 }
 
 std::string stacja_plik(std::string_view ext) { return rs().STACJA + std::string(ext); }
@@ -73,10 +75,7 @@ std::string kolejka(std::string_view port) {
 
 bool otworz(CelDruku cel, const fs::path& plik, bool dopisz = false) {
     auto& d = dev();
-    d.out.close();
-    d.out.clear();
-    d.out.open(plik, std::ios::binary | (dopisz ? std::ios::app : std::ios::trunc));
-    if (!d.out.is_open()) return false;
+    d.out = std::make_unique<sys::FileWriter>(plik, dopisz ? sys::WriteMode::Device : sys::WriteMode::Replace);
     d.cel = cel;
     d.plik = plik;
     d.na_drukarke = true;
@@ -93,11 +92,21 @@ void na_port(const fs::path& plik) {
         return;
     }
     if (port.empty()) return;
-    std::ofstream o(port, std::ios::binary | std::ios::app);
-    std::string data = read_all(plik);
-    o.write(data.data(), static_cast<std::streamsize>(data.size()));
-    o.flush();
-    if (!o) throw std::runtime_error(port);
+    sys::write_to_device(port, read_all(plik));
+}
+
+// Writes the job's file out; a failure (a full disk, a link under its name)
+// is shown with the file's name and the job goes nowhere.
+bool zakoncz_plik() {
+    auto out = std::move(dev().out);
+    if (!out) return false;
+    try {
+        out->finish();
+        return true;
+    } catch (const sys::SysError& e) {
+        KOMUNIK({"Nie zapisano wydruku", opis_bledu_systemu(e.error_number()), e.path().string()});
+        return false;
+    }
 }
 
 // Sends a finished file to the printer and erases it; when the printer
@@ -117,8 +126,7 @@ void wyslij_i_usun(const fs::path& plik) {
 // Closes the job's file; output to a CUPS queue is submitted and its job file erased.
 void zamknij() {
     auto& d = dev();
-    d.out.close();
-    if (d.cel == CelDruku::Port && !kolejka(rs().DRUKARKA_PORT).empty()) wyslij_i_usun(d.plik);
+    if (zakoncz_plik() && d.cel == CelDruku::Port && !kolejka(rs().DRUKARKA_PORT).empty()) wyslij_i_usun(d.plik);
     d.cel = CelDruku::Brak;
     d.plik.clear();
     d.na_drukarke = false;
@@ -238,10 +246,7 @@ bool drukarka_gotowa() {
     if (rs().XDOS_WIN == 2) return true;
     if (port.empty()) return false;
     if (!kolejka(port).empty()) return true;
-    int fd = ::open(port.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return sys::device_ready(port);
 }
 
 // --- jobs ------------------------------------------------------------------
@@ -511,8 +516,7 @@ std::string ZAPISZ_WYDRUK(std::string_view opis) {
         std::string nazwa = std::string("W") + num + ".PRN";
         if (auto f = sys::create_new(dir / nazwa)) {
             f->close();
-            std::ofstream o(dir / (std::string("O") + num + ".PRN"), std::ios::binary | std::ios::trunc);
-            o.write(opis.data(), static_cast<std::streamsize>(opis.size()));
+            sys::write_whole(dir / (std::string("O") + num + ".PRN"), opis);
             return "WYDRUKI/" + nazwa;
         }
     }
@@ -548,11 +552,6 @@ void EKRAN_DR() {
     for (int r = 0; r <= 23; ++r) rows.push_back(WIERSZ(r));
     if (s.XDOS_WIN == 2) {
         std::string txt = stacja_plik(".TXT");
-        std::ofstream o(txt, std::ios::binary | std::ios::trunc);
-        if (!o) {
-            KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + txt});
-            return;
-        }
         RodzajDrukarki w = rodzaj_drukarki();
         std::string out = "        " + EMUL("ELITE", w) + std::string(kCrLf);
         for (const auto& r : rows) out += "        " + r + std::string(kCrLf);
@@ -561,8 +560,12 @@ void EKRAN_DR() {
         for (int i = 0; i < 96; ++i) out += "─"_mz;
         out += kCrLf;
         out += "\f";
-        o << out;
-        o.close();
+        try {
+            sys::write_whole(txt, out);
+        } catch (const sys::SysError& e) {
+            KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + txt, opis_bledu_systemu(e.error_number())});
+            return;
+        }
         DRUK_WIN(false, 0, 60);
         return;
     }
@@ -588,10 +591,10 @@ void EKRAN_DR() {
     druk_kod(EMUL("PICA"));
     if (d.prow > 50) druk_eject();
     prow_ekranu() = d.prow;
-    d.out.close();
+    const bool zapisany = zakoncz_plik();
     d.cel = CelDruku::Brak;
     d.na_drukarke = false;
-    if (cel == CelDruku::Port) wyslij_i_usun(plik);
+    if (zapisany && cel == CelDruku::Port) wyslij_i_usun(plik);
     con.clear_keys();
 }
 
@@ -631,7 +634,6 @@ int uruchom(const std::vector<std::string>& argv, bool czekaj) {
 
 void reset_druku() {
     auto& d = dev();
-    d.out.close();
     d = Urzadzenie{};
     prow_ekranu() = 0;
 }

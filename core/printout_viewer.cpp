@@ -82,14 +82,18 @@ std::optional<std::size_t> linia_strony(const std::vector<std::string>& linie, i
 }
 
 bool WYDRUK_NA_EKRAN(const std::vector<std::string>& linie, int od, int do_strony, const fs::path& cel) {
-    std::ofstream o(cel, std::ios::binary | std::ios::trunc);
-    if (linie.empty()) return true;
+    sys::FileWriter o(cel, sys::WriteMode::Replace);
+    if (linie.empty()) {
+        o.finish();
+        return true;
+    }
     o << linie[0] << "\r\n";
     std::size_t start = linia_strony(linie, od).value_or(linie.size());
     if (start == 0) start = 1;  // the first line is already there
     auto stop = linia_strony(linie, do_strony + 1, start);
     std::size_t end = stop.value_or(linie.size());
     for (std::size_t i = start; i < end; ++i) o << linie[i] << "\r\n";
+    o.finish();
     return !stop;
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "core/background_tick.h"
+#include "sys/files.h"
 #include "core/frame_chars.h"
 #include "core/run_state.h"
 #include "sys/clock.h"
@@ -549,7 +550,7 @@ void WSTAWIAJ() {
     auto file = g_state.work_dir / (rs().STACJA + ".ATR");
     if (!con.insert_mode()) {
         con.set_insert_mode(true);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << console::colour_name(s.at(0, 0).attr);
+        sys::write_whole(file, console::colour_name(s.at(0, 0).attr));
         s.put(0, 0, " WSTAWIANIE ", parse_colour("B/BG"));
     } else {
         con.set_insert_mode(false);

@@ -7,12 +7,14 @@
 #include <fstream>
 
 #include "console/keys.h"
+#include "core/error_handler.h"
 #include "core/print_choice.h"
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
+#include "sys/files.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/mazovia.h"
@@ -698,13 +700,11 @@ void drukuj_rysunkiem(const TabelaDoDruku& t, int width) {
         if (rows.empty()) break;
     }
     std::string plik = s.STACJA + ".TXT";
-    {
-        std::ofstream f(plik, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + plik});
-            return;
-        }
-        f << out;
+    try {
+        sys::write_whole(plik, out);
+    } catch (const sys::SysError& e) {
+        KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + plik, opis_bledu_systemu(e.error_number())});
+        return;
     }
     DRUK_WIN(t.opcja_programu.value_or(true), 10);
 }

@@ -318,7 +318,7 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
-void append_file(const std::filesystem::path& path, std::string_view bytes) {
+void append_file(const std::filesystem::path& path, std::string_view bytes, bool to_disk) {
     std::filesystem::path target = resolve_path(path);
     int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, kTreeMode);
     if (fd < 0) throw SysError("open", target, errno);
@@ -338,6 +338,7 @@ void append_file(const std::filesystem::path& path, std::string_view bytes) {
             }
             throw;
         }
+        if (to_disk && ::fsync(fd) != 0) throw SysError("write", target, errno);
     } catch (...) {
         ::close(fd);
         throw;
@@ -357,6 +358,11 @@ void write_to_device(const std::filesystem::path& path, std::string_view bytes) 
         throw;
     }
     close_checked(fd, target);
+}
+
+int open_in_place(const std::filesystem::path& path, bool read_too, bool create) {
+    const int flags = (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
+    return open_retrying(resolve_path(path).c_str(), flags, kTreeMode);
 }
 
 bool device_ready(const std::filesystem::path& path) {

@@ -137,7 +137,8 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes);
 // Adds the bytes at the end of a file (made when missing) in one write with
 // O_APPEND, so records of several stations never interleave: for logs. A
 // write the disk cuts short is taken back when nothing was added after it.
-void append_file(const std::filesystem::path& path, std::string_view bytes);
+// `to_disk`: flushed to the disk before it returns (a journal).
+void append_file(const std::filesystem::path& path, std::string_view bytes, bool to_disk = false);
 
 // Adds the bytes at the end of a port or file that the operator names (a
 // printer's device, a file standing for one): a link there is the
@@ -151,6 +152,13 @@ bool device_ready(const std::filesystem::path& path);
 // Reads a whole file that the programs make themselves, without following a
 // link under its name (SysError ELOOP); nothing when it is missing.
 std::optional<std::string> read_own_file(const std::filesystem::path& path);
+
+// Opens a file of the tree kept open to be written in place (a text file
+// written line by line), never through a link under its name: read-write or
+// write-only; `create` makes it anew, emptied when it is there. The
+// descriptor is the caller's to close; -1 with errno set when it cannot be
+// opened (ELOOP for a link).
+int open_in_place(const std::filesystem::path& path, bool read_too, bool create);
 
 enum class WriteMode {
     Replace,  // write_whole

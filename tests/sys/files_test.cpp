@@ -318,7 +318,7 @@ struct TreeWriter {
 
 const TreeWriter kTreeWriters[] = {
     {"replace", &write_whole, false},
-    {"append", &append_file, false},
+    {"append", [](const std::filesystem::path& p, std::string_view b) { append_file(p, b); }, false},
     {"stream replace", [](const std::filesystem::path& p, std::string_view b) {
          FileWriter f(p, WriteMode::Replace);
          f << b;
