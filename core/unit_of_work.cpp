@@ -4,33 +4,47 @@
 #include "sys/error.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/mazovia.h"
 #include "sys/share.h"
 #include "sys/write_watch.h"
 #include "xbase/cdx_format.h"
+#include "xbase/engine_log.h"
 #include "xbase/table.h"
+#include "xbase/unit_guard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
 namespace torva::core {
+
+using namespace torva::text::literals;
 
 // The journal is a row of records, each [kind][length, 4 bytes][bytes]
 // [check, 4 bytes]; a record that does not check (the tail of a journal
 // whose process died while writing it) ends the reading: the write it
 // stood before was never made.
 //   'H' the unit: name \0 station \0 process \0 owner's data
-//   'F' a covered file: number (4), size at cover (8), path
+//   'F' a covered file: number (4), size at cover (8), path (older journals)
+//   'G' a covered file: number (4), size at cover (8), device (8), inode (8),
+//       path; an undo gives nothing back to another file under that path
+//   'L' another name of the journal (a hard link) in a directory of a
+//       covered file outside the journal's own: path
 //   'P' a small file: exists (1), path \0 content
 //   'B' bytes before a write: file number (4), offset (8), the bytes
 namespace {
@@ -114,6 +128,95 @@ std::map<std::string, Dokonczenie, std::less<>>& dokonczenia() {
     return m;
 }
 
+std::function<void(const JednostkaOdzyskana&)>& zgloszenie() {
+    static std::function<void(const JednostkaOdzyskana&)> f;
+    return f;
+}
+
+// The journals of a directory: the names ending ".JRN" in any case.
+std::vector<std::string> dzienniki_w(const std::filesystem::path& katalog) {
+    std::vector<std::string> w;
+    DIR* d = ::opendir(katalog.c_str());
+    if (!d) return w;
+    while (const dirent* e = ::readdir(d)) {
+        const std::size_t n = std::strlen(e->d_name);
+        if (n > 4 && e->d_name[n - 4] == '.' && std::toupper(static_cast<unsigned char>(e->d_name[n - 3])) == 'J' &&
+            std::toupper(static_cast<unsigned char>(e->d_name[n - 2])) == 'R' &&
+            std::toupper(static_cast<unsigned char>(e->d_name[n - 1])) == 'N')
+            w.emplace_back(e->d_name, n);
+    }
+    ::closedir(d);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+// The lock of a directory's journals (flock of the directory itself): a
+// unit takes it shared while it makes its journal, a station looking at
+// whether a journal's process lives takes it shared, and an undo takes it
+// exclusively in every directory that the unit's journal is named in. So a
+// journal held by an undo at work is never taken for a living unit, and a
+// journal just made is never taken for a dead one.
+class BlokadaKatalogow {
+public:
+    BlokadaKatalogow(const std::set<std::filesystem::path>& katalogi, int tryb) {
+        // A directory is known by its device and inode, however it is
+        // spelled; they are locked in that order on every station, so that
+        // no two undoes wait for each other.
+        struct Kat {
+            dev_t dev;
+            ino_t ino;
+            int fd;
+            const std::filesystem::path* sciezka;
+        };
+        std::vector<Kat> k;
+        for (const auto& s : katalogi) {
+            const int fd = ::open(s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) continue;  // gone: nothing of it to guard
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                ::close(fd);
+                continue;
+            }
+            k.push_back({st.st_dev, st.st_ino, fd, &s});
+        }
+        std::sort(k.begin(), k.end(), [](const Kat& a, const Kat& b) {
+            return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+        });
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            if (i > 0 && k[i].dev == k[i - 1].dev && k[i].ino == k[i - 1].ino) {
+                ::close(k[i].fd);  // the same directory under another name
+                continue;
+            }
+            fds_.push_back(k[i].fd);
+            while (::flock(k[i].fd, tryb) != 0) {
+                if (errno == EINTR) continue;
+                const int e = errno;
+                for (std::size_t j = i + 1; j < k.size(); ++j) ::close(k[j].fd);
+                zwolnij();
+                throw sys::SysError("lock the journals of", *k[i].sciezka, e);
+            }
+        }
+    }
+    ~BlokadaKatalogow() { zwolnij(); }
+    BlokadaKatalogow(const BlokadaKatalogow&) = delete;
+    BlokadaKatalogow& operator=(const BlokadaKatalogow&) = delete;
+
+private:
+    void zwolnij() {
+        for (const int fd : fds_) ::close(fd);  // the lock goes with the descriptor
+        fds_.clear();
+    }
+    std::vector<int> fds_;
+};
+
+// Inside the guard or an undo: the tables that a finisher opens do not look
+// for dead units again.
+thread_local int g_w_strazy = 0;
+struct WStrazy {
+    WStrazy() { ++g_w_strazy; }
+    ~WStrazy() { --g_w_strazy; }
+};
+
 }  // namespace
 
 struct Jednostka::Stan {
@@ -128,11 +231,19 @@ struct Jednostka::Stan {
     };
     std::filesystem::path katalog, plik;
     sys::File dziennik;  // held exclusively while the unit lives
+    dev_t dev_dziennika = 0;
+    ino_t ino_dziennika = 0;
+    // The journal's other names, in directories of covered files outside
+    // its own, by directory.
+    std::map<std::filesystem::path, std::filesystem::path> lacza;
+    std::vector<std::pair<dev_t, ino_t>> nazwane;  // directories holding a name of it
     std::vector<Plik> pliki;
     std::uint32_t nastepny = 0;
     bool zakonczona = false;
     bool do_utrwalenia = false;  // covers written, not yet on disk: before the next covered write
     std::string bufor;
+    void nazwij_w(const std::filesystem::path& kat);
+    void usun_dziennik();
     // What each descriptor writes, learnt at its first write and kept until
     // it is closed: the number of the covered file in pliki, kNic for
     // another file, kNieznany not learnt yet.
@@ -264,63 +375,102 @@ std::string czytaj(int fd) {
     return j;
 }
 
-// Gives back what the journal kept. True when there was a unit in it.
+// What a journal says of its unit, read without giving anything back.
 struct Odczytana {
     std::string nazwa, stacja, dane;
     bool jest = false;
+    std::vector<std::filesystem::path> nazwy;  // the journal's own names ('L')
 };
-Odczytana cofnij_dziennik(const std::string& j) {
+Odczytana opis_dziennika(const std::string& j) {
     Odczytana o;
+    for (const Rekord& k : rekordy(j)) {
+        const std::string_view t = k.tresc;
+        if (k.rodzaj == 'H') {
+            o.jest = true;
+            const std::size_t a = t.find('\0'), b = t.find('\0', a + 1), c = t.find('\0', b + 1);
+            o.nazwa = std::string(t.substr(0, a));
+            o.stacja = std::string(t.substr(a + 1, b - a - 1));
+            o.dane = std::string(t.substr(c + 1));
+        } else if (k.rodzaj == 'L') {
+            o.nazwy.emplace_back(std::string(t));
+        }
+    }
+    return o;
+}
+
+// Gives back what the journal kept. Before a single byte goes back, every
+// covered file is checked to be the file the unit covered (its device and
+// inode): a file made anew under that name since is somebody else's, and
+// the undo then stops with a message, having changed nothing, the journal
+// kept.
+void cofnij_dziennik(const std::string& j, const Odczytana& o) {
     struct Cel {
         std::filesystem::path sciezka;
         std::uint64_t rozmiar;
+        std::uint64_t dev = 0, ino = 0;  // 0: not recorded (an older journal)
         int fd = -1;
+        bool brak = false;  // gone since: nothing to give back
     };
     std::unordered_map<std::uint32_t, Cel> cele;
     std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> male;
     const auto r = rekordy(j);
-    auto otworz = [&](Cel& c) {
-        if (c.fd >= 0) return true;
-        c.fd = ::open(c.sciezka.c_str(), O_RDWR | O_CLOEXEC);
-        if (c.fd < 0 && errno == ENOENT) return false;  // gone since: nothing to give back
-        if (c.fd < 0) throw sys::SysError("open to undo", c.sciezka, errno);
-        return true;
+    for (const Rekord& k : r) {
+        const std::string_view t = k.tresc;
+        if (k.rodzaj == 'F' && t.size() >= 12) {
+            cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(12)), get(t, 4, 8)};
+        } else if (k.rodzaj == 'G' && t.size() >= 28) {
+            cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(28)), get(t, 4, 8), get(t, 12, 8),
+                                                              get(t, 20, 8)};
+        } else if (k.rodzaj == 'P' && t.size() >= 1) {
+            const std::size_t z = t.find('\0', 1);
+            const std::filesystem::path p = std::string(t.substr(1, z - 1));
+            if (t[0] == '1')
+                male.emplace_back(p, std::string(t.substr(z + 1)));
+            else
+                male.emplace_back(p, std::nullopt);
+        }
+    }
+    auto zamknij = [&] {
+        for (auto& [n, c] : cele)
+            if (c.fd >= 0) ::close(c.fd);
     };
     try {
+        for (auto& [n, c] : cele) {
+            c.fd = ::open(c.sciezka.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (c.fd < 0 && errno == ENOENT) {
+                c.brak = true;
+                continue;
+            }
+            if (c.fd < 0) throw sys::SysError("open to undo", c.sciezka, errno);
+            struct stat st {};
+            if (::fstat(c.fd, &st) != 0) throw sys::SysError("fstat", c.sciezka, errno);
+            if (c.ino != 0 && (static_cast<std::uint64_t>(st.st_dev) != c.dev ||
+                               static_cast<std::uint64_t>(st.st_ino) != c.ino)) {
+                const std::string m = std::string("Nie cofnięto jednostki "_mz) + o.nazwa + " (" + o.stacja +
+                                      "): plik " + c.sciezka.string() +
+                                      std::string(" jest innym plikiem niż ten, który objęła; nic nie zmieniono"_mz);
+                xbase::log_line(m);
+                throw std::runtime_error(m);
+            }
+        }
         for (const Rekord& k : r) {
             const std::string_view t = k.tresc;
-            if (k.rodzaj == 'H') {
-                o.jest = true;
-                const std::size_t a = t.find('\0'), b = t.find('\0', a + 1), c = t.find('\0', b + 1);
-                o.nazwa = std::string(t.substr(0, a));
-                o.stacja = std::string(t.substr(a + 1, b - a - 1));
-                o.dane = std::string(t.substr(c + 1));
-            } else if (k.rodzaj == 'F' && t.size() >= 12) {
-                cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(12)), get(t, 4, 8)};
-            } else if (k.rodzaj == 'P' && t.size() >= 1) {
-                const std::size_t z = t.find('\0', 1);
-                const std::filesystem::path p = std::string(t.substr(1, z - 1));
-                if (t[0] == '1')
-                    male.emplace_back(p, std::string(t.substr(z + 1)));
-                else
-                    male.emplace_back(p, std::nullopt);
-            } else if (k.rodzaj == 'B' && t.size() >= 12) {
-                auto it = cele.find(static_cast<std::uint32_t>(get(t, 0, 4)));
-                if (it == cele.end() || !otworz(it->second)) continue;
-                const std::string_view bajty = t.substr(12);
-                const std::uint64_t at = get(t, 4, 8);
-                std::size_t done = 0;
-                while (done < bajty.size()) {
-                    const ssize_t n = ::pwrite(it->second.fd, bajty.data() + done, bajty.size() - done,
-                                               static_cast<off_t>(at + done));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n < 0) throw sys::SysError("undo a write of", it->second.sciezka, errno);
-                    done += static_cast<std::size_t>(n);
-                }
+            if (k.rodzaj != 'B' || t.size() < 12) continue;
+            auto it = cele.find(static_cast<std::uint32_t>(get(t, 0, 4)));
+            if (it == cele.end() || it->second.brak) continue;
+            const std::string_view bajty = t.substr(12);
+            const std::uint64_t at = get(t, 4, 8);
+            std::size_t done = 0;
+            while (done < bajty.size()) {
+                const ssize_t n = ::pwrite(it->second.fd, bajty.data() + done, bajty.size() - done,
+                                           static_cast<off_t>(at + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw sys::SysError("undo a write of", it->second.sciezka, errno);
+                done += static_cast<std::size_t>(n);
             }
         }
         for (auto& [n, c] : cele) {
-            if (!otworz(c)) continue;
+            if (c.brak) continue;
             struct stat st {};
             if (::fstat(c.fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > c.rozmiar &&
                 ::ftruncate(c.fd, static_cast<off_t>(c.rozmiar)) != 0)
@@ -328,19 +478,39 @@ Odczytana cofnij_dziennik(const std::string& j) {
             sync_fd(c.fd, c.sciezka);
         }
     } catch (...) {
-        for (auto& [n, c] : cele)
-            if (c.fd >= 0) ::close(c.fd);
+        zamknij();
         throw;
     }
-    for (auto& [n, c] : cele)
-        if (c.fd >= 0) ::close(c.fd);
+    zamknij();
     for (const auto& [p, tresc] : male) {
         if (tresc)
             sys::write_whole(p, *tresc);
         else
             std::filesystem::remove(p);
     }
-    return o;
+}
+
+// Removes the journal's names: those it lists that are still this journal
+// (device and inode of `fd`), and `znaleziona`, the name it was found by.
+void usun_nazwy(int fd, const Odczytana& o, const std::filesystem::path& znaleziona) {
+    struct stat a {};
+    if (::fstat(fd, &a) != 0) return;
+    std::set<std::filesystem::path> katalogi;
+    std::vector<std::filesystem::path> nazwy = o.nazwy;
+    nazwy.push_back(znaleziona);
+    for (const auto& n : nazwy) {
+        struct stat b {};
+        if (::lstat(n.c_str(), &b) != 0 || b.st_dev != a.st_dev || b.st_ino != a.st_ino) continue;
+        if (::unlink(n.c_str()) == 0) katalogi.insert(n.parent_path());
+    }
+    for (const auto& k : katalogi) sync_katalog(k);
+}
+
+// The directories a journal is named in: where it was found and its 'L' names.
+std::set<std::filesystem::path> katalogi_dziennika(const std::filesystem::path& p, const Odczytana& o) {
+    std::set<std::filesystem::path> k{p.parent_path()};
+    for (const auto& n : o.nazwy) k.insert(n.parent_path());
+    return k;
 }
 
 }  // namespace
@@ -354,11 +524,27 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         if (g_otwarta) throw std::logic_error("a unit of work is open already");
     }
     auto s = std::make_unique<Stan>();
-    s->katalog = std::filesystem::absolute(sys::resolve_path(katalog));
-    s->dziennik = sys::create_unique(s->katalog, std::string(nazwa) + "_", 6, ".JRN");
-    s->plik = s->dziennik.path();
-    // The owner holds its journal exclusively while it lives.
-    if (::flock(s->dziennik.fd(), LOCK_EX | LOCK_NB) != 0) throw sys::SysError("lock", s->plik, errno);
+    s->katalog = std::filesystem::absolute(sys::resolve_path(katalog)).lexically_normal();
+    {
+        struct stat k {};
+        if (::stat(s->katalog.c_str(), &k) != 0) throw sys::SysError("stat", s->katalog, errno);
+        s->nazwane.emplace_back(k.st_dev, k.st_ino);
+    }
+    {
+        // Made and locked under the directory's journal lock: nobody looking
+        // for dead units sees it unlocked.
+        BlokadaKatalogow b({s->katalog}, LOCK_SH);
+        s->dziennik = sys::create_unique(s->katalog, std::string(nazwa) + "_", 6, ".JRN");
+        s->plik = s->dziennik.path();
+        // The owner holds its journal exclusively while it lives (a station
+        // looking at it holds it a moment: wait for that).
+        while (::flock(s->dziennik.fd(), LOCK_EX) != 0)
+            if (errno != EINTR) throw sys::SysError("lock", s->plik, errno);
+    }
+    struct stat st {};
+    if (::fstat(s->dziennik.fd(), &st) != 0) throw sys::SysError("fstat", s->plik, errno);
+    s->dev_dziennika = st.st_dev;
+    s->ino_dziennika = st.st_ino;
     std::string b = kNaglowek;
     std::string h(nazwa);
     h += '\0';
@@ -368,7 +554,14 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
     h += '\0';
     h += dane;
     rekord(b, 'H', h);
-    s->dopisz(b, true);
+    rekord(b, 'L', s->plik.string());
+    try {
+        s->dopisz(b, true);
+    } catch (...) {
+        // Not begun (a full disk): nothing written, no journal left behind.
+        ::unlink(s->plik.c_str());
+        throw;
+    }
     sync_katalog(s->katalog);
     sys::fault_point("jednostka:zaczeta", s->plik);
     std::unique_ptr<Jednostka> j(new Jednostka(std::move(s)));
@@ -399,6 +592,32 @@ Jednostka* Jednostka::otwarta() {
     return g_otwarta ? g_jednostka : nullptr;
 }
 
+void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
+    struct stat kst {};
+    if (::stat(kat.c_str(), &kst) != 0) throw sys::SysError("stat", kat, errno);
+    for (const auto& [d, i] : nazwane)
+        if (d == kst.st_dev && i == kst.st_ino) return;
+    // The journal gets a name (a hard link: the same file, held by the same
+    // lock) in the other directory, so that a station there finds the unit
+    // as it finds the units of its own directory. The name is journalled
+    // before it is made; an undo removes only names that are this journal.
+    const std::string stem = plik.stem().string();
+    for (int k = 0; k < 100; ++k) {
+        const std::filesystem::path cel = kat / (k == 0 ? plik.filename().string() : stem + "_" + std::to_string(k) + ".JRN");
+        std::string b;
+        rekord(b, 'L', cel.string());
+        dopisz(b, false);
+        if (::link(plik.c_str(), cel.c_str()) == 0) {
+            lacza.emplace(kat, cel);
+            nazwane.emplace_back(kst.st_dev, kst.st_ino);
+            sync_katalog(kat);
+            return;
+        }
+        if (errno != EEXIST) throw sys::SysError("name the journal in", kat, errno);
+    }
+    throw sys::SysError("name the journal in", kat, EEXIST);
+}
+
 void Jednostka::obejmij(xbase::Table& t) {
     if (t.shared() && !t.file_locked())
         throw std::logic_error("a unit covers a table held whole: " + t.path().string());
@@ -419,6 +638,7 @@ void Jednostka::obejmij(xbase::Table& t) {
         if (jest) continue;
         Stan::Plik p{st.st_dev, st.st_ino, s_->nastepny++, static_cast<std::uint64_t>(st.st_size),
                      std::filesystem::absolute(sys::resolve_path(sciezka)), {}};
+        s_->nazwij_w(p.sciezka.parent_path());
         // The index's count of the processes writing it is theirs, not the
         // unit's: it is never given back (a killed writer's count stays, and
         // the engine's next exclusive open builds the tags again, as always).
@@ -426,8 +646,10 @@ void Jednostka::obejmij(xbase::Table& t) {
         std::string f;
         put32(f, p.numer);
         put64(f, p.rozmiar);
+        put64(f, static_cast<std::uint64_t>(p.dev));
+        put64(f, static_cast<std::uint64_t>(p.ino));
         f += p.sciezka.string();
-        rekord(b, 'F', f);
+        rekord(b, 'G', f);
         s_->pliki.push_back(std::move(p));
         // A descriptor learnt as another file's may be this one's.
         s_->deskryptory.clear();
@@ -448,6 +670,7 @@ bool Jednostka::obejmuje(const xbase::Table& t) const {
 
 void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
     const std::filesystem::path p = std::filesystem::absolute(sys::resolve_path(plik));
+    s_->nazwij_w(p.parent_path());
     std::string f;
     if (sys::file_exists(p)) {
         f = "1" + p.string();
@@ -463,6 +686,17 @@ void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
     rekord(b, 'P', f);
     s_->dopisz(b, false);
     s_->do_utrwalenia = true;
+}
+
+// The journal's names go, the other directories' first: a kill between
+// leaves the journal in its own directory, which an undo finds.
+void Jednostka::Stan::usun_dziennik() {
+    for (const auto& [kat, nazwa] : lacza) {
+        ::unlink(nazwa.c_str());
+        sync_katalog(kat);
+    }
+    std::filesystem::remove(plik);
+    sync_katalog(katalog);
 }
 
 void Jednostka::zakoncz() {
@@ -483,8 +717,7 @@ void Jednostka::zakoncz() {
         ::close(fd);
     }
     sys::fault_point("jednostka:przed_usunieciem", s_->plik);
-    std::filesystem::remove(s_->plik);
-    sync_katalog(s_->katalog);
+    s_->usun_dziennik();
     s_->dziennik.close();
     s_->zakonczona = true;
 }
@@ -492,9 +725,9 @@ void Jednostka::zakoncz() {
 void Jednostka::cofnij() {
     if (s_->zakonczona) return;
     zamknij_obserwacje(s_.get());
-    cofnij_dziennik(czytaj(s_->dziennik.fd()));
-    std::filesystem::remove(s_->plik);
-    sync_katalog(s_->katalog);
+    const std::string j = czytaj(s_->dziennik.fd());
+    cofnij_dziennik(j, opis_dziennika(j));
+    s_->usun_dziennik();
     s_->dziennik.close();
     s_->zakonczona = true;
 }
@@ -507,32 +740,143 @@ void ustaw_dokonczenie(std::string_view nazwa, Dokonczenie f) {
         m.erase(it);
 }
 
+void ustaw_zgloszenie_odzyskania(std::function<void(const JednostkaOdzyskana&)> f) { zgloszenie() = std::move(f); }
+
+namespace {
+
+// Undoes the journal named `p` when its process is gone, under the journal
+// lock of every directory it is named in. Nothing when it lives or is gone.
+std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path& p) {
+    // Its names first, read without a lock: the directories to hold.
+    std::string tresc;
+    {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        tresc = czytaj(fd);
+        ::close(fd);
+    }
+    BlokadaKatalogow blokada(katalogi_dziennika(p, opis_dziennika(tresc)), LOCK_EX);
+    const int fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;  // taken by another undo meanwhile
+    sys::File f(fd, p);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;  // its process lives
+    // Still the journal under that name (another undo may have removed it).
+    struct stat a {}, b {};
+    if (::fstat(fd, &a) != 0 || ::stat(p.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+        return std::nullopt;
+    const std::string j = czytaj(fd);
+    const Odczytana o = opis_dziennika(j);
+    if (katalogi_dziennika(p, o) != katalogi_dziennika(p, opis_dziennika(tresc)))
+        return odzyskaj_dziennik(p);  // named anew before it died: hold those directories too
+    cofnij_dziennik(j, o);
+    usun_nazwy(fd, o, p);
+    f.close();
+    if (!o.jest) return std::nullopt;
+    JednostkaOdzyskana u{o.nazwa, o.stacja, false, p.parent_path()};
+    auto& m = dokonczenia();
+    if (auto it = m.find(o.nazwa); it != m.end() && it->second) {
+        it->second(p.parent_path(), o.dane);
+        u.dokonczona = true;
+    }
+    return u;
+}
+
+}  // namespace
+
 std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog) {
+    WStrazy w;
     std::vector<JednostkaOdzyskana> wynik;
-    const std::filesystem::path kat = sys::resolve_path(katalog);
-    for (const auto& e : sys::list_files(kat, "*.JRN")) {
-        const std::filesystem::path p = kat / e.name;
-        const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) continue;  // taken by another recovery meanwhile
-        sys::File f(fd, p);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;  // its process lives
-        // Still the journal under that name (another recovery may have removed it).
-        struct stat a {}, b {};
-        if (::fstat(fd, &a) != 0 || ::stat(p.c_str(), &b) != 0 || a.st_ino != b.st_ino) continue;
-        const Odczytana o = cofnij_dziennik(czytaj(fd));
-        std::filesystem::remove(p);
-        sync_katalog(kat);
-        f.close();
-        if (!o.jest) continue;
-        JednostkaOdzyskana j{o.nazwa, o.stacja, false};
-        auto& m = dokonczenia();
-        if (auto it = m.find(o.nazwa); it != m.end() && it->second) {
-            it->second(kat, o.dane);
-            j.dokonczona = true;
+    const std::filesystem::path kat = std::filesystem::absolute(sys::resolve_path(katalog)).lexically_normal();
+    for (const std::string& e : dzienniki_w(kat)) {
+        if (auto u = odzyskaj_dziennik(kat / e)) {
+            if (zgloszenie()) zgloszenie()(*u);
+            wynik.push_back(std::move(*u));
         }
-        wynik.push_back(std::move(j));
     }
     return wynik;
 }
+
+// --- the guard of the table layer ---------------------------------------------
+
+namespace {
+
+// What a station knows of a directory's journals: none, as long as the
+// directory's change time stays as it was when they were counted.
+struct StanKatalogu {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    bool pewny = false;  // counted well after the last change: the times tell
+    std::vector<std::string> dzienniki;
+};
+
+std::mutex g_katalogi_mutex;
+std::unordered_map<std::string, StanKatalogu> g_katalogi;
+
+bool rowne(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+std::int64_t ns_czasu(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A file system stamps a change with a clock that moves in ticks of a few
+// milliseconds: a journal made in the tick of the count could leave the
+// times as they were. A count is trusted only when it was made this long
+// after the last change.
+constexpr std::int64_t kPewnoscNs = 50'000'000;
+
+bool straz(const std::filesystem::path& katalog) {
+    if (g_w_strazy) return false;
+    struct stat st {};
+    if (::stat(katalog.c_str(), &st) != 0) return false;  // no directory: nothing of it to guard
+    std::vector<std::string> dzienniki;
+    {
+        std::lock_guard<std::mutex> l(g_katalogi_mutex);
+        StanKatalogu& k = g_katalogi[katalog.native()];
+        const bool ten_sam = k.pewny && k.dev == st.st_dev && k.ino == st.st_ino && rowne(k.mtime, st.st_mtim) &&
+                             rowne(k.ctime, st.st_ctim);
+        if (ten_sam && k.dzienniki.empty()) return false;
+        if (!ten_sam) {
+            timespec teraz{};
+            ::clock_gettime(CLOCK_REALTIME, &teraz);
+            k.dzienniki = dzienniki_w(katalog);
+            k.dev = st.st_dev;
+            k.ino = st.st_ino;
+            k.mtime = st.st_mtim;
+            k.ctime = st.st_ctim;
+            k.pewny = ns_czasu(teraz) - std::max(ns_czasu(st.st_mtim), ns_czasu(st.st_ctim)) > kPewnoscNs;
+        }
+        if (k.dzienniki.empty()) return false;
+        dzienniki = k.dzienniki;
+    }
+    WStrazy w;
+    dev_t wlasny_dev = 0;
+    ino_t wlasny_ino = 0;
+    {
+        std::lock_guard<std::mutex> l(g_mutex);
+        if (g_otwarta) {
+            wlasny_dev = g_otwarta->dev_dziennika;
+            wlasny_ino = g_otwarta->ino_dziennika;
+        }
+    }
+    bool martwy = false;
+    {
+        BlokadaKatalogow b({katalog}, LOCK_SH);
+        for (const std::string& n : dzienniki) {
+            const std::filesystem::path p = katalog / n;
+            const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat a {}, c {};
+            bool ten = ::fstat(fd, &a) == 0 && !(a.st_dev == wlasny_dev && a.st_ino == wlasny_ino);
+            if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                // Free: its process is gone, unless it ended and took the name.
+                martwy = martwy || (::stat(p.c_str(), &c) == 0 && c.st_ino == a.st_ino && c.st_dev == a.st_dev);
+            ::close(fd);
+        }
+    }
+    if (!martwy) return false;
+    return !odzyskaj_jednostki(katalog).empty();
+}
+
+[[maybe_unused]] const bool g_straz_ustawiona = (xbase::set_unit_guard(&straz), true);
+
+}  // namespace
 
 }  // namespace torva::core

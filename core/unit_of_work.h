@@ -90,6 +90,7 @@ private:
 struct JednostkaOdzyskana {
     std::string nazwa, stacja;
     bool dokonczona = false;  // its finisher did it again
+    std::filesystem::path katalog;  // where its journal was found
 };
 
 // Undoes every journal in `katalog` whose process is gone (a unit of a
@@ -98,6 +99,10 @@ struct JednostkaOdzyskana {
 // Throws sys::SysError when a covered file cannot be given its bytes back
 // (the journal then stays for the next try).
 std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog);
+
+// Told of every dead unit undone in this process, by the table layer's
+// guard or by odzyskaj_jednostki() (a program notes it in its log).
+void ustaw_zgloszenie_odzyskania(std::function<void(const JednostkaOdzyskana&)> f);
 
 // The finisher of the units named `nazwa`: does the unit again, whole,
 // from its data, in the directory given (an empty function: none).

@@ -770,8 +770,6 @@ int POPRAWNOSC(const std::string& data) {
 int ZAKONCZENIE_DNIA(const std::string& data) {
     core::RunState& r = core::rs();
     auto& wa = core::obszary();
-    // An end of day (or an import) of this shop that died is undone first.
-    core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA.empty() ? "." : r.SCIEZKA));
     tabela("RAP_FISK", r.SCIEZKA + "RAP_FISK", false);
     if (int n = wa.area_of("A111")) wa.close(n);
     const fs::path katalog = sys::resolve_path(r.SCIEZKA);

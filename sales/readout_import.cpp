@@ -1422,16 +1422,7 @@ bool Przebieg::przygotuj() {
 
 }  // namespace detail
 
-namespace {
-// A unit of a run that died is undone first: its lines come in again below.
-void odzyskaj() {
-    const std::string& s = core::rs().SCIEZKA;
-    core::odzyskaj_jednostki(sys::resolve_path(s.empty() ? "." : s));
-}
-}  // namespace
-
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy) {
-    odzyskaj();
     WynikOdczytu w;
     {
         detail::Przebieg p(core::ALLTRIM(sklep), panel, wiersz_listy);
@@ -1441,7 +1432,6 @@ WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, bool panel, int wiersz_listy
 }
 
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel) {
-    odzyskaj();
     WynikOdczytu w;
     {
         detail::Przebieg p(core::ALLTRIM(sklep), true, 0, &korvel);

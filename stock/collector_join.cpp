@@ -383,8 +383,6 @@ bool INWE_DO_BAZ() {
     auto& r = core::rs();
     const std::string data = r.DT;
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
-    // A join that a dead process left part way is undone first.
-    core::odzyskaj_jednostki(sklep);
     Otwarte otwarte;
     TabeleSpisu t;
     t.tag_kart = r.KODY;

@@ -404,8 +404,6 @@ void BILANS(int tryb) {
         ~Zamknij() { core::obszary().close_all(); }
     } zamknij_wszystko;
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
-    // A page or a join that a dead process left part way is undone first.
-    core::odzyskaj_jednostki(sklep);
     const bool peldar = jest("PELDAR.QZT"), spis = jest("SPIS.QZT");
 
     if (jest("PASEK.QZT") && !sys::file_exists(sklep / "KOMISJE.DBF"))

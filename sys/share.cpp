@@ -89,18 +89,25 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
     return out;
 }
 
-void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
-    before_write(fd_, offset, n);
+void write_fully(int fd, const void* data, std::size_t n, std::uint64_t offset, const std::filesystem::path& path,
+                 const char* action) {
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t put = ::pwrite(fd, in + done, n - done, static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            throw SysError("write at " + std::to_string(offset + done) + " of", path_, errno);
+            throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, errno);
         }
+        // A write that takes nothing is a full disk the system did not name.
+        if (put == 0) throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, ENOSPC);
         done += static_cast<std::size_t>(put);
     }
+}
+
+void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    before_write(fd_, offset, n);
+    write_fully(fd_, data, n, offset, path_);
 }
 
 std::uint64_t File::size() const {

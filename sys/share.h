@@ -67,6 +67,14 @@ struct OpenResult {
     File file;  // open only with OpenStatus::Ok
 };
 
+// Writes all n bytes at `offset` of `fd` (the file `path`): the one way the
+// table engine puts bytes into its files, so that a full disk (ENOSPC,
+// EDQUOT) or a failing one (EIO) reaches the caller as a SysError naming
+// the file, never as a short write taken for a whole one. `action` begins
+// the message.
+void write_fully(int fd, const void* data, std::size_t n, std::uint64_t offset, const std::filesystem::path& path,
+                 const char* action = "write at");
+
 // Opens with the share mode; `create` makes a missing file (an existing one,
 // also under another letter case, is used as it is). Other failures throw SysError.
 OpenResult open_file(const std::filesystem::path& path, Access access, Share share, bool create = false);

@@ -17,6 +17,7 @@
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/range_lock.h"
+#include "sys/share.h"
 #include "sys/write_watch.h"
 #include "xbase/cdx_page.h"
 #include "xbase/engine_log.h"
@@ -495,16 +496,7 @@ void CdxFile::write_at(const void* buf, std::size_t n, std::uint64_t offset) {
             return;
         }
     }
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
-                                   static_cast<off_t>(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            fail(CdxError::Kind::Io, "", static_cast<std::uint32_t>(offset), std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(r);
-    }
+    sys::write_fully(fd_, buf, n, offset, path());
     disk_size_ = std::max(disk_size_, offset + n);
 }
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sys/error.h"
 #include "sys/range_lock.h"
+#include "sys/share.h"
 #include "xbase/engine_log.h"
 
 namespace torva::xbase {
@@ -87,16 +89,9 @@ struct Check {
     }
 };
 
-bool full_write(int fd, const void* buf, std::size_t n, std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(r);
-    }
+// Through the engine's one write path: a full disk is a SysError naming the file.
+bool full_write(int fd, const void* buf, std::size_t n, std::uint64_t offset, const std::string& path) {
+    sys::write_fully(fd, buf, n, offset, path);
     return true;
 }
 
@@ -178,13 +173,13 @@ std::unique_ptr<CdxJournal> CdxJournal::open(const std::string& index_path, int 
         try {
             if (!belongs()) {
                 std::vector<unsigned char> blank(kJournal, 0);
-                if (!full_write(fd, blank.data(), blank.size(), 0) || ::ftruncate(fd, kMapped) != 0)
+                if (!full_write(fd, blank.data(), blank.size(), 0, path) || ::ftruncate(fd, kMapped) != 0)
                     throw std::runtime_error(path + ": " + std::strerror(errno));
                 unsigned char h[24];
                 std::memcpy(h, kMagic, 8);
                 put64(h + kDev, std::uint64_t(ist.st_dev));
                 put64(h + kIno, std::uint64_t(ist.st_ino));
-                if (!full_write(fd, h, sizeof h, 0)) throw std::runtime_error(path + ": " + std::strerror(errno));
+                if (!full_write(fd, h, sizeof h, 0, path)) throw std::runtime_error(path + ": " + std::strerror(errno));
             }
         } catch (const std::exception& e) {
             unlock_index();
@@ -192,6 +187,13 @@ std::unique_ptr<CdxJournal> CdxJournal::open(const std::string& index_path, int 
             return nullptr;
         }
         unlock_index();
+    }
+    // Its blocks are reserved before it is mapped: a store into a page the
+    // file system cannot back would kill the process (SIGBUS) instead of
+    // reporting a full disk.
+    if (writable) {
+        const int e = ::posix_fallocate(fd, 0, kMapped);
+        if (e == ENOSPC || e == EDQUOT || e == EIO) throw sys::SysError("reserve room in", path, e);
     }
     void* m = ::mmap(nullptr, kMapped, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) {
@@ -227,7 +229,7 @@ void CdxJournal::begin(std::uint64_t size_before, std::uint32_t counter_before,
         put32(e + 4, std::uint32_t(n));
         check.add(e, kEntry);
     }
-    if (!spill.empty() && !full_write(fd_, spill.data(), spill.size(), kJournal + kMappedEntries * kEntry))
+    if (!spill.empty() && !full_write(fd_, spill.data(), spill.size(), kJournal + kMappedEntries * kEntry, path_))
         throw std::runtime_error(path_ + ": journal: " + std::strerror(errno));
     unsigned char meta[20];
     put64(meta, size_before);

@@ -1,5 +1,7 @@
 #include "xbase/cdx_tag_build.h"
 
+#include "sys/share.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -269,16 +271,7 @@ struct CdxTagBuilder::Impl {
         out.reserve(std::min<std::size_t>(n, 1 << 16) * rec);
         std::uint64_t offset = 0;
         auto drain = [&] {
-            std::size_t done = 0;
-            while (done < out.size()) {
-                const ssize_t w = ::pwrite(fd, out.data() + done, out.size() - done,
-                                           static_cast<off_t>(offset + done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0)
-                    throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,
-                                   std::string("writing a sort run: ") + std::strerror(errno));
-                done += static_cast<std::size_t>(w);
-            }
+            sys::write_fully(fd, out.data(), out.size(), offset, dir, "write a sort run at");
             offset += out.size();
             out.clear();
         };

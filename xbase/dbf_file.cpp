@@ -324,6 +324,11 @@ const char* DbfFile::mapped(std::uint64_t end) const {
     return map_;
 }
 
+void DbfFile::reload() {
+    unmap();
+    refresh_count();
+}
+
 void DbfFile::unmap() const {
     if (map_) ::munmap(const_cast<char*>(map_), map_length_ + map_slack_);
     map_ = nullptr;

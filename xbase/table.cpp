@@ -13,6 +13,7 @@
 #include "xbase/field_codec.h"
 #include "xbase/table_error.h"
 #include "xbase/table_keys.h"
+#include "xbase/unit_guard.h"
 
 namespace torva::xbase {
 
@@ -94,6 +95,7 @@ void Table::set_hide_deleted_default(bool hide) { g_hide_deleted.store(hide); }
 
 Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
     : dbf_(std::move(dbf)),
+      dir_(dbf_->path().has_parent_path() ? dbf_->path().parent_path() : std::filesystem::path(".")),
       options_(options),
       hide_deleted_(g_hide_deleted.load()),
       keys_(std::make_unique<TableKeys>(*this)) {
@@ -101,7 +103,14 @@ Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
     on_file_ = record_;
 }
 
+namespace {
+std::filesystem::path directory_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+}  // namespace
+
 Table::Opened Table::open(const std::filesystem::path& path, const TableOptions& options) {
+    guard_directory(directory_of(path));
     auto r = DbfFile::open(path, options.shared, options.read_only, options.repeated_field_names);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
@@ -117,6 +126,7 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
 }
 
 Table::Opened Table::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+    guard_directory(directory_of(path));
     auto r = DbfFile::create(path, fields);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     TableOptions o;
@@ -528,6 +538,12 @@ LockStatus Table::append_blank() {
         TableLockLayout l = layout();
         LockRange a = l.append();
         sys::lock_range_wait(dbf_->fd(), a.offset, a.length, sys::LockKind::Exclusive);
+        try {
+            guard_locked();
+        } catch (...) {
+            sys::unlock_range(dbf_->fd(), a.offset, a.length);
+            throw;
+        }
         std::uint32_t next = dbf_->refresh_count() + 1;  // the count append() goes on from
         LockRange r = l.record(next);
         if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) {
@@ -601,6 +617,7 @@ LockStatus Table::lock_record(std::uint32_t n) {
     LockRange r = layout().record(n);
     if (!sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
     locks_.insert(n);
+    guard_locked();
     // What another process wrote before we had the lock.
     if (n == recno_ && !eof_ && !dirty_) reread();
     return LockStatus::Ok;
@@ -617,6 +634,12 @@ LockStatus Table::lock_file() {
     locks_.clear();
     LockRange f = l.file();
     if (!sys::try_lock_range(dbf_->fd(), f.offset, f.length, sys::LockKind::Exclusive)) return LockStatus::Busy;
+    try {
+        guard_locked();
+    } catch (...) {
+        sys::unlock_range(dbf_->fd(), f.offset, f.length);
+        throw;
+    }
     file_locked_ = true;
     hold(true);
     if (!eof_) reread();
@@ -638,6 +661,12 @@ Table::ReadBatch::ReadBatch(Table& table) {
 }
 Table::ReadBatch::~ReadBatch() = default;
 
+void Table::guard_locked() {
+    if (!guard_directory(dir_)) return;
+    dbf_->reload();
+    if (!eof_ && recno_ > dbf_->count()) go_phantom();
+}
+
 void Table::hold(bool on) {
     dbf_->set_held(on);
     if (production_) production_->hold_writes(on);
@@ -657,6 +686,7 @@ LockStatus Table::keep_record_lock(std::uint32_t n) {
     if (!file_locked_ && !sys::try_lock_range(dbf_->fd(), r.offset, r.length, sys::LockKind::Exclusive))
         return LockStatus::Busy;
     kept_.insert(n);
+    if (!file_locked_) guard_locked();
     return LockStatus::Ok;
 }
 

@@ -366,8 +366,12 @@ class Table {
     const FieldInfo& field_info(int field) const;
     char* field_ptr(int field);
     void will_change();
+    // After a write lock was taken: a dead unit of work covering the
+    // table's directory is undone first (unit_guard.h).
+    void guard_locked();
 
     std::unique_ptr<DbfFile> dbf_;
+    std::filesystem::path dir_;  // the table's directory, for the unit guard
     TableOptions options_;
     std::string record_;    // current record, delete flag first
     std::string on_file_;   // the record as the file holds it, while dirty_ (or appended_)

@@ -134,6 +134,12 @@ int uruchom(const std::vector<std::string>& argumenty) {
     r.WERSJA_TORVAU = "2012";
     r.ZIREZU = false;
     sales::ustaw_wywolania_importu();
+    // A unit of work of a run that died is undone by the table layer before
+    // anything here reads or writes what it covered: the log says so.
+    core::ustaw_zgloszenie_odzyskania([](const core::JednostkaOdzyskana& j) {
+        do_logu(j.katalog.filename().string() + ": " + std::string("cofnięta przerwana praca "_mz) + j.nazwa + " (" +
+                j.stacja + ")");
+    });
     std::string stacja = argumenty[0];
     if (!stacja.empty() && stacja[0] == '_') stacja.erase(0, 1);
     r.XSTACJA = core::nazwa_stacji_wlasna(stacja);
@@ -182,11 +188,6 @@ int uruchom(const std::vector<std::string>& argumenty) {
             do_logu(std::string("INFO/ODCZYT.KAS: ") + e.what());
         }
     }
-    // A unit of work of a run that died on this shop is undone before
-    // anything here writes its tables.
-    for (const core::JednostkaOdzyskana& j : core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA)))
-        do_logu("sklep " + std::to_string(numer) + ": " + std::string("cofnięta przerwana praca "_mz) + j.nazwa +
-                " (" + j.stacja + ")");
     // 5. The work of the mode.
     const std::string tryb = argumenty.size() > 2 ? core::mz_upper(core::ALLTRIM(argumenty[2])) : std::string();
     if (tryb == "F") {

@@ -329,8 +329,6 @@ void MAIN(const std::vector<std::string>& argumenty) {
     // 9/10. The join, then the instruction screen again. A join that
     // breaks off leaves the sheet waiting: said like any other reason.
     try {
-        // A unit of work of a run that died here is undone before the join writes.
-        core::odzyskaj_jednostki(sys::resolve_path(r.SCIEZKA.empty() ? "." : r.SCIEZKA));
         if (przebieg().hurt) DO_HURTU();
         else do_sklepu();
     } catch (const std::exception& e) {

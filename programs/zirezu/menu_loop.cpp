@@ -19,11 +19,13 @@
 #include "programs/zirezu/menus.h"
 #include "programs/zirezu/screens.h"
 #include "programs/zirezu/shop_loop.h"
+#include "sys/error.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -48,8 +50,23 @@ bool jest_akcja(std::string_view nazwa) { return !nazwa.empty() && znajdz_akcje(
 
 void wywolaj(std::string_view nazwa, std::string_view arg) {
     core::Wykonywana w(nazwa, __LINE__);
-    if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
-    else niedostepna();
+    try {
+        if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
+        else niedostepna();
+    } catch (const sys::SysError& e) {
+        // A full disk ends the routine, not the program: its unit of work
+        // has given back what it wrote, its tables are let go, and the
+        // operator is told and comes back to the menu. Any other error goes
+        // to the handler as before.
+        if (e.error_number() != ENOSPC && e.error_number() != EDQUOT) throw;
+        core::zapisz_blad(core::blad_z_wyjatku(std::current_exception()));
+        try {
+            core::obszary().close_all();
+        } catch (const std::exception&) {
+            // A table that cannot write what it held stays as the undo left it.
+        }
+        core::KOMUNIK({"Brak miejsca na dysku", e.path().filename().string(), "Praca nie została zapisana."_mz});
+    }
 }
 
 // The shop of the chooser made current; 0 when the operator left, 100 for all shops.

@@ -176,9 +176,6 @@ bool ustaw_sklepy() {
         // A header whose rebuild was stopped is whole again before the shop
         // could be taken for a new one.
         dokoncz_przebudowy_sklepu(korzen(), katalog, s);
-        // A unit of work (an import, an end of day) of a program that died
-        // is undone before anything writes the shop's tables.
-        if (sys::file_exists(katalog)) core::odzyskaj_jednostki(katalog);
         if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
             nowy = true;
             if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);

@@ -1,0 +1,309 @@
+// Several stations and a dead unit of work: a unit's process is killed
+// while another station goes on working on the same tables. The other
+// station's first open or write lock undoes the dead unit whole, before it
+// reads or writes anything under it, so both its own work and the state
+// before the unit survive; nobody has to call the recovery.
+#include "core/unit_of_work.h"
+
+#include "sys/error.h"
+#include "sys/files.h"
+#include "tests/core/temp_dir.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace torva::core::test_strazy {
+namespace {
+
+using xbase::LockStatus;
+using xbase::Table;
+
+std::string plik(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class UnitGuard : public testing::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        uloz();
+        ASSERT_EQ(::pipe(gotowa_), 0);
+        ASSERT_EQ(::pipe(dalej_), 0);
+    }
+    // The shop's table and the root's, 300 rows each (quantity: row * 1.000).
+    static void uloz() {
+        std::filesystem::remove_all("S_1");
+        for (const char* p : {"RAP.DBF", "RAP.CDX", "RAP.CDJ"}) std::filesystem::remove(p);
+        std::filesystem::create_directories("S_1");
+        for (const char* nazwa : {"S_1/OB.DBF", "RAP.DBF"}) {
+            auto t = Table::create(nazwa, {{"KOD", 'C', 6, 0}, {"ILOSC", 'N', 10, 3}}).table;
+            t->create_tag("KOD", "KOD");
+            for (int i = 1; i <= 300; ++i) {
+                t->append_blank();
+                t->set_text(0, std::to_string(100000 + i));
+                t->set_scaled(1, i * 1000);
+            }
+        }
+    }
+    void TearDown() override {
+        ::close(gotowa_[0]);
+        ::close(gotowa_[1]);
+        ::close(dalej_[0]);
+        ::close(dalej_[1]);
+        TempDirTest::TearDown();
+    }
+
+    // A child's unit with its journal in S_1: every quantity of `tabela`
+    // raised by 500 and 200 rows appended, all written; then it says so and
+    // waits to be killed, holding the table whole.
+    pid_t jednostka_w_dziecku(const std::string& tabela) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        auto t = Table::open(tabela, {.shared = true}).table;
+        if (t->lock_file() != LockStatus::Ok) ::_exit(3);
+        auto j = Jednostka::zacznij("S_1", "PROBA");
+        j->obejmij(*t);
+        for (std::uint32_t r = 1; r <= 300; ++r) {
+            t->go(r);
+            t->set_scaled(1, t->scaled(1) + 500);
+        }
+        for (int i = 0; i < 200; ++i) {
+            t->append_blank();
+            t->set_text(0, std::to_string(200000 + i));
+            t->set_scaled(1, 1000);
+        }
+        t->commit();
+        (void)!::write(gotowa_[1], "T", 1);
+        char c;
+        (void)!::read(dalej_[0], &c, 1);
+        ::_exit(0);  // never reached: killed while waiting
+    }
+    void czekaj_na(pid_t) {
+        char c = 0;
+        ASSERT_EQ(::read(gotowa_[0], &c, 1), 1);
+    }
+    static void zabij(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFSIGNALED(st));
+    }
+    // The table as the unit found it, with the other station's change of
+    // record 5 (7.000) and its appended row "999999" (9.000): worked out
+    // from the fixture, not read from the files.
+    static void sprawdz(const std::string& tabela, const std::string& przypadek) {
+        auto t = Table::open(tabela, {.shared = true}).table;
+        ASSERT_TRUE(t) << przypadek;
+        EXPECT_EQ(t->record_count(), 301u) << przypadek;
+        for (std::uint32_t r = 1; r <= 300; ++r) {
+            t->go(r);
+            EXPECT_EQ(t->scaled(1), r == 5 ? 7000 : std::int64_t(r) * 1000) << przypadek << " rekord " << r;
+        }
+        ASSERT_TRUE(t->set_order("KOD"));
+        EXPECT_TRUE(t->seek("100300")) << przypadek;
+        EXPECT_TRUE(t->seek("999999")) << przypadek;
+        EXPECT_EQ(t->recno(), 301u) << przypadek;
+        EXPECT_FALSE(t->seek("200000")) << przypadek;
+        EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty()) << przypadek;
+        EXPECT_TRUE(sys::list_files(".", "*.JRN").empty()) << przypadek;
+    }
+    // The other station's work: record 5 to 7.000, one row appended.
+    static void praca(Table& t, bool cala) {
+        if (cala) {
+            ASSERT_EQ(t.lock_file(), LockStatus::Ok);
+        } else {
+            t.go(5);
+            ASSERT_EQ(t.lock_record(), LockStatus::Ok);
+        }
+        t.go(5);
+        t.set_scaled(1, 7000);
+        t.commit();
+        ASSERT_EQ(t.append_blank(), LockStatus::Ok);
+        t.set_text(0, "999999");
+        t.set_scaled(1, 9000);
+        t.unlock_all();
+    }
+
+    int gotowa_[2]{}, dalej_[2]{};
+};
+
+// The other station opened the table before the unit died (it was working
+// all along) or opens it after; it takes a record lock or the whole file.
+// Each way the dead unit is gone before its first write, and both its
+// writes and the state before the unit stay.
+TEST_F(UnitGuard, AnotherStationsWorkAfterADeathKeepsBothSides) {
+    struct Przypadek {
+        const char* nazwa;
+        bool otwarta_wczesniej;
+        bool cala;
+    };
+    const Przypadek przypadki[] = {
+        {"open before, record lock", true, false},
+        {"open before, file lock", true, true},
+        {"open after, record lock", false, false},
+        {"open after, file lock", false, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        uloz();
+        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+        czekaj_na(pid);
+        std::unique_ptr<Table> t;
+        if (p.otwarta_wczesniej) {
+            t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+            ASSERT_TRUE(t);
+            // While the unit lives its table is held: nothing to be had.
+            t->go(5);
+            EXPECT_EQ(t->lock_record(), LockStatus::Busy) << p.nazwa;
+            EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u) << p.nazwa;
+        }
+        zabij(pid);
+        if (!t) t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        praca(*t, p.cala);
+        t->close();
+        sprawdz("S_1/OB.DBF", p.nazwa);
+    }
+}
+
+// A unit whose journal is in the shop's folder covers a table of the root:
+// a station that only works in the root finds the dead unit there too.
+TEST_F(UnitGuard, AUnitCoveringAnotherFolderIsFoundThere) {
+    const pid_t pid = jednostka_w_dziecku("RAP.DBF");
+    czekaj_na(pid);
+    // The journal has a name in both folders while the unit lives.
+    EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
+    EXPECT_EQ(sys::list_files(".", "*.JRN").size(), 1u);
+    zabij(pid);
+    auto t = Table::open("RAP.DBF", {.shared = true}).table;
+    praca(*t, false);
+    t->close();
+    sprawdz("RAP.DBF", "root table");
+}
+
+// While the unit's process lives, a station working on other tables of the
+// folder goes on and leaves the unit alone.
+TEST_F(UnitGuard, ALivingUnitIsLeftAlone) {
+    {
+        auto inny = Table::create("S_1/INNY.DBF", {{"KOD", 'C', 6, 0}}).table;
+        inny->append_blank();
+    }
+    const std::string przed_smiercia = [&] {
+        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+        czekaj_na(pid);
+        auto inny = Table::open("S_1/INNY.DBF", {.shared = true}).table;
+        inny->go(1);
+        EXPECT_EQ(inny->lock_record(), LockStatus::Ok);
+        inny->set_text(0, "ABC");
+        inny->unlock_all();
+        EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
+        const std::string b = plik("S_1/OB.DBF");
+        zabij(pid);
+        return b;
+    }();
+    EXPECT_EQ(przed_smiercia.size(), plik("S_1/OB.DBF").size());
+    auto inny = Table::open("S_1/INNY.DBF", {.shared = true}).table;
+    inny->go(1);
+    EXPECT_EQ(inny->text(0), "ABC   ");
+    // The open in the folder after the death undid the unit.
+    EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+    EXPECT_LT(plik("S_1/OB.DBF").size(), przed_smiercia.size());
+}
+
+// A covered file made anew under its name (by a writer outside the table
+// layer) is not the unit's: the undo stops with a message naming the unit
+// and the file, changes nothing and keeps the journal.
+TEST_F(UnitGuard, AnUndoNeverWritesIntoAFileItDidNotCover) {
+    const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+    czekaj_na(pid);
+    zabij(pid);
+    const std::string obcy = plik("S_1/OB.DBF");
+    std::filesystem::copy_file("S_1/OB.DBF", "S_1/OB.NEW");
+    std::filesystem::rename("S_1/OB.NEW", "S_1/OB.DBF");
+    try {
+        odzyskaj_jednostki("S_1");
+        ADD_FAILURE() << "the undo went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("PROBA"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("OB.DBF"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(plik("S_1/OB.DBF") == obcy);
+    EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
+}
+
+// A full disk inside a unit: the writer gets a SysError (ENOSPC) naming the
+// file instead of dying of SIGBUS, and the unit gives its bytes back. Runs
+// on a small file system of its own (needs the right to mount one).
+TEST_F(UnitGuard, AFullDiskIsAnErrorAndTheUnitIsUndone) {
+    std::filesystem::create_directories("maly");
+    if (::mount("tmpfs", "maly", "tmpfs", 0, "size=512k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Odmontuj {
+        ~Odmontuj() { ::umount2("maly", MNT_DETACH); }
+    } odmontuj;
+    // The index's side file made before the disk filled, or on the full
+    // disk by the open itself: either way an error, never a SIGBUS.
+    for (const bool boczny_wczesniej : {true, false}) {
+        std::filesystem::remove_all("maly/S_1");
+        std::filesystem::remove("maly/WYPELNIENIE");
+        std::filesystem::create_directories("maly/S_1");
+        {
+            auto t = Table::create("maly/S_1/OB.DBF", {{"KOD", 'C', 6, 0}, {"ILOSC", 'N', 10, 3}}).table;
+            t->create_tag("KOD", "KOD");
+            for (int i = 1; i <= 100; ++i) {
+                t->append_blank();
+                t->set_text(0, std::to_string(100000 + i));
+            }
+        }
+        if (boczny_wczesniej) Table::open("maly/S_1/OB.DBF", {.shared = true}).table->close();
+        const std::string dbf = plik("maly/S_1/OB.DBF");
+        // The rest of the disk taken, but for a little room.
+        {
+            std::ofstream f("maly/WYPELNIENIE", std::ios::binary);
+            const std::string blok(4096, 'x');
+            while (f.write(blok.data(), blok.size())) {
+            }
+        }
+        std::filesystem::resize_file("maly/WYPELNIENIE", std::filesystem::file_size("maly/WYPELNIENIE") - 32 * 1024);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int kod = 4;  // the disk never filled
+            try {
+                auto t = Table::open("maly/S_1/OB.DBF", {.shared = true}).table;
+                if (t->lock_file() != LockStatus::Ok) ::_exit(3);
+                auto j = Jednostka::zacznij("maly/S_1", "PROBA");
+                j->obejmij(*t);
+                try {
+                    for (int i = 0; i < 100000; ++i) {
+                        t->append_blank();
+                        t->set_text(0, std::to_string(200000 + i));
+                        if (i % 100 == 99) t->commit();
+                    }
+                } catch (const sys::SysError&) {
+                    t.reset();
+                    j->cofnij();
+                    throw;
+                }
+            } catch (const sys::SysError& e) {
+                kod = e.error_number() == ENOSPC ? 0 : 5;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                kod = 6;
+            }
+            ::_exit(kod);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st)) << boczny_wczesniej << ": killed by signal " << WTERMSIG(st);
+        EXPECT_EQ(WEXITSTATUS(st), 0) << boczny_wczesniej;
+        EXPECT_TRUE(plik("maly/S_1/OB.DBF") == dbf) << boczny_wczesniej;
+        EXPECT_TRUE(sys::list_files("maly/S_1", "*.JRN").empty()) << boczny_wczesniej;
+    }
+}
+
+}  // namespace
+}  // namespace torva::core::test_strazy
