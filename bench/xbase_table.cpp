@@ -6,6 +6,10 @@
 // the time per operation (us_per_op); the build also reports its seconds and
 // the peak memory of the process that did it (peak_MB). TORVA_BENCH_RECORDS sets the number of
 // records (default 1,000,000); shared appends take a tenth of it.
+//
+// The programs' table layer is measured: every open and write lock looks
+// for dead units of work in the table's folder (core/unit_of_work.h), as
+// in every program of the system.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <random>
 #include <string>
 
+#include "core/unit_of_work.h"
 #include "xbase/expr_value.h"
 #include "xbase/field_codec.h"
 #include "xbase/table.h"
@@ -293,6 +298,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--build-child") return build_child(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!torva::core::straz_jednostek_ustawiona()) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

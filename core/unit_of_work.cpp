@@ -854,8 +854,21 @@ bool straz(const std::filesystem::path& katalog) {
         if (g_otwarta) {
             wlasny_dev = g_otwarta->dev_dziennika;
             wlasny_ino = g_otwarta->ino_dziennika;
+            // This process's own unit, by its names in this directory: no
+            // look at the files (an import's own locks stay cheap).
+            for (const auto& [d, i] : g_otwarta->nazwane)
+                if (d == st.st_dev && i == st.st_ino) {
+                    std::erase_if(dzienniki, [&](const std::string& n) {
+                        if (n == g_otwarta->plik.filename()) return true;
+                        for (const auto& [kat, nazwa] : g_otwarta->lacza)
+                            if (n == nazwa.filename()) return true;
+                        return false;
+                    });
+                    break;
+                }
         }
     }
+    if (dzienniki.empty()) return false;
     bool martwy = false;
     {
         BlokadaKatalogow b({katalog}, LOCK_SH);
@@ -875,8 +888,10 @@ bool straz(const std::filesystem::path& katalog) {
     return !odzyskaj_jednostki(katalog).empty();
 }
 
-[[maybe_unused]] const bool g_straz_ustawiona = (xbase::set_unit_guard(&straz), true);
+const bool g_straz_ustawiona = (xbase::set_unit_guard(&straz), true);
 
 }  // namespace
+
+bool straz_jednostek_ustawiona() { return g_straz_ustawiona; }
 
 }  // namespace torva::core

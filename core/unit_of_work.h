@@ -16,13 +16,40 @@
 // out exactly once: the undone unit left nothing, the one done again counts
 // once.
 //
-// The covered tables are held whole by the unit (open exclusively or under
-// the whole-file lock) from before their cover until zakoncz(): nobody else
-// writes them meanwhile, so giving the bytes back takes nothing of anybody
-// else's. A dead unit's tables are free again when it dies: odzyskaj_jednostki()
-// runs before anything else writes that directory's tables (ZIREZU's start
-// for the shop, the start of the routine owning the unit, KORVEL and RUX
-// before they write a shop).
+// Several stations. The covered tables are held whole by the unit (open
+// exclusively or under the whole-file lock) from before their cover until
+// zakoncz(): nobody else writes them meanwhile. When the unit's process
+// dies its locks go with it, and any station could take them at once; so
+// the undo is not left to the routines: the table layer itself
+// (xbase/unit_guard.h, set by this module) looks for dead units of the
+// table's folder whenever a table is opened or made and right after a
+// write lock (a record's, the whole file's, the append lock) is taken,
+// before anything is read or written under it, and undoes a dead unit
+// whole there and then. What this guarantees:
+// - Nobody writes a covered file between the death of its unit and its
+//   undo: a write needs a lock, a lock on a covered table can only be had
+//   once the unit is dead (or ended and its journal gone), and the look
+//   comes after the lock. Nobody opens one to read through its index in
+//   between either: the look comes before the open.
+// - An undo gives back only what its unit wrote: before a byte goes back,
+//   every covered file is checked to be the file the unit covered (device
+//   and inode); one made anew under its name is left alone, the undo stops
+//   with a message naming the unit and the file, and the journal stays.
+// - A journal held by an undo at work is never taken for a living unit's,
+//   nor one just made for a dead one: a unit makes and locks its journal
+//   under the folder's journal lock (flock of the folder, shared), a look
+//   at whether a journal lives takes it shared, and an undo takes it
+//   exclusively in every folder that names the journal.
+// - A unit covering a file of another folder (the root's tables beside a
+//   shop's) names its journal there too (a hard link: the same file, held
+//   by the same lock), so a station working only there finds it.
+// What it costs: a station remembers, for each folder, whether it held
+// journals when the folder last changed; while the folder's times stay as
+// they were and it held none, a look is one stat() of the folder. Readers
+// that opened a table before a unit began and read it while the unit
+// lives see the table as the unit left it so far: its records appended
+// and rewritten, its keys only as committed (in shared use under the
+// whole-file lock the keys reach the index when the lock is let go).
 //
 // While a unit is open, core's ODBLOK writes a covered table but keeps its
 // whole-file lock (the routines a unit calls release their locks as usual):
@@ -99,6 +126,11 @@ struct JednostkaOdzyskana {
 // Throws sys::SysError when a covered file cannot be given its bytes back
 // (the journal then stays for the next try).
 std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog);
+
+// True: the table layer of this process looks for dead units at every
+// table open and write lock (set when this module is linked in; a program
+// that reaches tables only through the engine calls it to be sure).
+bool straz_jednostek_ustawiona();
 
 // Told of every dead unit undone in this process, by the table layer's
 // guard or by odzyskaj_jednostki() (a program notes it in its log).

@@ -154,5 +154,76 @@ TEST_F(KorvelLinie, BadLinesAreRefusedAndNamedAndTheGoodOnesStillGoIn) {
     }
 }
 
+// KORVEL killed part way through a readout while another station goes on
+// working on the shop: it edits the goods card, or appends a line of
+// another register to the history. The other station's first lock undoes
+// the dead import whole, so its own write lands on the tables as they were
+// before the import; KORVEL's next run then stores every line once. Worked
+// out from the file: 12,000 lines of one unit of goods 101, so the stock
+// ends at -12.000 and the history holds 12,000 lines (one more with the
+// other station's line), whatever the moment of the kill.
+TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
+    constexpr int kLinie = 12000;
+    std::string plik;
+    for (int i = 0; i < kLinie; ++i) plik += linia(1 + i / 4, "1", 250, "26-03-10", "10:00");
+    struct Przypadek {
+        const char* nazwa;
+        bool karta;  // the card edited; else a history line appended
+        int zwloka_ms;
+    };
+    const Przypadek przypadki[] = {
+        {"card edit, kill at the journal", true, 0},
+        {"card edit, kill later", true, 40},
+        {"history line, kill at the journal", false, 0},
+        {"history line, kill later", false, 40},
+    };
+    const auto s1 = dir_ / "S_1";
+    auto dziennik = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(s1))
+            if (e.path().extension() == ".JRN") return true;
+        return false;
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        sklep();
+        std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary) << plik;
+        {
+            RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+            ASSERT_TRUE(eventually(dziennik, std::chrono::seconds(30)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(p.zwloka_ms));
+            k.kill_now();
+        }
+        // The other station, through the table layer as every routine.
+        if (p.karta) {
+            auto m = xbase::Table::open(s1 / "MA1.DBF", {true, false, true}).table;
+            m->go(1);
+            ASSERT_EQ(m->lock_record(), xbase::LockStatus::Ok);
+            m->set_text(m->field_or_throw("NAZWA"), "EDYTOWANA NA STACJI 2");
+            m->close();
+        } else {
+            auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, false, true}).table;
+            ASSERT_EQ(h->append_blank(), xbase::LockStatus::Ok);
+            h->set_text(h->field_or_throw("KASA"), "2");
+            h->set_text(h->field_or_throw("DATA"), "20260310");
+            h->set_text(h->field_or_throw("GODZINA"), "1200");
+            h->set_text(h->field_or_throw("PARAGON"), "9999");
+            h->set_text(h->field_or_throw("KOD"), "999");
+            h->close();
+        }
+        EXPECT_FALSE(dziennik());
+        RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+        EXPECT_EQ(k.wait(), 0) << tresc(dir_ / "BLEDY" / "KORVEL.LOG");
+        EXPECT_EQ(historia(), p.karta ? kLinie : kLinie + 1u);
+        EXPECT_EQ(zapas(), "-12000.000/-12000.000");
+        auto m = xbase::Table::open(s1 / "MA1.DBF", {true, true, true}).table;
+        m->set_order(1);
+        m->go_top();
+        ASSERT_FALSE(m->eof());
+        EXPECT_EQ(core::ALLTRIM(m->text(m->field_or_throw("NAZWA"))), p.karta ? "EDYTOWANA NA STACJI 2" : "");
+        m->close();
+        EXPECT_FALSE(dziennik());
+    }
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing

@@ -61,6 +61,15 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    pid_t pid() const { return pid_; }
+    // Kills the program now (SIGKILL) and waits for it: a station whose
+    // power went.
+    void kill_now() {
+        if (pid_ <= 0 || finished_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        finished_ = true;
+    }
     // Waits for the end; the exit code, or -1 when the limit passed (the
     // program is then killed).
     int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {

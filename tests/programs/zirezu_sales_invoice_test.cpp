@@ -410,6 +410,38 @@ TEST_F(ZirezuFaktura, AKilledSaveLeavesNothing) {
 }
 
 
+// The save killed part way on one station while another station, running
+// all along, saves the next invoice of the shop: its first lock undoes the
+// dead save whole, so its invoice takes number 1 and keeps its header, its
+// line and its receipt's mark; when the first station makes its invoice
+// again it takes number 2. Both invoices are whole, each receipt carries
+// its own invoice's number, the counter stands at 2 and the tree check
+// finds nothing.
+TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
+    linia("   7", "  17", 1, "5900000000011", "2", "1.00");
+    linia("   7", "  17", 2, "5900000000028", "1", "30.00");
+    linia("   8", "  18", 1, "5900000000011", "3", "1.00");
+    ASSERT_TRUE(zabity_w_punkcie("faktura:znacznik", 1, [&] {
+        klawisze().parse("7{Enter}{Enter}" + faktura() + "{F10}");
+        wykonaj(podmenu(2), 10);
+    })) << "the child was not killed at its point";
+    EXPECT_FALSE(sys::list_files(sklep_, "*.JRN").empty());
+    core::nowe_obszary();
+    fakturowanie("8{Enter}{Enter}" + faktura() + "{F10}");
+    EXPECT_TRUE(sys::list_files(sklep_, "*.JRN").empty());
+    core::nowe_obszary();
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    EXPECT_EQ(ile("FAKTURY.DBF"), 2u);
+    EXPECT_EQ(ile("NUMERY_P.DBF"), 2u);
+    EXPECT_EQ(ile("SPRZEDAZ.DBF"), 3u);  // receipt 8: one line; receipt 7: two
+    EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "2");
+    for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF"))
+        EXPECT_EQ(h.at("NUMER_FA"), h.at("PARAGON") == "   8" ? "S1/1" : "S1/2") << h.at("PARAGON");
+    core::nowe_obszary();
+    core::ZMIENNE(1);
+    for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+}
+
 // Two stations invoicing in one shop at the same time, each a real process
 // driving its own receipts through the screen on a running clock (a station
 // waits for the other's lock as a station does): every number is found and
