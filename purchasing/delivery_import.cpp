@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -515,39 +516,44 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         }
     }
 
-    // Each document is one unit: its lines (and their lines of the offers'
-    // log) are appended with the tables held whole, under a journal in
-    // DOWODY\, and a process that dies part way leaves nothing of the
-    // document (undone before the next import or look at the documents), so
-    // importing the file again brings it in whole.
+    // The file's documents are one unit: their lines (and their lines of
+    // the offers' log) are appended with the tables held whole, under one
+    // journal in DOWODY\, and a process that dies part way leaves nothing
+    // of the file (undone before the next import or look at the documents),
+    // so importing the file again brings it in whole. One unit for the file
+    // brings the tables to the disk once, not once a document.
     std::size_t juz_byly = 0, nowe = 0;
     std::string nieudany;
     std::vector<std::string> kolizje;  // documents refused: their key is another's
     bool przerwane = false;
-    for (const Klucz& k : kolejnosc) {
-        if (sa.count(k)) {
-            ++juz_byly;
-            continue;
-        }
-        const Klucz10 k10{std::get<0>(k), dokumenty[k].front().second.dowod, std::get<2>(k)};
-        if (auto it = klucze10.find(k10); it != klucze10.end() && it->second != std::get<1>(k)) {
-            if (it->second.empty()) {
+    std::unique_ptr<core::Jednostka> jednostka;
+    try {
+        for (const Klucz& k : kolejnosc) {
+            if (sa.count(k)) {
                 ++juz_byly;
                 continue;
             }
-            kolizje.push_back(std::get<1>(k) + " (" + it->second + ")");
-            continue;
-        }
-        if (!trzymaj(kAlias) || (log && !trzymaj(kLog))) {
-            core::ODBLOK(kAlias);
-            przerwane = true;
-            nieudany = std::get<1>(k);
-            break;
-        }
-        auto jednostka = core::Jednostka::zacznij(katalog, kJednostkaDostawy);
-        try {
-            jednostka->obejmij(tab);
-            if (log) jednostka->obejmij(*log);
+            const Klucz10 k10{std::get<0>(k), dokumenty[k].front().second.dowod, std::get<2>(k)};
+            if (auto it = klucze10.find(k10); it != klucze10.end() && it->second != std::get<1>(k)) {
+                if (it->second.empty()) {
+                    ++juz_byly;
+                    continue;
+                }
+                kolizje.push_back(std::get<1>(k) + " (" + it->second + ")");
+                continue;
+            }
+            if (!jednostka) {
+                // The first document to write: the tables held whole, the unit begun.
+                if (!trzymaj(kAlias) || (log && !trzymaj(kLog))) {
+                    core::ODBLOK(kAlias);
+                    przerwane = true;
+                    nieudany = std::get<1>(k);
+                    break;
+                }
+                jednostka = core::Jednostka::zacznij(katalog, kJednostkaDostawy);
+                jednostka->obejmij(tab);
+                if (log) jednostka->obejmij(*log);
+            }
             for (auto& [nr, p] : dokumenty[k]) {
                 tab.append_blank();
                 ustaw(tab, "DATA", p.data);
@@ -578,18 +584,22 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
                 }
                 sys::fault_point("WCZYTAJ_DOWODY:pozycja", tab.path());
             }
-            jednostka->zakoncz();
-        } catch (...) {
+            sa.insert(k);
+            klucze10.emplace(k10, std::get<1>(k));
+            ++nowe;
+        }
+        if (jednostka) jednostka->zakoncz();
+    } catch (...) {
+        if (jednostka) {
             zamknij(kAlias);
             zamknij(kLog);
             jednostka->cofnij();
-            throw;
         }
+        throw;
+    }
+    if (jednostka) {
         core::ODBLOK(kAlias);
         if (log) core::ODBLOK(kLog);
-        sa.insert(k);
-        klucze10.emplace(k10, std::get<1>(k));
-        ++nowe;
     }
 
     // What was not taken, and why.

@@ -748,6 +748,11 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
 
     std::vector<ZmianaVat> zmiany_vat;
     int zapisane = 0;  // positions written
+    // The work records of the positions written: their quantities are zeroed
+    // as the unit's last writes, after every question, so that a station
+    // that lists the document before the dead unit is undone still finds
+    // every position of it.
+    std::vector<std::uint32_t> zapisane_pozycje;
 
     // 4. The positions.
     for (std::size_t i = 0; i < lista.size(); ++i) {
@@ -1019,7 +1024,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
             ob->go(rek_obrotu);
             core::zmien_zakup();
         }
-        zapisz_pozycje(*poz, [&] { ustaw_pole(*poz, "ILOSC", Decimal(0, 3)); });
+        zapisane_pozycje.push_back(p.rekord);
 
         // 4.14 The place for a later return of a press delivery.
         if (d.przychod && prasa_dostawca && !d.prasa && !popraw_wiersz) {
@@ -1138,6 +1143,11 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         if (!d.przychod && dostawca == "KOSZT") rodzaj_kosztow(h, nazwy_kosztow);
         core::ODBLOK("DOWODY");
         wynik.zapisany = true;
+    }
+    // The written positions leave the work table's list, in the unit.
+    for (std::uint32_t rek : zapisane_pozycje) {
+        poz->go(rek);
+        zapisz_pozycje(*poz, [&] { ustaw_pole(*poz, "ILOSC", Decimal(0, 3)); });
     }
     // The unit ends: its tables reach the disk and are let go.
     sys::fault_point("REJESTRACJA:koniec", dowody->path());

@@ -193,12 +193,13 @@ TEST_F(Import, ADocumentWhoseTableIsHeldIsLeftOutWhole) {
               (std::vector<std::string>{"B1|3.50", "B2|3.50", "B2|2.00", "B3|3.50"}));
 }
 
-// An import killed after each line of a three-line document, and after the
-// last before its journal goes: what the next step shows holds nothing of
-// the document (the list of tables, or the import itself, undoes it first),
-// and the file imported again gives the rows and the offers' log of an
+// An import killed after each line of a file of two documents (one line,
+// then three), and after the last before its journal goes: the file's
+// documents are one unit, so what the next step shows holds nothing of the
+// file (the list of tables, or the import itself, undoes it first), and the
+// file imported again gives the rows and the offers' log of an
 // uninterrupted import.
-TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfItsDocument) {
+TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfTheFile) {
     od_kogo_ze_ster_1();
     kto("5260250274", "OF001");
     oferta("5901234123457", "OF001", "3.00");
@@ -215,10 +216,11 @@ TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfItsDocument) {
         int ktory;  // the kill at this call of the point
         bool lista;  // the next step: the list of tables (else the import)
     } przypadki[] = {
-        {"WCZYTAJ_DOWODY:pozycja", 2, true},       // K0 whole, K1's first line
-        {"WCZYTAJ_DOWODY:pozycja", 3, false},      // K1's second line
-        {"WCZYTAJ_DOWODY:pozycja", 4, true},       // K1's last line
-        {"jednostka:przed_usunieciem", 2, false},  // K1 whole, its journal still there
+        {"WCZYTAJ_DOWODY:pozycja", 1, true},       // K0 whole
+        {"WCZYTAJ_DOWODY:pozycja", 2, false},      // K0 whole, K1's first line
+        {"WCZYTAJ_DOWODY:pozycja", 3, true},       // K1's second line
+        {"WCZYTAJ_DOWODY:pozycja", 4, false},      // K1's last line
+        {"jednostka:przed_usunieciem", 1, true},   // both whole, the journal still there
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(std::string(p.punkt) + " " + std::to_string(p.ktory));
@@ -248,11 +250,12 @@ TEST_F(Import, AnImportKilledAfterAnyLineLeavesNothingOfItsDocument) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         if (p.lista) {
             EXPECT_EQ(lista_tabel_dowodow().size(), 1u);
-            EXPECT_EQ(rekordy(tabela(), {"DOWOD"}, true), std::vector<std::string>{"K0"});
+            EXPECT_EQ(rekordy(tabela(), {"DOWOD"}, true), std::vector<std::string>{});
+            EXPECT_EQ(rekordy(dir_ / "LOG_DOST.DBF", {"DOWOD"}, true), std::vector<std::string>{});
         }
         widziane_.clear();
         EXPECT_TRUE(importuj(tresc));
-        EXPECT_TRUE(widziano("Pominięto dowodów już wczytanych: 1"));
+        EXPECT_FALSE(widziano("Pominięto"));
         EXPECT_EQ(rekordy(tabela(), {"DOWOD", "KOD", "CENA_Z", "ZGODNE"}, true), caly);
         EXPECT_EQ(rekordy(dir_ / "LOG_DOST.DBF", {"DOWOD", "STER"}, true), caly_log);
         for (const auto& e : std::filesystem::directory_iterator(dir_ / "DOWODY"))

@@ -1,5 +1,6 @@
 #include "tests/purchasing/registration_fixture.h"
 
+#include "core/unit_of_work.h"
 #include "sys/fault.h"
 #include "tests/tree_check/tree_check.h"
 
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <map>
 
 namespace torva::purchasing::testing {
 namespace {
@@ -329,11 +332,16 @@ TEST_F(RegistrationTest, TwoStationsRegisteringAtOnceGetTwoNumbers) {
     EXPECT_EQ(ob, (std::vector<Pola>{{{"DOWOD", "1"}, {"ILOSC", "1.000"}}, {{"DOWOD", "2"}, {"ILOSC", "2.000"}}}));
 }
 
-// A registration killed at each of its points: after each position, at the
-// VAT question of the second, at the values box, and after the header
-// before its journal goes. The registration started again from the list
-// (the unit undone first: the positions keep their quantities) gives the
-// cards, rows, stock, header and base cards of an uninterrupted one.
+// A registration killed at each of its points: after each position, at
+// each question (the VAT question of the second position, the values box,
+// the full number), after the header and before its journal goes. The
+// document is then registered again from what the work table still lists
+// (its positions with a quantity), as the document screen does: read before
+// the dead unit is undone where the kill came before the work quantities
+// were zeroed (a station already running), after it where it came later
+// (the undo of the shop's tables comes first there). Every position is in
+// the document and in stock once: the figures of an uninterrupted run,
+// worked out by hand below.
 TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgainWhole) {
     karta_bazy("4100", "5901234567890", "MLEKO", "23", "2.00", "3.50");
     karta_bazy("4101", "5901234567891", "MAKA", "23", "4.10", "6.49");
@@ -356,31 +364,59 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
     auto liczby = [&] {
         core::nowe_obszary();
         std::vector<std::vector<Pola>> w;
-        w.push_back(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_Z", "CENA_D", "VAT"}));
+        w.push_back(rekordy("S_1/MA1.DBF", {"NAZWA", "ILOSCK2", "CENA_Z", "CENA_D", "VAT"}));
         w.push_back(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "STAN", "DOWOD", "CENA_Z", "CENA_D", "VAT"}));
         w.push_back(rekordy("S_1/DOWODY.DBF", {"DOWOD", "TOWARY_Z", "TOWARY_D", "ZAKUP_T", "KWOTA_22", "KWOTA_7"}));
         w.push_back(rekordy("MA.DBF", {"KOD", "CENA_Z", "VAT"}));
         w.push_back(rekordy("DOWODY/TEST.DBF", {"ILOSC"}));
         return w;
     };
+    // The work records still listed: those with a quantity.
+    auto na_liscie = [&] {
+        core::nowe_obszary();
+        std::vector<std::uint32_t> out;
+        const auto poz = rekordy("DOWODY/TEST.DBF", {"ILOSC"});
+        for (std::size_t i = 0; i < poz.size(); ++i)
+            if (poz[i].at("ILOSC") != "0.000") out.push_back(static_cast<std::uint32_t>(i + 1));
+        return out;
+    };
     Rejestracja w;
     ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), w, klawisze));
     const auto caly = liczby();
+    // By hand: MLEKO 3 x 2.10 = 6.30 (retail 3 x 3.60 = 10.80), MAKA 2 x
+    // 4.10 = 8.20 (12.98) at the card's 23 (N to the question), CUKIER 5 x
+    // 3.20 = 16.00 (22.50) at 8: goods 30.50, retail 46.28, at the first
+    // rate 6.30 + 8.20 = 14.50, at the second 16.00. MLEKO's stock 4 + 3,
+    // the new cards 2 and 5; every work quantity zeroed.
+    ASSERT_EQ(caly[0].size(), 3u);
+    std::map<std::string, std::string> stany;
+    for (const auto& k : caly[0]) stany[k.at("NAZWA")] = k.at("ILOSCK2");
+    EXPECT_EQ(stany, (std::map<std::string, std::string>{{"CUKIER", "5.000"}, {"MAKA", "2.000"}, {"MLEKO", "7.000"}}));
     ASSERT_EQ(caly[1].size(), 3u);
+    std::vector<std::string> ilosci;
+    for (const auto& o : caly[1]) ilosci.push_back(o.at("ILOSC") + " " + o.at("VAT") + " " + o.at("DOWOD"));
+    std::sort(ilosci.begin(), ilosci.end());
+    EXPECT_EQ(ilosci, (std::vector<std::string>{"2.000 23 1", "3.000 23 1", "5.000 8 1"}));
+    ASSERT_EQ(caly[2].size(), 1u);
+    EXPECT_EQ(caly[2][0], (Pola{{"DOWOD", "1"}, {"TOWARY_Z", "30.50"}, {"TOWARY_D", "46.28"}, {"ZAKUP_T", "30.50"},
+                                {"KWOTA_22", "14.50"}, {"KWOTA_7", "16.00"}}));
+    EXPECT_EQ(caly[4], (std::vector<Pola>(3, Pola{{"ILOSC", "0.000"}})));
 
     struct Zabicie {
         const char* nazwa;
         const char* punkt;  // a fault point, or "" for a question
         int ktory;
         int pytanie;  // keys answered before the kill at a question
+        bool cofnij_przed;  // the dead unit undone before the list is read
     } zabicia[] = {
-        {"after position 1", "REJESTRACJA:pozycja", 1, 0},
-        {"at the VAT question of position 2", "", 0, 0},
-        {"after position 2", "REJESTRACJA:pozycja", 2, 0},
-        {"after position 3", "REJESTRACJA:pozycja", 3, 0},
-        {"at the values box", "", 0, 1},
-        {"after the header", "REJESTRACJA:koniec", 1, 0},
-        {"before the journal goes", "jednostka:przed_usunieciem", 1, 0},
+        {"after position 1", "REJESTRACJA:pozycja", 1, 0, false},
+        {"at the VAT question of position 2", "", 0, 0, false},
+        {"after position 2", "REJESTRACJA:pozycja", 2, 0, false},
+        {"after position 3", "REJESTRACJA:pozycja", 3, 0, false},
+        {"at the values box", "", 0, 1, false},
+        {"at the full number", "", 0, 2, false},
+        {"after the header", "REJESTRACJA:koniec", 1, 0, true},
+        {"before the journal goes", "jednostka:przed_usunieciem", 1, 0, true},
     };
     for (const auto& z : zabicia) {
         SCOPED_TRACE(z.nazwa);
@@ -393,12 +429,12 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
             zz = &z;
             razy = 0;
             sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
-                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
+                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::kill(::getpid(), SIGKILL);
             });
             std::vector<int> k = klawisze;
             if (!*z.punkt) {
                 for (int i = 0; i < z.pytanie; ++i) session_->script().key(k[static_cast<std::size_t>(i)]);
-                session_->script().then([] { ::_exit(0); });
+                session_->script().then([] { ::kill(::getpid(), SIGKILL); });
                 k.clear();
             }
             Rejestracja wd;
@@ -407,9 +443,12 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
         }
         int status = 0;
         ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        if (z.cofnij_przed) core::odzyskaj_jednostki(dir_ / "S_1");
+        const auto ponownie = na_liscie();
+        EXPECT_EQ(ponownie, rekordy_pozycji);
         Rejestracja wp;
-        ASSERT_TRUE(rejestruj(dokument(rekordy_pozycji), wp, klawisze));
+        ASSERT_TRUE(rejestruj(dokument(ponownie), wp, klawisze));
         EXPECT_EQ(wp.dowod, "  1");
         EXPECT_EQ(liczby(), caly);
         for (const auto& c : {torva::testing::sprawdz_indeksy(dir_), torva::testing::sprawdz_indeksy(dir_ / "S_1"),
