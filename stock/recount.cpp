@@ -7,14 +7,17 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "stock/running_stock.h"
 #include "store/indexing_screens.h"
 #include "sys/clock.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <fstream>
+#include <sstream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +30,9 @@ using core::ALLTRIM;
 namespace {
 
 std::string T(std::string_view v) { return std::string(v); }
+
+// The unit of work of a recount, journalled in the shop directory.
+constexpr const char* kJednostkaZliczania = "ZLICZ";
 
 bool jest_usluga(std::string_view kod) {
     std::string k = ALLTRIM(kod);
@@ -113,14 +119,47 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     }
     xbase::Table& ma = *core::obszary().table("Z_MA");
     xbase::Table& kody = *core::obszary().table("Z_KODY");
+    if (!otworz(obszary, r.SCIEZKA + r.OBROT, "Z_OB", true)) return false;
+    xbase::Table& ob = *core::obszary().table("Z_OB");
+    core::obszary().select("Z_OB");
+    if (!core::CHRON_DBF(5)) return false;
+    // The computerised shop's sales of the day are counted again afterwards
+    // (NAPRAW_DZISIAJ clears and counts them under its own lock): the cards
+    // keep theirs until then.
+    bool dzisiaj_od_nowa = false;
+    if (r.NRMAG > 0)
+        for (const auto& s : r.TAB_S)
+            if (s.numer == std::to_string(r.NRMAG) && s.skomputeryzowany) dzisiaj_od_nowa = true;
+
+    // The recount is one unit of work: the cards, the barcodes and the
+    // turnover, held whole from here (the cards and barcodes exclusively,
+    // the turnover under its file lock), are written under a journal in the
+    // shop directory, and a process stopped part way (even at the question
+    // about repeated codes) leaves the tables as they were.
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostkaZliczania);
+    // Left before its end (an exception), the unit's tables close before it
+    // is undone.
+    struct Niedokonczona {
+        Obszary& o;
+        bool zakonczona = false;
+        ~Niedokonczona() {
+            if (zakonczona) return;
+            for (auto it = o.aliasy.rbegin(); it != o.aliasy.rend(); ++it)
+                if (int n = core::obszary().area_of(*it)) core::obszary().close(n);
+            o.aliasy.clear();
+        }
+    } niedokonczona{obszary};
+    jednostka->obejmij(ma);
+    jednostka->obejmij(kody);
+    jednostka->obejmij(ob);
 
     // The card pass.
     const int fKod = ma.field_or_throw("KOD"), fKasa = ma.field_or_throw("KOD_KASA"),
               fPrzed = ma.field_or_throw("PRZED_F2"), fK2 = ma.field_or_throw("ILOSCK2"),
               fCenaD = ma.field_or_throw("CENA_D"), fCenaKasa = pole(ma, "CENA_KASA"), fNieLicz = pole(ma, "NIE_LICZ"),
               fCenaId = pole(ma, "CENA_ID"), fCenaIz = pole(ma, "CENA_IZ");
-    const std::vector<int> zerowane = {pole(ma, "DZISIAJ"), pole(ma, "ILOSCP1"), pole(ma, "ILOSCK1"),
-                                       pole(ma, "ILOSCP2"), fK2};
+    const std::vector<int> zerowane = {dzisiaj_od_nowa ? -1 : pole(ma, "DZISIAJ"), pole(ma, "ILOSCP1"),
+                                       pole(ma, "ILOSCK1"), pole(ma, "ILOSCP2"), fK2};
     const int kKodZ = kody.field_or_throw("KOD_Z"), kKodK = kody.field_or_throw("KOD_K");
     const bool kody_wg_kreskowego = kody.set_order("KOD_K");
     ma.set_order(r.KODY);
@@ -163,6 +202,9 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
         }
     }
     kody.commit();
+    ma.commit();
+    sys::fault_point("ZLICZ:karty", ma.path());
+    std::string do_logu;  // the repeated codes kept, noted once the unit ends
     if (!powtorzone.empty()) {
         bool usun = false;
         if (opcje.listy) {
@@ -188,7 +230,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
             for (ma.go_top(); !ma.eof(); ma.skip())
                 karta_kodu.emplace(core::klucz_numeru(ma.raw(fKod)), ma.recno());
         } else {
-            std::ofstream log(sys::resolve_path(r.SCIEZKA + "ZLICZ.LOG"), std::ios::binary | std::ios::app);
+            std::ostringstream log;
             const std::string dzis = sys::today().text();
             for (auto n : powtorzone) {
                 ma.go(n);
@@ -196,15 +238,12 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
                     << " powtarza kod poprzedniej kartoteki: " << ALLTRIM(pole(ma, "NAZWA") >= 0 ? ma.text(pole(ma, "NAZWA")) : "")
                     << "\r\n";
             }
+            do_logu = log.str();
         }
     }
     ma.commit();
 
     // The turnover pass, grouped by code and ordered by date.
-    if (!otworz(obszary, r.SCIEZKA + r.OBROT, "Z_OB", true)) return false;
-    xbase::Table& ob = *core::obszary().table("Z_OB");
-    core::obszary().select("Z_OB");
-    if (!core::CHRON_DBF(5)) return false;
     ob.set_order(r.OBROT);
     const int oKod = ob.field_or_throw("KOD"), oData = ob.field_or_throw("DATA"), oRo = ob.field_or_throw("RO"),
               oIlosc = ob.field_or_throw("ILOSC"), oStan = ob.field_or_throw("STAN"), oCenaZ = ob.field_or_throw("CENA_Z"),
@@ -294,10 +333,19 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
         if (cena_z != 0) g.ost_zakup = cena_z;
         if (cena_d != 0) g.ost_detal = cena_d;
         if (ob.scaled(oStan) != stan) ob.set_scaled(oStan, stan);
+        sys::fault_point("ZLICZ:obrot", ob.path());
     }
     zamknij_grupe();
     ma.commit();
+    ob.commit();
+    sys::fault_point("ZLICZ:koniec", ob.path());
+    jednostka->zakoncz();
+    niedokonczona.zakonczona = true;
     core::ODBLOK("Z_OB");
+    if (!do_logu.empty()) {
+        std::ofstream log(sys::resolve_path(r.SCIEZKA + "ZLICZ.LOG"), std::ios::binary | std::ios::app);
+        log << do_logu;
+    }
 
     // Barcodes held by two neighbouring cards.
     std::vector<std::string> podwojne;
@@ -326,9 +374,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     for (auto it = obszary.aliasy.rbegin(); it != obszary.aliasy.rend(); ++it)
         if (int n = core::obszary().area_of(*it)) core::obszary().close(n);
     obszary.aliasy.clear();
-    if (r.NRMAG > 0)
-        for (const auto& s : r.TAB_S)
-            if (s.numer == std::to_string(r.NRMAG) && s.skomputeryzowany) NAPRAW_DZISIAJ(true);
+    if (dzisiaj_od_nowa) NAPRAW_DZISIAJ(true);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
 #include "sys/file_copy.h"
@@ -27,12 +28,16 @@
 #include "xbase/table.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -292,14 +297,7 @@ std::string hhmmss(int s) {
     return dwie(s / 3600) + ":" + dwie(s / 60 % 60) + ":" + dwie(s % 60);
 }
 
-// --- the indexes of restored tables ---------------------------------------------------------
-
-// A table that the restore replaces, with the tags its index had.
-struct IndeksTabeli {
-    fs::path tabela;
-    fs::path zdjety;  // the index set aside until the new one is built
-    std::vector<xbase::CdxTagSpec> tagi;
-};
+// --- the restore: every part unpacked beside its place, then switched as one unit
 
 // The tags of an index file; nothing when it does not open.
 std::vector<xbase::CdxTagSpec> tagi_indeksu(const fs::path& cdx) {
@@ -312,46 +310,81 @@ std::vector<xbase::CdxTagSpec> tagi_indeksu(const fs::path& cdx) {
     }
 }
 
-// The index files of the tables that the archive will replace in `cel` are
-// set aside (".<name>.CDX.ODTW", beside it) before any table is replaced,
-// so that no replaced table opens with the index of the table it replaced.
-// A restore stopped half way leaves such tables without an index; its
-// index set aside gives the next restore the tags to build.
-std::vector<IndeksTabeli> zdejmij_indeksy(const fs::path& archiwum, const fs::path& cel) {
-    std::vector<IndeksTabeli> out;
-    for (const auto& m : sys::zip::list(archiwum)) {
-        auto n = sys::zip::kept_path(m.name);
-        if (!n || !tabela_dbf(*n)) continue;
-        IndeksTabeli t{sys::resolve_path(cel / *n), {}, {}};
-        fs::path cdx = t.tabela;
-        cdx.replace_extension(".CDX");
-        cdx = sys::resolve_path(cdx);
-        t.zdjety = cdx.parent_path() / ("." + cdx.filename().string() + ".ODTW");
-        if (sys::file_exists(cdx)) sys::rename_replace(cdx, t.zdjety);
-        else if (!sys::file_exists(t.zdjety)) continue;
-        t.tagi = tagi_indeksu(t.zdjety);
-        out.push_back(std::move(t));
+// The journal of the restore is in the root; its unit is named so.
+constexpr const char* kJednostkaOdtworzenia = "ODTWORZ";
+constexpr std::string_view kRobocze = "ODTWORZENIE";
+
+// A part of the copy unpacked into a scratch folder inside the folder it
+// restores (one file system: each file takes its place by a rename).
+struct Rozpakowana {
+    fs::path cel, robocze;
+    std::string nazwa;
+    std::vector<std::string> pliki;  // relative to both folders, the indexes built among them
+    std::vector<fs::path> usuwane;   // files of `cel` that go: an index the restored table does not get
+    bool bez_indeksu = false;
+    ~Rozpakowana() {
+        std::error_code ec;
+        if (!robocze.empty()) fs::remove_all(robocze, ec);
     }
-    return out;
+    Rozpakowana() = default;
+    Rozpakowana(const Rozpakowana&) = delete;
+    Rozpakowana& operator=(const Rozpakowana&) = delete;
+};
+
+// Scratch folders of restores whose process is gone.
+void usun_porzucone(const fs::path& cel) {
+    const std::string przedrostek = "." + std::string(kRobocze) + ".";
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(cel, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.compare(0, przedrostek.size(), przedrostek) != 0 || !e.is_directory()) continue;
+        const long pid = std::atol(n.c_str() + przedrostek.size());
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        fs::remove_all(e.path(), ec);
+    }
 }
 
-// The tags again on the tables as they now are, each index built beside
-// its table and put in place whole; then the index set aside goes. False
-// when one could not be built (that table stays without an index, for the
-// indexing to make).
-bool zaloz_indeksy(const std::vector<IndeksTabeli>& tabele, Okno& okno) {
+// The data of a file (and the directory's entry of it) on the disk.
+void na_dysk(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Unpacks the archive into a scratch folder inside `cel` and builds there
+// the index of each table whose place has one (with the tags it has; an
+// index set aside by a restore of an earlier version gives them too). The
+// tree is not touched. False after "BŁĄD DEKOMPRESJI".
+bool rozpakuj(const fs::path& archiwum, const fs::path& cel, Rozpakowana& r, Okno& okno) {
+    r.cel = cel;
+    r.robocze = nowy_katalog(cel, kRobocze);
+    try {
+        r.pliki = sys::zip::unpack(archiwum, r.robocze, {}, {}, true);
+    } catch (const std::exception&) {
+        core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz)});
+        return false;
+    }
     core::zarejestruj_funkcje_kluczy();
-    bool ok = true;
-    for (const IndeksTabeli& t : tabele) {
-        okno.plik(t.tabela.filename().string());
-        try {
-            if (t.tagi.empty()) {
-                ok = false;  // a damaged index
-            } else {
-                auto o = xbase::Table::open(t.tabela, {.shared = false, .open_index = false});
-                if (!o.table) throw std::runtime_error("open " + t.tabela.string());
+    std::vector<std::string> indeksy;
+    for (const std::string& n : r.pliki) {
+        if (!tabela_dbf(n)) continue;
+        okno.plik(n);
+        fs::path cdx = sys::resolve_path(cel / n);
+        cdx.replace_extension(".CDX");
+        cdx = sys::resolve_path(cdx);
+        const fs::path odlozony = cdx.parent_path() / ("." + cdx.filename().string() + ".ODTW");
+        const bool jest = sys::file_exists(cdx), byl_odlozony = sys::file_exists(odlozony);
+        if (byl_odlozony) r.usuwane.push_back(odlozony);
+        if (!jest && !byl_odlozony) continue;  // a table without an index
+        const auto tagi = tagi_indeksu(jest ? cdx : odlozony);
+        bool zbudowany = false;
+        if (!tagi.empty()) {
+            try {
+                auto o = xbase::Table::open(r.robocze / n, {.shared = false, .open_index = false});
+                if (!o.table) throw std::runtime_error("open " + n);
                 o.table->begin_index_rebuild();
-                for (const auto& tag : t.tagi) {
+                for (const auto& tag : tagi) {
                     xbase::TagOptions to;
                     to.condition = tag.for_expr;
                     to.unique = tag.unique;
@@ -360,53 +393,79 @@ bool zaloz_indeksy(const std::vector<IndeksTabeli>& tabele, Okno& okno) {
                 }
                 o.table->finish_index_rebuild();
                 o.table->close();
+                indeksy.push_back(fs::path(n).replace_extension(".CDX").string());
+                zbudowany = true;
+            } catch (const std::exception&) {
             }
-            std::error_code ec;
-            fs::remove(t.zdjety, ec);
-        } catch (const std::exception&) {
-            ok = false;
+        }
+        // Never the index of the table it replaced: without a new one the
+        // table is left for the indexing.
+        if (!zbudowany) {
+            r.bez_indeksu = true;
+            if (jest) r.usuwane.push_back(cdx);
         }
     }
-    return ok;
-}
-
-// Unpacks the archive into `cel`, each member to the place its path names
-// (tables to the folder itself, the extras to their sub-folders): all of it
-// first into a scratch folder, then file by file as a new file that takes
-// the old one's name in one step, so that a failure leaves the old file
-// whole. False after "BŁĄD DEKOMPRESJI" (with the file when one could not
-// be put in place).
-bool rozpakuj(const fs::path& archiwum, const fs::path& cel, Okno& okno) {
-    fs::path robocze = nowy_katalog(".", "ODTWORZENIE");
-    struct Sprzatanie {
-        fs::path p;
-        ~Sprzatanie() {
-            std::error_code ec;
-            fs::remove_all(p, ec);
-        }
-    } sprzatanie{robocze};
-    std::vector<std::string> pliki;
-    try {
-        pliki = sys::zip::unpack(archiwum, robocze, {}, {}, true);
-    } catch (const std::exception&) {
-        core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz)});
-        return false;
-    }
-    for (const std::string& n : pliki) {
-        okno.plik(n);
-        const fs::path docelowy = sys::resolve_path(cel / n);
-        try {
-            sys::make_directories(docelowy.parent_path());
-            sys::fault_point("ODTWORZ_KOPIE:nowy_plik", docelowy);
-            sys::copy_whole(robocze / n, docelowy);
-        } catch (const std::exception&) {
-            core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz), n});
-            return false;
-        }
-    }
+    r.pliki.insert(r.pliki.end(), indeksy.begin(), indeksy.end());
+    for (const std::string& n : r.pliki) na_dysk(r.robocze / n);
     return true;
 }
 
+// Puts every unpacked file in its place as one unit of work journalled in
+// the root: each file the restore replaces (or makes, or removes) is kept
+// in the journal as it is, then the new files take their names. A process
+// stopped part way leaves a journal whose undo gives every file back, so
+// the tree is as before the restore or, once the unit ended, as after it.
+// False after "BŁĄD DEKOMPRESJI" with the file (everything given back).
+bool przelacz(std::vector<std::unique_ptr<Rozpakowana>>& czesci, Okno& okno) {
+    auto jednostka = core::Jednostka::zacznij(sys::resolve_path("."), kJednostkaOdtworzenia);
+    std::string plik;
+    try {
+        for (const auto& c : czesci) {
+            for (const std::string& n : c->pliki) jednostka->obejmij_plik(sys::resolve_path(c->cel / n));
+            for (const fs::path& u : c->usuwane) jednostka->obejmij_plik(u);
+        }
+        // What the journal keeps reaches the disk before the first file moves.
+        na_dysk(jednostka->plik());
+        // The indexes of the tables replaced go first and the new ones come
+        // last: a table is never left, even before the undo, with an index
+        // of other rows than its own.
+        for (const auto& c : czesci) {
+            for (const std::string& n : c->pliki)
+                if (sys::same_name(fs::path(n).extension().string(), ".CDX")) {
+                    plik = n;
+                    std::filesystem::remove(sys::resolve_path(c->cel / n));
+                }
+            for (const fs::path& u : c->usuwane) {
+                plik = u.filename().string();
+                std::filesystem::remove(u);
+            }
+        }
+        std::vector<fs::path> katalogi;
+        for (const auto& c : czesci) {
+            for (const std::string& n : c->pliki) {
+                plik = n;
+                okno.plik(n);
+                const fs::path docelowy = sys::resolve_path(c->cel / n);
+                sys::make_directories(docelowy.parent_path());
+                sys::fault_point("ODTWORZ_KOPIE:nowy_plik", docelowy);
+                sys::rename_replace(c->robocze / n, docelowy);
+                if (std::find(katalogi.begin(), katalogi.end(), docelowy.parent_path()) == katalogi.end())
+                    katalogi.push_back(docelowy.parent_path());
+            }
+        }
+        for (const fs::path& k : katalogi) flush_dir(k);
+        jednostka->zakoncz();
+    } catch (const std::exception&) {
+        try {
+            jednostka->cofnij();
+        } catch (const std::exception&) {
+            // The journal stays: the next restore gives the files back first.
+        }
+        core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz), plik});
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -958,6 +1017,8 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
         return;
     }
     fs::path gdzie = sys::resolve_path(*lokalizacja);
+    // A restore that a dead process left part way is undone first.
+    core::odzyskaj_jednostki(sys::resolve_path("."));
     core::ZachowanyObszar zapis(0, 0, 24, 79);
 
     std::vector<std::string> wiersze;
@@ -1036,28 +1097,41 @@ void ODTWORZ_KOPIE(const std::function<void()>& indeksuj) {
         }
     }
 
+    // Every part unpacked beside its place (the tree untouched), then all
+    // of them switched in one unit: a restore stopped part way leaves the
+    // tree as before it or as after it, never a mix of the two.
     std::vector<std::string> nieodtworzone, bez_indeksu;
     {
         Okno okno("   KOMPLET DANYCH", "");
+        std::vector<std::unique_ptr<Rozpakowana>> rozpakowane;
         for (std::size_t i = 0; i < czesci.size(); ++i) {
             const Czesc& c = czesci[i];
             core::SROD(9, core::pad_right(c.nazwa, 30).substr(0, 30), {"W+/B"});
             sys::make_directories(c.cel);
+            usun_porzucone(c.cel);
             try {
                 sys::set_read_only(c.archiwum, false);
             } catch (const std::exception&) {
                 // A copy on a read-only medium is read where it is.
             }
-            std::vector<IndeksTabeli> indeksy;
-            try {
-                indeksy = zdejmij_indeksy(c.archiwum, c.cel);
-            } catch (const std::exception&) {
+            auto r = std::make_unique<Rozpakowana>();
+            r->nazwa = c.nazwa;
+            if (!rozpakuj(c.archiwum, c.cel, *r, okno)) {
                 nieodtworzone.push_back(c.nazwa);
                 continue;
             }
-            if (!rozpakuj(c.archiwum, c.cel, okno)) nieodtworzone.push_back(c.nazwa);
-            if (!zaloz_indeksy(indeksy, okno)) bez_indeksu.push_back(c.nazwa);
             okno.pasek(i + 1, czesci.size());
+            rozpakowane.push_back(std::move(r));
+        }
+        if (!nieodtworzone.empty()) {
+            // A part that cannot be unpacked: nothing of the copy is put in place.
+            nieodtworzone.clear();
+            for (const Czesc& c : czesci) nieodtworzone.push_back(c.nazwa);
+        } else if (!przelacz(rozpakowane, okno)) {
+            for (const auto& r : rozpakowane) nieodtworzone.push_back(r->nazwa);
+        } else {
+            for (const auto& r : rozpakowane)
+                if (r->bez_indeksu) bez_indeksu.push_back(r->nazwa);
         }
     }
     if (!nieodtworzone.empty()) {

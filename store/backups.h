@@ -19,11 +19,16 @@
 // notes it in the backup history INFO_KOP\INFO_KOP.QL (POKAZ_KOPIE reads it).
 //
 // The restore (ODTWORZ_KOPIE) unpacks a chosen daily copy over the tables:
-// every table to be replaced must be free first; each file is then replaced
-// through a new file that takes the old one's name in one step. A replaced
-// table never keeps an index of the table it replaced: the index goes before
-// the table is replaced and is built again on the restored table (a restore
-// stopped between the two leaves the table without one, for the indexing).
+// every table to be replaced must be free first. Each part of the copy (the
+// root's, each shop's) is unpacked into a scratch folder inside the folder
+// it restores, and each restored table gets there the index its place has
+// (the same tags, built on the restored rows); a table whose index cannot be
+// built gets none (never the index of the table it replaced) and is named
+// for the indexing. Only then are all the files put in place, as one unit of
+// work journalled in the root: a restore stopped part way is undone (before
+// the next restore, or by whoever meets its journal first), so the tree is
+// as before the restore or as after it, never a mix. A part that cannot be
+// unpacked stops the whole restore before anything is replaced.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include "core/exit.h"
 #include "core/station_settings.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "store/backups.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
@@ -18,6 +19,7 @@
 #include "tests/tree_check/tree_check.h"
 #include "xbase/dbf_file.h"
 
+#include <csignal>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +138,76 @@ TEST_F(ZirezuBackup, DailyCopyAtTheEndOfWorkThenRestoreGivesTheSameBytes) {
     odtworz();
     EXPECT_EQ(stan(), przed);
     EXPECT_FALSE(fs::exists("_TEST1.ROZ") && !fs::is_empty("_TEST1.ROZ"));
+}
+
+// The restore killed (SIGKILL in a child restoring through main item 11)
+// at each of its points: as its journal is written, before the first, the
+// third and the sixth file take their places (the root's, then the shops'),
+// and before its journal goes. Once the dead unit is undone (the next
+// restore's start does it first) every table is as before the restore, a
+// table the copy does not hold untouched; a kill after the unit (at the
+// indexing question) leaves the tree as after it. The restore run again
+// after each gives the copy's tables and leaves no journal or scratch
+// folder behind.
+TEST_F(ZirezuBackup, ARestoreKilledPartWayLeavesTheTreeAsBeforeOrAsAfter) {
+    drzewo();
+    auto w_kopii = stan();
+    koniec_z_kopia();
+    tabela("MA.DBF", 7, "ZMIANA");
+    tabela("S_1/OB1.DBF", 3, "ZLE");
+    tabela("S_2/MA2.DBF", 4, "INNA ZMIANA");
+    tabela("S_1/NOWA.DBF", 2, "SPOZA KOPII");
+    const auto przed = stan();
+    w_kopii["S_1/NOWA.DBF"] = przed.at("S_1/NOWA.DBF");
+    ASSERT_NE(przed, w_kopii);
+    struct Zabicie {
+        const char* punkt;  // "": at the indexing question
+        int ktory;
+    } zabicia[] = {{"jednostka:zaczeta", 1},       {"ODTWORZ_KOPIE:nowy_plik", 1}, {"ODTWORZ_KOPIE:nowy_plik", 3},
+                   {"ODTWORZ_KOPIE:nowy_plik", 6}, {"jednostka:przed_usunieciem", 1}, {"", 0}};
+    auto slady = [] {
+        std::vector<std::string> out;
+        for (const char* d : {".", "S_1", "S_2"})
+            for (auto& e : fs::directory_iterator(d)) {
+                const std::string n = e.path().filename().string();
+                if (e.path().extension() == ".JRN" || n.rfind(".ODTWORZENIE.", 0) == 0) out.push_back(n);
+            }
+        return out;
+    };
+    for (const Zabicie& z : zabicia) {
+        SCOPED_TRACE(std::string(z.punkt) + " #" + std::to_string(z.ktory));
+        for (const auto& [plik, bajty] : przed) {
+            std::ofstream o(plik, std::ios::binary | std::ios::trunc);
+            o << bajty;
+        }
+        ASSERT_EQ(stan(), przed);
+        const pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
+                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::kill(::getpid(), SIGKILL);
+            });
+            try {
+                odtworz(*z.punkt ? std::function<void()>() : [] { ::kill(::getpid(), SIGKILL); });
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ASSERT_EQ(::waitpid(dziecko, &st, 0), dziecko);
+        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "not killed at its point";
+        core::nowe_obszary();
+        const auto cofniete = core::odzyskaj_jednostki(dir_);
+        EXPECT_EQ(cofniete.size(), *z.punkt ? 1u : 0u);
+        EXPECT_EQ(stan(), *z.punkt ? przed : w_kopii);
+        odtworz();
+        EXPECT_EQ(stan(), w_kopii);
+        EXPECT_EQ(slady(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ZirezuBackup, RestoreListsTheCopiesAndAsksBeforeReplacing) {

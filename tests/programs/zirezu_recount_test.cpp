@@ -5,8 +5,16 @@
 
 #include "core/shops.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "store/creator.h"
 #include "store/schema.h"
+#include "sys/fault.h"
+#include "tests/tree_check/tree_check.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -37,6 +45,24 @@ protected:
         std::uint32_t rec = t->recno();
         t->close();
         return rec;
+    }
+    // Every record of a table as it lies in the file: the deletion mark and
+    // the fields' bytes.
+    std::vector<std::string> zawartosc(const std::string& plik) {
+        std::vector<std::string> out;
+        auto t = xbase::Table::open(dir_ / plik, {true, true, false}).table;
+        EXPECT_TRUE(t) << plik;
+        if (!t) return out;
+        for (std::uint32_t n = 1; n <= t->record_count(); ++n) {
+            t->go(n);
+            std::string r = t->deleted() ? "*" : " ";
+            for (int f = 0; f < t->field_count(); ++f) r += t->raw(f);
+            out.push_back(r);
+        }
+        return out;
+    }
+    std::vector<std::vector<std::string>> tabele() {
+        return {zawartosc("S_1/MA1.DBF"), zawartosc("S_1/KODY.DBF"), zawartosc("S_1/OB1.DBF")};
     }
     std::string pole(const std::string& plik, std::uint32_t rec, const char* nazwa) {
         auto t = xbase::Table::open(dir_ / plik).table;
@@ -124,6 +150,99 @@ TEST_F(ZirezuZliczanie, TheRecountAfterIndexingSetsTheRunningStockOfEveryLineAnd
     std::ifstream log(dir_ / "S_1/ZLICZ.LOG");
     std::string tresc((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(tresc.find("rekord " + std::to_string(powtorzona) + " kod 4001"), std::string::npos) << tresc;
+}
+
+// The recount killed (SIGKILL in a child running it through the shop
+// indexing) at each of its points: as its journal is written, after the
+// card pass, within the turnover pass, at its end and before its journal
+// goes. Once the dead unit is undone the cards, barcodes and turnover are
+// byte for byte as before, nothing is logged, the indexes agree with their
+// tables; the recount run again then gives the tables of an uninterrupted
+// one.
+TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
+    {
+        // The cards' field that the first recount adds (a change of the
+        // structure of its own, before the unit) is there from the start.
+        core::OpcjeOtwarcia o;
+        o.alias = "MA_PRZED";
+        core::obszary().select(0);
+        ASSERT_TRUE(core::OTWORZ_DBF((dir_ / "S_1" / "MA1").string(), false, 5, o));
+        ASSERT_TRUE(core::FIELDNOW({core::ZmianaPola::dodaj("PRZED_F2", 'N', 10, 3)}));
+        core::nowe_obszary();
+    }
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO"}, {"KOD_KASA", "5900000000011"}, {"ILOSCK2", "50"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO DRUGIE"}, {"ILOSCK2", "3"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4003"}, {"NAZWA", "CUKIER"}, {"ILOSCK2", "7"}});
+    const char* linie[][5] = {{"4001", "20240102", "S", "5", "2.00"}, {"4001", "20240110", "p", "10", "2.50"},
+                              {"4001", "20240115", "r", "3", "2.00"}, {"4003", "20240201", "p", "6", "1.00"},
+                              {"4003", "20240202", "r", "2", "1.00"}};
+    for (const auto& l : linie)
+        dopisz("S_1/OB1.DBF", {{"KOD", l[0]}, {"DATA", l[1]}, {"RO", l[2]}, {"TRESC", "DOST"}, {"ILOSC", l[3]},
+                               {"CENA_Z", l[4]}, {"STAN", "99"}});
+    // The indexing alone first (its upgrades of the tables are its own):
+    // the tree the recount starts from.
+    klawisze().parse("{Enter}n{wait 10}n");
+    wykonaj(menu_glowne(), 10);
+    const std::filesystem::path kopia = dir_.string() + "_przed";
+    std::filesystem::copy(dir_, kopia, std::filesystem::copy_options::recursive);
+    auto od_nowa = [&] {
+        core::nowe_obszary();
+        for (auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
+        for (auto& e : std::filesystem::directory_iterator(kopia))
+            std::filesystem::copy(e.path(), dir_ / e.path().filename(), std::filesystem::copy_options::recursive);
+    };
+    auto zlicz = [&] {
+        klawisze().parse("{Enter}n{wait 10}t");
+        wykonaj(menu_glowne(), 10);
+    };
+    const auto przed = tabele();
+    zlicz();
+    const auto po = tabele();
+    ASSERT_NE(po, przed);
+    // By hand: MLEKO opens at 5, takes 10 and sells 3: STAN 5, 15, 12.
+    EXPECT_EQ(pole("S_1/OB1.DBF", 3, "STAN"), "12.000");
+    EXPECT_EQ(pole("S_1/MA1.DBF", 1, "ILOSCK2"), "12.000");
+
+    struct Zabicie {
+        const char* punkt;
+        int ktory;
+    } zabicia[] = {
+        {"jednostka:zaczeta", 1}, {"ZLICZ:karty", 1}, {"ZLICZ:obrot", 1},
+        {"ZLICZ:obrot", 3},       {"ZLICZ:koniec", 1}, {"jednostka:przed_usunieciem", 1},
+    };
+    for (const auto& z : zabicia) {
+        SCOPED_TRACE(std::string(z.punkt) + " #" + std::to_string(z.ktory));
+        od_nowa();
+        const pid_t dziecko = ::fork();
+        ASSERT_GE(dziecko, 0);
+        if (dziecko == 0) {
+            static const Zabicie* zz;
+            static int razy;
+            zz = &z;
+            razy = 0;
+            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
+                if (punkt == zz->punkt && ++razy == zz->ktory) ::kill(::getpid(), SIGKILL);
+            });
+            try {
+                zlicz();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int st = 0;
+        ASSERT_EQ(::waitpid(dziecko, &st, 0), dziecko);
+        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "not killed at its point";
+        core::nowe_obszary();
+        const auto cofniete = core::odzyskaj_jednostki(dir_ / "S_1");
+        ASSERT_EQ(cofniete.size(), 1u);
+        EXPECT_EQ(cofniete[0].nazwa, "ZLICZ");
+        EXPECT_EQ(tabele(), przed);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "ZLICZ.LOG"));
+        for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / "S_1")) ADD_FAILURE() << b;
+        zlicz();
+        EXPECT_EQ(tabele(), po);
+    }
+    std::filesystem::remove_all(kopia);
 }
 
 }  // namespace
