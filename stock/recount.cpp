@@ -16,7 +16,6 @@
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
-#include <fstream>
 #include <sstream>
 #include <optional>
 #include <unordered_map>
@@ -342,10 +341,7 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     jednostka->zakoncz();
     niedokonczona.zakonczona = true;
     core::ODBLOK("Z_OB");
-    if (!do_logu.empty()) {
-        std::ofstream log(sys::resolve_path(r.SCIEZKA + "ZLICZ.LOG"), std::ios::binary | std::ios::app);
-        log << do_logu;
-    }
+    if (!do_logu.empty()) sys::append_file(sys::resolve_path(r.SCIEZKA + "ZLICZ.LOG"), do_logu);
 
     // Barcodes held by two neighbouring cards.
     std::vector<std::string> podwojne;
