@@ -60,6 +60,18 @@ void oproznij(const fs::path& folder) {
     for (auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);
 }
 
+// A reason as lines of a message: the last line of the text, in lines of
+// 70 characters, at most three (the member's name and what was wrong with it
+// stand at its start).
+std::vector<std::string> powod_w_liniach(std::string_view tekst) {
+    std::string t(tekst);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    if (const std::size_t nl = t.find_last_of('\n'); nl != std::string::npos) t.erase(0, nl + 1);
+    std::vector<std::string> w;
+    for (std::size_t at = 0; at < t.size() && w.size() < 3; at += 70) w.push_back(t.substr(at, 70));
+    return w;
+}
+
 fs::path folder_roboczy() {
     std::string stacja = rs().STACJA.empty() ? std::string("_333") : rs().STACJA;
     return sys::resolve_path(stacja + ".ROZ");
@@ -177,26 +189,19 @@ int R_DCMPFILE(std::string_view archiwum, const std::vector<std::string>& nazwy,
             KOMUNIK({std::string("BŁĄD OTWARCIA PLIKU KOMPRESJI"_mz)});
             return 2;
         }
-        KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz)});
+        std::vector<std::string> linie{std::string("BŁĄD DEKOMPRESJI"_mz)};
+        for (std::string& l : powod_w_liniach(e.what())) linie.push_back(std::move(l));
+        KOMUNIK(linie);
         return 4;
     }
 
-    // The files to put in place.
+    // The files to put in place: those any name or pattern of the list asks for.
     std::vector<std::string> wybrane;
-    if (nazwy.empty() || nazwy.front().find('*') != std::string::npos) {
-        std::string wzor = nazwy.empty() ? std::string("*.*") : nazwy.front();
-        for (const std::string& n : rozpakowane)
-            if (sys::name_matches(n, wzor) &&
-                std::find_if(wybrane.begin(), wybrane.end(), [&](const std::string& w) { return sys::same_name(w, n); }) ==
-                    wybrane.end())
-                wybrane.push_back(n);
-    } else {
-        for (const std::string& n : nazwy) {
-            auto r = std::find_if(rozpakowane.begin(), rozpakowane.end(),
-                                  [&](const std::string& r) { return sys::same_name(r, n); });
-            if (r != rozpakowane.end()) wybrane.push_back(*r);
-        }
-    }
+    for (const std::string& n : rozpakowane)
+        if (zp::wanted(n, nazwy) &&
+            std::find_if(wybrane.begin(), wybrane.end(), [&](const std::string& w) { return sys::same_name(w, n); }) ==
+                wybrane.end())
+            wybrane.push_back(n);
     fs::path docelowy = cel.empty() ? fs::path(".") : sys::resolve_path(sys::normalize_path(cel));
     for (const std::string& n : wybrane) {
         if (!wstaw(sys::resolve_path(folder / n), sys::resolve_path(docelowy / n))) {
@@ -226,13 +231,20 @@ std::string program_z_ustawien(const char* ustawienie, const char* domyslny) {
 }  // namespace
 
 bool ROZPAKUJ(std::string_view polecenie) {
+    const WynikRozpakowania w = rozpakuj_programem(polecenie);
+    if (!w.ok) blad_rozpakowania(w.powod);
+    return w.ok;
+}
+
+WynikRozpakowania rozpakuj_programem(std::string_view polecenie) {
+    auto odmowa = [](std::vector<std::string> powod) { return WynikRozpakowania{false, std::move(powod)}; };
     std::size_t s1 = polecenie.find(' ');
-    if (s1 == std::string_view::npos) return blad_rozpakowania({"BRAK SPACJI 1."});
+    if (s1 == std::string_view::npos) return odmowa({"BRAK SPACJI 1."});
     std::size_t s2 = polecenie.find(' ', s1 + 1);
-    if (s2 == std::string_view::npos) return blad_rozpakowania({"BRAK SPACJI 2."});
+    if (s2 == std::string_view::npos) return odmowa({"BRAK SPACJI 2."});
     std::string reszta(polecenie.substr(s2 + 1));
     std::size_t przecinek = reszta.find(',');
-    if (przecinek == std::string::npos) return blad_rozpakowania({"BRAK PRZECINKA."});
+    if (przecinek == std::string::npos) return odmowa({"BRAK PRZECINKA."});
     std::string nazwa = reszta.substr(0, przecinek);
     auto cudzyslow = [](char c) { return c == '\'' || c == '"'; };
     if (!nazwa.empty() && cudzyslow(nazwa.front())) nazwa.erase(0, 1);
@@ -240,26 +252,34 @@ bool ROZPAKUJ(std::string_view polecenie) {
 
     auto sciezka = sciezka_dysku(nazwa);
     if (!sciezka || !sys::file_exists(*sciezka))
-        return blad_rozpakowania({"BRAK PLIKU DO DEKOMPRESJI.", nazwa});
+        return odmowa({"BRAK PLIKU DO DEKOMPRESJI.", nazwa});
     fs::path plik = sys::resolve_path(*sciezka);
     int fd = ::open(plik.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return blad_rozpakowania({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
+    if (fd < 0) return odmowa({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
     unsigned char poczatek[3];
     ssize_t n = ::read(fd, poczatek, 3);
     ::close(fd);
-    if (n < 0) return blad_rozpakowania({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
-    if (n < 3) return blad_rozpakowania({std::string("ZA MAŁO ZNAKÓW W PLIKU."_mz)});
+    if (n < 0) return odmowa({std::string("BRAK MOŻLIWOSCI OTWARCIA PLIKU."_mz)});
+    if (n < 3) return odmowa({std::string("ZA MAŁO ZNAKÓW W PLIKU."_mz)});
     bool zip = poczatek[0] == 'P' && poczatek[1] == 'K' && poczatek[2] == 3;
     std::string program = zip ? program_z_ustawien("TORVA_SORVIK_B", "SORVIK_B.EXE")
                               : program_z_ustawien("TORVA_SORVIK_A", "SORVIK_A.EXE");
     try {
-        sys::ProcessResult r = sys::run_program({program, "2", reszta});
-        if (r.exit_code == 0) return true;
-        return blad_rozpakowania({program, "STATUS " + std::to_string(r.exit_code)});
+        // What the unpacker says on its way out (the refused member, a CRC
+        // error) is the reason shown.
+        sys::ProcessOptions o;
+        o.capture_errors = true;
+        sys::ProcessResult r = sys::run_program({program, "2", reszta}, o);
+        if (r.exit_code == 0) return {true, {}};
+        std::vector<std::string> powod{program, "STATUS " + std::to_string(r.exit_code)};
+        for (std::string& l : powod_w_liniach(r.output)) powod.push_back(std::move(l));
+        return odmowa(powod);
     } catch (const std::exception&) {
-        return blad_rozpakowania({"BRAK PROGRAMU", program});
+        return odmowa({"BRAK PROGRAMU", program});
     }
 }
+
+void pokaz_blad_rozpakowania(const std::vector<std::string>& powod) { blad_rozpakowania(powod); }
 
 std::vector<std::string> R_CMPLIST() { return {}; }
 std::string R_CMPSTR(std::string_view tekst) { return std::string(tekst); }

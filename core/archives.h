@@ -68,8 +68,20 @@ int R_DCMPFILE(std::string_view archiwum, const std::vector<std::string>& nazwy 
 // found on PATH); it gets the arguments "2" and the rest of the text, and is
 // waited for. A text that does not parse, a missing, unreadable or too short
 // archive give "BŁĄD ROZPAKOWANIA !" with the reason and start nothing.
-// True when the unpacker ran and ended with status 0.
+// True when the unpacker ran and ended with status 0; otherwise the message
+// names the program, its status and the last line it wrote.
 bool ROZPAKUJ(std::string_view polecenie);
+
+// ROZPAKUJ without its message: the reason of a failure comes back (the
+// program, its status and the last line it wrote, which names the member it
+// refused) for a caller that shows it once and logs it.
+struct WynikRozpakowania {
+    bool ok = false;
+    std::vector<std::string> powod;
+};
+WynikRozpakowania rozpakuj_programem(std::string_view polecenie);
+// The message of ROZPAKUJ's failure: "BŁĄD ROZPAKOWANIA !" and the reason.
+void pokaz_blad_rozpakowania(const std::vector<std::string>& powod);
 
 // What the archive library of other systems offered besides: no list, and
 // the text unchanged.

@@ -185,7 +185,7 @@ ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOpt
     l.finish();
     int report[2], output[2] = {-1, -1};
     make_pipe(report);
-    if (options.capture_output) make_pipe(output);
+    if (options.capture_output || options.capture_errors) make_pipe(output);
     pid_t pid = ::fork();
     if (pid < 0) {
         int e = errno;
@@ -193,7 +193,8 @@ ProcessResult run_program(const std::vector<std::string>& argv, const ProcessOpt
             if (fd >= 0) ::close(fd);
         throw SysError("start the program", l.program, e);
     }
-    if (pid == 0) exec_in_child(l, report[1], -1, output[1], -1);
+    if (pid == 0)
+        exec_in_child(l, report[1], -1, options.capture_output ? output[1] : -1, options.capture_errors ? output[1] : -1);
     ::close(report[1]);
     if (output[1] >= 0) ::close(output[1]);
     try {

@@ -25,13 +25,14 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment;   // set on top of ours
     std::optional<std::chrono::milliseconds> timeout;              // run_program: killed after this
     bool capture_output = false;                                   // run_program: collect stdout
+    bool capture_errors = false;                                   // run_program: stderr collected with it
 };
 
 struct ProcessResult {
     int exit_code = -1;      // the program's exit status; -1 when a signal ended it
     int signal = 0;          // the signal that ended it, else 0
     bool timed_out = false;  // we ended it at the time-out (with SIGKILL)
-    std::string output;      // its standard output, when captured
+    std::string output;      // its standard output (and error), when captured
 };
 
 // True when run_program would find the program (by path or in PATH) as an

@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -273,6 +275,7 @@ std::vector<Member> members_of(zip_t* za, const std::filesystem::path& archive) 
         Member m;
         m.name = st.name ? st.name : "";
         m.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        m.packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         m.modified = (st.valid & ZIP_STAT_MTIME) ? static_cast<std::int64_t>(st.mtime) : 0;
         m.folder = !m.name.empty() && (m.name.back() == '/' || m.name.back() == '\\');
         out.push_back(std::move(m));
@@ -289,6 +292,57 @@ std::vector<Member> list(const std::filesystem::path& archive) {
 
 namespace {
 
+std::uint64_t setting(const char* name, std::uint64_t fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    return end && *end == '\0' && n > 0 ? static_cast<std::uint64_t>(n) : fallback;
+}
+
+constexpr std::uint64_t kMB = 1024 * 1024;
+
+// The members' sizes against the bounds and the target's free space.
+void check_bounds(const std::vector<Member>& members, const std::filesystem::path& archive,
+                  const std::filesystem::path& folder) {
+    const Bounds b = bounds();
+    std::uint64_t total = 0;
+    for (const Member& m : members) {
+        if (m.folder) continue;
+        auto refuse = [&](const std::string& why) {
+            throw ZipError(Failure::TooLarge, "refused member \"" + m.name + "\": " + why + ", in " + archive.string());
+        };
+        if (m.size > b.member_limit)
+            refuse(std::to_string(m.size) + " bytes, above the limit of " + std::to_string(b.member_limit));
+        if (m.size > kMB && m.size / std::max<std::uint64_t>(m.packed, 1) > b.ratio)
+            refuse(std::to_string(m.size) + " bytes from " + std::to_string(m.packed) + ", above the ratio " +
+                   std::to_string(b.ratio) + ":1");
+        total += m.size;
+    }
+    const DiskSpace d = disk_space(folder);
+    if (total > d.free)
+        throw ZipError(Failure::TooLarge, "refused: the members need " + std::to_string(total) + " bytes, " +
+                                              std::to_string(d.free) + " free, in " + archive.string());
+}
+
+}  // namespace
+
+bool wanted(std::string_view name, const std::vector<std::string>& list) {
+    if (list.empty()) return true;
+    const std::string n(name);
+    for (const std::string& w : list) {
+        const bool pattern = w.find_first_of("*?") != std::string::npos;
+        if (pattern ? name_matches(n, w) : same_name(w, n)) return true;
+    }
+    return false;
+}
+
+Bounds bounds() {
+    return {setting("TORVA_ZIP_LIMIT_MB", 256) * kMB, setting("TORVA_ZIP_PROPORCJA", 200)};
+}
+
+namespace {
+
 std::vector<std::string> unpack_members(const std::filesystem::path& archive, const std::filesystem::path& folder,
                                         std::string_view password, const Progress& progress, bool keep_folders,
                                         bool password_upper) {
@@ -300,16 +354,17 @@ std::vector<std::string> unpack_members(const std::filesystem::path& archive, co
         if (!flat) throw ZipError(Failure::BadMember, "refused member \"" + m.name + "\" of " + archive.string());
         names.push_back(*flat);
     }
+    std::filesystem::path dir = resolve_path(folder);
+    check_bounds(members, archive, dir);
     std::string pw = password_upper ? upper(password) : std::string(password);
     if (!pw.empty()) zip_set_default_password(za.get(), pw.c_str());
-    std::filesystem::path dir = resolve_path(folder);
     std::vector<std::string> written;
     std::vector<char> buffer(1 << 16);
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].folder) continue;
         const std::string& name = names[i];
         auto fail = [&](const std::string& why) {
-            throw ZipError(Failure::Unpack, "unpack \"" + members[i].name + "\" of " + archive.string() + ": " + why);
+            throw ZipError(Failure::Unpack, "unpack \"" + members[i].name + "\": " + why + ", in " + archive.string());
         };
         zip_file_t* zf = zip_fopen_index(za.get(), i, 0);
         if (!zf) fail(libzip_error(za.get()));
@@ -332,6 +387,10 @@ std::vector<std::string> unpack_members(const std::filesystem::path& archive, co
                 fail(why);
             }
             if (n == 0) break;
+            if (done + static_cast<std::uint64_t>(n) > members[i].size) {
+                ::close(fd);
+                fail("more bytes than its declared " + std::to_string(members[i].size));
+            }
             const char* p = buffer.data();
             std::size_t left = static_cast<std::size_t>(n);
             while (left > 0) {

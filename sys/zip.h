@@ -12,6 +12,14 @@
 // used. A name that climbs (".."), carries a drive letter ("C:x") or whose
 // last part is ".", ".." or empty is refused, and then nothing is unpacked.
 // Folder entries (a name ending in a separator) are passed over.
+//
+// Unpacking is bounded before anything is written: a member whose size is
+// above the limit (setting TORVA_ZIP_LIMIT_MB, 256 MB by default) or whose
+// size is more than the ratio (TORVA_ZIP_PROPORCJA, 200 by default) times its
+// packed size (members above 1 MB), and an archive whose members together
+// are more than the free space of the target folder, are refused, naming the
+// member; a member that yields more bytes than it declares is refused as it
+// is read.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +41,7 @@ enum class Failure {
     Pack,       // a file could not be read or the archive not written
     BadMember,  // a member's name is refused (see above)
     Unpack,     // a member could not be read (wrong password, damaged) or written
+    TooLarge,   // a member or the whole above the unpacking bounds (see below)
 };
 
 class ZipError : public std::runtime_error {
@@ -64,12 +73,25 @@ void pack(const std::filesystem::path& archive, const std::vector<PackItem>& ite
 struct Member {
     std::string name;   // as stored (bytes as they are)
     std::uint64_t size = 0;
+    std::uint64_t packed = 0;   // its compressed size in the archive
     std::int64_t modified = 0;  // seconds since the epoch
     bool folder = false;
 };
 
 // The members of an archive, in stored order. Throws ZipError (Open).
 std::vector<Member> list(const std::filesystem::path& archive);
+
+// True when a member's name is one that the list asks for: the list empty
+// (every member), or any entry of it equal to the name (case aside) or, with
+// "*" or "?" in it, a pattern that the name matches.
+bool wanted(std::string_view name, const std::vector<std::string>& list);
+
+// The unpacking bounds in force (the settings read at each call).
+struct Bounds {
+    std::uint64_t member_limit;  // bytes
+    std::uint64_t ratio;         // size to packed size
+};
+Bounds bounds();
 
 // The name a member is unpacked under; nothing when it is refused. For a
 // folder entry an empty name.

@@ -1,12 +1,16 @@
 // Stands in for the sibling ZIP unpacker SORVIK_B: started as
 //     SORVIK_B 2 '<archive>',{'<name>',...},'<target folder>',<bar>,<row>,<col>,'<fill>','<colour>','<password>'
-// it unpacks the archive (our ZIP layer, members without their folders) and
-// puts the named files ({} or no list: all; a first name with "*" is a
-// pattern) into the target folder. Paths are taken relative to the working
+// it unpacks the archive (our ZIP layer, members without their folders, within
+// its bounds) and puts the files that the list names ({} or no list: all;
+// each name with "*" a pattern) into the target folder; members the list does
+// not ask for are not left anywhere. Paths are taken relative to the working
 // directory, "\" as a separator. Exit status 0 when done, 1 on a bad command,
-// 2 when the archive could not be unpacked. The password goes through our
+// 2 when the archive could not be unpacked (the reason, naming the member, as
+// the last line on standard error; its scratch folder removed). The password goes through our
 // layer (set in upper case); with TORVA_SIM_SORVIK_DOSLOWNIE set it is taken
-// as written, as the sibling unpacker itself takes it.
+// as written, as the sibling unpacker itself takes it. With
+// TORVA_SIM_SORVIK_PRZERWIJ=N it stops (status 2) after placing N files, as an
+// unpacker that fails part way.
 #include "sys/files.h"
 #include "sys/zip.h"
 
@@ -79,27 +83,30 @@ int main(int argc, char** argv) {
     }
     fs::path target = unquote(args[2]).empty() ? fs::path(".") : torva::sys::normalize_path(unquote(args[2]));
     std::string password = args.size() > 8 ? unquote(args[8]) : std::string();
+    fs::path scratch;
     try {
         torva::sys::make_directories(target);
-        fs::path scratch = torva::sys::resolve_path(target) / ".SORVIK_B.TMP";
+        scratch = torva::sys::resolve_path(target) / ".SORVIK_B.TMP";
         fs::remove_all(scratch);
         fs::create_directory(scratch);
         const char* as_written = std::getenv("TORVA_SIM_SORVIK_DOSLOWNIE");
         std::vector<std::string> got = as_written && *as_written ? zp::unpack_as_written(archive, scratch, password)
                                                                  : zp::unpack(archive, scratch, password);
-        bool all = names.empty() || names.front().find('*') != std::string::npos;
-        std::string pattern = names.empty() ? "*.*" : names.front();
+        // A test's unpacker that stops part way: after this many files placed.
+        const char* stop = std::getenv("TORVA_SIM_SORVIK_PRZERWIJ");
+        int left = stop && *stop ? std::atoi(stop) : -1;
         for (const std::string& n : got) {
-            bool wanted = all ? torva::sys::name_matches(n, pattern) : false;
-            for (const std::string& w : names)
-                if (!all && torva::sys::same_name(w, n)) wanted = true;
-            if (!wanted) continue;
+            if (!zp::wanted(n, names)) continue;
+            if (left == 0) throw std::runtime_error("stopped part way before \"" + n + "\"");
+            if (left > 0) --left;
             fs::path dest = torva::sys::resolve_path(target / n);
             torva::sys::copy_replace(scratch / n, dest.string() + ".NEW");
             torva::sys::rename_replace(dest.string() + ".NEW", dest);
         }
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
+        std::error_code ec;
+        if (!scratch.empty()) fs::remove_all(scratch, ec);
         std::fprintf(stderr, "SORVIK_B: %s\n", e.what());
         return 2;
     }

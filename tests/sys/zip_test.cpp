@@ -140,6 +140,43 @@ TEST(Zip, AnArchiveWithARefusedMemberUnpacksNothing) {
     }
 }
 
+// The bounds of unpacking, each refusal naming its member with nothing
+// written. 4 MB of zeros deflate to about 4 KB (about 1000:1, above the
+// 200:1 ratio); 2 MB of mixed bytes barely shrink, so only the member limit
+// (set to 1 MB) refuses them, and with the default limit they unpack.
+TEST(Zip, UnpackingIsBoundedByTheMemberLimitAndTheRatioNamingTheMember) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* limit_mb;  // TORVA_ZIP_LIMIT_MB, nullptr: the default
+        bool refused;
+    };
+    const Case cases[] = {
+        {"BOMBA.DBF", std::string(4u << 20, '\0'), nullptr, true},
+        {"DUZY.DBF", bytes(2u << 20, 5), "1", true},
+        {"DUZY.DBF", bytes(2u << 20, 5), nullptr, false},
+        {"MALY.DBF", std::string(512u << 10, ' '), nullptr, false},  // below 1 MB: no ratio
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.limit_mb ? " limit " + std::string(c.limit_mb) : ""));
+        TempDir t;
+        std::filesystem::create_directory(t / "cel");
+        raw_archive(t / "P.ZIP", {{"A.DBF", "a"}, {c.name, c.content}});
+        if (c.limit_mb) ::setenv("TORVA_ZIP_LIMIT_MB", c.limit_mb, 1);
+        try {
+            zp::unpack(t / "P.ZIP", t / "cel");
+            EXPECT_FALSE(c.refused);
+            EXPECT_EQ(entries(t / "cel"), (std::vector<std::string>{"A.DBF", c.name}));
+        } catch (const zp::ZipError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(e.failure(), zp::Failure::TooLarge);
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.name + "\""), std::string::npos) << e.what();
+            EXPECT_TRUE(entries(t / "cel").empty());
+        }
+        ::unsetenv("TORVA_ZIP_LIMIT_MB");
+    }
+}
+
 TEST(Zip, FoldersAreDroppedAndALaterMemberOfTheSameNameWins) {
     TempDir t;
     std::filesystem::create_directory(t / "s");
