@@ -40,6 +40,10 @@ namespace fs = std::filesystem;
 
 namespace scalanie_paczki {
 
+// The mark of a package whose merge ended: written inside the merge's unit,
+// erased after the package's members.
+constexpr const char* kScalona = "SCALONA.QL";
+
 std::function<void(const std::string&, double)>& pomiar() {
     static std::function<void(const std::string&, double)> f;
     return f;
@@ -259,6 +263,7 @@ private:
     void krok15_16_kartoteki();
     void krok17_22_dni();
     void krok23_25_dokumenty();
+    void dzien_z_odczytu(xbase::Table& c, xbase::Table& ob);
     void krok26_paragony();
     void krok27_30_daty();
     void krok31_32_karty();
@@ -291,6 +296,7 @@ private:
     std::unique_ptr<core::Jednostka> j_;
     std::map<std::string, TabelaPtr> trzymane_, czlonkowie_;
     std::set<std::string> daty_raportu_;
+    std::set<std::string> dni_z_obu_;  // days read from the registers and sent in the package
 };
 
 xbase::Table* Scalanie::trzymaj(const fs::path& plik, bool musi) {
@@ -920,6 +926,7 @@ void Scalanie::krok23_25_dokumenty() {
             }
             return w;
         };
+        dzien_z_odczytu(*c, ob);
         std::unordered_map<std::string, std::vector<std::uint32_t>> naglowki;
         Dopasowanie d(dow, {{"KONTRAHENT"}, {"DATA"}, {"RO"}, {"DOWOD"}});
         for (std::uint32_t r = 1; r <= dow.record_count(); ++r) {
@@ -962,6 +969,9 @@ void Scalanie::krok23_25_dokumenty() {
         wskaznik(std::string("UZUPEŁNIANIE STANÓW"_mz));
         Dopasowanie d(ob, {{"TRESC"}, {"DATA"}, {"RO"}, {"DOWOD"}, {"LP"}}, "TRESC + DATA + RO + DOWOD + LP");
         const int st = c->field_index("STER_1");
+        // The member's marks are cleared inside the unit: a merge undone
+        // finds them again and sets the stock values on its next run.
+        if (j_) j_->obejmij(*c);
         for (c->go_top(); !c->eof(); c->skip()) {
             if (st < 0 || core::ALLTRIM(c->raw(st)).empty()) continue;
             const std::uint32_t r = d.znajdz(d.klucz(*c));
@@ -970,7 +980,34 @@ void Scalanie::krok23_25_dokumenty() {
             core::Decimal::from_field(*c, c->field_index("STAN")).to_field(ob, ob.field_index("STAN"));
             c->set_text(st, " ");
         }
+        c->commit();
         ob.commit();
+    }
+}
+
+// A day's register sales read here from the registers (the readout import's
+// rows: TRESC "VEDUV", RO "r", DOWOD "  1", LP blank, one per item and
+// price) and sent again in the package as the shop's register-sales
+// document: the package's document replaces them (their quantities go to
+// 0), so the day counts once; the day is named to the operator.
+void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& ob) {
+    std::set<std::string> dni;
+    const int ck = c.field_index("KONTRAHENT"), cd = c.field_index("DATA");
+    if (ck < 0 || cd < 0) return;
+    for (c.go_top(); !c.eof(); c.skip())
+        if (upper_trim(c.raw(ck)) == "VEDUV") dni.insert(c.text(cd));
+    if (dni.empty()) return;
+    const int tr = ob.field_index("TRESC"), da = ob.field_index("DATA"), ro = ob.field_index("RO"),
+              dw = ob.field_index("DOWOD"), lp = ob.field_index("LP"), il = ob.field_index("ILOSC");
+    if (tr < 0 || da < 0 || ro < 0 || dw < 0 || lp < 0 || il < 0) return;
+    for (std::uint32_t r = 1; r <= ob.record_count(); ++r) {
+        ob.go(r);
+        if (ob.deleted() || !dni.count(ob.text(da)) || upper_trim(ob.raw(tr)) != "VEDUV" || ob.text(ro) != "r" ||
+            core::ALLTRIM(ob.raw(dw)) != "1" || !core::ALLTRIM(ob.raw(lp)).empty())
+            continue;
+        if (core::Decimal::from_field(ob, il).in(3) != 0) dni_z_obu_.insert(ob.text(da));
+        ustaw_grosze(ob, "ROZNICA", 0);
+        core::Decimal::whole(0).to_field(ob, il);
     }
 }
 
@@ -1289,6 +1326,11 @@ bool Scalanie::calosc() {
     if (!raport_w_jednostce(daty)) return false;
     sys::fault_point("scalanie:koniec", sc_);
     for (auto& [k, t] : trzymane_) t->commit();
+    // The package's members are marked merged with the unit: members left
+    // by a run killed after it (before they were erased) are never merged
+    // again, when their marks cleared inside it would count for nothing.
+    obejmij_plik(torva_ / kScalona);
+    sys::write_whole(torva_ / kScalona, "SCALONA");
     // The shop's BLAD.QL (a repeat asked of the shop) goes with the unit:
     // a package merged is never asked for again, one undone always is.
     obejmij_plik(sc_ / "BLAD.QL");
@@ -1300,6 +1342,19 @@ bool Scalanie::calosc() {
     j_->zakoncz();
     zamknij();
     j_.reset();
+    // The package received, kept until now for a repeat, is in.
+    {
+        std::error_code ec;
+        fs::remove(torva_ / "ZIREZU.QL", ec);
+    }
+    for (const std::string& d : dni_z_obu_) {
+        const std::string data = d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4);
+        do_logu_scalania("sklep " + std::to_string(n_) + std::string(": sprzedaż kas z dnia "_mz) + data +
+                         std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz));
+        if (!bez_ekranu_ && console::has_console() && !core::screen_kit().unattended)
+            core::KOMUNIK({std::string("Sprzedaż kas z dnia "_mz) + data, std::string("wczytana z kas i przysłana w paczce:"_mz),
+                           std::string("liczona raz (dane z paczki)"_mz)});
+    }
     wskaznik("KARTA KLIENTA");
     // 37: the card receipts to the card system (written again safely).
     if (!katalog_kart_.empty()) sales::ZAPISZ_W_KARCIE(katalog_kart_);
@@ -1363,6 +1418,19 @@ bool scal(bool bez_ekranu, bool tylko_pierwsze, bool korvel) {
     const fs::path sc = sys::resolve_path(core::rs().SCIEZKA);
     for (const core::JednostkaOdzyskana& j : core::odzyskaj_jednostki(sc))
         do_logu_scalania(std::string("cofnięta przerwana praca "_mz) + j.nazwa + " (" + j.stacja + ")");
+    if (!tylko_pierwsze && sys::file_exists(sc / "TORVA" / scalanie_paczki::kScalona)) {
+        // A package merged whole whose members a killed run left behind.
+        do_logu_scalania("sklep " + std::to_string(core::rs().NR_SKLEPU) +
+                         std::string(": paczka już dołączona, jej pliki usunięte"_mz));
+        std::error_code ec;
+        fs::remove(sc / "TORVA" / "ZIREZU.QL", ec);
+        usun_czlonkow_paczki();
+        return true;
+    }
+    if (const auto obca = paczka_innego_sklepu()) {
+        PRZERWANO(bez_ekranu);
+        return false;
+    }
     std::string powod;
     try {
         scalanie_paczki::Scalanie s(bez_ekranu, korvel);
@@ -1446,6 +1514,8 @@ std::vector<std::string> pliki_paczki_korvela(int sklep, const std::string& stac
     if (!core::ALLTRIM(stacja).empty()) w.push_back(core::ALLTRIM(stacja) + ".DBF");
     for (const char* t : {"GRUPY.DBF", "PREZENTY.DBF", "KASY.DBF", "BRAKI_T.DBF", "DATY_PL.DBF", "INFO_KOP.QL"})
         w.push_back(t);
+    // Last: while it stays, the members left are known as merged.
+    w.push_back(scalanie_paczki::kScalona);
     return w;
 }
 
@@ -1475,9 +1545,48 @@ void usun_czlonkow_paczki() {
     const core::RunState& r = core::rs();
     const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
     std::vector<std::string> pliki = pliki_paczki_korvela(r.NR_SKLEPU, r.STACJA);
+    pliki.pop_back();
     for (const char* t : {"KODY_MA.DBF", "KODY_MA.CDX", "KODY_ODB.DBF", "FAKTURY.DBF"}) pliki.push_back(t);
+    // Tables no step knows (a newer shop program's) and the device logs
+    // that no merge moved: nothing else of the package stays behind.
+    if (fs::is_directory(torva))
+        for (const char* maska : {"*.DBF", "*.CDX", "20*.QL"})
+            for (const auto& e : sys::list_files(torva, maska)) pliki.push_back(e.name);
+    pliki.push_back(scalanie_paczki::kScalona);
     std::error_code ec;
     for (const std::string& p : pliki) fs::remove(sys::resolve_path(torva / p), ec);
+}
+
+std::optional<std::vector<std::string>> paczka_innego_sklepu() {
+    const core::RunState& r = core::rs();
+    const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
+    if (!fs::is_directory(torva)) return std::nullopt;
+    // The shop a package comes from: the number of its header member
+    // XX<n>.DBF, and the shop number MAGAZYN written in it.
+    int z_paczki = 0;
+    std::string skrot;
+    for (const auto& e : sys::list_files(torva, "XX*.DBF")) {
+        const std::string n = e.name.substr(2, e.name.size() - 6);
+        if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+        z_paczki = std::stoi(n);
+        if (z_paczki == r.NR_SKLEPU) {
+            if (auto t = xbase::Table::open(torva / e.name, {true, true, false}); t.table) {
+                t.table->go_top();
+                const std::string mag = t.table->eof() ? std::string() : core::ALLTRIM(scalanie_paczki::tekst(*t.table, "MAGAZYN"));
+                skrot = t.table->eof() ? std::string() : core::ALLTRIM(scalanie_paczki::tekst(*t.table, "SKROT"));
+                t.table->close();
+                if (!mag.empty() && mag.find_first_not_of("0123456789") == std::string::npos && std::stoi(mag) != 0)
+                    z_paczki = std::stoi(mag);
+            }
+        }
+        if (z_paczki != r.NR_SKLEPU) break;
+    }
+    if (z_paczki == 0 || z_paczki == r.NR_SKLEPU) return std::nullopt;
+    std::vector<std::string> linie{"Paczka ze sklepu nr " + std::to_string(z_paczki) + (skrot.empty() ? "" : " (" + skrot + ")"),
+                                   std::string("nie należy do sklepu nr "_mz) + std::to_string(r.NR_SKLEPU),
+                                   std::string("Dane nie zostały dołączone"_mz)};
+    do_logu_scalania("sklep " + std::to_string(r.NR_SKLEPU) + ": odrzucona paczka sklepu nr " + std::to_string(z_paczki));
+    return linie;
 }
 
 char litera_kasy(std::string_view tresc, std::string_view dowod) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,15 @@ std::vector<std::string> pliki_paczki_korvela(int sklep, const std::string& stac
 bool scal_paczke_sklepu(bool bez_ekranu);
 
 // The members of an unpacked package erased from the selected shop's
-// TORVA/ (those KORVEL erases and those the first steps take).
+// TORVA/ (those KORVEL erases, those the first steps take, and any table or
+// device log no step knows).
 void usun_czlonkow_paczki();
+
+// An unpacked package of another shop than the selected one (its header
+// member XX<n>.DBF, or the shop number MAGAZYN in it, names another): the
+// message naming both shops, also written to the merge's log; nothing when
+// the package is this shop's or does not say. The merges refuse such a
+// package whole.
+std::optional<std::vector<std::string>> paczka_innego_sklepu();
 
 }  // namespace torva::exchange

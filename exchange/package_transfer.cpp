@@ -16,6 +16,7 @@
 #include "exchange/package_merge.h"
 #include "exchange/program_dispatch.h"
 #include "sys/clock.h"
+#include "sys/crypto.h"
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -58,9 +59,13 @@ void komunikat(bool bez_ekranu, std::vector<std::string> linie) {
     if (ekran(bez_ekranu)) core::KOMUNIK(linie);
 }
 
+// A control file's text: its first 4 KB at most.
 std::string czytaj_plik(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
+    std::string t(4096, '\0');
+    f.read(t.data(), static_cast<std::streamsize>(t.size()));
+    t.resize(static_cast<std::size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+    return t;
 }
 
 void usun(const fs::path& p) {
@@ -168,7 +173,8 @@ bool okres(std::string& od, std::string& do_) {
 
 // Unpacks members of the shop's package: with the archive password in upper
 // case first (as the packing routine sets it) and, failing that, as written.
-bool rozpakuj(const std::string& sklep, const std::string& maski, bool bez_ekranu) {
+// The reason of the last try comes back when neither unpacked.
+core::WynikRozpakowania rozpakuj(const std::string& sklep, const std::string& maski, bool bez_ekranu) {
     const std::string haslo = core::haslo_archiwum();
     const std::string miejsce = bez_ekranu ? (maski.find("BLOKADA") != std::string::npos ? ",,,," : "29,4,43,'.','N/G'")
                                            : "22,3,1,'.','n/w*'";
@@ -176,38 +182,89 @@ bool rozpakuj(const std::string& sklep, const std::string& maski, bool bez_ekran
         return "SORVIK_A.EXE 2 '" + sklep + "TORVA\\ZIREZU.QL'," + maski + ",'" + sklep + "TORVA'," + miejsce + ",'" +
                h + "'";
     };
-    if (core::ROZPAKUJ(polecenie(duze(haslo)))) return true;
-    return duze(haslo) != haslo && core::ROZPAKUJ(polecenie(haslo));
+    core::WynikRozpakowania w = core::rozpakuj_programem(polecenie(duze(haslo)));
+    if (!w.ok && duze(haslo) != haslo) w = core::rozpakuj_programem(polecenie(haslo));
+    return w;
 }
+
+// A package that could not be unpacked: its reason shown once and logged;
+// nothing of it is merged, and it stays (with BLAD.QL) for the next fetch.
+void nierozpakowana(bool bez_ekranu, const core::WynikRozpakowania& w) {
+    std::string linia;
+    for (const std::string& p : w.powod) linia += (linia.empty() ? "" : " / ") + p;
+    do_logu_scalania("sklep " + std::to_string(rs().NRMAG) + std::string(": paczka nie rozpakowana: "_mz) + linia);
+    if (ekran(bez_ekranu)) core::pokaz_blad_rozpakowania(w.powod);
+}
+
+// The first lines of a text file (at most `linii` lines of 70 characters
+// from its first 4 KB): a message never holds more, however large the file.
+std::vector<std::string> pierwsze_linie(const fs::path& p, std::size_t linii) {
+    std::string t = czytaj_plik(p);
+    std::vector<std::string> w;
+    std::size_t at = 0;
+    while (at < t.size() && w.size() < linii) {
+        std::size_t nl = t.find('\n', at);
+        std::string l = core::ALLTRIM(t.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        while (!l.empty() && l.back() == '\r') l.pop_back();
+        if (!l.empty()) w.push_back(l.substr(0, 70));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return w;
+}
+
+enum class Przyjecie {
+    Scalona,         // merged (unattended: its first steps done, KORVEL started)
+    NieRozpakowana,  // the unpacker failed: nothing merged, the package kept
+    Niescalona,      // blocked, another shop's or a failed merge
+};
 
 // After a fetch: the package TORVA\ZIREZU.QL of the head office's shop
 // directory unpacked, a blocking answer shown, the rest handed to the merge.
-bool przyjmij_paczke(bool bez_ekranu) {
+// The package stays until a merge of it has ended (the merge erases it).
+Przyjecie przyjmij_paczke(bool bez_ekranu) {
     core::RunState& r = rs();
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
     const std::string sciezka = z_ukosnikami(r.SCIEZKA);
     const fs::path torva = sklep / "TORVA";
     if (ekran(bez_ekranu)) napisz(1, 28, " DANE ZE SKLEPU KOMP. ", "W+/R");
     usun(torva / "BLOKADA.TXT");
-    rozpakuj(sciezka, "{'BLOKADA.TXT'}", bez_ekranu);
+    if (const auto w = rozpakuj(sciezka, "{'BLOKADA.TXT'}", bez_ekranu); !w.ok) {
+        nierozpakowana(bez_ekranu, w);
+        usun(torva / "BLOKADA.TXT");
+        return Przyjecie::NieRozpakowana;
+    }
     if (sys::file_exists(torva / "BLOKADA.TXT")) {
-        const std::string tekst = core::ALLTRIM(czytaj_plik(torva / "BLOKADA.TXT"));
+        const std::vector<std::string> linie = pierwsze_linie(torva / "BLOKADA.TXT", 3);
+        std::string tekst;
+        for (const std::string& l : linie) tekst += (tekst.empty() ? "" : " ") + l;
         if (tekst.find("VEDUV") != std::string::npos)
-            komunikat(bez_ekranu, {tekst});
+            komunikat(bez_ekranu, linie);
         else
-            komunikat(bez_ekranu, {std::string("Możliwe połączenie za "_mz) + tekst + " minut"});
+            komunikat(bez_ekranu, {std::string("Możliwe połączenie za "_mz) + tekst.substr(0, 40) + " minut"});
         if (bez_ekranu) do_logu_scalania("Sklep " + std::to_string(r.NRMAG) + ": blokada " + tekst);
         usun(torva / "ZIREZU.QL");
         usun(torva / "BLOKADA.TXT");
-        return false;
+        return Przyjecie::Niescalona;
     }
     // Members left by a package taken in earlier (a run that ended before
     // it erased them) must not be merged again with this one.
     usun_czlonkow_paczki();
-    rozpakuj(sciezka, "{'*.DBF','*.QL','VESTRAN.ERR'}", bez_ekranu);
+    if (const auto w = rozpakuj(sciezka, "{'*.DBF','*.QL','VESTRAN.ERR'}", bez_ekranu); !w.ok) {
+        nierozpakowana(bez_ekranu, w);
+        usun_czlonkow_paczki();
+        usun(torva / "VESTRAN.ERR");
+        return Przyjecie::NieRozpakowana;
+    }
     if (sys::file_exists(torva / "VESTRAN.ERR")) sys::rename_replace(torva / "VESTRAN.ERR", sklep / "VESTRAN.ERR");
-    usun(torva / "ZIREZU.QL");
     sys::fault_point("paczka:rozpakowana", sklep);
+    if (const auto obca = paczka_innego_sklepu()) {
+        // Never merged here: set aside for whoever sorts out the link.
+        komunikat(bez_ekranu, *obca);
+        usun_czlonkow_paczki();
+        sys::rename_replace(torva / "ZIREZU.QL", torva / "OBCA.QL");
+        return Przyjecie::Niescalona;
+    }
     if (ekran(bez_ekranu)) {
         core::RamkaOptions o;
         o.colour = "W+/B";
@@ -217,7 +274,34 @@ bool przyjmij_paczke(bool bez_ekranu) {
         napisz(11, 28, std::string("proszę czekać ..."_mz));
     }
     POPRAWNA_WERSJA_SKLEPU(bez_ekranu);
-    return scal_paczke_sklepu(bez_ekranu);
+    return scal_paczke_sklepu(bez_ekranu) ? Przyjecie::Scalona : Przyjecie::Niescalona;
+}
+
+// A package received earlier whose merge has not ended: merged before
+// anything is asked of the shop (the shop may no longer hold a copy of it).
+// False when it is still not in: the fetch waits. One that does not unpack
+// is set aside as ZIREZU.ZLE and the fetch asks the shop for a repeat.
+bool najpierw_zachowana(bool bez_ekranu) {
+    const fs::path torva = sys::resolve_path(rs().SCIEZKA) / "TORVA";
+    if (sys::file_exists(torva / "SCALONA.QL")) {
+        // Merged whole by a run that was stopped before it cleaned up.
+        usun(torva / "ZIREZU.QL");
+        usun_czlonkow_paczki();
+        return true;
+    }
+    if (!sys::file_exists(torva / "ZIREZU.QL")) return true;
+    do_logu_scalania("sklep " + std::to_string(rs().NRMAG) + std::string(": dołączanie zachowanej paczki"_mz));
+    switch (przyjmij_paczke(bez_ekranu)) {
+        case Przyjecie::Scalona:
+            // Unattended, KORVEL merges it now: the shop is asked next time.
+            return !bez_ekranu;
+        case Przyjecie::NieRozpakowana:
+            if (sys::file_exists(torva / "ZIREZU.QL")) sys::rename_replace(torva / "ZIREZU.QL", torva / "ZIREZU.ZLE");
+            return true;
+        case Przyjecie::Niescalona:
+            break;
+    }
+    return false;
 }
 
 // Network link: the request in the shop's data directory and the wait for
@@ -365,7 +449,7 @@ void oznacz_wyslany(const DoWyslania& d) {
 
 // Network: the file copied into the shop's data directory under its own
 // relative name, and for a list file the note NA_SKLEP\<name>.INF with its
-// target directory.
+// target directory, its size and its SHA-256.
 bool wyslij_siecia(const fs::path& dane, const DoWyslania& d) {
     const fs::path z = sys::resolve_path(sys::normalize_path(d.plik));
     if (!sys::file_exists(z)) return false;
@@ -377,7 +461,7 @@ bool wyslij_siecia(const fs::path& dane, const DoWyslania& d) {
             std::string nazwa = d.plik.size() > 9 ? d.plik.substr(9) : std::string();
             nazwa = nazwa.substr(0, nazwa.find('.'));
             sys::make_directories(dane / "NA_SKLEP");
-            sys::write_whole(dane / "NA_SKLEP" / (nazwa + ".INF"), d.parametr);
+            sys::write_whole(dane / "NA_SKLEP" / (nazwa + ".INF"), nota_programu(d.parametr, z));
         }
     } catch (const std::exception&) {
         return false;
@@ -470,7 +554,15 @@ bool transfer(const OpcjeTransferu& o) {
         }
         return wyslano;
     }
-    const bool powtorka = sys::file_exists(sklep / "BLAD.QL");
+    // A repeat while BLAD.QL says one is owed, and while a merge of this
+    // shop has a journal here: one under way at another station, or one that
+    // died, whose undo brings its BLAD.QL back.
+    if (!sys::list_files(sklep, "SCALANIE_*.JRN").empty() && bez_ekranu) {
+        do_logu_scalania("sklep " + std::to_string(r.NRMAG) + std::string(": scalanie w toku, pobranie pominięte"_mz));
+        return false;
+    }
+    if (!najpierw_zachowana(bez_ekranu)) return false;
+    const bool powtorka = sys::file_exists(sklep / "BLAD.QL") || !sys::list_files(sklep, "SCALANIE_*.JRN").empty();
     bool pobrano = false;
     if (l.tekst.find("SIE") != std::string::npos) {
         const auto dane = lokalizacja(sklep);
@@ -490,10 +582,17 @@ bool transfer(const OpcjeTransferu& o) {
         pobrano = pobierz_modemem_s(sklep, powtorka, od, do_, bez_ekranu);
     }
     if (!pobrano) return false;
-    return przyjmij_paczke(bez_ekranu);
+    return przyjmij_paczke(bez_ekranu) == Przyjecie::Scalona;
 }
 
 }  // namespace
+
+std::string nota_programu(std::string_view parametr, const fs::path& plik) {
+    std::ifstream f(plik, std::ios::binary);
+    const std::string tresc((std::istreambuf_iterator<char>(f)), {});
+    return std::string(parametr) + "\r\nROZMIAR " + std::to_string(tresc.size()) + "\r\nSHA256 " +
+           sys::crypto::sha256_hex(tresc) + "\r\n";
+}
 
 std::string program_telvir_e() { return ustawienie("TORVA_TELVIR_E", "TELVIR_E.EXE"); }
 std::string program_telvir_s() { return ustawienie("TORVA_TELVIR_S", "TELVIR_S.EXE"); }

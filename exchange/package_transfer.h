@@ -7,6 +7,7 @@
 
 #include "sys/process.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ std::string tresc_startu(bool powtorka, int sklep, std::string_view od = {}, std
 
 // The back-data period's end check: not before the start, at most 7 days after.
 bool okres_dozwolony(std::string_view od, std::string_view do_);
+
+// The note NA_SKLEP\<name>.INF of a file sent to a shop over the network:
+// the parameter text (its target directory) as its first line, then
+// "ROZMIAR <bytes>" and "SHA256 <64 hex digits>" of the file, each line ended
+// by CR LF, so that the shop can refuse a copy that did not arrive whole.
+std::string nota_programu(std::string_view parametr, const std::filesystem::path& plik);
 
 // The end of a watched modem or mail transfer.
 enum class KoniecTransmisji { Koniec, Blad };

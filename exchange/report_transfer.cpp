@@ -118,13 +118,14 @@ void wiersze_raportu(const TabeleRaportu& t, const std::vector<std::string>& dat
     xbase::Table& rf = *t.rap_fin;
     for (const std::string& data : daty) {
         if (data == "00000000") continue;
-        // 1. The date's old rows of this shop go.
-        {
-            const int fd = rf.field_index("DATA"), fv = rf.field_index("VEDUV");
-            for (std::uint32_t r = 1; r <= rf.record_count(); ++r) {
-                rf.go(r);
-                if (!rf.deleted() && rf.text(fd) == data && core::ALLTRIM(rf.raw(fv)) == core::ALLTRIM(sklep))
-                    rf.delete_record();
+        // 1. The date's old rows of this shop go, from both queues: a day
+        // merged again (a repeat, a package sent twice) is queued once.
+        for (xbase::Table* q : {&rf, &rk}) {
+            const int fd = q->field_index("DATA"), fv = q->field_index("VEDUV");
+            for (std::uint32_t r = 1; r <= q->record_count(); ++r) {
+                q->go(r);
+                if (!q->deleted() && q->text(fd) == data && core::ALLTRIM(q->raw(fv)) == core::ALLTRIM(sklep))
+                    q->delete_record();
             }
         }
         // 2. One RAP_KAS row per register of the date.

@@ -6,6 +6,7 @@
 #include "store/backups.h"
 #include "store/schema.h"
 #include "sys/clock.h"
+#include "sys/crypto.h"
 #include "sys/files.h"
 #include "xbase/table.h"
 
@@ -460,6 +461,57 @@ WynikPaczki zbuduj_paczke(const fs::path& sklep, int numer, const OpcjePaczki& o
     }
     paczka_sklepu::Budowa b{sklep, cel, numer, opcje, {}, {}, {}};
     return b.buduj();
+}
+
+void przyjmij_programy(const fs::path& sklep) {
+    const fs::path na = sklep / "NA_SKLEP";
+    if (!fs::is_directory(na)) return;
+    auto czytaj = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    };
+    std::ofstream log(sklep / "PROGRAMY.LOG", std::ios::binary | std::ios::app);
+    for (const auto& e : sys::list_files(na, "*.INF")) {
+        const std::string nazwa = e.name.substr(0, e.name.size() - 4);
+        std::vector<std::string> linie;
+        {
+            std::istringstream in(czytaj(na / e.name));
+            for (std::string l; std::getline(in, l);) {
+                if (!l.empty() && l.back() == '\r') l.pop_back();
+                linie.push_back(l);
+            }
+        }
+        std::string rozmiar, skrot;
+        for (std::size_t i = 1; i < linie.size(); ++i) {
+            if (linie[i].rfind("ROZMIAR ", 0) == 0) rozmiar = linie[i].substr(8);
+            if (linie[i].rfind("SHA256 ", 0) == 0) skrot = linie[i].substr(7);
+        }
+        for (const auto& p : sys::list_files(na, nazwa + ".*")) {
+            if (sys::same_name(p.name, e.name) || p.name.size() < 4 ||
+                sys::same_name(p.name.substr(p.name.size() - 4), ".ZLE"))
+                continue;
+            const std::string tresc = czytaj(na / p.name);
+            std::string powod;
+            if (rozmiar.empty() || skrot.empty()) powod = "nota bez rozmiaru i sumy";
+            else if (rozmiar != std::to_string(tresc.size())) powod = "rozmiar " + std::to_string(tresc.size()) + " zamiast " + rozmiar;
+            else if (sys::crypto::sha256_hex(tresc) != skrot) powod = "suma SHA-256 niezgodna";
+            if (!powod.empty()) {
+                sys::rename_replace(na / p.name, na / (p.name + ".ZLE"));
+                log << "ODRZUCONY " << p.name << ": " << powod << "\n";
+                continue;
+            }
+            // The target below the shop's directory ("\\FONTY" as FONTY there).
+            std::string katalog = linie.empty() ? std::string() : linie.front();
+            while (!katalog.empty() && (katalog.front() == '\\' || katalog.front() == '/')) katalog.erase(0, 1);
+            if (katalog.find("..") != std::string::npos) katalog.clear();
+            fs::path cel = katalog.empty() ? sklep : sklep / sys::normalize_path(katalog);
+            sys::make_directories(cel);
+            sys::rename_replace(na / p.name, cel / p.name);
+            log << "PRZYJETY " << p.name << "\n";
+        }
+        std::error_code ec;
+        fs::remove(na / e.name, ec);
+    }
 }
 
 }  // namespace torva::sim

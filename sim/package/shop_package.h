@@ -56,4 +56,14 @@ enum class WynikPaczki {
 WynikPaczki zbuduj_paczke(const std::filesystem::path& sklep, int numer, const OpcjePaczki& opcje = {},
                           bool powtorka = false);
 
+// The shop program's intake of the files the head office sent over the
+// network into NA_SKLEP/ (each with its note <name>.INF: the target
+// directory, "ROZMIAR <bytes>" and "SHA256 <hex>"): a file whose size and
+// digest agree with its note goes to its target directory (blank: the
+// shop's directory); one that does not, or whose note lacks them, is
+// refused: renamed to <file>.ZLE and not installed. Each is written to
+// PROGRAMY.LOG of the shop's directory ("PRZYJETY <file>" or
+// "ODRZUCONY <file>: <reason>"), and its note removed.
+void przyjmij_programy(const std::filesystem::path& sklep);
+
 }  // namespace torva::sim

@@ -9,6 +9,9 @@
 //         --bez-paczki   take the request and produce no package
 //         --limit S      end after S seconds without a request (default 60)
 //
+// Files sent into NA_SKLEP/ with their notes are taken in as the shop program
+// takes them (sim/package: checked against the note's size and SHA-256).
+//
 // Each request taken is appended to ZAPYTANIA.LOG of the shop directory (its text between
 // brackets), so a test can check the bytes it received.
 #include "sim/package/shop_package.h"
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
     const fs::path start = torva / "START.QL";
     auto ostatnio = std::chrono::steady_clock::now();
     while (razy > 0) {
+        // Files the head office sent meanwhile: checked against their notes.
+        try {
+            torva::sim::przyjmij_programy(sklep);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "torva_sim_sklep: %s\n", e.what());
+        }
         if (!fs::exists(start)) {
             if (std::chrono::steady_clock::now() - ostatnio > std::chrono::seconds(limit)) return 2;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

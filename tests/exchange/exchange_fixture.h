@@ -158,13 +158,15 @@ protected:
     std::map<std::string, std::vector<std::string>> stan() {
         std::map<std::string, std::vector<std::string>> s;
         for (const std::string& t : kTabele) s[t] = bajty("S_1/" + store::expand(t, 1) + ".DBF");
-        for (const char* t : {"RAP_KAS.DBF", "PUNKTY.DBF"}) s[t] = bajty(t);
-        // The report queue's rows of a date are made anew: its live rows count.
-        s["RAP_FIN.DBF"] = bajty("RAP_FIN.DBF", false);
+        s["PUNKTY.DBF"] = bajty("PUNKTY.DBF");
+        // The report queues' rows of a date are made anew: their live rows count.
+        for (const char* t : {"RAP_KAS.DBF", "RAP_FIN.DBF"}) s[t] = bajty(t, false);
         return s;
     }
-    // The unpacked package of the shop's changes, in S_1/TORVA.
+    // The unpacked package of the shop's changes, in S_1/TORVA (the mark of
+    // a package merged before goes, as the intake's unpacking takes it).
     void paczka() {
+        fs::remove(torva() / "SCALONA.QL");
         sim::OpcjePaczki o;
         o.rozpakowana = true;
         o.katalog = torva();

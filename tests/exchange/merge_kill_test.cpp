@@ -10,6 +10,7 @@
 #include "tests/tree_check/tree_check.h"
 
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,15 @@ namespace {
 
 std::string g_punkt;
 int g_ktory = 0;
+std::filesystem::path g_licznik;  // each pass of the point noted here (a count)
 
 void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
-    if (punkt == g_punkt && --g_ktory == 0) ::kill(::getpid(), SIGKILL);
+    if (punkt != g_punkt) return;
+    if (!g_licznik.empty()) {
+        std::ofstream(g_licznik, std::ios::app) << '.';
+        return;
+    }
+    if (--g_ktory == 0) ::kill(::getpid(), SIGKILL);
 }
 
 class MergeKill : public ExchangeTest {
@@ -46,12 +53,13 @@ protected:
                               {"NUMER", "2900000012345"}, {"PUNKTY_W", "3"}});
         paczka();
     }
-    int korvel_w_dziecku(const char* punkt, int ktory) {
+    int korvel_w_dziecku(const char* punkt, int ktory, const fs::path& licznik = {}) {
         core::obszary().close_all();
         const pid_t pid = ::fork();
         if (pid == 0) {
             g_punkt = punkt ? punkt : "";
             g_ktory = ktory;
+            g_licznik = licznik;
             if (punkt) sys::set_fault_hook(&zabij_w_punkcie);
             core::RunState::reset();
             core::nowe_obszary();
@@ -121,6 +129,65 @@ TEST_F(MergeKill, AKilledMergeIsUndoneAndTheNextRunMergesWhole) {
         // The package is still there: the next run merges it whole.
         ASSERT_EQ(korvel_w_dziecku(nullptr, 0), 0);
         EXPECT_EQ(stan(), wzorcowy);
+        stan_przebiegu();
+        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+    }
+    fs::remove_all(wzor);
+}
+
+// The merge killed at the start of each of its steps (and after its unit,
+// before the package's members are erased), then KORVEL run again on what
+// the killed run left in TORVA: the tables of one uninterrupted run, the
+// document line's stock value set from the member OB, the report rows once.
+TEST_F(MergeKill, AMergeKilledAtEachStepAndRunAgainOnWhatItLeftGivesTheCleanRun) {
+    // A delivery document of 10 into a new card, whose line the shop wrote
+    // before its stock value (OBROTY carries it blank; OB, marked, carries
+    // STAN 10, the card's stock after it), the day's register-sales document
+    // with three registers' VAT records and a cash-book expense.
+    u_sklepu("MA1", {{"KOD", "  201"}, {"NAZWA", "MLEKO"}, {"CENA_D", "2.90"}});
+    // (The header's goods value: 10 x 2.90 = 29.00.)
+    u_sklepu("DOWODY",
+             {{"RO", "p"}, {"DATA", "20261210"}, {"KONTRAHENT", "D0001"}, {"DOWOD", "  2"}, {"TOWARY_D", "29.00"}});
+    u_sklepu("OB1", {{"KOD", "  201"}, {"DATA", "20261210"}, {"RO", "p"}, {"TRESC", "D0001"}, {"DOWOD", "  2"},
+                     {"LP", "   1"}, {"ILOSC", "10"}, {"STAN", "10"}, {"CENA_D", "2.90"}});
+    u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", "20261210"}, {"KONTRAHENT", "VEDUV"}, {"DOWOD", "  1"}});
+    for (const char* kasa : {" 1", " 2", "10"})
+        u_sklepu("DOBY_VAT", {{"DATA", "20261210"}, {"KASA", kasa}, {"KWOTA_7", "10.70"}, {"VAT_7", "0.70"}});
+    u_sklepu("KASA", {{"POZYCJA", "1"}, {"DATA", "20261210"}, {"TRESC", "PAPIER"}, {"ROZCHOD", "4.00"}});
+    paczka();
+    zmien("S_1/TORVA/OBROTY.DBF", 1, {{"STAN", ""}});
+    const fs::path wzor = dir_.parent_path() / (dir_.filename().string() + "_wzor");
+    fs::remove_all(wzor);
+    fs::create_directories(wzor);
+    zachowaj(wzor);
+
+    // The uninterrupted run, counting the steps it starts.
+    const fs::path licznik = dir_.parent_path() / (dir_.filename().string() + "_kroki");
+    fs::remove(licznik);
+    ASSERT_EQ(korvel_w_dziecku("scalanie:krok", 0, licznik), 0);
+    const auto kroki = static_cast<int>(fs::file_size(licznik));
+    fs::remove(licznik);
+    const auto wzorcowy = stan();
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "STAN"}), (std::vector<Pola>{{{"KOD", "201"}, {"STAN", "10.000"}}}));
+    // One RAP_KAS row per register (3); RAP_FIN: the 15 letters of the day
+    // and the expense "Z" (no day-end record, so no returns rows).
+    EXPECT_EQ(rekordy("RAP_KAS.DBF", {"KASA"}),
+              (std::vector<Pola>{{{"KASA", "1"}}, {{"KASA", "2"}}, {{"KASA", "0"}}}));
+    EXPECT_EQ(rekordy("RAP_FIN.DBF", {"LITERA"}).size(), 16u);
+    ASSERT_GE(kroki, 10);
+
+    for (int k = 1; k <= kroki; ++k) {
+        SCOPED_TRACE("killed at the start of step " + std::to_string(k) + " of " + std::to_string(kroki));
+        przywroc(wzor);
+        EXPECT_EQ(korvel_w_dziecku("scalanie:krok", k), -SIGKILL);
+        // KORVEL again, on the package directory as the killed run left it.
+        ASSERT_EQ(korvel_w_dziecku(nullptr, 0), 0);
+        EXPECT_EQ(stan(), wzorcowy);
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"STAN"}), (std::vector<Pola>{{{"STAN", "10.000"}}}));
+        EXPECT_EQ(rekordy("RAP_KAS.DBF", {"KASA"}).size(), 3u);
+        EXPECT_EQ(rekordy("RAP_FIN.DBF", {"LITERA"}).size(), 16u);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
+        EXPECT_FALSE(fs::exists(torva() / "SCALONA.QL"));
         stan_przebiegu();
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
     }

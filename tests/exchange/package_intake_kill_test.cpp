@@ -13,6 +13,7 @@
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
 #include "sys/fault.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/process.h"
 #include "tests/tree_check/tree_check.h"
@@ -206,6 +207,161 @@ TEST_F(IntakeKill, AKilledIntakeLeavesThePackageWholeOrAbsentAndTheNextFetchCoun
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
     }
     fs::remove_all(wzor);
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// Fetches that fail or bring the wrong thing, through main item 14 and the
+// shop program's stand-in, each compared with one clean fetch of the same
+// day (`wzorcowy`, worked out by the uninterrupted run of the fixture).
+class IntakeFailures : public IntakeKill {
+protected:
+    void SetUp() override {
+        IntakeKill::SetUp();
+        dzien();
+        wzor_ = dir_.parent_path() / (dir_.filename().string() + "_wzor");
+        fs::remove_all(wzor_);
+        fs::create_directories(wzor_);
+        zachowaj(wzor_);
+        przed_ = stan();
+        ASSERT_EQ(pobierz(nullptr, 0), 0);
+        stan_zirezu();
+        wzorcowy_ = stan();
+        ASSERT_NE(wzorcowy_, przed_);
+        przywroc(wzor_);
+    }
+    void TearDown() override {
+        ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
+        fs::remove_all(wzor_);
+        IntakeKill::TearDown();
+    }
+    std::string log() const { return czytaj(dir_ / "BLEDY" / "SCALANIE.LOG"); }
+    static std::size_t ile(const std::string& tekst, const std::string& co) {
+        std::size_t n = 0;
+        for (std::size_t at = tekst.find(co); at != std::string::npos; at = tekst.find(co, at + 1)) ++n;
+        return n;
+    }
+    bool zachowana() const { return fs::exists(torva() / "ZIREZU.QL"); }
+    fs::path wzor_;
+    std::map<std::string, std::vector<std::string>> przed_, wzorcowy_;
+};
+
+// The unpacker stops after three files (status 2): nothing merged, the
+// package and BLAD.QL kept, the reason (the member it stopped before) in the
+// log once. The next fetch merges the kept package whole first.
+TEST_F(IntakeFailures, APackageUnpackedPartWayIsNotMergedAndTheNextFetchMergesItWhole) {
+    ::setenv("TORVA_SIM_SORVIK_PRZERWIJ", "3", 1);
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
+    stan_zirezu();
+    EXPECT_EQ(stan(), przed_);
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(zachowana());
+    EXPECT_EQ(ile(log(), "stopped part way before"), 1u) << log();
+    EXPECT_TRUE(sys::list_files(torva(), "*.DBF").empty()) << "the members that came are erased";
+    EXPECT_FALSE(fs::exists(torva() / ".SORVIK_B.TMP"));
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(zachowana());
+    EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+}
+
+// Two merges that fail (a table held by another station past the 5 s wait):
+// the received package stays at the head office and the shop is not asked
+// again meanwhile; once the table is free the kept package goes in first,
+// then the shop is asked for what is new. Nothing lost, nothing twice.
+TEST_F(IntakeFailures, TwoFailedMergesThenAGoodOneLoseNothing) {
+    {
+        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+        ASSERT_TRUE(h);
+        ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("failed merge " + std::to_string(i + 1));
+            ASSERT_EQ(pobierz(nullptr, 0), 0);
+            stan_zirezu();
+            EXPECT_TRUE(blad_ql());
+            EXPECT_TRUE(zachowana());
+        }
+        h->close();
+    }
+    EXPECT_EQ(stan(), przed_);
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(zachowana());
+    // The shop was asked twice: the first fetch, and after the kept package
+    // went in (a plain request: nothing owed); never while one was kept.
+    const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
+    EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
+    EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
+}
+
+// A package whose header says shop 2 fetched for shop 1: refused with both
+// shops named, nothing written, BLAD.QL kept, the package set aside.
+TEST_F(IntakeFailures, AnotherShopsPackageIsRefused) {
+    zmien("SKLEP/XX1.DBF", 1, {{"MAGAZYN", "2"}, {"SKROT", "SKL02"}});
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    auto po = stan();
+    EXPECT_EQ(po, przed_);
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(fs::exists(torva() / "OBCA.QL"));
+    EXPECT_FALSE(zachowana());
+    EXPECT_EQ(ile(log(), "odrzucona paczka sklepu nr 2"), 1u) << log();
+    // KORVEL's merge of such a package left unpacked refuses it too.
+    paczka();
+    core::nowe_obszary();
+    EXPECT_FALSE(scal_paczke_korvela());
+    EXPECT_EQ(stan(), przed_);
+}
+
+// A blocking answer of 5 MB of one letter (about 1000:1 packed) is refused
+// by the unpacker's bounds naming BLOKADA.TXT: nothing shown of it, nothing
+// merged, the package and BLAD.QL kept, the reason in the log once.
+TEST_F(IntakeFailures, AnOversizedBlockingAnswerIsRefusedNamingIt) {
+    fs::create_directories(sklep() / "TORVA");
+    std::ofstream(sklep() / "TORVA" / "BLOKADA.TXT") << std::string(5u << 20, 'x');
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    EXPECT_EQ(stan(), przed_);
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(zachowana());
+    EXPECT_FALSE(fs::exists(torva() / "BLOKADA.TXT"));
+    EXPECT_EQ(ile(log(), "\"BLOKADA.TXT\""), 1u) << log();
+}
+
+// A merge journal of the shop in its directory (a merge under way at another
+// station, or one killed after it erased BLAD.QL inside its unit, not yet
+// undone): the fetch asks the shop for a repeat, not for new data.
+TEST_F(IntakeFailures, AMergeJournalInTheShopDirectoryAsksForARepeat) {
+    std::ofstream(dir_ / "S_1" / "SCALANIE_ABC123.JRN");
+    ASSERT_FALSE(blad_ql());
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
+    EXPECT_EQ(zapytania.substr(0, 2), "[2") << zapytania;
+}
+
+// Every mask of the unpacking arrives through a real fetch: the tables, the
+// backup history and a device log (*.QL) and the shop program's error file.
+TEST_F(IntakeFailures, EveryMaskOfTheUnpackingArrives) {
+    fs::create_directories(sklep() / "INFO_KOP");
+    std::ofstream(sklep() / "INFO_KOP" / "INFO_KOP.QL") << "historia";
+    std::ofstream(sklep() / "VESTRAN.ERR") << "blad sklepu";
+    fs::create_directories(sklep() / "TORVA");
+    std::ofstream(sklep() / "TORVA" / "20261209.QL") << "dziennik";
+    ASSERT_EQ(pobierz(nullptr, 0), 0);
+    stan_zirezu();
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "INFO_KOP" / "INFO_KOP.QL"), "historia");
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "VESTRAN.ERR"), "blad sklepu");
+    EXPECT_EQ(czytaj(dir_ / "S_1" / "BLEDY" / "20261209.QL"), "dziennik");
+    EXPECT_FALSE(blad_ql());
 }
 
 }  // namespace

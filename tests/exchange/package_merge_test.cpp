@@ -48,6 +48,8 @@ protected:
 TEST_F(PackageMerge, TheDayArrivesWholeAndTheSamePackageMergedAgainChangesNothing) {
     dzien();
     paczka();
+    const fs::path kopia = dir_ / "KOPIA_TORVA";
+    fs::copy(torva(), kopia, fs::copy_options::recursive);
     ASSERT_TRUE(scal());
     EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "NAZWA"}), (std::vector<Pola>{{{"KOD", "101"}, {"NAZWA", "CHLEB"}}}));
     EXPECT_EQ(rekordy("S_1/KODY.DBF", {"KOD_Z", "KOD_K"}),
@@ -69,15 +71,14 @@ TEST_F(PackageMerge, TheDayArrivesWholeAndTheSamePackageMergedAgainChangesNothin
                                                         "H=12.30", "I=0.00", "J=0.00", "Z=20.00"}));
     EXPECT_EQ(rekordy("RAP_KAS.DBF", {"KASA", "KWOTA_22", "VAT_22", "VEDUV"}),
               (std::vector<Pola>{{{"KASA", "1"}, {"KWOTA_22", "10.00"}, {"VAT_22", "2.30"}, {"VEDUV", "SKL01"}}}));
-    // The package again (a repeat after a lost answer): the same tables.
+    // The package again (a repeat after a lost answer, unpacked anew): the same tables.
     const auto po_pierwszym = stan();
+    fs::remove_all(torva());
+    fs::copy(kopia, torva(), fs::copy_options::recursive);
     ASSERT_TRUE(scal());
     auto po_drugim = stan();
-    // The register queue takes its rows again; the report system keeps one per key.
-    po_drugim.erase("RAP_KAS.DBF");
-    auto oczekiwany = po_pierwszym;
-    oczekiwany.erase("RAP_KAS.DBF");
-    for (const auto& [t, rekordy] : oczekiwany) EXPECT_EQ(po_drugim[t], rekordy) << t;
+    // The report queues too: the day's rows of this shop once.
+    for (const auto& [t, rekordy] : po_pierwszym) EXPECT_EQ(po_drugim[t], rekordy) << t;
 }
 
 TEST_F(PackageMerge, ASecondPackageCarriesNoDuplicates) {
@@ -223,6 +224,43 @@ TEST_F(PackageMerge, TheReportRowsFollowTheirLetters) {
     // Made again for the same dates: RAP_FIN holds each row once.
     ASSERT_TRUE(PLIK_DO_RAPORTU({kDzien}, "SKL01"));
     EXPECT_EQ(litery(kDzien).size(), 34u);
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+class DayBothWays : public ExchangeTest {};
+
+// A day read here from the registers (the readout import's turnover row:
+// VEDUV, document "  1", no line number, the day's 3 pieces of card 101)
+// and then sent in the package as the shop's register-sales document with
+// its numbered line of the same 3 pieces: the day counts 3 pieces, not 6,
+// and the day is named in the log; merged again, still 3 and named once.
+TEST_F(DayBothWays, ADayReadFromTheRegistersAndSentInThePackageCountsOnce) {
+    const char* dzien = "20261210";
+    dopisz("S_1/OB1.DBF", {{"KOD", "  101"}, {"DATA", dzien}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  1"},
+                           {"ILOSC", "3"}, {"CENA_D", "3.50"}});
+    u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", dzien}, {"KONTRAHENT", "VEDUV"}, {"DOWOD", "  5"}});
+    u_sklepu("OB1", {{"KOD", "  101"}, {"DATA", dzien}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", "  5"},
+                     {"LP", "   1"}, {"ILOSC", "3"}, {"STAN", "7"}, {"CENA_D", "3.50"}});
+    paczka();
+    auto sprzedane = [&] {
+        core::Decimal suma = core::Decimal::whole(0);
+        for (const Pola& p : rekordy("S_1/OB1.DBF", {"TRESC", "DATA", "ILOSC"}))
+            if (p.at("TRESC") == "VEDUV" && p.at("DATA") == dzien) suma = suma + *core::Decimal::parse(p.at("ILOSC"));
+        return suma.str(8, 3);
+    };
+    ASSERT_TRUE(scal());
+    EXPECT_EQ(sprzedane(), "   3.000");
+    const std::string log = czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    EXPECT_NE(log.find("10.12.2026"), std::string::npos) << log;
+    paczka();
+    ASSERT_TRUE(scal());
+    EXPECT_EQ(sprzedane(), "   3.000");
+    EXPECT_EQ(czytaj(dir_ / "BLEDY" / "SCALANIE.LOG"), log) << "told once";
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(PackageTransfer, TheQuietReadingLoopFetchesAndKorvelMerges) {
     devices::ODCZYT_SKLEPOW(true, true);
     core::obszary().close_all();
     EXPECT_EQ(czytaj(sklep() / "ZAPYTANIA.LOG"), "[1    1                ]\n");
-    czekaj_az([&] { return !blad_ql(); });
+    czekaj_az([&] { return !blad_ql() && !fs::exists(torva() / "ZIREZU.QL"); });
     EXPECT_FALSE(blad_ql()) << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
     EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
 }
@@ -557,7 +557,25 @@ TEST_F(Sending, TheChosenFileGoesToEveryMarkedShop) {
     EXPECT_NE(sklepy.find("b.d."), std::string::npos) << sklepy;
 
     EXPECT_EQ(czytaj(sklep() / "NA_SKLEP" / "NOWY.DLL"), "program");
-    EXPECT_EQ(czytaj(sklep() / "NA_SKLEP" / "NOWY.INF"), "C:\\DANE");
+    // The note: the target directory, then the file's size and SHA-256
+    // (of the 7 bytes "program", as `printf program | sha256sum` gives it).
+    const std::string nota = "C:\\DANE\r\nROZMIAR 7\r\n"
+                             "SHA256 1310ca2c8932dbd118668bd97442558a3e1f546b5e15c69699dfbd6024f548d8\r\n";
+    EXPECT_EQ(czytaj(sklep() / "NA_SKLEP" / "NOWY.INF"), nota);
+    // The shop program's stand-in takes it in; a copy damaged on its way
+    // (same size, one byte changed) is refused and not installed.
+    auto sklep_przyjmuje = [&] {
+        sys::run_program({torva_test_built("sim/torva_sim_sklep"), sklep().string(), "1", "--limit", "0"});
+    };
+    sklep_przyjmuje();
+    EXPECT_EQ(czytaj(sklep() / "C:" / "DANE" / "NOWY.DLL"), "program");
+    EXPECT_FALSE(fs::exists(sklep() / "NA_SKLEP" / "NOWY.INF"));
+    std::ofstream(sklep() / "NA_SKLEP" / "NOWY.DLL") << "progrAm";
+    std::ofstream(sklep() / "NA_SKLEP" / "NOWY.INF") << nota;
+    sklep_przyjmuje();
+    EXPECT_TRUE(fs::exists(sklep() / "NA_SKLEP" / "NOWY.DLL.ZLE"));
+    EXPECT_EQ(czytaj(sklep() / "C:" / "DANE" / "NOWY.DLL"), "program");
+    EXPECT_EQ(czytaj(sklep() / "PROGRAMY.LOG"), "PRZYJETY NOWY.DLL\nODRZUCONY NOWY.DLL: suma SHA-256 niezgodna\n");
     EXPECT_EQ(czytaj(dir_ / "MERSAL.TXT"), dir_.string() + "\tT\tS_2\\\t2\t2\tNA_SKLEP\\NOWY.DLL\tC:\\DANE\n");
     EXPECT_FALSE(fs::exists(dir_ / "S_2" / "MODEM.OK"));
     const std::string data = sys::local_time(sys::file_info(dir_ / "NA_SKLEP" / "NOWY.DLL")->modified).date.text();
@@ -795,7 +813,8 @@ TEST_F(ModemTransfer, TheContinuousReadingFetchesAComputerisedShopsPackage) {
     EXPECT_EQ(argumenty("TELVIR_E.ARG"),
               (std::vector<std::string>{"NIC", "TORVA\\ZIREZU.QL", "F", "S_1\\", "TEST1", "2"}));
     EXPECT_EQ(czytaj(dir_ / "S_1" / "PARAM.EKR"), "1    1                ");
-    czekaj_az([&] { return !blad_ql(); });
+    // KORVEL ends the unit (BLAD.QL goes inside it), then erases the package kept till then.
+    czekaj_az([&] { return !blad_ql() && !fs::exists(torva() / "ZIREZU.QL"); });
     EXPECT_FALSE(blad_ql()) << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
     EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
     EXPECT_EQ(rekordy("S_1/HISTORIA.DBF", {"KOD", "WARTOSC"}),
