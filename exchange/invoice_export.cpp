@@ -236,9 +236,11 @@ void DO_FAKTUR() {
     core::Date od = *dzis;
     if (!core::USTAL_DATE(od, std::string("Wpisz początek okresu kopiowania faktur do centralnego rejestru zakupu"_mz)))
         return;
+    // An end before the start is refused: the question comes again.
     core::Date do_ = od;
-    if (!core::USTAL_DATE(do_, "Wpisz koniec okresu do kopiowania faktur")) return;
-    if (do_ < od) do_ = od;
+    do {
+        if (!core::USTAL_DATE(do_, "Wpisz koniec okresu do kopiowania faktur")) return;
+    } while (do_ < od);
     KOPIUJ_FAKTURY(core::DTOS(od), core::DTOS(do_), false);
 }
 

@@ -95,6 +95,19 @@ TEST_F(InvoiceExport, TheInvoicesOfThePeriodGoWithTheirDatesAndSlots) {
     EXPECT_NE(core::R_DCMPFILE((torva() / "FAKTURY.QL").string(), {}, (dir_ / "INNE").string(), {}, "Zz99"), 0);
 }
 
+// An end before the start is refused and asked again (the session's day
+// 2026-12-13: the start one day back, the 12th; the end, starting there,
+// two days back, the 10th, refused; then three days on, the 13th): the
+// period 12th to 13th.
+TEST_F(InvoiceExport, AnEndBeforeTheStartIsAskedAgain) {
+    dokument({{"DATA_FA", "20261213"}, {"ZAKUP_T", "10.00"}});
+    session_->script().parse("-{Enter}--{Enter}+++{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 23);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty()) << ekran();
+    EXPECT_EQ(czytaj(torva() / "FAKTURY.TXT"), "2026.12.12 - 2026.12.13");
+}
+
 TEST_F(InvoiceExport, NothingToExportSaysSoAndLeavesNoFiles) {
     dokument({{"NUMER", "F/2"}, {"DATA_FA", "20261206"}, {"STER", "*"}});
     bool widac = false;
