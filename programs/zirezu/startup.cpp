@@ -414,20 +414,32 @@ void POPRAWNOSC_INSTALACJI() { pokaz_brakujace(brakujace(pliki_instalacji()), fa
 
 namespace {
 
-// The master code and the service code left at their public defaults (their
+// The master code, the service code and the archive passwords of the shop
+// packages and the invoicing package left at their public defaults (their
 // settings unset): said once in the run log and, to an operator who may
-// change the system's settings, on the main screen.
+// change the system's settings, on the main screen (two rows when one is
+// too short for the names).
 void kody_publiczne() {
     std::vector<std::string> jakie;
     if (!std::getenv("TORVA_KOD_GLOWNY") && !rs().KOD_GLOWNY.empty()) jakie.push_back("TORVA_KOD_GLOWNY");
-    if (!std::getenv("TORVA_KOD_SERWISOWY")) jakie.push_back("TORVA_KOD_SERWISOWY");
+    for (const char* u : {"TORVA_KOD_SERWISOWY", "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"})
+        if (!std::getenv(u)) jakie.push_back(u);
     if (jakie.empty()) return;
     std::string lista;
     for (const auto& j : jakie) lista += (lista.empty() ? "" : ", ") + j;
     core::uwaga_w_dzienniku_startu(std::string("UWAGA: publiczna wartość domyślna, nieustawione: "_mz) + lista);
     if (!core::DOPUSCIC("K", true)) return;
-    const std::string t = std::string(" Publiczna wartość domyślna: "_mz) + lista + " ";
-    ekran().put(23, std::max(0, (80 - static_cast<int>(t.size())) / 2), t.substr(0, 80), kol("W+/R"));
+    std::vector<std::string> wiersze{std::string(" Publiczna wartość domyślna: "_mz)};
+    for (std::size_t i = 0; i < jakie.size(); ++i) {
+        const std::string n = jakie[i] + (i + 1 < jakie.size() ? ", " : " ");
+        if (wiersze.back().size() + n.size() > 80) wiersze.push_back(" ");
+        wiersze.back() += n;
+    }
+    for (std::size_t i = 0; i < wiersze.size(); ++i) {
+        const std::string& t = wiersze[i];
+        const int wiersz = 24 - static_cast<int>(wiersze.size() - i);
+        ekran().put(wiersz, std::max(0, (80 - static_cast<int>(t.size())) / 2), t.substr(0, 80), kol("W+/R"));
+    }
     console::console().refresh();
 }
 

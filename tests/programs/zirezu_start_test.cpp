@@ -97,10 +97,10 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_EQ(pole("PARAMETR.DBF", "VAT_2010"), "*");
 }
 
-// The master code and the service code at their public defaults (their
-// settings unset) are said once at start: in the run log, before the start
-// line, and on the main screen to an operator who may change the settings.
-// Set, nothing is said.
+// The master code, the service code and the two archive passwords at their
+// public defaults (their settings unset) are said once at start: in the run
+// log, before the start line, and on the main screen (two rows) to an
+// operator who may change the settings. Set, nothing is said.
 TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
     instalacja({{1, "SKLEP PIERWSZY"}});
     klawisze().parse("{Enter}" + nowy_sklep());
@@ -111,6 +111,8 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         if (ustawione) {
             ::setenv("TORVA_KOD_GLOWNY", "ZEP71", 1);
             ::setenv("TORVA_KOD_SERWISOWY", "Tajny7", 1);
+            ::setenv("TORVA_HASLO_ARCHIWUM", "Arch9", 1);
+            ::setenv("TORVA_HASLO_FAKTUR", "Fakt9", 1);
         }
         std::filesystem::remove("BLEDY/START.TXT");
         core::RunState::reset();
@@ -118,7 +120,7 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { glowny = ekran(); }).parse("{Esc}{F10}");
         const int wynik = start();
         ::unsetenv("TORVA_KOD_GLOWNY");
-        ::unsetenv("TORVA_KOD_SERWISOWY");
+        for (const char* u : {"TORVA_KOD_SERWISOWY", "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"}) ::unsetenv(u);
         ASSERT_EQ(wynik, 0);
         const std::string log = czytaj_zirezu_start("BLEDY/START.TXT");
         const std::string uwaga = "Publiczna wartość domyślna: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY";
@@ -128,8 +130,10 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
             continue;
         }
         EXPECT_NE(glowny.find(uwaga), std::string::npos) << glowny;
+        EXPECT_NE(glowny.find("TORVA_HASLO_ARCHIWUM, TORVA_HASLO_FAKTUR"), std::string::npos) << glowny;
         const std::size_t w = log.find(text::utf8_to_mazovia(
-            "   UWAGA: publiczna wartość domyślna, nieustawione: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY\r\n"));
+            "   UWAGA: publiczna wartość domyślna, nieustawione: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY, "
+            "TORVA_HASLO_ARCHIWUM, TORVA_HASLO_FAKTUR\r\n"));
         ASSERT_NE(w, std::string::npos) << log;
         EXPECT_EQ(w, 32u) << "the start line's date, time and station first";
         EXPECT_EQ(log.substr(0, 32), log.substr(log.find("\r\n") + 2, 32)) << "then the start line itself";
