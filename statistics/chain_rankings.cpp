@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -44,13 +45,7 @@ bool czytaj_godziny(const std::string& od, const std::string& do_,
                     const std::function<void(const sys::Date&, const xbase::Table&)>& dzien) {
     xbase::Table* t = tabela_sklepu("GODZINY");
     if (!t) return false;
-    t->set_order("GODZINY");
-    const int f = t->field_or_throw("DATA");
-    for (t->seek(od, true); !t->eof(); t->skip()) {
-        const std::string d(t->raw(f));
-        if (d > do_) break;
-        if (const auto data = sys::Date::parse(d)) dzien(*data, *t);
-    }
+    dni_godzin(*t, od, do_, dzien);
     core::obszary().close();
     return true;
 }

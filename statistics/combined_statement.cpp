@@ -15,6 +15,7 @@
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
 #include "stock/table_place.h"
+#include "stock/turnover_pass.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -179,10 +180,11 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                 const std::uint64_t veduv = osiem(pad_right("VEDUV", p_t.length));
                 KluczeKolumn klucze(kolumny.size());
                 for (const auto& [k, i] : kolumny) klucze.dodaj(pad_right(k, p_k.length).substr(0, p_k.length), i);
+                const std::uint32_t od_rekordu = stock::pierwszy_rekord_okresu(*ob, d_od, d_do);
                 stock::Polozenie pol(*ob);
                 ob->clear_scope();
                 ob->set_order(0);
-                for (ob->go_top(); !ob->eof(); ob->skip()) {
+                for (ob->go(od_rekordu); !ob->eof(); ob->skip()) {
                     ++z.wierszy_obrotu;
                     const char* rek = ob->record_bytes().data();
                     const std::uint64_t d = osiem(rek + p_d.offset, p_d.length);

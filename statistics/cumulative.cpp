@@ -12,6 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "sys/clock.h"
@@ -43,20 +44,14 @@ std::string procent_pokaz(const Decimal& w, const Decimal& b) { return devices::
 void dni_miesiaca(xbase::Table& g, const std::string& rok_mc) {
     std::vector<std::string> w;
     std::vector<std::uint32_t> rekordy;
-    const int fd = g.field_or_throw("DATA"), fs = g.field_or_throw("GODZINA_24"), fk = g.field_or_throw("KLIENCI_24");
-    const int porzadek = g.order();
-    if (porzadek == 0) g.set_order(1);
-    for (g.seek(rok_mc, true); !g.eof() && std::string(g.raw(fd)).substr(0, 6) == rok_mc; g.skip()) {
-        if (g.deleted()) continue;
-        const auto d = sys::Date::parse(g.raw(fd));
-        if (!d) continue;
-        w.push_back(" " + core::pad_left(std::to_string(d->day), 2) + "  " +
-                    core::DNI_T()[static_cast<std::size_t>(d->weekday())].substr(0, 3) + kK +
-                    devices::obraz_z(Decimal::from_field(g, fs), "9 999 999.99") + kK +
-                    devices::obraz_z(Decimal::from_field(g, fk), "999999"));
-        rekordy.push_back(g.recno());
-    }
-    g.set_order(porzadek);
+    const int fs = g.field_or_throw("GODZINA_24"), fk = g.field_or_throw("KLIENCI_24");
+    dni_godzin(g, rok_mc + "01", rok_mc + "31", [&](const sys::Date& d, const xbase::Table& t) {
+        w.push_back(" " + core::pad_left(std::to_string(d.day), 2) + "  " +
+                    core::DNI_T()[static_cast<std::size_t>(d.weekday())].substr(0, 3) + kK +
+                    devices::obraz_z(Decimal::from_field(t, fs), "9 999 999.99") + kK +
+                    devices::obraz_z(Decimal::from_field(t, fk), "999999"));
+        rekordy.push_back(t.recno());
+    });
     if (w.empty()) return;
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     core::RamkaOptions ro;
@@ -89,31 +84,25 @@ std::vector<MiesiacSprzedazy> miesiace_narastajaco(const std::string& dzien, Dec
     xbase::Table* g = core::obszary().table("GODZINY");
     const auto wybrany = sys::Date::parse(dzien);
     if (!g || !wybrany) return out;
-    const int porzadek = g->order();
-    if (porzadek == 0) g->set_order(1);
-    const int fd = g->field_or_throw("DATA"), fs = g->field_or_throw("GODZINA_24"), fk = g->field_or_throw("KLIENCI_24");
+    const int fs = g->field_or_throw("GODZINA_24"), fk = g->field_or_throw("KLIENCI_24");
     bool dzien_jest = false;
-    for (g->go_top(); !g->eof(); g->skip()) {
-        if (g->deleted()) continue;
-        const std::string data(g->raw(fd));
-        const auto d = sys::Date::parse(data);
-        if (!d) continue;
+    dni_godzin(*g, "0", "99999999", [&](const sys::Date& d, const xbase::Table& t) {
+        const std::string data = d.text();
         const std::string rm = data.substr(0, 6);
         if (out.empty() || out.back().rok_mc != rm) {
             out.emplace_back();
             out.back().rok_mc = rm;
         }
         MiesiacSprzedazy& m = out.back();
-        const Decimal s = Decimal::from_field(*g, fs), k = Decimal::from_field(*g, fk);
+        const Decimal s = Decimal::from_field(t, fs), k = Decimal::from_field(t, fk);
         m.caly += s;
         m.klienci_caly += k;
-        if (d->day <= wybrany->day) {
+        if (d.day <= wybrany->day) {
             m.do_dnia += s;
             m.klienci_do_dnia += k;
         }
         if (data == dzien) dzien_jest = true;
-    }
-    g->set_order(porzadek);
+    });
     if (!dzien_jest) {
         const std::string rm = dzien.substr(0, 6);
         auto it = std::find_if(out.begin(), out.end(), [&](const MiesiacSprzedazy& m) { return m.rok_mc == rm; });
@@ -367,6 +356,7 @@ void porownaj_narastajaco(const std::string& dzien, Decimal sprzedaz, Decimal kl
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = "GODZINY";
+        o.indeks = true;
         if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
             wa.select(bylo);
             return;

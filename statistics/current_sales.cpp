@@ -17,6 +17,8 @@
 #include "devices/sales_view.h"
 #include "sales/shop_sales.h"
 #include "statistics/accent_list.h"
+#include "statistics/hourly_records.h"
+#include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -50,6 +52,25 @@ std::uint64_t rozmiar_historii(const std::string& sciezka) {
     return ec ? 0 : n;
 }
 
+// GODZINY.DBF's last change, to the file system's own precision: the
+// import rewrites today's record in place, the size staying the same.
+std::int64_t zmiana_godzin(const std::string& sciezka) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(sys::resolve_path(sciezka + "GODZINY.DBF"), ec);
+    return ec ? 0 : static_cast<std::int64_t>(t.time_since_epoch().count());
+}
+
+// A change this recent may be followed, within the file system clock's
+// tick, by another that leaves the time as it is.
+bool swieza_zmiana(std::int64_t zmiana) {
+    using Zegar = std::filesystem::file_time_type::clock;
+    const auto teraz = static_cast<std::int64_t>(Zegar::now().time_since_epoch().count());
+    const auto sekunda = std::chrono::duration_cast<Zegar::duration>(std::chrono::seconds(1)).count();
+    return zmiana != 0 && teraz - zmiana < sekunda;
+}
+
+enum class OtwarcieMon { BezIndeksu, ZIndeksemCicho, ZIndeksem };
+
 // A shop table opened shared with its index, quietly, in a free area; or,
 // `bez_indeksu`, read-only without its index files, to be read in record
 // order: reading an index file at every open costs more than the lines read.
@@ -57,13 +78,15 @@ std::uint64_t rozmiar_historii(const std::string& sciezka) {
 // only), leaves the other stations' writes and appends free, and does not
 // wait: a table held exclusively keeps the shop's figures until the next
 // refresh, as any table that does not open.
-xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, bool bez_indeksu = false) {
+// With its index quietly, a missing index file gives nothing and sets
+// `brak_indeksu`; with its index (not quietly), it is said as any open says it.
+xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, OtwarcieMon jak, bool* brak_indeksu = nullptr) {
     auto& wa = core::obszary();
     if (int a = wa.area_of(alias)) wa.close(a);
     wa.select(0);
     const auto dbf = sys::resolve_path(plik + ".DBF");
     if (!sys::file_exists(dbf)) return nullptr;
-    if (bez_indeksu) {
+    if (jak == OtwarcieMon::BezIndeksu) {
         if (core::INDEKSOWANIE(core::rs().SCIEZKA)) return nullptr;
         xbase::TableOptions o;
         o.shared = true;
@@ -71,12 +94,15 @@ xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, bool
         o.open_index = false;
         return wa.use(dbf, o, alias) == sys::OpenStatus::Ok ? wa.table() : nullptr;
     }
-    core::OpcjeOtwarcia o = core::otwarcie_w_tle();
+    if (jak == OtwarcieMon::ZIndeksemCicho && !brak_pliku_tabeli(plik).empty()) {
+        if (brak_indeksu) *brak_indeksu = true;
+        return nullptr;
+    }
+    core::OpcjeOtwarcia o = jak == OtwarcieMon::ZIndeksemCicho ? core::otwarcie_w_tle() : core::OpcjeOtwarcia{};
     o.alias = alias;
+    o.indeks = true;
     if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
-    xbase::Table* t = wa.table();
-    if (t->order() == 0) t->set_order(1);
-    return t;
+    return wa.table();
 }
 
 void zamknij_mon(const std::string& alias) {
@@ -96,28 +122,37 @@ void zeruj(SklepMonitora& s) {
     s.ostatni_rekord.clear();
 }
 
+enum class Godziny { Brak, Wziete, Niepelne };
+
 // Today's record of GODZINY with a last receipt time. The table is read
 // without its index, from its last record back: the day's first import
 // appends the day's record, so today's is among the last ones; a table
 // without it (a year of records, a few hundred) is read through, which
 // costs less than opening its index.
-bool z_godzin(SklepMonitora& s, const std::string& dzis) {
-    xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_MON", true);
-    if (!g) return false;
+// The import writes the time at each receipt and the day's sums at the end
+// of each register file: a record with a time whose customers are none, or
+// fewer than the shop's figures already count, is caught in between and is
+// not taken (Niepelne).
+Godziny z_godzin(SklepMonitora& s, const std::string& dzis) {
+    xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_MON", OtwarcieMon::BezIndeksu);
+    if (!g) return Godziny::Brak;
     const int fd = g->field_or_throw("DATA");
     bool dzisiejszy = false;
     for (std::uint32_t r = g->record_count(); r >= 1 && !dzisiejszy; --r) {
         g->go(r);
         dzisiejszy = !g->eof() && !g->deleted() && g->raw(fd) == dzis;
     }
-    bool jest = false;
+    Godziny jest = Godziny::Brak;
     if (dzisiejszy) {
         const std::string godz = core::ALLTRIM(g->text(g->field_or_throw("GODZINA")));
-        if (!godz.empty()) {
-            jest = true;
+        const long klienci = liczba_mon(*g, g->field_index("KLIENCI_24")).in(0);
+        if (!godz.empty() && (klienci <= 0 || klienci < s.klienci)) {
+            jest = Godziny::Niepelne;
+        } else if (!godz.empty()) {
+            jest = Godziny::Wziete;
             zeruj(s);
             s.sprzedaz = liczba_mon(*g, g->field_index("GODZINA_24"));
-            s.klienci = liczba_mon(*g, g->field_index("KLIENCI_24")).in(0);
+            s.klienci = klienci;
             s.karty = liczba_mon(*g, g->field_index("KARTY"));
             s.ile_kart = liczba_mon(*g, g->field_index("ILE_KART")).in(0);
             s.godzina = godz;
@@ -213,7 +248,7 @@ void nowe_linie(SklepMonitora& s, xbase::Table& h, const std::string& dzis, std:
 // longer where it was), which the whole day is then counted again for.
 bool z_historii(SklepMonitora& s, const std::string& dzis) {
     if (s.z_historii && s.rekordy > 0) {
-        xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON", true);
+        xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON", OtwarcieMon::BezIndeksu);
         if (!h) return false;
         const std::uint32_t n = h->record_count();
         bool na_miejscu = n >= s.rekordy;
@@ -233,7 +268,7 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
         }
         zamknij_mon("H_MON");
     }
-    xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON");
+    xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON", OtwarcieMon::ZIndeksemCicho, &s.brak_indeksu);
     if (!h || !h->set_order("HISTORIA")) {
         zamknij_mon("H_MON");
         return false;
@@ -292,8 +327,26 @@ void odswiez_sklepy(std::vector<SklepMonitora>& sklepy, const std::string& dzis,
         if (!s.odswiez) continue;
         s.odswiez = false;
         if (!core::ZMIENNE(s.numer)) continue;
-        const std::uint64_t rozmiar = rozmiar_historii(core::rs().SCIEZKA);
-        if (z_godzin(s, dzis) || z_historii(s, dzis)) s.rozmiar = rozmiar;
+        const std::string& sciezka = core::rs().SCIEZKA;
+        const std::uint64_t rozmiar = rozmiar_historii(sciezka);
+        const std::int64_t zmiana = zmiana_godzin(sciezka);
+        s.ponow = false;
+        s.brak_indeksu = false;
+        const Godziny g = z_godzin(s, dzis);
+        bool wziete = g == Godziny::Wziete;
+        if (wziete && swieza_zmiana(zmiana)) s.ponow = true;
+        if (g == Godziny::Niepelne) {
+            // The last whole figures stay; without any, today's history counts.
+            s.ponow = true;
+            wziete = s.klienci > 0 || z_historii(s, dzis);
+        } else if (!wziete) {
+            wziete = z_historii(s, dzis);
+        }
+        if (s.brak_indeksu) zeruj(s);
+        if (wziete || s.brak_indeksu) {
+            s.rozmiar = rozmiar;
+            s.zmiana_godzin = zmiana;
+        }
     }
     if (byl > 0) core::ZMIENNE(byl);
 }
@@ -316,7 +369,7 @@ SklepMonitora razem(const std::vector<SklepMonitora>& sklepy) {
 
 std::string wiersz_monitora(const SklepMonitora& s) {
     const Decimal klienci = Decimal::whole(s.klienci);
-    return " " + core::pad_right(s.nazwa, 19).substr(0, 19) + kKreskaMon + devices::obraz_z(s.sprzedaz, "999 999.99") + kKreskaMon +
+    return (s.brak_indeksu ? "!" : " ") + core::pad_right(s.nazwa, 19).substr(0, 19) + kKreskaMon + devices::obraz_z(s.sprzedaz, "999 999.99") + kKreskaMon +
            devices::obraz_z(s.karty, "99999.99") + kKreskaMon + devices::obraz_z(Decimal::whole(s.ile_kart), "9999999 ") + kKreskaMon +
            devices::obraz_z(klienci, "999999 ") + kKreskaMon + devices::obraz_z(Decimal::divide(s.sprzedaz, klienci, 2), "9999.99") +
            kKreskaMon + czas_pokaz(s.godzina) + core::pad_left(std::to_string(s.pozycja), 5, '0');
@@ -325,8 +378,9 @@ std::string wiersz_monitora(const SklepMonitora& s) {
 bool oznacz_zmienione(std::vector<SklepMonitora>& sklepy) {
     bool jest = false;
     for (auto& s : sklepy) {
-        const std::uint64_t r = rozmiar_historii("S_" + s.numer + "/");
-        if (r > 0 && r != s.rozmiar) {
+        const std::string sciezka = "S_" + s.numer + "/";
+        const std::uint64_t r = rozmiar_historii(sciezka);
+        if (s.ponow || (r > 0 && r != s.rozmiar) || zmiana_godzin(sciezka) != s.zmiana_godzin) {
             s.odswiez = true;
             jest = true;
         }
@@ -340,14 +394,14 @@ std::optional<DzienPasmami> LADUJ_DANE(const std::vector<SklepMonitora>& sklepy,
     bool ok = true;
     for (const auto& s : sklepy) {
         if (!core::ZMIENNE(s.numer)) continue;
-        xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_DZIEN");
+        xbase::Table* g = otworz_mon(core::rs().SCIEZKA + "GODZINY", "G_DZIEN", OtwarcieMon::ZIndeksem);
         if (!g) {
             ok = false;
             break;
         }
         std::array<Decimal, kPasma> sp{};
         std::array<long, kPasma> kl{};
-        if (g->seek(data) && !g->deleted())
+        if (rekord_dnia(*g, data))
             for (int k = 1; k <= 24; ++k) {
                 const std::size_t b = static_cast<std::size_t>(pasmo_slotu(k) - 1);
                 sp[b] += liczba_mon(*g, g->field_index("GODZINA_" + std::to_string(k - 1)));
@@ -458,17 +512,29 @@ int lista_pasm(const std::vector<std::string>& wiersze, const std::string& tytul
     core::RamkaOptions ro;
     ro.colour = "B/W*";
     ro.shadow = true;
-    core::RAMKA(1, 18, 23, 61, ro);
-    ekran.put(1, 20, tytul, kolor_mon("GR+/B"));
-    ekran.put(2, 19, std::string(" OKRES CZASU│    SPRZEDAŻ│KLIENCI│ KOSZYK"_mz), kolor_mon("B/W*"));
+    core::RAMKA(0, 18, 23, 61, ro);
+    ekran.put(0, 20, tytul, kolor_mon("GR+/B"));
+    ekran.put(1, 19, std::string("  OKRES CZASU│    SPRZEDAŻ│KLIENCI│ KOSZYK"_mz), kolor_mon("B/W*"));
+    // The day's totals under the running sums.
+    Decimal dzien(0, 2);
+    long klienci_dnia = 0;
+    for (std::size_t i = 0; i < kPasma; ++i) {
+        dzien += sp[i];
+        klienci_dnia += kl[i];
+    }
+    ekran.put(22, 19,
+              std::string("Dzień razem  "_mz) + kKreskaMon + devices::obraz_z(dzien, "9 999 999.99") + kKreskaMon +
+                  devices::obraz_z(Decimal::whole(klienci_dnia), "9999999") + kKreskaMon +
+                  devices::obraz_z(Decimal::divide(dzien, Decimal::whole(klienci_dnia), 2), "9999.99"),
+              kolor_mon("GR+/B"));
     UkladListy u;
-    u.gora = 3;
+    u.gora = 2;
     u.lewa = 19;
     u.wierszy = kPasma;
     u.szerokosc = 42;
     u.kolumny = {{0, 13, Porzadek::Lista}, {14, 12, Porzadek::Malejaco, true}, {27, 7, Porzadek::Malejaco, true},
                  {35, 7, Porzadek::Malejaco, true}};
-    u.do_poz_wiersz = 22;
+    u.do_poz_wiersz = 21;
     u.do_poz_kolumna = 19;
     u.kolor_do_poz = "GR+/B";
     u.do_poz = [&](const std::vector<std::size_t>& w) {

@@ -37,7 +37,10 @@ struct SklepMonitora {
     long ile_kart = 0, klienci = 0;
     std::string godzina;               // "hhmm" of the last receipt, "" when none
     std::uint64_t rozmiar = 0;         // HISTORIA.DBF's size at the last refresh
+    std::int64_t zmiana_godzin = 0;    // GODZINY.DBF's last change seen at the last refresh
     bool odswiez = true;
+    bool ponow = false;                // today's hourly record was caught half written: look again
+    bool brak_indeksu = false;         // an index file is missing: the shop is left out, marked "!"
     std::array<core::Decimal, 24> sprzedaz_slotu{};
     std::array<long, 24> klienci_slotu{};
 
@@ -68,7 +71,8 @@ SklepMonitora razem(const std::vector<SklepMonitora>& sklepy);
 std::string wiersz_monitora(const SklepMonitora& s);
 
 // Flags the shops whose HISTORIA.DBF has a size above 0 that differs from
-// the one remembered; true when some shop was flagged.
+// the one remembered, whose GODZINY.DBF changed since, and those caught in
+// the middle of an import; true when some shop was flagged.
 bool oznacz_zmienione(std::vector<SklepMonitora>& sklepy);
 
 // One day of all monitored shops in bands (LADUJ_DANE): per band and shop

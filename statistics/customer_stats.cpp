@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -235,11 +236,44 @@ void od_poczatku_roku(const std::vector<SklepKlientow>& sklepy, const std::vecto
 
 // ---- receipts by value -------------------------------------------------------
 
+// One PARAGONY record of the period, kept small: a year of a hundred bands
+// a day over a chain is millions of them.
+struct PasmoDnia {
+    std::uint32_t data = 0;  // YYYYMMDD
+    std::int32_t pasmo = 0;  // the band in whole złoty
+    std::int32_t ilosc = 0;  // receipts
+    std::int64_t wartosc = 0;  // grosze
+};
+
 struct SklepParagonow {
     std::string nazwa;
-    std::map<std::string, Przedzial> pasma;                          // KWOTA -> totals
-    std::map<std::string, std::map<std::string, Przedzial>> dni;    // date -> KWOTA -> figures
+    std::map<std::string, Przedzial> pasma;  // KWOTA (right-aligned) -> totals
+    std::vector<PasmoDnia> dni;              // the period's records by date
+    // The bands of one day (YYYYMMDD) as a split takes them.
+    std::map<std::string, Przedzial> dnia(std::uint32_t data) const {
+        std::map<std::string, Przedzial> out;
+        auto it = std::lower_bound(dni.begin(), dni.end(), data, [](const PasmoDnia& p, std::uint32_t d) { return p.data < d; });
+        for (; it != dni.end() && it->data == data; ++it) {
+            Przedzial& f = out[core::pad_left(std::to_string(it->pasmo), 7)];
+            f.ilosc += Decimal::whole(it->ilosc);
+            f.wartosc += Decimal::grosze(it->wartosc);
+        }
+        return out;
+    }
 };
+
+// A right-aligned whole number of the record ("   30", "-12"); 0 when blank.
+std::int64_t liczba_pola(std::string_view raw) {
+    std::int64_t v = 0;
+    bool minus = false;
+    for (char c : raw) {
+        if (c == '-') minus = true;
+        else if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    }
+    return minus ? -v : v;
+}
+
+std::uint32_t data_liczba(std::string_view yyyymmdd) { return static_cast<std::uint32_t>(liczba_pola(yyyymmdd)); }
 
 long kwota_pasma(const std::string& kwota) {
     const std::string t = core::ALLTRIM(kwota);
@@ -372,26 +406,21 @@ void KLIENTAMI() {
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("GODZINY");
         if (!t) return false;
-        t->set_order("GODZINY");
-        const int f_data = t->field_or_throw("DATA");
         SklepKlientow sk;
         sk.nazwa = s.nazwa;
         sk.mce.resize(mce.size());
         std::vector<std::map<int, std::pair<Decimal, Decimal>>> dane(mce.size());
-        for (t->seek(mce.front() + "01", true); !t->eof(); t->skip()) {
-            const std::string d(t->raw(f_data));
-            auto it = indeks.find(d.substr(0, 6));
-            if (core::ALLTRIM(d).empty() || it == indeks.end()) continue;
-            const auto data = sys::Date::parse(d);
-            if (!data) continue;
-            const Decimal sp = pole(*t, "GODZINA_24"), kl = pole(*t, "KLIENCI_24");
+        dni_godzin(*t, mce.front() + "01", mce.back() + "31", [&](const sys::Date& data, const xbase::Table& g) {
+            auto it = indeks.find(data.text().substr(0, 6));
+            if (it == indeks.end()) return;
+            const Decimal sp = pole(g, "GODZINA_24"), kl = pole(g, "KLIENCI_24");
             auto& m = sk.mce[it->second];
             m.sprzedaz += sp;
             m.klienci += kl;
-            auto& dz = dane[it->second][data->day];
+            auto& dz = dane[it->second][data.day];
             dz.first += sp;
             dz.second += kl;
-        }
+        });
         core::obszary().close();
         for (std::size_t i = 0; i < mce.size(); ++i) sk.mce[i].dni = dni_miesiaca(mce[i], dane[i]);
         sklepy.push_back(std::move(sk));
@@ -506,27 +535,25 @@ void WART_PARAGONAMI() {
         return;
     }
     std::vector<SklepParagonow> sklepy;
+    const std::uint32_t d_od_l = data_liczba(od), d_do_l = data_liczba(do_);
     const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("PARAGONY");
         if (!t) return false;
-        t->set_order(1);
         const int f_data = t->field_or_throw("DATA"), f_kwota = t->field_or_throw("KWOTA"),
                   f_il = t->field_or_throw("ILOSC"), f_wart = t->field_or_throw("WARTOSC");
         SklepParagonow sp;
         sp.nazwa = s.nazwa;
-        // The walk shares the index's read lock a stretch at a time, and
-        // looks at the keyboard every so many records.
-        std::optional<xbase::Table::ReadBatch> partia;
+        // The records in file order (the days come in as they were written),
+        // those of the period kept; the keyboard looked at every so many.
+        // The band totals gather in the order the bands come within a day.
+        std::vector<std::pair<std::int32_t, PasmoDnia>> sumy;
+        std::size_t ostatnia = 0;
+        t->set_order(0);
         std::size_t przeczytane = 0;
-        for (t->seek(od, true); !t->eof(); t->skip(), ++przeczytane) {
-            if (przeczytane % kPartia == 0) {
-                partia.reset();
-                partia.emplace(*t);
-            }
+        for (t->go_top(); !t->eof(); t->skip(), ++przeczytane) {
             // F5: the table itself, browsed plainly; the reading goes on.
-            if (przeczytane % 64 == 0 && core::INKEY_TRAP(std::nullopt) == key::F5) {
-                partia.reset();
+            if (przeczytane % 4096 == 0 && core::INKEY_TRAP(std::nullopt) == key::F5) {
                 const std::uint32_t tu = t->recno();
                 core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
                 core::TableRows wiersze(*t, [](const xbase::Table& x) {
@@ -536,21 +563,31 @@ void WART_PARAGONAMI() {
                 });
                 core::XCHOICE(2, 2, 22, 77, wiersze);
                 core::REST_EK(pod);
+                t->set_order(0);
                 t->go(tu);
             }
-            const std::string d(t->raw(f_data));
-            if (d > do_) break;
-            Przedzial f{Decimal::from_field(*t, f_il), Decimal::from_field(*t, f_wart)};
-            const std::string kwota(t->raw(f_kwota));
-            auto& pa = sp.pasma[kwota];
-            pa.ilosc += f.ilosc;
-            pa.wartosc += f.wartosc;
-            auto& dz = sp.dni[d][kwota];
-            dz.ilosc += f.ilosc;
-            dz.wartosc += f.wartosc;
+            if (t->deleted()) continue;
+            const std::uint32_t d = data_liczba(t->raw(f_data));
+            if (d < d_od_l || d > d_do_l) continue;
+            PasmoDnia r{d, static_cast<std::int32_t>(liczba_pola(t->raw(f_kwota))),
+                        static_cast<std::int32_t>(Decimal::from_field(*t, f_il).in(0)), Decimal::from_field(*t, f_wart).in(2)};
+            if (ostatnia >= sumy.size() || sumy[ostatnia].first != r.pasmo) {
+                ostatnia = 0;
+                while (ostatnia < sumy.size() && sumy[ostatnia].first != r.pasmo) ++ostatnia;
+                if (ostatnia == sumy.size()) sumy.push_back({r.pasmo, PasmoDnia{}});
+            }
+            sumy[ostatnia].second.ilosc += r.ilosc;
+            sumy[ostatnia].second.wartosc += r.wartosc;
+            ++ostatnia;
+            sp.dni.push_back(r);
         }
-        partia.reset();
         core::obszary().close();
+        std::stable_sort(sp.dni.begin(), sp.dni.end(), [](const PasmoDnia& a, const PasmoDnia& b) { return a.data < b.data; });
+        for (const auto& [pasmo, suma] : sumy) {
+            Przedzial& f = sp.pasma[core::pad_left(std::to_string(pasmo), 7)];
+            f.ilosc += Decimal::whole(suma.ilosc);
+            f.wartosc += Decimal::grosze(suma.wartosc);
+        }
         sklepy.push_back(std::move(sp));
         return true;
     });
@@ -623,12 +660,10 @@ void WART_PARAGONAMI() {
             for (;;) {
                 std::vector<Podzial> pd;
                 const std::string dt = dzien.text();
-                auto wd = wiersze_sklepow(
-                    [&](const SklepParagonow& s) -> const std::map<std::string, Przedzial>* {
-                        auto it = s.dni.find(dt);
-                        return it == s.dni.end() ? nullptr : &it->second;
-                    },
-                    pd);
+                std::vector<std::map<std::string, Przedzial>> dnia;
+                for (const auto& sk : sklepy) dnia.push_back(sk.dnia(data_liczba(dt)));
+                std::size_t ktory = 0;
+                auto wd = wiersze_sklepow([&](const SklepParagonow&) { return &dnia[ktory++]; }, pd);
                 tlo_listy(S(" DZIEŃ "_mz) + stock::data_pokaz(dzien) + " ", pd, pierwsza_sklepow);
                 core::PODPO(S(":-+:Inny dzień  :←→:Kolumna  :F10:Powrót"_mz));
                 std::vector<std::string> kopia = wd;
@@ -649,8 +684,7 @@ void WART_PARAGONAMI() {
             std::vector<Podzial> pd;
             std::vector<std::string> wd;
             for (sys::Date d = d_od; d <= d_do; d = d.plus_days(1)) {
-                auto it = sk.dni.find(d.text());
-                pd.push_back(it == sk.dni.end() ? Podzial{} : podziel(it->second, static_cast<long>(granica)));
+                pd.push_back(podziel(sk.dnia(data_liczba(d.text())), static_cast<long>(granica)));
                 wd.push_back(stock::data_pokaz(d) + kK + komorki_podzialu(pd.back()));
             }
             tlo_listy(" " + sk.nazwa + " " + okres_t, pd, "   DATA     ");

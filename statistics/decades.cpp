@@ -1,6 +1,7 @@
 #include "statistics/decades.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -56,20 +57,17 @@ void dni_sklepu(const SklepDekad& sk, const std::string& rok_mc) {
     if (core::ZMIENNE(sk.numer)) {
         if (xbase::Table* t = tabela_sklepu("GODZINY")) {
             otwarta = true;
-            t->set_order("GODZINY");
-            const int f = t->field_or_throw("DATA");
-            for (t->seek(rok_mc + "01", true); !t->eof(); t->skip()) {
-                const std::string d(t->raw(f));
-                if (d.substr(0, 6) != rok_mc) break;
+            dni_godzin(*t, rok_mc + "01", rok_mc + "31", [&](const sys::Date& data, const xbase::Table& g) {
+                const std::string d = data.text();
                 Dzien& z = zapisane[d];
                 z.data = d;
-                z.sprzedaz += pole(*t, "GODZINA_24");
-                z.klienci += pole(*t, "KLIENCI_24");
+                z.sprzedaz += pole(g, "GODZINA_24");
+                z.klienci += pole(g, "KLIENCI_24");
                 for (int h = 0; h < 24; ++h) {
-                    z.godziny[static_cast<std::size_t>(h)].first += pole(*t, "GODZINA_" + std::to_string(h));
-                    z.godziny[static_cast<std::size_t>(h)].second += pole(*t, "KLIENCI_" + std::to_string(h));
+                    z.godziny[static_cast<std::size_t>(h)].first += pole(g, "GODZINA_" + std::to_string(h));
+                    z.godziny[static_cast<std::size_t>(h)].second += pole(g, "KLIENCI_" + std::to_string(h));
                 }
-            }
+            });
             core::obszary().close();
         }
     }
@@ -181,17 +179,13 @@ void DEKADAMI() {
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("GODZINY");
         if (!t) return false;
-        t->set_order("GODZINY");
-        const int f_data = t->field_or_throw("DATA"), f_suma = t->field_or_throw("GODZINA_24");
+        const int f_suma = t->field_or_throw("GODZINA_24");
         SklepDekad sk{s.numer, s.nazwa, std::vector<Dekady>(mce.size())};
-        for (t->seek(mce.front() + "01", true); !t->eof(); t->skip()) {
-            const std::string_view d = t->raw(f_data);
-            if (d.size() < 8 || d[0] == ' ') continue;
-            auto it = indeks.find(std::string(d.substr(0, 6)));
-            if (it == indeks.end()) continue;
-            int dzien = (d[6] - '0') * 10 + (d[7] - '0');
-            dodaj_dzien(sk.mce[it->second], dzien, Decimal::from_field(*t, f_suma));
-        }
+        dni_godzin(*t, mce.front() + "01", mce.back() + "31", [&](const sys::Date& data, const xbase::Table& g) {
+            auto it = indeks.find(data.text().substr(0, 6));
+            if (it == indeks.end()) return;
+            dodaj_dzien(sk.mce[it->second], data.day, Decimal::from_field(g, f_suma));
+        });
         core::obszary().close();
         sklepy.push_back(std::move(sk));
         return true;

@@ -42,6 +42,7 @@ struct RapFisk {
         core::obszary().select(0);
         core::OpcjeOtwarcia o;
         o.alias = "RAP_FISK";
+        o.indeks = true;
         if (core::OTWORZ_DBF(core::rs().SCIEZKA + "RAP_FISK", true, 5, o)) {
             t = core::obszary().table();
             if (t->order() == 0) t->set_order(1);

@@ -288,8 +288,7 @@ void dostawy_okresu(const sys::Date& od, const sys::Date& do_) {
             S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
             {key::Left, key::Right, key::F2}, start, pokaz_liczbe);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
-            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 4)) % 5;
-            start = 1;
+            start = przesun_kolumne(kolumna, 5, wb.klawisz == key::Right) ? 1 : std::max(1, wb.pozycja);
             continue;
         }
         if (wb.klawisz == key::F2) {

@@ -1,6 +1,7 @@
 #include "statistics/holiday_weeks.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -122,13 +123,12 @@ void WIELKI_TYDZIEN(char rodzaj) {
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("GODZINY");
         if (!t) return false;
-        t->set_order("GODZINY");
         const int f = t->field_or_throw("GODZINA_24");
         SklepTygodnia st;
         st.etykieta = "VEDUV " + core::pad_left(s.numer, 3);
         for (int r = 0; r < 3; ++r)
             for (int i = 0; i < 7; ++i)
-                if (t->seek(tygodnie[r][i].text())) {
+                if (rekord_dnia(*t, tygodnie[r][i].text())) {
                     st.dni[r][i] = Decimal::from_field(*t, f);
                     razem[r] += st.dni[r][i];
                 }
@@ -228,7 +228,8 @@ void WIELKI_TYDZIEN(char rodzaj) {
             if (klawisz == key::Esc || klawisz == key::F10) return static_cast<int>(console::chooser::Leave);
             return static_cast<int>(console::chooser::GoOn);
         };
-        const int w = console::list_chooser({1, 1, 6 + 1, 19}, dni, lo);
+        // Inside the box: rows 1-6, the list scrolling to the eighth day.
+        const int w = console::list_chooser({1, 1, 6, 19}, dni, lo);
         if (w == 0) break;
         start = w;
         if (klawisz == key::F2) {

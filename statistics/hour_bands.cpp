@@ -17,6 +17,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "statistics/shop_loop.h"
@@ -79,28 +80,25 @@ std::optional<SprzedazWGodzinach> sprzedaz_w_godzinach(
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = alias;
+        o.indeks = true;
         if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) return false;
         xbase::Table* t = wa.table();
-        if (t->order() == 0) t->set_order(1);
         GodzinySklepu g;
         g.numer = s.numer;
         g.nazwa = s.nazwa;
         g.pozycja = s.i + 1;
         std::array<int, 24> pola{};
         for (int h = 0; h < 24; ++h) pola[static_cast<std::size_t>(h)] = t->field_or_throw("GODZINA_" + std::to_string(h));
-        const int fd = t->field_or_throw("DATA");
         PasmaHandlu sumy{};
-        for (t->seek(od, true); !t->eof() && std::string(t->raw(fd)) <= do_; t->skip()) {
-            if (t->deleted()) continue;
-            const auto d = sys::Date::parse(t->raw(fd));
-            const int dzien = d ? d->weekday() : 0;
+        dni_godzin(*t, od, do_, [&](const sys::Date& d, const xbase::Table& r) {
+            const int dzien = d.weekday();
             for (int h = 0; h < 24; ++h) {
-                const Decimal v = Decimal::from_field(*t, pola[static_cast<std::size_t>(h)]);
+                const Decimal v = Decimal::from_field(r, pola[static_cast<std::size_t>(h)]);
                 const std::size_t b = static_cast<std::size_t>(pasmo_godziny(h) - 1);
                 sumy[b] += v;
                 g.dni[static_cast<std::size_t>(dzien)][b] += v;
             }
-        }
+        });
         t->go_top();
         for (std::size_t b = 0; b < kPasmaHandlu; ++b) {
             g.pasma[b] = sumy[b].rounded(0);
@@ -307,7 +305,7 @@ void SP_W_GODZINACH() {
                 continue;
             }
             xbase::Table* t = core::obszary().table(alias_sklepu(s.pozycja));
-            if (t && t->seek(od)) SKLEP_W_DNIU(*t, s.nazwa);
+            if (t && rekord_dnia(*t, od)) SKLEP_W_DNIU(*t, s.nazwa);
             else core::KOMUNIK({"Brak danych"});
         } else if (k == key::F5) {
             grafika(s);

@@ -10,6 +10,7 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
+#include "statistics/hourly_records.h"
 #include "statistics/chart_file.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -103,17 +104,15 @@ void wykres_dnia(const std::string& data) {
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = "GODZINY";
+        o.indeks = true;
         if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
             wa.select(bylo);
             return;
         }
     }
     xbase::Table* t = wa.table("GODZINY");
-    const int porzadek = t->order();
-    t->set_order(1);
-    if (t->seek(data)) WYKRES_GODZINAMI(*t);
+    if (rekord_dnia(*t, data)) WYKRES_GODZINAMI(*t);
     else core::KOMUNIK({"Brak danych"});
-    t->set_order(porzadek);
     if (!otwarta) wa.close(wa.area_of("GODZINY"));
     wa.select(bylo);
 }

@@ -3,6 +3,7 @@
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 
 #include "console/console.h"
@@ -108,34 +109,22 @@ struct SumaMiesiaca {
 // Sales and customers of a month of the open hourly table.
 SumaMiesiaca suma_miesiaca(xbase::Table& g, const std::string& rok_mc) {
     SumaMiesiaca s;
-    const int f_d = g.field_or_throw("DATA"), f_s = g.field_or_throw("GODZINA_24"), f_k = g.field_or_throw("KLIENCI_24");
-    for (g.seek(rok_mc, true); !g.eof(); g.skip()) {
-        const std::string d(g.raw(f_d));
-        if (d.substr(0, 6) != rok_mc) break;
-        s.sprzedaz += Decimal::from_field(g, f_s);
-        s.klienci += Decimal::from_field(g, f_k);
-    }
+    const int f_s = g.field_or_throw("GODZINA_24"), f_k = g.field_or_throw("KLIENCI_24");
+    dni_godzin(g, rok_mc + "01", rok_mc + "31", [&](const sys::Date&, const xbase::Table& t) {
+        s.sprzedaz += Decimal::from_field(t, f_s);
+        s.klienci += Decimal::from_field(t, f_k);
+    });
     return s;
 }
 
 // The first date and the latest date up to today of the open hourly table.
 std::pair<std::string, std::string> zakres_godzin(xbase::Table& g) {
-    const int f_d = g.field_or_throw("DATA");
-    const std::string dzis = sys::today().text();
     std::string pierwsza, ostatnia;
-    for (g.go_top(); !g.eof(); g.skip())
-        if (!core::ALLTRIM(g.raw(f_d)).empty()) {
-            pierwsza = g.raw(f_d);
-            break;
-        }
-    for (g.go_bottom(); !g.bof() && !g.eof(); g.skip(-1)) {
-        const std::string d(g.raw(f_d));
-        if (!core::ALLTRIM(d).empty() && d <= dzis) {
-            ostatnia = d;
-            break;
-        }
-    }
-    if (ostatnia.empty() || pierwsza > ostatnia) return {"", ""};
+    dni_godzin(g, "0", sys::today().text(), [&](const sys::Date& d, const xbase::Table&) {
+        if (pierwsza.empty()) pierwsza = d.text();
+        ostatnia = d.text();
+    });
+    if (ostatnia.empty()) return {"", ""};
     return {pierwsza, ostatnia};
 }
 
@@ -650,7 +639,6 @@ void WYDAJNOSC1() {
             core::ZMIENNE(tab.numer);
             if (otworz_godziny()) {
                 xbase::Table& g = *core::obszary().table("W_GODZINY");
-                g.set_order("GODZINY");
                 for (const auto& [m, e] : mce) {
                     if (m > najpozniejszy) najpozniejszy = m;
                     const SumaMiesiaca sm = suma_miesiaca(g, m);

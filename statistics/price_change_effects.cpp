@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -451,14 +452,12 @@ void DOWODY_PRZECEN(int rodzaj) {
         s.numer = sp.numer;
         if (otworz_jesli_jest(r.SCIEZKA + "GODZINY", "PC_GODZINY")) {
             xbase::Table& g = *core::obszary().table("PC_GODZINY");
-            g.set_order("GODZINY");
-            const int f_d = g.field_or_throw("DATA"), f_s = g.field_or_throw("GODZINA_24"), f_z = g.field_or_throw("ZAKUP"),
-                      f_v = g.field_or_throw("VAT");
-            for (g.seek(od, true); !g.eof() && std::string(g.raw(f_d)) <= do_; g.skip()) {
-                const Decimal sp_ = liczba(g, f_s);
+            const int f_s = g.field_or_throw("GODZINA_24"), f_z = g.field_or_throw("ZAKUP"), f_v = g.field_or_throw("VAT");
+            dni_godzin(g, od, do_, [&](const sys::Date&, const xbase::Table& t) {
+                const Decimal sp_ = liczba(t, f_s);
                 s.sprzedaz += sp_;
-                s.marza += sp_ - liczba(g, f_z) - liczba(g, f_v);
-            }
+                s.marza += sp_ - liczba(t, f_z) - liczba(t, f_v);
+            });
         }
         if (otworz_jesli_jest(r.SCIEZKA + "DOWODY", "PC_DOWODY")) {
             xbase::Table& d = *core::obszary().table("PC_DOWODY");

@@ -22,7 +22,9 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace torva::statistics {
@@ -55,9 +57,10 @@ std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do
                   f_cd = ob->field_or_throw("CENA_D"), f_cz = ob->field_or_throw("CENA_Z"),
                   f_vat = ob->field_or_throw("VAT"), f_roz = ob->field_index("ROZNICA");
         const std::string d_od = od.text(), d_do = do_.text();
+        const std::uint32_t od_rekordu = stock::pierwszy_rekord_okresu(*ob, d_od, d_do);
         stock::Polozenie pol(*ob);
         ob->set_order(0);
-        for (ob->go_top(); !ob->eof(); ob->skip()) {
+        for (ob->go(od_rekordu); !ob->eof(); ob->skip()) {
             if (ob->raw(f_tr) != "VEDUV") continue;
             const std::string_view data = ob->raw(f_data);
             if (data < d_od || data > d_do) continue;
@@ -247,8 +250,7 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
                                                    console::parse_colour("W+/N"));
                                      });
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
-            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 5)) % 6;
-            start = 1;
+            start = przesun_kolumne(kolumna, 6, wb.klawisz == key::Right) ? 1 : std::max(1, wb.pozycja);
             continue;
         }
         if (wb.klawisz == key::F2) {
@@ -302,8 +304,7 @@ void MARZA_SZCZEGOLY(const MarzaSklepu& m, const LiniaMarzy& l, const std::map<s
                                      w, S("ENTER:Lista towarów :←→:Zmiana kolumny :F10:Powrót"_mz), {key::Left, key::Right},
                                      start);
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
-            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 3)) % 4;
-            start = 1;
+            start = przesun_kolumne(kolumna, 4, wb.klawisz == key::Right) ? 1 : std::max(1, wb.pozycja);
             continue;
         }
         if (wb.pozycja == 0) return;
@@ -392,12 +393,20 @@ void marza_okresu(const sys::Date& od, const sys::Date& do_) {
         core::SROD(1, S(" ZREALIZOWANA MARŻA "_mz) + okres + " ");
         s.put(21, 3, wiersz_razem(*m), console::parse_colour("GR+/N"));
         const int klawisz_podzialu = m->uklad == 1 ? 'D' : 'G';
+        // Letters search the names; the breakdown's own letter opens it.
+        std::vector<int> klawisze{key::Left, key::Right, key::F2, klawisz_podzialu, klawisz_podzialu + 32};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            if (c != klawisz_podzialu) klawisze.insert(klawisze.end(), {c, c + 32});
+        auto jeden_w_podziale = [&](const LiniaMarzy& l) {
+            const auto p = podzial_marzy(l, m->uklad);
+            return p.size() == 1 ? std::optional<std::string>(p.front().klucz) : std::nullopt;
+        };
         const auto wb = stock::lista(
             2, 2, 19, 77,
             m->uklad == 1 ? S(" Nr   Nazwy grupy towarów    Sprzedaż   % udz.    Marża    % mar. % udz."_mz)
                           : S(" Lp        Dostawca          Sprzedaż   % udz.    Marża    % mar. % udz."_mz),
             wiersze, S("ENTER:Lista towarów :→:Przesuń w prawo :←:Przesuń w lewo :F2:Wydruk zest.:F10:Koniec"_mz),
-            {key::Left, key::Right, key::F2, klawisz_podzialu, klawisz_podzialu + 32}, start,
+            klawisze, start,
             [&](int p) {
                 // The position and the sums of lines 1 to p; by groups the number
                 // of suppliers of the line's items instead of the label.
@@ -416,15 +425,18 @@ void marza_okresu(const sys::Date& od, const sys::Date& do_) {
                           kK + mr.str(11, 2) + kK + Decimal::divide(mr * kSto, sp, 2).str(6, 2) + kK +
                           Decimal::divide(mr * kSto, m->marza, 2).str(6, 2),
                       console::parse_colour("W+/N"));
-                if (m->uklad == 2) {
-                    const std::string g = ile == 1 ? S("GRUPA ") + ALLTRIM(l.pozycje.front().grupa)
-                                                   : S("W ILU GRUPACH TOWARY ") + std::to_string(ile) + S("   G Zestaw. w jakich grupach");
-                    s.put(22, 3, pad_right(g, 60), console::parse_colour("W+/N"));
+                // The only supplier (group) named, or the breakdown offered.
+                std::string g = m->uklad == 2 ? S("W ILU GRUPACH TOWARY ") + std::to_string(ile) + "   " : std::string();
+                if (const auto jedyny = jeden_w_podziale(l)) {
+                    const auto it = nazwy.find(*jedyny);
+                    g = (m->uklad == 1 ? S("DOSTAWCA ") : S("GRUPA ")) + (it == nazwy.end() ? ALLTRIM(*jedyny) : it->second);
+                } else {
+                    g += m->uklad == 1 ? S(" D  Zestawienie wg dostawców"_mz) : S(" G  Zestaw. w jakich grupach");
                 }
+                s.put(22, 3, pad_right(g, 74), console::parse_colour("W+/N"));
             });
         if (wb.klawisz == key::Left || wb.klawisz == key::Right) {
-            kolumna = (kolumna + (wb.klawisz == key::Right ? 1 : 6)) % 7;
-            start = 1;
+            start = przesun_kolumne(kolumna, 7, wb.klawisz == key::Right) ? 1 : std::max(1, wb.pozycja);
             continue;
         }
         if (wb.klawisz == key::F2) {
@@ -433,10 +445,26 @@ void marza_okresu(const sys::Date& od, const sys::Date& do_) {
         }
         if (wb.pozycja == 0) break;
         start = wb.pozycja;
+        const int litera = wb.klawisz >= 'a' && wb.klawisz <= 'z' ? wb.klawisz - 32 : wb.klawisz;
+        if (litera >= 'A' && litera <= 'Z' && litera != klawisz_podzialu) {
+            // The first line whose name begins with the letter, failing that
+            // the first that has it as its second character.
+            for (std::size_t znak : {std::size_t{0}, std::size_t{1}}) {
+                const auto it = std::find_if(m->linie.begin(), m->linie.end(), [&](const LiniaMarzy& l) {
+                    const std::string n = ALLTRIM(l.nazwa);
+                    return n.size() > znak && std::toupper(static_cast<unsigned char>(n[znak])) == litera;
+                });
+                if (it != m->linie.end()) {
+                    start = static_cast<int>(it - m->linie.begin()) + 1;
+                    break;
+                }
+            }
+            continue;
+        }
         const LiniaMarzy& l = m->linie[static_cast<std::size_t>(wb.pozycja - 1)];
         if (wb.klawisz == key::Enter)
             MARZA_ASO(l.pozycje, m->uklad == 1 ? l.nazwa : S(" DOSTAWCA : "_mz) + l.nazwa, l.marza, okres);
-        else
+        else if (!jeden_w_podziale(l))
             MARZA_SZCZEGOLY(*m, l, nazwy, okres);
     }
 }

@@ -32,13 +32,15 @@ namespace key = console::key;
 
 console::Attr kolor_ri(const char* k) { return console::parse_colour(k); }
 
-// Opens a shop table shared with its index under its own name, quietly.
-xbase::Table* otworz_ri(const std::string& plik, const std::string& alias) {
+// Opens a shop table shared under its own name, quietly; with `indeks` its
+// index file must be there.
+xbase::Table* otworz_ri(const std::string& plik, const std::string& alias, bool indeks = false) {
     auto& wa = core::obszary();
     wa.select(0);
     core::OpcjeOtwarcia o;
     o.alias = alias;
     o.interaktywnie = false;
+    o.indeks = indeks;
     if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
     return wa.table();
 }
@@ -47,6 +49,7 @@ core::Decimal kwota_ri(const xbase::Table& t, int f) { return core::Decimal::fro
 
 
 std::string wiersz_zgodnosci(const ZgodnoscSklepu& z) {
+    if (!z.powod.empty()) return " " + core::pad_right(z.nazwa, 19).substr(0, 19) + kK + core::pad_right(z.powod, 43).substr(0, 43);
     return " " + core::pad_right(z.nazwa, 19).substr(0, 19) + kK + devices::obraz_z(z.towary_paragony, "999 999.99") +
            kK + devices::obraz_z(z.opakowania_paragony, "999 999.99") + kK +
            devices::obraz_z(z.towary_rozchody, "999 999.99") + kK + devices::obraz_z(z.opakowania_rozchody, "999 999.99");
@@ -55,6 +58,7 @@ std::string wiersz_zgodnosci(const ZgodnoscSklepu& z) {
 }  // namespace
 
 bool ZgodnoscSklepu::zgodne() const {
+    if (!powod.empty()) return true;
     return towary_paragony.rounded(2) == towary_rozchody.rounded(2) &&
            opakowania_paragony.rounded(2) == opakowania_rozchody.rounded(2);
 }
@@ -67,11 +71,18 @@ std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
     p.postep = postep;
     dla_sklepow(p, [&](const SklepPetli& s) {
         const auto& r = core::rs();
-        xbase::Table* ob = otworz_ri(r.SCIEZKA + r.OBROT, r.OBROT);
-        xbase::Table* h = ob ? otworz_ri(r.SCIEZKA + "HISTORIA", "HISTORIA") : nullptr;
-        if (!h) return false;
         ZgodnoscSklepu z;
         z.nazwa = s.nazwa;
+        for (const std::string& plik : {r.SCIEZKA + r.OBROT, r.SCIEZKA + "HISTORIA"})
+            if (z.powod.empty()) z.powod = brak_pliku_tabeli(plik);
+        xbase::Table* ob = z.powod.empty() ? otworz_ri(r.SCIEZKA + r.OBROT, r.OBROT, true) : nullptr;
+        xbase::Table* h = ob ? otworz_ri(r.SCIEZKA + "HISTORIA", "HISTORIA", true) : nullptr;
+        if (!h) {
+            core::obszary().close(core::obszary().area_of(r.OBROT));
+            if (z.powod.empty()) z.powod = S("Zbiory sklepu nie otwierają się"_mz);
+            out.push_back(std::move(z));
+            return true;
+        }
         std::optional<xbase::Table::ReadBatch> partia_h;
         if (h->set_order("H_10")) {
             partia_h.emplace(*h);
@@ -136,6 +147,7 @@ void ZGODNE_ROZCHODY() {
     });
     for (const auto& z : sklepy) {
         wiersze.push_back(wiersz_zgodnosci(z));
+        if (!z.powod.empty()) continue;
         suma[0] += z.towary_paragony;
         suma[1] += z.opakowania_paragony;
         suma[2] += z.towary_rozchody;

@@ -16,12 +16,14 @@ namespace torva::statistics {
 struct ZgodnoscSklepu {
     std::string nazwa;
     core::Decimal towary_paragony, opakowania_paragony, towary_rozchody, opakowania_rozchody;
-    // The amounts compared at two decimals.
+    std::string powod;  // a shop left out: why ("Brak pliku HISTORIA.CDX"); its amounts are none
+    // The amounts compared at two decimals (a shop left out compares nothing).
     bool zgodne() const;
 };
 
-// The shops of the communication list whose OB<n> and HISTORIA open, in
-// list order; `postep` is told each shop before it is read.
+// The shops of the communication list in list order; a shop whose OB<n> or
+// HISTORIA does not open with its index is left out of the amounts with its
+// reason. `postep` is told each shop before it is read.
 std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
                                                const std::function<void(std::size_t, std::size_t, const std::string&)>& postep = {});
 

@@ -17,9 +17,11 @@
 
 #include "core/decimal.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "purchasing/chain_screens.h"
 #include "statistics/shop_loop.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
@@ -60,10 +62,35 @@ inline bool otworz_wspolnie(const std::string& plik, const std::string& alias, b
     return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = indeks});
 }
 
+// Why the table `plik` (folder and name, no extension) cannot be read with
+// its index, as the opening would say it ("Brak pliku HISTORIA.CDX"); empty
+// when its table and index files are there. Says nothing on the screen: a
+// chain screen leaves such a shop out with this reason.
+inline std::string brak_pliku_tabeli(const std::string& plik) {
+    const std::string nazwa = plik.substr(plik.find_last_of('/') + 1);
+    if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) return "Brak pliku " + nazwa + ".DBF";
+    const auto cdx = sys::file_info(sys::resolve_path(plik + ".CDX"));
+    if (!cdx || cdx->size < 1000) return "Brak pliku " + nazwa + ".CDX";
+    return {};
+}
+
 // The current shop's table `nazwa` opened so, with its index, under its
 // own name; null when it does not open.
 inline xbase::Table* tabela_sklepu(const std::string& nazwa) {
     return otworz_wspolnie(core::rs().SCIEZKA + nazwa, nazwa) ? core::obszary().table(nazwa) : nullptr;
+}
+
+// The sort column of a list moved by an arrow among `ile` columns (from 0):
+// at either end a tone (3100 Hz past the last, 1400 Hz before the first)
+// and no move; true when it moved.
+inline bool przesun_kolumne(int& kolumna, int ile, bool w_prawo) {
+    const int nowa = kolumna + (w_prawo ? 1 : -1);
+    if (nowa < 0 || nowa >= ile) {
+        core::SOUND(w_prawo ? 3100 : 1400, 3);
+        return false;
+    }
+    kolumna = nowa;
+    return true;
 }
 
 // The run over the shops of `lista` with the chain screens' progress box.

@@ -113,7 +113,6 @@ void zestawienie_ogolne() {
     core::SROD(1, S(" Zestawienie zwrotów / reklamacji "_mz));
     ZasadyOkresu z;
     z.tekst = " Okres od            do            ";
-    z.kolejnosc = false;
     std::string od, do_;
     if (!okres(z, od, do_)) {
         core::REST_EK(caly);
@@ -123,7 +122,10 @@ void zestawienie_ogolne() {
     const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         const auto& r = core::rs();
-        if (!otworz_towary() || !otworz_wspolnie(r.SCIEZKA + "ZWROTY", "ZWROTY") || !otworz_wspolnie(r.SCIEZKA + "DOWODY", "DOWODY"))
+        // A shop whose sales never made its returns table has no returns.
+        const bool zwroty = sys::file_exists(sys::resolve_path(r.SCIEZKA + "ZWROTY.DBF"));
+        if (!otworz_towary() || (zwroty && !otworz_wspolnie(r.SCIEZKA + "ZWROTY", "ZWROTY")) ||
+            !otworz_wspolnie(r.SCIEZKA + "DOWODY", "DOWODY"))
             return false;
         SklepZwrotow sk;
         sk.nazwa = s.nazwa;
@@ -133,9 +135,14 @@ void zestawienie_ogolne() {
                   f_t = d->field_or_throw("TOWARY_D");
         for (d->seek("ZWROT" + od, true); !d->eof(); d->skip()) {
             if (d->raw(f_k) != "ZWROT" || std::string(d->raw(f_d)) > do_) break;
-            sk.wartosc -= Decimal::from_field(*d, f_t);
+            if (!d->deleted()) sk.wartosc -= Decimal::from_field(*d, f_t);
         }
-        xbase::Table* zw = core::obszary().table("ZWROTY");
+        xbase::Table* zw = zwroty ? core::obszary().table("ZWROTY") : nullptr;
+        if (!zw) {
+            core::CLOSE_DATA();
+            sklepy.push_back(std::move(sk));
+            return true;
+        }
         zw->set_order("ZWROT_ZW");
         const int z_d = zw->field_or_throw("DATA_ZW"), z_kod = zw->field_or_throw("KOD"),
                   z_c = zw->field_or_throw("CENA"), z_il = zw->field_or_throw("ILOSC_ZW");
@@ -143,6 +150,7 @@ void zestawienie_ogolne() {
         for (zw->seek(od, true); !zw->eof(); zw->skip()) {
             const std::string data(zw->raw(z_d));
             if (data > do_) break;
+            if (zw->deleted()) continue;
             ++sk.pozycji;
             const Decimal il = Decimal::from_field(*zw, z_il);
             if (il.is_zero()) continue;

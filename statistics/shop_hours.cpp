@@ -15,6 +15,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/cumulative.h"
 #include "statistics/period.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -41,14 +42,12 @@ int godzina_wiersza(const std::string& w) { return std::stoi(w.substr(0, 2)); }
 // ZW_2: each day of the period with its sales and customers in hour `h`.
 void dni_godziny(xbase::Table& g, const std::string& od, const std::string& do_, int h) {
     std::vector<std::string> w;
-    const int fd = g.field_or_throw("DATA"), fs = g.field_or_throw("GODZINA_" + std::to_string(h)),
-              fk = g.field_or_throw("KLIENCI_" + std::to_string(h));
-    for (g.seek(od, true); !g.eof() && std::string(g.raw(fd)) <= do_; g.skip()) {
-        if (g.deleted()) continue;
-        const auto d = core::STOD(g.raw(fd));
-        w.push_back((d ? core::data_tekst(*d) : std::string(g.raw(fd))) + kK + devices::obraz_z(Decimal::from_field(g, fs), "999 999.99") +
-                    kK + devices::obraz_z(Decimal::from_field(g, fk), "99999"));
-    }
+    const int fs = g.field_or_throw("GODZINA_" + std::to_string(h)), fk = g.field_or_throw("KLIENCI_" + std::to_string(h));
+    dni_godzin(g, od, do_, [&](const sys::Date& data, const xbase::Table& t) {
+        const auto d = core::STOD(data.text());
+        w.push_back((d ? core::data_tekst(*d) : data.text()) + kK + devices::obraz_z(Decimal::from_field(t, fs), "999 999.99") +
+                    kK + devices::obraz_z(Decimal::from_field(t, fk), "99999"));
+    });
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     core::RamkaOptions ro;
     ro.colour = "W+/B";
@@ -83,13 +82,7 @@ std::optional<DzienGodzin> OKRES_POPRZEDNI(xbase::Table& g) {
     const std::uint32_t rekord = g.recno();
     const auto d = sys::Date::parse(g.raw(g.field_or_throw("DATA")));
     std::optional<DzienGodzin> out;
-    if (d) {
-        const int byl = g.order();
-        if (byl == 0) g.set_order(1);
-        const std::string wczoraj = d->plus_days(-1).text();
-        if (g.seek(wczoraj) && !g.deleted()) out = dzien_godzin(g);
-        g.set_order(byl);
-    }
+    if (d && rekord_dnia(g, d->plus_days(-1).text())) out = dzien_godzin(g);
     if (rekord != 0 && rekord <= g.record_count()) g.go(rekord);
     return out;
 }
@@ -161,16 +154,13 @@ GodzinyOkresu godziny_okresu(const std::string& od, const std::string& do_) {
     GodzinyOkresu out;
     xbase::Table* g = core::obszary().table("GODZINY");
     if (!g) return out;
-    if (g->order() == 0) g->set_order(1);
-    const int fd = g->field_or_throw("DATA");
-    for (g->seek(od, true); !g->eof() && std::string(g->raw(fd)) <= do_; g->skip()) {
-        if (g->deleted()) continue;
+    dni_godzin(*g, od, do_, [&](const sys::Date&, const xbase::Table& t) {
         ++out.dni;
         for (std::size_t h = 0; h < 24; ++h) {
-            out.sprzedaz[h] += Decimal::from_field(*g, g->field_or_throw("GODZINA_" + std::to_string(h)));
-            out.klienci[h] += Decimal::from_field(*g, g->field_or_throw("KLIENCI_" + std::to_string(h)));
+            out.sprzedaz[h] += Decimal::from_field(t, t.field_or_throw("GODZINA_" + std::to_string(h)));
+            out.klienci[h] += Decimal::from_field(t, t.field_or_throw("KLIENCI_" + std::to_string(h)));
         }
-    }
+    });
     for (std::size_t h = 0; h < 24; ++h) {
         out.razem_sprzedaz += out.sprzedaz[h];
         out.razem_klienci += out.klienci[h];
@@ -207,6 +197,7 @@ void STATYS_GODZINY() {
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = "GODZINY";
+        o.indeks = true;
         if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
             wa.select(bylo);
             return;
@@ -285,15 +276,21 @@ void STATYS_GODZINY() {
                 WYKRES(wy);
             } else if ((k == '+' || k == '-') && jeden) {
                 // The next or previous day of the table.
-                const int fd = g.field_or_throw("DATA");
-                if (g.seek(od)) {
-                    g.skip(k == '+' ? 1 : -1);
-                    if (!g.eof() && !g.bof()) {
-                        od = do_ = std::string(g.raw(fd));
-                        nowy = true;
-                    } else {
-                        core::TON();
-                    }
+                const auto dzien = sys::Date::parse(od);
+                std::string inny;
+                if (dzien) {
+                    if (k == '+')
+                        dni_godzin(g, dzien->plus_days(1).text(), "99999999", [&](const sys::Date& d, const xbase::Table&) {
+                            if (inny.empty()) inny = d.text();
+                        });
+                    else
+                        dni_godzin(g, "0", dzien->plus_days(-1).text(), [&](const sys::Date& d, const xbase::Table&) { inny = d.text(); });
+                }
+                if (!inny.empty()) {
+                    od = do_ = inny;
+                    nowy = true;
+                } else {
+                    core::TON();
                 }
             }
         }

@@ -28,9 +28,13 @@ xbase::Table* otworz_dz(const std::string& plik, const std::string& alias, const
     wa.select(0);
     core::OpcjeOtwarcia o;
     o.alias = alias;
+    o.indeks = porzadek != nullptr;
     if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
     xbase::Table* t = wa.table();
-    if (porzadek) t->set_order(porzadek);
+    if (porzadek && !t->set_order(porzadek)) {
+        wa.close(wa.area_of(alias));
+        return nullptr;
+    }
     return t;
 }
 

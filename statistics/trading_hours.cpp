@@ -12,6 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/hour_chart.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -127,7 +128,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
     // The hours of the day under the cursor: 6-7 to 21-22 and the day's line.
     std::vector<std::string> godziny;
     auto pokaz_godziny = [&](std::size_t i) {
-        const bool jest = g && g->seek(dni[i].data) && !g->deleted();
+        const bool jest = g && rekord_dnia(*g, dni[i].data);
         godziny = godziny_dnia(jest ? g : nullptr);
         for (int h = 6; h < 22; ++h)
             e.put(5 + h - 6, 33, core::pad_right(godziny[static_cast<std::size_t>(h)], 44), kolor_dni("B/W*"));
@@ -158,7 +159,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
             lista.kolumna(kol);
             lista.na_wiersz(i);
         } else if (k == key::F5) {
-            if (g && g->seek(dni[i].data)) WYKRES_GODZINAMI(*g, false);
+            if (g && rekord_dnia(*g, dni[i].data)) WYKRES_GODZINAMI(*g, false);
         } else if (k == key::Enter) {
             // NORMALNA_1: all 24 hours from 6-7, F5 the chart.
             core::PODPO(std::string("F5 - Wykres graficzny, F10 - Powrót"_mz));
@@ -175,7 +176,7 @@ void UKLAD_DNIAMI(const std::string& koniec, int krok, Decimal sprzedaz) {
             for (;;) {
                 const int kh = lh.przegladaj();
                 if (kh != key::F5) break;
-                if (g && g->seek(dni[i].data)) WYKRES_GODZINAMI(*g, false);
+                if (g && rekord_dnia(*g, dni[i].data)) WYKRES_GODZINAMI(*g, false);
             }
             pokaz_godziny(i);
         }
@@ -188,12 +189,13 @@ void uklad_dniami(const std::string& koniec, int krok, Decimal sprzedaz) {
     std::vector<std::string> nasze;
     for (const char* n : {"DOBY", "GODZINY"}) {
         if (xbase::Table* t = wa.table(n)) {
-            if (t->order() == 0) t->set_order(1);
+            if (t->order() == 0 && !t->orders().empty()) t->set_order(1);
             continue;
         }
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = n;
+        o.indeks = true;
         if (!core::OTWORZ_DBF(core::rs().SCIEZKA + n, true, 5, o)) {
             for (const auto& a : nasze) wa.close(wa.area_of(a));
             wa.select(bylo);

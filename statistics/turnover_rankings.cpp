@@ -2,6 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/chain_rankings.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 
 #include "console/console.h"
@@ -344,16 +345,10 @@ bool aktualizuj_obroty_r() {
         auto g = xbase::Table::open(plik, {.shared = true, .read_only = true});
         if (!g.table) continue;
         xbase::Table& h = *g.table;
-        const int h_data = h.field_or_throw("DATA"), h_suma = h.field_or_throw("GODZINA_24");
-        const bool indeks = h.set_order("GODZINY");
-        if (indeks)
-            h.seek(od, true);
-        else
-            h.go_top();
-        for (; !h.eof(); h.skip()) {
-            const std::string dzien(h.raw(h_data));
-            if (dzien < od) continue;
-            const Decimal wartosc = Decimal::from_field(h, h_suma);
+        const int h_suma = h.field_or_throw("GODZINA_24");
+        dni_godzin(h, od, "99999999", [&](const sys::Date& data, const xbase::Table& g) {
+            const std::string dzien = data.text();
+            const Decimal wartosc = Decimal::from_field(g, h_suma);
             auto it = wiersze.find(dzien);
             if (it == wiersze.end()) {
                 if (t->seek(dzien) && t->found()) {
@@ -368,7 +363,7 @@ bool aktualizuj_obroty_r() {
             const Decimal stara = Decimal::from_field(*t, k.pole);
             (Decimal::from_field(*t, f_razem) - stara + wartosc).to_field(*t, f_razem);
             wartosc.to_field(*t, k.pole);
-        }
+        });
     }
     t->unlock_all();
     return true;

@@ -87,7 +87,10 @@ std::vector<RuchKarty> ruchy_karty(const std::string& kod) {
     if (!t) return out;
     StanObrotu stan(*t);
     t->clear_scope();
-    if (!t->set_order(r.OBROT)) t->set_order(1);
+    if (!t->set_order(r.OBROT)) {
+        if (t->orders().empty()) return out;
+        t->set_order(1);
+    }
     const int f_kod = t->field_or_throw("KOD");
     // The code as the card holds it (the turnover holds it the same way);
     // a shorter text right-aligned.

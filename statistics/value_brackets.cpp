@@ -82,7 +82,7 @@ ParagonyWgKwot paragony_wg_kwot(const std::string& data) {
     if (!h) return out;
     const int byl = h->order();
     const std::uint32_t rekord = h->recno();
-    h->set_order("HISTORIA");
+    if (!h->set_order("HISTORIA")) return out;
     const int fd = h->field_or_throw("DATA"), fk = h->field_or_throw("KASA"), fp = h->field_or_throw("PARAGON"),
               fg = h->field_or_throw("GODZINA"), fw = h->field_or_throw("WARTOSC");
     std::string kasa, paragon, godzina;

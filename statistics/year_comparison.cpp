@@ -1,6 +1,7 @@
 #include "statistics/year_comparison.h"
 
 #include "statistics/accent_list.h"
+#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -56,50 +57,40 @@ bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
     const auto& r = core::rs();
     xbase::Table* g = tabela_sklepu("GODZINY");
     if (!g) return false;
-    g->set_order("GODZINY");
-    const int f_data = g->field_or_throw("DATA");
     std::map<std::string, std::size_t> indeks;
-    // Each walk shares the index's read lock a stretch at a time.
-    std::optional<xbase::Table::ReadBatch> partia;
-    std::size_t n = 0;
-    for (g->seek(od, true); !g->eof(); g->skip(), ++n) {
-        if (n % kPartia == 0) {
-            partia.reset();
-            partia.emplace(*g);
-        }
+    dni_godzin(*g, od, "99999999", [&](const sys::Date& data, const xbase::Table& t) {
         DzienPorownania d;
-        d.data = std::string(g->raw(f_data));
-        if (core::ALLTRIM(d.data).empty()) continue;
-        d.sprzedaz = pole(*g, "GODZINA_24");
-        d.klienci = pole(*g, "KLIENCI_24");
-        d.marza = d.sprzedaz - pole(*g, "ZAKUP") - pole(*g, "VAT");
+        d.data = data.text();
+        d.sprzedaz = pole(t, "GODZINA_24");
+        d.klienci = pole(t, "KLIENCI_24");
+        d.marza = d.sprzedaz - pole(t, "ZAKUP") - pole(t, "VAT");
         indeks[d.data] = sk.dni.size();
         sk.dni.push_back(std::move(d));
-    }
-    partia.reset();
+    });
     core::obszary().close();
     // A shop without the card system has no card receipts.
     if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KARTY_NR.DBF"))) return true;
     xbase::Table* k = tabela_sklepu("KARTY_NR");
     if (!k) return false;
-    k->set_order(1);
+    // The card receipts in file order (they come in day by day): only the
+    // dates of the period are looked up.
+    k->set_order(0);
     const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
     const std::string wczoraj = sys::today().plus_days(-1).text();
-    n = 0;
-    for (k->seek(od, true); !k->eof(); k->skip(), ++n) {
-        if (n % kPartia == 0) {
-            partia.reset();
-            partia.emplace(*k);
-        }
+    std::string_view ostatnia;
+    DzienPorownania* dz = nullptr;
+    for (k->go_top(); !k->eof(); k->skip()) {
         const std::string_view d = k->raw(k_data);
-        if (d > wczoraj) break;
-        auto it = indeks.find(std::string(d));
-        if (it == indeks.end()) continue;
-        auto& dz = sk.dni[it->second];
-        dz.karty += Decimal::from_field(*k, k_wart);
-        dz.ile_kart += Decimal::whole(1);
+        if (d < od || d > wczoraj || k->deleted()) continue;
+        if (!dz || d != ostatnia) {
+            auto it = indeks.find(std::string(d));
+            dz = it == indeks.end() ? nullptr : &sk.dni[it->second];
+            if (!dz) continue;
+            ostatnia = std::string_view(dz->data);
+        }
+        dz->karty += Decimal::from_field(*k, k_wart);
+        dz->ile_kart += Decimal::whole(1);
     }
-    partia.reset();
     core::obszary().close();
     return true;
 }

@@ -44,6 +44,15 @@ WierszRuchu wiersz_ruchu(const xbase::Table& ob, const PolaObrotu& p) {
     return w;
 }
 
+std::uint32_t pierwszy_rekord_okresu(xbase::Table& ob, std::string_view od, std::string_view do_) {
+    Polozenie p(ob);
+    if (!ob.set_order("DATA")) return 1;
+    std::uint32_t pierwszy = ob.record_count() + 1;
+    const int f_data = ob.field_or_throw("DATA");
+    for (ob.seek(od, true); !ob.eof() && ob.raw(f_data) <= do_; ob.skip()) pierwszy = std::min(pierwszy, ob.recno());
+    return pierwszy;
+}
+
 std::vector<std::vector<KartaZakresu>> karty_zakresu(xbase::Table& ma, int uklad,
                                                       const std::vector<catalogue::PozycjaZakresu>& zakres) {
     std::vector<std::vector<std::pair<std::uint32_t, KartaZakresu>>> grupy(zakres.size());
@@ -56,6 +65,9 @@ std::vector<std::vector<KartaZakresu>> karty_zakresu(xbase::Table& ma, int uklad
     Polozenie p(ma);
     ma.set_order(0);
     for (ma.go_top(); !ma.eof(); ma.skip()) {
+        // A removed card (not yet packed away) takes no part: its code may
+        // already stand on a new card, whose rows would then count twice.
+        if (ma.deleted()) continue;
         auto it = gdzie.find(std::string(ma.raw(f_klucz)));
         if (it == gdzie.end() || kod_uslugi(ma.raw(f_kod))) continue;
         grupy[it->second].push_back({ma.recno(),

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torva::xbase {
@@ -46,6 +47,13 @@ struct WierszRuchu {
 };
 WierszRuchu wiersz_ruchu(const xbase::Table& ob, const PolaObrotu& p);
 
+// The first record of the turnover that a pass over the rows dated `od` to
+// `do_` (YYYYMMDD) in record order must read: the turnover is written day by
+// day, and its DATA order (one key a date, on the date's first record) tells
+// where the period's earliest date begins. Record 1 when the turnover has
+// no such order; past the last record when the period has no row.
+std::uint32_t pierwszy_rekord_okresu(xbase::Table& ob, std::string_view od, std::string_view do_);
+
 // A goods card of the range.
 struct KartaZakresu {
     std::string kod, nazwa, grupa, dostawca;  // as stored
@@ -53,7 +61,7 @@ struct KartaZakresu {
 };
 // The cards of each group (uklad 1: NUMER) or supplier (2: DOSTAWCA) of
 // `zakres`, in its order, each list by name (and record); services 5000 to
-// 5010 left out.
+// 5010 and removed (deleted) cards left out.
 std::vector<std::vector<KartaZakresu>> karty_zakresu(xbase::Table& ma, int uklad,
                                                       const std::vector<catalogue::PozycjaZakresu>& zakres);
 

@@ -31,7 +31,7 @@ struct Step {
 constexpr Step kSteps[] = {
     {"TOWARY", true},   {"SWIETA_I"},       {"DZIALY"},        {"RAP_FISK", true},      {"ZAMIANY", true},
     {"GRUPY"},          {"PREZENTY", true}, {"LISTA_P", true}, {"KODY_DOS", true},      {"RABAT_NR"},
-    {"RABATY"},         {"KARTY_NR"},       {"KARTY"},         {"ZWROTY"},              {"BRAKI_T"},
+    {"RABATY"},         {"KARTY_NR"},       {"KARTY"},         {"ZWROTY", true},        {"BRAKI_T"},
     {"KASA"},           {"P_CZESC"},        {"STAN"},          {"ODBIORCA"},            {"KASY", true},
     {"GODZINY"},        {"DOBY"},           {"DOBY_VAT"},      {"HISTORIA"},            {"ZMIANY_C"},
     {"FAKTURY"},        {"KOMISJE"},        {"GRAFIKA/LOG"},   {"TOWARY/MA", true},     {"TOWARY/KODY_D", true},

@@ -54,7 +54,7 @@ constexpr TagSpec kHistoriaTags[] = {
     {"PARAGONY", "DATA + GODZINA + KASA + PARAGON"},
 };
 
-// ---- ZWROTY: receipt lines with a return (made by the shop sales routine) ----
+// ---- ZWROTY: receipt lines with a return (made by the shop sales routine, or empty by the shop indexing) ----
 // The structure of HISTORIA plus POMYLKA.
 constexpr FieldSpec kZwroty[] = {TORVA_RECEIPT_LINE, {"POMYLKA", 'C', 1}};
 constexpr FieldChange kZwrotyChanges[] = {{S::Indexing, K::Add, {"POMYLKA", 'C', 1}}};

@@ -354,6 +354,75 @@ TEST_F(Monitor, ALinkHeldByAnotherStationIsShownAndNoneLeftLocked) {
     EXPECT_EQ(trzecia->lock_record(), xbase::LockStatus::Ok);
 }
 
+// A shop whose HISTORIA.CDX is missing (no hourly record of today) is left
+// out of the figures and the totals, marked "!" before its name; the other
+// shop is counted as ever and nothing ends the monitor.
+TEST_F(Monitor, AShopWithoutItsHistoryIndexIsLeftOutMarked) {
+    linia(1, "1", "1000", "   1", "10.00");
+    linia(2, "1", "1000", "   1", "7.00");
+    std::filesystem::remove(dir_ / "S_1" / "HISTORIA.CDX");
+    auto s = sklepy_monitora();
+    ASSERT_NO_THROW(odswiez_sklepy(s, "20260310"));
+    EXPECT_TRUE(s[0].brak_indeksu);
+    EXPECT_EQ(s[0].klienci, 0);
+    EXPECT_EQ(wiersz_monitora(s[0]).substr(0, 6), "!JEDEN");
+    EXPECT_FALSE(s[1].brak_indeksu);
+    EXPECT_EQ(razem(s).sprzedaz, *Decimal::parse("7.00"));
+    EXPECT_EQ(razem(s).klienci, 1);
+}
+
+// KORVEL's import writes today's record's time at each receipt and its sums
+// at the end of each register file. Caught in between, the monitor keeps
+// the last whole figures and looks again; the sums written without the
+// history growing are still seen.
+TEST_F(Monitor, DuringAnImportTheLastWholeFiguresAreShown) {
+    auto godziny = [&](const char* godz, const char* sprzedaz, const char* klienci) {
+        auto t = xbase::Table::open(dir_ / "S_1" / "GODZINY.DBF", {.shared = false}).table;
+        if (t->record_count() == 0) t->append_blank();
+        t->go(1);
+        t->set_text(t->field_or_throw("DATA"), "20260310");
+        t->set_text(t->field_or_throw("GODZINA"), godz);
+        Decimal::parse(sprzedaz)->to_field(*t, t->field_or_throw("GODZINA_24"));
+        Decimal::parse(klienci)->to_field(*t, t->field_or_throw("KLIENCI_24"));
+        t->close();
+    };
+    // The first file of the day half imported: a time, no sums yet. The
+    // history's two receipts (10.00 and 4.00) are the whole figures.
+    linia(1, "1", "1000", "   1", "10.00");
+    linia(1, "1", "1005", "   2", "4.00");
+    godziny("1005", "0", "0");
+    auto s = sklepy_monitora();
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("14.00"));
+    EXPECT_EQ(s[0].klienci, 2);
+    EXPECT_TRUE(oznacz_zmienione(s)) << "looked at again";
+    // The file's end: its sums written, with the third receipt (6.00).
+    linia(1, "1", "1010", "   3", "6.00");
+    godziny("1010", "20.00", "3");
+    EXPECT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("20.00"));
+    EXPECT_EQ(s[0].klienci, 3);
+    // The next file: a receipt's time before its sums (3 customers, as
+    // counted), then a record caught with fewer customers than counted.
+    linia(1, "2", "1130", "   1", "6.00");
+    godziny("1130", "20.00", "3");
+    EXPECT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    godziny("1130", "8.00", "1");
+    EXPECT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("20.00"));
+    EXPECT_EQ(s[0].klienci, 3);
+    // Its sums written with no new line in the history: seen all the same.
+    godziny("1130", "26.00", "4");
+    EXPECT_TRUE(oznacz_zmienione(s));
+    odswiez_sklepy(s, "20260310");
+    EXPECT_EQ(s[0].sprzedaz, *Decimal::parse("26.00"));
+    EXPECT_EQ(s[0].klienci, 4);
+    EXPECT_EQ(s[0].godzina, "1130");
+}
+
 }  // namespace
 }  // namespace torva::statistics::testing
 
@@ -385,6 +454,9 @@ TEST_F(Monitor, TheViewOnlyMonitorThroughTheMenu) {
     EXPECT_LT(e[1].find(" DWA "), e[1].find(" JEDEN ")) << "by sales";
     EXPECT_NE(e[2].find(" 9.01 - 10.00│       15.00│      1│  15.00"), std::string::npos) << e[2];
     EXPECT_NE(e[2].find("10.01 - 11.00│       40.00│      1│  40.00"), std::string::npos) << e[2];
+    // The titles over their columns and the day's line (15.00 + 40.00, 2 customers).
+    EXPECT_NE(e[2].find("  OKRES CZASU│    SPRZEDAŻ│KLIENCI│ KOSZYK"), std::string::npos) << e[2];
+    EXPECT_NE(e[2].find("Dzień razem  │       55.00│      2│  27.50"), std::string::npos) << e[2];
     // Yesterday by bands from GODZINY, proposed by the date box.
     EXPECT_NE(e[3].find(" 9.01 - 10.00│       70.00│      7│  10.00"), std::string::npos) << e[3];
     EXPECT_TRUE(klawisze().empty());

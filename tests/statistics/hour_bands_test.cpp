@@ -245,5 +245,52 @@ TEST_F(Pasma, OneShopsHoursChartFile) {
     EXPECT_EQ(l[29], "23-24\xB3        2.30:        2.30:24:");
 }
 
+// A deleted record of GODZINY counts in no view: shop 1's 10 March and 11
+// March less the deleted 500.00 of 10 March. By hand, the shop view's total
+// is 10.40 + 20.00 + 1.30 + 2.30 + 5.00 = 39.00; the chain view's bands of
+// shop 1, each rounded, are 10 (10.40), 25 (20.00 + 5.00), 4 (3.60) and 0
+// for 10-11: also 39.
+TEST_F(Pasma, ADeletedDayCountsInNoViewAndTheViewsAgree) {
+    dzien(1, "20260310", {{10, "500.00"}});
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "GODZINY.DBF", {.shared = false}).table;
+        t->go(t->record_count());
+        t->delete_record();
+        t->close();
+    }
+    const auto w = sprzedaz_w_godzinach("20260310", "20260311");
+    core::CLOSE_DATA();
+    ASSERT_TRUE(w);
+    const auto& jeden = w->sklepy.at(0);
+    core::Decimal pasma;
+    for (const auto& b : jeden.pasma) pasma += b;
+    EXPECT_EQ(pasma, core::Decimal::whole(39));
+    EXPECT_EQ(jeden.pasma[static_cast<std::size_t>(pasmo_godziny(10) - 1)], core::Decimal::whole(0));
+
+    std::string e;
+    klawisze().parse("{Enter}{wait 1}2026031020260311").then([&] { e = ekran(); });
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_NE(e.find("  RAZEM   │       39.00│100.00│"), std::string::npos) << e;
+    EXPECT_EQ(e.find("10.01 - 11"), std::string::npos) << e;
+}
+
+// A shop whose GODZINY.CDX is missing: each view says so and ends; the
+// program goes on to its menu.
+TEST_F(Pasma, AMissingIndexEndsTheScreenNotTheProgram) {
+    std::filesystem::remove(dir_ / "S_2" / "GODZINY.CDX");
+    std::filesystem::remove(dir_ / "S_1" / "GODZINY.CDX");
+    std::vector<std::string> e;
+    for (const char* wybor : {"{Ctrl+F2}", "{Enter}"}) {
+        klawisze() = console::KeyScript{};
+        klawisze().parse(std::string(wybor) + "{wait 1}2026031020260311").then([&] { e.push_back(ekran()); });
+        klawisze().parse("{Esc}{wait 1}{Esc}{wait 1}{F10}");
+        EXPECT_NO_THROW(zirezu::wykonaj(zirezu::podmenu(6), 2)) << wybor;
+    }
+    ASSERT_EQ(e.size(), 2u);
+    for (const auto& x : e) EXPECT_NE(x.find("Brak pliku"), std::string::npos) << x;
+    for (const auto& x : e) EXPECT_NE(x.find("GODZINY.CDX"), std::string::npos) << x;
+}
+
 }  // namespace
 }  // namespace torva::statistics::testing

@@ -87,6 +87,38 @@ TEST_F(RozchodyGodziny, ReceiptsAgainstTheDaysIssues) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// A shop whose HISTORIA.CDX is missing is left out with its reason: no
+// amounts, no " BRAK ZGODNOŚCI", nothing in the totals (by hand: shop 1's
+// 11.00 and 0.20 alone).
+TEST_F(RozchodyGodziny, AShopWithoutItsHistoryIndexIsLeftOutWithItsReason) {
+    core::oznacz_lacznosc(0);
+    core::oznacz_lacznosc(1);
+    linia(1, "0930", "   1", "11.00");
+    linia(1, "0930", "   1", "0.20", "O");
+    obrot(1, "VEDUV", "1", "11.00");
+    obrot(1, "KAUCJ", "1", "0.20");
+    linia(2, "1200", "   1", "20.00");
+    obrot(2, "VEDUV", "1", "20.00");
+    std::filesystem::remove(dir_ / "S_2" / "HISTORIA.CDX");
+    const auto w = zgodnosc_rozchodow("20260310");
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_TRUE(w[0].powod.empty());
+    EXPECT_EQ(w[1].powod, "Brak pliku HISTORIA.CDX");
+    EXPECT_TRUE(w[1].zgodne());
+    EXPECT_TRUE(w[1].towary_paragony.is_zero());
+
+    std::vector<std::string> zrzuty;
+    klawisze().parse("{Enter}").then([&] { zrzuty.push_back(ekran()); });
+    klawisze().parse("{Down}").then([&] { zrzuty.push_back(ekran()); });
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(2), 12);
+    ASSERT_EQ(zrzuty.size(), 2u);
+    EXPECT_NE(zrzuty[0].find(" DWA                │Brak pliku HISTORIA.CDX"), std::string::npos) << zrzuty[0];
+    EXPECT_NE(zrzuty[0].find("     11.00│      0.20│     11.00│      0.20"), std::string::npos) << zrzuty[0];
+    EXPECT_EQ(zrzuty[1].find("BRAK ZGODNOŚCI"), std::string::npos) << zrzuty[1];
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // Up to 10:00: that minute counts, a receipt of packaging only counts no
 // receipt; the time shows only where nothing follows; a day without lines
 // gives blanks. Sorting by the basket puts 100.00 above smaller ones.

@@ -63,6 +63,35 @@ TEST_F(Zwroty, TheGeneralStatementAndAShopsPositions) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// A shop without ZWROTY.DBF (as the first start leaves it) has no returns
+// and the statement goes on; a deleted returned line counts nowhere; an end
+// before the start is asked again. By hand: JEDEN 120.50 in 2 positions.
+TEST_F(Zwroty, AShopWithoutItsReturnsTableAndADeletedLine) {
+    for (const char* p : {"S_2/ZWROTY.DBF", "S_2/ZWROTY.CDX"}) std::filesystem::remove(dir_ / p);
+    dopisz("S_1/DOWODY.DBF", {{"KONTRAHENT", "ZWROT"}, {"DATA", "20260305"}, {"RO", "r"}, {"TOWARY_D", "-120.50"}});
+    dopisz("S_1/ZWROTY.DBF", {{"DATA_ZW", "20260305"}, {"KOD", "5900000000011"}, {"CENA", "2.50"}, {"ILOSC_ZW", "2"}});
+    dopisz("S_1/ZWROTY.DBF", {{"DATA_ZW", "20260306"}, {"KOD", "5900000000011"}, {"CENA", "2.50"}, {"ILOSC_ZW", "0"}});
+    dopisz("S_1/ZWROTY.DBF", {{"DATA_ZW", "20260307"}, {"KOD", "5900000000011"}, {"CENA", "2.50"}, {"ILOSC_ZW", "3"}});
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "ZWROTY.DBF", {.shared = false}).table;
+        t->go(t->record_count());
+        t->delete_record();
+        t->close();
+    }
+    bool odmowa = false;
+    klawisze().parse("{Enter}2026031020260301").then([&] { odmowa = !widac("OKRES 2026.03.10") && widac("Okres od"); });
+    klawisze().parse("2026030120260310");
+    klawisze().then([&] {
+        EXPECT_TRUE(widac(" JEDEN              │     120.50│100.00│    2")) << ekran();
+        EXPECT_TRUE(widac(" DWA                │           │      │     ")) << ekran();
+        EXPECT_TRUE(widac(" RAZEM              │     120.50│100.00│    2")) << ekran();
+    });
+    klawisze().parse("{F10}");
+    wykonaj(zirezu::podmenu(2), 9);
+    EXPECT_TRUE(odmowa);
+    EXPECT_TRUE(klawisze().empty());
+}
+
 // The one-shop printout: the shop's returns printout asks its period.
 TEST_F(Zwroty, TheShopPrintoutHandsOverToTheReturnsPrintout) {
     klawisze().parse("{Down}{Enter}{Enter}");
