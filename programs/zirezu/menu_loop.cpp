@@ -65,7 +65,7 @@ void wywolaj(std::string_view nazwa, std::string_view arg) {
         } catch (const std::exception&) {
             // A table that cannot write what it held stays as the undo left it.
         }
-        core::KOMUNIK({"Brak miejsca na dysku", e.path().filename().string(), "Praca nie została zapisana."_mz});
+        core::KOMUNIK({"Brak miejsca na dysku", e.path().filename().string(), std::string("Praca nie została zapisana."_mz)});
     }
 }
 
