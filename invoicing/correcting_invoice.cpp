@@ -180,7 +180,13 @@ bool dialog(Korekta& k) {
         k.egzemplarzy = static_cast<int>(kopie);
         k.odbiera = ALLTRIM(odbiera);
         k.vat_pozycji = vat_poz == "T";
-        const int t = core::KOMUNIK({S(" CZY DANE SĄ PRAWIDŁOWE (T/N)? "_mz)}, "W+/B");
+        // Only T or N answer (Esc and F10 leave); any other key, Enter too,
+        // leaves the question standing.
+        int t = 0;
+        for (;;) {
+            t = core::KOMUNIK({S(" CZY DANE SĄ PRAWIDŁOWE (T/N)? "_mz)}, "W+/B");
+            if (t == 'T' || t == 't' || t == 'N' || t == 'n' || t == key::Esc || t == key::F10) break;
+        }
         if (t == 'T' || t == 't') return true;
         if (t == key::Esc || t == key::F10) return false;
     }

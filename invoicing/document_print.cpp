@@ -27,6 +27,9 @@ std::string pole(std::string_view alias, const char* nazwa) {
     return ALLTRIM(core::pole(*t, nazwa));
 }
 
+// The name's column: the discount's columns take their room from it.
+std::size_t szer_nazwy(bool rabat) { return rabat ? 16 : 30; }
+
 bool zwolniona(const std::string& vat) {
     return vat.find('Z') != std::string::npos || vat.find('z') != std::string::npos;
 }
@@ -40,17 +43,17 @@ void DrukFaktury::poczatek(int odstep) {
 
 void DrukFaktury::linia(const std::string& t, int prog) {
     if (wiersz_ >= prog) nastepna();
-    core::druk_at(wiersz_++, 0, t);
+    core::druk_at(wiersz_++, kLewy, t);
 }
 
 void DrukFaktury::nastepna() {
-    core::druk_at(wiersz_++, 0, std::string(kSzer, '-'));
-    core::druk_at(wiersz_, 0, pad_left(S("Ciąg dalszy na następnej stronie..."_mz), kSzer));
+    core::druk_at(wiersz_++, kLewy, std::string(kSzer, '-'));
+    core::druk_at(wiersz_, kLewy, pad_left(S("Ciąg dalszy na następnej stronie..."_mz), kSzer));
     core::druk_eject();
     ++strona_;
     wiersz_ = 0;
     const std::string s = "Strona " + std::to_string(strona_);
-    core::druk_at(wiersz_++, 0, pad_right(S("Ciąg dalszy faktury nr "_mz) + numer_, kSzer - s.size()) + s);
+    core::druk_at(wiersz_++, kLewy, pad_right(S("Ciąg dalszy faktury nr "_mz) + numer_, kSzer - s.size()) + s);
     ++wiersz_;
 }
 
@@ -101,7 +104,8 @@ void DrukFaktury::nabywca(const std::string& sposob, int dni, sys::Date termin) 
 
 void DrukFaktury::kolumny(sys::Date data, bool rabat, bool vat_pozycji) {
     const std::string symbol = data.year >= 2003 ? "SYMBOL PKWiU/CN" : "SYMBOL SWW";
-    std::string n = pad_right(symbol, 18) + " " + pad_right("NAZWA TOWARU", 30) + S(" J-M      ILOŚĆ CENA BRUTTO"_mz);
+    std::string n = pad_right(symbol, 18) + " " + pad_right("NAZWA TOWARU", szer_nazwy(rabat)) +
+                    S(" J-M      ILOŚĆ CENA BRUTTO"_mz);
     n += rabat ? S("  PRZED RABAT.     RABAT PO RABACIE"_mz) : S("    WARTOŚĆ"_mz);
     n += " VAT";
     if (vat_pozycji) n += S("      KWOTA WARTOŚĆ NETTO"_mz);
@@ -116,7 +120,8 @@ void DrukFaktury::pozycja(sys::Date data, const std::string& pkwiu, const std::s
     const Decimal przed = (ilosc * cena).rounded(2);
     const Decimal wartosc = przed - rabat;
     const std::string v = ALLTRIM(vat);
-    std::string t = pad_right(data.year >= 2003 ? pkwiu : sww, 18).substr(0, 18) + " " + pad_right(nazwa, 30).substr(0, 30) +
+    const std::size_t sn = szer_nazwy(rabat_kolumny);
+    std::string t = pad_right(data.year >= 2003 ? pkwiu : sww, 18).substr(0, 18) + " " + pad_right(nazwa, sn).substr(0, sn) +
                     " " + pad_right(jm, 3).substr(0, 3) + " " + ilosc_tekst(ilosc) + " " + cena.str(10, 2) + " " +
                     przed.str(11, 2);
     if (rabat_kolumny) t += " " + rabat.str(9, 2) + " " + wartosc.str(11, 2);

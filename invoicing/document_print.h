@@ -1,5 +1,7 @@
 // The common blocks of the printouts of a saved document (the correcting
-// invoice, the duplicate): 131 columns, page breaks with the continuation
+// invoice, the duplicate): 131 columns with the invoice's left margin at
+// column 9 (the text 122 wide, right-hand texts ending at column 131), page
+// breaks with the continuation
 // head, the seller and buyer blocks, the column heading, a line, the rate
 // box and the signatures. The seller is the positioned FIRMA record, the
 // buyer the positioned ODBIORCA record.
@@ -16,7 +18,8 @@ namespace torva::invoicing {
 
 class DrukFaktury {
 public:
-    static constexpr int kSzer = 131;
+    static constexpr int kLewy = 9;           // the left margin
+    static constexpr int kSzer = 131 - kLewy;  // the text's width from it
 
     explicit DrukFaktury(std::string numer) : numer_(std::move(numer)) {}
 

@@ -13,6 +13,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "sys/crypto.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/net.h"
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -122,8 +124,10 @@ std::vector<UpoWiersz> EFAKTURY_UPO_DO_TABLICY(std::string_view tekst) {
         if (!e.is_object()) continue;
         auto pole = [&](const char* k) { return e.contains(k) ? tekst_wartosci(e[k]) : std::string(); };
         UpoWiersz w{pole("processingCode"), pole("elementReferenceNumber"), pole("invoiceNumber"),
-                    pole("ksefReferenceNumber"), pole("acquisitionTimestamp")};
+                    pole("ksefReferenceNumber"), pole("acquisitionTimestamp"), {}};
         if (w.kod.empty() || w.element.empty()) continue;
+        if (e.contains("invoiceHash"))
+            if (const json* v = szukaj(e["invoiceHash"], "value")) w.skrot = tekst_wartosci(*v);
         if (!w.nr_ksef.empty() && !numer_ksef_poprawny(w.nr_ksef)) {
             loguj(tekst_mz("Niepoprawny numer KSEF pominięty: "_mz) + w.nr_ksef.substr(0, 80) + " " + czas());
             w.nr_ksef.clear();
@@ -407,11 +411,22 @@ private:
 
 struct BrakOdpowiedzi {};
 
+// The service's requests wait TORVA_KSEF_CZAS seconds (default 60) each, not
+// the transfer time of the file downloads: KSEF_UST is held meanwhile.
+sys::net::Options opcje_uslugi() {
+    sys::net::Options o = sys::net::options_from_settings();
+    long s = std::atol(ustawienie("TORVA_KSEF_CZAS", "60").c_str());
+    if (s <= 0) s = 60;
+    o.total_timeout = std::chrono::seconds(s);
+    o.connect_timeout = std::min(o.connect_timeout, o.total_timeout);
+    return o;
+}
+
 class Wymiana {
 public:
     Wymiana(SerwerKsef serwer, std::string token, std::string sesja)
         : serwer_(std::move(serwer)), token_(std::move(token)), sesja_(std::move(sesja)),
-          opcje_(sys::net::options_from_settings()) {}
+          opcje_(opcje_uslugi()) {}
 
     sys::net::Response zapytanie(const std::string& metoda, const std::string& sciezka,
                                  std::vector<std::pair<std::string, std::string>> naglowki, const std::string& tresc = {},
@@ -434,6 +449,8 @@ public:
         return a;
     }
     std::string& sesja() { return sesja_; }
+    // The reference number of the session (from its status or its opening).
+    std::string& referencja() { return referencja_; }
     const SerwerKsef& serwer() const { return serwer_; }
 
     // The answer's text with the firm's and the session's tokens masked.
@@ -456,6 +473,7 @@ private:
     SerwerKsef serwer_;
     std::string token_;
     std::string sesja_;
+    std::string referencja_;
     sys::net::Options opcje_;
 };
 
@@ -570,6 +588,20 @@ void ustaw_pole(xbase::Table& t, const char* nazwa, const std::string& wartosc) 
     if (f >= 0) t.set_text(f, wartosc);
 }
 
+// The element of the session `sesja` that holds the invoice `numer` with the
+// document's hash `skrot` (a listed hash must be that one); nothing when the
+// service does not know it. False when the service could not be asked.
+bool szukaj_wyslanej(Wymiana& w, Okno& okno, const std::string& sesja, const std::string& numer,
+                     const std::string& skrot, std::optional<UpoWiersz>& wynik) {
+    wynik.reset();
+    if (sesja.empty()) return true;
+    std::string odpowiedz = sesja;
+    if (!status_sesji(w, okno, odpowiedz)) return false;
+    for (auto& e : EFAKTURY_UPO_DO_TABLICY(odpowiedz))
+        if (e.numer_faktury == numer && (skrot.empty() || e.skrot.empty() || e.skrot == skrot)) wynik = std::move(e);
+    return true;
+}
+
 bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Table* faktury, const std::string& serwer) {
     okno.krok("Wysyłanie faktury ..."_mz);
     loguj(tekst_mz("Wysyłanie faktury "_mz) + czas());
@@ -587,10 +619,42 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
         return false;
     }
     const std::string skrot = sys::crypto::base64(ZAMIEN_SHA_32_16(sys::crypto::sha256_hex(*tresc)));
+    const std::string numer = JPK_ELEMENT("P_2", *tresc);
+    auto zapisz = [&](const std::string& sesja, const std::string& element, const std::string& status,
+                      const std::string& skrot_) {
+        ustaw_pole(*faktury, "N_SESJI", sesja);
+        ustaw_pole(*faktury, "N_ELEMENT", element);
+        ustaw_pole(*faktury, "ESTATUS", status);
+        ustaw_pole(*faktury, "E_SKROT", skrot_);
+        ustaw_pole(*faktury, "SERW_KSEF", serwer);
+        faktury->commit();
+    };
+
+    // A sending begun before and never answered: the service may hold it.
+    if (faktury && pole_tabeli(*faktury, "ESTATUS") == kWysylana) {
+        std::optional<UpoWiersz> jest;
+        if (!szukaj_wyslanej(w, okno, pole_tabeli(*faktury, "N_SESJI"), numer, pole_tabeli(*faktury, "E_SKROT"), jest)) {
+            pusc();
+            return false;
+        }
+        if (jest) {
+            loguj(tekst_mz("Faktura znaleziona w KSEF: "_mz) + jest->element + " " + czas());
+            zapisz(pole_tabeli(*faktury, "N_SESJI"), jest->element, jest->kod.substr(0, 3), pole_tabeli(*faktury, "E_SKROT"));
+            if (!jest->nr_ksef.empty()) ustaw_pole(*faktury, "NR_KSEF", jest->nr_ksef);
+            faktury->commit();
+            pusc();
+            core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)}, "W+/B");
+            return true;
+        }
+        okno.krok("Wysyłanie faktury ..."_mz);
+    }
     const std::string body = "{\"invoiceHash\": {\"hashSHA\": {\"algorithm\": \"SHA-256\",\r\n\"encoding\": \"Base64\",\r\n"
                              "\"value\": \"" + skrot + "\"},\r\n\"fileSize\": " + std::to_string(tresc->size()) +
                              "},\r\n\"invoicePayload\": {\"type\": \"plain\",\r\n\"invoiceBody\": \"" +
                              sys::crypto::base64(*tresc) + "\"}}";
+    // Recorded before the request: whatever becomes of the answer, the next
+    // sending asks the service first.
+    if (faktury) zapisz(w.referencja(), "", kWysylana, skrot);
     sys::net::Response a;
     try {
         a = w.zapytanie("PUT", "api/online/Invoice/Send", {{"accept", "application/json"}, {"Content-Type", "application/json"}},
@@ -599,17 +663,25 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
         pusc();
         throw;
     }
+    if (faktury) sys::fault_point("efaktura:odpowiedz", faktury->path());
     if (a.status != 202) {
+        // Refused: the service holds nothing of it.
+        if (faktury) zapisz("", "", "", "");
         pusc();
         blad(tekst_mz("BŁĄD WYSYŁANIA FAKTURY:"_mz), a);
         return false;
     }
+    const std::string sesja = ODCZYTAJ_ELEMENT_JSON(a.body, "referenceNumber");
+    const std::string element = ODCZYTAJ_ELEMENT_JSON(a.body, "elementReferenceNumber");
+    if (sesja.empty() || element.empty()) {
+        loguj(tekst_mz("Odpowiedź bez numerów faktury - "_mz) + czas());
+        pusc();
+        core::KOMUNIK({tekst_mz("BRAK NUMERÓW W ODPOWIEDZI KSEF !"_mz), tekst_mz("Przy następnym wysłaniu faktura"_mz),
+                       tekst_mz("zostanie najpierw odszukana w KSEF."_mz)});
+        return false;
+    }
     if (faktury) {
-        ustaw_pole(*faktury, "N_SESJI", ODCZYTAJ_ELEMENT_JSON(a.body, "referenceNumber"));
-        ustaw_pole(*faktury, "N_ELEMENT", ODCZYTAJ_ELEMENT_JSON(a.body, "elementReferenceNumber"));
-        ustaw_pole(*faktury, "ESTATUS", ODCZYTAJ_ELEMENT_JSON(a.body, "processingCode", true));
-        ustaw_pole(*faktury, "SERW_KSEF", serwer);
-        faktury->commit();
+        zapisz(sesja, element, ODCZYTAJ_ELEMENT_JSON(a.body, "processingCode", true), skrot);
         pusc();
     }
     core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."_mz)}, "W+/B");
@@ -678,6 +750,7 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
                 if (kod == "100" || kod == "305" || kod == "310" || kod == "315") {
                     czekaj = kod != "315";
                     const std::string ref = ODCZYTAJ_ELEMENT_JSON(a.body, "referenceNumber");
+                    w.referencja() = ref;
                     const auto d = sys::Date::parse(ref.substr(0, std::min<std::size_t>(ref.size(), 8)));
                     stara = d && *d < sys::today();
                 } else {
@@ -743,6 +816,7 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
                 return false;
             }
             zapisz_sesje(ODCZYTAJ_ELEMENT_JSON(a.body, "token"));
+            w.referencja() = ODCZYTAJ_ELEMENT_JSON(a.body, "referenceNumber");
             czekaj = true;
         }
         if (czekaj) {
@@ -760,7 +834,11 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
                     blad(tekst_mz("BŁĄD SPRAWDZANIA SESJI:"_mz), a);
                     return false;
                 }
-                if (a.status == 200 && (kod == 200 || kod == 315)) break;
+                if (a.status == 200 && (kod == 200 || kod == 315)) {
+                    if (const std::string ref = ODCZYTAJ_ELEMENT_JSON(a.body, "referenceNumber"); !ref.empty())
+                        w.referencja() = ref;
+                    break;
+                }
                 sys::sleep_ms(kod == 100 || kod == 305 || kod == 310 ? 2000 : 500);
             }
         }

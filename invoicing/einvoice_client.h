@@ -32,6 +32,7 @@ std::string EFAKTURY_OPIS_BLEDU(std::string_view json);
 // A row of a session's status list.
 struct UpoWiersz {
     std::string kod, element, numer_faktury, nr_ksef, czas;
+    std::string skrot;  // the document's SHA-256 in Base64, when the list gives it
 };
 // The objects of "invoiceStatusList" that have a processing code and an
 // element reference; a national number that is not of the schema's form is
@@ -103,6 +104,11 @@ std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz);
 struct OkresKsef {
     sys::Date od, do_;
 };
+
+// ESTATUS of an invoice whose sending was begun (the document's hash in
+// E_SKROT, the session in N_SESJI) and not yet answered: the service is asked
+// for it before it is sent again.
+inline constexpr const char* kWysylana = "WYS";
 
 // Opens or reuses a session, then sends `plik_xml` (when given; `faktury`
 // positioned at its invoice's header), or reads the status of the session

@@ -81,7 +81,10 @@ void EFAKTURY_UPO(xbase::Table& t, const std::string& sesja, const std::string& 
 
 // F2: the invoice sent (again). True when the grouping changed.
 bool wyslij_ponownie(xbase::Table& t, const Wpis& w, const std::string& nip) {
-    if (!w.status.empty() && std::atoi(w.status.c_str()) < 400) {
+    // A sending begun and never answered goes on: the client asks the
+    // service for it first.
+    const bool wysylana = w.status == kWysylana;
+    if (!wysylana && !w.status.empty() && std::atoi(w.status.c_str()) < 400) {
         core::KOMUNIK({M("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)});
         return false;
     }
@@ -95,7 +98,7 @@ bool wyslij_ponownie(xbase::Table& t, const Wpis& w, const std::string& nip) {
         return false;
     }
     t.go(w.rekord);
-    if (!w.status.empty()) {
+    if (!wysylana && !w.status.empty()) {
         const int k = core::KOMUNIK({M("Ponownie przesłana faktura do XSEF"_mz), M("może zostać umieszczona w innej sesji"_mz),
                                      M("i tam bedzie można pobrać jej UPO."_mz), M("Kontynuować [T/N] ?"_mz)},
                                     "W+/B");

@@ -86,11 +86,14 @@ Slot slot_stawki(std::string_view etykieta, const core::TabVatu& tab) {
 void Sloty::dodaj(std::string_view etykieta, Decimal wartosc, const core::TabVatu& tab) {
     razem += wartosc;
     const Slot s = slot_stawki(etykieta, tab);
-    if (s != kBrak) brutto[s] += wartosc;
+    if (s == kBrak) return;
+    brutto[s] += wartosc;
+    if (s <= kStawka4) podatki_linii[s] += podatek(wartosc, tab.stawki[static_cast<std::size_t>(s)]);
 }
 
 Decimal Sloty::vat(int slot, const core::TabVatu& tab) const {
     if (slot > kStawka4) return Decimal(0, 2);
+    if (vat_z_linii) return podatki_linii[static_cast<std::size_t>(slot)];
     return podatek(brutto[static_cast<std::size_t>(slot)], tab.stawki[static_cast<std::size_t>(slot)]);
 }
 

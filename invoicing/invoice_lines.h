@@ -58,9 +58,16 @@ Slot slot_stawki(std::string_view etykieta, const core::TabVatu& tab);
 struct Sloty {
     std::array<core::Decimal, 6> brutto{core::Decimal(0, 2), core::Decimal(0, 2), core::Decimal(0, 2),
                                         core::Decimal(0, 2), core::Decimal(0, 2), core::Decimal(0, 2)};
+    // The sums of the lines' own taxes, ROUND(rate * value / (100 + rate), 2)
+    // each, per slot of the four rates.
+    std::array<core::Decimal, 4> podatki_linii{core::Decimal(0, 2), core::Decimal(0, 2), core::Decimal(0, 2),
+                                               core::Decimal(0, 2)};
     core::Decimal razem{0, 2};  // every value, empty labels included
+    // The simplified invoice's slot taxes are the sums of its line taxes; a
+    // VAT invoice's are taken from the slots' gross sums.
+    bool vat_z_linii = false;
     void dodaj(std::string_view etykieta, core::Decimal wartosc, const core::TabVatu& tab);
-    // The slot's tax from its gross sum (zero and exempt: 0).
+    // The slot's tax (zero and exempt: 0).
     core::Decimal vat(int slot, const core::TabVatu& tab) const;
     core::Decimal netto(int slot, const core::TabVatu& tab) const { return brutto[slot] - vat(slot, tab); }
 };

@@ -540,7 +540,9 @@ void POKAZ_FAKTURY(const Zakres& z) {
         core::RamkaOptions o;
         o.colour = "W+/B";
         o.shadow = true;
-        core::RAMKA(5, 14, 15, 65, o);
+        // The list's frame holds, under the list, the cursor document's
+        // buyer and its marks (or a correction's confirmation date).
+        core::RAMKA(5, 14, 18, 65, o);
         if (!z.wg_odbiorcy) pisz(4, 14, " OKRES OD " + data_kropki(z.od) + " DO " + data_kropki(z.do_) + " ", "GR+/B");
         pisz(6, 15, pad_right(" DOK      NUMER         DATA         KWOTA", 50), "GR+/B");
         std::vector<std::string> wiersze;
@@ -558,7 +560,7 @@ void POKAZ_FAKTURY(const Zakres& z) {
                               : S("ENTER:Szczegóły faktury :F8:Dodatkowe oznaczenia dla JPK :F10:Rezygnacja i powrót"_mz));
                 if (!z.wg_odbiorcy) {
                     auto n = nazwy.find(d.odbiorca);
-                    pisz(17, 2, pad_right(n == nazwy.end() ? std::string() : n->second, 76), "W+/N");
+                    pisz(15, 15, pad_right(n == nazwy.end() ? std::string() : n->second, 50).substr(0, 50), "W+/B");
                 }
                 std::string opis;
                 fa->go(d.rekord);
@@ -568,7 +570,7 @@ void POKAZ_FAKTURY(const Zakres& z) {
                 } else if (fa->field_index("DOD_JPK") >= 0) {
                     opis = "Oznaczenia JPK: " + DANE_DLA_JPK_SPRZEDAZ(core::pole(*fa, "DOD_JPK"), 25, d.data.text());
                 }
-                pisz(18, 2, pad_right(opis, 76), "W+/N");
+                pisz(16, 15, pad_right(opis, 50).substr(0, 50), "W+/B");
                 return int(console::chooser::GoOn);
             }
             if (mode != console::chooser::Exception) return int(console::chooser::GoOn);
@@ -666,9 +668,11 @@ void przeglad_odbiorcow() {
 }  // namespace
 
 Decimal cena_netto_dla_odbiorcy(Decimal cena, Decimal rabat, Decimal ilosc, std::string_view stawka) {
-    Decimal c = cena;
-    if (ilosc.sign() > 0 && !rabat.is_zero()) c = cena - Decimal::divide(rabat, ilosc, 4);
-    return core::CENA_NETTO(c, stawka);
+    if (ilosc.sign() <= 0 || rabat.is_zero()) return core::CENA_NETTO(cena, stawka);
+    // 100 * (price - discount / quantity) / (100 + rate), rounded once:
+    // 100 * (price * quantity - discount) / (quantity * (100 + rate)).
+    const Decimal s = core::stopa_vat(stawka).value_or(Decimal());
+    return Decimal::divide((cena * ilosc - rabat) * Decimal::whole(100), ilosc * (Decimal::whole(100) + s), 2);
 }
 
 std::vector<LiniaPrzegladu> linie_dokumentu(const DokumentPrzegladu& d) {

@@ -4,6 +4,7 @@
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "core/unit_of_work.h"
+#include "sales/day_summary.h"
 #include "sales/goods_lookup.h"
 #include "sys/fault.h"
 #include "xbase/table.h"
@@ -92,6 +93,16 @@ void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
         ustaw_pole(t, "NUMER_I", f.numer_i);
         ustaw_pole(t, "LACZNIE", " ");
         return;
+    }
+    // Made from receipts of an earlier day: the mark FP (their day's
+    // individual sales hold the sale; the registers do not add it again).
+    if (t.field_index("DOD_JPK") >= 0) {
+        bool fp = false;
+        for (const sys::Date& d : daty_paragonow(f.paragony)) fp = fp || (!d.empty() && d < f.data);
+        std::string jpk = core::pad_right(core::pole(t, "DOD_JPK"), sales::kZnakFp + 1);
+        if (fp) jpk[sales::kZnakFp - 2] = jpk[sales::kZnakFp - 1] = ' ';  // RO, WEW exclude it
+        jpk[sales::kZnakFp] = fp ? 'X' : ' ';
+        ustaw_pole(t, "DOD_JPK", jpk);
     }
     ustaw_pole(t, "TERMIN", (f.termin.empty() ? f.data.plus_days(f.dni) : f.termin).text());
     ustaw_pole(t, "ZAPLATA", f.sposob == 1 && f.dni == 0 ? f.data.text() : std::string(8, ' '));

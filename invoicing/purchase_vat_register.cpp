@@ -1,6 +1,7 @@
 #include "invoicing/purchase_vat_register.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "core/error_handler.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -11,6 +12,7 @@
 #include "invoicing/jpk_markings.h"
 #include "invoicing/sales_register.h"
 #include "purchasing/chain_screens.h"
+#include "sales/loyalty_kit.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 #include "xbase/work_area.h"
@@ -103,6 +105,43 @@ std::string nazwa_sklepu() {
     for (const auto& s : r.LISTA_SKLEPOW)
         if (s.numer == r.NRMAG) return core::ALLTRIM(s.nazwa);
     return {};
+}
+
+// The register's documents in a list before the printout: F8 sets the
+// purchase marks of the document under the cursor (DOWODY.DOD_JPK, under a
+// record lock of the table open as `alias`) and the list shows them; ENTER
+// or F5 goes on to the printout; Esc or F10 leaves (false).
+bool LISTA_ZAKUPU(std::vector<DokumentZakupuRejestru>& dok, const std::string& alias) {
+    namespace key = console::key;
+    auto& wa = core::obszary();
+    int wybor = 0;
+    for (;;) {
+        std::vector<std::string> wiersze;
+        for (const auto& d : dok)
+            wiersze.push_back(" " + data_rejestru(d.data) + " " + core::pad_right(d.numer, 14).substr(0, 14) + " " +
+                              core::pad_right(d.kontrahent, 10).substr(0, 10) + " " + d.brutto().str(12, 2) + " " +
+                              DANE_DLA_JPK_ZAKUP(d.dod_jpk, 15));
+        const auto hint = core::PODPO("ENTER:Wydruk rejestru :F8:Dodatkowe oznaczenia dla JPK :F10:Rezygnacja i powrót"_mz,
+                                      true, true);
+        const int k = sales::lojalnosc::lista(5, 2, 20, 77, "    DATA     NUMER          DOSTAWCA         BRUTTO  OZN. JPK",
+                                              wiersze, wybor, {key::F8, key::F5});
+        const bool enter = console::console().last_key() == key::Enter;
+        core::REST_EK(hint);
+        if (k == key::F8 && wybor >= 0 && wybor < static_cast<int>(dok.size())) {
+            DokumentZakupuRejestru& d = dok[static_cast<std::size_t>(wybor)];
+            const std::string wynik = DODATKOWE_OZNACZENIA_JPK_ZAKUP(core::pad_right(d.dod_jpk, kZnakiJpkZakupu), 0);
+            wa.select(alias);
+            xbase::Table* t = wa.table();
+            t->go(d.rekord);
+            if (core::CHRON_REK(5)) {
+                core::ustaw_pole(*t, "DOD_JPK", wynik);
+                core::ODBLOK();
+                d.dod_jpk = wynik;
+            }
+            continue;
+        }
+        return k == key::F5 || (enter && k != key::F10);
+    }
 }
 
 }  // namespace
@@ -233,12 +272,13 @@ void REJESTR_ZAKUPU() {
     wa.close_all();
     wa.select(0);
     if (!core::OTWORZ_DBF(r.SCIEZKA + "DOWODY", true, 5)) return;
-    const auto dok = dokumenty_zakupu(*wa.table(), od, do_, r.FIRMA);
+    auto dok = dokumenty_zakupu(*wa.table(), od, do_, r.FIRMA);
     if (dok.empty()) {
         core::KOMUNIK({"Brak danych"});
         wa.close_all();
         return;
     }
+    const std::string dowody = wa.alias();
     std::map<std::string, DostawcaRejestru> dostawcy;
     wa.select(0);
     if (!core::OTWORZ_DBF(core::ROZNICE() + "DOSTAWCA", true, 5)) {
@@ -250,6 +290,10 @@ void REJESTR_ZAKUPU() {
         dostawcy[core::ALLTRIM(core::pole(*t, "SKROT"))] = {core::ALLTRIM(core::pole(*t, "NAZWAODB")),
                                                           core::ALLTRIM(core::pole(*t, "ADRES")),
                                                           core::ALLTRIM(core::pole(*t, "NUMER"))};
+    if (!rz_::LISTA_ZAKUPU(dok, dowody)) {
+        wa.close_all();
+        return;
+    }
     wa.close_all();
     const std::string podatnik = "PODATNIK : " + core::ALLTRIM(r.FIRMA) + " " + rz_::nazwa_sklepu();
     drukuj_rejestr(rejestr_zakupu(dok, dostawcy, od, do_, tab, podatnik), "REJESTR ZAKUPU", data_rejestru(od),

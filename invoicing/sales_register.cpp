@@ -12,6 +12,7 @@
 #include "invoicing/invoice_dialog.h"
 #include "invoicing/jpk_markings.h"
 #include "purchasing/chain_screens.h"
+#include "sales/day_summary.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -155,6 +156,7 @@ DokumentSprzedazy czytaj_dokument(const xbase::Table& t) {
     const std::string k = core::ALLTRIM(core::pole(t, "KASA"));
     d.kasa = k.empty() ? ' ' : k[0];
     d.dod_jpk = core::pole(t, "DOD_JPK");
+    d.do_paragonow = d.rodzaj == 'V' && sales::faktura_do_wczesniejszych_paragonow(d.dod_jpk);
     d.razem = core::liczba(t, "RAZEM");
     d.poza_vat = core::liczba(t, "POZA_VAT");
     const char* netto[4] = {"KWOTA_22", "KWOTA_7", "KWOTA_3", "KWOTA_12"};
@@ -235,7 +237,12 @@ Rejestr rejestr_sprzedazy(const std::vector<DokumentSprzedazy>& dok, const std::
     // KONC_LEWA and KONC_PRAWA: the totals.
     Decimal brutto(0, 2), poza(0, 2), zw(0, 2), zero(0, 2), netto[4]{{0, 2}, {0, 2}, {0, 2}, {0, 2}},
         vat[4]{{0, 2}, {0, 2}, {0, 2}, {0, 2}};
+    Decimal poza_sumami(0, 2);
     for (const auto& d : dok) {
+        if (!d.w_sumach()) {
+            poza_sumami = poza_sumami + d.brutto();
+            continue;
+        }
         brutto = brutto + d.brutto();
         poza = poza + d.poza_vat;
         zw = zw + d.kwota_zw;
@@ -258,6 +265,9 @@ Rejestr rejestr_sprzedazy(const std::vector<DokumentSprzedazy>& dok, const std::
         razem_vat = razem_vat + vat[i];
     }
     r.dopiski = {"RAZEM NETTO : " + razem_netto.str(14, 2), "RAZEM VAT   : " + razem_vat.str(14, 2)};
+    if (!poza_sumami.is_zero())
+        r.dopiski.push_back(std::string("FAKTURY DO PARAGONÓW Z WCZEŚNIEJSZYCH DNI (FP), W SPRZEDAŻY TYCH DNI, POZA SUMAMI: "_mz) +
+                            core::ALLTRIM(poza_sumami.str(14, 2)));
     return r;
 }
 

@@ -34,12 +34,17 @@ struct DokumentSprzedazy {
     long odbiorca = 0;
     char kasa = ' ';            // the register field: "P" for a corrected simplified invoice
     std::string dod_jpk;
+    bool do_paragonow = false;  // FP: made from receipts of an earlier day, counted in their day
     core::Decimal razem{0, 2}, poza_vat{0, 2};
     // Net and tax per slot: 0 first rate (_22), 1 second (_7), 2 third (_3),
     // 3 fourth (_12); then the 0 % and exempt nets.
     core::Decimal netto[4]{{0, 2}, {0, 2}, {0, 2}, {0, 2}}, vat[4]{{0, 2}, {0, 2}, {0, 2}, {0, 2}};
     core::Decimal kwota_0{0, 2}, kwota_zw{0, 2};
 
+    // Whether its amounts add to the registers' totals: not an invoice made
+    // from receipts of an earlier day, whose sale is in that day's
+    // individual sales.
+    bool w_sumach() const { return !do_paragonow; }
     // A document takes part when any of its amounts is not zero (a
     // correction that only moves a line to another rate has a zero total).
     bool ma_kwoty() const;

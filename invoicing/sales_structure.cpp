@@ -53,10 +53,11 @@ StrukturaSprzedazy policz_strukture(const std::vector<DokumentSprzedazy>& dok, W
     if (widok == WidokStruktury::Rejestr) {
         s.grupy = {"FAKTURY", "KLIENCI INDYWID."};
         for (const auto& d : dok)
-            if (d.rodzaj != 'K' && d.ma_kwoty() && st_::w_okresie(d.data, od, do_)) st_::dodaj(s, d.rodzaj == 'U' ? 1 : 0, d, 1);
+            if (d.rodzaj != 'K' && d.ma_kwoty() && d.w_sumach() && st_::w_okresie(d.data, od, do_)) st_::dodaj(s, d.rodzaj == 'U' ? 1 : 0, d, 1);
     } else {
         s.grupy = {std::string("SPRZEDAŻ KAS (RO)"_mz), "FAKTURY UPROSZCZONE"};
         for (const auto& d : dok) {
+            if (!d.w_sumach()) continue;  // in the register sales of its receipts' day
             if ((d.rodzaj == 'V' || d.rodzaj == 'U') && st_::w_okresie(d.data, od, do_)) {
                 st_::dodaj(s, 0, d, 1);
             } else if (d.rodzaj == 'P' && st_::w_okresie(d.data, od, do_)) {

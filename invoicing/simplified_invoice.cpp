@@ -136,6 +136,7 @@ bool FAKTURA_UPROSZCZONA() {
     fa.tab = tab;
     fa.sposob = 1;
     fa.powtorka = true;  // earlier rows of this number, year and register drop out
+    fa.sloty.vat_z_linii = true;
 
     Pozycje p = zbuduj_pozycje(linie_paragonow(r.DBF, r.REKORDY), false, true, tab);
     if (p.brak) {

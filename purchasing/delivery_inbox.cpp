@@ -76,6 +76,8 @@ std::vector<PlikDowodow> pliki_dowodow(const fs::path& katalog) {
             int wynik = SPRAWDZ_EFAKTURE(sciezka, false);
             if (wynik == 2) {
                 p.blad = "PLIK BLOKOWANY";
+            } else if (wynik == 6) {
+                p.blad = std::string("PLIK ZA DUŻY"_mz);
             } else if (wynik != 0) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "%02d", wynik);

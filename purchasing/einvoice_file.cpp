@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -53,10 +54,11 @@ struct Dokument {
     NaglowekEfaktury naglowek;
 };
 
-enum class Odczyt { Ok, Otwarcie, Dane };
+enum class Odczyt { Ok, Otwarcie, Dane, Duzy };
 
 Odczyt czytaj(const fs::path& plik, Dokument& d) {
     std::error_code ec;
+    if (efaktura_za_duza(plik)) return Odczyt::Duzy;
     std::ifstream f(plik, std::ios::binary);
     if (!f || !fs::is_regular_file(plik, ec)) return Odczyt::Otwarcie;
     std::string tresc((std::istreambuf_iterator<char>(f)), {});
@@ -82,6 +84,18 @@ std::string stawka(const std::string& p12, bool& obca) {
 
 }  // namespace
 
+std::optional<std::string> efaktura_za_duza(const fs::path& plik) {
+    long mb = 50;
+    if (const char* v = std::getenv("TORVA_EFAKTURA_MAKS_MB"); v && *v && std::atol(v) > 0) mb = std::atol(v);
+    std::error_code ec;
+    const std::uintmax_t rozmiar = fs::file_size(plik, ec);
+    constexpr std::uintmax_t kMb = 1024 * 1024;
+    if (ec || rozmiar <= static_cast<std::uintmax_t>(mb) * kMb) return std::nullopt;
+    const std::uintmax_t dziesiate = (rozmiar * 10 + kMb - 1) / kMb;  // tenths of a megabyte, up
+    return std::string("PLIK FAKTURY ZA DUŻY: "_mz) + std::to_string(dziesiate / 10) + "." + std::to_string(dziesiate % 10) +
+           std::string(" MB (NAJWYŻEJ "_mz) + std::to_string(mb) + " MB)";
+}
+
 int SPRAWDZ_EFAKTURE(const fs::path& plik, bool komunikaty) {
     const std::string nazwa = plik.string();
     std::error_code ec;
@@ -93,6 +107,10 @@ int SPRAWDZ_EFAKTURE(const fs::path& plik, bool komunikaty) {
     if (!f || !fs::is_regular_file(plik, ec)) {
         if (komunikaty) core::KOMUNIK({std::string("Nie można otworzyć pliku:"_mz), nazwa});
         return 2;
+    }
+    if (auto duzy = efaktura_za_duza(plik)) {
+        if (komunikaty) core::KOMUNIK({nazwa, *duzy});
+        return 6;
     }
     std::string poczatek(2000, '\0');
     f.read(poczatek.data(), static_cast<std::streamsize>(poczatek.size()));
@@ -168,6 +186,9 @@ bool EFAKTURA_NA_DOWODY(const fs::path& plik, std::string_view skrot_sklepu) {
             return false;
         case Odczyt::Dane:
             core::KOMUNIK({std::string("BŁĘDNE DANE FAKTURY !"_mz)});
+            return false;
+        case Odczyt::Duzy:
+            core::KOMUNIK({*efaktura_za_duza(plik)});
             return false;
         case Odczyt::Ok:
             break;

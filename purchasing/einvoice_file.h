@@ -12,8 +12,15 @@ namespace torva::purchasing {
 
 // 0 a usable file; 1 it does not exist; 2 it cannot be opened; 3 no
 // wersjaSchemy="1-0E", 4 no kodSystemowy="FA (2)", 5 no ">FA</KodFormularza>"
-// within its first 2000 bytes. `komunikaty`: the operator is told why.
+// within its first 2000 bytes; 6 larger than the bound of
+// TORVA_EFAKTURA_MAKS_MB (megabytes, default 50). `komunikaty`: the operator
+// is told why.
 int SPRAWDZ_EFAKTURE(const std::filesystem::path& plik, bool komunikaty = true);
+
+// The refusal of a file above the bound, with its size ("PLIK FAKTURY ZA
+// DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)"); nothing for a file within it. No
+// document is parsed before this says nothing.
+std::optional<std::string> efaktura_za_duza(const std::filesystem::path& plik);
 
 // What the listing of the inbox shows of an invoice: the seller's tax
 // number, the issue date (eight digits) and the invoice number. Nothing when

@@ -143,6 +143,10 @@ void DZIENNE_GORA(const std::string& data, int strona) {
     core::druk_at(2, 0, std::string(79, '-'));
 }
 
+bool faktura_do_wczesniejszych_paragonow(std::string_view dod_jpk) {
+    return dod_jpk.size() > kZnakFp && dod_jpk[kZnakFp] == 'X';
+}
+
 void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     core::RunState& r = core::rs();
     Tabela doby = tabela("DOBY", r.SCIEZKA + "DOBY");
@@ -177,6 +181,8 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
             }
             const Decimal razem = fa.liczba("RAZEM");
             if (razem.is_zero() && rodzaj != "K") continue;
+            // Receipts of an earlier day: that day's individual sales hold them.
+            if (rodzaj == "V" && faktura_do_wczesniejszych_paragonow(fa.tekst("DOD_JPK"))) continue;
             const std::string numer = core::ALLTRIM(fa.tekst("NUMER"));
             if (rodzaj == "K") {
                 z.korekty.push_back({mz("F-RA KOR.NR "_mz) + numer, razem});

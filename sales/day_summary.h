@@ -7,8 +7,18 @@
 #include "core/decimal.h"
 
 #include <string>
+#include <string_view>
 
 namespace torva::sales {
+
+// An invoice made from receipts of a day before its own carries the tax-audit
+// mark FP ("faktura do paragonu", position 30 of FAKTURY.DOD_JPK). Its sale
+// is already in the individual sales of its receipts' day, as the registers'
+// fiscal reports give it: the end of day of the invoice's date does not take
+// it off that day's individual sales, and the VAT registers list it without
+// adding it to their totals.
+inline constexpr std::size_t kZnakFp = 29;
+bool faktura_do_wczesniejszych_paragonow(std::string_view dod_jpk);
 
 // The day's values the summary needs besides the tables.
 struct WartosciDnia {

@@ -119,7 +119,7 @@ void KsefSim::fault(Fault f) {
     std::lock_guard<std::mutex> l(m_);
     fault_ = f;
     server_.refuse(f == Fault::Refuse);
-    if (f != Fault::Slow) server_.end_delays();
+    if (f != Fault::Slow && f != Fault::SendHangs) server_.end_delays();
 }
 void KsefSim::add_received(Received r) {
     std::lock_guard<std::mutex> l(m_);
@@ -293,9 +293,17 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
         e.ksef_number = nip_ + "-" + today + "-" + hex(counter_ * 4099, 6) + "-" + hex(counter_ * 8191, 6) + "-" +
                         hex(counter_ % 256, 2);
         e.acquired = now_text();
+        e.hash = sys::crypto::base64(sys::crypto::sha256(*dokument));
         e.code = reject_next_ ? 450 : 200;
         reject_next_ = false;
         elements_.push_back(e);
+        if (fault_ == Fault::NoNumbers)
+            return HttpAnswer{202, json{{"timestamp", now_text()}, {"processingCode", 100}}.dump()};
+        if (fault_ == Fault::SendHangs) {
+            HttpAnswer a{202, "{}"};
+            a.delay = std::chrono::milliseconds(30000);
+            return a;
+        }
         json j{{"timestamp", now_text()},
                {"referenceNumber", *ref},
                {"processingCode", 100},
@@ -323,6 +331,8 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
             if (e.code == 200)
                 it["ksefReferenceNumber"] = fault_ == Fault::BadNumber ? "../" + e.ksef_number : e.ksef_number;
             it["elementReferenceNumber"] = e.element_reference;
+            if (!e.hash.empty())
+                it["invoiceHash"] = {{"hashSHA", {{"algorithm", "SHA-256"}, {"encoding", "Base64"}, {"value", e.hash}}}};
             it["processingCode"] = e.code;
             it["processingDescription"] = e.code == 200 ? "Faktura przyjęta" : "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
             if (e.code == 200) it["acquisitionTimestamp"] = e.acquired;

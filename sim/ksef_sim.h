@@ -6,10 +6,12 @@
 // checked, the initialisation document checked), the session status from a
 // script of codes, Terminate, Invoice/Send (hash, size and the document
 // checked against the FA (2) schema), the status of a session with its
-// elements, the query of a period and Invoice/Get. A request with the wrong
-// method or headers is refused and counted. Fault switches make it refuse
-// connections, fail with 500, answer what is not JSON, answer late, or give
-// a malformed national number.
+// elements (each with the hash of its document, so a client that lost an
+// answer can find what it sent), the query of a period and Invoice/Get. A
+// request with the wrong method or headers is refused and counted. Fault
+// switches make it refuse connections, fail with 500, answer what is not
+// JSON, answer late, give a malformed national number, take a document and
+// answer 202 without its numbers, or take a document and never answer.
 #pragma once
 
 #include "sim/https_server.h"
@@ -44,7 +46,7 @@ public:
     // The largest page the status of a session gives.
     void max_page(int n);
 
-    enum class Fault { None, Refuse, ServerError, NotJson, Slow, BadNumber };
+    enum class Fault { None, Refuse, ServerError, NotJson, Slow, BadNumber, NoNumbers, SendHangs };
     void fault(Fault f);
 
     // A document the query of a period finds and Invoice/Get serves.
@@ -62,6 +64,7 @@ public:
     struct Element {
         std::string session_reference, element_reference, invoice_number, ksef_number, acquired;
         int code = 200;
+        std::string hash;  // SHA-256 of the document, Base64
     };
     std::vector<Element> elements() const;
     // An element of a session added as if sent earlier (the merge tests).

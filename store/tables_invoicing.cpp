@@ -34,6 +34,7 @@ constexpr FieldChange kFakturyChanges[] = {
     {S::Indexing, K::Add, {"NR_KSEF", 'C', 40}},
     {S::Indexing, K::Add, {"ESTATUS", 'C', 3}},
     {S::Indexing, K::Add, {"SERW_KSEF", 'C', 1}},
+    {S::Indexing, K::Add, {"E_SKROT", 'C', 44}},
 };
 // F_DATA: the date, the kind (a "U" row sorts after every kind, as the
 // character of code 160), the invoice number's sort key and the register.

@@ -13,6 +13,7 @@
 #include "devices/lundirex.h"
 #include "devices/shop_config.h"
 #include "devices/tool_files.h"
+#include "invoicing/address_parts.h"
 #include "core/background_tick.h"
 #include "core/unit_of_work.h"
 #include "core/calculator.h"
@@ -424,6 +425,8 @@ void kody_publiczne() {
     if (!std::getenv("TORVA_KOD_GLOWNY") && !rs().KOD_GLOWNY.empty()) jakie.push_back("TORVA_KOD_GLOWNY");
     for (const char* u : {"TORVA_KOD_SERWISOWY", "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"})
         if (!std::getenv(u)) jakie.push_back(u);
+    // The key of the e-invoice token matters while e-invoices are on.
+    if (!std::getenv("TORVA_KSEF_KLUCZ") && invoicing::efaktury_wlaczone()) jakie.push_back("TORVA_KSEF_KLUCZ");
     if (jakie.empty()) return;
     std::string lista;
     for (const auto& j : jakie) lista += (lista.empty() ? "" : ", ") + j;

@@ -13,12 +13,16 @@
 #include "invoicing/menu_actions.h"
 #include "sim/ksef_sim.h"
 #include "sys/crypto.h"
+#include "sys/fault.h"
 #include "tests/invoicing/einvoice_fixture.h"
 #include "xbase/table.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace torva::invoicing::testing {
 namespace {
@@ -36,14 +40,17 @@ protected:
         std::filesystem::copy_file(sim_->public_key(), "PUBLICKEY_DEMO.PEM");
         ::setenv("TORVA_KSEF_SERWER_1", sim_->url().c_str(), 1);
         ::setenv("TORVA_CA_BUNDLE", sim_->ca().c_str(), 1);
-        ::setenv("TORVA_CZAS_TRANSFERU", "2", 1);
+        // The service's own time-out; the transfer time-out of the file
+        // downloads stays long and must not be the one that ends a request.
+        ::setenv("TORVA_KSEF_CZAS", "2", 1);
+        ::setenv("TORVA_CZAS_TRANSFERU", "600", 1);
         zegar_ = std::make_unique<sys::FrozenClock>(sys::DateTime{{2024, 5, 6}, 12, 0, 0, 0});
         sesja_ = std::make_unique<console::HeadlessSession>();
         ustaw(zaszyfruj_token(kToken), "1", "");
         faktury_ = xbase::Table::create(dir_ / "FAKTURY.DBF", {{"CZY_V", 'C', 1, 0}, {"NUMER", 'C', 10, 0}, {"DATA", 'D', 8, 0},
                                                               {"N_SESJI", 'C', 40, 0}, {"N_ELEMENT", 'C', 40, 0},
                                                               {"NR_KSEF", 'C', 40, 0}, {"ESTATUS", 'C', 3, 0},
-                                                              {"SERW_KSEF", 'C', 1, 0}})
+                                                              {"SERW_KSEF", 'C', 1, 0}, {"E_SKROT", 'C', 44, 0}})
                        .table;
         ASSERT_TRUE(faktury_);
     }
@@ -52,7 +59,7 @@ protected:
         sesja_.reset();
         zegar_.reset();
         sim_.reset();
-        for (const char* n : {"TORVA_KSEF_SERWER_1", "TORVA_CA_BUNDLE", "TORVA_CZAS_TRANSFERU", "TORVA_SCHOWEK"})
+        for (const char* n : {"TORVA_KSEF_SERWER_1", "TORVA_CA_BUNDLE", "TORVA_CZAS_TRANSFERU", "TORVA_KSEF_CZAS", "TORVA_SCHOWEK"})
             ::unsetenv(n);
         EfakturyTest::TearDown();
     }
@@ -217,6 +224,112 @@ TEST_F(KsefTest, EachFaultEndsInItsMessageWithTheInvoiceUnchanged) {
     EXPECT_TRUE(wyslij("AB/20").wyslany);
 }
 
+// What each sending sent to the service, counted by its requests.
+int wysylki(const std::vector<std::string>& sciezki) {
+    return static_cast<int>(std::count(sciezki.begin(), sciezki.end(), "PUT /api/online/Invoice/Send"));
+}
+
+// A 202 without its numbers: the service took the document, the client
+// cannot say where. It is an error of its own; the invoice stays marked as
+// being sent with the document's hash, and the next sending finds it at the
+// service instead of sending it a second time.
+TEST_F(KsefTest, AnAnswerWithoutNumbersIsAnErrorAndTheNextSendingFindsTheInvoice) {
+    sim_->fault(sim::KsefSim::Fault::NoNumbers);
+    zbieraj_komunikaty();
+    const WynikEfaktury r = wyslij("AB/30");
+    EXPECT_FALSE(r.wyslany);
+    EXPECT_NE(komunikaty_.find("BRAK NUMERÓW W ODPOWIEDZI KSEF !"), std::string::npos) << komunikaty_;
+    EXPECT_EQ(komunikaty_.find("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."), std::string::npos) << komunikaty_;
+    ASSERT_EQ(sim_->elements().size(), 1u);
+    const auto e = sim_->elements()[0];
+    EXPECT_EQ(pole("ESTATUS"), kWysylana);
+    EXPECT_EQ(pole("N_SESJI"), e.session_reference);
+    EXPECT_EQ(pole("N_ELEMENT"), "");
+    EXPECT_EQ(pole("E_SKROT"), e.hash);
+
+    sim_->fault(sim::KsefSim::Fault::None);
+    komunikaty_.clear();
+    zbieraj_komunikaty();
+    EXPECT_TRUE(EFAKTURY_START_POLACZENIA(kNip, r.plik, 0, nullptr, std::nullopt, faktury_.get()));
+    EXPECT_NE(komunikaty_.find("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"), std::string::npos) << komunikaty_;
+    EXPECT_EQ(sim_->elements().size(), 1u) << "sent once";
+    EXPECT_EQ(wysylki(sciezki()), 1);
+    EXPECT_EQ(pole("N_ELEMENT"), e.element_reference);
+    EXPECT_EQ(pole("ESTATUS"), "200");
+    EXPECT_EQ(pole("NR_KSEF"), e.ksef_number);
+    // Sent now: a third call does nothing.
+    EXPECT_FALSE(EFAKTURY_START_POLACZENIA(kNip, r.plik, 0, nullptr, std::nullopt, faktury_.get()));
+    EXPECT_EQ(sim_->elements().size(), 1u);
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+}
+
+// The process killed between the service's answer and the write of its
+// numbers: the mark written before the request survives, and the next
+// sending asks the service and records the element it already holds. A
+// marked invoice the service does not know is sent.
+TEST_F(KsefTest, AKillAfterTheAnswerLeavesAnInvoiceTheNextSendingFindsNotSendsAgain) {
+    sim_->fault(sim::KsefSim::Fault::Refuse);
+    zbieraj_komunikaty();
+    const WynikEfaktury r = wyslij("AB/31");
+    ASSERT_TRUE(r.zapisany);
+    ASSERT_FALSE(r.wyslany);
+    sim_->fault(sim::KsefSim::Fault::None);
+    const std::uint32_t rekord = faktury_->recno();
+    EXPECT_EXIT(
+        {
+            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
+                if (punkt == "efaktura:odpowiedz") ::_exit(9);
+            });
+            EFAKTURY_START_POLACZENIA(kNip, r.plik, 0, nullptr, std::nullopt, faktury_.get());
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(9), "");
+    ASSERT_EQ(sim_->elements().size(), 1u);
+    const auto e = sim_->elements()[0];
+    faktury_.reset();
+    faktury_ = xbase::Table::open(dir_ / "FAKTURY.DBF").table;
+    ASSERT_TRUE(faktury_);
+    faktury_->go(rekord);
+    EXPECT_EQ(pole("ESTATUS"), kWysylana);
+    EXPECT_EQ(pole("N_ELEMENT"), "");
+    EXPECT_EQ(pole("E_SKROT"), e.hash);
+    zbieraj_komunikaty();
+    EXPECT_TRUE(EFAKTURY_START_POLACZENIA(kNip, r.plik, 0, nullptr, std::nullopt, faktury_.get()));
+    EXPECT_EQ(sim_->elements().size(), 1u) << "sent once";
+    EXPECT_EQ(pole("N_ELEMENT"), e.element_reference);
+    EXPECT_EQ(pole("N_SESJI"), e.session_reference);
+
+    // Marked, but the service holds nothing of it (the request never left):
+    // asked first, then sent.
+    faktury_->lock_record();
+    faktury_->set_text(faktury_->field_index("N_ELEMENT"), "");
+    faktury_->set_text(faktury_->field_index("ESTATUS"), kWysylana);
+    faktury_->set_text(faktury_->field_index("N_SESJI"), "20240506-SE-00000000BB-00000000BB-BB");
+    faktury_->commit();
+    faktury_->unlock_all();
+    zbieraj_komunikaty();
+    EXPECT_TRUE(EFAKTURY_START_POLACZENIA(kNip, r.plik, 0, nullptr, std::nullopt, faktury_.get()));
+    EXPECT_EQ(sim_->elements().size(), 2u);
+    EXPECT_EQ(pole("N_ELEMENT"), sim_->elements()[1].element_reference);
+    EXPECT_EQ(pole("E_SKROT"), e.hash);
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+}
+
+// A service that takes the document and never answers: the request ends at
+// the service's own time-out (TORVA_KSEF_CZAS, 2 s here, where the transfer
+// time-out is 600 s) with its message, KSEF_UST is free for the other
+// stations, and the invoice is left marked for the next sending to ask.
+TEST_F(KsefTest, AServiceThatNeverAnswersEndsAtItsTimeOutWithTheLockFreed) {
+    sim_->fault(sim::KsefSim::Fault::SendHangs);
+    zbieraj_komunikaty();
+    EXPECT_FALSE(wyslij("AB/32").wyslany);
+    EXPECT_NE(komunikaty_.find("SERWER KSEF NIE ODPOWIADA"), std::string::npos) << komunikaty_;
+    EXPECT_TRUE(otworz_ksef_ust(false)) << "KSEF_UST left held";
+    EXPECT_EQ(pole("ESTATUS"), kWysylana);
+    sim_->fault(sim::KsefSim::Fault::None);
+    EXPECT_EQ(sim_->elements().size(), 1u);
+}
+
 // F8's confirmations: the status of a session over two pages, merged into
 // the invoices by their element references.
 TEST_F(KsefTest, ConfirmationsOfASessionOverTwoPagesAreMergedByElement) {
@@ -228,7 +341,7 @@ TEST_F(KsefTest, ConfirmationsOfASessionOverTwoPagesAreMergedByElement) {
         char el[64], nr[64];
         std::snprintf(el, sizeof el, "20240506-EE-%010d-%010d-%02d", i, i, i);
         std::snprintf(nr, sizeof nr, "5260250274-20240506-%06X-%06X-%02X", i, i, i);
-        sim_->add_element({sesja, el, "FV/" + std::to_string(i), nr, "2024-05-06T12:00:00.000Z", i == 7 ? 450 : 200});
+        sim_->add_element({sesja, el, "FV/" + std::to_string(i), nr, "2024-05-06T12:00:00.000Z", i == 7 ? 450 : 200, ""});
         nowa_faktura("FV/" + std::to_string(i));
         faktury_->lock_record();
         faktury_->set_text(faktury_->field_index("N_SESJI"), sesja);
@@ -321,7 +434,7 @@ TEST_F(KsefTest, TheHistorySendsAgainAndFetchesConfirmations) {
         std::snprintf(el, sizeof el, "20240506-EE-%010d-%010d-%02d", i, i, i);
         sim_->add_element({sesja, el, numer, "5260250274-20240506-00000" + std::to_string(i) + "-00000" + std::to_string(i) + "-0" +
                                                  std::to_string(i),
-                           "2024-05-06T12:00:00.000Z", i == 3 ? 450 : 200});
+                           "2024-05-06T12:00:00.000Z", i == 3 ? 450 : 200, ""});
         faktury_->lock_record();
         faktury_->set_text(faktury_->field_index("N_SESJI"), sesja);
         faktury_->set_text(faktury_->field_index("N_ELEMENT"), el);

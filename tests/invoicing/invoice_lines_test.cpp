@@ -72,6 +72,37 @@ TEST(InvoiceLines, SlotsAndTheirTax) {
     EXPECT_EQ(slot_stawki("7", tab), kBrak);
 }
 
+// The simplified invoice's slots: gross and tax are the sums over the lines,
+// each line's tax ROUND(value * 23 / 123, 2) (worked by hand below); the same
+// lines on a VAT invoice take the tax from the slot's gross.
+TEST(InvoiceLines, SimplifiedInvoiceTaxIsTheSumOfTheLineTaxes) {
+    core::TabVatu tab;
+    tab.stawki = {"23", "8", "5", "0"};
+    struct Przypadek {
+        std::vector<const char*> linie;  // line values at 23 %
+        const char *brutto, *vat_linii, *netto_linii, *vat_slotu;
+    } przypadki[] = {
+        // 3 x 3.49 = 10.47: tax 1.9578 -> 1.96; 7 x 0.99 = 6.93: 1.2959 -> 1.30;
+        // lines 3.26, net 17.40 - 3.26 = 14.14; the slot 17.40 * 23 / 123 = 3.2537 -> 3.25.
+        {{"10.47", "6.93"}, "17.40", "3.26", "14.14", "3.25"},
+        // three lines of 1.00: 0.1870 -> 0.19 each, 0.57 and net 2.43; the slot 0.5610 -> 0.56.
+        {{"1.00", "1.00", "1.00"}, "3.00", "0.57", "2.43", "0.56"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.brutto);
+        Sloty uproszczona, vat;
+        uproszczona.vat_z_linii = true;
+        for (const char* l : p.linie) {
+            uproszczona.dodaj("23", D(l), tab);
+            vat.dodaj("23", D(l), tab);
+        }
+        EXPECT_EQ(uproszczona.brutto[kStawka1], D(p.brutto));
+        EXPECT_EQ(uproszczona.vat(kStawka1, tab), D(p.vat_linii));
+        EXPECT_EQ(uproszczona.netto(kStawka1, tab), D(p.netto_linii));
+        EXPECT_EQ(vat.vat(kStawka1, tab), D(p.vat_slotu));
+    }
+}
+
 TEST(InvoiceLines, RateBoxOrder) {
     struct Przypadek {
         const char* czwarta;

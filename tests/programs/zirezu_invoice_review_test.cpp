@@ -88,8 +88,11 @@ protected:
     // A correction from the line view: the line changed (`winno`: the keys
     // of price, quantity and rate), F2, the reason, cash, one copy,
     // confirmed; the printout's start pauses the script.
-    static std::string korekta(const std::string& winno) {
-        return "{Enter}" + winno + "{F2}ZWROT TOWARU{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{wait 1}T{wait 1}";
+    // `przed_t`: keys given to the question "CZY DANE SĄ PRAWIDŁOWE (T/N)?"
+    // before its T.
+    static std::string korekta(const std::string& winno, const std::string& przed_t = "") {
+        return "{Enter}" + winno + "{F2}ZWROT TOWARU{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{wait 1}" + przed_t +
+               "T{wait 1}";
     }
     std::string plik(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
@@ -123,6 +126,17 @@ TEST_F(ZirezuPrzegladFaktur, PeriodList) {
         EXPECT_NE(lista.find(t), std::string::npos) << t << "\n" << lista;
     EXPECT_EQ(lista.find("2026.03.08"), std::string::npos) << lista;
     EXPECT_EQ(lista.find("S1/2"), std::string::npos) << lista;
+    // The cursor's buyer and marks stand inside the list's frame, not over
+    // the menu beside it.
+    for (const char* t : {"JAN KOWALSKI", "Oznaczenia JPK:"}) {
+        const std::size_t p = lista.find(t);
+        ASSERT_NE(p, std::string::npos) << t << "\n" << lista;
+        const std::size_t od = lista.rfind('\n', p) + 1;
+        const std::string wiersz = lista.substr(od, lista.find('\n', p) - od);
+        const std::size_t w = wiersz.find(t);
+        EXPECT_NE(wiersz.rfind("│", w), std::string::npos) << wiersz;
+        EXPECT_NE(wiersz.find("│", w), std::string::npos) << wiersz;
+    }
     bool brak = false;
     klawisze().parse("2025010120250131{Enter}").then([&] { brak = widac("Brak danych"); }).parse("{wait 1}{Enter}");
     wykonaj(podmenu(2), 26);
@@ -179,8 +193,10 @@ TEST_F(ZirezuPrzegladFaktur, MarkingsFromTheList) {
 TEST_F(ZirezuPrzegladFaktur, QuantityLowered) {
     faktura("V", "S1/1", "20260305", "3.00", {{"MLEKO", "3", "1.00", "23"}}, {{"NR_KSEF", "KSEF-123"}});
     std::string po;
+    // Enter and a stray letter at "CZY DANE SĄ PRAWIDŁOWE (T/N)?" answer
+    // nothing: the question stays until T.
     klawisze()
-        .parse(do_linii() + korekta("{Enter}1.{Enter}{Enter}"))
+        .parse(do_linii() + korekta("{Enter}1.{Enter}{Enter}", "{Enter}{wait 1}x{wait 1}"))
         .then([&] { po = ekran(); })
         .parse("{F10}{F10}");
     wykonaj(podmenu(2), 26);

@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_F(ZirezuRejestrZakupu, PurchaseRegisterInHalvesAndWide) {
-    glowne(22, "2026030120260331{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}");
+    glowne(22, "2026030120260331{wait 1}{Enter}{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}");
     const std::string d = wydruk();
     golden("purchase_halves.txt", d);
     // 100.00 + 50.00 + 23.00 + 4.00 and 5.00 + 1.15.
@@ -254,10 +254,34 @@ TEST_F(ZirezuRejestrZakupu, PurchaseRegisterInHalvesAndWide) {
 
     core::rs().XDOS_WIN = 2;
     core::rs().I_WIERSZY = core::rs().II_WW;
-    glowne(22, "2026030120260331{wait 1}{Enter}{wait 1}{Enter}");
+    glowne(22, "2026030120260331{wait 1}{Enter}{wait 1}{Enter}{wait 1}{Enter}");
     const std::string w = surowy(core::rs().STACJA + ".QQQ");
     golden("purchase_wide.txt", w);
     EXPECT_NE(w.find("183.15"), std::string::npos);
+}
+
+// The register's documents are listed before the printout: F8 on FV/1 (MPP
+// set) opens the purchase-mark editor, IMP is set beside it, and the list's
+// column and DOWODY.DOD_JPK show both; F10 leaves without printing.
+TEST_F(ZirezuRejestrZakupu, PurchaseMarksSetFromTheRegistersList) {
+    std::string przed, po;
+    klawisze()
+        .parse("2026030120260331{wait 1}")
+        .then([&] { przed = ekran(); })
+        .parse("{F8}{Down}{F2}{Enter}{wait 1}")
+        .then([&] { po = ekran(); })
+        .parse("{F10}");
+    wykonaj(menu_glowne(), 22);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(przed.find(" FV/1 "), std::string::npos) << przed;
+    EXPECT_NE(przed.find("MPP"), std::string::npos) << przed;
+    EXPECT_NE(przed.find("ENTER:Wydruk rejestru"), std::string::npos) << przed;
+    EXPECT_NE(po.find("MPP,IMP"), std::string::npos) << po;
+    std::string marks;
+    for (const auto& r : rekordy(sklep_ / "DOWODY.DBF"))
+        if (r.at("NUMER") == "FV/1") marks = r.at("DOD_JPK");
+    EXPECT_EQ(marks, "XX");
+    EXPECT_EQ(wydruk().find("REJESTR ZAKUPU"), std::string::npos) << "nothing printed";
 }
 
 TEST(RejestrZakupu, KindsAndDateHeading) {
@@ -344,6 +368,54 @@ TEST_F(ZirezuRejestry, StructureBothViewsAndPrintout) {
         .parse("{F10}");
     wykonaj(podmenu(2), 27);
     EXPECT_TRUE(widziane);
+}
+
+// A month in which receipts are invoiced on their own day and on a later day.
+// 2026-12-10: one register sells 4277.56 at 23 %, VAT 4277.56 * 23 / 123 =
+// 799.869 -> 799.87, net 3477.69; nothing invoiced that day, so the whole day
+// is individual sales. 2026-12-15: receipts of the 10th invoiced as 84.59
+// (VAT 15.82, net 68.77) and 119.90 (VAT 22.42, net 97.48), both marked FP;
+// that day's register sells 500.00 (VAT 93.496 -> 93.50), of which 123.00
+// (net 100.00, VAT 23.00) invoiced the same day: individual sales 377.00,
+// net 500.00 - 93.50 - 100.00 = 306.50, VAT 93.50 - 23.00 = 70.50.
+// Sold in the month 4277.56 + 500.00 = 4777.56, net 3477.69 + 406.50 =
+// 3884.19, VAT 799.87 + 93.50 = 893.37: the register, the structure and the
+// tax-audit view each give these figures, the FP invoices listed in the
+// register with their mark and left out of its totals (84.59 + 119.90 =
+// 204.49 beside them).
+TEST_F(ZirezuRejestry, ASaleIsCountedOnceWhenItsReceiptsAreInvoicedLater) {
+    const std::string fp = std::string(29, ' ') + "X";
+    faktura({{"CZY_V", "U"}, {"DATA", "20261210"}, {"RAZEM", "4277.56"}, {"KWOTA_22", "3477.69"}, {"VAT_22", "799.87"}});
+    faktura({{"CZY_V", "V"}, {"NUMER", "10/26"}, {"DATA", "20261215"}, {"ODBIORCA", "1"}, {"RAZEM", "84.59"},
+             {"KWOTA_22", "68.77"}, {"VAT_22", "15.82"}, {"DOD_JPK", fp}});
+    faktura({{"CZY_V", "V"}, {"NUMER", "11/26"}, {"DATA", "20261215"}, {"ODBIORCA", "2"}, {"RAZEM", "119.90"},
+             {"KWOTA_22", "97.48"}, {"VAT_22", "22.42"}, {"DOD_JPK", fp}});
+    faktura({{"CZY_V", "V"}, {"NUMER", "12/26"}, {"DATA", "20261215"}, {"ODBIORCA", "1"}, {"RAZEM", "123.00"},
+             {"KWOTA_22", "100.00"}, {"VAT_22", "23.00"}});
+    faktura({{"CZY_V", "U"}, {"DATA", "20261215"}, {"RAZEM", "377.00"}, {"KWOTA_22", "306.50"}, {"VAT_22", "70.50"}});
+
+    glowne(21, sprzedaz(1, "20261201", "20261231"));
+    const std::string d = wydruk();
+    for (const char* t : {"F-RA 10/26", "F-RA 11/26", "F-RA 12/26", "KLIENCI INDYWID.", "84.59", "119.90", "FP",
+                          "4777.56", "RAZEM NETTO :        3884.19", "RAZEM VAT   :         893.37", "POZA SUMAMI: 204.49"})
+        EXPECT_NE(d.find(t), std::string::npos) << t << "\n" << d;
+    EXPECT_EQ(d.find("4982.05"), std::string::npos) << "the FP invoices added a second time\n" << d;
+
+    // The structure. Register view: invoices 100.00 / 23.00, individual sales
+    // 3477.69 + 306.50 = 3784.19 / 799.87 + 70.50 = 870.37. Tax-audit view:
+    // every register sale once in "SPRZEDAŻ KAS (RO)", 3884.19 / 893.37.
+    const struct {
+        const char *klawisze, *wiersz;
+    } widoki[] = {
+        {"2026120120261231{Enter}", " 23%   │    100.00      23.00│   3784.19     870.37│   3884.19     893.37"},
+        {"2026120120261231{Down}{Enter}", " 23%   │   3884.19     893.37│      0.00       0.00│   3884.19     893.37"},
+    };
+    for (const auto& v : widoki) {
+        bool widziane = false;
+        klawisze().parse(v.klawisze).then([&] { widziane = widac(v.wiersz); }).parse("{F10}");
+        wykonaj(podmenu(2), 27);
+        EXPECT_TRUE(widziane) << v.wiersz << "\n" << ekran();
+    }
 }
 
 }  // namespace

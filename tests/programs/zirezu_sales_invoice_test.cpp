@@ -255,6 +255,25 @@ TEST_F(ZirezuFaktura, WithoutBuyerDataUpTo450) {
     EXPECT_EQ(fa[0]["ODBIORCA"], "2");
 }
 
+// Receipts invoiced on a later day: the invoice carries the mark FP (its
+// sale is in the individual sales of the receipts' day); the same receipts
+// invoiced on their own day leave it unset.
+TEST_F(ZirezuFaktura, ReceiptsOfAnEarlierDayMarkTheInvoiceFp) {
+    linia("   7", "  17", 1, "5900000000011", "1", "1.00");
+    fakturowanie("7{Enter}{Enter}" + faktura() + "{F10}");
+    linia("   8", "  18", 1, "5900000000011", "1", "2.00", {{"DATA", "20260309"}});
+    sys::freeze_clock({{2026, 3, 11}, 12, 0, 0, 0});
+    // The list opens on 2026-03-11; "-" twice goes back to 2026-03-09.
+    fakturowanie("--8{Enter}{Enter}" + faktura() + "{F10}");
+    auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 2u) << ekran();
+    EXPECT_EQ(fa[0]["DATA"], "20260310");
+    EXPECT_EQ(fa[0]["DOD_JPK"].find('X'), std::string::npos) << fa[0]["DOD_JPK"];
+    EXPECT_EQ(fa[1]["DATA"], "20260311");
+    EXPECT_EQ(fa[1]["RAZEM"], "2.00");
+    EXPECT_EQ(fa[1]["DOD_JPK"], std::string(29, ' ') + "X");
+}
+
 // The simplified invoice: one receipt from 2021 on; its slot tax from the
 // slot's gross; its buyer found or made by the tax number; no counter, no
 // receipt link, no mark.
@@ -294,9 +313,10 @@ TEST_F(ZirezuFaktura, SimplifiedInvoice) {
     EXPECT_EQ(fa[0]["KASA"], "1");
     EXPECT_EQ(fa[0]["NUMER_I"], "5260250274");
     EXPECT_EQ(fa[0]["RAZEM"], "3.00");
-    // 3.00 at 23 %: 0.56 from the slot's gross; the line taxes sum to 0.57.
-    EXPECT_EQ(fa[0]["VAT_22"], "0.56");
-    EXPECT_EQ(fa[0]["KWOTA_22"], "2.44");
+    // Three lines of 1.00 at 23 %: each line's tax 1.00 * 23 / 123 = 0.187 ->
+    // 0.19; the slot's tax is their sum 0.57, its net 3.00 - 0.57 = 2.43.
+    EXPECT_EQ(fa[0]["VAT_22"], "0.57");
+    EXPECT_EQ(fa[0]["KWOTA_22"], "2.43");
     EXPECT_EQ(fa[0]["TERMIN"], "20260310");
     EXPECT_EQ(fa[0]["ZAPLATA"], "20260310");
     EXPECT_EQ(fa[0]["ODBIORCA"], "2") << "a new buyer, the existing one has a name";

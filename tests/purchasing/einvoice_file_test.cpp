@@ -147,6 +147,33 @@ TEST_F(Efaktura, RatesWithoutALabel) {
     EXPECT_TRUE(widziano("w pozycjach: 2 (oo), 3 (np)"));
 }
 
+// A file above the bound (50 MB unless TORVA_EFAKTURA_MAKS_MB says less) is
+// refused before any parsing, its size in the message: 60 MB of a sparse file
+// (nothing in it parses) is 62914560 bytes, 60.0 MB; the bound is inclusive.
+TEST_F(Efaktura, AFileAboveTheSizeBoundIsRefusedBeforeParsing) {
+    Fa2 f;
+    f.wiersze = {{"Mleko", "5901234123457"}};
+    const auto duzy = zapisz("DUZY.XML", f);
+    std::filesystem::resize_file(duzy, 60u * 1024 * 1024);
+    EXPECT_EQ(SPRAWDZ_EFAKTURE(duzy, false), 6);
+    widziane_.clear();
+    EXPECT_EQ(SPRAWDZ_EFAKTURE(duzy, true), 6);
+    EXPECT_TRUE(widziano("PLIK FAKTURY ZA DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)")) << widziane_;
+    EXPECT_FALSE(naglowek_efaktury(duzy));
+    widziane_.clear();
+    EXPECT_FALSE(EFAKTURA_NA_DOWODY(duzy, "SKL01"));
+    EXPECT_TRUE(widziano("PLIK FAKTURY ZA DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)")) << widziane_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "DUZY.TXT"));
+
+    // A bound of 1 MB: exactly 1 MB passes the size check, one byte more not.
+    ::setenv("TORVA_EFAKTURA_MAKS_MB", "1", 1);
+    std::filesystem::resize_file(duzy, 1024 * 1024);
+    EXPECT_FALSE(efaktura_za_duza(duzy));
+    std::filesystem::resize_file(duzy, 1024 * 1024 + 1);
+    EXPECT_EQ(efaktura_za_duza(duzy).value_or(""), std::string("PLIK FAKTURY ZA DUŻY: 1.1 MB (NAJWYŻEJ 1 MB)"_mz));
+    ::unsetenv("TORVA_EFAKTURA_MAKS_MB");
+}
+
 TEST_F(Efaktura, WhatGivesNoFile) {
     Fa2 pusta;
     auto p = zapisz("PUSTA.XML", pusta);

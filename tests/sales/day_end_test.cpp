@@ -288,11 +288,18 @@ TEST_F(DayTest, CancelledPrintoutStillWritesTheDayTotals) {
     EXPECT_EQ(rekordy("GODZINY").at(0)["VAT"], "5.83");
 }
 
+// The day's invoice is taken off the individual sales; an invoice of the day
+// made from receipts of an earlier day (mark FP) is in that day's individual
+// sales already: neither taken off here nor listed.
 TEST_F(DayTest, InvoicesOfTheDayLeaveTheRestAsIndividualSales) {
     dzien();
     dopisz("FAKTURY", {{{"CZY_V", "V"}, {"NUMER", "1/2024"}, {"DATA", kDzien}, {"RAZEM", "12.30"},
-                        {"KWOTA_22", "10.00"}, {"VAT_22", "2.30"}}});
+                        {"KWOTA_22", "10.00"}, {"VAT_22", "2.30"}},
+                       {{"CZY_V", "V"}, {"NUMER", "2/2024"}, {"DATA", kDzien}, {"RAZEM", "24.60"},
+                        {"KWOTA_22", "20.00"}, {"VAT_22", "4.60"}, {"DOD_JPK", std::string(29, ' ') + "X"}}});
     ASSERT_EQ(koniec_dnia(), 0);
+    // 34.50 - 12.30 = 22.20; at 23 %: 29.00 - 5.42 - 10.00 = 13.58 net and
+    // 5.42 - 2.30 = 3.12 VAT; the FP invoice's 24.60 is not taken off.
     auto doby = rekordy("DOBY").at(0);
     EXPECT_EQ(doby["FAKTURY"], "12.30");
     EXPECT_EQ(doby["INDYWID"], "22.20");
@@ -300,7 +307,9 @@ TEST_F(DayTest, InvoicesOfTheDayLeaveTheRestAsIndividualSales) {
     EXPECT_EQ(u["RAZEM"], "22.20");
     EXPECT_EQ(u["KWOTA_22"], "13.58");
     EXPECT_EQ(u["VAT_22"], "3.12");
-    EXPECT_NE(wydruk().find("F-RA VAT NR 1/2024"), std::string::npos);
+    const std::string w = wydruk();
+    EXPECT_NE(w.find("F-RA VAT NR 1/2024"), std::string::npos);
+    EXPECT_EQ(w.find("2/2024"), std::string::npos) << w;
     // A repeat keeps one "U" record.
     ASSERT_EQ(koniec_dnia(), 0);
     EXPECT_EQ(gdzie("FAKTURY", {{"CZY_V", "U"}}).size(), 1u);
