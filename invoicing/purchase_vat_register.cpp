@@ -124,8 +124,7 @@ bool LISTA_ZAKUPU(std::vector<DokumentZakupuRejestru>& dok, const std::string& a
         const auto hint = core::PODPO("ENTER:Wydruk rejestru :F8:Dodatkowe oznaczenia dla JPK :F10:Rezygnacja i powrót"_mz,
                                       true, true);
         const int k = sales::lojalnosc::lista(5, 2, 20, 77, "    DATA     NUMER          DOSTAWCA         BRUTTO  OZN. JPK",
-                                              wiersze, wybor, {key::F8, key::F5});
-        const bool enter = console::console().last_key() == key::Enter;
+                                              wiersze, wybor, {key::F8, key::F5, key::Enter});
         core::REST_EK(hint);
         if (k == key::F8 && wybor >= 0 && wybor < static_cast<int>(dok.size())) {
             DokumentZakupuRejestru& d = dok[static_cast<std::size_t>(wybor)];
@@ -140,7 +139,7 @@ bool LISTA_ZAKUPU(std::vector<DokumentZakupuRejestru>& dok, const std::string& a
             }
             continue;
         }
-        return k == key::F5 || (enter && k != key::F10);
+        return k == key::F5 || k == key::Enter;
     }
 }
 

@@ -92,8 +92,8 @@ std::optional<std::string> efaktura_za_duza(const fs::path& plik) {
     constexpr std::uintmax_t kMb = 1024 * 1024;
     if (ec || rozmiar <= static_cast<std::uintmax_t>(mb) * kMb) return std::nullopt;
     const std::uintmax_t dziesiate = (rozmiar * 10 + kMb - 1) / kMb;  // tenths of a megabyte, up
-    return std::string("PLIK FAKTURY ZA DUŻY: "_mz) + std::to_string(dziesiate / 10) + "." + std::to_string(dziesiate % 10) +
-           std::string(" MB (NAJWYŻEJ "_mz) + std::to_string(mb) + " MB)";
+    return std::string("ZA DUŻY PLIK: "_mz) + std::to_string(dziesiate / 10) + "." + std::to_string(dziesiate % 10) +
+           " MB (MAKS. " + std::to_string(mb) + " MB)";
 }
 
 int SPRAWDZ_EFAKTURE(const fs::path& plik, bool komunikaty) {

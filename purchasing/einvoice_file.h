@@ -17,9 +17,9 @@ namespace torva::purchasing {
 // is told why.
 int SPRAWDZ_EFAKTURE(const std::filesystem::path& plik, bool komunikaty = true);
 
-// The refusal of a file above the bound, with its size ("PLIK FAKTURY ZA
-// DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)"); nothing for a file within it. No
-// document is parsed before this says nothing.
+// The refusal of a file above the bound, with its size ("ZA DUŻY PLIK:
+// 60.0 MB (MAKS. 50 MB)"); nothing for a file within it. No document is
+// parsed before this says nothing.
 std::optional<std::string> efaktura_za_duza(const std::filesystem::path& plik);
 
 // What the listing of the inbox shows of an invoice: the seller's tax

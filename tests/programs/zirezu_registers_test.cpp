@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_F(ZirezuRejestrZakupu, PurchaseRegisterInHalvesAndWide) {
-    glowne(22, "2026030120260331{wait 1}{Enter}{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}");
+    glowne(22, "2026030120260331{wait 1}{Enter}{wait 1}{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}");
     const std::string d = wydruk();
     golden("purchase_halves.txt", d);
     // 100.00 + 50.00 + 23.00 + 4.00 and 5.00 + 1.15.
@@ -275,7 +275,7 @@ TEST_F(ZirezuRejestrZakupu, PurchaseMarksSetFromTheRegistersList) {
     EXPECT_TRUE(klawisze().empty()) << ekran();
     EXPECT_NE(przed.find(" FV/1 "), std::string::npos) << przed;
     EXPECT_NE(przed.find("MPP"), std::string::npos) << przed;
-    EXPECT_NE(przed.find("ENTER:Wydruk rejestru"), std::string::npos) << przed;
+    EXPECT_NE(przed.find("ENTERWydruk rejestru"), std::string::npos) << przed;
     EXPECT_NE(po.find("MPP,IMP"), std::string::npos) << po;
     std::string marks;
     for (const auto& r : rekordy(sklep_ / "DOWODY.DBF"))

@@ -268,10 +268,15 @@ TEST_F(ZirezuFaktura, ReceiptsOfAnEarlierDayMarkTheInvoiceFp) {
     auto fa = rekordy(sklep_ / "FAKTURY.DBF");
     ASSERT_EQ(fa.size(), 2u) << ekran();
     EXPECT_EQ(fa[0]["DATA"], "20260310");
-    EXPECT_EQ(fa[0]["DOD_JPK"].find('X'), std::string::npos) << fa[0]["DOD_JPK"];
     EXPECT_EQ(fa[1]["DATA"], "20260311");
     EXPECT_EQ(fa[1]["RAZEM"], "2.00");
-    EXPECT_EQ(fa[1]["DOD_JPK"], std::string(29, ' ') + "X");
+    // The marks as stored: FP is position 30 of the 35.
+    auto t = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, true}).table;
+    ASSERT_TRUE(t);
+    t->go(1);
+    EXPECT_EQ(t->text(t->field_or_throw("DOD_JPK")), std::string(35, ' '));
+    t->go(2);
+    EXPECT_EQ(t->text(t->field_or_throw("DOD_JPK")), std::string(29, ' ') + "X" + std::string(5, ' '));
 }
 
 // The simplified invoice: one receipt from 2021 on; its slot tax from the

@@ -158,11 +158,11 @@ TEST_F(Efaktura, AFileAboveTheSizeBoundIsRefusedBeforeParsing) {
     EXPECT_EQ(SPRAWDZ_EFAKTURE(duzy, false), 6);
     widziane_.clear();
     EXPECT_EQ(SPRAWDZ_EFAKTURE(duzy, true), 6);
-    EXPECT_TRUE(widziano("PLIK FAKTURY ZA DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)")) << widziane_;
+    EXPECT_TRUE(widziano("ZA DUŻY PLIK: 60.0 MB (MAKS. 50 MB)")) << widziane_;
     EXPECT_FALSE(naglowek_efaktury(duzy));
     widziane_.clear();
     EXPECT_FALSE(EFAKTURA_NA_DOWODY(duzy, "SKL01"));
-    EXPECT_TRUE(widziano("PLIK FAKTURY ZA DUŻY: 60.0 MB (NAJWYŻEJ 50 MB)")) << widziane_;
+    EXPECT_TRUE(widziano("ZA DUŻY PLIK: 60.0 MB (MAKS. 50 MB)")) << widziane_;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "DUZY.TXT"));
 
     // A bound of 1 MB: exactly 1 MB passes the size check, one byte more not.
@@ -170,7 +170,7 @@ TEST_F(Efaktura, AFileAboveTheSizeBoundIsRefusedBeforeParsing) {
     std::filesystem::resize_file(duzy, 1024 * 1024);
     EXPECT_FALSE(efaktura_za_duza(duzy));
     std::filesystem::resize_file(duzy, 1024 * 1024 + 1);
-    EXPECT_EQ(efaktura_za_duza(duzy).value_or(""), std::string("PLIK FAKTURY ZA DUŻY: 1.1 MB (NAJWYŻEJ 1 MB)"_mz));
+    EXPECT_EQ(efaktura_za_duza(duzy).value_or(""), std::string("ZA DUŻY PLIK: 1.1 MB (MAKS. 1 MB)"_mz));
     ::unsetenv("TORVA_EFAKTURA_MAKS_MB");
 }
 
