@@ -92,7 +92,7 @@ void na_port(const fs::path& plik) {
         return;
     }
     if (port.empty()) return;
-    sys::write_to_device(port, read_all(plik));
+    sys::write_to_device(port, sys::read_own_file(plik).value_or(std::string()));
 }
 
 // Writes the job's file out; a failure (a full disk, a link under its name)

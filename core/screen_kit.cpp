@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "core/background_tick.h"
+#include "core/error_handler.h"
 #include "sys/files.h"
 #include "core/frame_chars.h"
 #include "core/run_state.h"
@@ -188,6 +189,26 @@ static std::vector<std::string> message_lines(const std::vector<std::string>& gi
         out.emplace_back(rest);
     }
     return out;
+}
+
+void blad_zapisu(const sys::SysError& e) {
+    KOMUNIK({"Nie zapisano pliku", e.path().string(), opis_bledu_systemu(e.error_number())});
+}
+
+bool zapisz_plik(sys::FileWriter& plik) {
+    try {
+        plik.finish();
+        return true;
+    } catch (const sys::SysError& e) {
+        blad_zapisu(e);
+        return false;
+    }
+}
+
+bool zapisz_plik(const std::filesystem::path& plik, std::string_view tresc, sys::WriteMode tryb) {
+    sys::FileWriter f(plik, tryb);
+    f << tresc;
+    return zapisz_plik(f);
 }
 
 int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "sys/files.h"
 
 namespace torva::core {
 
@@ -91,6 +92,16 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans);
 // blank, up to 19 lines); closes on a key or after 18 s.
 // Returns the key (0 when it closed by itself).
 int KOMUNIK(const std::vector<std::string>& lines, std::string_view colour = "W+/R");
+
+// Writes a file of the tree (sys/files.h); a failure (a full disk, a link
+// under the name) is shown in a box with the cause ("Brak miejsca na dysku")
+// and the file's name, and gives false.
+bool zapisz_plik(const std::filesystem::path& plik, std::string_view tresc,
+                 sys::WriteMode tryb = sys::WriteMode::Replace);
+// Finishes a stream of sys/files.h, with the same box on a failure.
+bool zapisz_plik(sys::FileWriter& plik);
+// The box of a write that failed elsewhere.
+void blad_zapisu(const sys::SysError& e);
 
 // Hint line on row 24 ("key:label:key:label"). With save the old row comes
 // back as a saved area, else "".

@@ -276,7 +276,7 @@ void close_checked(int fd, const std::filesystem::path& named) {
 
 }  // namespace
 
-void write_whole(const std::filesystem::path& path, std::string_view bytes) {
+void write_whole(const std::filesystem::path& path, std::string_view bytes, bool group_only) {
     std::filesystem::path target = resolve_path(path);
     std::filesystem::path dir = target.parent_path();
     struct stat st;
@@ -297,7 +297,9 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes) {
         try {
             std::size_t written = 0;
             write_all(fd, target, bytes, written);
-            if (had_old) {
+            if (group_only) {
+                if (::fchmod(fd, kTreeMode) != 0) throw SysError("set the permissions of", target, errno);
+            } else if (had_old) {
                 if (::fchmod(fd, st.st_mode & 07777) != 0) throw SysError("set the permissions of", target, errno);
                 if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
                     // Only a member of the group may give it; the mode stands.
@@ -344,6 +346,18 @@ void append_file(const std::filesystem::path& path, std::string_view bytes, bool
         throw;
     }
     close_checked(fd, target);
+}
+
+bool append_log(const std::filesystem::path& path, std::string_view bytes) {
+    try {
+        append_file(path, bytes);
+        return true;
+    } catch (const SysError& e) {
+        const std::string text = std::string(e.what()) + "\n";
+        ssize_t n = ::write(2, text.data(), text.size());
+        (void)n;
+        return false;
+    }
 }
 
 void write_to_device(const std::filesystem::path& path, std::string_view bytes) {

@@ -132,13 +132,19 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 // a crash, a kill or a full disk at any moment leaves the old file whole (at
 // worst a stray ".<name>.<random>" beside it after a kill). Fault points
 // "write_whole:before_rename" and "write_whole:renamed", with the target.
-void write_whole(const std::filesystem::path& path, std::string_view bytes);
+// `group_only`: the file gets 0660 whatever the old one had (a password in it).
+void write_whole(const std::filesystem::path& path, std::string_view bytes, bool group_only = false);
 
 // Adds the bytes at the end of a file (made when missing) in one write with
 // O_APPEND, so records of several stations never interleave: for logs. A
 // write the disk cuts short is taken back when nothing was added after it.
 // `to_disk`: flushed to the disk before it returns (a journal).
 void append_file(const std::filesystem::path& path, std::string_view bytes, bool to_disk = false);
+
+// append_file for a log that is itself where errors are told: a failure has
+// nowhere else to go than the standard error, where it is written (with the
+// file's name); false then.
+bool append_log(const std::filesystem::path& path, std::string_view bytes);
 
 // Adds the bytes at the end of a port or file that the operator names (a
 // printer's device, a file standing for one): a link there is the
@@ -177,7 +183,8 @@ class FileWriter : public std::ostream {
     FileWriter& operator=(const FileWriter&) = delete;
     ~FileWriter() override;
 
-    // Writes what was put in; throws SysError. Nothing more to put after it.
+    // Writes what was put in since the last finish(), and empties the
+    // stream (for Replace: the file then holds just that); throws SysError.
     void finish();
     const std::filesystem::path& path() const { return path_; }
     std::string text() const { return buffer_.str(); }
