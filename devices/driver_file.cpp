@@ -112,7 +112,7 @@ std::string tresc_modkonf() {
 
 void utworz_modkonf() {
     if (sys::file_exists("MODKONF.TXT")) return;
-    std::ofstream(sys::resolve_path("MODKONF.TXT"), std::ios::binary) << tresc_modkonf();
+    sys::write_whole("MODKONF.TXT", tresc_modkonf());
 }
 
 void ZAPISZ_STEROWNIK(const std::string& katalog, const std::string& xstacja, const KonfigSklepu& k,
@@ -123,7 +123,7 @@ void ZAPISZ_STEROWNIK(const std::string& katalog, const std::string& xstacja, co
     for (int n = 1; n <= 5; ++n)
         if (!ALLTRIM(k.K[n - 1]).empty()) {
             fs::path p = sys::resolve_path(odczyty / ("KASA." + std::to_string(n)));
-            if (!sys::file_exists(p)) std::ofstream(p, std::ios::binary);
+            if (!sys::file_exists(p)) sys::create_new(p);
         }
     if (sys::file_exists("MODKONF.TXT"))
         sys::copy_replace(sys::resolve_path("MODKONF.TXT"), sys::resolve_path(katalog + "MODKONF.TXT"));

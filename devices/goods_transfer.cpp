@@ -63,10 +63,7 @@ bool weryfikacja_wlaczona() { return sys::file_exists("SPRAWDZ.") || sys::file_e
 bool plik_wejscia(const std::string& katalog, const std::string& plik, int slot, const std::vector<std::string>& linie) {
     std::string t = "#" + std::to_string(slot) + "\r\n#\r\n#\r\n";
     for (const auto& l : linie) t += l + "\r\n";
-    std::ofstream f(sys::resolve_path(katalog + plik), std::ios::binary | std::ios::trunc);
-    f << t;
-    f.close();
-    return !f.fail();
+    return core::zapisz_plik(sys::resolve_path(katalog + plik), t);
 }
 
 int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string& linia, const std::string& katalog) {
@@ -74,10 +71,7 @@ int odczytaj_towar(const UrzadzenieKasowe& u, std::string_view kod, std::string&
     plik_wejscia(katalog, "WEJSCIE2.TXT", u.slot, {"$" + kod5(kod)});
     // The output starts empty: what an earlier read left there must never
     // pass for this card's answer.
-    {
-        std::ofstream wy(sys::resolve_path(katalog + "WYJSCIE.TXT"), std::ios::binary | std::ios::trunc);
-        if (!wy) return kZlyOdczyt;
-    }
+    if (!core::zapisz_plik(sys::resolve_path(katalog + "WYJSCIE.TXT"), "")) return kZlyOdczyt;
     int wynik = uruchom("OTOWAR.EXE", "WEJSCIE2.TXT", "WYJSCIE.TXT", katalog);
     if (wynik != 0) return wynik;
     std::ifstream f(sys::resolve_path(katalog + "WYJSCIE.TXT"), std::ios::binary);

@@ -67,20 +67,12 @@ std::string czytaj(const fs::path& p) {
 
 // Writes a whole file of CR LF lines; false when it cannot be written.
 bool zapisz_linie(const fs::path& p, const std::vector<std::string>& l) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    for (const auto& s : l) f << s << "\r\n";
-    f.close();
-    return !f.fail();
+    std::string t;
+    for (const auto& s : l) t += s + "\r\n";
+    return core::zapisz_plik(p, t);
 }
 
-bool zapisz_tekst(const fs::path& p, std::string_view t) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(t.data(), static_cast<std::streamsize>(t.size()));
-    f.close();
-    return !f.fail();
-}
+bool zapisz_tekst(const fs::path& p, std::string_view t) { return core::zapisz_plik(p, t); }
 
 std::string program_z(const char* zmienna) {
     const char* e = std::getenv(zmienna);

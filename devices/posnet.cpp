@@ -227,11 +227,7 @@ long CZYTAJ_BUFOR_POSNET(const KasaPosnet& kasa, const std::string& katalog) {
     if (!INICJUJ_POSNET(kasa)) return -1;
     std::string kat = katalog.empty() ? biezacy_katalog() : katalog;
     auto sciezka = sys::resolve_path(kat + "ODCZYTY/Z_KASYP." + core::ALLTRIM(kasa.slot));
-    std::ofstream f(sciezka, std::ios::binary | std::ios::app);
-    if (!f) {
-        ZAKONCZ_POSNET();
-        return -2;
-    }
+    sys::FileWriter f(sciezka, sys::WriteMode::Append);
     long wynik = 0;
     PosnetUchwyt h = core::rs().HLOCALDEVICE;
     for (int nastepny = 0;; nastepny = 1) {
@@ -251,11 +247,14 @@ long CZYTAJ_BUFOR_POSNET(const KasaPosnet& kasa, const std::string& katalog) {
         }
         auto teraz = sys::now();
         f << w << '\t' << teraz.date.text() << '\t' << teraz.time_text() << "\r\n";
-        if (!f) break;
     }
-    f.close();
     // Records that did not reach the file are not a finished read.
-    if (!f && wynik == 0) wynik = -2;
+    try {
+        f.finish();
+    } catch (const sys::SysError& e) {
+        core::blad_zapisu(e);
+        if (wynik == 0) wynik = -2;
+    }
     ZAKONCZ_POSNET();
     return wynik;
 }

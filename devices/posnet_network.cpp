@@ -2,6 +2,7 @@
 
 #include "devices/posnet_wire.h"
 #include "sys/clock.h"
+#include "sys/files.h"
 #include "sys/tcp.h"
 
 #include <cstdlib>
@@ -127,8 +128,8 @@ void PosnetSiec::POS_DestroyRequest(PosnetUchwyt zadanie) { zadania_.erase(zadan
 
 void PosnetSiec::loguj(const Polaczenie& p, std::string_view kierunek, std::string_view linia) {
     if (!p.debug || p.plik_debug.empty()) return;
-    std::ofstream f(p.plik_debug, std::ios::binary | std::ios::app);
-    f << sys::today().text() << ' ' << sys::time_text() << ' ' << kierunek << ' ' << linia << "\r\n";
+    sys::append_file(p.plik_debug, sys::today().text() + ' ' + sys::time_text() + ' ' + std::string(kierunek) + ' ' +
+                                       std::string(linia) + "\r\n");
 }
 
 }  // namespace torva::devices

@@ -42,11 +42,9 @@ void blad_nr(const std::string& tekst, int kod) { core::KOMUNIK({tekst, S("BŁĄ
 
 // The input file: "#" + device, "#", "#", then the "$" lines given (without "$").
 bool wejscie(const std::string& katalog, std::string_view plik, int urzadzenie, const std::vector<std::string>& dane) {
-    NAGLOWEK(plik, std::to_string(urzadzenie), {}, katalog);
-    std::ofstream f(sys::resolve_path(katalog + std::string(plik)), std::ios::binary | std::ios::app);
-    for (const auto& d : dane) f << "$" << d << "\r\n";
-    f.close();
-    return !f.fail();
+    std::string t = "#" + std::to_string(urzadzenie) + "\r\n#\r\n#\r\n";
+    for (const auto& d : dane) t += "$" + d + "\r\n";
+    return core::zapisz_plik(sys::resolve_path(katalog + std::string(plik)), t);
 }
 
 int narzedzie(const std::string& katalog, const std::string& tool, const std::string& we, const std::string& wy = {},
@@ -87,7 +85,7 @@ public:
             serw = std::string(std::istreambuf_iterator<char>(f), {});
         for (std::size_t p = 0; (p = serw.find("KONFIG.TXT", p)) != std::string::npos; p += 12)
             serw.replace(p, 10, "KONFIG_P.TXT");
-        std::ofstream(sys::resolve_path(katalog_ + "SERWK_P.TXT"), std::ios::binary | std::ios::trunc) << serw;
+        sys::write_whole(sys::resolve_path(katalog_ + "SERWK_P.TXT"), serw);
     }
 
 private:

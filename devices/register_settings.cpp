@@ -55,9 +55,9 @@ std::string pierwsza_dana(const std::string& katalog, std::string_view plik, std
 
 // The input file "#" slot, "#", "#" and the given "$" lines.
 void wejscie(const std::string& katalog, int slot, const std::vector<std::string>& dane) {
-    NAGLOWEK("WEJSCIE.TXT", std::to_string(slot), {}, katalog);
-    std::ofstream f(sys::resolve_path(katalog + "WEJSCIE.TXT"), std::ios::binary | std::ios::app);
-    for (const auto& d : dane) f << "$" << d << "\r\n";
+    std::string t = "#" + std::to_string(slot) + "\r\n#\r\n#\r\n";
+    for (const auto& d : dane) t += "$" + d + "\r\n";
+    sys::write_whole(sys::resolve_path(katalog + "WEJSCIE.TXT"), t);
 }
 
 int uruchom(const std::string& katalog, const std::string& narzedzie, const std::string& wyjscie = {}) {

@@ -191,14 +191,8 @@ bool DANE_Z_AWARII(int kasa) {
     if (!sys::file_exists(awaria) || !sys::file_exists(odczyt)) return false;
     {
         std::ifstream z(awaria, std::ios::binary);
-        std::ofstream d(odczyt, std::ios::binary | std::ios::app);
-        char blok[2000];
-        while (z) {
-            z.read(blok, sizeof blok);
-            d.write(blok, z.gcount());
-        }
-        d.flush();
-        if (!d) return false;  // the copy stays for the next run
+        const std::string kopia((std::istreambuf_iterator<char>(z)), {});
+        if (!core::zapisz_plik(odczyt, kopia, sys::WriteMode::Append)) return false;  // the copy stays for the next run
     }
     std::error_code ec;
     fs::remove(awaria, ec);

@@ -126,12 +126,13 @@ void dopisz_komunikat(const std::string& katalog, std::string_view tekst, std::s
     std::string data = d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2);
     try {
         sys::make_directories(sys::resolve_path(katalog + "BLEDY"));
-        std::ofstream f(sys::resolve_path(katalog + "BLEDY/KOM_BL.TXT"), std::ios::binary | std::ios::app);
-        f << data << "  " << sys::time_text() << "  " << tekst << " -->PROCEDURA " << procedura << " LINIA "
-          << core::pad_left(std::to_string(linia), 5) << "\r\n";
-    } catch (const std::exception&) {
+        sys::append_file(sys::resolve_path(katalog + "BLEDY/KOM_BL.TXT"),
+                         data + "  " + sys::time_text() + "  " + std::string(tekst) + " -->PROCEDURA " +
+                             std::string(procedura) + " LINIA " + core::pad_left(std::to_string(linia), 5) + "\r\n");
+    } catch (const sys::SysError& e) {
         // The log of shown texts is a help for the service: a shop directory
-        // that cannot take it does not stop the work.
+        // that cannot take it does not stop the work, but is named.
+        core::blad_zapisu(e);
     }
 }
 

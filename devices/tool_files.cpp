@@ -1,6 +1,7 @@
 #include "devices/tool_files.h"
 
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "devices/tool_errors.h"
 #include "sys/mazovia.h"
@@ -24,10 +25,7 @@ using namespace torva::text::literals;
 
 namespace {
 
-void zapisz(const fs::path& p, std::string_view s) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(s.data(), static_cast<std::streamsize>(s.size()));
-}
+void zapisz(const fs::path& p, std::string_view s) { sys::write_whole(p, s); }
 
 }  // namespace
 
@@ -171,8 +169,9 @@ int ZAPISZ_RAPORT(const std::string& katalog, const PrzebiegNarzedzia& przebieg)
                opis_przebiegu(przebieg, kod, raport, dlugosc) + "\r\n";
         try {
             zapisz(p, wpis);
-        } catch (const std::exception&) {
-            // The result stands without the file.
+        } catch (const sys::SysError& e) {
+            // The result stands without the file, which is named.
+            core::blad_zapisu(e);
         }
     } else if (dlugosc > static_cast<std::int64_t>(kNajdluzszyWpis)) {
         wpis = skrot_raportu(raport, dlugosc);
@@ -181,10 +180,10 @@ int ZAPISZ_RAPORT(const std::string& katalog, const PrzebiegNarzedzia& przebieg)
     }
     try {
         sys::make_directories(sys::resolve_path(katalog + "BLEDY"));
-        std::ofstream f(dziennik_dnia(katalog), std::ios::binary | std::ios::app);
-        if (f) f << wpis << std::string(34, '-') << "\r\n";
-    } catch (const std::exception&) {
-        // A log that cannot be written is skipped: the result stands.
+        sys::append_file(dziennik_dnia(katalog), wpis + std::string(34, '-') + "\r\n");
+    } catch (const sys::SysError& e) {
+        // The result stands; the log that missed it is named.
+        core::blad_zapisu(e);
     }
     return kod;
 }
@@ -196,21 +195,7 @@ int numer_w_raporcie(int slot) {
 }
 
 void zapisz_plik_grupy(const fs::path& plik, std::string_view tresc) {
-    int fd = ::open(plik.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    if (fd < 0) throw sys::SysError("open", plik, errno);
-    ::fchmod(fd, 0660);
-    std::size_t n = 0;
-    while (n < tresc.size()) {
-        ssize_t w = ::write(fd, tresc.data() + n, tresc.size() - n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            throw sys::SysError("write", plik, e);
-        }
-        n += static_cast<std::size_t>(w);
-    }
-    ::close(fd);
+    sys::write_whole(plik, tresc, true);
 }
 
 }  // namespace torva::devices
