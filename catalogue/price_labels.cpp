@@ -47,7 +47,7 @@ std::string czytaj(const std::string& plik) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 void zapisz(const std::string& plik, std::string_view tresc) {
-    std::ofstream(sys::resolve_path(plik), std::ios::binary | std::ios::trunc) << tresc;
+    sys::write_whole(sys::resolve_path(plik), tresc);
 }
 bool jest(const std::string& plik) { return sys::file_exists(plik); }
 void usun(const std::string& plik) { core::FERASE_(plik); }
@@ -511,13 +511,9 @@ bool CENOWKI_WIN(std::string_view karty) {
     const auto lista = wczytaj(*skrot, *ma);
     if (lista.empty()) return false;
     const std::string plik = core::rs().STACJA + ".TXT";
-    {
-        std::ofstream f(sys::resolve_path(plik), std::ios::binary | std::ios::trunc);
-        if (!f) {
-            core::KOMUNIK({T("BRAK MOŻLIWOŚCI STWORZENIA"_mz), T("PLIKU Z CENÓWKAMI"_mz)});
-            return false;
-        }
-        f << rysunek_cenowek(lista, ustawienia_cenowek());
+    if (!core::zapisz_plik(sys::resolve_path(plik), rysunek_cenowek(lista, ustawienia_cenowek()))) {
+        core::KOMUNIK({T("BRAK MOŻLIWOŚCI STWORZENIA"_mz), T("PLIKU Z CENÓWKAMI"_mz)});
+        return false;
     }
     core::DRUK_WIN(true, 10);
     return true;

@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "core/file_lines.h"
 #include "core/run_state.h"
+#include "core/error_handler.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
@@ -218,18 +219,19 @@ void EKSPORT_PRZECENY(const std::vector<Pozycja>& p) {
         core::KOMUNIK({"BRAK POZYCJI PRZECENY !!!"});
         return;
     }
-    std::ofstream f(sys::resolve_path("NA_SKLEP/PROMOCJA.POZ"), std::ios::binary | std::ios::trunc);
-    if (!f) {
-        core::KOMUNIK({T("BŁĄD TWORZENIA PLIKU !!!"_mz)});
-        return;
-    }
+    sys::FileWriter f(sys::resolve_path("NA_SKLEP/PROMOCJA.POZ"), sys::WriteMode::Replace);
     for (const auto& x : p) {
         // A ":" of a name would split its field for the shop program.
         std::string nazwa = core::pad_right(x.nazwa, 30);
         std::replace(nazwa.begin(), nazwa.end(), ':', ' ');
         f << core::pad_right(x.kod, 13) << ":" << nazwa << ":" << x.cena.str(10, 2) << ":\r\n";
     }
-    f.close();
+    try {
+        f.finish();
+    } catch (const sys::SysError& e) {
+        core::KOMUNIK({T("BŁĄD TWORZENIA PLIKU !!!"_mz), e.path().string(), core::opis_bledu_systemu(e.error_number())});
+        return;
+    }
     core::KOMUNIK({"Plik z pozycjami przeceny,", "o nazwie \"PROMOCJA.POZ\",", T("został utworzony"_mz),
                    "w podkatalogu \"NA_SKLEP\".", "", T("Prześlij go na zirezu poprzez"_mz),
                    T("wysyłkę danych lub skopiuj"_mz), T("do katalogu głównego systemu VEDUV."_mz)},

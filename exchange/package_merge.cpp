@@ -1369,8 +1369,8 @@ void do_logu_scalania(std::string_view tekst) {
         const fs::path k = sys::resolve_path("BLEDY");
         fs::create_directories(k);
         const sys::DateTime t = sys::now();
-        std::ofstream f(k / "SCALANIE.LOG", std::ios::binary | std::ios::app);
-        f << t.date.text() << ' ' << t.time_text() << ' ' << core::rs().STACJA << ' ' << tekst << "\r\n";
+        sys::append_log(k / "SCALANIE.LOG",
+                        t.date.text() + ' ' + t.time_text() + ' ' + core::rs().STACJA + ' ' + std::string(tekst) + "\r\n");
     } catch (const std::exception&) {
         // Nowhere else to say it.
     }

@@ -326,9 +326,7 @@ bool EFAKTURY_ZAPISZ_FAKTURE_DO_PLIKU(std::string_view numer, std::string_view x
           JPK_ELEMENT("P_14_3", xml), JPK_ELEMENT("P_13_6_1", xml), JPK_ELEMENT("P_13_7", xml)})
         linia += pole + ":";
     linia += "\r\n";
-    std::ofstream out(sys::resolve_path("Faktury_KSEF.txt"), std::ios::binary | std::ios::app);
-    out << linia;
-    return static_cast<bool>(out);
+    return core::zapisz_plik(sys::resolve_path("Faktury_KSEF.txt"), linia, sys::WriteMode::Append);
 }
 
 // --- the token ----------------------------------------------------------------
@@ -539,7 +537,7 @@ bool pobierz_okres(Wymiana& w, Okno& okno, const OkresKsef& okres) {
                               "\"acquisitionTimestampThresholdFrom\": \"" +
                               data(okres.od) + "T00:00:00\", \"acquisitionTimestampThresholdTo\": \"" + data(okres.do_) +
                               "T" + do_czasu + "\"}}";
-    std::ofstream(sys::resolve_path("DANE.TXT"), std::ios::binary | std::ios::trunc) << tresc;
+    if (!core::zapisz_plik(sys::resolve_path("DANE.TXT"), tresc)) return false;
     std::vector<FakturaKsef> faktury;
     int ile = 0;
     for (int strona = 0;; ++strona) {
@@ -557,12 +555,9 @@ bool pobierz_okres(Wymiana& w, Okno& okno, const OkresKsef& okres) {
         core::KOMUNIK({tekst_mz("BRAK FAKTUR W OKRESIE !!!"_mz)});
         return true;
     }
-    {
-        std::ofstream plik(sys::resolve_path("Faktury_KSEF.txt"), std::ios::binary | std::ios::trunc);
-        if (!plik) {
-            core::KOMUNIK({tekst_mz("Błąd tworzenia pliku importu"_mz), "FAKTURY_KSEF.TXT"});
-            return false;
-        }
+    if (!core::zapisz_plik(sys::resolve_path("Faktury_KSEF.txt"), "")) {
+        core::KOMUNIK({tekst_mz("Błąd tworzenia pliku importu"_mz), "FAKTURY_KSEF.TXT"});
+        return false;
     }
     int n = 0;
     for (auto it = faktury.rbegin(); it != faktury.rend(); ++it) {

@@ -18,13 +18,8 @@ bool zapisz_w_logu_efaktur(std::string_view linia) {
     try {
         const auto plik = plik_logu_efaktur();
         sys::make_directories(plik.parent_path());
-        const int fd = ::open(plik.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
-        if (fd < 0) return false;
-        std::string s(linia);
-        s += "\r\n";
-        bool ok = ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-        ::close(fd);
-        return ok;
+        sys::append_file(plik, std::string(linia) + "\r\n");
+        return true;
     } catch (const std::exception&) {
         return false;
     }

@@ -266,14 +266,7 @@ void drukuj_rejestr(const Rejestr& r, const std::string& rodzaj_rejestru, const 
         // Windows printing: the page length of the print job, two lines a row.
         const std::string out = rysunek_rejestru(r, std::max(10, s.I_WIERSZY[1] / 2));
         const std::string plik = s.STACJA + ".TXT";
-        {
-            std::ofstream f(plik, std::ios::binary | std::ios::trunc);
-            if (!f) {
-                core::KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + plik});
-                return;
-            }
-            f << out;
-        }
+        if (!core::zapisz_plik(plik, out)) return;
         core::DRUK_WIN(true, 10);
         return;
     }

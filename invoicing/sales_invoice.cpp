@@ -545,7 +545,7 @@ bool CZY_LACZYC() {
 void KONF_DODATKOWE_INFO() {
     const int n = core::maly_wybor("DODATKOWE INFORMACJE NA FAKTURACH", {" TAK ", " NIE "},
                                    sys::file_exists("DOD_INF.QL") ? 1 : 2);
-    if (n == 1) std::ofstream("DOD_INF.QL", std::ios::binary | std::ios::trunc) << "TAK";
+    if (n == 1) core::zapisz_plik("DOD_INF.QL", "TAK");
     else if (n == 2) std::remove("DOD_INF.QL");
 }
 

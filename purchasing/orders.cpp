@@ -703,9 +703,8 @@ void plik_zamowien(const std::vector<ZamowienieTowaru>& towary, const sys::Date&
         return;
     }
     const std::filesystem::path p = sys::resolve_path(u.plik);
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << tresc_pliku_zamowien(data_pokaz(data), core::rs().FIRMA, towary, u.strona);
-    if (!f) core::KOMUNIK({T("BŁĄD TWORZENIA PLIKU "_mz) + "\"" + u.plik + "\""});
+    if (!core::zapisz_plik(p, tresc_pliku_zamowien(data_pokaz(data), core::rs().FIRMA, towary, u.strona)))
+        core::KOMUNIK({T("BŁĄD TWORZENIA PLIKU "_mz) + "\"" + u.plik + "\""});
 }
 
 // The shops with communication configured, with their marks; F5 goes on.
@@ -995,7 +994,7 @@ void KONF_ZAMOWIEN() {
         core::TON();
     }
     u.dni = static_cast<int>(dni);
-    std::ofstream(sys::resolve_path("ZAMOW.QL"), std::ios::binary | std::ios::trunc) << linia_zamow_ql(u);
+    core::zapisz_plik(sys::resolve_path("ZAMOW.QL"), linia_zamow_ql(u));
     core::REST_EK(z);
 }
 

@@ -575,9 +575,8 @@ bool juz_jest(xbase::Table& f, const std::string& konto, const std::string& data
 }
 
 void stempel(const fs::path& katalog) {
-    std::ofstream o(katalog / "CONSULTS.CON", std::ios::binary | std::ios::trunc);
     const sys::DateTime t = sys::now();
-    o << t.date.text() << " " << t.time_text() << "\r\n";
+    sys::write_whole(katalog / "CONSULTS.CON", t.date.text() + " " + t.time_text() + "\r\n");
 }
 
 }  // namespace

@@ -260,8 +260,7 @@ void NUMERY_DOK() {
             t.set_number(t.field_or_throw("PRZECENY"), static_cast<double>(przecena));
             t.set_number(t.field_or_throw("KORYGUJACA"), static_cast<double>(korygujaca));
             t.commit();
-            std::ofstream(sys::resolve_path(s.katalog + "VESTRAN.QL"), std::ios::binary | std::ios::trunc)
-                << core::ALLTRIM(skrot);
+            core::zapisz_plik(sys::resolve_path(s.katalog + "VESTRAN.QL"), core::ALLTRIM(skrot));
             wiersze[static_cast<std::size_t>(w - 1)] = wiersz(t, s);
         }
         o.close();

@@ -300,14 +300,7 @@ void JEDNAW_STRONA(const AliasyDowodu& aliasy) {
         if (i % 2) y += 10;
     }
     const std::string plik = r.STACJA + ".TXT";
-    {
-        std::ofstream f(plik, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            core::KOMUNIK({T("Brak możliwości stworzenia"_mz), "pliku " + plik});
-            return;
-        }
-        f << out;
-    }
+    if (!core::zapisz_plik(plik, out)) return;
     core::DRUK_WIN(true, 10);
 }
 

@@ -307,10 +307,7 @@ void ZMIEN_KARTY() {
     const bool bez_0 = bez_rabatu_0();
     for (int kasa : kasy) {
         devices::OknoUrzadzen okno({"KONFIGURACJA KART NA KASIE NR " + std::to_string(kasa)});
-        {
-            std::ofstream plik(sys::resolve_path(k + "KARTY.TXT"), std::ios::binary | std::ios::trunc);
-            plik << tresc_karty_txt(kasa, *u, bez_0);
-        }
+        if (!core::zapisz_plik(sys::resolve_path(k + "KARTY.TXT"), tresc_karty_txt(kasa, *u, bez_0))) return;
         const int kod = devices::URUCHOM_NARZEDZIE({"ZKARTRAB.EXE", "KARTY.TXT", ""}, k);
         if (kod != 0) {
             devices::BLEDY(kod, 0, "ZMIEN_KARTY", __LINE__);

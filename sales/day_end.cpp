@@ -651,7 +651,7 @@ int POPRAWNOSC(const std::string& data) {
     Przebieg p;
     p.data = data;
     detail::poza_zakresem().clear();
-    std::ofstream(p.koniec_nie(), std::ios::binary | std::ios::trunc) << sys::today().text();
+    if (!core::zapisz_plik(p.koniec_nie(), sys::today().text())) return 1;
     p.vat = core::U_TAB_VATU(data);
     if (!p.otworz()) {
         core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!"});

@@ -227,9 +227,9 @@ void Przebieg::uwaga(int kasa, std::string_view tekst, std::string_view linia) {
     wynik_.uwagi.push_back(zapis);
     const std::filesystem::path katalog = katalog_sklepu() / "BLEDY";
     sys::make_directories(katalog);
-    std::ofstream f(katalog / "ODCZYT.LOG", std::ios::app | std::ios::binary);
     const sys::DateTime t = sys::now();
-    f << t.date.text() << ' ' << t.time_text() << ' ' << core::rs().XSTACJA << ' ' << zapis << "\r\n";
+    sys::append_file(katalog / "ODCZYT.LOG",
+                     t.date.text() + ' ' + t.time_text() + ' ' + core::rs().XSTACJA + ' ' + zapis + "\r\n");
 }
 
 void Przebieg::za_dluga_linia(int kasa, const CzytnikNaprzod& czytnik) {

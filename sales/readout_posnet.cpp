@@ -285,8 +285,7 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
     // already has is stored once only.
     if (p.znany && w_historii(p.data + kasa + p.paragon + p.godzina + "  1")) return true;
     if (!linie_posnet(k, lista, suma_rabatow, p, p.data == dzis_tekst_)) {
-        std::ofstream(sys::resolve_path(".") / "BRAK_KAR.QL", std::ios::binary | std::ios::trunc)
-            << core::ALLTRIM(p.bez_karty.front().first) << kasa;
+        sys::write_whole(sys::resolve_path(".") / "BRAK_KAR.QL", core::ALLTRIM(p.bez_karty.front().first) + kasa);
         brak_karty_ = true;
         uwaga(k.numer, "paragon dzisiejszy z towarem bez karty, kasa wstrzymana"_mz, p.bez_karty.front().second);
         return false;

@@ -311,8 +311,9 @@ void Z_PAR(const Osoba& p, std::size_t sklep) {
 void ustaw_haslo_kontrolne(char rodzaj, std::string_view haslo) {
     auto h = hasla();
     h[rodzaj] = core::hash_hasla(core::mz_lower(core::ALLTRIM(haslo)));
-    std::ofstream f(sys::resolve_path(kPlikHaselKontrolnych), std::ios::binary | std::ios::trunc);
+    sys::FileWriter f(sys::resolve_path(kPlikHaselKontrolnych), sys::WriteMode::Replace);
     for (const auto& [k, v] : h) f << k << '=' << v << "\r\n";
+    f.finish();
 }
 
 void KTO_CO_NA_KARTY(std::string_view rodzaj) {

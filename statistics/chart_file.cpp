@@ -3,17 +3,16 @@
 #include "core/codepages.h"
 #include "core/print_job.h"
 #include "core/run_state.h"
+#include "core/screen_kit.h"
 
 #include <fstream>
 
 namespace torva::statistics {
 
 bool zapisz_wykres(const std::vector<std::string>& linie) {
-    std::ofstream f(core::rs().STACJA + ".GRA", std::ios::binary | std::ios::trunc);
-    if (!f) return false;
+    sys::FileWriter f(core::rs().STACJA + ".GRA", sys::WriteMode::Replace);
     for (const auto& l : linie) f << core::POL(l, 2, 3) << "\r\n";
-    f.flush();
-    return static_cast<bool>(f);
+    return core::zapisz_plik(f);
 }
 
 void WYKRES(const std::vector<std::string>& linie) {

@@ -736,7 +736,7 @@ void LACZNIE_ZIREZU(std::string_view tryb) {
         f[0].valid = [&] { return o > 0; };
         if (!console::read_form(f).saved) return;
         okres = static_cast<int>(o);
-        std::ofstream("CZESTO.QL", std::ios::binary | std::ios::trunc) << okres;
+        core::zapisz_plik("CZESTO.QL", std::to_string(okres));
     }
     core::ZachowanyObszar calosc(0, 0, 24, 79);
     auto& ekran = console::console().screen();

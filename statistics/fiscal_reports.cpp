@@ -156,7 +156,7 @@ void JAK_CENOWKI() {
         std::error_code ec;
         std::filesystem::remove("WYDR_WIN.QL", ec);
     } else if (w == 2) {
-        std::ofstream("WYDR_WIN.QL", std::ios::binary | std::ios::trunc) << "TAK";
+        core::zapisz_plik("WYDR_WIN.QL", "TAK");
     }
 }
 

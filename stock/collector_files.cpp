@@ -1,6 +1,7 @@
 #include "stock/collector_files.h"
 
 #include "core/decimal.h"
+#include "core/screen_kit.h"
 #include "core/text_helpers.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
@@ -127,8 +128,7 @@ std::string linia_bazy(std::string_view kod_kreskowy, std::string_view kod, std:
 }
 
 bool zapisz_baze_towarowa(const fs::path& plik, ZrodloBazy z) {
-    std::ofstream f(plik, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
+    sys::FileWriter f(plik, sys::WriteMode::Replace);
     // The other barcodes of every goods code, in the table's order.
     std::map<std::string, std::vector<std::string>> inne;
     if (z.kody) {
@@ -179,7 +179,7 @@ bool zapisz_baze_towarowa(const fs::path& plik, ZrodloBazy z) {
     odczyt.reset();
     f.write(bufor.data(), static_cast<std::streamsize>(bufor.size()));
     if (z.postep) z.postep(wszystkie, wszystkie);
-    return static_cast<bool>(f.flush());
+    return core::zapisz_plik(f);
 }
 
 std::string plik_zespolow(std::string_view sklep, std::string_view firma, std::string_view data, int terminal,

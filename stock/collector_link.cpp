@@ -129,11 +129,7 @@ void pokaz_postep(int linii) {
 bool odbior(int port, int predkosc, int cisza_ms) {
     if (!lacze().port && !otworz(port, predkosc)) return false;
     const std::filesystem::path plik = sys::resolve_path(core::rs().SCIEZKA + "KOLEKTOR.RUX");
-    std::ofstream out(plik, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        zamknij();
-        return false;
-    }
+    sys::FileWriter out(plik, sys::WriteMode::Replace);
     zeruj_pozycje_kolektora();
     std::string linia;
     bool za_dluga = false;
@@ -175,9 +171,8 @@ bool odbior(int port, int predkosc, int cisza_ms) {
             if (l == "ACK") continue;
             if (l == "OVER") {
                 if (++overow == 2) {
-                    out.close();
                     zamknij();
-                    return static_cast<bool>(out);
+                    return core::zapisz_plik(out);
                 }
                 continue;
             }

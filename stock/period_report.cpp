@@ -846,12 +846,10 @@ void RAPORT(bool drukuj, std::string_view sklep, bool dostawcy_sklepu) {
     const std::vector<Linia> body = tresc(*w);
     if (!drukuj) {
         const auto str = strony(body, 0, false, sklep, w->z);
-        {
-            std::ofstream f(plik_podgladu(), std::ios::binary | std::ios::trunc);
-            for (const auto& s : str)
-                for (const auto& l : s) f << l << "\r\n";
-        }
-        if (LAD_TAB()) RAPORT_EKRAN(w->z);
+        sys::FileWriter f(plik_podgladu(), sys::WriteMode::Replace);
+        for (const auto& s : str)
+            for (const auto& l : s) f << l << "\r\n";
+        if (core::zapisz_plik(f) && LAD_TAB()) RAPORT_EKRAN(w->z);
         std::error_code ec;
         fs::remove(plik_podgladu(), ec);
         fs::remove(tabela_podgladu(), ec);

@@ -5,6 +5,7 @@
 #include "core/goods_codes.h"
 #include "core/decimal.h"
 #include "core/run_state.h"
+#include "sys/files.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
@@ -88,14 +89,13 @@ bool zapisz_rekord(xbase::Table& t, bool bez_blokad, F&& zapis) {
 
 void zapisz_pominiete(const xbase::Table& t, const std::vector<std::uint32_t>& rekordy, std::string_view kod) {
     auto plik = t.path().parent_path() / "STANY.LOG";
-    std::ofstream f(plik, std::ios::app | std::ios::binary);
-    if (!f) throw std::runtime_error("cannot append to " + plik.string());
+    sys::FileWriter f(plik, sys::WriteMode::Append);
     auto teraz = sys::now();
     for (auto r : rekordy)
         f << teraz.date.text() << ' ' << teraz.time_text() << ' ' << core::rs().XSTACJA << ' '
           << t.path().filename().string() << " rekord " << r << " kod " << core::ALLTRIM(kod)
           << ": STAN nie zapisany, rekord zablokowany\r\n";
-    if (!f.flush()) throw std::runtime_error("cannot write " + plik.string());
+    f.finish();
 }
 
 // The stocktaking date of the shop header `alias` as its 8 bytes (blanks

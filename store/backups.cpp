@@ -809,7 +809,7 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
         std::uint64_t miejsce = wolne > rezerwa ? wolne - rezerwa : 0;
         std::uint64_t ile = std::min(miejsce, rozmiar - zapisane);
         try {
-            std::ofstream out(*stacja / ("KOPIA." + trzy(czesc)), std::ios::binary | std::ios::trunc);
+            sys::FileWriter out(*stacja / ("KOPIA." + trzy(czesc)), sys::WriteMode::Replace);
             std::vector<char> blok(30720);
             std::uint64_t zostalo = ile;
             while (zostalo > 0) {
@@ -818,16 +818,14 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
                 out.write(blok.data(), static_cast<std::streamsize>(n));
                 zostalo -= n;
             }
-            out.close();
-            if (!out) throw std::runtime_error("write");
+            out.finish();
             zapisane += ile;
             bool ostatnia = zapisane >= rozmiar;
-            std::ofstream lab(sys::resolve_path(sys::normalize_path((*stacja / ("KOPIA" + trzy(czesc) + ".")).string())),
-                              std::ios::binary | std::ios::trunc);
+            sys::FileWriter lab(sys::resolve_path(sys::normalize_path((*stacja / ("KOPIA" + trzy(czesc) + ".")).string())),
+                                sys::WriteMode::Replace);
             lab << system << prefiks << trzy(czesc) << (ostatnia ? "K" : "P") << " " << start
                 << core::pad_left(std::to_string(rozmiar), 20);
-            lab.close();
-            if (!lab) throw std::runtime_error("write");
+            lab.finish();
             if (ostatnia) break;
         } catch (const std::exception&) {
             core::KOMUNIK({"Ta kopia nie zawiera kompletu", "danych"});

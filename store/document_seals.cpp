@@ -53,10 +53,14 @@ bool note_changed_documents(const std::filesystem::path& shop_dir, int shop_numb
     const std::filesystem::path file =
         sys::file_exists(shop_dir / kChangedDocumentsFile) ? sys::resolve_path(shop_dir / kChangedDocumentsFile)
                                                            : shop_dir / kChangedDocumentsFile;
-    std::ofstream out(file, std::ios::binary | std::ios::app);
+    sys::FileWriter out(file, sys::WriteMode::Append);
     for (const SealMismatch& d : documents) out << changed_document_line(today, shop_number, d) << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    try {
+        out.finish();
+        return true;
+    } catch (const sys::SysError&) {
+        return false;  // the caller keeps the seals and says why
+    }
 }
 
 }  // namespace torva::store

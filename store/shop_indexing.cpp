@@ -210,7 +210,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
 
         if (name == "OB{n}" && purge) {
             const std::string oldest = min_date(*t);
-            if (!oldest.empty() && oldest < purge->text()) std::ofstream(shop_dir / "WYWAL.TXT") << "AAAAAA";
+            if (!oldest.empty() && oldest < purge->text()) sys::write_whole(shop_dir / "WYWAL.TXT", "AAAAAA");
         }
         t->close();
         out.tables_done.push_back(file);

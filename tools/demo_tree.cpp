@@ -18,6 +18,7 @@
 #include "store/root_indexing.h"
 #include "store/shop_indexing.h"
 #include "sys/clock.h"
+#include "sys/files.h"
 #include "sim/siblings/invoicing_system.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -207,7 +208,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         // The chart data that the end of day keeps and the day comparison reads.
         for (const char* t : {"GR_DNI.DBF", "GR_MCE.DBF"}) xbase::Table::create(k / "GRAFIKA" / t, sales::struktura_wykresu()).table->close();
         store::create_shop_tables(root, k, zirezu::lancuch(root), {s.numer, s.skomputeryzowany, s.inny}, skroty[i]);
-        std::ofstream(k / "VESTRAN.QL", std::ios::binary) << skroty[i];
+        sys::write_whole(k / "VESTRAN.QL", skroty[i]);
         // The shop's link: a register line number, so the shop can be reached.
         store::create_table(k, *store::find_table(store::Home::Shop, "KONFIG"), {}, {s.numer, false});
         Zapis(k / "KONFIG.DBF").nowy().tekst("TEL", "COM1").tekst("K_1", "1").tekst("K_2", "2");
@@ -227,8 +228,8 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
 #endif
     // Nothing of the outside programs is part of the demo: the lists of files
     // the checks look for hold only what the tree has.
-    std::ofstream(root / "PLIKI_INSTALACJI.QL") << "# files of a complete installation, one a line\n";
-    std::ofstream(root / "NARZEDZIA_KAS.QL") << "# the register maker's tools, one a line\n";
+    sys::write_whole(root / "PLIKI_INSTALACJI.QL", "# files of a complete installation, one a line\n");
+    sys::write_whole(root / "NARZEDZIA_KAS.QL", "# the register maker's tools, one a line\n");
 
     // Suppliers and goods groups (UTF-8 on purpose: mz() converts the names).
     const char* dostawcy[][2] = {{"MLECZ", "Mleczarnia Radomka"}, {"PIEKA", "Piekarnia Kłos"},
@@ -379,7 +380,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         // A few days of register readouts, as the registers leave them for
         // the import: receipts of one to six lines, now and then a discount.
         for (int kasa = 1; kasa <= 2; ++kasa) {
-            std::ofstream f(k / "ODCZYTY" / ("Z_KASY." + std::to_string(kasa)), std::ios::binary);
+            sys::FileWriter f(k / "ODCZYTY" / ("Z_KASY." + std::to_string(kasa)), sys::WriteMode::Replace);
             f << "#" << kasa << "\tCOM" << kasa << "\r\n";
             int paragon = 100 * kasa, fiskalny = 1000 * kasa, raport = 10 * kasa;
             for (int d = opcje.dni; d >= 1; --d) {
@@ -407,6 +408,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
                 }
                 raporty[nr_sklepu].push_back(rd);
             }
+            f.finish();
         }
     }
 

@@ -108,9 +108,9 @@ void do_logu(std::string_view tekst) {
         fs::create_directories(katalog);
         const sys::DateTime t = sys::now();
         const std::string d = t.date.text();
-        std::ofstream f(katalog / "KORVEL.LOG", std::ios::binary | std::ios::app);
-        f << d.substr(0, 4) << '.' << d.substr(4, 2) << '.' << d.substr(6, 2) << ' ' << t.time_text() << ' '
-          << core::rs().STACJA << ' ' << tekst << "\r\n";
+        sys::append_log(katalog / "KORVEL.LOG", d.substr(0, 4) + '.' + d.substr(4, 2) + '.' + d.substr(6, 2) + ' ' +
+                                                    t.time_text() + ' ' + core::rs().STACJA + ' ' + std::string(tekst) +
+                                                    "\r\n");
     } catch (const std::exception&) {
         // A log that cannot be written leaves nowhere else to say it.
     }

@@ -3,6 +3,7 @@
 #include "programs/peldar/source_file.h"
 #include "programs/peldar/text_join.h"
 #include "stock/collector_sums.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -206,11 +207,10 @@ bool ODBIERZ_STRONE(Session& s) {
     }
 
     const std::string path = s.data_file_path("kolektor.rux");
-    std::FILE* out = std::fopen(path.c_str(), "wbe");
-    if (out == nullptr) {
-        s.log.line("Nie stworzono pliku odczytu"_mz);
-        return false;
-    }
+    // The earlier read is cleared first, so that a failed read leaves none
+    // of it to be taken again; the new one takes the name whole once complete.
+    sys::FileWriter out(path, sys::WriteMode::Replace);
+    if (!s.store_data_file(out)) return false;
 
     int expected = 0;
     long count = 0;
@@ -242,7 +242,7 @@ bool ODBIERZ_STRONE(Session& s) {
                     break;
                 case LineCheck::Ok: {
                     const std::string data = line_data(line) + "\r\n";
-                    std::fwrite(data.data(), 1, data.size(), out);
+                    out << data;
                     s.link.write(kAck);
                     expected = (expected + 1) % 10;
                     ++count;
@@ -258,16 +258,11 @@ bool ODBIERZ_STRONE(Session& s) {
         if (page_end) break;
         if (!good) {
             s.log.line("Za duze przeklamania"_mz);
-            std::fclose(out);
             return false;
         }
     }
 
-    const bool stored = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !stored) {
-        s.log.line("Błąd zapisu pliku odczytu"_mz);
-        return false;
-    }
+    if (!s.store_data_file(out)) return false;
     s.log.line("zakonczono odczyt strony"_mz);
     if (s.sheet_received) s.sheet_received();
     return true;

@@ -2,6 +2,7 @@
 
 #include "programs/peldar/source_file.h"
 #include "programs/peldar/text_join.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <cstdio>
@@ -168,11 +169,10 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
     if (answer.empty() || answer[0] != kPt630Ack) return false;  // no such file on the terminal
 
     const std::string path = s.data_file_path();
-    std::FILE* out = std::fopen(path.c_str(), "wbe");
-    if (out == nullptr) {
-        s.log.line("Nie stworzono pliku odczytu"_mz);
-        return false;
-    }
+    // The earlier read is cleared first, so that a failed read leaves none
+    // of it to be taken again; the new one takes the name whole once complete.
+    sys::FileWriter out(path, sys::WriteMode::Replace);
+    if (!s.store_data_file(out)) return false;
 
     long written = 0;
     for (long record = 1;; ++record) {
@@ -193,7 +193,6 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
                 s.log.line(cat("Błędny blok danych, linia "_mz, number_text(record)));
                 break;
             }
-            std::fclose(out);
             return false;
         }
         const char kind = block[2];
@@ -201,7 +200,7 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
         std::string_view shown(data);
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.remove_suffix(1);
         s.log.line(shown);
-        std::fwrite(data.data(), 1, data.size(), out);
+        out << data;
         written += static_cast<long>(data.size());
         if (!s.link.write(std::string(1, kPt630Ack)).ok())
             s.log.line("Błąd wysyłania znaków potwierdzenia dla arkusza"_mz);
@@ -212,10 +211,11 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
         s.pause(100);
     }
 
+    // Stored before the sheet is erased on the terminal.
+    if (!s.store_data_file(out)) return false;
     if (erase) {
         if (!s.link.write(ZBUDUJ_RAMKE_U(cat("E", name))).ok()) {
             s.log.line("Błąd kasowania pliku arkusza"_mz);
-            std::fclose(out);
             return false;
         }
         s.log.line(number_text(written));
@@ -232,11 +232,6 @@ bool ODBIERZ_PLIK_U(Session& s, std::string_view name, bool erase) {
         }
     }
 
-    const bool stored = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !stored) {
-        s.log.line("Błąd zapisu pliku odczytu"_mz);
-        return false;
-    }
     if (s.sheet_received) s.sheet_received();
     return true;
 }

@@ -16,22 +16,22 @@ StepLog::~StepLog() { close(); }
 
 bool StepLog::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "abe");
-    return file_ != nullptr;
-}
-
-void StepLog::close() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    try {
+        sys::append_file(path, "");
+    } catch (const sys::SysError&) {
+        return false;
     }
+    path_ = path;
+    return true;
 }
 
+void StepLog::close() { path_.clear(); }
+
+// Each line goes out in one append: it is in the file as soon as it is
+// logged, and a line that cannot be written is named on the standard error.
 void StepLog::line(std::string_view text) {
-    if (file_ == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fwrite("\r\n", 1, 2, file_);
-    std::fflush(file_);
+    if (path_.empty()) return;
+    sys::append_log(path_, std::string(text) + "\r\n");
 }
 
 void TerminalScreen::message(std::string_view text) {
@@ -76,14 +76,24 @@ void Session::write_failure_note() const {
     const std::string path = tree_path("INFO\\BLAD.KOL");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::FILE* f = std::fopen(path.c_str(), "wbe");
-    if (f == nullptr) {
-        log.line("Nie utworzono pliku INFO\\BLAD.KOL"_mz);
-        return;
-    }
     std::string_view text = files.task == 1 ? "NIE PRZESŁANO KOMISJI"_mz : "NIE PRZESŁANO BAZY TOWAROWEJ"_mz;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    try {
+        sys::write_whole(path, text);
+    } catch (const sys::SysError& e) {
+        log.line("Nie utworzono pliku INFO\\BLAD.KOL"_mz);
+        log.line(e.what());
+    }
+}
+
+bool Session::store_data_file(sys::FileWriter& out) {
+    try {
+        out.finish();
+        return true;
+    } catch (const sys::SysError& e) {
+        log.line("Błąd zapisu pliku odczytu"_mz);
+        log.line(e.what());
+        return false;
+    }
 }
 
 std::string number_text(long n) { return std::to_string(n); }

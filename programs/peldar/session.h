@@ -4,6 +4,7 @@
 // Texts (log lines, screen texts, file contents) are Mazovia bytes.
 #pragma once
 
+#include "sys/files.h"
 #include "sys/serial.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ public:
     void line(std::string_view text);
 
 private:
-    std::FILE* file_ = nullptr;
+    std::string path_;  // empty: closed
 };
 
 // The programs' few screen outputs.
@@ -82,6 +83,9 @@ struct Session {
     // The failure note `INFO\BLAD.KOL` of a send task.
     void erase_failure_note() const;
     void write_failure_note() const;
+    // Writes the read's data file (sys/files.h); a failure is logged with
+    // its cause, and gives false.
+    bool store_data_file(sys::FileWriter& out);
 };
 
 // Log helpers.

@@ -1,6 +1,7 @@
 #include "programs/rux/printing.h"
 
 #include "console/console.h"
+#include "core/screen_kit.h"
 #include "core/print_job.h"
 #include "core/run_state.h"
 #include "sys/files.h"
@@ -19,12 +20,9 @@ void zapisz_ekran77() {
             bajty += static_cast<char>(k.ch);
             bajty += static_cast<char>(k.attr);
         }
-    try {
-        std::ofstream f(sys::resolve_path(core::rs().SCIEZKA + "EKRAN77."), std::ios::binary | std::ios::trunc);
-        f << bajty;
-    } catch (const std::exception&) {
-        // The copy of the screen is a courtesy: the printout goes on without it.
-    }
+    // The copy of the screen is a courtesy: the printout goes on without it,
+    // after a box naming the file.
+    core::zapisz_plik(sys::resolve_path(core::rs().SCIEZKA + "EKRAN77."), bajty);
 }
 
 bool DRUKARKA(std::optional<std::string> opis) {

@@ -321,14 +321,7 @@ void JEDENHW_DOWOD(std::string_view data, int numer) {
         if (i % 2) y += 10;
     }
     const std::string plik = r.STACJA + ".TXT";
-    {
-        std::ofstream f(sys::resolve_path(plik), std::ios::binary | std::ios::trunc);
-        if (!f) {
-            core::KOMUNIK({std::string("Brak możliwości stworzenia"_mz), "pliku " + plik});
-            return;
-        }
-        f << out;
-    }
+    if (!core::zapisz_plik(sys::resolve_path(plik), out)) return;
     core::DRUK_WIN(false, 10);
 }
 

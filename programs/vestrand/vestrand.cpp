@@ -50,7 +50,7 @@ constexpr std::string_view kAliasBrakow = "BRAKI";
 std::string katalog() { return core::rs().SCIEZKA; }
 
 void pisz(const fs::path& p, std::string_view t) {
-    std::ofstream(sys::resolve_path(p), std::ios::binary | std::ios::trunc) << t;
+    sys::write_whole(sys::resolve_path(p), t);
 }
 
 void usun(const fs::path& p) {
@@ -101,7 +101,7 @@ struct Odczyt {
     xbase::Table* braki = nullptr;
     std::string tag_kodu;
     std::vector<bool> widziane_karty, widziane_kody;
-    std::ofstream kasujemy;
+    std::unique_ptr<sys::FileWriter> kasujemy;
     int bez_kart = 0;
     int ile = 0;
     bool ekran = false;
@@ -139,7 +139,7 @@ void towar(Odczyt& o, const std::string& linia, bool licz = true) {
                                         kk == "0" ? std::string() : core::ALLTRIM(devices::POPRAW_KOD(kk)),
                                         core::POL(ELEMENT(linia, 2), 3, 2), "BRAK KART.",
                                         std::string("TOWAR NA KASIE, A BRAK KARTOTEKI"_mz)});
-        o.kasujemy << "$" << kod << "\r\n";
+        *o.kasujemy << "$" << kod << "\r\n";
         ++o.bez_kart;
         return;
     }
@@ -206,7 +206,7 @@ devices::PrzebiegNarzedzia czytaj_wyjscie(const std::string& narzedzie, const st
 }
 
 // The Posnet contexts: false after a context or read error (a BRAKI row).
-bool czytaj_posnet(Odczyt& o, std::ofstream& barkody) {
+bool czytaj_posnet(Odczyt& o, std::ostream& barkody) {
     using devices::kPosnetKoniecKontekstu;
     const devices::PosnetUchwyt h = core::rs().HLOCALDEVICE;
     auto blad = [&](const std::string& skrot, long st) {
@@ -275,8 +275,8 @@ void LOG_DBF(std::string_view tekst) {
     fs::path p = sys::resolve_path(katalog() + "BLEDY");
     std::error_code ec;
     fs::create_directories(p, ec);
-    std::ofstream f(p / "DBF.LOG", std::ios::binary | std::ios::app);
-    f << sys::today().text() << "  " << sys::time_text() << " -------------\r\n" << tekst << "\r\n";
+    sys::append_log(p / "DBF.LOG",
+                    sys::today().text() + "  " + sys::time_text() + " -------------\r\n" + std::string(tekst) + "\r\n");
 }
 
 void ODCZYT_TOW(int slot) {
@@ -336,11 +336,7 @@ void ODCZYT_TOW(int slot) {
     o.braki = core::obszary().table();
     core::obszary().select(obszar);
     devices::NAGLOWEK("KASUJEMY.TXT", std::to_string(slot), {}, k);
-    o.kasujemy.open(sys::resolve_path(k + "KASUJEMY.TXT"), std::ios::binary | std::ios::app);
-    if (!o.kasujemy) {
-        komunikat(std::string("BŁĄD TWORZENIA PLIKU KASOWAŃ"_mz));
-        return;
-    }
+    o.kasujemy = std::make_unique<sys::FileWriter>(sys::resolve_path(k + "KASUJEMY.TXT"), sys::WriteMode::Append);
 
     // 4.-7. The goods.
     if (o.u.posnet()) {
@@ -348,17 +344,12 @@ void ODCZYT_TOW(int slot) {
             komunikat(std::string("BŁĄD INICJACJI KASY POSNET."_mz));
             return;
         }
-        std::ofstream barkody(sys::resolve_path(k + "BARKOD.TXT"), std::ios::binary | std::ios::trunc);
-        if (!barkody) {
-            devices::ZAKONCZ_POSNET();
-            komunikat(std::string("BŁĄD TWORZENIA PLIKU BARKODÓW."_mz));
-            return;
-        }
+        sys::FileWriter barkody(sys::resolve_path(k + "BARKOD.TXT"), sys::WriteMode::Replace);
         bool dobrze = czytaj_posnet(o, barkody);
         pokaz(o, {}, true);
-        barkody.close();
+        if (!core::zapisz_plik(barkody)) dobrze = false;
         devices::ZAKONCZ_POSNET();
-        o.kasujemy.close();
+        if (!core::zapisz_plik(*o.kasujemy)) return;
         if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
         // A context or read error ends the run with its BRAKI row.
         if (!dobrze) return;
@@ -375,7 +366,7 @@ void ODCZYT_TOW(int slot) {
         if (blad == 0)
             for (const std::string& l : linie) towar(o, l, false);
         pokaz(o, {}, true);
-        o.kasujemy.close();
+        if (!core::zapisz_plik(*o.kasujemy)) return;
         if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
         if (blad != 0) {
             komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) + ":NIE WSZYSTKIE TOWARY ZOSTA=LY SPRAWDZONE");

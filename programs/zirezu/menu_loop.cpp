@@ -249,8 +249,7 @@ void zapisz_pasek() {
     std::vector<std::filesystem::path> katalogi{"."};
     if (!sciezka.empty()) katalogi.push_back(sys::resolve_path(sciezka));
     for (const auto& d : katalogi) {
-        std::ofstream o(d / "PASEK.QZT", std::ios::binary | std::ios::trunc);
-        o << "111";
+        sys::write_whole(d / "PASEK.QZT", "111");
     }
 }
 

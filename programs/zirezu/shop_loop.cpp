@@ -213,7 +213,7 @@ void petla_sklepow(const Pozycja& p) {
             r.VEDUV = sklep.nazwa;
             if (!listy_kas()) continue;
             fs::path koniec = katalog_sklepu() / "KONIEC.NIE";
-            if (dzienny) std::ofstream(koniec, std::ios::binary | std::ios::trunc) << sys::today().text();
+            if (dzienny && !core::zapisz_plik(koniec, sys::today().text())) break;
             wywolaj(p.akcja, p.arg + (pierwszy ? ",T" : ",F"));
             pierwszy = false;
             core::obszary().close_all();

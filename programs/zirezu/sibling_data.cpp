@@ -13,8 +13,7 @@
 namespace torva::zirezu {
 
 void KOLBAN_X() {
-    std::ofstream(sys::resolve_path("CHWILA."), std::ios::binary | std::ios::trunc)
-        << kKodPartneraKolban << core::rs().WERSJA_TORVAU;
+    if (!core::zapisz_plik(sys::resolve_path("CHWILA."), std::string(kKodPartneraKolban) + core::rs().WERSJA_TORVAU)) return;
     core::SavedArea zapis = core::SAVE_EK(0, 0, 24, 79);
     sys::ProcessOptions o;
     o.capture_output = true;

@@ -85,7 +85,7 @@ void terminarz_dnia() {
     fs::path plik = sys::resolve_path("CONSULTS.TER");
     if (sys::file_exists(plik) && core::ALLTRIM(czytaj(plik)) == dzis) return;
     if (!core::TERMINY(true)) return;
-    std::ofstream(plik, std::ios::binary | std::ios::trunc) << dzis;
+    core::zapisz_plik(plik, dzis);
 }
 
 void konwersja_nazw() {
