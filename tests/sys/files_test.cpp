@@ -317,7 +317,7 @@ struct TreeWriter {
 };
 
 const TreeWriter kTreeWriters[] = {
-    {"replace", &write_whole, false},
+    {"replace", [](const std::filesystem::path& p, std::string_view b) { write_whole(p, b); }, false},
     {"append", [](const std::filesystem::path& p, std::string_view b) { append_file(p, b); }, false},
     {"stream replace", [](const std::filesystem::path& p, std::string_view b) {
          FileWriter f(p, WriteMode::Replace);
