@@ -21,6 +21,7 @@ namespace torva::zirezu::testing {
 namespace {
 
 using peldar::testing::built;
+using peldar::testing::eventually;
 using peldar::testing::RunningProgram;
 
 std::string tresc(const std::filesystem::path& p) {
