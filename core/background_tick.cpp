@@ -73,6 +73,16 @@ void pole_stanu(std::string_view tekst, std::string_view kolor) {
     s.put(kStatusRow, 0, srodek(tekst, kStatusWidth), console::parse_colour(kolor));
 }
 
+}  // namespace
+
+bool postep_w_polu_stanu() {
+    if (!console::has_console()) return false;
+    const std::string& pokazany = pokazany_postep();
+    return !pokazany.empty() && console::console().screen().text_at(kStatusRow, 0, kStatusWidth) == pokazany;
+}
+
+namespace {
+
 void zbierz_odczyt() {
     FT_ONTICK();
     auto zad = rs().ZADANIA_KORVEL;

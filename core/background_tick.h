@@ -17,6 +17,9 @@ namespace torva::core {
 // The tick's status field: row 23, columns 0-16, where it shows the progress
 // line of a background job; the screen kit keeps it when it restores areas.
 inline constexpr int kStatusRow = 23, kStatusWidth = 17;
+// Whether the field holds the tick's progress line now: only then do
+// restored and cleared screens keep it (else they keep their own row 23).
+bool postep_w_polu_stanu();
 // Installs `blok` as the idle-time task run every ticks/18 seconds (9 ticks
 // = 500 ms, 18 ticks = 1 s) when no task exists; when one exists it stays as
 // it is. Without a block: stops and removes the task.

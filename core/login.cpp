@@ -110,7 +110,7 @@ bool OPERA() {
         ramka.shadow = true;
         RAMKA(3, 26, 20, 53, ramka);
         s.put(3, 28, "IMIĘ I NAZWISKO OPERATORA"_mz, kol("B/W"));
-        PODPO("Enter:Akceptajca osoby :Koniec listy:Dodanie operatora :F8:Zmiana hasła :F10:Koniec"_mz);
+        PODPO("Enter:Akceptacja osoby :Koniec listy:Dodanie operatora :F8:Zmiana hasła :F10:Koniec"_mz);
         int wybor = 0;
         bool koniec = false;
         std::uint32_t haslo_dla = 0;

@@ -54,7 +54,7 @@ void half_block_shadow(int top, int left, int bottom, int right, std::optional<A
     for (int c = left + 1; c <= right + 1; ++c) put(bottom + 1, c, ch("▀"_mz));
 }
 
-bool keeps_status_field() { return !g_state.unattended; }
+bool keeps_status_field() { return !g_state.unattended && postep_w_polu_stanu(); }
 constexpr int kStatusLastCol = kStatusWidth - 1;  // the tick's status field
 
 std::string date_text(const sys::Date& d) {
@@ -432,9 +432,10 @@ void REST_EK(const SavedArea& area) {
     Batch batch;
     std::vector<console::Cell> status;
     Region field{kStatusRow, 0, kStatusRow, kStatusLastCol};
-    if (keeps_status_field()) status = s.save(field);
+    const bool keep = keeps_status_field();
+    if (keep) status = s.save(field);
     s.restore(r, cells);
-    if (keeps_status_field()) s.restore(field, status);
+    if (keep) s.restore(field, status);
 }
 
 console::Region pole_stanu() {
@@ -446,9 +447,10 @@ std::string CZYSC_EKRAN(int top, int left, int bottom, int right) {
     auto& s = scr();
     Batch batch;
     Region field{kStatusRow, 0, kStatusRow, kStatusLastCol};
+    const bool keep = keeps_status_field();
     auto status = s.save(field);
     s.fill(Region{top, left, bottom, right}, ' ', parse_colour("W+/B"));
-    if (keeps_status_field()) s.restore(field, status);
+    if (keep) s.restore(field, status);
     return "";
 }
 

@@ -401,8 +401,7 @@ void edytuj_skomputeryzowany(Sklep& s) {
         if (r == 2) {
             f.push_back(console::Field::character(13, 30, lund, "!"));
             f.back().label = "LUNDIREX";
-            ekran().put(24, 0, core::pad_right(S("Jeśli łączność ze sklepem odbywa się za pośrednictwem systemu LUNDIREX wpisz \"T\""_mz), 80),
-                        console::parse_colour("N/GR*"));
+            core::PODPO(S("Jeśli łączność ze sklepem odbywa się za pośrednictwem systemu LUNDIREX wpisz \"T\""_mz));
         }
         if (!console::read_form(f).saved) return;
         s.dzwonki = r == 2 ? "1" : "0";
@@ -469,7 +468,7 @@ bool edytuj_godziny(Sklep& s) {
         f.back().label = core::pad_right(kPolaGodzin[i], 6);
         std::string hint(podpowiedzi[i]);
         f.back().when = [hint] {
-            ekran().put(24, 0, core::pad_right(hint, 80), console::parse_colour("N/GR*"));
+            core::PODPO(hint);
             return true;
         };
     }
@@ -617,11 +616,10 @@ void KONFIG_KAS(std::string_view tryb) {
     s.put(2, 5, godziny ? S(" SKLEP              │ PN-OD PN-DO SB-OD SB-DO ND-OD ND-DO"_mz)
                         : S(" SKLEP              │ 1 2 3 4 5 │TELEFON     │DZW│ T │ C"_mz),
           console::parse_colour("GR+/B"));
-    s.put(24, 0,
-          core::pad_right(godziny ? S("F8:Korekta pozycji :F10:Koniec i powrót"_mz)
-                                  : S("F2:Bez komunikacji :F5:Ustawienia modemu :F8:Korekta pozycji :F10:Koniec i powrót"_mz),
-                          80),
-          console::parse_colour("N/GR*"));
+    // The hint line as every screen has it: keys in their colour, the ":"
+    // separators gone, fitted to the row.
+    core::PODPO(godziny ? S("F8:Korekta pozycji :F10:Koniec i powrót"_mz)
+                        : S("F2:Bez komunikacji :F5:Ustawienia modemu :F8:Korekta pozycji :F10:Koniec i powrót"_mz));
     int poz = 1, rzad = 0;
     enum { Nic, F2, F5, F8 } akcja = Nic;
     while (true) {

@@ -45,7 +45,8 @@ CzesciAdresu czesci_rekordu(const xbase::Table& t, bool drugi = false);
 
 // EFAKTURY_POPRAWNY_ADRES over the current record of `t`: true while the
 // e-invoices are off, else when its structured address is complete against
-// its free field `pole`.
+// its free field `pole`; with another field than ADRES (the recipient's
+// parts against it) it is EFAKTURY_POPRAWNY_ADRES2.
 bool poprawny_adres_rekordu(const xbase::Table& t, std::string_view pole = "ADRES");
 
 struct CzesciBanku {

@@ -90,6 +90,7 @@ std::uint32_t wybierz(const std::vector<std::uint32_t>& rekordy, const std::stri
             }
         }
         pisz(20, 7, pad_right(std::to_string(biezacy + 1) + "/" + std::to_string(ile), 12));
+        // PO_FRAGMENCIE: the list's keys.
         const int k = console::console().wait_key(-1);
         if (k == key::Enter) {
             wynik = wpisy[static_cast<std::size_t>(biezacy)].rekord;
@@ -198,6 +199,14 @@ bool formularz(PolaOdbiorcy& p, bool nowy, xbase::Table* t, CzesciAdresu* czesci
         core::PODPO(S("Miejsce do wpisania dodatkowych danych lub adresu odbiorcy"_mz));
         return true;
     };
+    f[4].when = [] {
+        core::PODPO(S("Wpisz rodzaj identyfikatora odbiorcy ( np. NIP, PESEL )"_mz));
+        return true;
+    };
+    f[5].when = [] {
+        core::PODPO(S("Wpisz numer identyfikatora odbiorcy"_mz));
+        return true;
+    };
     f[5].valid = [&] { return core::ALLTRIM(p.ident) != "NIP" || POPRAWNY_NIP_VALID(p.numer); };
     // After the address its parts for the e-invoices.
     f[1].valid = [&] {
@@ -237,6 +246,7 @@ std::uint32_t NOWY_ODBIORCA() {
     const std::string c = cyfry(p.numer);
     if (!c.empty()) {
         const auto jest = odbiorcy_po_nip(*t, c, true);
+        // DODAC_KOLEJNEGO_ODBIORCE: a second buyer with this tax number?
         if (!jest.empty() &&
             !tak_nie({S("ISTNIEJE JUŻ ODBIORCA"_mz), "O TAKIM NUMERZE NIP !", S("Chcesz założyć tego odbiorcę [T/N] ?"_mz)})) {
             t->go(jest.front());

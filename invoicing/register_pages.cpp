@@ -130,6 +130,8 @@ std::string linia_komorek(const std::vector<KolumnaRejestru>& k, const std::vect
     return s;
 }
 
+// ODDZIELAJACA (the sales registers) and ODDZIEL_ZAKUP (the purchase
+// register): a rule across the columns.
 std::string regula(const std::vector<KolumnaRejestru>& k, char rog, char znak) {
     std::string s(1, rog);
     for (const auto& c : k) s += std::string(static_cast<std::size_t>(c.szerokosc), znak) + rog;
@@ -229,7 +231,7 @@ std::string rysunek_rejestru(const Rejestr& r, int na_stronie) {
 }
 
 std::optional<int> PAPIER1() {
-    const int w = core::maly_wybor(" RODZAJ PAPIERU", {std::string(" POJEDYŃCZE KARTKI  "_mz), " PAPIER  PERFOROWANY "});
+    const int w = core::maly_wybor(" RODZAJ PAPIERU", {std::string(" POJEDYNCZE KARTKI  "_mz), " PAPIER  PERFOROWANY "});
     if (w == 0) return std::nullopt;
     return w;
 }

@@ -43,6 +43,8 @@ std::string tekst(const nlohmann::json& j, const char* klucz, std::size_t n) {
 
 }  // namespace
 
+// KOLEJNY_REKORD_GUS: the result's fields in turn (name, postcode, town,
+// street), taken from the registry's answer.
 std::optional<DaneRejestru> odczytaj_odpowiedz_rejestru(std::string_view json) {
     const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;

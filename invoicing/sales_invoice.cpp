@@ -117,6 +117,7 @@ private:
         core::druk_tekst(dla_drukarki(t));
         core::druk_kod(styl_strony_);
     }
+    // NASTEPNA_STRONA: the page continued on the next one.
     void nastepna() {
         core::druk_at(wiersz_++, kLewy, std::string(kTresc, '-'));
         core::druk_at(wiersz_, kLewy, dla_drukarki(pad_left(S("Ciąg dalszy na następnej stronie..."_mz), kTresc)));
@@ -335,6 +336,7 @@ bool Wydruk::kopia(const std::function<bool()>& zapisz) {
         ++w_linii;
     }
     linia(paragony);
+    // WYPISZ_DODATKOWE_INFO: the extra information lines.
     if (w_.z_informacja) {
         if (wiersz_ >= 55) nastepna();
         for (const std::string& i : w_.informacje)
@@ -386,6 +388,7 @@ int sposob_zaplaty(std::string& tekst) {
     xbase::Table* z = otwarta("ZAPLATY");
     if (!z) return 0;
     for (;;) {
+        // LADUJ_ZAPLATY: the methods' rows and a blank one.
         std::vector<std::string> wiersze;
         for (std::uint32_t i = 1; i <= z->record_count(); ++i) {
             z->go(i);
@@ -393,7 +396,9 @@ int sposob_zaplaty(std::string& tekst) {
         }
         wiersze.push_back(std::string(24, ' '));
         int klawisz = 0;
+        core::PODPO(S("ENTER:Wybór sposobu zapłaty :F8:Korekta nazwy :ESC:Rezygnacja"_mz));
         const int n = wybierz_wiersz(7, 27, wiersze, 1, {key::F8}, &klawisz);
+        // INNY_SPOSOB: the list's keys, F8 corrects a method.
         if (n > 0 && klawisz == key::F8) {
             popraw_sposob(*z, n);
             continue;
@@ -430,7 +435,7 @@ int sposob_zaplaty(std::string& tekst) {
     }
 }
 
-// The extra information: with, without (F2) or nullopt after Esc.
+// DODATKOWA_INFO: the extra information: with, without (F2) or nullopt after Esc.
 std::optional<bool> dodatkowa_informacja(std::vector<std::string>& info) {
     xbase::Table* firma = otwarta("FIRMA");
     info.clear();
@@ -673,6 +678,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         bool f2 = false;
         auto& con = console::console();
         auto zachowane = con.hot_keys();
+        // POWTORKA_FAKTURY: F2 of the number field repeats the invoice.
         if (z.sa)
             con.set_hot_key(key::F2, [&] {
                 f2 = true;
@@ -740,9 +746,10 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         f[3].label = S("ODBIERA FAKTURĘ VAT            "_mz);
         f[4].label = S("DRUKOWAĆ PODATEK DO KAŻDEJ POZYCJI"_mz);
         f[0].valid = [&] { return dni >= 0 && dni <= 999; };
-        f[1].when = [&] { return dni == 0; };
+        f[1].when = [&] { return dni == 0; };  // TERMIN_D
         f[2].valid = [&] { return kopie > 0; };
         f[4].valid = [&] { return vat_poz == "T" || vat_poz == "N"; };
+        core::PODPO(S("Skoryguj lub zaakceptuj warunki zapłaty i wydruku faktury"_mz));
         const auto wynik = console::read_form(f);
         core::REST_EK(e);
         if (wynik.last_key == key::Esc || wynik.last_key == key::F10) {

@@ -124,10 +124,13 @@ void DANE_FIRMOWE() {
     std::vector<console::Field> f{console::Field::character(10, 10, adres), console::Field::character(11, 10, bank),
                                   console::Field::character(12, 10, inne), console::Field::character(14, 10, ident),
                                   console::Field::character(15, 10, numer)};
-    std::string_view podpowiedzi[] = {"Pole przewidziane do wpisania adresu firmy", "Pole do wpisania nazwy i adresu sklepu",
-                                 "Miejsce do wpisania nazwy banku i nr konta bankowego lub innych danych",
-                                 "Wpisz nazwę numeru identyfikacyjnego swojej firmy"_mz,
-                                 "Wpisz numer identyfikacyjny swojej firmy"};
+    // Each field's own hint (the bank line's words on the bank line, the
+    // telephone and e-mail on the other line).
+    std::string_view podpowiedzi[] = {"Pole przewidziane do wpisania adresu firmy",
+                                      "Miejsce do wpisania nazwy banku i nr konta bankowego",
+                                      "Miejsce do wpisania innych danych ( Nr telefonu, e-mail itp )",
+                                      "Wpisz nazwę numeru identyfikacyjnego swojej firmy"_mz,
+                                      "Wpisz numer identyfikacyjny swojej firmy"};
     // The address, bank and other lines: their editor, when it takes the
     // line, instead of the field.
     std::string* linie[] = {&adres, &bank, &inne};

@@ -168,7 +168,7 @@ void jeden_sklep() {
     ListyZmian listy;
     if (!zbierz(r.SCIEZKA, std::to_string(r.NRMAG), n, listy)) return;
     if (listy[0].empty() && listy[1].empty() && listy[2].empty()) {
-        core::KOMUNIK({T("Llisty towarów są zgodne"_mz)}, "W+/B");
+        core::KOMUNIK({T("Listy towarów są zgodne"_mz)}, "W+/B");
         return;
     }
     const std::string nazwy[3] = {T(" WERYFIKACJA │ "_mz), T(" NOWE TOWARY │ "_mz), T(" ZMIANY CEN  │ "_mz)};

@@ -200,6 +200,24 @@ Decimal dziesietna(std::string_view pole) {
     return d ? *d : Decimal(0, 0);
 }
 
+bool miesci_w_polu(const xbase::Table& t, int pole, const Decimal& wartosc) {
+    if (pole < 0) return true;
+    const xbase::FieldInfo& f = t.fields()[static_cast<std::size_t>(pole)];
+    std::int64_t jednostki = 0;
+    try {
+        jednostki = wartosc.in(static_cast<int>(f.decimals));
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+    // As the field writes it: the digits (at least one before the point),
+    // the point and the decimals, the sign.
+    const std::uint64_t v = jednostki < 0 ? 0 - static_cast<std::uint64_t>(jednostki) : static_cast<std::uint64_t>(jednostki);
+    std::size_t cyfry = std::to_string(v).size();
+    cyfry = std::max<std::size_t>(cyfry, f.decimals + 1);
+    const std::size_t szerokosc = cyfry + (f.decimals ? 1 : 0) + (jednostki < 0 ? 1 : 0);
+    return szerokosc <= f.length;
+}
+
 // --- the run -----------------------------------------------------------------------
 
 Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy, const OpcjeKorvela* korvel)
@@ -568,13 +586,33 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     }
     const Decimal cena = l.cena;
 
+    // A negative value on a positive quantity: the stored quantity turns
+    // negative (the stock and the turnover take the quantity as read).
+    const Decimal ilosc = l.wartosc.sign() < 0 && l.ilosc.sign() > 0 ? -l.ilosc : l.ilosc;
+    const Decimal punkty = (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol);
+    // Every number must fit its field before anything of the line is
+    // written: a line that does not is left out whole, said with the field.
+    {
+        const std::pair<int, Decimal> liczby[] = {{fh.ILOSC, ilosc},          {fh.CENA, cena},
+                                                  {fh.POZYCJA, Decimal::whole(l.pozycja)},
+                                                  {fh.WARTOSC, l.wartosc},    {fh.RABAT, l.rabat},
+                                                  {fh.BEZ_RABATU, l.bez_rabatu},
+                                                  {fh.PUNKTY, jest_karta && punkty_ ? punkty : Decimal(0, 0)}};
+        for (const auto& [pole, wartosc] : liczby)
+            if (!miesci_w_polu(h, pole, wartosc)) {
+                uwaga(kasa_nr,
+                      "liczba " + wartosc.text() + std::string(" nie mieści się w polu HISTORIA."_mz) +
+                          h.fields()[static_cast<std::size_t>(pole)].name + std::string(", pozycja pominięta"_mz),
+                      l.data + " " + l.paragon + " " + std::to_string(l.pozycja));
+                return std::nullopt;
+            }
+    }
+
     // The history record, written once.
     if (h.append_blank() != xbase::LockStatus::Ok) return std::nullopt;
     const std::uint32_t rekord = h.recno();
     bool miesci = true;
-    // A negative value on a positive quantity: the stored quantity turns
-    // negative (the stock and the turnover take the quantity as read).
-    miesci &= historia_.ustaw(fh.ILOSC, l.wartosc.sign() < 0 && l.ilosc.sign() > 0 ? -l.ilosc : l.ilosc);
+    miesci &= historia_.ustaw(fh.ILOSC, ilosc);
     miesci &= historia_.ustaw(fh.CENA, cena);
     historia_.ustaw(fh.KASA, std::string_view(&l.kasa, 1));
     historia_.ustaw(fh.PARAGON, l.paragon);
@@ -589,7 +627,7 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     if (jest_karta) {
         historia_.ustaw(fh.KOD, kod_kasa);
         historia_.ustaw(fh.PLU, kod);
-        if (punkty_) miesci &= historia_.ustaw(fh.PUNKTY, (pkt_karty * l.ilosc).rounded(0, Zaokraglenie::WDol));
+        if (punkty_) miesci &= historia_.ustaw(fh.PUNKTY, punkty);
     }
     if (opakowanie) historia_.ustaw(fh.STER, "O");
     if (historia_gorna_ && fh.DATA >= 0 && fh.KASA >= 0 && fh.PARAGON >= 0) {
@@ -611,6 +649,8 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     klucz_paragonu_.assign(l.data).append(1, l.kasa).append(l.paragon);
     czas_paragonu_ = l.godzina;
     ++wynik_.linie;
+    if (nowy_paragon) ++wynik_.paragony;
+    wynik_.dni.insert(l.data);
     if (!jest_karta) return rekord;
 
     // The card's register sales.
@@ -1460,17 +1500,30 @@ std::string opis(const WynikOdczytu& w) {
 
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
     switch (w.stan) {
-        case StanOdczytu::Wykonany:
-            if (w.uwagi.empty()) return;
-            {
-                std::vector<std::string> t{std::string("Odczyt kas: pominięto "_mz) + std::to_string(w.uwagi.size()) + " poz."};
+        case StanOdczytu::Wykonany: {
+            std::vector<std::string> t;
+            if (w.linie == 0) {
+                t.push_back(std::string("Odczyt kas: brak nowych pozycji sprzedaży"_mz));
+            } else {
+                t.push_back(std::string("Odczyt kas: paragonów "_mz) + std::to_string(w.paragony) + ", pozycji " +
+                            std::to_string(w.linie));
+                const auto dzien = [](const std::string& d) {
+                    return d.size() == 8 ? d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2) : d;
+                };
+                t.push_back(w.dni.size() == 1 ? "z dnia " + dzien(*w.dni.begin())
+                                              : "z dni " + dzien(*w.dni.begin()) + " - " + dzien(*w.dni.rbegin()) +
+                                                    " (" + std::to_string(w.dni.size()) + ")");
+            }
+            if (!w.uwagi.empty()) {
+                t.push_back(std::string("pominięto "_mz) + std::to_string(w.uwagi.size()) + " poz.");
                 for (int k : w.bez_danych)
                     t.push_back("Kasa " + std::to_string(k) + std::string(": plik bez poprawnych linii"_mz));
                 t.push_back(std::string("szczegóły w BLEDY\\ODCZYT.LOG"_mz));
-                t.push_back("");
-                core::KOMUNIK(t, "W+/R");
             }
+            t.push_back("");
+            core::KOMUNIK(t);
             return;
+        }
         case StanOdczytu::BrakTabeli:
             core::KOMUNIK({std::string("Odczyt kas przerwany"), std::string("nie można otworzyć tabeli"_mz), w.tabela}, "W+/R");
             return;

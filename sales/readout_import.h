@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ struct WynikOdczytu {
     std::string tabela;           // the table that stopped the run
     int kasy = 0;                 // registers whose file was read
     std::int64_t linie = 0;       // history lines stored
+    std::int64_t paragony = 0;    // receipts begun by them
+    std::set<std::string> dni;    // their dates ("yyyymmdd")
     // Lines left out and said: Posnet entries out of range, a Posnet
     // register stopped at a receipt of today with an unknown goods number.
     // Each is also written to the shop's BLEDY\ODCZYT.LOG.
@@ -77,8 +80,8 @@ struct OpcjeKorvela {
 };
 WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);
 
-// ZIREZU's word on a run: nothing when it went through; otherwise a message
-// box naming the table, or the lines left out.
+// ZIREZU's word on a run: what it stored (receipts, lines, days, or that
+// nothing new waited), the lines left out, or the table that stopped it.
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
 
 // OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.

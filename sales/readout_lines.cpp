@@ -87,6 +87,22 @@ bool liczba_dziesietna(std::string_view s) {
     return (przed.empty() || cyfry(przed)) && (po.empty() || cyfry(po)) && !(przed.empty() && po.empty());
 }
 
+// A number too long for any field of the tables (beyond the engine's range):
+// read as it stands it would turn into 0.
+bool za_dluga(std::string_view s) {
+    s = bez_odstepow(s);
+    if (s.empty()) return false;
+    return !core::Decimal::parse(s).has_value();
+}
+
+// The first of the fields (number, name) whose number is too long, as the
+// log names it.
+std::optional<std::string> liczba_za_dluga(std::initializer_list<std::pair<std::string_view, std::string_view>> pola) {
+    for (const auto& [tekst, nazwa] : pola)
+        if (za_dluga(tekst)) return std::string("liczba zbyt długa w polu "_mz) + std::string(nazwa);
+    return std::nullopt;
+}
+
 int dwie_cyfry(std::string_view s, std::size_t od) {
     if (s.size() < od + 2 || !cyfry(s.substr(od, 2))) return -1;
     return (s[od] - '0') * 10 + (s[od + 1] - '0');
@@ -132,7 +148,11 @@ std::optional<std::string> blad_linii_elzab(const Pola& pole) {
         !liczba_dziesietna(pole(7)) || !liczba_dziesietna(pole(8)) ||
         (!bez_odstepow(pole(14)).empty() && !liczba_dziesietna(pole(14))))
         return std::string("błędne liczby"_mz);
-    return std::nullopt;
+    return liczba_za_dluga({{pole(2), "paragonu"_mz},
+                            {pole(4), "pozycji"_mz},
+                            {pole(7), "ilości"_mz},
+                            {pole(8), "wartości"_mz},
+                            {pole(14), "wartości przed rabatem"_mz}});
 }
 
 std::optional<std::string> blad_linii_posnet(std::string_view linia) {
@@ -146,10 +166,13 @@ std::optional<std::string> blad_linii_posnet(std::string_view linia) {
         if ((!cena.empty() && !liczba_dziesietna(cena)) || !liczba_dziesietna(ELEMENT(linia, 7)) ||
             !liczba_dziesietna(ELEMENT(linia, 8)))
             return std::string("błędne liczby"_mz);
+        if (auto b = liczba_za_dluga({{cena, "ceny"_mz}, {ELEMENT(linia, 7), "ilości"_mz}, {ELEMENT(linia, 8), "wartości"_mz}}))
+            return b;
     } else if (t == 0 || t == 1) {
         if (!numer_towaru(ELEMENT(linia, 4))) return std::string("błędny numer towaru"_mz);
         if (!liczba_dziesietna(ELEMENT(linia, 5)) || !liczba_dziesietna(ELEMENT(linia, 6)))
             return std::string("błędne liczby"_mz);
+        if (auto b = liczba_za_dluga({{ELEMENT(linia, 5), "ilości"_mz}, {ELEMENT(linia, 6), "wartości"_mz}})) return b;
     } else if (t == 17 || t == 19) {
         const std::string_view dc = bez_odstepow(ELEMENT(linia, 4));
         if (dc.size() < 10 || !cyfry(dc.substr(0, 4)) ||

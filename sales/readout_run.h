@@ -101,6 +101,8 @@ private:
 std::int64_t calkowita(std::string_view pole);
 // A field read as a decimal ("1.500", "2"); 0 when it is none.
 Decimal dziesietna(std::string_view pole);
+// Does the number fit the numeric field `pole` of the table (always for no field)?
+bool miesci_w_polu(const xbase::Table& t, int pole, const Decimal& wartosc);
 
 // Quiet record work, each waiting up to 5 s: locks the current record;
 // appends a blank record, current and locked (straight on a table held as a

@@ -229,9 +229,17 @@ bool Fakturowanie::U_PARAGON() {
         };
         con.set_hot_key('+', [&] { zmien(1); });
         con.set_hot_key('-', [&] { zmien(-1); });
-        core::PODPO("Wpisz nr kasy  ( \"+\" i \"-\" zmienia datę )"_mz);
         std::vector<console::Field> f{console::Field::numeric(wiersz, kKolNumer, numer, 0, "9999999"),
                                       console::Field::numeric(wiersz, kKolKasa, kasa, 0, "99")};
+        // Each field's own hint, shown as the cursor enters it.
+        f[0].when = [] {
+            core::PODPO("Wpisz nr paragonu  ( \"+\" i \"-\" zmienia datę )"_mz);
+            return true;
+        };
+        f[1].when = [] {
+            core::PODPO("Wpisz nr kasy  ( \"+\" i \"-\" zmienia datę )"_mz);
+            return true;
+        };
         f[0].valid = [&] {
             if (numer > 0) return true;
             core::TON();

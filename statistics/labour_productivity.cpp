@@ -478,6 +478,8 @@ std::vector<std::string> LADUJ_WYDAJNOSC(const std::vector<SklepWydajnosci>& skl
     return w;
 }
 
+// SORTUJ_WYDAJNOSC: the comparison rows ordered by the column the cursor
+// stands in (each column's order as the list takes it).
 const std::vector<KolumnaListy> kKolumnyPorownania{{0, 19},
                                                   {20, 11, Porzadek::Malejaco, true},
                                                   {32, 7, Porzadek::Malejaco, true},

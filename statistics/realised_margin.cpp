@@ -202,6 +202,7 @@ void MARZA_ASO(std::vector<PozycjaMarzy> pozycje, const std::string& tytul, cons
         core::KOMUNIK({S("Brak danych")});
         return;
     }
+    // LADUJ_MARZA: an item line.
     auto wiersz = [&](const PozycjaMarzy& p) {
         return pad_right(p.nazwa, 26).substr(0, 26) + kK + p.ilosc.str(10, 3) + kK + p.sprzedaz.str(11, 2) +
                kK + p.marza.str(10, 2) + kK + Decimal::divide(p.marza * kSto, p.sprzedaz, 2).str(7, 2) + kK +

@@ -282,6 +282,9 @@ bool Przecena::PODAJ_MARZE(Decimal& cena) {
     std::vector<console::Field> f{console::Field::numeric(kPudloWiersz, kKolMarzyNowej, m, 2, "@Z 9999.99")};
     f[0].label = T("Marża %"_mz);
     core::SavedArea zapis = core::SAVE_EK(kPudloWiersz, kKolMarzyNowej, kPudloWiersz, 78);
+    // The field's label stands where "Marża nowa" stood: none of it left beside.
+    ekran().put(kPudloWiersz, kKolMarzyNowej, std::string(static_cast<std::size_t>(79 - kKolMarzyNowej), ' '),
+                kol("W+/BG"));
     core::SavedArea pod = core::PODPO(T("Wpisz nowy procent realizowanej marży na towarze"_mz), true, true);
     auto w = console::read_form(f);
     core::REST_EK(pod);

@@ -6,6 +6,10 @@
 #include "core/operators.h"
 #include "core/rights.h"
 #include "core/run_state.h"
+#include "core/shops.h"
+#include "core/station.h"
+#include "devices/driver_file.h"
+#include "sales/vat_2019.h"
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "programs/zirezu/startup.h"
@@ -38,6 +42,15 @@ namespace {
 const char* const kDemoNip[] = {"7961002009", "9482003006", "5134005001", "5134005018", "5134005024"};
 
 std::string mz(std::string_view utf8) { return text::utf8_to_mazovia(utf8); }
+
+// A supplier's exchange code: five characters, as a delivery file's sender
+// names it ("DMLEC").
+std::string kod_wymiany(std::string_view skrot) { return "D" + std::string(skrot.substr(0, 4)); }
+
+// An amount in grosze as a delivery file writes it ("2.50").
+std::string kwota(std::int64_t grosze) {
+    return std::to_string(grosze / 100) + "." + std::to_string(grosze % 100 / 10) + std::to_string(grosze % 10);
+}
 
 // A small deterministic generator, so every demo tree is the same.
 struct Los {
@@ -110,14 +123,18 @@ std::string ilosc_tekst(std::int64_t tysieczne) {
     return s;
 }
 
-// The register's rate index of a rate: the tree's rate list in the order of
-// the rate file that the import reads for a shop without the 2019 change
-// ("T1:T2:0:T3:T4:ZW").
+// The register's rate index of a rate: its place in the rate file that the
+// import reads for a shop whose registers took the 2019 letters (every shop
+// of the demo: its ZM_VAT record is the one the first start gives it).
 int indeks_stawki(std::string_view vat) {
-    const auto& s = core::rs().TAB_VATU.stawki;
-    const std::string lista[] = {s[0], s[1], "0", s[2], s[3], "ZW"};
-    for (int i = 0; i < 6; ++i)
-        if (lista[i] == vat) return i + 1;
+    const std::string fis = core::elzabnow_fis(core::rs().TAB_VATU);
+    std::size_t p = fis.find(':', fis.find(':') + 1) + 1;  // after "1:VAT:"
+    for (int i = 1; p < fis.size(); ++i) {
+        const std::size_t q = fis.find(':', p);
+        if (core::ALLTRIM(fis.substr(p, q - p)) == vat) return i;
+        if (q == std::string::npos) break;
+        p = q + 1;
+    }
     return 1;
 }
 
@@ -195,6 +212,8 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     dane.sklepy = {{1, mz("Sklep przy Rynku"), true, "", false, "Radom", false},
                    {2, mz("Sklep Centrum"), true, "", false, "Kielce", false},
                    {3, "Hurtownia", true, "", false, "Opole", false}};
+    // Drive C of the stations' Windows paths: the delivery files' inbox C:\DOWODY.
+    dane.dyski['C'] = (fs::current_path() / "C").string();
     core::zapisz_instalacje(dane);
     core::wczytaj_instalacje();
 
@@ -209,10 +228,24 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         for (const char* t : {"GR_DNI.DBF", "GR_MCE.DBF"}) xbase::Table::create(k / "GRAFIKA" / t, sales::struktura_wykresu()).table->close();
         store::create_shop_tables(root, k, zirezu::lancuch(root), {s.numer, s.skomputeryzowany, s.inny}, skroty[i]);
         sys::write_whole(k / "VESTRAN.QL", skroty[i]);
-        // The shop's link: a register line number, so the shop can be reached.
+        // The shop's link: its two registers on the serial lines, set up for
+        // the station that makes the tree (as 9.7 leaves them), so that
+        // their readouts can be read and imported at once.
         store::create_table(k, *store::find_table(store::Home::Shop, "KONFIG"), {}, {s.numer, false});
-        Zapis(k / "KONFIG.DBF").nowy().tekst("TEL", "COM1").tekst("K_1", "1").tekst("K_2", "2");
+        const std::string stacja = core::NAZWA_ST().substr(1);
+        {
+            Zapis konfig(k / "KONFIG.DBF");
+            konfig.nowy().tekst("TEL", "COM1").tekst("K_1", "1").tekst("K_2", "2").tekst("RS", stacja)
+                .tekst("PREDKOSC", "9600");
+            devices::ZAPISZ_STEROWNIK("S_" + std::to_string(s.numer) + "/", stacja,
+                                      devices::czytaj_konfig(konfig.t(), core::pole_stacji(stacja)), {});
+        }
+        // The registers' 2019 rate letters, recorded as the first start records them.
+        if (!core::ZMIENNE(s.numer) || !sales::NOWE_STAWKI_2019())
+            throw std::runtime_error("the rate change of S_" + std::to_string(s.numer) + " cannot be recorded");
     }
+    // The printer port of `./dev run`: a file that takes the printouts.
+    std::ofstream(root / "DRUKARKA.PRN", std::ios::binary | std::ios::app);
 #ifdef TORVA_SIM_NARZEDZIA
     // The register maker's tools: the stand-in under each of their names,
     // with and without ".EXE", so that the registers answer.
@@ -244,7 +277,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
             // files name it by.
             z.nowy().tekst("SKROT", d[0]).tekst("NAZWA", mz(d[1])).tekst("NAZWAODB", mz(d[1]))
                 .tekst("NUMER", kDemoNip[n - 1]).tekst("KONTO", n % 2 ? "201 000 00" + std::to_string(n) : "")
-                .tekst("SKROT_2", n < static_cast<int>(std::size(dostawcy)) ? std::string("D") + d[0] : std::string());
+                .tekst("SKROT_2", n < static_cast<int>(std::size(dostawcy)) ? kod_wymiany(d[0]) : std::string());
         }
     }
     // The sibling invoicing system "FAKTURY" with the same suppliers (the odd ones
@@ -343,6 +376,23 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         }
     }
     sys::Date dzis = sys::today();
+    // A delivery of the dairy to the first shop waiting in C:\DOWODY (item
+    // 1.1, F2): its goods that have a barcode and a plain name.
+    {
+        fs::create_directories(root / "C" / "DOWODY");
+        std::ofstream f(root / "C" / "DOWODY" / "DOWODY.TXT", std::ios::binary);
+        int linie = 0;
+        for (const Towar& t : towary) {
+            if (t.dostawca != "MLECZ" || t.jak == "W" || linie == 4) continue;
+            bool zwykla = true;
+            for (unsigned char c : t.nazwa) zwykla = zwykla && c < 0x80;
+            if (!zwykla) continue;
+            ++linie;
+            f << kod_wymiany("MLECZ") << ":" << dzis.text() << ":" << t.kod_kasa << "::" << t.nazwa << ":T:"
+              << kwota(t.cena_z) << ":" << kwota(t.cena_d) << ":szt:" << 10 * linie << ":" << t.vat << ":WZ "
+              << dzis.text().substr(4) << ":+:V:" << skroty[0] << ":2:\r\n";
+        }
+    }
     const std::string otwarcie = dzis.plus_days(-opcje.dni - 1).text();
     std::vector<std::vector<RaportDobowy>> raporty(core::rs().LISTA_SKLEPOW.size());
     for (std::size_t nr_sklepu = 0; nr_sklepu < core::rs().LISTA_SKLEPOW.size(); ++nr_sklepu) {

@@ -316,7 +316,7 @@ Menu podmenu(int numer) {
         m.hnr = 150;
         m.htytul = std::string(" ( 150 ) AUTOMATYCZNE ROZLICZENIE DNIA  ");
         m.pozycje = {
-            A(" ROZLICZENIE DNIA SPZREDAŻY"_mz, 'I', "KONIEC_DNIA"),
+            A(" ROZLICZENIE DNIA SPRZEDAŻY"_mz, 'I', "KONIEC_DNIA"),
             A(" PARAMETRY ROZLICZENIA DNIA", 'I', "PAR_ROZLICZENIA"),
             A(" RAPORT Z ZAKOŃCZENIA DNIA"_mz, 'I', "WYSWIETL_RAPORT"),
         };

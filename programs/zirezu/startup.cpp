@@ -432,16 +432,18 @@ void kody_publiczne() {
     for (const auto& j : jakie) lista += (lista.empty() ? "" : ", ") + j;
     core::uwaga_w_dzienniku_startu(std::string("UWAGA: publiczna wartość domyślna, nieustawione: "_mz) + lista);
     if (!core::DOPUSCIC("K", true)) return;
+    // Left of the main screen's key legend (columns 63 on): lines of at
+    // most 62 characters, the last on row 23, each centred in columns 0-61.
     std::vector<std::string> wiersze{std::string(" Publiczna wartość domyślna: "_mz)};
     for (std::size_t i = 0; i < jakie.size(); ++i) {
         const std::string n = jakie[i] + (i + 1 < jakie.size() ? ", " : " ");
-        if (wiersze.back().size() + n.size() > 80) wiersze.push_back(" ");
+        if (wiersze.back().size() + n.size() > 62) wiersze.push_back(" ");
         wiersze.back() += n;
     }
     for (std::size_t i = 0; i < wiersze.size(); ++i) {
         const std::string& t = wiersze[i];
         const int wiersz = 24 - static_cast<int>(wiersze.size() - i);
-        ekran().put(wiersz, std::max(0, (80 - static_cast<int>(t.size())) / 2), t.substr(0, 80), kol("W+/R"));
+        ekran().put(wiersz, std::max(0, (62 - static_cast<int>(t.size())) / 2), t.substr(0, 62), kol("W+/R"));
     }
     console::console().refresh();
 }

@@ -101,11 +101,23 @@ TEST_F(Tick, WithoutAJobTheTickLeavesRow23AsTheScreenDrewIt) {
     s.screen().put(23, 0, "WPISZ", console::parse_colour("W+/R"));
     BLOKUJ_PRACE();
     EXPECT_EQ(s.text(23, 0, 5), "WPISZ");
-    // A restore keeps the same 17 columns as they stand, and puts back the 18th.
+    // Without a progress line in the field a restore or a clear brings the
+    // whole row back as the screen had it (a menu over row 23 and gone again).
     const SavedArea a = SAVE_EK(22, 0, 23, 79);
     s.screen().put(23, 0, "ABCDEFGHIJKLMNOPQRS", console::parse_colour("W+/B"));
     REST_EK(a);
-    EXPECT_EQ(s.text(23, 0, 19), "ABCDEFGHIJKLMNOPQ" + std::string("KO"));
+    EXPECT_EQ(s.text(23, 0, 19), "WPISZ" + std::string(12, ' ') + "KO");
+    CZYSC_EKRAN(0, 0, 24, 79);
+    EXPECT_EQ(s.text(23, 0, 19), std::string(19, ' '));
+    // While the progress line stands there, a restore keeps those 17 columns
+    // as they stand and puts back the 18th.
+    const SavedArea b = SAVE_EK(22, 0, 23, 79);
+    std::ofstream("INFO/ODCZYT.KAS", std::ios::binary) << "KASA 3: 45%";
+    BLOKUJ_PRACE();
+    s.screen().put(23, 17, "RS", console::parse_colour("W+/B"));
+    REST_EK(b);
+    EXPECT_EQ(s.text(23, 0, 19), "   KASA 3: 45%   " + std::string("  "));
+    fs::remove("INFO/ODCZYT.KAS");
 }
 
 TEST_F(Tick, FinishedReadBackIsCollectedOnceItsProgramEnded) {

@@ -56,13 +56,16 @@ TEST_F(KonfigKasTest, ModemLinkOfTwoRegistersWritesTheDriverFile) {
 
 TEST_F(KonfigKasTest, ComputerisedShopsStandApartWithBlankSlots) {
     modem("1", "9600", "T");
-    std::string rynek, komputer, wiersz;
+    std::string rynek, komputer, wiersz, podpowiedz, klawisz, opis;
     session_->script()
         .parse("{Enter}{Down}{Up}")
         .then([&] {
             // Shop 1 highlighted on row 3, the computerised shop 2 below it.
             wiersz = session_->text(4, 5, 33);
             komputer = session_->colour(4, 6);
+            podpowiedz = session_->row(24);
+            klawisz = session_->colour(24, 0);
+            opis = session_->colour(24, 3);
         })
         .parse("{Down}")
         .then([&] { rynek = session_->colour(3, 6); })
@@ -71,6 +74,11 @@ TEST_F(KonfigKasTest, ComputerisedShopsStandApartWithBlankSlots) {
     EXPECT_EQ(komputer, "BG+/B");
     EXPECT_EQ(rynek, "W+/B");
     EXPECT_EQ(wiersz, " KOMPUTER           │           │");
+    // The hint line: keys in their colour, no ":" shown, the last key whole.
+    EXPECT_EQ(podpowiedz.find(':'), std::string::npos) << podpowiedz;
+    EXPECT_EQ(podpowiedz.rfind("F2Bez komunikacji", 0), 0u) << podpowiedz;
+    EXPECT_NE(podpowiedz.find("F10Koniec i powrót"), std::string::npos) << podpowiedz;
+    EXPECT_NE(klawisz, opis);
 }
 
 TEST_F(KonfigKasTest, ModemLinkRefusedWithoutAModemAndReadingSwitch) {

@@ -434,7 +434,8 @@ TEST_F(ZirezuPrzeceny, TheCardBoxHoldsItsFiguresAndTheMarginAboveTheHintLine) {
             EXPECT_EQ(session_->text(23, 0, 1), "└");
             EXPECT_EQ(session_->text(23, 79, 1), "┘");
             EXPECT_EQ(session_->text(22, 2, 44), "Stan bieżący 4  Do przeceny 4  Marża bieżąca");
-            EXPECT_EQ(session_->text(22, 61, 7), marza);
+            // Nothing of "Marża nowa" left between the label and the field.
+            EXPECT_EQ(session_->text(22, 61, 8), marza + " ") << ekran();
             EXPECT_NE(session_->row(24).find("Wpisz nowy procent realizowanej marży na towarze"), std::string::npos)
                 << ekran();
         })

@@ -94,6 +94,24 @@ TEST_F(ZirezuUstawieniaSprzedawcy, TheSellersData) {
     EXPECT_EQ(rekord("DANE_F.DBF", {"ADRES", "NUMER"}), (Pola{{"ADRES", "UL. GLOWNA 1"}, {"NUMER", "5250001234"}}));
 }
 
+// Each field of item 6 shows its own hint as the cursor enters it.
+TEST_F(ZirezuUstawieniaSprzedawcy, EachFieldShowsItsOwnHint) {
+    std::vector<std::string> podpowiedzi;
+    auto zapisz = [&] { podpowiedzi.push_back(session_->row(24)); };
+    klawisze().parse("{Enter}{wait 1}").then(zapisz);
+    for (int i = 0; i < 4; ++i) klawisze().parse("{Enter}").then(zapisz);
+    klawisze().parse("{Esc}");
+    wykonaj(podmenu(9), 6);
+    const char* oczekiwane[] = {"Pole przewidziane do wpisania adresu firmy",
+                                "Miejsce do wpisania nazwy banku i nr konta bankowego",
+                                "Miejsce do wpisania innych danych ( Nr telefonu, e-mail itp )",
+                                "Wpisz nazwę numeru identyfikacyjnego swojej firmy",
+                                "Wpisz numer identyfikacyjny swojej firmy"};
+    ASSERT_EQ(podpowiedzi.size(), std::size(oczekiwane));
+    for (std::size_t i = 0; i < podpowiedzi.size(); ++i)
+        EXPECT_NE(podpowiedzi[i].find(oczekiwane[i]), std::string::npos) << i << ": " << podpowiedzi[i];
+}
+
 // Item 5: one row per shop without its own computer; F8 writes the numbers
 // and the short code.
 TEST_F(ZirezuUstawieniaSprzedawcy, TheDocumentNumbers) {

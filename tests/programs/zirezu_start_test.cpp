@@ -123,14 +123,17 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         for (const char* u : {"TORVA_KOD_SERWISOWY", "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"}) ::unsetenv(u);
         ASSERT_EQ(wynik, 0);
         const std::string log = czytaj_zirezu_start("BLEDY/START.TXT");
-        const std::string uwaga = "Publiczna wartość domyślna: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY";
         if (ustawione) {
             EXPECT_EQ(glowny.find("Publiczna"), std::string::npos) << glowny;
             EXPECT_EQ(log.find("UWAGA"), std::string::npos) << log;
             continue;
         }
-        EXPECT_NE(glowny.find(uwaga), std::string::npos) << glowny;
-        EXPECT_NE(glowny.find("TORVA_HASLO_ARCHIWUM, TORVA_HASLO_FAKTUR"), std::string::npos) << glowny;
+        // Left of the key legend, which stays whole.
+        for (const char* n : {"Publiczna wartość domyślna:", "TORVA_KOD_GLOWNY", "TORVA_KOD_SERWISOWY",
+                              "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"})
+            EXPECT_NE(glowny.find(n), std::string::npos) << n << "\n" << glowny;
+        for (const char* klawisz : {"Alt+B blokuj pr.", "Alt+U kto pracuje", "F12 dane o dysku"})
+            EXPECT_NE(glowny.find(klawisz), std::string::npos) << klawisz << "\n" << glowny;
         const std::size_t w = log.find(text::utf8_to_mazovia(
             "   UWAGA: publiczna wartość domyślna, nieustawione: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY, "
             "TORVA_HASLO_ARCHIWUM, TORVA_HASLO_FAKTUR\r\n"));
@@ -138,6 +141,39 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         EXPECT_EQ(w, 32u) << "the start line's date, time and station first";
         EXPECT_EQ(log.substr(0, 32), log.substr(log.find("\r\n") + 2, 32)) << "then the start line itself";
     }
+}
+
+// The background tick runs every half second while a screen waits for a
+// key: row 23 stays as each screen drew it, on the main screen (with the
+// public-code notice there) and in two submenus, and the main screen has it
+// whole again after each submenu.
+TEST_F(ZirezuStart, TheTickLeavesRow23OfEveryScreenAsItWasDrawn) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(start(), 0);
+    operator_();
+    core::RunState::reset();
+    struct Wiersz {
+        std::string ekran, przed, po;
+    };
+    std::vector<Wiersz> w;
+    auto przed = [&](const char* ekran) {
+        return [&, ekran] { w.push_back({ekran, session_->row(23), ""}); };
+    };
+    auto po = [&] { w.back().po = session_->row(23); };
+    klawisze()
+        .parse("{Enter}{Enter}zep71{Enter}").then(przed("main")).parse("{wait 1500}").then(po)
+        .parse("{Enter}").then(przed("submenu 1")).parse("{wait 1500}").then(po)
+        .parse("{Esc}").then(przed("main after 1")).parse("{wait 1500}").then(po)
+        .parse("{Down}{Enter}").then(przed("submenu 2")).parse("{wait 1500}").then(po)
+        .parse("{Esc}").then(przed("main after 2")).parse("{wait 1500}").then(po)
+        .parse("{Esc}{F10}");
+    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_NE(w[0].przed.find("TORVA_KOD_GLOWNY"), std::string::npos) << w[0].przed;
+    for (const Wiersz& x : w) EXPECT_EQ(x.po, x.przed) << x.ekran;
+    EXPECT_EQ(w[2].przed, w[0].przed);
+    EXPECT_EQ(w[4].przed, w[0].przed);
 }
 
 TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {

@@ -95,7 +95,7 @@ TEST_F(ZirezuOczekujace, OneShopWithoutDevicesOrChangesSaysSo) {
     };
     const Przypadek przypadki[] = {
         {"no device configured", {}, "3", "Brak wskazań kas"},
-        {"nothing waits", {1}, " ", "Llisty towarów są zgodne"},
+        {"nothing waits", {1}, " ", "Listy towarów są zgodne"},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);

@@ -6,6 +6,7 @@
 #include "console/headless.h"
 #include "sales/readout_marker.h"
 #include "store/readout_trim.h"
+#include "sys/mazovia.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -103,6 +104,59 @@ TEST_F(ElzabImport, NumbersPricesAndSigns) {
     for (std::size_t i = 0; i < h.size(); ++i)
         for (auto& [pole, wartosc] : przypadki[i].oczekiwane)
             EXPECT_EQ(h[i][pole], wartosc) << przypadki[i].nazwa << ": " << pole;
+}
+
+// Outside numbers that do not fit: a number too long for any field, or one
+// that does not fit its field of the history, leaves its line out whole (no
+// history record, not even a deleted one, no stock, turnover or hourly sum)
+// and the log names the line and the reason. The fields by hand: ILOSC
+// N(9,3) holds at most "99999.999", CENA N(9,2) "999999.99"; a value of
+// 1234567890.12 on one piece makes the price that large.
+TEST_F(ElzabImport, NumbersThatDoNotFitTheirFieldWriteNothing) {
+    struct Przypadek {
+        const char* nazwa;
+        std::string linia;
+        const char* powod;  // in the log (UTF-8)
+    };
+    const std::string dlugie31(31, '7'), dlugie40 = "1" + std::string(39, '0');
+    const Przypadek przypadki[] = {
+        {"a quantity of 31 digits", elzab(21, 1, 101, dlugie31.c_str(), 250, "24-03-15", "09:00"),
+         "liczba zbyt długa w polu ilości"},
+        {"a value of 40 digits",
+         "$0\t22\t77\t1\t0\t101\t3\t" + dlugie40 + "\t24-03-15\t09:01\t1\t\t\t" + dlugie40,
+         "liczba zbyt długa w polu wartości"},
+        {"a quantity wider than ILOSC", elzab(23, 1, 101, "-999999999", 250, "24-03-15", "09:02"),
+         "nie mieści się w polu HISTORIA.ILOSC"},
+        {"a value whose price is wider than CENA", elzab(24, 1, 101, "1", 123456789012L, "24-03-15", "09:03"),
+         "nie mieści się w polu HISTORIA.CENA"},
+    };
+    for (const auto& p : przypadki) dopisz_linie("Z_KASY.1", {p.linia});
+    dopisz_linie("Z_KASY.1", {elzab(25, 1, 101, "1", 250, "24-03-15", "09:04")});
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok()) << opis(w);
+    EXPECT_EQ(w.linie, 1);
+    EXPECT_EQ(w.uwagi.size(), std::size(przypadki));
+    {
+        auto o = xbase::Table::open(tabela("HISTORIA"), {.shared = true, .read_only = true});
+        EXPECT_EQ(o.table->record_count(), 1u) << "only the good line, no record of a refused one";
+    }
+    EXPECT_EQ(rekordy("HISTORIA")[0]["PARAGON"], "25");
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("-1"));
+    ASSERT_EQ(rekordy("OB1").size(), 1u);
+    EXPECT_EQ(rekordy("OB1")[0]["ILOSC"], "1.000");
+    ASSERT_EQ(rekordy("GODZINY").size(), 1u);
+    EXPECT_EQ(rekordy("GODZINY")[0]["GODZINA_24"], "2.50");
+
+    std::ifstream f(dir_ / "S_1" / "BLEDY" / "ODCZYT.LOG", std::ios::binary);
+    const std::string log = text::mazovia_to_utf8(std::string((std::istreambuf_iterator<char>(f)), {}));
+    for (const auto& p : przypadki) {
+        const std::size_t i = log.find(p.powod);
+        ASSERT_NE(i, std::string::npos) << p.nazwa << "\n" << log;
+        // The reason's log line names the line (its receipt number).
+        const std::string wiersz = log.substr(i, log.find('\n', i) - i);
+        const std::string paragon = std::to_string(21 + (&p - przypadki));
+        EXPECT_NE(wiersz.find(paragon), std::string::npos) << p.nazwa << ": " << wiersz;
+    }
 }
 
 // Whatever happens between two runs, each line of the file reaches the
