@@ -43,8 +43,8 @@ std::vector<LiniaParagonu> linie_paragonow(const std::vector<std::string>& dbf,
         LiniaParagonu l;
         l.paragon = ALLTRIM(kolumny(w, 0, 4));
         l.wylaczona = kolumny(w, 4, 1) == "*";
-        l.kod = ALLTRIM(kolumny(w, 6, 12));
-        l.skrot = ALLTRIM(kolumny(w, 19, 12));
+        l.kod = ALLTRIM(kolumny(w, 6, 13));
+        l.skrot = ALLTRIM(kolumny(w, 20, 11));
         l.ilosc = liczba(kolumny(w, 32, 10), 3);
         l.cena = liczba(kolumny(w, 44, 9), 2);
         l.rabat = liczba(w.size() >= 9 && w.size() > 64 ? w.substr(w.size() - 9) : std::string(), 2);

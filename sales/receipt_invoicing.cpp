@@ -59,9 +59,10 @@ struct Wybrana {
     Decimal rabat_czesci() const {
         return ilosc.is_zero() ? Decimal(0, 2) : Decimal::divide(pozostalo() * rabat, ilosc, 2);
     }
+    // The code whole (a barcode has 13 digits), the name in the 11 after it.
     std::string wiersz() const {
-        return pad_left(ALLTRIM(paragon), 4) + (wylaczona ? "*" : " ") + " " + pad_right(ALLTRIM(kod), 12).substr(0, 12) +
-               " " + pad_right(skrot, 12).substr(0, 12) + " " + pozostalo().str(10, 3) + " " + bez_rabatu.str(10, 2) +
+        return pad_left(ALLTRIM(paragon), 4) + (wylaczona ? "*" : " ") + " " + pad_right(ALLTRIM(kod), 13).substr(0, 13) +
+               " " + pad_right(skrot, 11).substr(0, 11) + " " + pozostalo().str(10, 3) + " " + bez_rabatu.str(10, 2) +
                " " + wartosc().str(10, 2) + rabat_czesci().str(9, 2);
     }
 };

@@ -152,15 +152,25 @@ TEST_F(ZirezuFakturowanie, UnknownAndRepeatedReceiptsAreRefused) {
 TEST_F(ZirezuFakturowanie, OneReceiptNumberUnderTwoReports) {
     linia("   4", "   1", 1, "5900000000011", "1", "4.00");
     linia("   4", "   2", 1, "5900000000035", "2", "3.00");
-    std::string wybor;
-    klawisze().parse("4{Enter}{Enter}").then([&] { wybor = ekran(); }).parse("{Down}{Enter}{F10}");
+    std::string wybor, podpowiedz_numeru, podpowiedz_kasy;
+    klawisze()
+        .then([&] { podpowiedz_numeru = session_->row(24); })
+        .parse("4{Enter}")
+        .then([&] { podpowiedz_kasy = session_->row(24); })
+        .parse("{Enter}")
+        .then([&] { wybor = ekran(); })
+        .parse("{Down}{Enter}{F10}");
     wykonaj(podmenu(2), 10);
+    // Each field's own hint.
+    EXPECT_NE(podpowiedz_numeru.find("Wpisz nr paragonu"), std::string::npos) << podpowiedz_numeru;
+    EXPECT_NE(podpowiedz_kasy.find("Wpisz nr kasy"), std::string::npos) << podpowiedz_kasy;
     EXPECT_NE(wybor.find("RAPORT     WARTOŚĆ"), std::string::npos) << wybor;
     EXPECT_NE(wybor.find("       1          4.00"), std::string::npos) << wybor;
     EXPECT_NE(wybor.find("       2          6.00"), std::string::npos) << wybor;
     const auto& r = core::rs();
     ASSERT_EQ(r.DBF.size(), 1u);
-    EXPECT_EQ(r.DBF[0].substr(6, 12), "590000000003");
+    // The barcode whole, as the invoice reads it back.
+    EXPECT_EQ(r.DBF[0].substr(6, 13), "5900000000035");
     EXPECT_EQ(r.PARAGONY[0].substr(0, 6), ":2 (4)");
     EXPECT_TRUE(klawisze().empty()) << ekran();
 }
