@@ -169,6 +169,7 @@ void DOLACZ_TOWARY() {
         if (core::Decimal::from_field(*ma, mCENA) != c) c.to_field(*ma, mCENA);
     };
 
+    int dolaczone = 0;  // cards and codes the common base took
     {
         Postep postep;
         const std::uint64_t wszystkie = skody->record_count();
@@ -206,6 +207,7 @@ void DOLACZ_TOWARY() {
                 ma->set_text(mKOD, std::to_string(licznik));
                 core::Decimal::from_field(*sma, sCENA).to_field(*ma, mCENA);
                 wspolny = std::to_string(licznik);
+                ++dolaczone;
             }
             for (const auto& [b, znak] : pary) {
                 if (!bierze(b, kod) || znany(b)) continue;
@@ -213,6 +215,7 @@ void DOLACZ_TOWARY() {
                 kody->set_text(kZ, wspolny);
                 kody->set_text(kK, b);
                 kody->set_text(kW, znak);
+                ++dolaczone;
             }
         }
     }
@@ -233,9 +236,12 @@ void DOLACZ_TOWARY() {
             core::PRZEPISZ_POLA("DOL_MA", "DOL_SMA", mapa_wew);
             core::Decimal::from_field(*sma, sCENA).to_field(*ma, mCENA);
             ma->set_text(mKASA, core::ALLTRIM(z));
+            ++dolaczone;
         }
     }
-    // 5. Everything is closed by `tabele`.
+    // 5. Everything is closed by `tabele`; nothing new is said.
+    if (dolaczone == 0)
+        core::KOMUNIK({std::string("Brak nowych towarów sklepu"_mz), std::string("do dołączenia do bazy wspólnej"_mz)});
 }
 
 }  // namespace torva::catalogue

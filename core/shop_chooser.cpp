@@ -43,6 +43,15 @@ int WYBIERZ_SKLEP(bool ograniczaj, bool wszystkie, int maska, int start) {
     auto dopuszczony = [&](int i) { return i < static_cast<int>(czynne.size()) && czynne[i]; };
 
     if (n <= 1 && !ograniczaj) return n;
+    // No shop the action may take: said in one line instead of a chooser
+    // that would close at once.
+    bool jest = false;
+    for (int i = 0; i < n; ++i) jest = jest || dopuszczony(i);
+    if (!jest) {
+        KOMUNIK({maska == 4 ? std::string("Brak sklepów skomputeryzowanych"_mz)
+                            : std::string("Brak sklepów dostępnych dla tej funkcji"_mz)});
+        return 0;
+    }
     if (ograniczaj) {
         int ile = 0, pierwszy = 0;
         for (int i = 0; i < n; ++i)

@@ -362,6 +362,8 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
         }
     }
     if (opcje.listy) {
+        if (brak.empty() && podwojne.empty() && opcje.powiedz_gdy_zgodne)
+            core::KOMUNIK({T("Stany kartotekowe przeliczone"_mz), T("Brak kartotek z błędami"_mz)}, "W+/B");
         if (!brak.empty()) pokaz_liste(" BRAK", {"KOD"}, brak, "F10 - Kontynuacja");
         if (!podwojne.empty())
             pokaz_liste(T("STWIERDZONO BŁĘDNE KODY KRESKOWE DLA W/W KARTOTEK"_mz), {"KOD", "KOD KRESKOWY", "NAZWA", "V."},

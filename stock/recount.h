@@ -23,6 +23,8 @@ struct OpcjeZliczania {
     // operator agrees. Without it (after the shop indexing, over all shops)
     // such cards are kept and noted in the shop's ZLICZ.LOG.
     bool listy = true;
+    // With the lists: when neither has a card, that is said in one line.
+    bool powiedz_gdy_zgodne = false;
 };
 
 // " KONTROLA STANÓW KARTOTEKOWYCH " of the current shop. False when a table

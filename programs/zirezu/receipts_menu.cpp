@@ -89,6 +89,7 @@ void zlicz_i_karty() {
     m.card_balances = nullptr;
     stock::OpcjeZliczania o;
     o.indeksuj = &m;
+    o.powiedz_gdy_zgodne = true;
     if (stock::ZLICZ(o)) sales::PRZELICZ_KARTY();
 }
 

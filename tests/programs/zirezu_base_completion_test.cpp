@@ -93,6 +93,22 @@ TEST_F(ZirezuBaseCompletion, CodesSkipTheServicesAndKnownBarcodesOnlyTakeThePric
               (std::vector<std::string>{"4999 5901234123457", "5011 9780201379624", "5012 4006381333931"}));
 }
 
+// A shop with nothing the common base lacks: said in a line, nothing added.
+TEST_F(ZirezuBaseCompletion, NothingNewIsSaid) {
+    dopisz("MA.DBF", {{"KOD", "4999"}, {"KOD_KASA", "5901234123457"}, {"NAZWA", "MLEKO"}});
+    dopisz("KODY.DBF", {{"KOD_Z", "4999"}, {"KOD_K", "5901234123457"}});
+    dopisz("S_1/MA1.DBF", {{"KOD", "4100"}, {"KOD_KASA", "5901234123457"}, {"NAZWA", "MLEKO 2"}, {"CENA_D", "3.10"}});
+    dopisz("S_1/KODY.DBF", {{"KOD_Z", "4100"}, {"KOD_K", "5901234123457"}});
+    bool powiedziano = false;
+    session_->backend().on_present([&](const console::Screen&) {
+        powiedziano = powiedziano || widac("Brak nowych towarów sklepu");
+    });
+    uruchom();
+    session_->backend().on_present({});
+    EXPECT_TRUE(powiedziano) << ekran();
+    EXPECT_EQ(rekordy("MA.DBF", {"KOD"}), std::vector<std::string>{"4999"});
+}
+
 // A computerised shop seeds an empty group register and a contractor
 // register of at most 4 records (the special contractors stay out), once.
 TEST_F(ZirezuBaseCompletion, AComputerisedShopSeedsGroupsAndContractors) {

@@ -269,7 +269,13 @@ TEST_F(ZirezuPunkty, ReceiptsItemFifteenCountsTheStockThenTheCards) {
         karta(n, "2091226100007", " ", 0, 10);
     }
     klawisze().parse("{Enter}");
+    bool zgodne = false;  // nothing missing nor repeated: said in a line
+    session_->backend().on_present([&](const console::Screen&) {
+        zgodne = zgodne || widac("Brak kartotek z błędami");
+    });
     wykonaj(podmenu(1), 15);
+    session_->backend().on_present({});
+    EXPECT_TRUE(zgodne);
     EXPECT_TRUE(klawisze().empty());
     auto ma = rekord("S_1/MA1.DBF", 1);
     EXPECT_EQ(ma["ILOSCK2"], "6.000");

@@ -470,6 +470,16 @@ TEST_F(ZirezuMenu, TheShopChooser) {
     klawisze().parse("{Down}{Enter}");
     core::WYBIERZ_SKLEP();
     EXPECT_NE(session_->row(0).find(" DWA "), std::string::npos) << "the chosen shop's name on row 0";
+    // No shop the mask admits: said in a line, no chooser.
+    auto& r = core::rs();
+    const auto byly = r.CZYNNE[3];
+    r.CZYNNE[3].assign(r.TAB_S.size(), false);
+    std::string powiedziane;
+    klawisze().then([&] { powiedziane = ekran(); }).parse("{Enter}");
+    EXPECT_EQ(core::WYBIERZ_SKLEP(false, false, 4, 1), 0);
+    r.CZYNNE[3] = byly;
+    EXPECT_NE(powiedziane.find("Brak sklepów skomputeryzowanych"), std::string::npos) << powiedziane;
+    EXPECT_EQ(powiedziane.find("PLACÓWKA"), std::string::npos) << powiedziane;
 }
 
 TEST_F(ZirezuMenu, AChainOfOneShop) {

@@ -145,6 +145,18 @@ TEST_F(ZirezuUstawieniaSprzedawcy, AnOldNumberTableAsksForIndexing) {
 
 // Item 16: a shop supplier mapped onto a common one (a new KODY_DOS row,
 // then the same row changed).
+// Without a computerised shop item 16 has nothing to map: said in a line.
+TEST_F(ZirezuUstawieniaSprzedawcy, TheSupplierMappingWithoutAComputerisedShop) {
+    core::rs().CZYNNE[3] = {false, false};
+    bool powiedziano = false;
+    session_->backend().on_present([&](const console::Screen&) {
+        powiedziano = powiedziano || widac("Brak sklepów skomputeryzowanych");
+    });
+    wykonaj(podmenu(1), 16);
+    session_->backend().on_present({});
+    EXPECT_TRUE(powiedziano) << ekran();
+}
+
 TEST_F(ZirezuUstawieniaSprzedawcy, TheSupplierMapping) {
     dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT1"}, {"NAZWA", "HURTOWNIA ALFA"}, {"NAZWAODB", "ALFA SP. Z O.O."}});
     dopisz("DOSTAWCA.DBF", {{"SKROT", "HURT2"}, {"NAZWA", "HURTOWNIA BETA"}});
