@@ -1,6 +1,7 @@
 #include "catalogue/card_fields.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "catalogue/codes.h"
@@ -171,21 +172,40 @@ bool GRUPA_STATYSTYCZNA(std::string_view vat, core::Decimal& marza, int wiersz, 
                                               cyfra ? T("Wpisz Nr grupy statystycznej") :
                                                       T("Wpisz początkowy fragment nazwy grupy towarowej"_mz),
                                               true, true);
+                                          // Typed in a box of its own over the list, not on its rows.
+                                          std::optional<core::SavedArea> okienko;
+                                          {
+                                              core::RamkaOptions ro;
+                                              ro.colour = "W+/R";
+                                              ro.shadow = true;
+                                              okienko = core::RAMKA(7, left + 1, 9, left + 25, ro);
+                                              con().screen().fill({8, left + 2, 8, left + 24}, ' ',
+                                                                  console::parse_colour("W+/R"));
+                                          }
                                           std::vector<console::Field> pola{
-                                              console::Field::character(8, left + 2, tekst, cyfra ? "999" : "@!")};
+                                              console::Field::character(8, left + 3, tekst, cyfra ? "999" : "@!")};
+                                          pola[0].label = cyfra ? "NR GRUPY :" : "NAZWA :";
                                           console::read_form(pola);
+                                          core::REST_EK(*okienko);
                                           core::REST_EK(pod);
                                           const std::string szukany = ALLTRIM(tekst);
+                                          const std::string byla = grupy[wybrana].numer;
                                           std::stable_sort(grupy.begin(), grupy.end(), [&](const Grupa& a, const Grupa& b) {
                                               return cyfra ? wartosc_kodu(a.numer) < wartosc_kodu(b.numer) : a.nazwa < b.nazwa;
                                           });
-                                          start = 1;
-                                          for (std::size_t i = 0; i < grupy.size(); ++i)
-                                              if (cyfra ? grupy[i].numer == szukany
-                                                        : ALLTRIM(grupy[i].nazwa).rfind(szukany, 0) == 0) {
-                                                  start = static_cast<int>(i) + 1;
-                                                  break;
-                                              }
+                                          std::optional<std::size_t> znaleziona, dotad;
+                                          for (std::size_t i = 0; i < grupy.size(); ++i) {
+                                              if (grupy[i].numer == byla) dotad = i;
+                                              if (!znaleziona && (cyfra ? wartosc_kodu(grupy[i].numer) == wartosc_kodu(szukany)
+                                                                        : ALLTRIM(grupy[i].nazwa).rfind(szukany, 0) == 0))
+                                                  znaleziona = i;
+                                          }
+                                          // An unknown group is said; the cursor stays on the group it was on.
+                                          if (!znaleziona && !szukany.empty())
+                                              KOMUNIK({cyfra ? T("Brak grupy nr "_mz) + szukany
+                                                             : T("Brak grupy o nazwie zaczynającej się od "_mz) + szukany,
+                                                       T("ze stawką "_mz) + ALLTRIM(vat)});
+                                          start = static_cast<int>(znaleziona.value_or(dotad.value_or(0))) + 1;
                                           dalej = true;
                                           return ch::Leave;
                                       });

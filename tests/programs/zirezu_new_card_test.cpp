@@ -168,6 +168,28 @@ TEST_F(ZirezuNowaKartoteka, AFiveCharacterBarcodeIsRefused) {
 // once it is chosen, the unit once, a shop's price being typed with no digit
 // of the listed one beside it and the hint of the shops' prices whole; with
 // a barcode the code is not asked; the card holds what the form showed.
+// A group number typed at the group list goes into a box of its own; an
+// unknown number is said and the cursor stays; a known one is chosen.
+TEST_F(ZirezuNowaKartoteka, AGroupNumberIsTypedInItsBoxAndAnUnknownOneIsSaid) {
+    karta("4100", "5900000000015");
+    dopisz("GRUPY.DBF", {{"NUMER", "  2"}, {"NAZWA", "NABIAL"}, {"PELNA_NAZ", "NABIAL LUZEM"}, {"GRUPA", "02"},
+                         {"VAT", "22"}, {"JAK", "S"}, {"MARZA", "30.00"}});
+    std::string pudelko, komunikat, wybrana;
+    klawisze().parse("{Enter}{wait 1}{F5}{wait 1}{Enter}");  // the range, F5, goods
+    klawisze().parse("{wait 1}JOGURT{Enter}{wait 1}{Enter}{wait 1}22{Enter}{wait 1}");
+    klawisze().parse("7").then([&] { pudelko = session_->row(8); });
+    klawisze().parse("{Enter}").then([&] { komunikat = ekran(); });
+    klawisze().parse("{Enter}{wait 1}2{Enter}{wait 1}{Enter}{wait 1}").then([&] { wybrana = session_->text(7, 34, 16); });
+    klawisze().parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{F10}{wait 1}{Esc}{F10}");
+    try {
+        wykonaj(podmenu(1), 6);
+    } catch (const console::ScriptEnded&) {
+    }
+    EXPECT_NE(pudelko.find("NR GRUPY : 7"), std::string::npos) << pudelko;
+    EXPECT_NE(komunikat.find("Brak grupy nr 7"), std::string::npos) << komunikat;
+    EXPECT_EQ(wybrana, "2   NABIAL LUZEM");
+}
+
 TEST_F(ZirezuNowaKartoteka, TheFormShowsWhatItStores) {
     for (const bool cena_sklepu : {true, false}) {
         SCOPED_TRACE(cena_sklepu ? "a shop's price typed, then the form left" : "the card written");
