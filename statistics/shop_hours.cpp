@@ -235,10 +235,12 @@ void STATYS_GODZINY() {
         core::PODPO(jeden ? std::string("+-:Inny dzień :F2:Wydruk :F5:Wykres :F10:Koniec"_mz)
                           : std::string("ENTER:Dni tej godziny :F2:Wydruk :F5:Wykres :F10:Koniec"_mz));
         const std::vector<std::string> w = wiersze_godzin_okresu(dane);
+        // Every row between the head and the totals: a day of 14 trading
+        // hours shows whole.
         UkladListy u;
-        u.gora = 7;
+        u.gora = 6;
         u.lewa = 9;
-        u.wierszy = 12;
+        u.wierszy = 14;
         u.szerokosc = 52;
         u.kolumny = {{0, 10, Porzadek::Rosnaco}, {11, 12, Porzadek::Malejaco, true}, {24, 6, Porzadek::Malejaco, true},
                      {31, 6, Porzadek::Malejaco, true}, {38, 6, Porzadek::Malejaco, true}, {45, 7, Porzadek::Malejaco, true}};

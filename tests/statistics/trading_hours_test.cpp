@@ -56,6 +56,25 @@ TEST_F(DniHandlu, EveryDayAgainstItsHours) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// Sales by hour (submenu 6 item 2) of a day with 14 trading hours: every
+// hour shows between the head and the totals without scrolling.
+TEST_F(DniHandlu, SalesByHourShowFourteenHoursWhole) {
+    Pola pola{{"DATA", "20260313"}};
+    for (int h = 11; h <= 21; ++h) {
+        pola["GODZINA_" + std::to_string(h)] = "2.00";
+        pola["KLIENCI_" + std::to_string(h)] = "1";
+    }
+    dopisz("S_1/GODZINY.DBF", pola);
+    std::string e;
+    klawisze().parse("{Enter}{wait 1}{Enter}{Enter}{wait 1}").then([&] { e = ekran(); }).parse("{F10}{F10}{Esc}");
+    try {
+        zirezu::wykonaj(zirezu::podmenu(6), 2);
+    } catch (const console::ScriptEnded&) {
+    }
+    for (const char* h : {"08.01 - 09", "09.01 - 10", "20.01 - 21", "21.01 - 22"})
+        EXPECT_NE(e.find(h), std::string::npos) << h << "\n" << e;
+}
+
 // F8 of the day details on a Friday: Fridays only.
 TEST_F(DniHandlu, StepSevenFromAFridayListsFridaysOnly) {
     core::rs().KASA_PLIKI = {{"", "1", false}};
