@@ -59,12 +59,17 @@ TEST_F(DniHandlu, EveryDayAgainstItsHours) {
 // Sales by hour (submenu 6 item 2) of a day with 14 trading hours: every
 // hour shows between the head and the totals without scrolling.
 TEST_F(DniHandlu, SalesByHourShowFourteenHoursWhole) {
-    Pola pola{{"DATA", "20260313"}};
-    for (int h = 11; h <= 21; ++h) {
-        pola["GODZINA_" + std::to_string(h)] = "2.00";
-        pola["KLIENCI_" + std::to_string(h)] = "1";
+    {
+        // The day's record gets the hours 11 to 21 beside its 8 to 10.
+        auto t = xbase::Table::open(dir_ / "S_1/GODZINY.DBF", {true, false, true}).table;
+        ASSERT_TRUE(t);
+        t->go(1);
+        for (int h = 11; h <= 21; ++h) {
+            core::Decimal::parse("2.00")->to_field(*t, t->field_or_throw("GODZINA_" + std::to_string(h)));
+            core::Decimal::whole(1).to_field(*t, t->field_or_throw("KLIENCI_" + std::to_string(h)));
+        }
+        t->close();
     }
-    dopisz("S_1/GODZINY.DBF", pola);
     std::string e;
     klawisze().parse("{Enter}{wait 1}{Enter}{Enter}{wait 1}").then([&] { e = ekran(); }).parse("{F10}{F10}{Esc}");
     try {
