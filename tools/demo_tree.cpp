@@ -149,7 +149,8 @@ void ustaw_stawki(const fs::path& root) {
         o.table->close();
     }
     core::rs().ZMIANA_VAT = true;
-    core::rs().TAB_VATU = core::U_TAB_VATU();
+    // The rate list and the registers' rate files, as the start writes them.
+    core::ustaw_stawki_vat();
 }
 
 // The boundary B of internal codes (ZAKRES.GRANICA).

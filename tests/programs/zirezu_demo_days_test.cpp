@@ -9,6 +9,7 @@
 #include "core/installation.h"
 #include "core/shops.h"
 #include "core/stock_hook.h"
+#include "core/vat_table.h"
 #include "devices/sales_readback.h"
 #include "sales/readout_import.h"
 #include "programs/zirezu/startup.h"
@@ -47,6 +48,9 @@ protected:
         core::zbuduj_tab_s();
         for (std::size_t i = 0; i < r.LISTA_SKLEPOW.size(); ++i) core::oznacz_lacznosc(i);
         r.DYSKI = core::czytaj_instalacje(dir_ / "INSTALACJA.TXT").dyski;
+        // The chain's rates as the start reads them (PARAMETR's 2010 switch).
+        r.ZMIANA_VAT = true;
+        core::ustaw_stawki_vat();
         r.OPERATOR = 1;
         r.NAZWISKO_OPERATORA = tools::kDemoOperator;
         r.AUTOR = std::string("OPERATOR - ") + tools::kDemoOperator;
