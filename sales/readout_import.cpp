@@ -1485,6 +1485,9 @@ std::string opis(const WynikOdczytu& w) {
     switch (w.stan) {
         case StanOdczytu::Wykonany:
             s += "wykonany, kas " + std::to_string(w.kasy) + ", linii " + std::to_string(w.linie);
+            if (w.linie > 0)
+                s += std::string(", paragonów "_mz) + std::to_string(w.paragony) + ", dni " + *w.dni.begin() +
+                     (w.dni.size() > 1 ? "-" + *w.dni.rbegin() : std::string());
             if (!w.uwagi.empty()) s += std::string(", pominięto "_mz) + std::to_string(w.uwagi.size()) + " (BLEDY\\ODCZYT.LOG)";
             for (int k : w.bez_danych) s += std::string(", kasa "_mz) + std::to_string(k) + std::string(": plik bez poprawnych linii"_mz);
             break;

@@ -245,6 +245,8 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
         if (!core::ZMIENNE(s.numer) || !sales::NOWE_STAWKI_2019())
             throw std::runtime_error("the rate change of S_" + std::to_string(s.numer) + " cannot be recorded");
     }
+    core::rs().SCIEZKA.clear();
+    core::rs().NRMAG = 0;
     // The printer port of `./dev run`: a file that takes the printouts.
     std::ofstream(root / "DRUKARKA.PRN", std::ios::binary | std::ios::app);
 #ifdef TORVA_SIM_NARZEDZIA
