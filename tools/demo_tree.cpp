@@ -380,16 +380,13 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     }
     sys::Date dzis = sys::today();
     // A delivery of the dairy to the first shop waiting in C:\DOWODY (item
-    // 1.1, F2): its goods that have a barcode and a plain name.
+    // 1.1, F2): four of its barcoded goods, the names in Mazovia (code page 2).
     {
         fs::create_directories(root / "C" / "DOWODY");
         std::ofstream f(root / "C" / "DOWODY" / "DOWODY.TXT", std::ios::binary);
         int linie = 0;
         for (const Towar& t : towary) {
             if (t.dostawca != "MLECZ" || t.jak == "W" || linie == 4) continue;
-            bool zwykla = true;
-            for (unsigned char c : t.nazwa) zwykla = zwykla && c < 0x80;
-            if (!zwykla) continue;
             ++linie;
             f << kod_wymiany("MLECZ") << ":" << dzis.text() << ":" << t.kod_kasa << "::" << t.nazwa << ":T:"
               << kwota(t.cena_z) << ":" << kwota(t.cena_d) << ":szt:" << 10 * linie << ":" << t.vat << ":WZ "

@@ -153,21 +153,18 @@ TEST_F(ScreenKit, PodpoKeepsTheCursorReplacesArrowsAndSavesTheRow) {
     EXPECT_EQ(cut(24, 0, 3), "....");
 }
 
-TEST_F(ScreenKit, RestEkKeepsTheLiveStatusField) {
+// Without the tick's progress line in the status field (columns 0-16 of
+// row 23) a restore brings the whole area back: what a screen wrote there
+// (a submenu over row 23) does not stay. The field kept under a live
+// progress line is the tick's test.
+TEST_F(ScreenKit, RestEkRestoresRow23WithoutALiveProgressLine) {
     SavedArea area = SAVE_EK(20, 0, 24, 79);
     s.screen().fill(console::Region{20, 0, 24, 79}, 'x', 0x1F);
-    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));  // the field is columns 0-16
+    s.screen().put(23, 0, "STATUS-FIELD-0123!", console::parse_colour("W+/R"));
     REST_EK(area);
-    EXPECT_EQ(cut(23, 0, 19), "STATUS-FIELD-0123...");
-    EXPECT_EQ(s.colour(23, 16), "W+/R");
-    EXPECT_EQ(s.colour(23, 17), "W/B");
+    EXPECT_EQ(cut(23, 0, 19), "....................");
     EXPECT_EQ(cut(22, 0, 5), "......");
     EXPECT_EQ(cut(24, 0, 5), "......");
-
-    // The unattended programs restore the whole area.
-    screen_kit().unattended = true;
-    REST_EK(area);
-    EXPECT_EQ(cut(23, 0, 3), "....");
 }
 
 TEST_F(ScreenKit, SavedAreaStartsWithItsCoordinates) {
@@ -177,11 +174,10 @@ TEST_F(ScreenKit, SavedAreaStartsWithItsCoordinates) {
     EXPECT_EQ(a[4], '.');
 }
 
-TEST_F(ScreenKit, CzyscEkranBlanksButKeepsTheStatusField) {
+TEST_F(ScreenKit, CzyscEkranBlanksRow23WithoutALiveProgressLine) {
     s.screen().put(23, 0, "status", 0x4F);
     EXPECT_EQ(CZYSC_EKRAN(0, 0, 24, 79), "");
-    EXPECT_EQ(cut(23, 0, 7), "status..");  // columns 0-17 stay as they were
-    EXPECT_EQ(cut(23, 18, 19), "  ");
+    EXPECT_EQ(cut(23, 0, 7), "        ");
     EXPECT_EQ(cut(10, 0, 3), "    ");
     EXPECT_EQ(s.colour(10, 0), "W+/B");
 }

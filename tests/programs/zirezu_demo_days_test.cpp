@@ -152,9 +152,6 @@ TEST_F(ZirezuDemo, ItsRegistersAreReadAndTheImportSaysWhatItStoredAtTheCardsRate
     const fs::path sklep = dir_ / "S_1";
     ASSERT_TRUE(fs::exists(sklep / "ZM_VAT.DBF")) << "the rate order the first start gives the shop";
     ASSERT_TRUE(fs::exists(sklep / "TEST1.MOD")) << "the registers set up for the station";
-    po_zalogowaniu();
-    devices::ustaw_import_odczytow(
-        [](const std::string& s) { sales::POKAZ_WYNIK_ODCZYTU(sales::ODCZYT2_PLIKOW(s)); });
 
     const std::vector<LiniaOdczytu> plik = linie_odczytow(sklep);
     std::set<std::string> paragony, dni;
@@ -163,17 +160,35 @@ TEST_F(ZirezuDemo, ItsRegistersAreReadAndTheImportSaysWhatItStoredAtTheCardsRate
         dni.insert(l.data.substr(0, 4) + "." + l.data.substr(4, 2) + "." + l.data.substr(6, 2));
     }
     ASSERT_EQ(dni.size(), 2u);
+    // ZIREZU as `./dev run` starts it: the title, the demo operator's
+    // login, then main item 5 (the first shop), item 8 of its submenu.
     std::string powiedziane;
+    std::vector<std::string> ekrany;
     session_->backend().on_present([&](const console::Screen&) {
         if (widac("Odczyt kas")) powiedziane = ekran();
     });
-    klawisze().parse("{Enter}{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1500}{Enter}{F10}");
-    wykonaj(menu_glowne(), 5);
+    auto zapisz = [&] { ekrany.push_back(ekran()); };
+    klawisze()
+        .parse("{Enter}{Enter}ZEP71{Enter}{wait 1}").then(zapisz)
+        .parse("{Down}{Down}{Down}{Down}{Enter}{wait 1}").then(zapisz)
+        .parse("{Enter}{wait 1}").then(zapisz)
+        .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1500}").then(zapisz)
+        .parse("{Enter}{wait 1}{F10}{wait 1}{Esc}{wait 1}{F10}");
+    try {
+        EXPECT_EQ(uruchom_program(), 0);
+    } catch (const console::ScriptEnded&) {
+        ADD_FAILURE() << "waits for a key:\n" << ekran();
+    }
     session_->backend().on_present({});
+    const std::string kroki = [&] {
+        std::string t;
+        for (const auto& e : ekrany) t += e + "=====\n";
+        return t;
+    }();
     EXPECT_NE(powiedziane.find("Odczyt kas: paragonów " + std::to_string(paragony.size()) + ", pozycji " +
                                std::to_string(plik.size())),
               std::string::npos)
-        << powiedziane;
+        << powiedziane << kroki;
     EXPECT_NE(powiedziane.find("z dni " + *dni.begin() + " - " + *dni.rbegin() + " (2)"), std::string::npos)
         << powiedziane;
 
@@ -208,22 +223,35 @@ TEST_F(ZirezuDemo, ItsRegistersAreReadAndTheImportSaysWhatItStoredAtTheCardsRate
 // The delivery waiting in C:\DOWODY (the installation's DYSK line) is listed
 // by F2 of item 1.1 and taken in: the dairy's table of the day holds its lines.
 TEST_F(ZirezuDemo, ItsDeliveryFileIsReadThroughTheInbox) {
-    po_zalogowaniu();
     ASSERT_TRUE(fs::exists(dir_ / "C" / "DOWODY" / "DOWODY.TXT"));
     std::size_t linie = 0;
     {
         std::ifstream f(dir_ / "C" / "DOWODY" / "DOWODY.TXT", std::ios::binary);
         for (std::string l; std::getline(f, l);) linie += l.rfind("DMLEC:", 0) == 0;
     }
-    ASSERT_GT(linie, 0u);
-    bool lista = false;
-    klawisze().parse("{F2}{wait 1}").then([&] { lista = widac("DOWODY.TXT"); }).parse("{Enter}T{wait 300}{Esc}{Esc}");
-    wykonaj(podmenu(1), 1);
-    EXPECT_TRUE(lista) << ekran();
+    ASSERT_EQ(linie, 4u);
+    // ZIREZU as `./dev run` starts it; main item 1, its item 1, F2.
+    std::vector<std::string> ekrany;
+    auto zapisz = [&] { ekrany.push_back(ekran()); };
+    klawisze()
+        .parse("{Enter}{Enter}ZEP71{Enter}{wait 1}{Enter}{wait 1}{Enter}{wait 1}").then(zapisz)
+        .parse("{F2}{wait 1}").then(zapisz)
+        .parse("{Enter}{wait 1}").then(zapisz)
+        .parse("T{wait 300}").then(zapisz)
+        .parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{F10}");
+    try {
+        EXPECT_EQ(uruchom_program(), 0);
+    } catch (const console::ScriptEnded&) {
+        ADD_FAILURE() << "waits for a key:\n" << ekran();
+    }
+    std::string kroki;
+    for (const auto& e : ekrany) kroki += e + "=====\n";
+    ASSERT_GE(ekrany.size(), 2u) << kroki;
+    EXPECT_NE(ekrany[1].find("DOWODY.TXT"), std::string::npos) << kroki;
     const auto nazwa = purchasing::nazwa_tabeli_dowodow("DMLEC", sys::today().text());
     ASSERT_TRUE(nazwa);
     auto t = xbase::Table::open(dir_ / "DOWODY" / (*nazwa + ".DBF"), {true, true});
-    ASSERT_TRUE(t.table) << *nazwa;
+    ASSERT_TRUE(t.table) << *nazwa << "\n" << kroki;
     std::size_t wiersze = 0;
     for (t.table->go_top(); !t.table->eof(); t.table->skip()) ++wiersze;
     EXPECT_EQ(wiersze, linie);
