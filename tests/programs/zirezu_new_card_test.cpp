@@ -178,7 +178,7 @@ TEST_F(ZirezuNowaKartoteka, AGroupNumberIsTypedInItsBoxAndAnUnknownOneIsSaid) {
     klawisze().parse("{Enter}{wait 1}{F5}{wait 1}{Enter}");  // the range, F5, goods
     klawisze().parse("{wait 1}JOGURT{Enter}{wait 1}{Enter}{wait 1}22{Enter}{wait 1}");
     klawisze().parse("7").then([&] { pudelko = session_->row(8); });
-    klawisze().parse("{Enter}").then([&] { komunikat = ekran(); });
+    klawisze().parse("{Enter}{wait 100}").then([&] { komunikat = ekran(); });  // the message's tone first
     klawisze().parse("{Enter}{wait 1}2{Enter}{wait 1}{Enter}{wait 1}").then([&] { wybrana = session_->text(7, 34, 16); });
     klawisze().parse("{Esc}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{F10}{wait 1}{Esc}{F10}");
     try {

@@ -121,7 +121,8 @@ TEST_F(ZirezuFakturowanie, ReceiptsChosenForTheInvoice) {
     EXPECT_EQ(r.PARAGONY[0], ":12345 (12345):20260310:1:          :        ");
     EXPECT_EQ(r.PARAGONY[1], ":18 (8):20260310:1:FV/12     :20260311");
     ASSERT_EQ(r.DBF.size(), 3u);
-    EXPECT_EQ(r.DBF[0], "2345  590000000001 MLEKO 1L          2.000       4.00       8.00     1.00");
+    // The barcode whole (13), the name in 11.
+    EXPECT_EQ(r.DBF[0], "2345  5900000000011 MLEKO 1L         2.000       4.00       8.00     1.00");
     EXPECT_EQ(r.DBF[1].substr(0, 6), "2345* ") << "left out by F8, in again, out again";
     EXPECT_EQ(r.DBF[2].substr(0, 6), "   8  ");
     EXPECT_EQ(r.RAZEM.text(), "11.00");
