@@ -61,7 +61,7 @@ TEST_F(DniHandlu, EveryDayAgainstItsHours) {
 TEST_F(DniHandlu, SalesByHourShowFourteenHoursWhole) {
     {
         // The day's record gets the hours 11 to 21 beside its 8 to 10.
-        auto t = xbase::Table::open(dir_ / "S_1/GODZINY.DBF", {true, false, true}).table;
+        auto t = xbase::Table::open(dir_ / "S_1/GODZINY.DBF", {.shared = false}).table;
         ASSERT_TRUE(t);
         t->go(1);
         for (int h = 11; h <= 21; ++h) {
@@ -71,7 +71,7 @@ TEST_F(DniHandlu, SalesByHourShowFourteenHoursWhole) {
         t->close();
     }
     std::string e;
-    klawisze().parse("{Enter}{wait 1}{Enter}{Enter}{wait 1}").then([&] { e = ekran(); }).parse("{F10}{F10}{Esc}");
+    klawisze().parse("{Enter}{wait 1}20260313{Enter}20260313{Enter}{wait 1}").then([&] { e = ekran(); }).parse("{F10}{F10}{Esc}");
     try {
         zirezu::wykonaj(zirezu::podmenu(6), 2);
     } catch (const console::ScriptEnded&) {
