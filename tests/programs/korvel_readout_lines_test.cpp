@@ -23,6 +23,7 @@ namespace {
 using peldar::testing::built;
 using peldar::testing::eventually;
 using peldar::testing::RunningProgram;
+using peldar::testing::eventually;
 
 std::string tresc(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

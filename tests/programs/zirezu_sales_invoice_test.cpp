@@ -9,6 +9,7 @@
 #include "catalogue/contractors.h"
 #include "console/chooser.h"
 #include "invoicing/sales_invoice.h"
+#include "sys/files.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
 #include "core/unit_of_work.h"
