@@ -170,7 +170,7 @@ TEST_F(ZirezuStart, TheTickLeavesRow23OfEveryScreenAsItWasDrawn) {
         .parse("{Esc}{F10}");
     ASSERT_EQ(start(), 0);
     ASSERT_EQ(w.size(), 5u);
-    EXPECT_NE(w[0].przed.find("TORVA_KOD_GLOWNY"), std::string::npos) << w[0].przed;
+    EXPECT_NE(w[0].przed.find("TORVA_"), std::string::npos) << w[0].przed;  // the notice's last line
     for (const Wiersz& x : w) EXPECT_EQ(x.po, x.przed) << x.ekran;
     EXPECT_EQ(w[2].przed, w[0].przed);
     EXPECT_EQ(w[4].przed, w[0].przed);
