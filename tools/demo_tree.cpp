@@ -28,6 +28,7 @@
 #include "xbase/table.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -248,7 +249,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     core::rs().SCIEZKA.clear();
     core::rs().NRMAG = 0;
     // The printer port of `./dev run`: a file that takes the printouts.
-    std::ofstream(root / "DRUKARKA.PRN", std::ios::binary | std::ios::app);
+    if (!fs::exists(root / "DRUKARKA.PRN")) sys::write_whole(root / "DRUKARKA.PRN", "");
 #ifdef TORVA_SIM_NARZEDZIA
     // The register maker's tools: the stand-in under each of their names,
     // with and without ".EXE", so that the registers answer.
@@ -383,7 +384,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
     // 1.1, F2): four of its barcoded goods, the names in Mazovia (code page 2).
     {
         fs::create_directories(root / "C" / "DOWODY");
-        std::ofstream f(root / "C" / "DOWODY" / "DOWODY.TXT", std::ios::binary);
+        std::ostringstream f;
         int linie = 0;
         for (const Towar& t : towary) {
             if (t.dostawca != "MLECZ" || t.jak == "W" || linie == 4) continue;
@@ -392,6 +393,7 @@ void zrob_demo(const fs::path& korzen, const DemoOpcje& opcje) {
               << kwota(t.cena_z) << ":" << kwota(t.cena_d) << ":szt:" << 10 * linie << ":" << t.vat << ":WZ "
               << dzis.text().substr(4) << ":+:V:" << skroty[0] << ":2:\r\n";
         }
+        sys::write_whole(root / "C" / "DOWODY" / "DOWODY.TXT", f.str());
     }
     const std::string otwarcie = dzis.plus_days(-opcje.dni - 1).text();
     std::vector<std::vector<RaportDobowy>> raporty(core::rs().LISTA_SKLEPOW.size());
