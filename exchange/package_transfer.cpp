@@ -21,6 +21,7 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
+#include "xbase/unit_guard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -555,8 +556,10 @@ bool transfer(const OpcjeTransferu& o) {
         return wyslano;
     }
     // A repeat while BLAD.QL says one is owed, and while a merge of this
-    // shop has a journal here: one under way at another station, or one that
-    // died, whose undo brings its BLAD.QL back.
+    // shop has a journal here: one under way at another station. One that
+    // died is undone first (as any table of the folder would have it), which
+    // brings its BLAD.QL back, before the mark is read.
+    xbase::guard_directory(sklep);
     if (!sys::list_files(sklep, "SCALANIE_*.JRN").empty() && bez_ekranu) {
         do_logu_scalania("sklep " + std::to_string(r.NRMAG) + std::string(": scalanie w toku, pobranie pominięte"_mz));
         return false;

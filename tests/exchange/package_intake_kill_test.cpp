@@ -20,6 +20,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -337,11 +339,20 @@ TEST_F(IntakeFailures, AnOversizedBlockingAnswerIsRefusedNamingIt) {
     EXPECT_EQ(ile(log(), "\"BLOKADA.TXT\""), 1u) << log();
 }
 
-// A merge journal of the shop in its directory (a merge under way at another
-// station, or one killed after it erased BLAD.QL inside its unit, not yet
-// undone): the fetch asks the shop for a repeat, not for new data.
+// A merge journal of the shop in its directory, held by its living owner
+// (a merge under way at another station): the fetch asks the shop for a
+// repeat, not for new data. (A dead one is undone before the fetch looks,
+// which brings its BLAD.QL back.)
 TEST_F(IntakeFailures, AMergeJournalInTheShopDirectoryAsksForARepeat) {
-    std::ofstream(dir_ / "S_1" / "SCALANIE_ABC123.JRN");
+    const fs::path jrn = dir_ / "S_1" / "SCALANIE_ABC123.JRN";
+    std::ofstream(jrn) << "TORVA JEDNOSTKA 1\r\n";
+    const int fd = ::open(jrn.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // the owner's hold, as a living unit has it
+    struct Zwolnij {
+        int fd;
+        ~Zwolnij() { ::close(fd); }
+    } zwolnij{fd};
     ASSERT_FALSE(blad_ql());
     ASSERT_EQ(pobierz(nullptr, 0), 0);
     const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");

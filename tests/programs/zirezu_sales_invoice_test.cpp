@@ -462,7 +462,7 @@ TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
     EXPECT_EQ(ile("SPRZEDAZ.DBF"), 3u);  // receipt 8: one line; receipt 7: two
     EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF")[0]["FAKTURA"], "2");
     for (const auto& h : rekordy(sklep_ / "HISTORIA.DBF"))
-        EXPECT_EQ(h.at("NUMER_FA"), h.at("PARAGON") == "   8" ? "S1/1" : "S1/2") << h.at("PARAGON");
+        EXPECT_EQ(h.at("NUMER_FA"), core::ALLTRIM(h.at("PARAGON")) == "8" ? "S1/1" : "S1/2") << h.at("PARAGON");
     core::nowe_obszary();
     core::ZMIENNE(1);
     for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
