@@ -130,6 +130,12 @@ bool odbior(int port, int predkosc, int cisza_ms) {
     if (!lacze().port && !otworz(port, predkosc)) return false;
     const std::filesystem::path plik = sys::resolve_path(core::rs().SCIEZKA + "KOLEKTOR.RUX");
     sys::FileWriter out(plik, sys::WriteMode::Replace);
+    // A reception that ends short (Esc, NAK, silence) closes the port and
+    // still leaves the lines that came in the file, in place of the old one.
+    auto porzuc = [&] {
+        zamknij();
+        core::zapisz_plik(out);
+    };
     zeruj_pozycje_kolektora();
     std::string linia;
     bool za_dluga = false;
@@ -137,14 +143,14 @@ bool odbior(int port, int predkosc, int cisza_ms) {
     while (true) {
         if (core::INKEY_TRAP() == console::key::Esc) {
             // What came is no whole stocktaking: the caller joins nothing.
-            zamknij();
+            porzuc();
             return false;
         }
         std::string bajty = odbierz_bajty();
         if (bajty.empty()) {
             cisza += kKwantMs;
             if (cisza >= cisza_ms) {
-                zamknij();
+                porzuc();
                 core::KOMUNIK({S("PRZEKROCZONY ZOSTAŁ CZAS TRANSMISJI"_mz), S("NACIŚNIJ KLAWISZ ESC NA KOLEKTORZE"_mz),
                                S("I POTEM PONÓW TRANSMISJĘ"_mz)});
                 return false;
@@ -165,7 +171,7 @@ bool odbior(int port, int predkosc, int cisza_ms) {
             const bool odrzuc = za_dluga;
             za_dluga = false;
             if (l == "NAK") {
-                zamknij();
+                porzuc();
                 return false;
             }
             if (l == "ACK") continue;

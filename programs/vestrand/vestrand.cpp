@@ -61,8 +61,16 @@ void usun(const fs::path& p) {
 // The message for ZIREZU (its "=" letter escapes expanded).
 void komunikat(std::string_view tekst) { pisz(katalog() + "KOMUNIK.QL", core::POL(tekst, 2, 2)); }
 
-// The progress line of the run.
-void postep(std::string_view tekst) { pisz("INFO/ODCZYT.KAS", tekst); }
+// The progress line of the run: a courtesy for ZIREZU's tick, so the folder
+// is made when missing and a file that cannot be written is only logged.
+void postep(std::string_view tekst) {
+    try {
+        sys::make_directories(sys::resolve_path("INFO"));
+        pisz("INFO/ODCZYT.KAS", tekst);
+    } catch (const std::exception& e) {
+        LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
+    }
+}
 
 std::string urzadzenie(int slot, std::string_view kasa, std::string_view inf) {
     return slot > 5 ? std::string(inf) + std::to_string(slot - 7) : std::string(kasa) + std::to_string(slot);
