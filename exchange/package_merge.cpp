@@ -703,6 +703,7 @@ void Scalanie::krok10_zwroty() {
 
 // --- 12: code swaps ----------------------------------------------------------------
 
+// ZAMIEN_KODY: the shop's swaps of goods codes carried out on the head office's tables.
 void Scalanie::krok12_zamiany() {
     xbase::Table* z = czlonek("ZAMIANY");
     if (!z) return;
