@@ -28,8 +28,11 @@ std::string T(std::string_view v) { return std::string(v); }
 
 fs::path katalog() { return sys::resolve_path("TERMINY"); }
 
+// The notes are named with a trailing dot, which the tree's names ignore: the
+// writer makes them without it, and a tree copied from elsewhere may hold
+// either spelling, so they are read and removed by their resolved names.
 std::string czytaj(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
+    std::ifstream f(sys::resolve_path(p), std::ios::binary);
     std::ostringstream o;
     o << f.rdbuf();
     return o.str();
@@ -38,7 +41,7 @@ std::string czytaj(const fs::path& p) {
 void zapisz(const fs::path& p, const std::string& tekst) {
     std::error_code ec;
     if (ALLTRIM(tekst).empty()) {
-        fs::remove(p, ec);
+        fs::remove(sys::resolve_path(p), ec);
         return;
     }
     try {
@@ -101,7 +104,7 @@ void pokaz(Date d) {
 
 void edytuj(const fs::path& plik, int lewa, int prawa, int klawisz) {
     std::error_code ec;
-    if (sys::file_exists(plik) && ALLTRIM(czytaj(plik)).empty()) fs::remove(plik, ec);
+    if (sys::file_exists(plik) && ALLTRIM(czytaj(plik)).empty()) fs::remove(sys::resolve_path(plik), ec);
     PODPO(T(klawisz == key::F4 ? "F4 - Zapis notatki, ESC - Bez zapisu"_mz : "F5 - Zapis notatki, ESC - Bez zapisu"_mz));
     console::MemoOptions o;
     o.save_keys = {klawisz};

@@ -421,7 +421,14 @@ bool przelacz(std::vector<std::unique_ptr<Rozpakowana>>& czesci, Okno& okno) {
     std::string plik;
     try {
         for (const auto& c : czesci) {
-            for (const std::string& n : c->pliki) jednostka->obejmij_plik(sys::resolve_path(c->cel / n));
+            for (const std::string& n : c->pliki) {
+                // A folder the copy brings that the tree lacks (a fresh tree)
+                // is made first: the unit names its journal in the folder of
+                // each file it covers, so that a station there finds it.
+                plik = n;
+                sys::make_directories(sys::resolve_path(c->cel / n).parent_path());
+                jednostka->obejmij_plik(sys::resolve_path(c->cel / n));
+            }
             for (const fs::path& u : c->usuwane) jednostka->obejmij_plik(u);
         }
         // What the journal keeps reaches the disk before the first file moves.

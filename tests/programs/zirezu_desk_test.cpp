@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "core/text_helpers.h"
 #include "programs/zirezu/startup.h"
+#include "sys/files.h"
 
 #include <sstream>
 
@@ -29,8 +30,9 @@ protected:
     static std::string wyswietlacz(std::string_view t) {
         return "│ " + std::string(24 - t.size(), ' ') + std::string(t) + " │";
     }
+    // Read by the tree's resolution of names, which ignores a trailing dot.
     static std::string czytaj(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
+        std::ifstream f(sys::resolve_path(p), std::ios::binary);
         std::ostringstream o;
         o << f.rdbuf();
         return o.str();
@@ -78,12 +80,14 @@ TEST_F(ZirezuBiurko, AltKShowsTheMonthsSheetMovedByMonthsAndYears) {
 TEST_F(ZirezuBiurko, TheDiaryKeepsDayAndStandingNotes) {
     for (int klawisz : {key::F11, key::CtrlF9}) {
         fs::remove_all("TERMINY");
-        bool nazajutrz = false;
+        bool nazajutrz = false, z_powrotem = false;
         klawisze().key(klawisz).parse("{wait 10}{F4}NOTA DNIA{F4}{F5}STAŁA{F5}{Right}");
         klawisze().then([&] { nazajutrz = widac("SPRAWY NA DZIEŃ 2026.12.14") && widac("STAŁE SPRAWY NA 14-go") && !widac("NOTA DNIA"); });
+        klawisze().parse("{Left}").then([&] { z_powrotem = widac("SPRAWY NA DZIEŃ 2026.12.13") && widac("NOTA DNIA") && widac("STAŁA"); });
         klawisze().parse("{Esc}{F12}");
         czekaj();
         EXPECT_TRUE(nazajutrz) << ekran();
+        EXPECT_TRUE(z_powrotem) << "the notes kept are shown again on their day";
         EXPECT_NE(czytaj("TERMINY/B_261213.").find("NOTA DNIA"), std::string::npos);
         EXPECT_NE(czytaj("TERMINY/S_13.").find("STA"), std::string::npos);
     }
