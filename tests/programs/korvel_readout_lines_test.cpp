@@ -175,9 +175,9 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
     };
     const Przypadek przypadki[] = {
         {"card edit, kill at the journal", true, 0},
-        {"card edit, kill later", true, 40},
+        {"card edit, kill later", true, 10},
         {"history line, kill at the journal", false, 0},
-        {"history line, kill later", false, 40},
+        {"history line, kill later", false, 10},
     };
     const auto s1 = dir_ / "S_1";
     auto dziennik = [&] {
