@@ -13,6 +13,7 @@
 #include "core/unit_of_work.h"
 #include "exchange/report_transfer.h"
 #include "sales/card_system.h"
+#include "sales/readout_import.h"
 #include "store/creator.h"
 #include "store/backups.h"
 #include "store/creators.h"
@@ -1349,12 +1350,9 @@ bool Scalanie::calosc() {
         fs::remove(torva_ / "ZIREZU.QL", ec);
     }
     for (const std::string& d : dni_z_obu_) {
-        const std::string data = d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4);
-        do_logu_scalania("sklep " + std::to_string(n_) + std::string(": sprzedaż kas z dnia "_mz) + data +
-                         std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz));
+        do_logu_scalania("sklep " + std::to_string(n_) + ": " + sales::dzien_z_obu_drog_log(d));
         if (!bez_ekranu_ && console::has_console() && !core::screen_kit().unattended)
-            core::KOMUNIK({std::string("Sprzedaż kas z dnia "_mz) + data, std::string("wczytana z kas i przysłana w paczce:"_mz),
-                           std::string("liczona raz (dane z paczki)"_mz)});
+            core::KOMUNIK(sales::dzien_z_obu_drog(d));
     }
     wskaznik("KARTA KLIENTA");
     // 37: the card receipts to the card system (written again safely).

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace torva::exchange {
@@ -305,6 +306,43 @@ bool najpierw_zachowana(bool bez_ekranu) {
     return false;
 }
 
+// The stations whose merge of the shop lives now: its unit's journal in the
+// shop directory, held by its living owner (one whose owner died is undone
+// here first). The journal's head names the unit and then the station; one
+// not yet written names none. Nothing: no merge lives.
+std::optional<std::vector<std::string>> scalanie_w_toku(const fs::path& sklep) {
+    xbase::guard_directory(sklep);
+    const auto dzienniki = sys::list_files(sklep, "SCALANIE_*.JRN");
+    if (dzienniki.empty()) return std::nullopt;
+    std::vector<std::string> stacje;
+    const std::string nazwa("SCALANIE\0", 9);
+    for (const auto& e : dzienniki) {
+        const std::string t = czytaj_plik(sklep / e.name).substr(0, 256);
+        const std::size_t a = t.find(nazwa);
+        const std::size_t b = a == std::string::npos ? a : t.find('\0', a + nazwa.size());
+        if (b == std::string::npos) continue;
+        std::string stacja = t.substr(a + nazwa.size(), b - a - nazwa.size());
+        if (!stacja.empty() && std::find(stacje.begin(), stacje.end(), stacja) == stacje.end())
+            stacje.push_back(std::move(stacja));
+    }
+    return stacje;
+}
+
+// True (said, and logged) when a merge of the selected shop is under way:
+// the fetch then asks the shop nothing and merges nothing.
+bool scalanie_trwa(bool bez_ekranu) {
+    const auto stacje = scalanie_w_toku(sys::resolve_path(rs().SCIEZKA));
+    if (!stacje) return false;
+    std::string kto;
+    for (const std::string& s : *stacje) kto += (kto.empty() ? "" : ", ") + s;
+    const std::string gdzie = kto.empty() ? std::string("na innym stanowisku") : "na stanowisku " + kto;
+    const std::string nr = std::to_string(rs().NRMAG);
+    do_logu_scalania("sklep " + nr + std::string(": scalanie w toku "_mz) + gdzie + std::string(", pobranie pominięte"_mz));
+    komunikat(bez_ekranu, {std::string("Dane sklepu nr "_mz) + nr + std::string(" są właśnie dołączane"_mz),
+                           gdzie.substr(0, 40), std::string("Nic nie pobrano - spróbuj później"_mz)});
+    return true;
+}
+
 // Network link: the request in the shop's data directory and the wait for
 // the shop program's answer.
 bool pobierz_siecia(const fs::path& dane, bool powtorka, const std::string& od, const std::string& do_,
@@ -555,15 +593,11 @@ bool transfer(const OpcjeTransferu& o) {
         }
         return wyslano;
     }
-    // A repeat while BLAD.QL says one is owed, and while a merge of this
-    // shop has a journal here: one under way at another station. One that
-    // died is undone first (as any table of the folder would have it), which
-    // brings its BLAD.QL back, before the mark is read.
-    xbase::guard_directory(sklep);
-    if (!sys::list_files(sklep, "SCALANIE_*.JRN").empty() && bez_ekranu) {
-        do_logu_scalania("sklep " + std::to_string(r.NRMAG) + std::string(": scalanie w toku, pobranie pominięte"_mz));
-        return false;
-    }
+    // Nothing asked of the shop while a merge of it is under way elsewhere:
+    // a package fetched now would land among the members that merge reads.
+    // A merge that died is undone first (as any table of the folder would
+    // have it), which brings its BLAD.QL back: the next request is a repeat.
+    if (scalanie_trwa(bez_ekranu)) return false;
     if (!najpierw_zachowana(bez_ekranu)) return false;
     const bool powtorka = sys::file_exists(sklep / "BLAD.QL") || !sys::list_files(sklep, "SCALANIE_*.JRN").empty();
     bool pobrano = false;

@@ -653,8 +653,12 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     wynik_.dni.insert(l.data);
     if (!jest_karta) return rekord;
 
+    // A day whose register sales the shop's package brought: its document
+    // holds the day's stock and turnover, the line only its receipt.
+    const bool z_paczki = dni_paczki_.count(l.data) > 0;
+    if (z_paczki) wynik_.dni_z_paczki.insert(l.data);
     // The card's register sales.
-    if (!odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
+    if (!z_paczki && !odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
         ma_.ustaw(fm.ILOSCK2, ma_.liczba(fm.ILOSCK2) - l.ilosc);
         zwolnij_rekord(ma);
     }
@@ -663,7 +667,9 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     const std::string kod_k = core::ALLTRIM(kod_kasa).size() > 7 ? kod_kasa : std::string();
     const std::string klucz = kod + l.data + "r" + "VEDUV" + cena.str(8, 2);
     bool zapisany = false;
-    if (korvel_ && korvel_->obrot) {
+    if (z_paczki) {
+        // The row is the package document's.
+    } else if (korvel_ && korvel_->obrot) {
         korvel_->obrot({kod, l.data, l.vat, kod_k, cena, cena_z, l.ilosc});
     } else if (const auto znany = jednostka_ ? obroty_rek_.find(klucz) : obroty_rek_.end();
                znany != obroty_rek_.end()) {
@@ -1267,6 +1273,33 @@ void Przebieg::elzab(const Kasa& k) {
 
 namespace {
 
+// The days whose register sales came in a shop package: the shop's
+// register-sales documents (counterpart "VEDUV") under a number of the
+// shop's own, where this import and the end of day here write "  1". A
+// table that is not there, or does not open, has none.
+std::set<std::string> dni_sprzedazy_z_paczki(const std::filesystem::path& dowody) {
+    std::set<std::string> dni;
+    try {
+        if (!sys::file_exists(dowody)) return dni;
+        auto t = xbase::Table::open(dowody, {true, true, true}).table;
+        if (!t) return dni;
+        t->set_hide_deleted(true);
+        const int k = t->field_index("KONTRAHENT"), d = t->field_index("DATA"), ro = t->field_index("RO"),
+                  dw = t->field_index("DOWOD");
+        if (k < 0 || d < 0 || ro < 0 || dw < 0) return dni;
+        const bool z_tagu = t->set_order("D_KONTRA");
+        for (bool b = z_tagu ? t->seek("VEDUV") : (t->go_top(), !t->eof()); b && !t->eof(); t->skip()) {
+            const bool veduv = core::ALLTRIM(t->raw(k)) == "VEDUV";
+            if (!veduv && z_tagu) break;
+            if (veduv && t->text(ro) == "r" && core::ALLTRIM(t->raw(dw)) != "1") dni.insert(t->text(d));
+        }
+        t->close();
+    } catch (const std::exception&) {
+        // Read as a table without such documents.
+    }
+    return dni;
+}
+
 std::string czytaj_plik(const std::filesystem::path& p) {
     std::ifstream f(sys::resolve_path(p), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -1442,6 +1475,7 @@ bool Przebieg::przygotuj() {
     // Orders of the tables opened with their unnamed single order.
     for (Tab* t : {&karty_, &rabaty_, &rap_fisk_, &rabat_nr_})
         if (t->t->order() == 0 && !t->t->orders().empty()) t->t->set_order(1);
+    if (data_weryfikacji_.empty()) dni_paczki_ = dni_sprzedazy_z_paczki(sys::resolve_path(sc + "DOWODY.DBF"));
     // 8. The history and the hourly table held for the run.
     if (!probuj([&] { return godziny_.t->lock_file() == xbase::LockStatus::Ok; })) {
         wynik_.stan = StanOdczytu::TabelaZajeta;
@@ -1501,6 +1535,22 @@ std::string opis(const WynikOdczytu& w) {
     return s;
 }
 
+namespace {
+std::string data_kropkami(const std::string& d) {
+    return d.size() == 8 ? d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4) : d;
+}
+}  // namespace
+
+std::vector<std::string> dzien_z_obu_drog(const std::string& data) {
+    return {std::string("Sprzedaż kas z dnia "_mz) + data_kropkami(data), std::string("wczytana z kas i przysłana w paczce:"_mz),
+            std::string("liczona raz (dane z paczki)"_mz)};
+}
+
+std::string dzien_z_obu_drog_log(const std::string& data) {
+    return std::string("sprzedaż kas z dnia "_mz) + data_kropkami(data) +
+           std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz);
+}
+
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
     switch (w.stan) {
         case StanOdczytu::Wykonany: {
@@ -1525,6 +1575,7 @@ void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
             }
             t.push_back("");
             core::KOMUNIK(t);
+            for (const std::string& d : w.dni_z_paczki) core::KOMUNIK(dzien_z_obu_drog(d));
             return;
         }
         case StanOdczytu::BrakTabeli:

@@ -44,6 +44,10 @@ struct WynikOdczytu {
     std::int64_t linie = 0;       // history lines stored
     std::int64_t paragony = 0;    // receipts begun by them
     std::set<std::string> dni;    // their dates ("yyyymmdd")
+    // Days whose register sales a shop package brought before: their lines
+    // read here went to the history only, the package's document holding
+    // the day's stock and turnover (dzien_z_obu_drog says it).
+    std::set<std::string> dni_z_paczki;
     // Lines left out and said: Posnet entries out of range, a Posnet
     // register stopped at a receipt of today with an unknown goods number.
     // Each is also written to the shop's BLEDY\ODCZYT.LOG.
@@ -83,6 +87,12 @@ WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);
 // ZIREZU's word on a run: what it stored (receipts, lines, days, or that
 // nothing new waited), the lines left out, or the table that stopped it.
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
+
+// A day's register sales that came both ways, read from the registers and
+// sent in a shop package, counted once from the package (date "yyyymmdd"):
+// the operator's three lines, and the log's line.
+std::vector<std::string> dzien_z_obu_drog(const std::string& data);
+std::string dzien_z_obu_drog_log(const std::string& data);
 
 // OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.
 std::int64_t OBETNIJ_NUMER(std::int64_t numer);

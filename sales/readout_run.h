@@ -363,6 +363,10 @@ public:
     std::vector<int> obszary_;          // the areas the run opened
     std::vector<xbase::Table*> calosci_;  // tables wez_calosci() holds
     std::set<std::string> daty_;        // dates touched
+    // Days whose register-sales document a shop package brought (see
+    // dni_sprzedazy_z_paczki): the import's lines of them add no stock or
+    // turnover. Empty in the receipt verification.
+    std::set<std::string> dni_paczki_;
     // Items whose running stock waits for the commit point: the first
     // changed row (its date and record) up to the stocktaking date and after it.
     struct Przeliczenie {

@@ -340,10 +340,11 @@ TEST_F(IntakeFailures, AnOversizedBlockingAnswerIsRefusedNamingIt) {
 }
 
 // A merge journal of the shop in its directory, held by its living owner
-// (a merge under way at another station): the fetch asks the shop for a
-// repeat, not for new data. (A dead one is undone before the fetch looks,
-// which brings its BLAD.QL back.)
-TEST_F(IntakeFailures, AMergeJournalInTheShopDirectoryAsksForARepeat) {
+// (a merge under way at another station) but not naming its station: the
+// fetch asks the shop for nothing and merges nothing, the log saying why.
+// (A dead one is undone before the fetch looks, which brings its BLAD.QL
+// back.)
+TEST_F(IntakeFailures, AMergeJournalInTheShopDirectoryStopsTheFetch) {
     const fs::path jrn = dir_ / "S_1" / "SCALANIE_ABC123.JRN";
     std::ofstream(jrn) << "TORVA JEDNOSTKA 1\r\n";
     const int fd = ::open(jrn.c_str(), O_RDONLY | O_CLOEXEC);
@@ -355,8 +356,11 @@ TEST_F(IntakeFailures, AMergeJournalInTheShopDirectoryAsksForARepeat) {
     } zwolnij{fd};
     ASSERT_FALSE(blad_ql());
     ASSERT_EQ(pobierz(nullptr, 0), 0);
-    const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
-    EXPECT_EQ(zapytania.substr(0, 2), "[2") << zapytania;
+    stan_zirezu();
+    EXPECT_EQ(czytaj(sklep() / "ZAPYTANIA.LOG"), "");
+    EXPECT_EQ(stan(), przed_);
+    EXPECT_FALSE(blad_ql());
+    EXPECT_EQ(ile(log(), "scalanie w toku na innym stanowisku"), 1u) << log();
 }
 
 // Every mask of the unpacking arrives through a real fetch: the tables, the

@@ -7,6 +7,7 @@
 #include "tests/test_paths.h"
 
 #include "console/keys.h"
+#include "core/unit_of_work.h"
 #include "devices/sales_readback.h"
 #include "exchange/package_transfer.h"
 #include "exchange/program_dispatch.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace torva::exchange::testing {
 namespace {
@@ -223,6 +226,81 @@ TEST_F(PackageTransfer, NoAnswerOrEscLeavesTheRequestInPlace) {
         EXPECT_EQ(czytaj(sklep() / "TORVA" / "START.QL"), "1    1                ");
         EXPECT_TRUE(blad_ql());
     }
+}
+
+// A merge of the shop under way in another process: a child holding the
+// merge's unit of work (its journal in the shop directory, the shop's
+// HISTORIA covered and held), as station KASA2's merge does while it runs.
+// The attended fetch of main item 14 is told so, naming that station, and
+// the quiet fetch of the reading loop logs it; neither asks the shop for
+// anything nor merges anything. Once that merge has ended, item 14 fetches
+// and merges as ever.
+TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
+    dzien();
+    int gotowy[2], koniec[2];
+    ASSERT_EQ(::pipe(gotowy), 0);
+    ASSERT_EQ(::pipe(koniec), 0);
+    core::obszary().close_all();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gotowy[0]);
+        ::close(koniec[1]);
+        int w = 0;
+        try {
+            core::rs().XSTACJA = "KASA2";
+            auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+            if (!h || h->lock_file() != xbase::LockStatus::Ok) ::_exit(2);
+            auto j = core::Jednostka::zacznij(dir_ / "S_1", "SCALANIE", "1");
+            j->obejmij(*h);
+            char c = 1;
+            if (::write(gotowy[1], &c, 1) != 1) ::_exit(4);
+            if (::read(koniec[0], &c, 1) < 0) ::_exit(5);
+            j->zakoncz();
+            h->close();
+        } catch (...) {
+            w = 3;
+        }
+        ::_exit(w);
+    }
+    ::close(gotowy[1]);
+    ::close(koniec[0]);
+    char c = 0;
+    ASSERT_EQ(::read(gotowy[0], &c, 1), 1);
+    ::close(gotowy[0]);
+
+    std::string widok;
+    session_->script().parse("{Enter}");
+    session_->script().then([&] { widok = ekran(); });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty());
+    EXPECT_NE(widok.find("Dane sklepu nr 1 są właśnie dołączane"), std::string::npos) << widok;
+    EXPECT_NE(widok.find("na stanowisku KASA2"), std::string::npos) << widok;
+    OpcjeTransferu cicho;
+    cicho.bez_ekranu = true;
+    EXPECT_FALSE(KOPIUJ_ZIREZU(cicho));
+    core::obszary().close_all();
+    const std::string log = czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    const std::string wpis = text::utf8_to_mazovia("sklep 1: scalanie w toku na stanowisku KASA2, pobranie pominięte");
+    std::size_t razy = 0;
+    for (std::size_t at = log.find(wpis); at != std::string::npos; at = log.find(wpis, at + 1)) ++razy;
+    EXPECT_EQ(razy, 2u) << log;
+    EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "START.QL"));
+    EXPECT_FALSE(fs::exists(sklep() / "ZAPYTANIA.LOG"));
+    EXPECT_FALSE(blad_ql());
+    EXPECT_TRUE(mleko().empty());
+
+    // That merge ends: the fetch goes on.
+    ::close(koniec[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto s = sklep_programu();
+    pozycja_14("", s.get());
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    EXPECT_FALSE(blad_ql());
 }
 
 TEST_F(PackageTransfer, LinkSettingsThatAreMissingOrACarrier) {
