@@ -209,6 +209,56 @@ TEST_F(PackageTransfer, ABlockedShopIsNotMergedAndKeepsTheRepeat) {
     EXPECT_FALSE(fs::exists(torva() / "BLOKADA.TXT"));
 }
 
+// A blocking answer of 200 MB (the archive's bounds raised so that the
+// unpacker lets it through): the message is made from the file's first 4 KB
+// alone, at most its first three lines. The file: its first 4 KB a text
+// line (six short lines in the second case) and empty lines, a line right
+// after them, a hole of zeros, more text at its end. A reader going past
+// 4 KB would show the line after them; one reading the whole file would
+// hold 200 MB.
+TEST_F(PackageTransfer, ABlockingAnswerOf200MBIsShownByItsFirstLinesOnly) {
+    struct Przypadek {
+        std::string poczatek;
+        std::vector<std::string> pokazane, niepokazane;
+    };
+    const Przypadek przypadki[] = {
+        {"VEDUV: SKLEP NIECZYNNY\r\n", {"VEDUV: SKLEP NIECZYNNY"}, {"ZA GRANICA", "DALSZY TEKST"}},
+        {"VEDUV 1\r\nVEDUV 2\r\nVEDUV 3\r\nVEDUV 4\r\nVEDUV 5\r\nVEDUV 6\r\n",
+         {"VEDUV 1", "VEDUV 2", "VEDUV 3"},
+         {"VEDUV 4", "ZA GRANICA", "DALSZY TEKST"}},
+    };
+    ::setenv("TORVA_ZIP_PROPORCJA", "1000000", 1);
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.poczatek);
+        fs::create_directories(sklep() / "TORVA");
+        {
+            std::ofstream f(sklep() / "TORVA" / "BLOKADA.TXT", std::ios::binary);
+            std::string glowa = p.poczatek;
+            while (glowa.size() + 2 <= 4096) glowa += "\r\n";
+            f << glowa << "ZA GRANICA 4KB\r\n";
+            f.seekp((200u << 20) - 14);
+            f << "DALSZY TEKST\r\n";
+        }
+        ASSERT_EQ(fs::file_size(sklep() / "TORVA" / "BLOKADA.TXT"), 200u << 20);
+        auto s = sklep_programu();
+        std::string widok;
+        session_->script().parse("{Enter}{Enter}");
+        session_->script().then([&] { s->wait(); }).parse("{Space}");
+        session_->script().then([&] { widok = ekran(); });
+        session_->script().parse("{Enter}");
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        core::obszary().close_all();
+        EXPECT_EQ(s->wait().exit_code, 0);
+        for (const std::string& l : p.pokazane) EXPECT_NE(widok.find(l), std::string::npos) << l << "\n" << widok;
+        for (const std::string& l : p.niepokazane) EXPECT_EQ(widok.find(l), std::string::npos) << l << "\n" << widok;
+        EXPECT_TRUE(blad_ql());
+        EXPECT_TRUE(mleko().empty());
+        EXPECT_FALSE(fs::exists(torva() / "BLOKADA.TXT"));
+        EXPECT_FALSE(fs::exists(torva() / "ZIREZU.QL"));
+    }
+    ::unsetenv("TORVA_ZIP_PROPORCJA");
+}
+
 // No answer: after 600 s on the clock, or at the operator's Esc, the run
 // ends and the request stays for the shop, with BLAD.QL.
 TEST_F(PackageTransfer, NoAnswerOrEscLeavesTheRequestInPlace) {

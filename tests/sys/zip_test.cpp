@@ -1,5 +1,6 @@
 #include "sys/zip.h"
 
+#include "sys/files.h"
 #include "sys/process.h"
 #include "tests/sys/helpers.h"
 
@@ -175,6 +176,81 @@ TEST(Zip, UnpackingIsBoundedByTheMemberLimitAndTheRatioNamingTheMember) {
         }
         ::unsetenv("TORVA_ZIP_LIMIT_MB");
     }
+}
+
+// An archive whose members declare far more than the target's free space
+// (each 4,000,000,000 bytes from 2 packed, as a damaged or hostile
+// directory can say; enough of them to pass the free space by two) is
+// refused before a byte is written, even with the member limit and the
+// ratio raised out of the way; the message gives the need and the free space.
+TEST(Zip, MembersAboveTheFreeSpaceAreRefusedBeforeAnythingIsWritten) {
+    TempDir t;
+    std::filesystem::create_directory(t / "cel");
+    constexpr std::uint64_t kDeklarowany = 4'000'000'000;
+    const std::uint64_t wolne = disk_space(t / "cel").free;
+    const std::uint64_t ile = wolne / kDeklarowany + 2;
+    ASSERT_LT(ile, 65535u);
+    // A zip written byte by byte: each member deflated (an empty final
+    // block), its central entry the same, the end record.
+    std::string zip, katalog;
+    auto le = [](std::string& s, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    for (std::uint64_t i = 0; i < ile; ++i) {
+        const std::string nazwa = "M" + std::to_string(i) + ".DBF";
+        const std::uint64_t offset = zip.size();
+        auto wspolne = [&](std::string& s) {
+            le(s, 20, 2);            // version needed
+            le(s, 0, 2);             // flags
+            le(s, 8, 2);             // deflate
+            le(s, 0, 2);             // time
+            le(s, 0x21, 2);          // date 1980-01-01
+            le(s, 0, 4);             // crc
+            le(s, 2, 4);             // packed size
+            le(s, kDeklarowany, 4);  // size
+            le(s, nazwa.size(), 2);
+            le(s, 0, 2);             // extra
+        };
+        le(zip, 0x04034b50, 4);
+        wspolne(zip);
+        zip += nazwa;
+        zip += std::string("\x03\x00", 2);
+        le(katalog, 0x02014b50, 4);
+        le(katalog, 20, 2);  // made by
+        wspolne(katalog);
+        le(katalog, 0, 2);   // comment
+        le(katalog, 0, 2);   // disk
+        le(katalog, 0, 2);   // internal attributes
+        le(katalog, 0, 4);   // external attributes
+        le(katalog, offset, 4);
+        katalog += nazwa;
+    }
+    const std::uint64_t poczatek = zip.size();
+    zip += katalog;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, ile, 2);
+    le(zip, ile, 2);
+    le(zip, katalog.size(), 4);
+    le(zip, poczatek, 4);
+    le(zip, 0, 2);
+    write_file(t / "P.ZIP", zip);
+    ASSERT_EQ(zp::list(t / "P.ZIP").size(), ile);
+    ::setenv("TORVA_ZIP_LIMIT_MB", "4000", 1);
+    ::setenv("TORVA_ZIP_PROPORCJA", "4000000000", 1);
+    try {
+        zp::unpack(t / "P.ZIP", t / "cel");
+        ADD_FAILURE() << "unpacked";
+    } catch (const zp::ZipError& e) {
+        EXPECT_EQ(e.failure(), zp::Failure::TooLarge);
+        const std::string w = e.what();
+        EXPECT_NE(w.find("the members need " + std::to_string(ile * kDeklarowany) + " bytes"), std::string::npos) << w;
+        EXPECT_NE(w.find(" free, in "), std::string::npos) << w;
+    }
+    ::unsetenv("TORVA_ZIP_LIMIT_MB");
+    ::unsetenv("TORVA_ZIP_PROPORCJA");
+    EXPECT_TRUE(entries(t / "cel").empty());
 }
 
 TEST(Zip, FoldersAreDroppedAndALaterMemberOfTheSameNameWins) {
