@@ -4,6 +4,7 @@
 #include "core/choosers.h"
 #include "core/error_handler.h"
 #include "devices/session.h"
+#include "invoicing/invoice_dialog.h"
 #include "core/exit.h"
 #include "core/rights.h"
 #include "core/run_state.h"
@@ -447,6 +448,13 @@ void KONIEC_PRACY() {
         kl = con.wait_key(-1);
         if (kl == 't' || kl == 'T' || kl == 'n' || kl == 'N' || kl == key::F2 || kl == key::F10 || kl == key::Esc)
             break;
+    }
+    // F10 is "back" everywhere else: here it ends the work without a copy
+    // only when asked once more. "N", F10 or Esc to that question is the
+    // operator who wanted back, and back is the menu (as F2).
+    if (kl == key::F10) {
+        core::PODPO("T:Koniec pracy bez kopii     :N:Powrót do menu"_mz);
+        if (!invoicing::tak_nie({std::string("ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?"_mz), "[T/N]"})) kl = key::F2;
     }
     if (kl == key::F2) {
         core::REST_EK(zapis);

@@ -173,7 +173,7 @@ TEST_F(ZirezuDemo, ItsRegistersAreReadAndTheImportSaysWhatItStoredAtTheCardsRate
         .parse("{Down}{Down}{Down}{Down}{Enter}{wait 1}").then(zapisz)
         .parse("{Enter}{wait 1}").then(zapisz)
         .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1500}").then(zapisz)
-        .parse("{Enter}{wait 1}{F10}{wait 1}{Esc}{wait 1}{F10}");
+        .parse("{Enter}{wait 1}{F10}{wait 1}{Esc}{wait 1}{F10}{wait 1}T");
     try {
         EXPECT_EQ(uruchom_program(), 0);
     } catch (const console::ScriptEnded&) {

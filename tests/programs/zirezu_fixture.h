@@ -195,6 +195,11 @@ protected:
     // when empty), then Enter in the shop chooser of the new shop's indexing.
     static std::string nowy_sklep(std::string_view skrot = {}) { return std::string(skrot) + "{Enter}{Enter}"; }
 
+    // Keys that end the work from the main menu: Esc opens the end-of-work
+    // box, F10 there (no copy) and "T" to the question whether to end
+    // without a copy (typed after its box's tone, which drops keys typed ahead).
+    static std::string koniec_pracy() { return "{Esc}{F10}{wait 1}T"; }
+
     // OPERATOR.DBF with one operator offered at login.
     void operator_(const char* nazwisko = "JAN KOWALSKI") {
         auto t = xbase::Table::create(dir_ / "OPERATOR.DBF",

@@ -224,7 +224,7 @@ TEST_F(ZirezuKeys, EntryFieldsOnTheWayShowTheCursor) {
         .then(zapamietaj("operator's password"))
         .parse("jne{Enter}{Enter}tajne{Enter}")
         .then(zapamietaj("main menu"))
-        .parse("{Esc}{F10}");
+        .parse(koniec_pracy());
     ASSERT_EQ(uruchom_program(), 0);
     zarejestruj_akcje_programu();
     stanowisko("KP");

@@ -28,7 +28,7 @@ protected:
     int w_menu(const std::function<void(console::KeyScript&)>& w_menu) {
         klawisze().parse("{Enter}{Enter}zep71{Enter}");
         w_menu(klawisze());
-        klawisze().parse("{Esc}{F10}");
+        klawisze().parse(koniec_pracy());
         return uruchom_program();
     }
 };
@@ -202,7 +202,7 @@ TEST_F(ZirezuEkrany, ThePasswordChangeKeepsTheHighlightOnItsOperator) {
             tytul = text::mazovia_to_utf8(core::rs().POMOC_TYTUL);
         })
         .parse("{Down}{F8}zep71{Enter}nowe{Enter}nowe{Enter}{wait 1}{Enter}")  // the master code as the old one
-        .parse("{Enter}nowe{Enter}{Esc}{F10}");
+        .parse("{Enter}nowe{Enter}" + koniec_pracy());
     ASSERT_EQ(uruchom_program(), 0);
     EXPECT_EQ(pomoc, 2);
     EXPECT_EQ(tytul, " (2) LISTA OPERATORÓW  ");
@@ -217,7 +217,7 @@ TEST_F(ZirezuEkrany, TheFirstOperatorNeedsAPassword) {
     klawisze()
         .parse("{Enter}{Enter}jan nowy{Enter}{Enter}")
         .then([&] { znow = widac("Wpisz hasło kontrolne operatora"); })
-        .parse("abc{Enter}{Enter}abc{Enter}{Esc}{F10}");
+        .parse("abc{Enter}{Enter}abc{Enter}" + koniec_pracy());
     ASSERT_EQ(uruchom_program(), 0);
     EXPECT_TRUE(znow) << ekran();
     EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN NOWY");

@@ -35,7 +35,7 @@ protected:
     }
     // The start that logs in and ends from the main menu.
     void do_menu_i_koniec(const std::string& w_menu = "") {
-        klawisze().parse("{Enter}{Enter}zep71{Enter}" + w_menu + "{Esc}{F10}");
+        klawisze().parse("{Enter}{Enter}zep71{Enter}" + w_menu + koniec_pracy());
         ASSERT_EQ(uruchom_program(), 0) << ekran();
     }
 };
@@ -210,7 +210,7 @@ TEST_F(ZirezuPrzerwane, TheStartFinishesAShopTablesStoppedRebuild) {
             klawisze()
                 .parse("{Enter}{Enter}zep71{Enter}")
                 .then([&] { menu = widac("M E N U    S Y S T E M U"); })
-                .parse("{Esc}{F10}");
+                .parse(koniec_pracy());
             ASSERT_EQ(uruchom_program(), 0) << ekran();
             EXPECT_TRUE(menu) << "the shop was not taken for a new one: no short code asked, the login came";
             EXPECT_FALSE(fs::exists(dir_ / (std::string(z.tabela) + ".DB")));
@@ -241,7 +241,7 @@ TEST_F(ZirezuPrzerwane, ItemTenFinishesAStoppedRebuildBeforeItIndexes) {
                 .parse("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}t")
                 .parse("{wait 10}n")  // no stock recount
                 .then([&] { menu = widac("M E N U    S Y S T E M U") && !widac("Ten sklep"); })
-                .parse("{Esc}{F10}");
+                .parse(koniec_pracy());
             ASSERT_EQ(uruchom_program(), 0) << ekran();
             EXPECT_TRUE(menu) << ekran();
             EXPECT_FALSE(fs::exists(dir_ / (std::string(z.tabela) + ".DB")));
@@ -320,7 +320,7 @@ TEST_F(ZirezuSklepy, ChangedDocumentsAreShownAndKeptInTheShopsFile) {
                     if (!widac(w)) nie_widac.push_back(w);
                 if (p.zle == 1 && widac("Nr 2 ")) nie_widac.push_back("the document whose seal matches is shown");
             })
-            .parse("{Esc}{Esc}{F10}");
+            .parse("{Esc}" + koniec_pracy());
         ASSERT_EQ(uruchom_program(), 0) << ekran();
         EXPECT_EQ(nie_widac, std::vector<std::string>{}) << po_indeksowaniu;
         const auto wiersze = wiersze_pliku(plik);

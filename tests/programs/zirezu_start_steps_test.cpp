@@ -45,7 +45,7 @@ protected:
     }
     // A start that logs in, leaves the main menu at once and ends.
     int start_do_menu(const std::string& przed_loginem = "") {
-        klawisze().parse("{Enter}" + przed_loginem + "{Enter}zep71{Enter}{Esc}{F10}");
+        klawisze().parse("{Enter}" + przed_loginem + "{Enter}zep71{Enter}" + koniec_pracy());
         return uruchom_program();
     }
 };
@@ -268,7 +268,7 @@ TEST_F(ZirezuKroki, TheLundirexColumnNewAtStartAsksWhichComputerisedShopsUseIt) 
             lista = widac("pomocą systemu LUNDIREX") && widac("SKLEP KOMP") && widac("SKLEP DRUGI") &&
                     !widac("SKLEP ZWYKLY");
         })
-        .parse("{Down}{F5}{F5}{F5}{F10}{Enter}zep71{Enter}{Esc}{F10}");
+        .parse("{Down}{F5}{F5}{F5}{F10}{Enter}zep71{Enter}" + koniec_pracy());
     ASSERT_EQ(uruchom_program(), 0);
     EXPECT_TRUE(lista);
     auto lundirex = [&](const char* k) {
@@ -282,7 +282,7 @@ TEST_F(ZirezuKroki, TheLundirexColumnNewAtStartAsksWhichComputerisedShopsUseIt) 
     // The column is there now: the next start does not ask.
     core::RunState::reset();
     bool pytanie = true;
-    klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { pytanie = widac("LUNDIREX"); }).parse("{Esc}{F10}");
+    klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { pytanie = widac("LUNDIREX"); }).parse(koniec_pracy());
     ASSERT_EQ(uruchom_program(), 0);
     EXPECT_FALSE(pytanie);
     EXPECT_EQ(lundirex("S_2"), "T");

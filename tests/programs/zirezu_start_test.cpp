@@ -5,6 +5,7 @@
 
 #include "core/background_tick.h"
 #include "core/presence.h"
+#include "core/station_settings.h"
 #include "programs/zirezu/startup.h"
 #include "sys/share.h"
 #include "tests/core/holder.h"
@@ -73,7 +74,7 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
         })
         .parse("{Esc}")
         .then([&] { koniec = widac("KONIEC PRACY SYSTEMU \"TORVA\"") && widac("TWORZYSZ KOPIE ZAPASOWE (t/n)?"); })
-        .parse("{F10}");
+        .parse("{F10}{wait 1}T");  // no copy, and "T" to ending without it
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(pusta) << "a new installation offers only the empty line";
     EXPECT_TRUE(lista);
@@ -117,7 +118,7 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
         std::filesystem::remove("BLEDY/START.TXT");
         core::RunState::reset();
         std::string glowny;
-        klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { glowny = ekran(); }).parse("{Esc}{F10}");
+        klawisze().parse("{Enter}{Enter}zep71{Enter}").then([&] { glowny = ekran(); }).parse(koniec_pracy());
         const int wynik = start();
         ::unsetenv("TORVA_KOD_GLOWNY");
         for (const char* u : {"TORVA_KOD_SERWISOWY", "TORVA_HASLO_ARCHIWUM", "TORVA_HASLO_FAKTUR"}) ::unsetenv(u);
@@ -167,7 +168,7 @@ TEST_F(ZirezuStart, TheTickLeavesRow23OfEveryScreenAsItWasDrawn) {
         .parse("{Esc}").then(przed("main after 1")).parse("{wait 1500}").then(po)
         .parse("{Down}{Enter}").then(przed("submenu 2")).parse("{wait 1500}").then(po)
         .parse("{Esc}").then(przed("main after 2")).parse("{wait 1500}").then(po)
-        .parse("{Esc}{F10}");
+        .parse(koniec_pracy());
     ASSERT_EQ(start(), 0);
     ASSERT_EQ(w.size(), 5u);
     EXPECT_NE(w[0].przed.find("TORVA_"), std::string::npos) << w[0].przed;  // the notice's last line
@@ -192,7 +193,7 @@ TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
     klawisze()
         .parse("{Enter}{Enter}zep71{Enter}")
         .then([&] { pozycja_aktywna = core::rs().CZYNNE[1].at(0) && core::rs().CZYNNE[2].at(0); })
-        .parse("{Esc}{F10}");
+        .parse(koniec_pracy());
     ASSERT_EQ(start(), 0);
     EXPECT_TRUE(pozycja_aktywna) << "a TEL makes the shop reachable";
     auto o = xbase::Table::open(dir_ / "S_1/KONFIG.DBF", {.shared = true, .read_only = true});
@@ -223,6 +224,72 @@ TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(menu_znow);
     EXPECT_EQ(pozycja, 3);
+}
+
+// The end-of-work box from the main menu, each answer. "n" ends without a
+// copy and without a question; "t" makes the day's copy and ends. F10 ("no
+// copy" on the hint line, "back" everywhere else) asks once more: "T" ends
+// without a copy, "N", Esc or F10 go back to the menu.
+TEST_F(ZirezuStart, F10AtTheEndOfWorkAsksOnceMoreBeforeEndingWithoutACopy) {
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(start(), 0);
+    operator_();
+    {
+        // The station's copies go to KOPIE in the root.
+        auto t = xbase::Table::create("POLSKA.DBF", core::struktura_polska());
+        t.table->append_blank();
+        t.table->set_text(t.table->field_index("STANOWISKO"), "TEST1");
+        t.table->set_text(t.table->field_index("KOPIE"), "KOPIE");
+        t.table->close();
+    }
+    struct Przypadek {
+        const char* nazwa;
+        const char* klawisze;  // at the end-of-work box
+        bool pytanie;          // "end without a copy?" was asked
+        bool menu;             // the main menu came back
+        bool kopia;            // a day's copy was made
+    } przypadki[] = {
+        {"n ends at once", "n", false, false, false},
+        {"t copies and ends", "t", false, false, true},
+        {"F10, T ends without a copy", "{F10}{wait 1}T", true, false, false},
+        {"F10, N goes back", "{F10}{wait 1}N", true, true, false},
+        {"F10, Esc goes back", "{F10}{wait 1}{Esc}", true, true, false},
+        {"F10, F10 goes back", "{F10}{wait 1}{F10}", true, true, false},
+    };
+    const std::string pytanie = "ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?";
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        core::RunState::reset();
+        std::error_code ec;
+        std::filesystem::remove_all("KOPIE", ec);
+        std::filesystem::create_directory("KOPIE");
+        bool zapytal = false, menu = false;
+        session_->backend().on_present([&](const console::Screen& e) {
+            for (int w = 0; w < 25; ++w) zapytal = zapytal || e.row_utf8(w).find(pytanie) != std::string::npos;
+        });
+        klawisze() = console::KeyScript{};
+        klawisze()
+            .parse("{Enter}{Enter}zep71{Enter}{Esc}")
+            .parse(p.klawisze)
+            .then([&] { menu = widac("M E N U    S Y S T E M U") && !widac("KONIEC PRACY SYSTEMU"); })
+            .parse("{Esc}n");  // where the menu came back, the end without a copy
+        int kod = -1;
+        try {
+            kod = start();
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "waits for a key:\n" << ekran();
+        }
+        session_->backend().on_present({});
+        EXPECT_EQ(kod, 0);
+        EXPECT_EQ(zapytal, p.pytanie);
+        EXPECT_EQ(menu, p.menu);
+        EXPECT_EQ(klawisze().empty(), p.menu) << "an end at the box leaves the keys for the menu unread";
+        bool kopia = false;
+        for (const auto& e : std::filesystem::directory_iterator("KOPIE"))
+            kopia = kopia || std::filesystem::exists(e.path() / "GLOWNE.QL");
+        EXPECT_EQ(kopia, p.kopia);
+    }
 }
 
 struct Odmowa {

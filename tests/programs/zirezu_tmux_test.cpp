@@ -1,6 +1,7 @@
 // ZIREZU end to end: the real program under tmux on the demo tree, read
-// from the pane: title, login, the main menu, one submenu, and out with F10;
-// a shop added to the installation set up, indexed and read.
+// from the pane: title, login, the main menu, one submenu, and out with F10
+// (and "T" to its question); a shop added to the installation set up,
+// indexed and read.
 #include "sys/process.h"
 #include "sys/share.h"
 #include "xbase/table.h"
@@ -125,6 +126,9 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     klawisz("F10");
     ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
     klawisz("F10");
+    // F10 there ends without a copy only when "T" answers the question.
+    ASSERT_TRUE(czekaj("ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?")) << pane();
+    klawisz("T");
     std::string status;
     ASSERT_TRUE(skonczyl(status)) << pane();
     EXPECT_EQ(status, "0");
@@ -314,6 +318,8 @@ TEST_F(ZirezuTmux, ANewShopIsSetUpIndexedAndBrowsed) {
     klawisz("Escape");
     ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
     klawisz("F10");
+    ASSERT_TRUE(czekaj("ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?")) << pane();
+    klawisz("T");
     ASSERT_TRUE(skonczyl(status, "status2")) << pane();
     EXPECT_EQ(status, "0");
     for (const char* t : {"MA4.DBF", "KODY.DBF", "OB4.DBF"})
