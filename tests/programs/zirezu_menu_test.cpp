@@ -11,6 +11,7 @@
 #include "tests/core/file_contents.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace torva::zirezu::testing {
@@ -90,9 +91,15 @@ TEST_F(ZirezuMenu, RightLettersGateTheItems) {
 
 TEST_F(ZirezuMenu, AnItemWithoutItsRoutineSaysItIsNotAvailable) {
     core::rs().MOZLIWOSCI = "ABCDEFGHIJKLMNOP";
+    // The item's routine out of the table for this test (a test before it
+    // may have filled the table with the program's routines), back after it.
+    std::optional<Akcja> byla;
+    if (const Akcja* a = znajdz_akcje("ASORT_SP")) byla = *a;
+    wyrejestruj_akcje("ASORT_SP");
     bool komunikat = false;
     klawisze().then([&] { komunikat = widac("Funkcja niedostępna") && widac("w tej wersji programu"); }).parse("{Enter}");
     wykonaj(podmenu(6), 4);  // ASORT_SP: no shop is asked for first
+    if (byla) zarejestruj_akcje("ASORT_SP", *byla);
     EXPECT_TRUE(komunikat);
     EXPECT_TRUE(klawisze().empty());
 }
