@@ -9,6 +9,8 @@
 #include "sys/mazovia.h"
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -445,6 +447,74 @@ TEST_F(ElzabImport, TheHistoryKeepsItsDays) {
         EXPECT_EQ(daty, p.zostaja);
         EXPECT_EQ(ilosck2(101), *Decimal::parse("-5"));
     }
+}
+
+// ZIREZU's import (the turnover written here, not staged) of two days, the
+// later one's register sales already brought by the shop's package (its
+// register-sales document "  5" with 3 pieces of card 101, the card's stock
+// 7 as the shop sent it). By hand: the 14th's piece goes in as ever (a
+// turnover row of 1, the stock 7 - 1 = 6); the 15th's 2 + 1 pieces go to the
+// history only, its turnover staying the document's 3. The result names the
+// 15th, and the operator reads it after the import's result.
+TEST_F(ElzabImport, ADayThatAPackageBroughtGoesToTheHistoryOnlyAndIsNamed) {
+    utworz(store::Home::Shop, "DOWODY");
+    {
+        auto o = xbase::Table::open(tabela("DOWODY"), {.shared = false});
+        auto& t = *o.table;
+        t.append_blank();
+        t.set_text(t.field_or_throw("KONTRAHENT"), "VEDUV");
+        t.set_text(t.field_or_throw("DATA"), "20240315");
+        t.set_text(t.field_or_throw("RO"), "r");
+        t.set_text(t.field_or_throw("DOWOD"), "  5");
+        t.close();
+        auto ob = xbase::Table::open(tabela("OB1"), {.shared = false});
+        auto& b = *ob.table;
+        b.append_blank();
+        b.set_text(b.field_or_throw("KOD"), "  101");
+        b.set_text(b.field_or_throw("DATA"), "20240315");
+        b.set_text(b.field_or_throw("RO"), "r");
+        b.set_text(b.field_or_throw("TRESC"), "VEDUV");
+        b.set_text(b.field_or_throw("DOWOD"), "  5");
+        b.set_text(b.field_or_throw("LP"), "   1");
+        Decimal::parse("2.50")->to_field(b, b.field_or_throw("CENA_D"));
+        Decimal::parse("3")->to_field(b, b.field_or_throw("ILOSC"));
+        b.close();
+        auto ma = xbase::Table::open(tabela("MA1"), {.shared = false});
+        ma.table->go(1);
+        Decimal::parse("7")->to_field(*ma.table, ma.table->field_or_throw("ILOSCK2"));
+        ma.table->close();
+    }
+    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-14", "18:00"),
+                              elzab(2, 1, 101, "2", 500, "24-03-15", "10:00"),
+                              elzab(3, 1, 101, "1", 250, "24-03-15", "10:05")});
+    console::HeadlessSession sesja;
+    const WynikOdczytu w = importuj();
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.linie, 3);
+    EXPECT_EQ(w.dni_z_paczki, (std::set<std::string>{"20240315"}));
+    EXPECT_EQ(rekordy("HISTORIA").size(), 3u);
+    EXPECT_EQ(ilosck2(101), *Decimal::parse("6"));
+    std::map<std::string, Decimal> dzien;
+    for (auto& r : rekordy("OB1")) {
+        auto [it, nowy] = dzien.try_emplace(r["DATA"], Decimal(0, 3));
+        it->second += *Decimal::parse(r["ILOSC"]);
+    }
+    EXPECT_EQ(dzien, (std::map<std::string, Decimal>{{"20240314", *Decimal::parse("1")},
+                                                     {"20240315", *Decimal::parse("3")}}));
+    std::string wynik, dzien_z_obu;
+    sesja.backend().on_present([&](const console::Screen&) {
+        const std::string e = sesja.dump();
+        if (e.find("Odczyt kas:") != std::string::npos) wynik = e;
+        if (e.find("Sprzedaż kas z dnia") != std::string::npos) dzien_z_obu = e;
+    });
+    sesja.script().parse("{Enter}{Enter}");
+    POKAZ_WYNIK_ODCZYTU(w);
+    sesja.backend().on_present({});
+    EXPECT_TRUE(sesja.script().empty());
+    EXPECT_NE(wynik.find("Odczyt kas: paragonów 3, pozycji 3"), std::string::npos) << wynik;
+    for (const char* l : {"Sprzedaż kas z dnia 15.03.2024", "wczytana z kas i przysłana w paczce:",
+                          "liczona raz (dane z paczki)"})
+        EXPECT_NE(dzien_z_obu.find(l), std::string::npos) << l << "\n" << dzien_z_obu;
 }
 
 }  // namespace
