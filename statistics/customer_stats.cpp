@@ -122,7 +122,7 @@ void miesiace_sklepu(const SklepKlientow& s, const std::vector<std::string>& mce
     ekr.put(3, 45, S("Dz│D.T│PARAG│    SPRZEDAŻ│  KOSZYK"_mz), tlo);
     int start = static_cast<int>(w.size());
     for (;;) {
-        const auto wb = stock::lista(2, 0, 21, 42, S(" MC│ ROK│    SPRZEDAŻ│ KLIENTÓW│KOSZYK"_mz), w,
+        const auto wb = stock::lista(2, 0, 21, 42, S(" MC│ ROK│    SPRZEDAŻ│KLIENTÓW│KOSZYK"_mz), w,
                                      S("ENTER:Dni miesiąca   :F10:Powrót"_mz), {}, start,
                                      [&](int i) { pokaz_dni(s.mce[static_cast<std::size_t>(i - 1)].dni, 4, 45, 14); });
         if (wb.pozycja == 0) break;
@@ -160,8 +160,8 @@ void od_poczatku_roku(const std::vector<SklepKlientow>& sklepy, const std::vecto
     };
     auto komorki = [](const Suma& w) {
         return obraz_z(w.s, "999 999 999.99") + kK + obraz_z(w.k, "99 999 999") + kK +
-               obraz_z(Decimal::divide(w.s, w.k, 2), "999.99") + kK + procent(w.s, w.ps, "9999.99") + kK +
-               procent(w.k, w.pk, "9999.99");
+               obraz_z(Decimal::divide(w.s, w.k, 2), "999.99") + kK + procent(w.s, w.ps, "99999.99") + kK +
+               procent(w.k, w.pk, "99999.99");
     };
     std::vector<Suma> sumy;
     std::vector<std::string> w;
@@ -194,8 +194,8 @@ void od_poczatku_roku(const std::vector<SklepKlientow>& sklepy, const std::vecto
                  {19, 14, Porzadek::Malejaco, true},
                  {34, 10, Porzadek::Malejaco, true},
                  {45, 6, Porzadek::Malejaco, true},
-                 {52, 7, Porzadek::Malejaco, true},
-                 {60, 7, Porzadek::Malejaco, true}};
+                 {52, 8, Porzadek::Malejaco, true},
+                 {61, 8, Porzadek::Malejaco, true}};
     u.klawisze = {key::Enter};
     core::PODPO(S("ENTER:Miesiące sklepu   :F10:Powrót"_mz));
     ListaAkcentowana lista(u, w);

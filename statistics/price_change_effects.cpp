@@ -436,7 +436,7 @@ void DOWODY_PRZECEN(int rodzaj) {
         return;
     }
     const std::string naglowek = U(rd.naglowek) + stock::data_pokaz(od) + " - " + stock::data_pokaz(do_) + " ";
-    const std::string glowa = S(" VEDUV            │"_mz) + core::pad_left(U(rd.kolumna), 12) + kK + S("       MARŻA│    SPRZEDAŻ│%MARŻY│%SPRZ."_mz);
+    const std::string glowa = S(" VEDUV             │"_mz) + core::pad_left(U(rd.kolumna), 12) + kK + S("       MARŻA│    SPRZEDAŻ│%MARŻY│%SPRZ."_mz);
     ekr.fill({1, 0, 23, 79}, ' ', tlo);
     core::SROD(1, naglowek);
     core::RamkaOptions ro;

@@ -217,6 +217,20 @@ protected:
         return s;
     }
     bool widac(std::string_view tekst) const { return ekran().find(tekst) != std::string::npos; }
+    // The screen columns of the column rules ("│") in row `r` from column
+    // `od` to before `do_`: a list's title row and its rows stand under one
+    // another when these agree.
+    std::vector<int> kreski(int r, int od = 0, int do_ = 80) const {
+        const std::string w = session_->row(r), k = "│";
+        std::vector<int> out;
+        int kol = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if ((static_cast<unsigned char>(w[i]) & 0xC0) == 0x80) continue;  // within a character
+            if (kol >= od && kol < do_ && w.compare(i, k.size(), k) == 0) out.push_back(kol);
+            ++kol;
+        }
+        return out;
+    }
 
     console::KeyScript& klawisze() { return session_->script(); }
 

@@ -115,10 +115,39 @@ TEST_F(Klienci, TheYearToDateAgainstTheYearBefore) {
     dzien(1, "20250701", "500.00", "50");  // past June
     klawisze().parse("{Enter}{F5}");
     klawisze().then([&] {
-        EXPECT_TRUE(widac("JEDEN             │        200.00│        20│ 10.00│ 400.00│ 400.00")) << ekran();
-        EXPECT_TRUE(widac("DWA               │              │          │      │       │       ")) << ekran();
+        EXPECT_TRUE(widac("JEDEN             │        200.00│        20│ 10.00│  400.00│  400.00")) << ekran();
+        EXPECT_TRUE(widac("DWA               │              │          │      │        │        ")) << ekran();
     });
     klawisze().parse("{F10}{F10}");
+    wykonaj(zirezu::podmenu(6), 9);
+    EXPECT_TRUE(klawisze().empty());
+}
+
+// Every list of the customers' screens has its column titles over its
+// columns: the rules of the title row stand where those of a shop's row do.
+TEST_F(Klienci, TitlesStandOverTheirColumns) {
+    dzien(1, "20250610", "50.00", "5");
+    dzien(1, "20260610", "100.00", "10");
+    // The list's title and a row of it, within the screen columns of its frame.
+    auto zgodne = [&](const char* lista, std::string_view tytul, std::string_view dane, int od = 0, int do_ = 80) {
+        klawisze().then([&, lista, tytul, dane, od, do_] {
+            const int t = wiersz(tytul), d = wiersz(dane);
+            ASSERT_GE(t, 0) << lista << "\n" << ekran();
+            ASSERT_GT(d, t) << lista << "\n" << ekran();
+            EXPECT_FALSE(kreski(t, od, do_).empty()) << lista;
+            EXPECT_EQ(kreski(t, od, do_), kreski(d, od, do_)) << lista << "\n" << ekran();
+        });
+    };
+    klawisze().parse("{Enter}");
+    zgodne("month of all shops", "VEDUV", " JEDEN ");
+    klawisze().parse("{Enter}");
+    zgodne("the shop's months", " MC│ ROK", " 06│2026", 0, 43);
+    zgodne("the days of the month", "Dz│D.T", "10│Śro", 44, 80);
+    klawisze().parse("{F10}{F5}");
+    zgodne("year to date", "DYN.SPRZ", "JEDEN ");
+    klawisze().parse("{Enter}");
+    zgodne("the shop's year against the one before", "KLIE.WCZ.", "  6│");
+    klawisze().parse("{F10}{F10}{F10}");
     wykonaj(zirezu::podmenu(6), 9);
     EXPECT_TRUE(klawisze().empty());
 }
