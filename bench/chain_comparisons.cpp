@@ -3,9 +3,10 @@
 // default), each run as the menu runs it, on the headless console with the
 // keys an operator types, from the first key to the list on the screen:
 //   - customers by month over 3 years (goal under 1 s);
-//   - receipts by value over the year (the band records, goal under 3 s);
-//   - the comparison with the year before over GODZINY and KARTY_NR (24
-//     months read back, goal under 5 s) and the ten-day layout (1 s);
+//   - receipts by value over the year (the band records, goal under 2 s);
+//   - the comparison with the year before over GODZINY (24 months read
+//     back) and KARTY_NR (the period's days and the same dates a year
+//     earlier), goal under 2 s, and the ten-day layout (1 s);
 //   - OBROTY_R brought up to date for a new day (goal under 0.2 s);
 //   - net sales, and working and free days, over the year (1 s each);
 //   - the price-change effects over a month (1 s);
@@ -174,15 +175,25 @@ BENCHMARK(BM_CustomersThreeYears)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_ReceiptsByValueOverTheYear(benchmark::State& state) {
     const Lancuch& l = lancuch();
     const std::string okres = l.r.dzien(0).text() + l.r.dzien(l.r.dni - 1).text();
-    bieg(state, "receipts by value, the year", 3.0, l.sklepy() * l.r.dni * bench::RozmiaryLancucha::kPasma,
+    bieg(state, "receipts by value, the year", 2.0, l.sklepy() * l.r.dni * bench::RozmiaryLancucha::kPasma,
          okres + "{Enter}{wait 1}", "SPRZEDAŻ POWYŻEJ", [] { statistics::WART_PARAGONAMI(); });  // UTF-8 on purpose: the screen rows
 }
 BENCHMARK(BM_ReceiptsByValueOverTheYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The comparison reads the day records of 24 months and the card receipts
+// of its default period (the first of yesterday's month to yesterday) and
+// of the same dates a year earlier.
 void BM_ComparisonWithTheYearBefore(benchmark::State& state) {
     const Lancuch& l = lancuch();
-    bieg(state, "comparison with the year before (GODZINY and KARTY_NR)", 5.0,
-         l.sklepy() * l.r.dni * (1 + bench::RozmiaryLancucha::kKarty), "{wait 1}", "Miara",
+    const sys::Date wczoraj = sys::today().plus_days(-1);
+    std::uint64_t dni_kart = 0;
+    for (std::uint32_t i = 0; i < l.r.dni; ++i) {
+        const sys::Date d = l.r.dzien(i);
+        if (d.month == wczoraj.month && d.day <= wczoraj.day && (d.year == wczoraj.year || d.year == wczoraj.year - 1))
+            ++dni_kart;
+    }
+    bieg(state, "comparison with the year before (GODZINY, KARTY_NR of the period)", 2.0,
+         l.sklepy() * (l.r.dni + dni_kart * bench::RozmiaryLancucha::kKarty), "{wait 1}", "Miara",
          [] { statistics::POROWNANIE_ROK_DO_ROKU(); });
 }
 BENCHMARK(BM_ComparisonWithTheYearBefore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -550,6 +550,10 @@ void WART_PARAGONAMI() {
         std::vector<std::pair<std::int32_t, PasmoDnia>> sumy;
         std::size_t ostatnia = 0;
         t->set_order(0);
+        sp.dni.reserve(t->record_count());
+        // The date of the records before, as stored and as a number.
+        std::string data_przed;
+        std::uint32_t d = 0;
         std::size_t przeczytane = 0;
         for (t->go_top(); !t->eof(); t->skip(), ++przeczytane) {
             // F5: the table itself, browsed plainly; the reading goes on.
@@ -567,7 +571,10 @@ void WART_PARAGONAMI() {
                 t->go(tu);
             }
             if (t->deleted()) continue;
-            const std::uint32_t d = data_liczba(t->raw(f_data));
+            if (const std::string_view data = t->raw(f_data); data != data_przed) {
+                data_przed.assign(data);
+                d = data_liczba(data);
+            }
             if (d < d_od_l || d > d_do_l) continue;
             PasmoDnia r{d, static_cast<std::int32_t>(liczba_pola(t->raw(f_kwota))),
                         static_cast<std::int32_t>(Decimal::from_field(*t, f_il).in(0)), Decimal::from_field(*t, f_wart).in(2)};
@@ -582,7 +589,9 @@ void WART_PARAGONAMI() {
             sp.dni.push_back(r);
         }
         core::obszary().close();
-        std::stable_sort(sp.dni.begin(), sp.dni.end(), [](const PasmoDnia& a, const PasmoDnia& b) { return a.data < b.data; });
+        if (sp.dni.capacity() > 2 * sp.dni.size()) sp.dni.shrink_to_fit();
+        const auto po_dacie = [](const PasmoDnia& a, const PasmoDnia& b) { return a.data < b.data; };
+        if (!std::is_sorted(sp.dni.begin(), sp.dni.end(), po_dacie)) std::stable_sort(sp.dni.begin(), sp.dni.end(), po_dacie);
         for (const auto& [pasmo, suma] : sumy) {
             Przedzial& f = sp.pasma[core::pad_left(std::to_string(pasmo), 7)];
             f.ilosc += Decimal::whole(suma.ilosc);

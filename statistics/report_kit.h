@@ -47,12 +47,16 @@ inline const core::Decimal kSto = core::Decimal::whole(100);
 // wait at most that long.
 inline constexpr std::size_t kPartia = 2000;
 
-// The number in field `nazwa` of the current record; zero with two
-// decimals when the table has no such field.
-inline core::Decimal pole(const xbase::Table& t, std::string_view nazwa) {
-    const int f = t.field_index(nazwa);
+// The number in field `f` of the current record (a number of
+// field_index); zero with two decimals when it is -1. For a loop over many
+// records, the field found once before it.
+inline core::Decimal pole(const xbase::Table& t, int f) {
     return f < 0 ? core::Decimal{0, 2} : core::Decimal::from_field(t, f);
 }
+
+// The number in field `nazwa` of the current record; zero with two
+// decimals when the table has no such field.
+inline core::Decimal pole(const xbase::Table& t, std::string_view nazwa) { return pole(t, t.field_index(nazwa)); }
 
 // Opens `plik` (folder and name, no extension) shared in a free work area
 // under `alias`, waiting up to 5 s for it, with its index file when

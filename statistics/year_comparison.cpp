@@ -49,49 +49,96 @@ std::string wartosc(const Decimal& v, int n) {
 struct SklepPorownania {
     std::string nazwa;
     std::vector<DzienPorownania> dni;
+    std::vector<bool> karty;  // per day record: its card figures are read
 };
 
-// The shop's day records from `od` on, with the card figures of the days
-// up to yesterday.
+// The shop's day records from `od` on, without their card figures.
 bool czytaj_sklep(const std::string& od, SklepPorownania& sk) {
-    const auto& r = core::rs();
     xbase::Table* g = tabela_sklepu("GODZINY");
     if (!g) return false;
-    std::map<std::string, std::size_t> indeks;
+    const int f_sp = g->field_index("GODZINA_24"), f_kl = g->field_index("KLIENCI_24"), f_za = g->field_index("ZAKUP"),
+              f_vat = g->field_index("VAT");
     dni_godzin(*g, od, "99999999", [&](const sys::Date& data, const xbase::Table& t) {
         DzienPorownania d;
         d.data = data.text();
-        d.sprzedaz = pole(t, "GODZINA_24");
-        d.klienci = pole(t, "KLIENCI_24");
-        d.marza = d.sprzedaz - pole(t, "ZAKUP") - pole(t, "VAT");
-        indeks[d.data] = sk.dni.size();
+        d.sprzedaz = pole(t, f_sp);
+        d.klienci = pole(t, f_kl);
+        d.marza = d.sprzedaz - pole(t, f_za) - pole(t, f_vat);
         sk.dni.push_back(std::move(d));
     });
+    sk.karty.assign(sk.dni.size(), false);
     core::obszary().close();
-    // A shop without the card system has no card receipts.
-    if (!sys::file_exists(sys::resolve_path(r.SCIEZKA + "KARTY_NR.DBF"))) return true;
+    return true;
+}
+
+// The day records (places in sk.dni) from `od` to `do_` whose card figures
+// are not read yet.
+std::vector<std::size_t> bez_kart(const SklepPorownania& sk, const std::string& od, const std::string& do_) {
+    std::vector<std::size_t> out;
+    auto it = std::lower_bound(sk.dni.begin(), sk.dni.end(), od,
+                               [](const DzienPorownania& d, const std::string& v) { return d.data < v; });
+    for (; it != sk.dni.end() && it->data <= do_; ++it) {
+        const auto i = static_cast<std::size_t>(it - sk.dni.begin());
+        if (!sk.karty[i]) out.push_back(i);
+    }
+    return out;
+}
+
+// The card figures of the day records `dni` (places in sk.dni, in date
+// order) from the current shop's KARTY_NR: the sum of WARTOSC and the number
+// of its records of each date. With the table's date order only the dates
+// asked are read; without it the table is read through. False when the
+// table does not open; a shop without the card system has none.
+bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni) {
+    for (std::size_t i : dni) sk.karty[i] = true;
+    if (!sys::file_exists(sys::resolve_path(core::rs().SCIEZKA + "KARTY_NR.DBF"))) return true;
     xbase::Table* k = tabela_sklepu("KARTY_NR");
     if (!k) return false;
-    // The card receipts in file order (they come in day by day): only the
-    // dates of the period are looked up.
-    k->set_order(0);
     const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
-    const std::string wczoraj = sys::today().plus_days(-1).text();
-    std::string_view ostatnia;
-    DzienPorownania* dz = nullptr;
-    for (k->go_top(); !k->eof(); k->skip()) {
+    const int skala = static_cast<int>(k->fields()[static_cast<std::size_t>(k_wart)].decimals);
+    std::map<std::string, std::size_t> indeks;
+    for (std::size_t i : dni) indeks[sk.dni[i].data] = i;
+    std::vector<std::int64_t> wartosc(sk.dni.size()), ile(sk.dni.size());
+    // The record's date as it was last looked up, and its day (kBrak: none asked).
+    constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
+    std::string ostatnia;
+    std::size_t dzien = kBrak;
+    auto rekord = [&] {
         const std::string_view d = k->raw(k_data);
-        if (d < od || d > wczoraj || k->deleted()) continue;
-        if (!dz || d != ostatnia) {
-            auto it = indeks.find(std::string(d));
-            dz = it == indeks.end() ? nullptr : &sk.dni[it->second];
-            if (!dz) continue;
-            ostatnia = std::string_view(dz->data);
+        if (d != ostatnia) {
+            ostatnia.assign(d);
+            auto it = indeks.find(ostatnia);
+            dzien = it == indeks.end() ? kBrak : it->second;
         }
-        dz->karty += Decimal::from_field(*k, k_wart);
-        dz->ile_kart += Decimal::whole(1);
+        if (dzien == kBrak || k->deleted()) return;
+        wartosc[dzien] += k->scaled(k_wart);
+        ++ile[dzien];
+    };
+    if (k->set_order("KARTY_NR")) {
+        // Each run of consecutive asked dates from its first one on.
+        for (auto it = indeks.begin(); it != indeks.end();) {
+            const std::string& od = it->first;
+            std::string do_ = od;
+            for (++it; it != indeks.end() && it->first == sys::Date::parse(do_)->plus_days(1).text(); ++it) do_ = it->first;
+            std::optional<xbase::Table::ReadBatch> partia;
+            std::size_t n = 0;
+            for (k->seek(od, true); !k->eof() && k->raw(k_data) <= std::string_view(do_); k->skip(), ++n) {
+                if (n % kPartia == 0) {
+                    partia.reset();
+                    partia.emplace(*k);
+                }
+                rekord();
+            }
+        }
+    } else {
+        k->set_order(0);
+        for (k->go_top(); !k->eof(); k->skip()) rekord();
     }
     core::obszary().close();
+    for (std::size_t i : dni) {
+        sk.dni[i].karty = Decimal(wartosc[i], skala);
+        sk.dni[i].ile_kart = Decimal::whole(ile[i]);
+    }
     return true;
 }
 
@@ -159,10 +206,24 @@ void POROWNANIE_ROK_DO_ROKU() {
     const std::string start = przesun_miesiace(sys::Date{dzis.year, dzis.month, 1}, -24).text();
     std::vector<SklepPorownania> sklepy;
     const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+    // The day records of the period and of the same dates a year earlier
+    // that lack their card figures; those are gathered up to yesterday only.
+    const std::string wczoraj_t = wczoraj.text();
+    auto do_policzenia = [&](const SklepPorownania& sk) {
+        std::vector<std::size_t> dni;
+        for (int lat : {0, -12}) {
+            const std::string a = przesun_miesiace(od, lat).text(), b = std::min(przesun_miesiace(do_, lat).text(), wczoraj_t);
+            if (a <= b)
+                for (std::size_t i : bez_kart(sk, a, b)) dni.push_back(i);
+        }
+        std::sort(dni.begin(), dni.end());
+        dni.erase(std::unique(dni.begin(), dni.end()), dni.end());
+        return dni;
+    };
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         SklepPorownania sk;
         sk.nazwa = s.nazwa;
-        if (!czytaj_sklep(start, sk)) return false;
+        if (!czytaj_sklep(start, sk) || !czytaj_karty(sk, do_policzenia(sk))) return false;
         sklepy.push_back(std::move(sk));
         return true;
     });
@@ -170,6 +231,21 @@ void POROWNANIE_ROK_DO_ROKU() {
         core::REST_EK(caly);
         return;
     }
+    // A new period: the card figures it lacks, read shop by shop under the
+    // progress box; false when a shop's table does not open (the statement ends).
+    auto karty_okresu = [&] {
+        bool trzeba = false;
+        for (const auto& sk : sklepy) trzeba = trzeba || !do_policzenia(sk).empty();
+        if (!trzeba) return true;
+        core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+        const auto w = dla_sklepow(p, [&](const SklepPetli& s) {
+            if (s.i >= sklepy.size()) return true;
+            const auto dni = do_policzenia(sklepy[s.i]);
+            return dni.empty() || czytaj_karty(sklepy[s.i], dni);
+        });
+        core::REST_EK(pod);
+        return !w.zakonczona;
+    };
 
     auto& ekr = console::console().screen();
     const auto tlo = console::parse_colour("W+/B");
@@ -255,9 +331,11 @@ void POROWNANIE_ROK_DO_ROKU() {
     for (char c = '1'; c <= '8'; ++c) u.klawisze.push_back(c);
     ListaAkcentowana lista(u, wiersze());
     auto odswiez = [&] {
+        if (!karty_okresu()) return false;
         policz();
         tlo_ekranu();
         lista.wiersze(wiersze());
+        return true;
     };
     for (;;) {
         const int k = lista.przegladaj();
@@ -279,14 +357,14 @@ void POROWNANIE_ROK_DO_ROKU() {
             }
             od = przesun_miesiace(od, k == '+' ? 12 : -12);
             do_ = przesun_miesiace(do_, k == '+' ? 12 : -12);
-            odswiez();
+            if (!odswiez()) break;
             continue;
         }
         if (k == key::CtrlKpPlus || k == key::CtrlKpMinus || k == key::AltKpPlus || k == key::AltKpMinus) {
             const int o = (k == key::CtrlKpPlus || k == key::AltKpPlus) ? 1 : -1;
             od = przesun_miesiace(od, o);
             do_ = przesun_miesiace(do_, o);
-            odswiez();
+            if (!odswiez()) break;
             continue;
         }
         if (k == key::F8) {
@@ -314,7 +392,7 @@ void POROWNANIE_ROK_DO_ROKU() {
             if (ok) {
                 od = a;
                 do_ = b;
-                odswiez();
+                if (!odswiez()) break;
             }
             continue;
         }

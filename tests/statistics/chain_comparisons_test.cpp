@@ -6,6 +6,7 @@
 #include "statistics/chain_rankings.h"
 #include "statistics/holiday_weeks.h"
 #include "statistics/turnover_rankings.h"
+#include "store/upgrades.h"
 #include "core/close_data.h"
 #include "core/print_job.h"
 
@@ -399,6 +400,64 @@ TEST_F(Porownanie, ThePreviousMonthAgainstTheYearBeforeOverEightMeasures) {
     klawisze().parse("{F10}{Esc}");
     wykonaj(zirezu::podmenu(6), 1);
     EXPECT_TRUE(klawisze().empty());
+}
+
+// The card figures of a period asked later (F8) are those of its days: the
+// deleted card receipt and one of a date without a day record left out;
+// back on the first period they are not counted again. KARTY_NR as the
+// shop's first start makes it (no index) and as the shop indexing leaves it
+// (its date order).
+TEST_F(Porownanie, CardFiguresOfAnotherPeriodCountOnce) {
+    dzien_pelny(1, "20260210", "200.00", "20", "100.00", "20.00");
+    dzien_pelny(1, "20260105", "80.00", "8", "0", "0");
+    dzien_pelny(1, "20260120", "60.00", "6", "0", "0");
+    for (bool indeks : {false, true}) {
+        SCOPED_TRACE(indeks ? "KARTY_NR with its index" : "KARTY_NR without an index");
+        store::Chain chain;
+        chain.shops = {{1, false, false}, {2, false, false}};
+        const store::TableSpec* spec = store::find_table(store::Home::Shop, "KARTY_NR");
+        std::filesystem::remove(dir_ / "S_1/KARTY_NR.DBF");
+        std::filesystem::remove(dir_ / "S_1/KARTY_NR.CDX");
+        store::create_table(dir_ / "S_1", *spec, chain, {1, false, false});
+        if (indeks) {
+            store::upgrade_table(dir_ / "S_1", *spec, store::Stage::Indexing, chain, store::Shop{1});
+            auto o = xbase::Table::open(store::table_file(dir_ / "S_1", *spec, 1), {.shared = false});
+            store::build_tags(*o.table, store::tags(*spec, store::Stage::Indexing, store::Shop{1}));
+            o.table->close();
+        }
+        karta("20260120", "7.25");
+        karta("20260210", "30.00");
+        karta("20260105", "12.50");
+        karta("20260120", "100.00");
+        karta("20260210", "20.00");
+        karta("20260121", "55.00");  // no day record
+        {
+            auto t = xbase::Table::open(dir_ / "S_1/KARTY_NR.DBF", {true, false, true}).table;
+            t->go(4);
+            ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+            t->delete_record();
+            t->close();
+        }
+        klawisze().parse(pozycja(2) + "6");
+        // February: 30.00 + 20.00.
+        klawisze().then([&] { EXPECT_TRUE(widac(" JEDEN         │              │         50.00│       │         50.00")) << ekran(); });
+        klawisze().parse("{F8}2026010120260131");
+        // January: 12.50 + 7.25 in two receipts (100.00 deleted, 55.00 on a day without a record).
+        klawisze().then([&] {
+            EXPECT_TRUE(widac("01 - 31 Styczeń")) << ekran();
+            EXPECT_TRUE(widac(" JEDEN         │              │         19.75│       │         19.75")) << ekran();
+        });
+        klawisze().parse("7");
+        klawisze().then([&] { EXPECT_TRUE(widac(" JEDEN         │              │          2   │       │          2")) << ekran(); });
+        klawisze().parse("6{Ctrl+KpPlus}");
+        klawisze().then([&] {
+            EXPECT_TRUE(widac("01 - 28 Luty")) << ekran();
+            EXPECT_TRUE(widac(" JEDEN         │              │         50.00│       │         50.00")) << ekran();
+        });
+        klawisze().parse("{F10}{Esc}");
+        wykonaj(zirezu::podmenu(6), 1);
+        EXPECT_TRUE(klawisze().empty());
+    }
 }
 
 // The ten-day layout: days 1-10, 1-20 and the month against the month before
