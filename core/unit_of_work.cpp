@@ -6,6 +6,7 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/share.h"
+#include "sys/shared_counters.h"
 #include "sys/write_watch.h"
 #include "xbase/cdx_format.h"
 #include "xbase/engine_log.h"
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -148,6 +150,27 @@ std::vector<std::string> dzienniki_w(const std::filesystem::path& katalog) {
     ::closedir(d);
     std::sort(w.begin(), w.end());
     return w;
+}
+
+// The shared counter of a directory's journal names (sys/shared_counters.h):
+// moved on after every name of a journal made or removed there, before the
+// unit covers a file of the directory, so that a station that saw the
+// directory without journals and finds the counter where it was knows,
+// without a look at the directory, that no unit can cover a file of it.
+// nullptr when the machine's counters cannot be had.
+std::uint64_t* licznik_nazw(const struct stat& katalog) {
+    sys::SharedCounters* c = sys::SharedCounters::of_group(katalog.st_gid);
+    if (!c) return nullptr;
+    return c->counter((std::uint64_t(katalog.st_dev) * 0x9E3779B97F4A7C15ULL) ^ std::uint64_t(katalog.st_ino));
+}
+
+void zmiana_nazw(const struct stat& katalog) {
+    if (std::uint64_t* l = licznik_nazw(katalog)) std::atomic_ref<std::uint64_t>(*l).fetch_add(1);
+}
+
+void zmiana_nazw(const std::filesystem::path& katalog) {
+    struct stat st {};
+    if (::stat(katalog.c_str(), &st) == 0) zmiana_nazw(st);
 }
 
 // The lock of a directory's journals (flock of the directory itself): a
@@ -503,7 +526,10 @@ void usun_nazwy(int fd, const Odczytana& o, const std::filesystem::path& znalezi
         if (::lstat(n.c_str(), &b) != 0 || b.st_dev != a.st_dev || b.st_ino != a.st_ino) continue;
         if (::unlink(n.c_str()) == 0) katalogi.insert(n.parent_path());
     }
-    for (const auto& k : katalogi) sync_katalog(k);
+    for (const auto& k : katalogi) {
+        sync_katalog(k);
+        zmiana_nazw(k);
+    }
 }
 
 // The directories a journal is named in: where it was found and its 'L' names.
@@ -525,11 +551,9 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
     }
     auto s = std::make_unique<Stan>();
     s->katalog = std::filesystem::absolute(sys::resolve_path(katalog)).lexically_normal();
-    {
-        struct stat k {};
-        if (::stat(s->katalog.c_str(), &k) != 0) throw sys::SysError("stat", s->katalog, errno);
-        s->nazwane.emplace_back(k.st_dev, k.st_ino);
-    }
+    struct stat kat {};
+    if (::stat(s->katalog.c_str(), &kat) != 0) throw sys::SysError("stat", s->katalog, errno);
+    s->nazwane.emplace_back(kat.st_dev, kat.st_ino);
     {
         // Made and locked under the directory's journal lock: nobody looking
         // for dead units sees it unlocked.
@@ -540,6 +564,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         // looking at it holds it a moment: wait for that).
         while (::flock(s->dziennik.fd(), LOCK_EX) != 0)
             if (errno != EINTR) throw sys::SysError("lock", s->plik, errno);
+        zmiana_nazw(kat);
     }
     struct stat st {};
     if (::fstat(s->dziennik.fd(), &st) != 0) throw sys::SysError("fstat", s->plik, errno);
@@ -560,6 +585,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
     } catch (...) {
         // Not begun (a full disk): nothing written, no journal left behind.
         ::unlink(s->plik.c_str());
+        zmiana_nazw(kat);
         throw;
     }
     sync_katalog(s->katalog);
@@ -610,6 +636,7 @@ void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
         if (::link(plik.c_str(), cel.c_str()) == 0) {
             lacza.emplace(kat, cel);
             nazwane.emplace_back(kst.st_dev, kst.st_ino);
+            zmiana_nazw(kst);
             sync_katalog(kat);
             return;
         }
@@ -694,9 +721,11 @@ void Jednostka::Stan::usun_dziennik() {
     for (const auto& [kat, nazwa] : lacza) {
         ::unlink(nazwa.c_str());
         sync_katalog(kat);
+        zmiana_nazw(kat);
     }
     std::filesystem::remove(plik);
     sync_katalog(katalog);
+    zmiana_nazw(katalog);
 }
 
 void Jednostka::zakoncz() {
@@ -800,92 +829,139 @@ std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& 
 
 namespace {
 
-// What a station knows of a directory's journals: none, as long as the
-// directory's change time stays as it was when they were counted.
-struct StanKatalogu {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{}, ctime{};
-    bool pewny = false;  // counted well after the last change: the times tell
-    std::vector<std::string> dzienniki;
-};
-
-std::mutex g_katalogi_mutex;
-std::unordered_map<std::string, StanKatalogu> g_katalogi;
-
 bool rowne(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 std::int64_t ns_czasu(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-// A file system stamps a change with a clock that moves in ticks of a few
-// milliseconds: a journal made in the tick of the count could leave the
-// times as they were. A count is trusted only when it was made this long
-// after the last change.
+// Without the shared counters a station knows a directory has no new
+// journals by its times. A file system stamps a change with a clock that
+// moves in ticks of a few milliseconds: a journal made in the tick of the
+// count could leave the times as they were. A count is trusted only when it
+// was made this long after the last change.
 constexpr std::int64_t kPewnoscNs = 50'000'000;
+constexpr std::uint64_t kNigdy = ~std::uint64_t(0);  // no count yet
 
-bool straz(const std::filesystem::path& katalog) {
-    if (g_w_strazy) return false;
-    struct stat st {};
-    if (::stat(katalog.c_str(), &st) != 0) return false;  // no directory: nothing of it to guard
-    std::vector<std::string> dzienniki;
-    {
-        std::lock_guard<std::mutex> l(g_katalogi_mutex);
-        StanKatalogu& k = g_katalogi[katalog.native()];
-        const bool ten_sam = k.pewny && k.dev == st.st_dev && k.ino == st.st_ino && rowne(k.mtime, st.st_mtim) &&
-                             rowne(k.ctime, st.st_ctim);
-        if (ten_sam && k.dzienniki.empty()) return false;
+// The watch of one directory (xbase/unit_guard.h). With the shared counter
+// of its journal names a look is one load from memory while the counter
+// stays where it was when the directory was last seen without journals.
+class Straznik final : public xbase::GuardedDirectory {
+public:
+    Straznik(std::filesystem::path katalog, const struct stat& st)
+        : katalog_(std::move(katalog)), dev_(st.st_dev), ino_(st.st_ino), licznik_(licznik_nazw(st)) {}
+
+    bool check() override {
+        if (g_w_strazy) return false;
+        std::vector<std::string> dzienniki;
+        if (licznik_) {
+            const std::uint64_t v = std::atomic_ref<std::uint64_t>(*licznik_).load(std::memory_order_acquire);
+            if (v == czysty_.load(std::memory_order_relaxed)) return false;
+            std::lock_guard<std::mutex> l(m_);
+            if (v != widziany_) {
+                // Read before the names: a name made after the read moves the counter again.
+                dzienniki_ = dzienniki_w(katalog_);
+                widziany_ = v;
+                czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_relaxed);
+            }
+            if (dzienniki_.empty()) return false;
+            dzienniki = dzienniki_;
+        } else if (!po_czasach(dzienniki)) {
+            return false;
+        }
+        return martwe(std::move(dzienniki));
+    }
+
+private:
+    // The journals of the directory, known by its times; false when none.
+    bool po_czasach(std::vector<std::string>& dzienniki) {
+        struct stat st {};
+        if (::stat(katalog_.c_str(), &st) != 0) return false;  // gone: nothing of it to guard
+        std::lock_guard<std::mutex> l(m_);
+        const bool ten_sam = pewny_ && rowne(mtime_, st.st_mtim) && rowne(ctime_, st.st_ctim);
         if (!ten_sam) {
             timespec teraz{};
             ::clock_gettime(CLOCK_REALTIME, &teraz);
-            k.dzienniki = dzienniki_w(katalog);
-            k.dev = st.st_dev;
-            k.ino = st.st_ino;
-            k.mtime = st.st_mtim;
-            k.ctime = st.st_ctim;
-            k.pewny = ns_czasu(teraz) - std::max(ns_czasu(st.st_mtim), ns_czasu(st.st_ctim)) > kPewnoscNs;
+            dzienniki_ = dzienniki_w(katalog_);
+            mtime_ = st.st_mtim;
+            ctime_ = st.st_ctim;
+            pewny_ = ns_czasu(teraz) - std::max(ns_czasu(st.st_mtim), ns_czasu(st.st_ctim)) > kPewnoscNs;
         }
-        if (k.dzienniki.empty()) return false;
-        dzienniki = k.dzienniki;
+        dzienniki = dzienniki_;
+        return !dzienniki.empty();
     }
-    WStrazy w;
-    dev_t wlasny_dev = 0;
-    ino_t wlasny_ino = 0;
-    {
-        std::lock_guard<std::mutex> l(g_mutex);
-        if (g_otwarta) {
-            wlasny_dev = g_otwarta->dev_dziennika;
-            wlasny_ino = g_otwarta->ino_dziennika;
-            // This process's own unit, by its names in this directory: no
-            // look at the files (an import's own locks stay cheap).
-            for (const auto& [d, i] : g_otwarta->nazwane)
-                if (d == st.st_dev && i == st.st_ino) {
-                    std::erase_if(dzienniki, [&](const std::string& n) {
-                        if (n == g_otwarta->plik.filename()) return true;
-                        for (const auto& [kat, nazwa] : g_otwarta->lacza)
-                            if (n == nazwa.filename()) return true;
-                        return false;
-                    });
-                    break;
-                }
+
+    // Undoes the units of the directory when one of `dzienniki` (not this
+    // process's own) is dead.
+    bool martwe(std::vector<std::string> dzienniki) {
+        WStrazy w;
+        dev_t wlasny_dev = 0;
+        ino_t wlasny_ino = 0;
+        {
+            std::lock_guard<std::mutex> l(g_mutex);
+            if (g_otwarta) {
+                wlasny_dev = g_otwarta->dev_dziennika;
+                wlasny_ino = g_otwarta->ino_dziennika;
+                // This process's own unit, by its names in this directory: no
+                // look at the files (an import's own locks stay cheap).
+                for (const auto& [d, i] : g_otwarta->nazwane)
+                    if (d == dev_ && i == ino_) {
+                        std::erase_if(dzienniki, [&](const std::string& n) {
+                            if (n == g_otwarta->plik.filename()) return true;
+                            for (const auto& [kat, nazwa] : g_otwarta->lacza)
+                                if (n == nazwa.filename()) return true;
+                            return false;
+                        });
+                        break;
+                    }
+            }
         }
-    }
-    if (dzienniki.empty()) return false;
-    bool martwy = false;
-    {
-        BlokadaKatalogow b({katalog}, LOCK_SH);
-        for (const std::string& n : dzienniki) {
-            const std::filesystem::path p = katalog / n;
-            const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat a {}, c {};
-            bool ten = ::fstat(fd, &a) == 0 && !(a.st_dev == wlasny_dev && a.st_ino == wlasny_ino);
-            if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                // Free: its process is gone, unless it ended and took the name.
-                martwy = martwy || (::stat(p.c_str(), &c) == 0 && c.st_ino == a.st_ino && c.st_dev == a.st_dev);
-            ::close(fd);
+        if (dzienniki.empty()) return false;
+        bool martwy = false;
+        {
+            BlokadaKatalogow b({katalog_}, LOCK_SH);
+            for (const std::string& n : dzienniki) {
+                const std::filesystem::path p = katalog_ / n;
+                const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) continue;
+                struct stat a {}, c {};
+                bool ten = ::fstat(fd, &a) == 0 && !(a.st_dev == wlasny_dev && a.st_ino == wlasny_ino);
+                if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                    // Free: its process is gone, unless it ended and took the name.
+                    martwy = martwy || (::stat(p.c_str(), &c) == 0 && c.st_ino == a.st_ino && c.st_dev == a.st_dev);
+                ::close(fd);
+            }
         }
+        if (!martwy) return false;
+        return !odzyskaj_jednostki(katalog_).empty();
     }
-    if (!martwy) return false;
-    return !odzyskaj_jednostki(katalog).empty();
+
+    const std::filesystem::path katalog_;
+    const dev_t dev_;
+    const ino_t ino_;
+    std::uint64_t* const licznik_;  // nullptr: no shared counters, the times tell
+    std::atomic<std::uint64_t> czysty_{kNigdy};  // the counter when last seen without journals
+    std::mutex m_;
+    std::uint64_t widziany_ = kNigdy;  // the counter when dzienniki_ was read
+    std::vector<std::string> dzienniki_;
+    timespec mtime_{}, ctime_{};
+    bool pewny_ = false;
+};
+
+// The watches of this process, by directory (its device, inode and name:
+// a directory removed and made again may get the inode back).
+std::mutex g_straznicy_mutex;
+std::map<std::tuple<dev_t, ino_t, std::string>, std::weak_ptr<Straznik>> g_straznicy;
+
+std::shared_ptr<xbase::GuardedDirectory> straz(const std::filesystem::path& katalog) {
+    struct stat st {};
+    if (::stat(katalog.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    std::filesystem::path sciezka = std::filesystem::absolute(katalog).lexically_normal();
+    auto klucz = std::make_tuple(st.st_dev, st.st_ino, sciezka.native());
+    std::lock_guard<std::mutex> l(g_straznicy_mutex);
+    if (auto it = g_straznicy.find(klucz); it != g_straznicy.end())
+        if (auto s = it->second.lock()) return s;
+    std::erase_if(g_straznicy, [](const auto& e) { return e.second.expired(); });
+    auto s = std::make_shared<Straznik>(std::move(sciezka), st);
+    g_straznicy[std::move(klucz)] = s;
+    return s;
 }
 
 const bool g_straz_ustawiona = (xbase::set_unit_guard(&straz), true);

@@ -95,7 +95,6 @@ void Table::set_hide_deleted_default(bool hide) { g_hide_deleted.store(hide); }
 
 Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
     : dbf_(std::move(dbf)),
-      dir_(dbf_->path().has_parent_path() ? dbf_->path().parent_path() : std::filesystem::path(".")),
       options_(options),
       hide_deleted_(g_hide_deleted.load()),
       keys_(std::make_unique<TableKeys>(*this)) {
@@ -104,16 +103,20 @@ Table::Table(std::unique_ptr<DbfFile> dbf, const TableOptions& options)
 }
 
 namespace {
-std::filesystem::path directory_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+// The watch of a table's directory, after its first look.
+std::shared_ptr<GuardedDirectory> watched(const std::filesystem::path& path) {
+    auto w = watch_directory(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    if (w) w->check();
+    return w;
 }
 }  // namespace
 
 Table::Opened Table::open(const std::filesystem::path& path, const TableOptions& options) {
-    guard_directory(directory_of(path));
+    auto guard = watched(path);
     auto r = DbfFile::open(path, options.shared, options.read_only, options.repeated_field_names);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
+    t->guard_ = std::move(guard);
     if (t->flagged_index() && sys::file_exists(t->production_path())) {
         if (options.open_index) {
             t->open_production(false);
@@ -126,12 +129,13 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
 }
 
 Table::Opened Table::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
-    guard_directory(directory_of(path));
+    auto guard = watched(path);
     auto r = DbfFile::create(path, fields);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     TableOptions o;
     o.shared = false;
     std::unique_ptr<Table> t(new Table(std::move(r.file), o));
+    t->guard_ = std::move(guard);
     t->go_top();
     return {sys::OpenStatus::Ok, std::move(t)};
 }
@@ -662,7 +666,7 @@ Table::ReadBatch::ReadBatch(Table& table) {
 Table::ReadBatch::~ReadBatch() = default;
 
 void Table::guard_locked() {
-    if (!guard_directory(dir_)) return;
+    if (!guard_ || !guard_->check()) return;
     dbf_->reload();
     if (!eof_ && recno_ > dbf_->count()) go_phantom();
 }

@@ -28,6 +28,7 @@
 #include "sys/share.h"
 #include "xbase/dbf_file.h"
 #include "xbase/lock_scheme.h"
+#include "xbase/unit_guard.h"
 
 namespace torva::xbase {
 
@@ -371,7 +372,7 @@ class Table {
     void guard_locked();
 
     std::unique_ptr<DbfFile> dbf_;
-    std::filesystem::path dir_;  // the table's directory, for the unit guard
+    std::shared_ptr<GuardedDirectory> guard_;  // the watch of the table's directory
     TableOptions options_;
     std::string record_;    // current record, delete flag first
     std::string on_file_;   // the record as the file holds it, while dirty_ (or appended_)

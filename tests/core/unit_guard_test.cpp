@@ -7,6 +7,7 @@
 
 #include "sys/error.h"
 #include "sys/files.h"
+#include "sys/shared_counters.h"
 #include "tests/core/temp_dir.h"
 #include "xbase/table.h"
 
@@ -33,6 +34,9 @@ class UnitGuard : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
+        // The machine's counters in a folder of the test's own.
+        std::filesystem::create_directories("liczniki");
+        sys::SharedCounters::set_directory(std::filesystem::absolute("liczniki"));
         uloz();
         ASSERT_EQ(::pipe(gotowa_), 0);
         ASSERT_EQ(::pipe(dalej_), 0);
@@ -57,6 +61,7 @@ protected:
         ::close(gotowa_[1]);
         ::close(dalej_[0]);
         ::close(dalej_[1]);
+        sys::SharedCounters::set_directory(std::nullopt);
         TempDirTest::TearDown();
     }
 
@@ -134,7 +139,7 @@ protected:
     int gotowa_[2]{}, dalej_[2]{};
 };
 
-// The other station opened the table before the unit died (it was working
+// The other station opened the table before the unit began (it was working
 // all along) or opens it after; it takes a record lock or the whole file.
 // Each way the dead unit is gone before its first write, and both its
 // writes and the state before the unit stay.
@@ -143,21 +148,33 @@ TEST_F(UnitGuard, AnotherStationsWorkAfterADeathKeepsBothSides) {
         const char* nazwa;
         bool otwarta_wczesniej;
         bool cala;
+        bool bez_licznikow;  // no shared counters on the machine: the folder's times tell
     };
     const Przypadek przypadki[] = {
-        {"open before, record lock", true, false},
-        {"open before, file lock", true, true},
-        {"open after, record lock", false, false},
-        {"open after, file lock", false, true},
+        {"open before, record lock", true, false, false},
+        {"open before, file lock", true, true, false},
+        {"open after, record lock", false, false, false},
+        {"open after, file lock", false, true, false},
+        {"no counters, open before, record lock", true, false, true},
+        {"no counters, open after, file lock", false, true, true},
     };
     for (const Przypadek& p : przypadki) {
+        sys::SharedCounters::set_directory(p.bez_licznikow ? std::filesystem::path()
+                                                           : std::filesystem::absolute("liczniki"));
         uloz();
-        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
-        czekaj_na(pid);
         std::unique_ptr<Table> t;
         if (p.otwarta_wczesniej) {
+            // The station worked in the folder before the unit began: it has
+            // seen it without journals.
             t = Table::open("S_1/OB.DBF", {.shared = true}).table;
             ASSERT_TRUE(t);
+            t->go(5);
+            ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+            t->unlock_all();
+        }
+        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+        czekaj_na(pid);
+        if (p.otwarta_wczesniej) {
             // While the unit lives its table is held: nothing to be had.
             t->go(5);
             EXPECT_EQ(t->lock_record(), LockStatus::Busy) << p.nazwa;
