@@ -12,6 +12,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
+#include "sys/clock.h"
 #include "sys/mazovia.h"
 
 #include <fstream>
@@ -163,7 +164,8 @@ TEST_F(KorvelLinie, BadLinesAreRefusedAndNamedAndTheGoodOnesStillGoIn) {
 // before the import; KORVEL's next run then stores every line once. Worked
 // out from the file: 9,000 receipts of one unit of goods 101 each, so the
 // stock ends at -9000.000 and the history holds 9,000 lines (one more with
-// the other station's line), whatever the moment of the kill.
+// the other station's line, of today: the import's retention of the
+// history keeps it), whatever the moment of the kill.
 TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
     constexpr int kLinie = 9000;
     std::string plik;
@@ -206,7 +208,7 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
             auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, false, true}).table;
             ASSERT_EQ(h->append_blank(), xbase::LockStatus::Ok);
             h->set_text(h->field_or_throw("KASA"), "2");
-            h->set_text(h->field_or_throw("DATA"), "20260310");
+            h->set_text(h->field_or_throw("DATA"), sys::today().text());
             h->set_text(h->field_or_throw("GODZINA"), "1200");
             h->set_text(h->field_or_throw("PARAGON"), "9999");
             h->set_text(h->field_or_throw("KOD"), "999");
@@ -217,12 +219,8 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
         EXPECT_EQ(historia(), p.karta ? 0u : 1u);
         RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
         EXPECT_EQ(k.wait(), 0) << tresc(dir_ / "BLEDY" / "KORVEL.LOG");
-        // Every line of the file stored once (the import's own rules for the
-        // history's other lines decide about the other register's line).
-        if (p.karta)
-            EXPECT_EQ(historia(), std::uint32_t(kLinie));
-        else
-            EXPECT_GE(historia(), std::uint32_t(kLinie));
+        // Every line of the file stored once, and the other station's line.
+        EXPECT_EQ(historia(), std::uint32_t(kLinie) + (p.karta ? 0 : 1));
         EXPECT_EQ(zapas(), "-9000.000/-9000.000");
         auto m = xbase::Table::open(s1 / "MA1.DBF", {true, true, true}).table;
         m->set_order(1);
