@@ -825,6 +825,25 @@ std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& 
     return wynik;
 }
 
+std::optional<std::vector<std::string>> stacje_jednostek(const std::filesystem::path& katalog,
+                                                         std::string_view nazwa) {
+    xbase::guard_directory(katalog);
+    const std::filesystem::path kat = sys::resolve_path(katalog);
+    std::optional<std::vector<std::string>> stacje;
+    for (const std::string& e : dzienniki_w(kat)) {
+        const int fd = ::open((kat / e).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;  // ended meanwhile
+        const Odczytana o = opis_dziennika(czytaj(fd));
+        ::close(fd);
+        // A journal without its head yet may be of any unit.
+        if (o.jest && o.nazwa != nazwa) continue;
+        if (!stacje) stacje.emplace();
+        if (!o.stacja.empty() && std::find(stacje->begin(), stacje->end(), o.stacja) == stacje->end())
+            stacje->push_back(o.stacja);
+    }
+    return stacje;
+}
+
 // --- the guard of the table layer ---------------------------------------------
 
 namespace {

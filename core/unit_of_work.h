@@ -67,6 +67,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,12 @@ struct JednostkaOdzyskana {
 // Throws sys::SysError when a covered file cannot be given its bytes back
 // (the journal then stays for the next try).
 std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog);
+
+// The stations of the living units named `nazwa` whose journals are in
+// `katalog` (a dead one is undone first); nullopt when none lives there. A
+// journal whose head is not written yet counts without a station.
+std::optional<std::vector<std::string>> stacje_jednostek(const std::filesystem::path& katalog,
+                                                         std::string_view nazwa);
 
 // True: the table layer of this process looks for dead units at every
 // table open and write lock (set when this module is linked in; a program

@@ -12,6 +12,7 @@
 #include "core/station.h"
 #include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "core/unit_of_work.h"
 #include "devices/driver_file.h"
 #include "exchange/package_merge.h"
 #include "exchange/program_dispatch.h"
@@ -21,7 +22,6 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
-#include "xbase/unit_guard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -306,32 +306,10 @@ bool najpierw_zachowana(bool bez_ekranu) {
     return false;
 }
 
-// The stations whose merge of the shop lives now: its unit's journal in the
-// shop directory, held by its living owner (one whose owner died is undone
-// here first). The journal's head names the unit and then the station; one
-// not yet written names none. Nothing: no merge lives.
-std::optional<std::vector<std::string>> scalanie_w_toku(const fs::path& sklep) {
-    xbase::guard_directory(sklep);
-    const auto dzienniki = sys::list_files(sklep, "SCALANIE_*.JRN");
-    if (dzienniki.empty()) return std::nullopt;
-    std::vector<std::string> stacje;
-    const std::string nazwa("SCALANIE\0", 9);
-    for (const auto& e : dzienniki) {
-        const std::string t = czytaj_plik(sklep / e.name).substr(0, 256);
-        const std::size_t a = t.find(nazwa);
-        const std::size_t b = a == std::string::npos ? a : t.find('\0', a + nazwa.size());
-        if (b == std::string::npos) continue;
-        std::string stacja = t.substr(a + nazwa.size(), b - a - nazwa.size());
-        if (!stacja.empty() && std::find(stacje.begin(), stacje.end(), stacja) == stacje.end())
-            stacje.push_back(std::move(stacja));
-    }
-    return stacje;
-}
-
 // True (said, and logged) when a merge of the selected shop is under way:
 // the fetch then asks the shop nothing and merges nothing.
 bool scalanie_trwa(bool bez_ekranu) {
-    const auto stacje = scalanie_w_toku(sys::resolve_path(rs().SCIEZKA));
+    const auto stacje = core::stacje_jednostek(sys::resolve_path(rs().SCIEZKA), "SCALANIE");
     if (!stacje) return false;
     std::string kto;
     for (const std::string& s : *stacje) kto += (kto.empty() ? "" : ", ") + s;
