@@ -1,6 +1,7 @@
 // The backup copies through the program: the daily copy from the end-of-work
 // dialogue, the restore of main item 11, the settings of submenu 9, and the
 // directory copy with its history.
+#include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
 
 #include "console/keys.h"
@@ -181,25 +182,9 @@ TEST_F(ZirezuBackup, ARestoreKilledPartWayLeavesTheTreeAsBeforeOrAsAfter) {
             o << bajty;
         }
         ASSERT_EQ(stan(), przed);
-        const pid_t dziecko = ::fork();
-        ASSERT_GE(dziecko, 0);
-        if (dziecko == 0) {
-            static const Zabicie* zz;
-            static int razy;
-            zz = &z;
-            razy = 0;
-            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
-                if (*zz->punkt && punkt == zz->punkt && ++razy == zz->ktory) ::kill(::getpid(), SIGKILL);
-            });
-            try {
-                odtworz(*z.punkt ? std::function<void()>() : [] { ::kill(::getpid(), SIGKILL); });
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int st = 0;
-        ASSERT_EQ(::waitpid(dziecko, &st, 0), dziecko);
-        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "not killed at its point";
+        ASSERT_TRUE(torva::testing::zabity_w_punkcie(z.punkt, z.ktory, [&] {
+            odtworz(*z.punkt ? std::function<void()>() : [] { ::kill(::getpid(), SIGKILL); });
+        })) << "not killed at its point";
         core::nowe_obszary();
         const auto cofniete = core::odzyskaj_jednostki(dir_);
         EXPECT_EQ(cofniete.size(), *z.punkt ? 1u : 0u);

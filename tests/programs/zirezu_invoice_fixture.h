@@ -4,6 +4,7 @@
 // printer's output caught in a file, and a run killed at a fault point.
 #pragma once
 
+#include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_shop_fixture.h"
 
 #include "core/decimal.h"
@@ -95,40 +96,11 @@ protected:
         return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
     }
 
-    // Runs `przebieg` in a child process that is killed (SIGKILL) at the
-    // `ktory`-th pass of the fault point `punkt`; true when the child died
-    // of the signal.
     static bool zabity_w_punkcie(const std::string& punkt, int ktory, const std::function<void()>& przebieg) {
-        const pid_t pid = ::fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            zabicie().punkt = punkt;
-            zabicie().ktory = ktory;
-            sys::set_fault_hook([](std::string_view p, const std::filesystem::path&) {
-                if (p == zabicie().punkt && --zabicie().ktory == 0) ::kill(::getpid(), SIGKILL);
-            });
-            try {
-                przebieg();
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        return WIFSIGNALED(st);
+        return torva::testing::zabity_w_punkcie(punkt, ktory, przebieg);
     }
 
     std::filesystem::path sklep_;
-
-private:
-    struct Zabicie {
-        std::string punkt;
-        int ktory = 0;
-    };
-    static Zabicie& zabicie() {
-        static Zabicie z;
-        return z;
-    }
 };
 
 }  // namespace torva::zirezu::testing

@@ -1,6 +1,7 @@
 // The stock recount that the shop indexing of main item 10 offers: the
 // running stock STAN of every counted turnover line, the card's quantities
 // of both stocktaking periods, and cards that repeat a code kept and logged.
+#include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/shops.h"
@@ -213,25 +214,7 @@ TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
     for (const auto& z : zabicia) {
         SCOPED_TRACE(std::string(z.punkt) + " #" + std::to_string(z.ktory));
         od_nowa();
-        const pid_t dziecko = ::fork();
-        ASSERT_GE(dziecko, 0);
-        if (dziecko == 0) {
-            static const Zabicie* zz;
-            static int razy;
-            zz = &z;
-            razy = 0;
-            sys::set_fault_hook([](std::string_view punkt, const std::filesystem::path&) {
-                if (punkt == zz->punkt && ++razy == zz->ktory) ::kill(::getpid(), SIGKILL);
-            });
-            try {
-                zlicz();
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int st = 0;
-        ASSERT_EQ(::waitpid(dziecko, &st, 0), dziecko);
-        ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "not killed at its point";
+        ASSERT_TRUE(torva::testing::zabity_w_punkcie(z.punkt, z.ktory, [&] { zlicz(); })) << "not killed at its point";
         core::nowe_obszary();
         const auto cofniete = core::odzyskaj_jednostki(dir_ / "S_1");
         ASSERT_EQ(cofniete.size(), 1u);
