@@ -575,6 +575,14 @@ bool transfer(const OpcjeTransferu& o) {
     // a package fetched now would land among the members that merge reads.
     // A merge that died is undone first (as any table of the folder would
     // have it), which brings its BLAD.QL back: the next request is a repeat.
+    const auto przyjecie = zajmij_przyjecie_paczki(sklep);
+    if (!przyjecie) {
+        const std::string nr = std::to_string(r.NRMAG);
+        do_logu_scalania("sklep " + nr + std::string(": pobieranie w toku na innym stanowisku, pobranie pominięte"_mz));
+        komunikat(bez_ekranu, {std::string("Dane sklepu nr "_mz) + nr + std::string(" są właśnie pobierane"_mz),
+                               "na innym stanowisku", std::string("Nic nie pobrano - spróbuj później"_mz)});
+        return false;
+    }
     if (scalanie_trwa(bez_ekranu)) return false;
     if (!najpierw_zachowana(bez_ekranu)) return false;
     const bool powtorka = sys::file_exists(sklep / "BLAD.QL") || !sys::list_files(sklep, "SCALANIE_*.JRN").empty();
@@ -607,6 +615,16 @@ std::string nota_programu(std::string_view parametr, const fs::path& plik) {
     const std::string tresc((std::istreambuf_iterator<char>(f)), {});
     return std::string(parametr) + "\r\nROZMIAR " + std::to_string(tresc.size()) + "\r\nSHA256 " +
            sys::crypto::sha256_hex(tresc) + "\r\n";
+}
+
+std::optional<sys::File> zajmij_przyjecie_paczki(const fs::path& sklep, int czekaj_s) {
+    const auto koniec = sys::ticks_ms() + static_cast<std::uint64_t>(czekaj_s) * 1000;
+    while (true) {
+        auto o = sys::open_file(sklep / "PACZKA.AKT", sys::Access::ReadWrite, sys::Share::Exclusive, true);
+        if (o.status == sys::OpenStatus::Ok) return std::move(o.file);
+        if (sys::ticks_ms() >= koniec) return std::nullopt;
+        sys::sleep_ms(200);
+    }
 }
 
 std::string program_telvir_e() { return ustawienie("TORVA_TELVIR_E", "TELVIR_E.EXE"); }

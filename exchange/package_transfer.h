@@ -6,6 +6,7 @@
 #pragma once
 
 #include "sys/process.h"
+#include "sys/share.h"
 
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,13 @@ bool KOPIUJ_ZIREZU(const OpcjeTransferu& o);
 // number with DZWONKI 1) sends its package; a carrier link ("DYSK") and a
 // modem link that dials by hand are passed over. `bez_ekranu`: unattended.
 void pobierz_w_odczycie(bool bez_ekranu);
+
+// The mark of a shop's package intake under way (the fetch with its merge,
+// or KORVEL's merge of a package fetched for it): the file PACZKA.AKT of the
+// shop directory, held exclusively by the station doing it, so that no
+// second station fetches into TORVA while the first fetches or merges from
+// it. Waits up to `czekaj_s` seconds for it; nullopt when another holds it.
+std::optional<sys::File> zajmij_przyjecie_paczki(const std::filesystem::path& sklep, int czekaj_s = 0);
 
 // The menu's argument of KOPIUJ_ZIREZU: up to four flags "T"/"F" in the
 // order ask, unattended, send, first.

@@ -14,6 +14,7 @@
 #include "core/unit_of_work.h"
 #include "core/vat_table.h"
 #include "exchange/package_merge.h"
+#include "exchange/package_transfer.h"
 #include "programs/korvel/staging.h"
 #include "sales/menu_actions.h"
 #include "sales/readout_import.h"
@@ -216,15 +217,25 @@ int uruchom(const std::vector<std::string>& argumenty) {
     } else {
         // The unpacked package merged; BLAD.QL goes on success, and the
         // package's files go from TORVA whatever the end.
+        // The intake mark first: the station that fetched the package for
+        // this run lets it go as soon as it has started it. Another
+        // station's intake of the shop meanwhile owns what TORVA holds: it
+        // is left to it (the package stays kept for the next fetch).
         const fs::path sc = sys::resolve_path(r.SCIEZKA);
         std::error_code ec;
-        if (exchange::scal_paczke_korvela()) {
-            fs::remove(sys::resolve_path(sc / "BLAD.QL"), ec);
+        const auto przyjecie = exchange::zajmij_przyjecie_paczki(sc, 120);
+        if (!przyjecie) {
+            do_logu("sklep " + std::to_string(numer) +
+                    std::string(": paczka sklepu nie dołączona, pobieranie w toku na innym stanowisku"_mz));
         } else {
-            do_logu("sklep " + std::to_string(numer) + std::string(": paczka sklepu nie dołączona"_mz));
+            if (exchange::scal_paczke_korvela()) {
+                fs::remove(sys::resolve_path(sc / "BLAD.QL"), ec);
+            } else {
+                do_logu("sklep " + std::to_string(numer) + std::string(": paczka sklepu nie dołączona"_mz));
+            }
+            for (const std::string& p : exchange::pliki_paczki_korvela(numer, r.STACJA))
+                fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
         }
-        for (const std::string& p : exchange::pliki_paczki_korvela(numer, r.STACJA))
-            fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
     }
     // 6. The end.
     QUIT1();

@@ -353,6 +353,62 @@ TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
     EXPECT_FALSE(blad_ql());
 }
 
+// Another station's intake of the shop under way (a child holding the
+// shop's intake mark, as a station does from before it asks the shop until
+// its merge ends): item 14 says so and the quiet fetch logs it; the shop is
+// asked nothing. Once the mark goes, item 14 fetches and merges as ever.
+TEST_F(PackageTransfer, AFetchWhileAnotherStationFetchesTheShopIsRefused) {
+    dzien();
+    int gotowy[2], koniec[2];
+    ASSERT_EQ(::pipe(gotowy), 0);
+    ASSERT_EQ(::pipe(koniec), 0);
+    core::obszary().close_all();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gotowy[0]);
+        ::close(koniec[1]);
+        const auto znak = zajmij_przyjecie_paczki(dir_ / "S_1");
+        char c = znak ? 1 : 0;
+        if (::write(gotowy[1], &c, 1) != 1) ::_exit(4);
+        if (::read(koniec[0], &c, 1) < 0) ::_exit(5);
+        ::_exit(znak ? 0 : 2);
+    }
+    ::close(gotowy[1]);
+    ::close(koniec[0]);
+    char c = 0;
+    ASSERT_EQ(::read(gotowy[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+    ::close(gotowy[0]);
+
+    std::string widok;
+    session_->script().parse("{Enter}");
+    session_->script().then([&] { widok = ekran(); });
+    session_->script().parse("{Enter}");
+    zirezu::wykonaj(zirezu::menu_glowne(), 14);
+    core::obszary().close_all();
+    EXPECT_TRUE(session_->script().empty());
+    EXPECT_NE(widok.find("Dane sklepu nr 1 są właśnie pobierane"), std::string::npos) << widok;
+    OpcjeTransferu cicho;
+    cicho.bez_ekranu = true;
+    EXPECT_FALSE(KOPIUJ_ZIREZU(cicho));
+    core::obszary().close_all();
+    EXPECT_NE(czytaj(dir_ / "BLEDY" / "SCALANIE.LOG")
+                  .find(text::utf8_to_mazovia("sklep 1: pobieranie w toku na innym stanowisku, pobranie pominięte")),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "START.QL"));
+    EXPECT_FALSE(fs::exists(sklep() / "ZAPYTANIA.LOG"));
+    EXPECT_TRUE(mleko().empty());
+
+    ::close(koniec[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto s = sklep_programu();
+    pozycja_14("", s.get());
+    EXPECT_EQ(s->wait().exit_code, 0);
+    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+}
+
 TEST_F(PackageTransfer, LinkSettingsThatAreMissingOrACarrier) {
     struct Przypadek {
         const char* nazwa;
