@@ -75,16 +75,62 @@ bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis) {
     return okres(z, od, do_);
 }
 
-void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
+namespace {
+
+// The progress box of the runs over the shops with the shop's name; the bar
+// is the caller's.
+void ramka_postepu(const std::string& nazwa) {
     core::RamkaOptions po;
     po.colour = "W+/B";
     core::RAMKA(20, 25, 24, 54, po);
     ekran().put(21, 26, "    WSZYSTKIE ZIREZU", kol("W+/B"));
     ekran().put(22, 26, core::pad_right(" " + nazwa, 28), kol("GR+/B"));
+}
+
+}  // namespace
+
+void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa) {
+    ramka_postepu(nazwa);
     const std::size_t dl = z == 0 ? 22 : std::min<std::size_t>((i + 1) * 22 / z, 22);
     std::string p;
     for (std::size_t j = 0; j < dl; ++j) p += T("█"_mz);
     ekran().put(23, 29, core::pad_right(p, 22), kol("W+/B"));
+    console::console().refresh();
+}
+
+namespace {
+
+// The bar of postep_sklepu / postep_rekordow: its shop and its filled cells.
+struct PasekSklepu {
+    std::size_t sklep = 0, komorki = 0;
+};
+PasekSklepu& pasek_sklepu() {
+    static PasekSklepu p;
+    return p;
+}
+
+std::string wzor_sklepu(std::size_t i) { return i % 2 == 0 ? T("█"_mz) : T("░"_mz); }
+
+void rysuj_pasek(std::size_t i, std::size_t komorki) {
+    std::string p;
+    for (std::size_t j = 0; j < 22; ++j) p += j < komorki ? wzor_sklepu(i) : i > 0 ? wzor_sklepu(i - 1) : std::string(" ");
+    ekran().put(23, 29, p, kol("W+/B"));
+    pasek_sklepu() = {i, komorki};
+}
+
+}  // namespace
+
+void postep_sklepu(std::size_t i, std::size_t, const std::string& nazwa) {
+    ramka_postepu(nazwa);
+    rysuj_pasek(i, 0);
+    console::console().refresh();
+}
+
+void postep_rekordow(std::size_t i, std::uint64_t czesc, std::uint64_t calosc) {
+    const std::size_t komorki = calosc == 0 ? 22 : static_cast<std::size_t>(std::min<std::uint64_t>(czesc * 22 / calosc, 22));
+    const PasekSklepu& p = pasek_sklepu();
+    if (p.sklep == i && komorki <= p.komorki) return;
+    rysuj_pasek(i, komorki);
     console::console().refresh();
 }
 

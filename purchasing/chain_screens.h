@@ -42,6 +42,14 @@ bool okres(int wiersz, std::string& od, std::string& do_, bool do_dzis = false);
 // The box of a run over the shops ("    WSZYSTKIE ZIREZU", the shop's name
 // and a bar of 22 cells) after shop `i` (from 0) of `z`.
 void postep_sklepow(std::size_t i, std::size_t z, const std::string& nazwa);
+// The same box for a run whose bar shows how far each shop's reading has
+// gone (postep_rekordow): before shop `i` the bar as the shop before left it.
+void postep_sklepu(std::size_t i, std::size_t z, const std::string& nazwa);
+// The bar of that box filled with the share `czesc` of `calosc` of the
+// reading of shop `i`, in the shop's pattern: "█" and "░" alternate from
+// shop to shop, each filling over the one before. The screen is shown again
+// only when a cell more is filled.
+void postep_rekordow(std::size_t i, std::uint64_t czesc, std::uint64_t calosc);
 
 // A framed list under its heading (rows gora..dol, columns lewa..prawa) with
 // the hint line `podpowiedz`; Enter selects, Esc and F10 leave (0). The keys

@@ -402,7 +402,34 @@ void KLIENTAMI() {
     for (std::size_t i = 0; i < mce.size(); ++i) indeks[mce[i]] = i;
 
     std::vector<SklepKlientow> sklepy;
-    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+    auto& ekr = console::console().screen();
+    const auto tlo = console::parse_colour("W+/B");
+    auto wiersz_sklepu = [&](const SklepKlientow& sk, std::size_t m) {
+        const auto& t = sk.mce[m];
+        return " " + core::pad_right(sk.nazwa, 18).substr(0, 18) + kK + obraz_z(t.sprzedaz, "999 999 999.99") + kK +
+               obraz_z(t.klienci, "99 999 999 999") + kK + obraz_z(Decimal::divide(t.sprzedaz, t.klienci, 2), "9 999.99") +
+               kK + (m == 0 ? std::string(9, ' ') : procent(t.klienci, sk.mce[m - 1].klienci, "999999.99"));
+    };
+    auto wiersze = [&](std::size_t m) {
+        std::vector<std::string> w;
+        for (const auto& sk : sklepy) w.push_back(wiersz_sklepu(sk, m));
+        return w;
+    };
+    auto ekran_listy = [&] {
+        ekr.fill({1, 0, 23, 79}, ' ', tlo);
+        core::SROD(1, S(" ILOŚĆ KLIENTÓW "_mz));
+        core::RamkaOptions ro;
+        ro.colour = "W+/B";
+        core::RAMKA(4, 4, 21, 74, ro);
+        ekr.put(5, 5, S(" VEDUV             │OBRÓT-SPRZEDAŻ│ILOŚĆ KLIENTÓW│  KOSZYK│%MCA POP."_mz), tlo);
+    };
+    // While counting: the current month's rows of the last ten shops done,
+    // and the progress box whose bar follows the days of the shop read.
+    ekran_listy();
+    const std::int64_t dzien0 = sys::Date::parse(mce.front() + "01")->day_number(),
+                       dni_listy = sys::today().day_number() - dzien0 + 1;
+    PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+    p.postep = purchasing::postep_sklepu;
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("GODZINY");
         if (!t) return false;
@@ -411,6 +438,8 @@ void KLIENTAMI() {
         sk.mce.resize(mce.size());
         std::vector<std::map<int, std::pair<Decimal, Decimal>>> dane(mce.size());
         dni_godzin(*t, mce.front() + "01", mce.back() + "31", [&](const sys::Date& data, const xbase::Table& g) {
+            purchasing::postep_rekordow(s.i, static_cast<std::uint64_t>(std::max<std::int64_t>(data.day_number() - dzien0 + 1, 0)),
+                                        static_cast<std::uint64_t>(dni_listy));
             auto it = indeks.find(data.text().substr(0, 6));
             if (it == indeks.end()) return;
             const Decimal sp = pole(g, "GODZINA_24"), kl = pole(g, "KLIENCI_24");
@@ -424,6 +453,9 @@ void KLIENTAMI() {
         core::obszary().close();
         for (std::size_t i = 0; i < mce.size(); ++i) sk.mce[i].dni = dni_miesiaca(mce[i], dane[i]);
         sklepy.push_back(std::move(sk));
+        const std::size_t od = sklepy.size() > 10 ? sklepy.size() - 10 : 0;
+        for (std::size_t i = od; i < sklepy.size(); ++i)
+            ekr.put(6 + static_cast<int>(i - od), 5, core::pad_right(wiersz_sklepu(sklepy[i], mce.size() - 1), 68), tlo);
         return true;
     });
     if (wynik.zakonczona) {
@@ -431,19 +463,6 @@ void KLIENTAMI() {
         return;
     }
 
-    auto& ekr = console::console().screen();
-    const auto tlo = console::parse_colour("W+/B");
-    auto wiersze = [&](std::size_t m) {
-        std::vector<std::string> w;
-        for (const auto& sk : sklepy) {
-            const auto& t = sk.mce[m];
-            w.push_back(" " + core::pad_right(sk.nazwa, 18).substr(0, 18) + kK + obraz_z(t.sprzedaz, "999 999 999.99") +
-                        kK + obraz_z(t.klienci, "99 999 999 999") + kK +
-                        obraz_z(Decimal::divide(t.sprzedaz, t.klienci, 2), "9 999.99") + kK +
-                        (m == 0 ? std::string(9, ' ') : procent(t.klienci, sk.mce[m - 1].klienci, "999999.99")));
-        }
-        return w;
-    };
     auto razem = [&](std::size_t m) {
         Decimal s{0, 2}, k{0, 0}, kp{0, 0};
         for (const auto& sk : sklepy) {
@@ -458,12 +477,7 @@ void KLIENTAMI() {
                     (m == 0 ? std::string(9, ' ') : procent(k, kp, "999999.99")),
                 console::parse_colour("GR+/BG"));
     };
-    ekr.fill({1, 0, 23, 79}, ' ', tlo);
-    core::SROD(1, S(" ILOŚĆ KLIENTÓW "_mz));
-    core::RamkaOptions ro;
-    ro.colour = "W+/B";
-    core::RAMKA(4, 4, 21, 74, ro);
-    ekr.put(5, 5, S(" VEDUV             │OBRÓT-SPRZEDAŻ│ILOŚĆ KLIENTÓW│  KOSZYK│%MCA POP."_mz), tlo);
+    ekran_listy();
     core::PODPO(S("ENTER:Dane sklepu  :-+:Inny m-c  :←→:Inna kolumna  :F5:Od pocz. roku  :F10:Koniec"_mz));
     std::size_t m = mce.size() - 1;
     UkladListy u;

@@ -87,17 +87,21 @@ std::vector<std::size_t> bez_kart(const SklepPorownania& sk, const std::string& 
 // The card figures of the day records `dni` (places in sk.dni, in date
 // order) from the current shop's KARTY_NR: the sum of WARTOSC and the number
 // of its records of each date. With the table's date order only the dates
-// asked are read; without it the table is read through. False when the
-// table does not open; a shop without the card system has none.
-bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni) {
+// asked are read; without it the table is read through. The progress box's
+// bar follows the reading of the shop at place `sklep` of the run. False
+// when the table does not open; a shop without the card system has none.
+bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni, std::size_t sklep) {
     for (std::size_t i : dni) sk.karty[i] = true;
     if (!sys::file_exists(sys::resolve_path(core::rs().SCIEZKA + "KARTY_NR.DBF"))) return true;
     xbase::Table* k = tabela_sklepu("KARTY_NR");
     if (!k) return false;
     const int k_data = k->field_or_throw("DATA"), k_wart = k->field_or_throw("WARTOSC");
     const int skala = static_cast<int>(k->fields()[static_cast<std::size_t>(k_wart)].decimals);
-    std::map<std::string, std::size_t> indeks;
-    for (std::size_t i : dni) indeks[sk.dni[i].data] = i;
+    std::map<std::string, std::size_t> indeks, kolejny;  // date -> its day; its place among the days asked
+    for (std::size_t i : dni) {
+        kolejny[sk.dni[i].data] = indeks.size();
+        indeks[sk.dni[i].data] = i;
+    }
     std::vector<std::int64_t> wartosc(sk.dni.size()), ile(sk.dni.size());
     // The record's date as it was last looked up, and its day (kBrak: none asked).
     constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
@@ -109,6 +113,7 @@ bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni) {
             ostatnia.assign(d);
             auto it = indeks.find(ostatnia);
             dzien = it == indeks.end() ? kBrak : it->second;
+            if (dzien != kBrak) purchasing::postep_rekordow(sklep, kolejny[ostatnia] + 1, indeks.size());
         }
         if (dzien == kBrak || k->deleted()) return;
         wartosc[dzien] += k->scaled(k_wart);
@@ -132,7 +137,11 @@ bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni) {
         }
     } else {
         k->set_order(0);
-        for (k->go_top(); !k->eof(); k->skip()) rekord();
+        const std::uint32_t ile_rekordow = k->record_count();
+        for (k->go_top(); !k->eof(); k->skip()) {
+            purchasing::postep_rekordow(sklep, k->recno(), ile_rekordow);
+            rekord();
+        }
     }
     core::obszary().close();
     for (std::size_t i : dni) {
@@ -205,7 +214,8 @@ void POROWNANIE_ROK_DO_ROKU() {
     core::SavedArea caly = core::SAVE_EK(0, 0, 24, 79);
     const std::string start = przesun_miesiace(sys::Date{dzis.year, dzis.month, 1}, -24).text();
     std::vector<SklepPorownania> sklepy;
-    const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+    PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
+    p.postep = purchasing::postep_sklepu;
     // The day records of the period and of the same dates a year earlier
     // that lack their card figures; those are gathered up to yesterday only.
     const std::string wczoraj_t = wczoraj.text();
@@ -223,7 +233,7 @@ void POROWNANIE_ROK_DO_ROKU() {
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         SklepPorownania sk;
         sk.nazwa = s.nazwa;
-        if (!czytaj_sklep(start, sk) || !czytaj_karty(sk, do_policzenia(sk))) return false;
+        if (!czytaj_sklep(start, sk) || !czytaj_karty(sk, do_policzenia(sk), s.i)) return false;
         sklepy.push_back(std::move(sk));
         return true;
     });
@@ -241,7 +251,7 @@ void POROWNANIE_ROK_DO_ROKU() {
         const auto w = dla_sklepow(p, [&](const SklepPetli& s) {
             if (s.i >= sklepy.size()) return true;
             const auto dni = do_policzenia(sklepy[s.i]);
-            return dni.empty() || czytaj_karty(sklepy[s.i], dni);
+            return dni.empty() || czytaj_karty(sklepy[s.i], dni, s.i);
         });
         core::REST_EK(pod);
         return !w.zakonczona;

@@ -234,6 +234,13 @@ protected:
 
     console::KeyScript& klawisze() { return session_->script(); }
 
+    // Every screen shown from now on, as ekran() gives it: what a routine
+    // showed while it worked without reading keys.
+    void zapisuj_klatki() {
+        session_->backend().on_present([this](const console::Screen&) { klatki_.push_back(ekran()); });
+    }
+    std::vector<std::string> klatki_;
+
     std::filesystem::path dir_, old_;
     std::unique_ptr<console::HeadlessSession> session_;
 };

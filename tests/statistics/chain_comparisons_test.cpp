@@ -402,6 +402,33 @@ TEST_F(Porownanie, ThePreviousMonthAgainstTheYearBeforeOverEightMeasures) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// While reading, the progress box's bar follows the card receipts of the
+// shop's days asked: JEDEN's four days (10 February 2025; 3, 10 and 20
+// February 2026), cards on the first, second and fourth.
+TEST_F(Porownanie, ReadingShowsHowFarEachShopHasGone) {
+    for (const char* d : {"20250210", "20260203", "20260210", "20260220"}) dzien_pelny(1, d, "10.00", "1", "0", "0");
+    dzien_pelny(2, "20260210", "10.00", "1", "0", "0");
+    karta("20250210", "1.00");
+    karta("20260203", "2.00");
+    karta("20260220", "3.00");
+    zapisuj_klatki();
+    klawisze().parse(pozycja(2) + "{F10}{Esc}");
+    wykonaj(zirezu::podmenu(6), 1);
+    EXPECT_TRUE(klawisze().empty());
+    std::vector<int> jeden;
+    for (const auto& k : klatki_) {
+        std::vector<std::string> r;
+        for (std::size_t a = 0, b; (b = k.find('\n', a)) != std::string::npos; a = b + 1) r.push_back(k.substr(a, b - a));
+        if (r.size() < 24 || r[21].find("WSZYSTKIE ZIREZU") == std::string::npos || r[22].find("JEDEN") == std::string::npos)
+            continue;
+        int n = 0;
+        for (std::size_t p = r[23].find("█"); p != std::string::npos; p = r[23].find("█", p + 1)) ++n;
+        if (jeden.empty() || jeden.back() != n) jeden.push_back(n);
+    }
+    // 1, 2 and 4 of 4 days: 22 / 4, 2 * 22 / 4 and 22 cells, 5, 11 and 22 whole ones.
+    EXPECT_EQ(jeden, (std::vector<int>{0, 5, 11, 22}));
+}
+
 // The card figures of a period asked later (F8) are those of its days: the
 // deleted card receipt and one of a date without a day record left out;
 // back on the first period they are not counted again. KARTY_NR as the

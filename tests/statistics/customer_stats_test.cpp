@@ -152,6 +152,50 @@ TEST_F(Klienci, TitlesStandOverTheirColumns) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// While counting, the progress box names the shop and its bar fills with
+// the days of the shop read, "█" for the first shop and "░" over it for the
+// second; the rows of the shops done stand in the list already.
+TEST_F(Klienci, CountingShowsItsProgressAndTheRowsDone) {
+    dzien(1, "20230115", "30.00", "3");
+    dzien(1, "20240601", "50.00", "5");
+    dzien(1, "20260610", "100.00", "10");
+    dzien(2, "20260612", "40.00", "4");
+    zapisuj_klatki();
+    klawisze().parse("{Enter}{F10}");
+    wykonaj(zirezu::podmenu(6), 9);
+    EXPECT_TRUE(klawisze().empty());
+    std::map<std::string, std::vector<std::string>> paski;  // shop -> its bars as shown
+    bool wiersz_w_trakcie = false;
+    for (const auto& k : klatki_) {
+        std::vector<std::string> r;
+        for (std::size_t a = 0, b; (b = k.find('\n', a)) != std::string::npos; a = b + 1) r.push_back(k.substr(a, b - a));
+        if (r.size() < 24 || r[21].find("WSZYSTKIE ZIREZU") == std::string::npos) continue;
+        const std::string sklep = r[22].find("JEDEN") != std::string::npos ? "JEDEN" : r[22].find("DWA") != std::string::npos ? "DWA" : "";
+        paski[sklep].push_back(r[23]);
+        if (sklep == "DWA" && k.find(" JEDEN             │        100.00│            10│   10.00│") != std::string::npos)
+            wiersz_w_trakcie = true;
+    }
+    auto komorki = [](const std::string& w, const char* wzor) {
+        int n = 0;
+        for (std::size_t p = w.find(wzor); p != std::string::npos; p = w.find(wzor, p + 1)) ++n;
+        return n;
+    };
+    // The list runs over 1 262 days, 1 January 2023 to 15 June 2026. JEDEN's
+    // days are the 15th, the 518th and the 1 257th of them: 15 * 22 / 1262,
+    // 518 * 22 / 1262 and 1257 * 22 / 1262 cells, 0, 9 and 21 whole ones.
+    std::vector<int> jeden;
+    for (const auto& w : paski["JEDEN"]) jeden.push_back(komorki(w, "█"));
+    jeden.erase(std::unique(jeden.begin(), jeden.end()), jeden.end());
+    EXPECT_EQ(jeden, (std::vector<int>{0, 9, 21}));
+    // DWA starts on JEDEN's bar made full and fills it with its own pattern:
+    // its day, the 1 259th, gives 21 cells.
+    ASSERT_FALSE(paski["DWA"].empty());
+    EXPECT_EQ(komorki(paski["DWA"].front(), "█"), 22);
+    EXPECT_EQ(komorki(paski["DWA"].back(), "░"), 21);
+    EXPECT_EQ(komorki(paski["DWA"].back(), "█"), 1);
+    EXPECT_TRUE(wiersz_w_trakcie);
+}
+
 TEST(Podzial, ABandOfTheThresholdIsUpToIt) {
     std::map<std::string, Przedzial> pasma{{"     30", {core::Decimal(2, 0), core::Decimal(5500, 2)}},
                                            {"     31", {core::Decimal(1, 0), core::Decimal(3150, 2)}}};
