@@ -239,25 +239,32 @@ void od_poczatku_roku(const std::vector<SklepKlientow>& sklepy, const std::vecto
 // One PARAGONY record of the period, kept small: a year of a hundred bands
 // a day over a chain is millions of them.
 struct PasmoDnia {
-    std::uint32_t data = 0;  // YYYYMMDD
-    std::int32_t pasmo = 0;  // the band in whole złoty
-    std::int32_t ilosc = 0;  // receipts
+    std::int32_t pasmo = 0;    // the band in whole złoty
+    std::int32_t ilosc = 0;    // receipts
     std::int64_t wartosc = 0;  // grosze
+};
+
+// The records of one date: pasma_dni[od, do_).
+struct DzienPasm {
+    std::uint32_t data = 0, od = 0, do_ = 0;  // YYYYMMDD
 };
 
 struct SklepParagonow {
     std::string nazwa;
     std::map<std::string, Przedzial> pasma;  // KWOTA (right-aligned) -> totals
-    std::vector<PasmoDnia> dni;              // the period's records by date
+    std::vector<PasmoDnia> pasma_dni;        // the period's records as read
+    std::vector<DzienPasm> dni;              // their dates in order (a date read in two stretches twice)
     // The bands of one day (YYYYMMDD) as a split takes them.
     std::map<std::string, Przedzial> dnia(std::uint32_t data) const {
         std::map<std::string, Przedzial> out;
-        auto it = std::lower_bound(dni.begin(), dni.end(), data, [](const PasmoDnia& p, std::uint32_t d) { return p.data < d; });
-        for (; it != dni.end() && it->data == data; ++it) {
-            Przedzial& f = out[core::pad_left(std::to_string(it->pasmo), 7)];
-            f.ilosc += Decimal::whole(it->ilosc);
-            f.wartosc += Decimal::grosze(it->wartosc);
-        }
+        auto it = std::lower_bound(dni.begin(), dni.end(), data, [](const DzienPasm& p, std::uint32_t d) { return p.data < d; });
+        for (; it != dni.end() && it->data == data; ++it)
+            for (std::uint32_t i = it->od; i < it->do_; ++i) {
+                const PasmoDnia& p = pasma_dni[i];
+                Przedzial& f = out[core::pad_left(std::to_string(p.pasmo), 7)];
+                f.ilosc += Decimal::whole(p.ilosc);
+                f.wartosc += Decimal::grosze(p.wartosc);
+            }
         return out;
     }
 };
@@ -561,10 +568,13 @@ void WART_PARAGONAMI() {
         // The records in file order (the days come in as they were written),
         // those of the period kept; the keyboard looked at every so many.
         // The band totals gather in the order the bands come within a day.
-        std::vector<std::pair<std::int32_t, PasmoDnia>> sumy;
+        struct Suma {
+            std::int64_t ilosc = 0, wartosc = 0;
+        };
+        std::vector<std::pair<std::int32_t, Suma>> sumy;
         std::size_t ostatnia = 0;
         t->set_order(0);
-        sp.dni.reserve(t->record_count());
+        sp.pasma_dni.reserve(t->record_count());
         // The date of the records before, as stored and as a number.
         std::string data_przed;
         std::uint32_t d = 0;
@@ -590,21 +600,25 @@ void WART_PARAGONAMI() {
                 d = data_liczba(data);
             }
             if (d < d_od_l || d > d_do_l) continue;
-            PasmoDnia r{d, static_cast<std::int32_t>(liczba_pola(t->raw(f_kwota))),
-                        static_cast<std::int32_t>(Decimal::from_field(*t, f_il).in(0)), Decimal::from_field(*t, f_wart).in(2)};
+            const PasmoDnia r{static_cast<std::int32_t>(liczba_pola(t->raw(f_kwota))),
+                              static_cast<std::int32_t>(Decimal::from_field(*t, f_il).in(0)),
+                              Decimal::from_field(*t, f_wart).in(2)};
             if (ostatnia >= sumy.size() || sumy[ostatnia].first != r.pasmo) {
                 ostatnia = 0;
                 while (ostatnia < sumy.size() && sumy[ostatnia].first != r.pasmo) ++ostatnia;
-                if (ostatnia == sumy.size()) sumy.push_back({r.pasmo, PasmoDnia{}});
+                if (ostatnia == sumy.size()) sumy.push_back({r.pasmo, Suma{}});
             }
             sumy[ostatnia].second.ilosc += r.ilosc;
             sumy[ostatnia].second.wartosc += r.wartosc;
             ++ostatnia;
-            sp.dni.push_back(r);
+            const auto nr = static_cast<std::uint32_t>(sp.pasma_dni.size());
+            if (sp.dni.empty() || sp.dni.back().data != d) sp.dni.push_back({d, nr, nr});
+            sp.pasma_dni.push_back(r);
+            sp.dni.back().do_ = nr + 1;
         }
         core::obszary().close();
-        if (sp.dni.capacity() > 2 * sp.dni.size()) sp.dni.shrink_to_fit();
-        const auto po_dacie = [](const PasmoDnia& a, const PasmoDnia& b) { return a.data < b.data; };
+        if (sp.pasma_dni.capacity() > 2 * sp.pasma_dni.size()) sp.pasma_dni.shrink_to_fit();
+        const auto po_dacie = [](const DzienPasm& a, const DzienPasm& b) { return a.data < b.data; };
         if (!std::is_sorted(sp.dni.begin(), sp.dni.end(), po_dacie)) std::stable_sort(sp.dni.begin(), sp.dni.end(), po_dacie);
         for (const auto& [pasmo, suma] : sumy) {
             Przedzial& f = sp.pasma[core::pad_left(std::to_string(pasmo), 7)];
