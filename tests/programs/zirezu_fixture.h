@@ -234,6 +234,31 @@ protected:
 
     console::KeyScript& klawisze() { return session_->script(); }
 
+    // When the script reaches it: the rules of the first row holding
+    // `tytul` (a list's column titles) and of the first row holding `dane`
+    // (a row of the list, below them) stand in the same columns from `od`
+    // to before `do_`.
+    void tytuly_nad_kolumnami(const char* lista, std::string tytul, std::string dane, int od = 0, int do_ = 80) {
+        klawisze().then([=, this] {
+            auto pierwszy = [&](const std::string& t) {
+                for (int r = 0; r < 25; ++r)
+                    if (session_->row(r).find(t) != std::string::npos) return r;
+                return -1;
+            };
+            const int t = pierwszy(tytul), d = pierwszy(dane);
+            ASSERT_GE(t, 0) << lista << "\n" << ekran();
+            ASSERT_GT(d, t) << lista << "\n" << ekran();
+            EXPECT_FALSE(kreski(t, od, do_).empty()) << lista;
+            EXPECT_EQ(kreski(t, od, do_), kreski(d, od, do_)) << lista << "\n" << ekran();
+        });
+    }
+    // The rows of a screen as ekran() (or klatki_) gives it.
+    static std::vector<std::string> wiersze_ekranu(const std::string& e) {
+        std::vector<std::string> r;
+        for (std::size_t a = 0, b; (b = e.find('\n', a)) != std::string::npos; a = b + 1) r.push_back(e.substr(a, b - a));
+        return r;
+    }
+
     // Every screen shown from now on, as ekran() gives it: what a routine
     // showed while it worked without reading keys.
     void zapisuj_klatki() {

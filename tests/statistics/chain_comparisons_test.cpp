@@ -417,8 +417,7 @@ TEST_F(Porownanie, ReadingShowsHowFarEachShopHasGone) {
     EXPECT_TRUE(klawisze().empty());
     std::vector<int> jeden;
     for (const auto& k : klatki_) {
-        std::vector<std::string> r;
-        for (std::size_t a = 0, b; (b = k.find('\n', a)) != std::string::npos; a = b + 1) r.push_back(k.substr(a, b - a));
+        const std::vector<std::string> r = wiersze_ekranu(k);
         if (r.size() < 24 || r[21].find("WSZYSTKIE ZIREZU") == std::string::npos || r[22].find("JEDEN") == std::string::npos)
             continue;
         int n = 0;

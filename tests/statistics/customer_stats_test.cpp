@@ -128,25 +128,15 @@ TEST_F(Klienci, TheYearToDateAgainstTheYearBefore) {
 TEST_F(Klienci, TitlesStandOverTheirColumns) {
     dzien(1, "20250610", "50.00", "5");
     dzien(1, "20260610", "100.00", "10");
-    // The list's title and a row of it, within the screen columns of its frame.
-    auto zgodne = [&](const char* lista, std::string_view tytul, std::string_view dane, int od = 0, int do_ = 80) {
-        klawisze().then([&, lista, tytul, dane, od, do_] {
-            const int t = wiersz(tytul), d = wiersz(dane);
-            ASSERT_GE(t, 0) << lista << "\n" << ekran();
-            ASSERT_GT(d, t) << lista << "\n" << ekran();
-            EXPECT_FALSE(kreski(t, od, do_).empty()) << lista;
-            EXPECT_EQ(kreski(t, od, do_), kreski(d, od, do_)) << lista << "\n" << ekran();
-        });
-    };
     klawisze().parse("{Enter}");
-    zgodne("month of all shops", "VEDUV", " JEDEN ");
+    tytuly_nad_kolumnami("month of all shops", "VEDUV", " JEDEN ");
     klawisze().parse("{Enter}");
-    zgodne("the shop's months", " MC│ ROK", " 06│2026", 0, 43);
-    zgodne("the days of the month", "Dz│D.T", "10│Śro", 44, 80);
+    tytuly_nad_kolumnami("the shop's months", " MC│ ROK", " 06│2026", 0, 43);
+    tytuly_nad_kolumnami("the days of the month", "Dz│D.T", "10│Śro", 44, 80);
     klawisze().parse("{F10}{F5}");
-    zgodne("year to date", "DYN.SPRZ", "JEDEN ");
+    tytuly_nad_kolumnami("year to date", "DYN.SPRZ", "JEDEN ");
     klawisze().parse("{Enter}");
-    zgodne("the shop's year against the one before", "KLIE.WCZ.", "  6│");
+    tytuly_nad_kolumnami("the shop's year against the one before", "KLIE.WCZ.", "  6│");
     klawisze().parse("{F10}{F10}{F10}");
     wykonaj(zirezu::podmenu(6), 9);
     EXPECT_TRUE(klawisze().empty());
@@ -167,8 +157,7 @@ TEST_F(Klienci, CountingShowsItsProgressAndTheRowsDone) {
     std::map<std::string, std::vector<std::string>> paski;  // shop -> its bars as shown
     bool wiersz_w_trakcie = false;
     for (const auto& k : klatki_) {
-        std::vector<std::string> r;
-        for (std::size_t a = 0, b; (b = k.find('\n', a)) != std::string::npos; a = b + 1) r.push_back(k.substr(a, b - a));
+        const std::vector<std::string> r = wiersze_ekranu(k);
         if (r.size() < 24 || r[21].find("WSZYSTKIE ZIREZU") == std::string::npos) continue;
         const std::string sklep = r[22].find("JEDEN") != std::string::npos ? "JEDEN" : r[22].find("DWA") != std::string::npos ? "DWA" : "";
         paski[sklep].push_back(r[23]);

@@ -88,21 +88,12 @@ TEST_F(Przeceny, AutomaticReductionsOfOneDay) {
 TEST_F(Przeceny, TitlesStandOverTheirColumns) {
     dowod("PAUTO", "20260305", "c", "001", "PA/1", "-10.00");
     obrot("PAUTO", "20260305", "c", "001", "0001", "    1", "10", "4.00", "5.00");
-    auto zgodne = [&](const char* lista, std::string_view tytul, std::string_view dane) {
-        klawisze().then([&, lista, tytul, dane] {
-            const int t = wiersz(tytul), d = wiersz(dane);
-            ASSERT_GE(t, 0) << lista << "\n" << ekran();
-            ASSERT_GT(d, t) << lista << "\n" << ekran();
-            EXPECT_FALSE(kreski(t).empty()) << lista;
-            EXPECT_EQ(kreski(t), kreski(d)) << lista << "\n" << ekran();
-        });
-    };
     klawisze().parse("20260305{Enter}{wait 1}");
-    zgodne("shops", "VEDUV", " JEDEN ");
+    tytuly_nad_kolumnami("shops", "VEDUV", " JEDEN ");
     klawisze().parse("{Enter}{Enter}");
-    zgodne("the positions of a document", "CENA_S", "MLEKO ");
+    tytuly_nad_kolumnami("the positions of a document", "CENA_S", "MLEKO ");
     klawisze().parse("{F10}{F10}{F4}{Enter}");
-    zgodne("the goods of a group", " KOD ", "MLEKO ");
+    tytuly_nad_kolumnami("the goods of a group", " KOD ", "MLEKO ");
     klawisze().parse("{F10}{F10}{F10}");
     pozycja(21, "");
 }
