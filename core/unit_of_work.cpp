@@ -25,6 +25,7 @@
 #include <ctime>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,11 @@ using namespace torva::text::literals;
 //       covered file outside the journal's own: path
 //   'P' a small file: exists (1), path \0 content
 //   'B' bytes before a write: file number (4), offset (8), the bytes
+//   'E' the size a covered file may reach in the unit: file number (4),
+//       bound (8); written before a write that would pass the last one, so
+//       that a file found larger after the unit's death was written by
+//       someone else (each bound is an eighth beyond the write, at least
+//       64 KiB: a growing file costs few records)
 namespace {
 
 constexpr char kNaglowek[] = "TORVA JEDNOSTKA 1\r\n";
@@ -251,6 +257,7 @@ struct Jednostka::Stan {
         std::filesystem::path sciezka;
         std::map<std::uint64_t, std::uint64_t> zachowane;  // [from, to) kept already
         bool zapisany = false;  // written in the unit
+        std::uint64_t granica = 0;  // the last bound journalled ('E')
     };
     std::filesystem::path katalog, plik;
     sys::File dziennik;  // held exclusively while the unit lives
@@ -351,6 +358,17 @@ Jednostka::Stan* g_otwarta = nullptr;
 Jednostka* g_jednostka = nullptr;  // the object of g_otwarta
 
 // A file is known by its device and inode, whichever descriptor writes it.
+// The bound of a file that reaches `koniec`: an eighth beyond, at least 64 KiB.
+std::uint64_t granica_do(std::uint64_t koniec) { return koniec + std::max<std::uint64_t>(64 * 1024, koniec / 8); }
+
+std::string rekord_granicy(std::uint32_t numer, std::uint64_t granica) {
+    std::string f, b;
+    put32(f, numer);
+    put64(f, granica);
+    rekord(b, 'E', f);
+    return b;
+}
+
 void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
     Jednostka::Stan* s = g_otwarta;
     if (!s || s->pliki.empty()) return;
@@ -363,6 +381,10 @@ void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
         s->do_utrwalenia = false;
     }
     p.zapisany = true;
+    if (length != sys::kWriteToEnd && offset + length > p.granica) {
+        p.granica = granica_do(offset + length);
+        s->dopisz(rekord_granicy(p.numer, p.granica), false);
+    }
     if (offset >= p.rozmiar) return;
     const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
     s->przed(p, fd, offset, koniec);
@@ -402,6 +424,7 @@ std::string czytaj(int fd) {
 struct Odczytana {
     std::string nazwa, stacja, dane;
     bool jest = false;
+    bool sprzed_startu = false;  // last written before the machine's start
     std::vector<std::filesystem::path> nazwy;  // the journal's own names ('L')
 };
 Odczytana opis_dziennika(const std::string& j) {
@@ -431,11 +454,13 @@ void cofnij_dziennik(const std::string& j, const Odczytana& o) {
         std::filesystem::path sciezka;
         std::uint64_t rozmiar;
         std::uint64_t dev = 0, ino = 0;  // 0: not recorded (an older journal)
+        std::uint64_t granica = 0;       // the last 'E' (0: none, an older journal)
         int fd = -1;
         bool brak = false;  // gone since: nothing to give back
     };
     std::unordered_map<std::uint32_t, Cel> cele;
     std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> male;
+    std::unordered_map<std::uint32_t, std::uint64_t> granice;
     const auto r = rekordy(j);
     for (const Rekord& k : r) {
         const std::string_view t = k.tresc;
@@ -444,6 +469,9 @@ void cofnij_dziennik(const std::string& j, const Odczytana& o) {
         } else if (k.rodzaj == 'G' && t.size() >= 28) {
             cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(28)), get(t, 4, 8), get(t, 12, 8),
                                                               get(t, 20, 8)};
+        } else if (k.rodzaj == 'E' && t.size() >= 12) {
+            auto& g = granice[static_cast<std::uint32_t>(get(t, 0, 4))];
+            g = std::max(g, get(t, 4, 8));
         } else if (k.rodzaj == 'P' && t.size() >= 1) {
             const std::size_t z = t.find('\0', 1);
             const std::filesystem::path p = std::string(t.substr(1, z - 1));
@@ -453,6 +481,8 @@ void cofnij_dziennik(const std::string& j, const Odczytana& o) {
                 male.emplace_back(p, std::nullopt);
         }
     }
+    for (auto& [n, g] : granice)
+        if (auto it = cele.find(n); it != cele.end()) it->second.granica = g;
     auto zamknij = [&] {
         for (auto& [n, c] : cele)
             if (c.fd >= 0) ::close(c.fd);
@@ -472,6 +502,18 @@ void cofnij_dziennik(const std::string& j, const Odczytana& o) {
                 const std::string m = std::string("Nie cofnięto jednostki "_mz) + o.nazwa + " (" + o.stacja +
                                       "): plik " + c.sciezka.string() +
                                       std::string(" jest innym plikiem niż ten, który objęła; nic nie zmieniono"_mz);
+                xbase::log_line(m);
+                throw std::runtime_error(m);
+            }
+            // Larger than the unit could have made it: another writer got
+            // there after its death. (After a restart of the machine the last
+            // bound may not have reached the disk before the file's growth:
+            // a journal from before the start is not held to it.)
+            if (c.granica != 0 && !o.sprzed_startu && static_cast<std::uint64_t>(st.st_size) > c.granica) {
+                const std::string m = std::string("Nie cofnięto jednostki "_mz) + o.nazwa + " (" + o.stacja +
+                                      "): plik " + c.sciezka.string() + " ma " + std::to_string(st.st_size) +
+                                      std::string(" bajtów, więcej niż mogła zapisać ("_mz) + std::to_string(c.granica) +
+                                      std::string("); ktoś pisał do niego po niej, nic nie zmieniono"_mz);
                 xbase::log_line(m);
                 throw std::runtime_error(m);
             }
@@ -677,6 +719,8 @@ void Jednostka::obejmij(xbase::Table& t) {
         put64(f, static_cast<std::uint64_t>(p.ino));
         f += p.sciezka.string();
         rekord(b, 'G', f);
+        p.granica = granica_do(p.rozmiar);
+        b += rekord_granicy(p.numer, p.granica);
         s_->pliki.push_back(std::move(p));
         // A descriptor learnt as another file's may be this one's.
         s_->deskryptory.clear();
@@ -773,6 +817,22 @@ void ustaw_zgloszenie_odzyskania(std::function<void(const JednostkaOdzyskana&)> 
 
 namespace {
 
+// When the machine started (seconds since the epoch; 0 when unknown).
+std::int64_t start_maszyny() {
+    static const std::int64_t t = [] {
+        std::ifstream f("/proc/stat");
+        std::string slowo;
+        while (f >> slowo)
+            if (slowo == "btime") {
+                std::int64_t v = 0;
+                f >> v;
+                return v;
+            }
+        return std::int64_t(0);
+    }();
+    return t;
+}
+
 // Undoes the journal named `p` when its process is gone, under the journal
 // lock of every directory it is named in. Nothing when it lives or is gone.
 std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path& p) {
@@ -794,7 +854,8 @@ std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path&
     if (::fstat(fd, &a) != 0 || ::stat(p.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
         return std::nullopt;
     const std::string j = czytaj(fd);
-    const Odczytana o = opis_dziennika(j);
+    Odczytana o = opis_dziennika(j);
+    o.sprzed_startu = a.st_mtim.tv_sec < start_maszyny();
     if (katalogi_dziennika(p, o) != katalogi_dziennika(p, opis_dziennika(tresc)))
         return odzyskaj_dziennik(p);  // named anew before it died: hold those directories too
     cofnij_dziennik(j, o);

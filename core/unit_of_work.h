@@ -33,8 +33,11 @@
 //   between either: the look comes before the open.
 // - An undo gives back only what its unit wrote: before a byte goes back,
 //   every covered file is checked to be the file the unit covered (device
-//   and inode); one made anew under its name is left alone, the undo stops
-//   with a message naming the unit and the file, and the journal stays.
+//   and inode) and no larger than the unit could have made it (the unit
+//   journals a bound before a write passes the last one); otherwise the
+//   undo stops with a message naming the unit and the file, nothing
+//   changes, and the journal stays. (After a restart of the machine the
+//   size is not held against a journal written before it.)
 // - A journal held by an undo at work is never taken for a living unit's,
 //   nor one just made for a dead one: a unit makes and locks its journal
 //   under the folder's journal lock (flock of the folder, shared), a look

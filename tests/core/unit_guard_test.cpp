@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,25 +234,61 @@ TEST_F(UnitGuard, ALivingUnitIsLeftAlone) {
     EXPECT_LT(plik("S_1/OB.DBF").size(), przed_smiercia.size());
 }
 
-// A covered file made anew under its name (by a writer outside the table
-// layer) is not the unit's: the undo stops with a message naming the unit
-// and the file, changes nothing and keeps the journal.
+// A covered file that another writer (outside the table layer, which would
+// have undone the unit first) made anew under its name, or made larger than
+// the unit could have: the undo stops with a message naming the unit and
+// the file, changes nothing and keeps the journal. After a restart of the
+// machine the growth is not held against the journal (its last bound may
+// not have reached the disk): the undo gives the file back as before.
 TEST_F(UnitGuard, AnUndoNeverWritesIntoAFileItDidNotCover) {
-    const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
-    czekaj_na(pid);
-    zabij(pid);
-    const std::string obcy = plik("S_1/OB.DBF");
-    std::filesystem::copy_file("S_1/OB.DBF", "S_1/OB.NEW");
-    std::filesystem::rename("S_1/OB.NEW", "S_1/OB.DBF");
-    try {
-        odzyskaj_jednostki("S_1");
-        ADD_FAILURE() << "the undo went on";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("PROBA"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("OB.DBF"), std::string::npos) << e.what();
+    struct Przypadek {
+        const char* nazwa;
+        bool zastapiony;     // made anew under its name; else 300 KB appended
+        bool sprzed_startu;  // the journal last written before the machine's start
+        bool cofnieta;
+    };
+    const Przypadek przypadki[] = {
+        {"made anew", true, false, false},
+        {"grown by another writer", false, false, false},
+        {"grown, journal from before the machine's start", false, true, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        uloz();
+        const std::string przed = plik("S_1/OB.DBF");
+        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+        czekaj_na(pid);
+        zabij(pid);
+        if (p.zastapiony) {
+            std::filesystem::copy_file("S_1/OB.DBF", "S_1/OB.NEW");
+            std::filesystem::rename("S_1/OB.NEW", "S_1/OB.DBF");
+        } else {
+            std::ofstream("S_1/OB.DBF", std::ios::binary | std::ios::app) << std::string(300 * 1024, 'x');
+        }
+        const auto dzienniki = sys::list_files("S_1", "*.JRN");
+        ASSERT_EQ(dzienniki.size(), 1u);
+        if (p.sprzed_startu) {
+            const timespec dawno[2] = {{1000, 0}, {1000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, ("S_1/" + dzienniki[0].name).c_str(), dawno, 0), 0);
+        }
+        const std::string obcy = plik("S_1/OB.DBF");
+        try {
+            odzyskaj_jednostki("S_1");
+            EXPECT_TRUE(p.cofnieta) << "the undo went on";
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(p.cofnieta) << e.what();
+            EXPECT_NE(std::string(e.what()).find("PROBA"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("OB.DBF"), std::string::npos) << e.what();
+        }
+        if (p.cofnieta) {
+            EXPECT_TRUE(plik("S_1/OB.DBF") == przed);
+            EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+        } else {
+            EXPECT_TRUE(plik("S_1/OB.DBF") == obcy);
+            EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
+            for (const auto& d : sys::list_files("S_1", "*.JRN")) std::filesystem::remove("S_1/" + d.name);
+        }
     }
-    EXPECT_TRUE(plik("S_1/OB.DBF") == obcy);
-    EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
 }
 
 // A full disk inside a unit: the writer gets a SysError (ENOSPC) naming the
