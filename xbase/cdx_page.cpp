@@ -144,16 +144,26 @@ void CdxPageCache::destroy(CdxNode* n) {
     memory_->deallocate(n, sizeof(CdxNode), alignof(CdxNode));
 }
 
+CdxNode*& CdxPageCache::slot(std::size_t i) {
+    const std::size_t p = i / kPiece;
+    if (p >= slots_.size()) slots_.resize(p + 1);
+    if (!slots_[p]) {
+        slots_[p] = std::make_unique<Piece>();
+        slots_[p]->fill(nullptr);
+    }
+    return (*slots_[p])[i % kPiece];
+}
+
 CdxNode& CdxPageCache::make(std::uint32_t offset) {
     const std::size_t i = offset / kPageSize;
-    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() * 2), nullptr);
+    CdxNode*& s = slot(i);
     auto* n = new (memory_->allocate(sizeof(CdxNode), alignof(CdxNode))) CdxNode(memory_.get());
     n->offset = offset;
-    if (slots_[i])
-        destroy(slots_[i]);
+    if (s)
+        destroy(s);
     else
         ++size_;
-    slots_[i] = n;
+    s = n;
     resident_.push_back(static_cast<std::uint32_t>(i));
     if (resident_.size() > 2 * size_ + 1024) compact();
     return *n;
@@ -161,18 +171,20 @@ CdxNode& CdxPageCache::make(std::uint32_t offset) {
 
 void CdxPageCache::erase(std::uint32_t offset) {
     const std::size_t i = offset / kPageSize;
-    if (i < slots_.size() && slots_[i]) {
-        destroy(slots_[i]);
-        slots_[i] = nullptr;
+    if (at(i)) {
+        CdxNode*& s = slot(i);
+        destroy(s);
+        s = nullptr;
         --size_;
     }
 }
 
 void CdxPageCache::clear() {
     for (std::uint32_t i : resident_)
-        if (slots_[i]) {
-            destroy(slots_[i]);
-            slots_[i] = nullptr;
+        if (at(i)) {
+            CdxNode*& s = slot(i);
+            destroy(s);
+            s = nullptr;
         }
     resident_.clear();
     size_ = 0;
@@ -185,9 +197,9 @@ void CdxPageCache::release() {
 
 void CdxPageCache::drop_clean() {
     for (std::uint32_t i : resident_)
-        if (slots_[i] && !slots_[i]->dirty) {
-            destroy(slots_[i]);
-            slots_[i] = nullptr;
+        if (CdxNode* n = at(i); n && !n->dirty) {
+            destroy(n);
+            slot(i) = nullptr;
             --size_;
         }
     compact();
@@ -197,7 +209,7 @@ void CdxPageCache::drop_clean() {
 void CdxPageCache::compact() {
     std::sort(resident_.begin(), resident_.end());
     resident_.erase(std::unique(resident_.begin(), resident_.end()), resident_.end());
-    resident_.erase(std::remove_if(resident_.begin(), resident_.end(), [&](std::uint32_t i) { return !slots_[i]; }),
+    resident_.erase(std::remove_if(resident_.begin(), resident_.end(), [&](std::uint32_t i) { return !at(i); }),
                     resident_.end());
 }
 

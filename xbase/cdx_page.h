@@ -6,6 +6,7 @@
 // cdx_format.h.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -89,8 +90,10 @@ struct CdxNode {
 };
 
 // The nodes of one file held in memory, found by page offset through a
-// table indexed by page number. The nodes and their entries live in the
-// cache's own memory (cdx_node_memory.h).
+// table indexed by page number, made a piece of 512 pages at a time where
+// a node is held: a seek in a large index holds a few nodes, and its table
+// stays as small. The nodes and their entries live in the cache's own
+// memory (cdx_node_memory.h).
 class CdxPageCache {
 public:
     CdxPageCache() = default;
@@ -98,10 +101,7 @@ public:
     CdxPageCache(const CdxPageCache&) = delete;
     CdxPageCache& operator=(const CdxPageCache&) = delete;
 
-    CdxNode* find(std::uint32_t offset) const {
-        const std::size_t i = offset / cdx::kPageSize;
-        return i < slots_.size() ? slots_[i] : nullptr;
-    }
+    CdxNode* find(std::uint32_t offset) const { return at(offset / cdx::kPageSize); }
     // A new empty node held at `offset`, replacing what was there.
     CdxNode& make(std::uint32_t offset);
     void erase(std::uint32_t offset);
@@ -118,10 +118,19 @@ public:
 private:
     void compact();
     void destroy(CdxNode* n);
+    static constexpr std::size_t kPiece = 512;
+    using Piece = std::array<CdxNode*, kPiece>;
+    // The node of page i, or null.
+    CdxNode* at(std::size_t i) const {
+        const std::size_t p = i / kPiece;
+        return p < slots_.size() && slots_[p] ? (*slots_[p])[i % kPiece] : nullptr;
+    }
+    // The place of page i's node, its piece made when missing.
+    CdxNode*& slot(std::size_t i);
 
     // Declared first: it outlives the nodes.
     std::unique_ptr<CdxNodeMemory> memory_ = std::make_unique<CdxNodeMemory>();
-    std::vector<CdxNode*> slots_;
+    std::vector<std::unique_ptr<Piece>> slots_;
     std::vector<std::uint32_t> resident_;  // slots put since the last compact
     std::size_t size_ = 0;
     std::uint64_t epoch_ = 1;
