@@ -6,6 +6,7 @@
 // file.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string_view>
 
@@ -16,7 +17,14 @@ using FaultHook = void (*)(std::string_view point, const std::filesystem::path& 
 // Sets the hook of this process (nullptr: none); returns the one before.
 FaultHook set_fault_hook(FaultHook hook);
 
-// Calls the hook, if any, with the point's name and the file.
-void fault_point(std::string_view point, const std::filesystem::path& file);
+namespace detail {
+inline std::atomic<FaultHook> fault_hook{nullptr};
+}
+
+// Calls the hook, if any, with the point's name and the file. Inline: on the
+// engine's write path a point without a hook costs one relaxed load.
+inline void fault_point(std::string_view point, const std::filesystem::path& file) {
+    if (FaultHook h = detail::fault_hook.load(std::memory_order_relaxed)) h(point, file);
+}
 
 }  // namespace torva::sys

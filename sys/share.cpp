@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "sys/fault.h"
 #include "sys/files.h"
 
 namespace torva::sys {
@@ -91,6 +92,8 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
 
 void write_fully(int fd, const void* data, std::size_t n, std::uint64_t offset, const std::filesystem::path& path,
                  const char* action) {
+    // A test may fail the write here as a full disk would.
+    fault_point("zapis", path);
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < n) {

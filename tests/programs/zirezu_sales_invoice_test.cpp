@@ -3,6 +3,7 @@
 // the printout, the numbers, and the faults that must leave nothing
 // written.
 #include "tests/programs/zirezu_invoice_fixture.h"
+#include "tests/programs/full_disk.h"
 
 #include "core/decimal.h"
 #include "core/print_job.h"
@@ -466,6 +467,84 @@ TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
     core::nowe_obszary();
     core::ZMIENNE(1);
     for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+}
+
+// A full disk at a write of the save (its unit's first write, one in the
+// middle, its last): the operator reads "Brak miejsca na dysku" with the
+// file's name, the submenu takes the next keys, every file of the shop and
+// the root's tables are as before the save, no journal is left and the
+// tree check finds nothing. The save made again then gives what a clean
+// save gives: invoice S1/1 of receipt 7 for 2 x 1.00 + 30.00 = 32.00.
+TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
+    linia("   7", "  17", 1, "5900000000011", "2", "1.00");
+    linia("   7", "  17", 2, "5900000000028", "1", "30.00");
+    // The shop has been in the invoicing screen before: its tables and the
+    // operator's work table are there.
+    fakturowanie("{F10}");
+    core::nowe_obszary();
+    torva::testing::PelnyDysk dysk({{sklep_, true}, {dir_, false}});
+    // Left out: the printer's output and the error log, meant to be written;
+    // the operator's work table, emptied whenever the screen opens; the
+    // index journals' side files, which every open of an index makes.
+    auto pomin = [](const fs::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LPT.OUT" || n == "VESTRAN.ERR" || n == "ROB1.DBF" || p.extension() == ".CDJ";
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    const std::string klawisze_faktury = "7{Enter}{Enter}" + faktura() + "{F10}";
+
+    // Item 10 from the submenu's first item.
+    std::string do_pozycji;
+    const Menu m = podmenu(2);
+    for (int i = 1; i <= 9; ++i)
+        if (m.dostepne[static_cast<std::size_t>(i)]) do_pozycji += "{Down}";
+    do_pozycji += "{Enter}";
+
+    // The writes of a clean run, typed as the cases type them.
+    auto przebieg = [&](std::string* okno, bool* menu) {
+        torva::testing::PelnyDysk::wpisz(klawisze(), do_pozycji + klawisze_faktury + "{Esc}",
+                                         [&](console::KeyScript& s) {
+                                             s.then([&] { *okno = ekran(); })
+                                                 .parse("{Enter}")
+                                                 .then([&] { *menu = widac("PARAGONY FISK") && !widac("Brak miejsca"); })
+                                                 .parse("{Esc}");
+                                         });
+        PODMENU(2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        klawisze() = console::KeyScript{};
+        core::nowe_obszary();
+    };
+    std::string okno;
+    bool menu = false;
+    const auto zapisy = dysk.policz([&] { przebieg(&okno, &menu); });
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    const auto czysty = dysk.pliki(pomin);
+    ASSERT_EQ(rekordy(sklep_ / "FAKTURY.DBF").at(0).at("RAZEM"), "32.00");
+    const int ostatni = zapisy.wszystkie();
+    ASSERT_GT(ostatni, 2);
+    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
+        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni));
+        dysk.przywroc(przed_calosc);
+        okno.clear();
+        menu = false;
+        const fs::path plik = dysk.przy_zapisie(ktory, [&] { przebieg(&okno, &menu); });
+        ASSERT_FALSE(plik.empty());
+        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
+                                    std::string("Praca nie została zapisana.")})
+            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+        EXPECT_TRUE(menu) << "the submenu takes the next key";
+        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
+        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
+        core::ZMIENNE(1);
+        for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+    }
+    // Made again on the tree the last failure left.
+    przebieg(&okno, &menu);
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0].at("NUMER"), "S1/1");
+    EXPECT_EQ(fa[0].at("RAZEM"), "32.00");
 }
 
 // Two stations invoicing in one shop at the same time, each a real process
