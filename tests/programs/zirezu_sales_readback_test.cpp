@@ -6,6 +6,8 @@
 // again against its readout file (submenu 2 item 21).
 #include "tests/programs/zirezu_fixture.h"
 #include "tests/programs/program_runner.h"
+#include "tests/programs/full_disk.h"
+#include "tests/tree_check/tree_check.h"
 
 #include "core/decimal.h"
 #include "core/shops.h"
@@ -376,6 +378,99 @@ TEST_F(ZirezuOdczytPosnet, TheRegistersReceiptsReachTheHistoryStockAndTurnover) 
         czytaj_sklepy("{Enter}");
     }
     sprawdz();
+}
+
+// A full disk at a write of the import that follows the reading (the first
+// write of its unit, one in the middle, its last): the operator reads "Brak
+// miejsca na dysku" with the file's name, the submenu takes the next keys,
+// the shop's tables and the import's mark of how far it read are as before
+// the reading, no journal is left and the tree check finds nothing. The
+// reading made again brings in what a clean reading brings: the two
+// receipts of 13.64 and 2.83, 16.47 in all, and 3 of goods 201 sold.
+TEST_F(ZirezuOdczytPosnet, AFullDiskDuringTheImportIsAMessageAndChangesNothing) {
+    kasa_->sprzedaj({{{201, 2000}, {202, 250}}, {{2, 1000}}, 0, "", "2026-03-10 10:20"});
+    kasa_->sprzedaj({{{201, 1000}}, {{2, -1000}}, 0, "", "2026-03-10 11:05"});
+    sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}});
+    // Left out: what the reading writes before the import begins (the
+    // link's row naming this station, the session's driver file, the
+    // readout file the register's records go to) and the error log, all
+    // meant to be written; the index journals' side files, which every open
+    // of an index makes.
+    auto pomin = [](const fs::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LACZA.DBF" || n == "KONFIG.TXT" || n == "Z_KASYP.1" || n == "VESTRAN.ERR" ||
+               p.extension() == ".CDJ";
+    };
+    // The tree check's parts that this shop's tables make sense for.
+    auto sprawdz = [&] {
+        const fs::path s1 = dir_ / "S_1";
+        for (const auto& b : torva::testing::sprawdz_indeksy(s1)) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_stany(s1, 1)) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_karty(s1, 1)) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_historie(s1)) ADD_FAILURE() << b;
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    // Item 2 from the submenu's first item, the first shop in the chooser.
+    std::string do_pozycji;
+    const Menu m = podmenu(2);
+    for (int i = 1; i <= 1; ++i)
+        if (m.dostepne[static_cast<std::size_t>(i)]) do_pozycji += "{Down}";
+    do_pozycji += "{Enter}{Enter}";
+    std::string okno;
+    bool menu = false;
+    auto przebieg = [&] {
+        // Two minutes of waits let the reading's pauses and its result box
+        // run out by themselves (and the failure be seen in between); then
+        // Esc leaves the submenu.
+        std::string czekanie;
+        for (int i = 0; i < 120; ++i) czekanie += "{wait 1000}";
+        torva::testing::PelnyDysk::wpisz(klawisze(), do_pozycji + czekanie + "{Esc}", [&](console::KeyScript& s) {
+            s.then([&] { okno = ekran(); })
+                .parse("{Enter}")
+                .then([&] { menu = widac("PARAGONY FISK") && !widac("Brak miejsca"); })
+                .parse("{Esc}");
+        });
+        PODMENU(2);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        klawisze() = console::KeyScript{};
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    const auto czysty = dysk.pliki(pomin);
+    ASSERT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
+    const int ostatni = zapisy.wszystkie();
+    ASSERT_GT(ostatni, 2);
+    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
+        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni));
+        dysk.przywroc(przed_calosc);
+        okno.clear();
+        menu = false;
+        const fs::path plik = dysk.przy_zapisie(ktory, przebieg);
+        ASSERT_FALSE(plik.empty());
+        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
+                                     std::string("Praca nie została zapisana.")})
+            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+        EXPECT_TRUE(menu) << "the submenu takes the next key";
+        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
+        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
+        sprawdz();
+    }
+    // Read again on the tree the last failure left: the tables as the clean
+    // reading left them (the import's mark names the readout file's end,
+    // which grew by the records read again).
+    przebieg();
+    auto tabele = [&](const std::map<std::string, std::string>& pliki) {
+        std::map<std::string, std::string> t;
+        for (const auto& [n, b] : pliki)
+            if (n.ends_with(".DBF") || n.ends_with(".CDX")) t[n] = b;
+        return t;
+    };
+    for (const auto& n : torva::testing::PelnyDysk::roznice(tabele(czysty), tabele(dysk.pliki(pomin))))
+        ADD_FAILURE() << n;
+    sprawdz();
+    EXPECT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
+    EXPECT_EQ(ilosck2(201), "-3.000");
 }
 
 // Receipt discounts: the register's goods records carry the values paid
