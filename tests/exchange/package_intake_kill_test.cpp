@@ -8,6 +8,7 @@
 // tree check finds the tree whole.
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/test_paths.h"
+#include "tests/programs/full_disk.h"
 
 #include "core/unit_of_work.h"
 #include "programs/zirezu/dispatch.h"
@@ -303,6 +304,94 @@ TEST_F(IntakeFailures, TwoFailedMergesThenAGoodOneLoseNothing) {
     const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
     EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
     EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
+}
+
+// A full disk at a write of the merge (its unit's first write, one in the
+// middle, its last), in this process: the merge stops with its own message
+// ("Nie wszystkie dane zostały dołączone" / "Ponów proces aktualizacji
+// danych", the cause in SCALANIE.LOG), the item returns to the main menu,
+// the shop's tables and the root's are as before the fetch, no journal is
+// left, the package stays kept and BLAD.QL owes a repeat; the tree check
+// finds nothing. The next fetch then gives the clean fetch's tables.
+TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
+    // The tree before the fetch, with the root's report tables as an earlier
+    // merge's preparation made them (the saved copy goes without them).
+    auto drzewo_przed = [&] {
+        przywroc(wzor_);
+        store::Chain siec;
+        siec.shops = {{1, true, false}};
+        for (const char* t : {"RAP_KAS", "RAP_FIN"})
+            store::create_table(dir_, *store::find_table(store::Home::Root, t), siec);
+    };
+    drzewo_przed();
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}});
+    // Left out: what the intake writes before the merge begins (the link's
+    // row naming this station, the package unpacked into TORVA with the
+    // mark that it is kept, BLAD.QL owing a repeat until the merge's unit
+    // ends) and the error log, all meant to be written; the index journals'
+    // side files, which every open of an index makes.
+    auto pomin = [&](const fs::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LACZA.DBF" || n == "BLAD.QL" || n == "VESTRAN.ERR" || p.extension() == ".CDJ" ||
+               p.parent_path() == torva();
+    };
+    const auto przed = dysk.pliki(pomin);
+    // Main item 14 for shop 1 in this process, the shop program answering;
+    // the keys after the request are waits, between which the merge's box
+    // is seen and closed once the disk has failed.
+    std::string okno;
+    auto pobierz_tutaj = [&] {
+        auto sklep_programu = this->sklep_programu();
+        core::obszary().close_all();
+        std::string czekanie;
+        for (int i = 0; i < 120; ++i) czekanie += "{wait 1000}";
+        torva::testing::PelnyDysk::wpisz(session_->script(), "{Enter}{Enter}", [](console::KeyScript&) {});
+        const fs::path start = sklep() / "TORVA" / "START.QL";
+        session_->script().then([start] {
+            const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < koniec && fs::exists(start))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        torva::testing::PelnyDysk::wpisz(session_->script(), czekanie, [&](console::KeyScript& k) {
+            k.then([&] {
+                 for (int r = 0; r < 25; ++r) okno += session_->row(r) + "\n";
+             }).parse("{Enter}");
+        });
+        zirezu::wykonaj(zirezu::menu_glowne(), 14);
+        session_->script() = console::KeyScript{};
+        core::obszary().close_all();
+        sklep_programu->stop();
+        sklep_programu->wait();
+        stan_zirezu();
+    };
+    const auto zapisy = dysk.policz(pobierz_tutaj);
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    const int ostatni = zapisy.wszystkie();
+    ASSERT_GT(ostatni, 2);
+    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
+        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni) + " in " +
+                     std::to_string(zapisy.jednostki.size()) + " unit(s)");
+        drzewo_przed();
+        okno.clear();
+        ASSERT_FALSE(dysk.przy_zapisie(ktory, pobierz_tutaj).empty());
+        for (const char* t : {"Nie wszystkie dane zostały dołączone", "Ponów proces aktualizacji danych"})
+            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+        EXPECT_NE(log().find("No space left on device"), std::string::npos) << log();
+        EXPECT_EQ(stan(), przed_);
+        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
+        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
+        EXPECT_TRUE(blad_ql());
+        EXPECT_TRUE(zachowana());
+        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+    }
+    // Fetched again on the tree the last failure left: the kept package goes in.
+    pobierz_tutaj();
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    EXPECT_FALSE(blad_ql());
+    // Card 201: 10 delivered less 4 sold.
+    EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+              (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", ""}}, {{"KOD", "201"}, {"ILOSCK2", "6.000"}}}));
+    EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
 }
 
 // A package whose header says shop 2 fetched for shop 1: refused with both

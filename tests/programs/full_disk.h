@@ -7,7 +7,10 @@
 // that the cases can name the first write, one in the middle and the last
 // one before the unit ends. Only writes between a unit's start and its end
 // count: what a screen writes around it (a work table, a header touched on
-// opening) comes earlier or later from run to run.
+// opening) comes earlier or later from run to run. Nor do the writes that
+// make an index journal's side file (".CDJ"): the engine goes on without
+// one that cannot be made (a killed writer's index then cannot be put
+// right, which it logs), so they are no write of the unit's.
 //
 // Beside it, the folders' files read whole, to show that a routine that
 // failed left every byte as it found it.
@@ -186,6 +189,7 @@ private:
         }
         if (punkt == "jednostka:przed_usunieciem") s.w_jednostce = false;
         if (punkt != "zapis" || !s.w_jednostce || !w_katalogach(plik)) return;
+        if (const auto e = plik.extension(); e == ".CDJ" || e == ".cdj") return;
         ++s.zapisy;
         if (s.licz) ++s.jednostki.jednostki.back();
         if (!s.licz && s.zapisy == s.ktory) {
