@@ -353,9 +353,7 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
         torva::testing::PelnyDysk::wpisz(session_->script(), czekanie, [&](console::KeyScript& k) {
-            k.then([&] {
-                 for (int r = 0; r < 25; ++r) okno += session_->row(r) + "\n";
-             }).parse("{Enter}");
+            k.then([&] { okno = torva::testing::PelnyDysk::ekran(); }).parse("{Enter}");
         });
         zirezu::wykonaj(zirezu::menu_glowne(), 14);
         session_->script() = console::KeyScript{};
@@ -366,10 +364,9 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
     };
     const auto zapisy = dysk.policz(pobierz_tutaj);
     EXPECT_EQ(stan(), wzorcowy_) << log();
-    const int ostatni = zapisy.wszystkie();
-    ASSERT_GT(ostatni, 2);
-    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
-        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni) + " in " +
+    ASSERT_GT(zapisy.wszystkie(), 2);
+    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy)) {
+        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(zapisy.wszystkie()) + " in " +
                      std::to_string(zapisy.jednostki.size()) + " unit(s)");
         drzewo_przed();
         okno.clear();
@@ -378,8 +375,7 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
             EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
         EXPECT_NE(log().find("No space left on device"), std::string::npos) << log();
         EXPECT_EQ(stan(), przed_);
-        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
-        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
+        for (const auto& n : dysk.zmiany(przed, pomin)) ADD_FAILURE() << n;
         EXPECT_TRUE(blad_ql());
         EXPECT_TRUE(zachowana());
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});

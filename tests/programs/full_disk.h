@@ -17,9 +17,12 @@
 #pragma once
 
 #include "console/headless.h"
+#include "console/console.h"
 #include "sys/error.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -88,6 +91,12 @@ public:
         sys::set_fault_hook(nullptr);
         return std::exchange(stan().plik, {});
     }
+    // The cases of a routine's dry run: its first write, one in the middle
+    // and its last before its (last) unit ends.
+    static std::vector<int> przypadki(const Zapisy& z) {
+        const int n = z.wszystkie();
+        return {1, (1 + n) / 2, n};
+    }
     // True once the run under przy_zapisie has had its write fail.
     static bool zawiodl() { return !stan().plik.empty(); }
 
@@ -147,6 +156,76 @@ public:
             });
             skrypt.parse(klawisze.substr(i, n));
             i += n;
+        }
+    }
+
+    // What a failed run left other than before: the names whose bytes
+    // changed since `przed` (read with the same `pomin`), and the unit
+    // journals left.
+    std::vector<std::string> zmiany(const std::map<std::string, std::string>& przed,
+                                    const std::function<bool(const std::filesystem::path&)>& pomin) const {
+        std::vector<std::string> out = roznice(przed, pliki(pomin));
+        for (const auto& j : dzienniki()) out.push_back(j + " (a journal left)");
+        return out;
+    }
+
+    // The screen as text, all rows.
+    static std::string ekran() {
+        std::string s;
+        for (int r = 0; r < 25; ++r) s += console::console().screen().row_utf8(r) + "\n";
+        return s;
+    }
+    // What the operator types once a routine of ZIREZU's menus has met the
+    // full disk: the box in front (kept in `okno`) closed with Enter, then,
+    // the screen behind it kept in `potem`, Esc to leave the menu.
+    static std::function<void(console::KeyScript&)> po_bledzie(std::string& okno, std::string& potem) {
+        return [&okno, &potem](console::KeyScript& s) {
+            s.then([&okno] { okno = ekran(); }).parse("{Enter}").then([&potem] { potem = ekran(); }).parse("{Esc}");
+        };
+    }
+    // `menu` run (a menu of ZIREZU's) with the keys `klawisze` typed by
+    // wpisz and, once the disk has failed, po_bledzie(okno, potem); every
+    // key is taken, and the script is left empty.
+    static void w_menu(console::KeyScript& skrypt, std::string_view klawisze, std::string& okno, std::string& potem,
+                       const std::function<void()>& menu) {
+        wpisz(skrypt, klawisze, po_bledzie(okno, potem));
+        menu();
+        EXPECT_TRUE(skrypt.empty()) << ekran();
+        skrypt = console::KeyScript{};
+    }
+    // The lines of ZIREZU's box for a full disk that `okno` lacks (the file's
+    // name among them).
+    static std::vector<std::string> braki_okna(const std::string& okno, const std::filesystem::path& plik) {
+        std::vector<std::string> out;
+        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
+                                     std::string("Praca nie została zapisana.")})
+            if (okno.find(t) == std::string::npos) out.push_back(t);
+        return out;
+    }
+
+    // A routine of ZIREZU's menus run by `przebieg` (typing its keys with
+    // wpisz and po_bledzie(okno, potem)) at each case of its dry run `z`:
+    // the folders made as `przed_calosc` first; then ZIREZU's box for a full
+    // disk with the file's name, the menu (showing `menu`) taking the next
+    // key, the folders as `przed` (read with `pomin`), no journal left, and
+    // what `dalej` checks besides.
+    void przypadki_zirezu(const Zapisy& z, const std::map<std::string, std::string>& przed_calosc,
+                          const std::map<std::string, std::string>& przed,
+                          const std::function<bool(const std::filesystem::path&)>& pomin,
+                          const std::function<void()>& przebieg, std::string& okno, std::string& potem,
+                          std::string_view menu, const std::function<void()>& dalej) {
+        for (const int ktory : przypadki(z)) {
+            SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(z.wszystkie()));
+            przywroc(przed_calosc);
+            okno.clear();
+            potem.clear();
+            const std::filesystem::path plik = przy_zapisie(ktory, przebieg);
+            ASSERT_FALSE(plik.empty());
+            for (const auto& t : braki_okna(okno, plik)) ADD_FAILURE() << t << "\n" << okno;
+            EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find("Brak miejsca") == std::string::npos)
+                << "the menu takes the next key\n" << potem;
+            for (const auto& n : zmiany(przed, pomin)) ADD_FAILURE() << n;
+            dalej();
         }
     }
 

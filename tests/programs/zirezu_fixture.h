@@ -195,6 +195,15 @@ protected:
     // when empty), then Enter in the shop chooser of the new shop's indexing.
     static std::string nowy_sklep(std::string_view skrot = {}) { return std::string(skrot) + "{Enter}{Enter}"; }
 
+    // The keys that choose item `nr` of a menu from its first item: Down
+    // over each item that can be chosen, then Enter.
+    static std::string do_pozycji(const Menu& m, int nr) {
+        std::string k;
+        for (int i = 1; i < nr; ++i)
+            if (m.dostepne[static_cast<std::size_t>(i)]) k += "{Down}";
+        return k + "{Enter}";
+    }
+
     // Keys that end the work from the main menu: Esc opens the end-of-work
     // box, F10 there (no copy) and "T" to the question whether to end
     // without a copy (typed after its box's tone, which drops keys typed ahead).

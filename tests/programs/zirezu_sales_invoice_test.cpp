@@ -494,52 +494,27 @@ TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
     const std::string klawisze_faktury = "7{Enter}{Enter}" + faktura() + "{F10}";
 
     // Item 10 from the submenu's first item.
-    std::string do_pozycji;
-    const Menu m = podmenu(2);
-    for (int i = 1; i <= 9; ++i)
-        if (m.dostepne[static_cast<std::size_t>(i)]) do_pozycji += "{Down}";
-    do_pozycji += "{Enter}";
+    const std::string wybor = do_pozycji(podmenu(2), 10);
 
-    // The writes of a clean run, typed as the cases type them.
-    auto przebieg = [&](std::string* okno, bool* menu) {
-        torva::testing::PelnyDysk::wpisz(klawisze(), do_pozycji + klawisze_faktury + "{Esc}",
-                                         [&](console::KeyScript& s) {
-                                             s.then([&] { *okno = ekran(); })
-                                                 .parse("{Enter}")
-                                                 .then([&] { *menu = widac("PARAGONY FISK") && !widac("Brak miejsca"); })
-                                                 .parse("{Esc}");
-                                         });
-        PODMENU(2);
-        EXPECT_TRUE(klawisze().empty()) << ekran();
-        klawisze() = console::KeyScript{};
+    // The item through the submenu; once the disk has failed, the box is
+    // closed and the submenu left.
+    std::string okno, potem;
+    auto przebieg = [&] {
+        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + klawisze_faktury + "{Esc}", okno, potem,
+                                          [] { PODMENU(2); });
         core::nowe_obszary();
     };
-    std::string okno;
-    bool menu = false;
-    const auto zapisy = dysk.policz([&] { przebieg(&okno, &menu); });
+    const auto zapisy = dysk.policz(przebieg);
     ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    ASSERT_GT(zapisy.wszystkie(), 2);
     const auto czysty = dysk.pliki(pomin);
     ASSERT_EQ(rekordy(sklep_ / "FAKTURY.DBF").at(0).at("RAZEM"), "32.00");
-    const int ostatni = zapisy.wszystkie();
-    ASSERT_GT(ostatni, 2);
-    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
-        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni));
-        dysk.przywroc(przed_calosc);
-        okno.clear();
-        menu = false;
-        const fs::path plik = dysk.przy_zapisie(ktory, [&] { przebieg(&okno, &menu); });
-        ASSERT_FALSE(plik.empty());
-        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
-                                    std::string("Praca nie została zapisana.")})
-            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
-        EXPECT_TRUE(menu) << "the submenu takes the next key";
-        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
-        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "PARAGONY FISK", [&] {
         core::ZMIENNE(1);
         for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
-    }
+    });
     // Made again on the tree the last failure left.
-    przebieg(&okno, &menu);
+    przebieg();
     for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
     const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
     ASSERT_EQ(fa.size(), 1u);

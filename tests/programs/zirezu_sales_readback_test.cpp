@@ -412,50 +412,22 @@ TEST_F(ZirezuOdczytPosnet, AFullDiskDuringTheImportIsAMessageAndChangesNothing) 
     };
     const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
     // Item 2 from the submenu's first item, the first shop in the chooser.
-    std::string do_pozycji;
-    const Menu m = podmenu(2);
-    for (int i = 1; i <= 1; ++i)
-        if (m.dostepne[static_cast<std::size_t>(i)]) do_pozycji += "{Down}";
-    do_pozycji += "{Enter}{Enter}";
-    std::string okno;
-    bool menu = false;
+    const std::string wybor = do_pozycji(podmenu(2), 2) + "{Enter}";
+    std::string okno, potem;
     auto przebieg = [&] {
         // Two minutes of waits let the reading's pauses and its result box
         // run out by themselves (and the failure be seen in between); then
         // Esc leaves the submenu.
         std::string czekanie;
         for (int i = 0; i < 120; ++i) czekanie += "{wait 1000}";
-        torva::testing::PelnyDysk::wpisz(klawisze(), do_pozycji + czekanie + "{Esc}", [&](console::KeyScript& s) {
-            s.then([&] { okno = ekran(); })
-                .parse("{Enter}")
-                .then([&] { menu = widac("PARAGONY FISK") && !widac("Brak miejsca"); })
-                .parse("{Esc}");
-        });
-        PODMENU(2);
-        EXPECT_TRUE(klawisze().empty()) << ekran();
-        klawisze() = console::KeyScript{};
+        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + czekanie + "{Esc}", okno, potem, [] { PODMENU(2); });
         core::nowe_obszary();
     };
     const auto zapisy = dysk.policz(przebieg);
+    ASSERT_GT(zapisy.wszystkie(), 2);
     const auto czysty = dysk.pliki(pomin);
     ASSERT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
-    const int ostatni = zapisy.wszystkie();
-    ASSERT_GT(ostatni, 2);
-    for (const int ktory : {1, (1 + ostatni) / 2, ostatni}) {
-        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(ostatni));
-        dysk.przywroc(przed_calosc);
-        okno.clear();
-        menu = false;
-        const fs::path plik = dysk.przy_zapisie(ktory, przebieg);
-        ASSERT_FALSE(plik.empty());
-        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
-                                     std::string("Praca nie została zapisana.")})
-            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
-        EXPECT_TRUE(menu) << "the submenu takes the next key";
-        for (const auto& n : torva::testing::PelnyDysk::roznice(przed, dysk.pliki(pomin))) ADD_FAILURE() << n;
-        EXPECT_EQ(dysk.dzienniki(), std::vector<std::string>{});
-        sprawdz();
-    }
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "PARAGONY FISK", sprawdz);
     // Read again on the tree the last failure left: the tables as the clean
     // reading left them (the import's mark names the readout file's end,
     // which grew by the records read again).
