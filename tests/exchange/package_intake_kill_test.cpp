@@ -326,14 +326,15 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
     drzewo_przed();
     torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}});
     // Left out: what the intake writes before the merge begins (the link's
-    // row naming this station, the package unpacked into TORVA with the
-    // mark that it is kept, BLAD.QL owing a repeat until the merge's unit
-    // ends) and the error log, all meant to be written; the index journals'
-    // side files, which every open of an index makes.
+    // row naming this station, the intake's mark that it holds while it
+    // runs, the package unpacked into TORVA with the mark that it is kept,
+    // BLAD.QL owing a repeat until the merge's unit ends) and the error log,
+    // all meant to be written; the index journals' side files, which every
+    // open of an index makes.
     auto pomin = [&](const fs::path& p) {
         const std::string n = p.filename().string();
-        return n == "LACZA.DBF" || n == "BLAD.QL" || n == "VESTRAN.ERR" || p.extension() == ".CDJ" ||
-               p.parent_path() == torva();
+        return n == "LACZA.DBF" || n == "PACZKA.AKT" || n == "BLAD.QL" || n == "VESTRAN.ERR" ||
+               p.extension() == ".CDJ" || p.parent_path() == torva();
     };
     const auto przed = dysk.pliki(pomin);
     // Main item 14 for shop 1 in this process, the shop program answering;
