@@ -777,18 +777,25 @@ void Jednostka::zakoncz() {
     zamknij_obserwacje(s_.get());
     // Every written file's pages are sent to the disk at once, then each
     // is waited for: the disk takes them together instead of file by file.
-    std::vector<int> fds;
+    // A file that cannot be brought to disk (a failing or full disk) keeps
+    // the unit open: its owner undoes it, as after any other error.
+    std::vector<std::pair<int, const std::filesystem::path*>> fds;
+    std::optional<sys::SysError> blad;
     for (const auto& p : s_->pliki) {
         if (!p.zapisany) continue;  // nothing of it to bring to disk
         const int fd = ::open(p.sciezka.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno != ENOENT && !blad) blad.emplace("open to bring to disk", p.sciezka, errno);
+            continue;
+        }
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        fds.push_back(fd);
+        fds.emplace_back(fd, &p.sciezka);
     }
-    for (const int fd : fds) {
-        ::fsync(fd);
+    for (const auto& [fd, sciezka] : fds) {
+        if (::fsync(fd) != 0 && !blad) blad.emplace("fsync", *sciezka, errno);
         ::close(fd);
     }
+    if (blad) throw *blad;
     sys::fault_point("jednostka:przed_usunieciem", s_->plik);
     s_->usun_dziennik();
     s_->dziennik.close();
