@@ -34,6 +34,8 @@ using namespace torva::text::literals;
 
 class PackageTransfer : public ExchangeTest {
 protected:
+    void odmowa_przy_drugiej_stacji(const std::function<bool(const std::function<void()>&)>& trzymaj,
+                                    const std::vector<std::string>& na_ekranie, const std::string& w_logu);
     void SetUp() override {
         ExchangeTest::SetUp();
         ::setenv("TORVA_SORVIK_B", torva_test_built("sim/torva_sim_sorvik_b"), 1);
@@ -278,46 +280,62 @@ TEST_F(PackageTransfer, NoAnswerOrEscLeavesTheRequestInPlace) {
     }
 }
 
-// A merge of the shop under way in another process: a child holding the
-// merge's unit of work (its journal in the shop directory, the shop's
-// HISTORIA covered and held), as station KASA2's merge does while it runs.
-// The attended fetch of main item 14 is told so, naming that station, and
-// the quiet fetch of the reading loop logs it; neither asks the shop for
-// anything nor merges anything. Once that merge has ended, item 14 fetches
-// and merges as ever.
-TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
-    dzien();
-    int gotowy[2], koniec[2];
-    ASSERT_EQ(::pipe(gotowy), 0);
-    ASSERT_EQ(::pipe(koniec), 0);
-    core::obszary().close_all();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(gotowy[0]);
-        ::close(koniec[1]);
-        int w = 0;
-        try {
-            core::rs().XSTACJA = "KASA2";
-            auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
-            if (!h || h->lock_file() != xbase::LockStatus::Ok) ::_exit(2);
-            auto j = core::Jednostka::zacznij(dir_ / "S_1", "SCALANIE", "1");
-            j->obejmij(*h);
-            char c = 1;
-            if (::write(gotowy[1], &c, 1) != 1) ::_exit(4);
-            if (::read(koniec[0], &c, 1) < 0) ::_exit(5);
-            j->zakoncz();
-            h->close();
-        } catch (...) {
-            w = 3;
+// Another station in a child process: `praca` takes what that station
+// holds, then calls its argument, which returns once the test lets the
+// station go (pusc(), or the end of the object). The child ends with 0
+// when all went well.
+class DrugaStacja {
+public:
+    explicit DrugaStacja(const std::function<bool(const std::function<void()>&)>& praca) {
+        EXPECT_EQ(::pipe(gotowa_), 0);
+        EXPECT_EQ(::pipe(koniec_), 0);
+        core::obszary().close_all();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(gotowa_[0]);
+            ::close(koniec_[1]);
+            bool ok = false;
+            try {
+                ok = praca([&] {
+                    char c = 1;
+                    if (::write(gotowa_[1], &c, 1) != 1) ::_exit(4);
+                    if (::read(koniec_[0], &c, 1) < 0) ::_exit(5);
+                });
+            } catch (...) {
+            }
+            ::_exit(ok ? 0 : 3);
         }
-        ::_exit(w);
+        ::close(gotowa_[1]);
+        ::close(koniec_[0]);
+        char c = 0;
+        EXPECT_EQ(::read(gotowa_[0], &c, 1), 1) << "the other station never got hold";
+        ::close(gotowa_[0]);
     }
-    ::close(gotowy[1]);
-    ::close(koniec[0]);
-    char c = 0;
-    ASSERT_EQ(::read(gotowy[0], &c, 1), 1);
-    ::close(gotowy[0]);
+    // Lets the station go; its exit code.
+    int pusc() {
+        if (pid_ <= 0) return -1;
+        ::close(koniec_[1]);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~DrugaStacja() { pusc(); }
 
+private:
+    int gotowa_[2]{}, koniec_[2]{};
+    pid_t pid_ = 0;
+};
+
+// While another station holds the shop's intake, the attended fetch of main
+// item 14 is told so (`na_ekranie`) and the quiet fetch of the reading loop
+// logs it (`w_logu`, once for each); neither asks the shop for anything nor
+// merges anything. Once the other station lets go, item 14 fetches and
+// merges as ever. `trzymaj` is the other station's hold (DrugaStacja).
+void PackageTransfer::odmowa_przy_drugiej_stacji(const std::function<bool(const std::function<void()>&)>& trzymaj,
+                                                 const std::vector<std::string>& na_ekranie, const std::string& w_logu) {
+    dzien();
+    DrugaStacja druga(trzymaj);
     std::string widok;
     session_->script().parse("{Enter}");
     session_->script().then([&] { widok = ekran(); });
@@ -325,14 +343,13 @@ TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
     zirezu::wykonaj(zirezu::menu_glowne(), 14);
     core::obszary().close_all();
     EXPECT_TRUE(session_->script().empty());
-    EXPECT_NE(widok.find("Dane sklepu nr 1 są właśnie dołączane"), std::string::npos) << widok;
-    EXPECT_NE(widok.find("na stanowisku KASA2"), std::string::npos) << widok;
+    for (const std::string& s : na_ekranie) EXPECT_NE(widok.find(s), std::string::npos) << s << "\n" << widok;
     OpcjeTransferu cicho;
     cicho.bez_ekranu = true;
     EXPECT_FALSE(KOPIUJ_ZIREZU(cicho));
     core::obszary().close_all();
     const std::string log = czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
-    const std::string wpis = text::utf8_to_mazovia("sklep 1: scalanie w toku na stanowisku KASA2, pobranie pominięte");
+    const std::string wpis = text::utf8_to_mazovia(w_logu);
     std::size_t razy = 0;
     for (std::size_t at = log.find(wpis); at != std::string::npos; at = log.find(wpis, at + 1)) ++razy;
     EXPECT_EQ(razy, 2u) << log;
@@ -341,11 +358,7 @@ TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
     EXPECT_FALSE(blad_ql());
     EXPECT_TRUE(mleko().empty());
 
-    // That merge ends: the fetch goes on.
-    ::close(koniec[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(druga.pusc(), 0);
     auto s = sklep_programu();
     pozycja_14("", s.get());
     EXPECT_EQ(s->wait().exit_code, 0);
@@ -353,60 +366,39 @@ TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
     EXPECT_FALSE(blad_ql());
 }
 
-// Another station's intake of the shop under way (a child holding the
-// shop's intake mark, as a station does from before it asks the shop until
-// its merge ends): item 14 says so and the quiet fetch logs it; the shop is
-// asked nothing. Once the mark goes, item 14 fetches and merges as ever.
+// A merge of the shop under way at station KASA2: a child holding the
+// merge's unit of work (its journal in the shop directory, the shop's
+// HISTORIA covered and held), as that station's merge does while it runs.
+TEST_F(PackageTransfer, AFetchWhileAnotherStationMergesTheShopIsRefused) {
+    odmowa_przy_drugiej_stacji(
+        [&](const std::function<void()>& czekaj) {
+            core::rs().XSTACJA = "KASA2";
+            auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+            if (!h || h->lock_file() != xbase::LockStatus::Ok) return false;
+            auto j = core::Jednostka::zacznij(dir_ / "S_1", "SCALANIE", "1");
+            j->obejmij(*h);
+            czekaj();
+            j->zakoncz();
+            h->close();
+            return true;
+        },
+        {"Dane sklepu nr 1 są właśnie dołączane", "na stanowisku KASA2"},
+        "sklep 1: scalanie w toku na stanowisku KASA2, pobranie pominięte");
+}
+
+// Another station's fetch of the shop under way: a child holding the shop's
+// intake mark, as a fetch does from before it asks the shop until its merge
+// ends.
 TEST_F(PackageTransfer, AFetchWhileAnotherStationFetchesTheShopIsRefused) {
-    dzien();
-    int gotowy[2], koniec[2];
-    ASSERT_EQ(::pipe(gotowy), 0);
-    ASSERT_EQ(::pipe(koniec), 0);
-    core::obszary().close_all();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(gotowy[0]);
-        ::close(koniec[1]);
-        const auto znak = zajmij_przyjecie_paczki(dir_ / "S_1");
-        char c = znak ? 1 : 0;
-        if (::write(gotowy[1], &c, 1) != 1) ::_exit(4);
-        if (::read(koniec[0], &c, 1) < 0) ::_exit(5);
-        ::_exit(znak ? 0 : 2);
-    }
-    ::close(gotowy[1]);
-    ::close(koniec[0]);
-    char c = 0;
-    ASSERT_EQ(::read(gotowy[0], &c, 1), 1);
-    ASSERT_EQ(c, 1);
-    ::close(gotowy[0]);
-
-    std::string widok;
-    session_->script().parse("{Enter}");
-    session_->script().then([&] { widok = ekran(); });
-    session_->script().parse("{Enter}");
-    zirezu::wykonaj(zirezu::menu_glowne(), 14);
-    core::obszary().close_all();
-    EXPECT_TRUE(session_->script().empty());
-    EXPECT_NE(widok.find("Dane sklepu nr 1 są właśnie pobierane"), std::string::npos) << widok;
-    OpcjeTransferu cicho;
-    cicho.bez_ekranu = true;
-    EXPECT_FALSE(KOPIUJ_ZIREZU(cicho));
-    core::obszary().close_all();
-    EXPECT_NE(czytaj(dir_ / "BLEDY" / "SCALANIE.LOG")
-                  .find(text::utf8_to_mazovia("sklep 1: pobieranie w toku na innym stanowisku, pobranie pominięte")),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(sklep() / "TORVA" / "START.QL"));
-    EXPECT_FALSE(fs::exists(sklep() / "ZAPYTANIA.LOG"));
-    EXPECT_TRUE(mleko().empty());
-
-    ::close(koniec[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    auto s = sklep_programu();
-    pozycja_14("", s.get());
-    EXPECT_EQ(s->wait().exit_code, 0);
-    EXPECT_EQ(mleko(), kMleko) << czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+    odmowa_przy_drugiej_stacji(
+        [&](const std::function<void()>& czekaj) {
+            const auto znak = zajmij_przyjecie_paczki(dir_ / "S_1");
+            if (!znak) return false;
+            czekaj();
+            return true;
+        },
+        {"Dane sklepu nr 1 są właśnie pobierane", "na innym stanowisku"},
+        "sklep 1: pobieranie w toku na innym stanowisku, pobranie pominięte");
 }
 
 TEST_F(PackageTransfer, LinkSettingsThatAreMissingOrACarrier) {
