@@ -3,6 +3,7 @@
 // of both stocktaking periods, and cards that repeat a code kept and logged.
 #include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
+#include "tests/tree_copy.h"
 
 #include "core/shops.h"
 #include "core/text_helpers.h"
@@ -184,13 +185,10 @@ TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
     // the tree the recount starts from.
     klawisze().parse("{Enter}n{wait 10}n");
     wykonaj(menu_glowne(), 10);
-    const std::filesystem::path kopia = dir_.string() + "_przed";
-    std::filesystem::copy(dir_, kopia, std::filesystem::copy_options::recursive);
+    const torva::testing::KopiaDrzewa kopia(dir_);
     auto od_nowa = [&] {
         core::nowe_obszary();
-        for (auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
-        for (auto& e : std::filesystem::directory_iterator(kopia))
-            std::filesystem::copy(e.path(), dir_ / e.path().filename(), std::filesystem::copy_options::recursive);
+        kopia.przywroc();
     };
     auto zlicz = [&] {
         klawisze().parse("{Enter}n{wait 10}t");
@@ -225,7 +223,6 @@ TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
         zlicz();
         EXPECT_EQ(tabele(), po);
     }
-    std::filesystem::remove_all(kopia);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // a stocktaking started on a date and its sheets typed, continued and
 // corrected through item 2, the crews of the control strip, the lock date
 // of the sheets, the import from the SPIS system.
+#include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
+#include "tests/tree_copy.h"
 
 #include "tests/core/file_contents.h"
 #include "tests/programs/tree_check.h"
@@ -591,8 +593,7 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
     wykonaj(podmenu(3), 2);
     ASSERT_TRUE(klawisze().empty()) << ekran();
     core::obszary().close_all();
-    const fs::path kopia = dir_.string() + "_strona";
-    fs::copy(dir_, kopia, fs::copy_options::recursive);
+    const torva::testing::KopiaDrzewa kopia(dir_);
     const std::vector<Pola> wiersze_po{{{"LP", "0001"}, {"ILOSC", "0.000"}},
                                        {{"LP", "0001"}, {"ILOSC", "2.000"}},
                                        {{"LP", "0002"}, {"ILOSC", "1.000"}}};
@@ -605,25 +606,11 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
     for (const auto& z : zabicia) {
         SCOPED_TRACE(std::string(z.punkt) + " " + std::to_string(z.ktory));
         core::obszary().close_all();
-        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-        for (auto& e : fs::directory_iterator(kopia)) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
-        pid_t dziecko = ::fork();
-        ASSERT_GE(dziecko, 0);
-        if (dziecko == 0) {
-            static const Zabicie* zz;
-            static int razy;
-            zz = &z;
-            razy = 0;
-            sys::set_fault_hook([](std::string_view punkt, const fs::path&) {
-                if (punkt == zz->punkt && ++razy == zz->ktory) ::_exit(0);
-            });
+        kopia.przywroc();
+        ASSERT_TRUE(torva::testing::zabity_w_punkcie(z.punkt, z.ktory, [&] {
             klawisze().parse("{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}");
             wykonaj(podmenu(3), 2);
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        })) << "not killed at its point";
         // The line taken off stays off (its own write); the page continued and ended again.
         klawisze().parse("{Enter}t{F2}{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
         wykonaj(podmenu(3), 2);
@@ -634,7 +621,6 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
         EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
         EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
     }
-    fs::remove_all(kopia);
 }
 
 // A line whose item has a later row held by another process: the line is

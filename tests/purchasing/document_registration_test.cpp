@@ -1,4 +1,5 @@
 #include "tests/purchasing/registration_fixture.h"
+#include "tests/tree_copy.h"
 
 #include "core/unit_of_work.h"
 #include "sys/fault.h"
@@ -353,13 +354,10 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
     const auto rekordy_pozycji = pozycje(lista);
     const std::vector<int> klawisze = {'N', key::Enter, key::Enter, key::Enter, key::F10};
     core::nowe_obszary();
-    const std::filesystem::path kopia = dir_.string() + "_przed";
-    std::filesystem::copy(dir_, kopia, std::filesystem::copy_options::recursive);
+    const torva::testing::KopiaDrzewa kopia(dir_);
     auto od_nowa = [&] {
         core::nowe_obszary();
-        for (auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(e.path());
-        for (auto& e : std::filesystem::directory_iterator(kopia))
-            std::filesystem::copy(e.path(), dir_ / e.path().filename(), std::filesystem::copy_options::recursive);
+        kopia.przywroc();
     };
     auto liczby = [&] {
         core::nowe_obszary();
@@ -457,7 +455,6 @@ TEST_F(RegistrationTest, ARegistrationKilledAtAnyPointLeavesNothingAndIsDoneAgai
         for (auto& e : std::filesystem::directory_iterator(dir_ / "S_1"))
             EXPECT_NE(e.path().extension(), ".JRN") << e.path();
     }
-    std::filesystem::remove_all(kopia);
 }
 
 // A card held by another station: the registration waits in the lock
