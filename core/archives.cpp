@@ -60,17 +60,33 @@ void oproznij(const fs::path& folder) {
     for (auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);
 }
 
-// A reason as lines of a message: the last line of the text, in lines of
-// 70 characters, at most three (the member's name and what was wrong with it
-// stand at its start).
+}  // namespace
+
 std::vector<std::string> powod_w_liniach(std::string_view tekst) {
+    constexpr std::size_t kSzerokosc = 70, kLinii = 3;
     std::string t(tekst);
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
     if (const std::size_t nl = t.find_last_of('\n'); nl != std::string::npos) t.erase(0, nl + 1);
     std::vector<std::string> w;
-    for (std::size_t at = 0; at < t.size() && w.size() < 3; at += 70) w.push_back(t.substr(at, 70));
+    std::size_t at = 0;
+    while (w.size() < kLinii) {
+        while (at < t.size() && t[at] == ' ') ++at;
+        if (at >= t.size()) break;
+        std::size_t dl = std::min(kSzerokosc, t.size() - at);
+        // Folded at the last blank that fits; a word longer than a line is cut.
+        if (at + dl < t.size() && t[at + dl] != ' ') {
+            const std::size_t spacja = t.rfind(' ', at + dl);
+            if (spacja != std::string::npos && spacja > at) dl = spacja - at;
+        }
+        std::string linia = t.substr(at, dl);
+        while (!linia.empty() && linia.back() == ' ') linia.pop_back();
+        w.push_back(std::move(linia));
+        at += dl;
+    }
     return w;
 }
+
+namespace {
 
 fs::path folder_roboczy() {
     std::string stacja = rs().STACJA.empty() ? std::string("_333") : rs().STACJA;

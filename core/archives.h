@@ -82,6 +82,11 @@ struct WynikRozpakowania {
 WynikRozpakowania rozpakuj_programem(std::string_view polecenie);
 // The message of ROZPAKUJ's failure: "BŁĄD ROZPAKOWANIA !" and the reason.
 void pokaz_blad_rozpakowania(const std::vector<std::string>& powod);
+// A reason as lines of a message and of a log: the last line of the text,
+// folded at blanks into lines of at most 70 characters (a longer word is
+// cut), at most three (the member's name and what was wrong with it stand at
+// its start).
+std::vector<std::string> powod_w_liniach(std::string_view tekst);
 
 // What the archive library of other systems offered besides: no list, and
 // the text unchanged.

@@ -151,6 +151,38 @@ TEST_F(Archives, RozpakujRefusesWhatDoesNotParseOrIsNoArchiveBeforeStartingAnyth
     EXPECT_FALSE(fs::exists("RECORDER.TXT"));  // no program was started
 }
 
+// A reason as the box and the log show it: the text's last line, folded at
+// blanks into lines of at most 70 characters, three at most; only a word
+// longer than a line is cut.
+TEST(PowodWLiniach, TheLastLineFoldedAtBlanks) {
+    const std::string dluga_sciezka = "/srv/torva/S_1/TORVA/" + std::string(60, 'K') + ".DBF";  // 85 characters
+    struct Przypadek {
+        const char* opis;
+        std::string tekst;
+        std::vector<std::string> linie;
+    } przypadki[] = {
+        {"short", "SORVIK_B: stopped\n", {"SORVIK_B: stopped"}},
+        {"the last line of several, its CR LF dropped",
+         "reading ZIREZU.QL\r\nSORVIK_B: unpack \"HISTORIA.DBF\": CRC error\r\n",
+         {"SORVIK_B: unpack \"HISTORIA.DBF\": CRC error"}},
+        // The 70th character falls inside the path: the line ends before it.
+        {"folded at the last blank that fits",
+         "SORVIK_B: refused: the members need 918234 bytes, 4096 free, in /srv/S_1/TORVA/ZIREZU.QL",
+         {"SORVIK_B: refused: the members need 918234 bytes, 4096 free, in", "/srv/S_1/TORVA/ZIREZU.QL"}},
+        {"a word longer than a line is cut", "unpack " + dluga_sciezka + " failed",
+         {"unpack", dluga_sciezka.substr(0, 70), dluga_sciezka.substr(70) + " failed"}},
+        {"three lines at most",
+         std::string(30, 'a') + " " + std::string(60, 'b') + " " + std::string(60, 'c') + " " + std::string(60, 'd') +
+             " e",
+         {std::string(30, 'a'), std::string(60, 'b'), std::string(60, 'c')}},
+        {"blanks only", "   \r\n", {}},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        EXPECT_EQ(powod_w_liniach(p.tekst), p.linie);
+    }
+}
+
 TEST_F(Archives, RozpakujSendsAZipToSorvikBAndAnythingElseToSorvikA) {
     write("TORVA/BLOKADA.TXT", "lock");
     write("TORVA/INNY.TXT", "other");
