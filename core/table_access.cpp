@@ -256,25 +256,22 @@ std::string ODBLOK(std::string_view alias) {
     return {};
 }
 
-std::unique_ptr<xbase::Table> trzymaj_wylacznie(const std::filesystem::path& plik) {
+std::unique_ptr<xbase::Table> trzymaj_wylacznie(const std::filesystem::path& plik, sys::OpenStatus* stan) {
     xbase::TableOptions o;
     o.shared = false;
     o.open_index = true;
-    for (double limit = 5;;) {
-        const auto start = sys::ticks_ms();
-        while (true) {
-            auto r = xbase::Table::open(plik, o);
-            if (r.table) return std::move(r.table);
-            if (r.status != sys::OpenStatus::Busy) return nullptr;
-            if (double(sys::ticks_ms() - start) / 1000.0 >= limit) break;
-            sys::sleep_ms(200);
-        }
-        SavedArea e = SAVE_EK(0, 0, 24, 79);
-        bool czekaj = KOMUNIKAT(1, plik.filename().string());
-        REST_EK(e);
-        if (!czekaj) return nullptr;
-        limit = 600;
-    }
+    std::unique_ptr<xbase::Table> t;
+    sys::OpenStatus ostatni = sys::OpenStatus::Busy;
+    // Only a table held by another station is waited for; any other failure
+    // ends the wait at once.
+    retry(5, false, 1, plik.filename().string(), [&] {
+        auto r = xbase::Table::open(plik, o);
+        ostatni = r.status;
+        t = std::move(r.table);
+        return t || ostatni != sys::OpenStatus::Busy;
+    });
+    if (stan) *stan = t ? sys::OpenStatus::Ok : ostatni;
+    return t;
 }
 
 bool KOMUNIKAT(int tryb, std::string_view plik) {

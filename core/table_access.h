@@ -70,10 +70,12 @@ bool APPEND_B(double sekundy, const std::function<bool()>& wolno);
 std::string ODBLOK(std::string_view alias = {});
 
 // A table held exclusive with its index outside the work areas, for a
-// rebuild that must start before anybody can take it (core/table_rebuild.h):
-// waits 5 s, then, after the lock-conflict dialogue, 600 s a time while the
-// operator asks to wait. Nothing when the table stays held or cannot be opened.
-std::unique_ptr<xbase::Table> trzymaj_wylacznie(const std::filesystem::path& plik);
+// rebuild that must start before anybody can take it (core/table_rebuild.h)
+// or a setting one station uses at a time: waits 5 s, then, after the
+// lock-conflict dialogue, 600 s while the operator asks to wait (F10 gives
+// up). Nothing when the table stays held or cannot be opened; `stan` then
+// tells which (Busy: held by another station).
+std::unique_ptr<xbase::Table> trzymaj_wylacznie(const std::filesystem::path& plik, sys::OpenStatus* stan = nullptr);
 
 // The lock-conflict dialogue: mode 1 for an open of `plik`, 2 for a lock or
 // an append. True when the caller should wait on ("T"); the waiting note then

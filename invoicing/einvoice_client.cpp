@@ -6,6 +6,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/screen_kit.h"
+#include "core/table_access.h"
 #include "core/table_rebuild.h"
 #include "core/text_helpers.h"
 #include "invoicing/address_parts.h"
@@ -137,27 +138,64 @@ std::vector<UpoWiersz> EFAKTURY_UPO_DO_TABLICY(std::string_view tekst) {
     return out;
 }
 
+bool EFAKTURA_TA_SAMA(const UpoWiersz& e, std::string_view numer, std::string_view skrot) {
+    return e.numer_faktury == numer && (skrot.empty() || e.skrot.empty() || e.skrot == skrot);
+}
+
+bool efaktura_przeslana(const xbase::Table& t) {
+    auto pole = [&](const char* nazwa) {
+        const int f = t.field_index(nazwa);
+        return f < 0 ? std::string() : core::ALLTRIM(t.raw(f));
+    };
+    if (!pole("N_SESJI").empty() && !pole("N_ELEMENT").empty()) return true;
+    const std::string status = pole("ESTATUS");
+    return !status.empty() && status != kWysylana && std::atoi(status.c_str()) < 400;
+}
+
 int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::vector<UpoWiersz>& wiersze) {
     std::unordered_map<std::string_view, const UpoWiersz*> po_elemencie;
     po_elemencie.reserve(wiersze.size());
     for (const auto& w : wiersze) po_elemencie.emplace(w.element, &w);
     const int f_sesja = faktury.field_index("N_SESJI"), f_element = faktury.field_index("N_ELEMENT"),
-              f_status = faktury.field_index("ESTATUS"), f_ksef = faktury.field_index("NR_KSEF");
+              f_status = faktury.field_index("ESTATUS"), f_ksef = faktury.field_index("NR_KSEF"),
+              f_numer = faktury.field_index("NUMER"), f_skrot = faktury.field_index("E_SKROT");
     if (f_sesja < 0 || f_element < 0 || f_status < 0 || f_ksef < 0) return 0;
     const std::string szukana = core::ALLTRIM(sesja);
     int zmienione = 0;
     for (faktury.go_top(); !faktury.eof(); faktury.skip()) {
         if (core::ALLTRIM(faktury.raw(f_sesja)) != szukana) continue;
-        auto it = po_elemencie.find(core::ALLTRIM(faktury.raw(f_element)));
-        if (it == po_elemencie.end()) continue;
-        const UpoWiersz& w = *it->second;
-        if (core::ALLTRIM(faktury.raw(f_status)) == w.kod && core::ALLTRIM(faktury.raw(f_ksef)) == w.nr_ksef) continue;
+        const UpoWiersz* w = nullptr;
+        const std::string element = core::ALLTRIM(faktury.raw(f_element));
+        // A sending begun and never answered has no element yet: the
+        // service's row of its number and document's hash settles it.
+        const bool wysylana = element.empty() && core::ALLTRIM(faktury.raw(f_status)) == kWysylana;
+        if (wysylana) {
+            if (f_numer < 0) continue;
+            const std::string numer = text::mazovia_to_utf8(core::ALLTRIM(faktury.raw(f_numer)));
+            const std::string skrot = f_skrot < 0 ? std::string() : core::ALLTRIM(faktury.raw(f_skrot));
+            for (const auto& e : wiersze)
+                if (EFAKTURA_TA_SAMA(e, numer, skrot)) w = &e;
+        } else if (auto it = po_elemencie.find(element); it != po_elemencie.end()) {
+            w = it->second;
+        }
+        if (!w) continue;
+        if (!wysylana && core::ALLTRIM(faktury.raw(f_status)) == w->kod && core::ALLTRIM(faktury.raw(f_ksef)) == w->nr_ksef)
+            continue;
         if (faktury.lock_record() != xbase::LockStatus::Ok) {
             loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
             continue;
         }
-        faktury.set_text(f_status, w.kod);
-        faktury.set_text(f_ksef, w.nr_ksef);
+        if (wysylana) {
+            // Settled meanwhile by another station: nothing to add.
+            if (!core::ALLTRIM(faktury.raw(f_element)).empty()) {
+                faktury.unlock_record(faktury.recno());
+                continue;
+            }
+            loguj(tekst_mz("Faktura znaleziona w KSEF: "_mz) + w->element + " " + czas());
+            faktury.set_text(f_element, w->element);
+        }
+        faktury.set_text(f_status, w->kod);
+        faktury.set_text(f_ksef, w->nr_ksef);
         faktury.commit();
         faktury.unlock_record(faktury.recno());
         ++zmienione;
@@ -346,7 +384,12 @@ std::optional<std::string> odszyfruj_token(std::string_view zapisany) {
     return t;
 }
 
-std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz) {
+bool token_pod_innym_kluczem(std::string_view zapisany) {
+    return !core::ALLTRIM(zapisany).empty() && !odszyfruj_token(zapisany);
+}
+
+std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz, bool czekaj) {
+    bool zajety = false;
     try {
         const auto katalog = sys::resolve_path(".");
         const store::TableSpec* spec = store::find_table(store::Home::Root, "KSEF_UST");
@@ -356,27 +399,45 @@ std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz) {
             store::create_table(katalog, *spec, store::Chain{});
         }
         const auto plik = store::table_file(katalog, *spec);
-        auto o = xbase::Table::open(plik, {false, false, true});
-        if (!o.table) return nullptr;
-        const int f = o.table->field_index("TOKEN");
-        if (f >= 0 && o.table->fields()[static_cast<std::size_t>(f)].length < kSzerokoscTokenu) {
-            auto s = o.table->structure();
-            for (auto& p : s)
-                if (core::ALLTRIM(p.name) == "TOKEN") p.length = kSzerokoscTokenu;
-            core::przebuduj_tabele(std::move(o.table), s, core::OpcjePrzebudowy{});
-            o = xbase::Table::open(plik, {false, false, true});
-            if (!o.table) return nullptr;
+        auto otworz = [&]() -> std::unique_ptr<xbase::Table> {
+            if (!czekaj) return xbase::Table::open(plik, {false, false, true}).table;
+            sys::OpenStatus stan = sys::OpenStatus::Ok;
+            auto t = core::trzymaj_wylacznie(plik, &stan);
+            zajety = !t && stan == sys::OpenStatus::Busy;
+            return t;
+        };
+        auto t = otworz();
+        if (t) {
+            const int f = t->field_index("TOKEN");
+            if (f >= 0 && t->fields()[static_cast<std::size_t>(f)].length < kSzerokoscTokenu) {
+                auto s = t->structure();
+                for (auto& p : s)
+                    if (core::ALLTRIM(p.name) == "TOKEN") p.length = kSzerokoscTokenu;
+                core::przebuduj_tabele(std::move(t), s, core::OpcjePrzebudowy{});
+                t = otworz();
+            }
         }
-        o.table->go_top();
-        if (o.table->eof()) {
-            if (o.table->append_blank() != xbase::LockStatus::Ok) return nullptr;
-            o.table->commit();
+        if (t) {
+            t->go_top();
+            if (t->eof()) {
+                if (t->append_blank() != xbase::LockStatus::Ok) t.reset();
+                else t->commit();
+            }
         }
-        return std::move(o.table);
+        if (t || !czekaj) return t;
     } catch (const std::exception& e) {
         loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas() + " " + e.what());
-        return nullptr;
+        if (!czekaj) return nullptr;
     }
+    // The operator learns why nothing goes to the service.
+    if (zajety) {
+        loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas() + tekst_mz(" używany na innym stanowisku"_mz));
+        core::KOMUNIK({tekst_mz("KSEF UŻYWANY NA INNYM STANOWISKU,"_mz), tekst_mz("SPRÓBUJ PÓŹNIEJ"_mz)});
+    } else {
+        loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas());
+        core::KOMUNIK({tekst_mz("BŁĄD OTWARCIA ZBIORU KSEF_UST"_mz)});
+    }
+    return nullptr;
 }
 
 // --- the exchange -------------------------------------------------------------
@@ -593,7 +654,7 @@ bool szukaj_wyslanej(Wymiana& w, Okno& okno, const std::string& sesja, const std
     std::string odpowiedz = sesja;
     if (!status_sesji(w, okno, odpowiedz)) return false;
     for (auto& e : EFAKTURY_UPO_DO_TABLICY(odpowiedz))
-        if (e.numer_faktury == numer && (skrot.empty() || e.skrot.empty() || e.skrot == skrot)) wynik = std::move(e);
+        if (EFAKTURA_TA_SAMA(e, numer, skrot)) wynik = std::move(e);
     return true;
 }
 
@@ -602,15 +663,25 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
     loguj(tekst_mz("Wysyłanie faktury "_mz) + czas());
     if (faktury && faktury->lock_record() != xbase::LockStatus::Ok) {
         loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
+        core::KOMUNIK({tekst_mz("FAKTURA ZAJĘTA NA INNYM STANOWISKU"_mz), tekst_mz("Nie została wysłana, spróbuj później."_mz)});
         return false;
     }
     auto pusc = [&] {
         if (faktury) faktury->unlock_record(faktury->recno());
     };
+    // The header as it is now, read under the lock: another station may
+    // have sent the invoice since this one asked.
+    if (faktury && efaktura_przeslana(*faktury)) {
+        loguj(tekst_mz("Faktura już przesłana z innego stanowiska - "_mz) + czas());
+        pusc();
+        core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)}, "W+/B");
+        return false;
+    }
     const auto tresc = ODCZYTAJ_PLIK(plik);
     if (!tresc || tresc->empty()) {
         loguj(tekst_mz("Błąd odczytu pliku z fakturą - "_mz) + czas());
         pusc();
+        core::KOMUNIK({tekst_mz("BŁĄD ODCZYTU PLIKU Z FAKTURĄ"_mz)});
         return false;
     }
     const std::string skrot = sys::crypto::base64(ZAMIEN_SHA_32_16(sys::crypto::sha256_hex(*tresc)));
@@ -705,20 +776,34 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         core::KOMUNIK({tekst_mz("Błąd otwarcia pliku logu!"_mz)});
         return false;
     }
-    auto ust = otworz_ksef_ust(false);
-    if (!ust) {
-        loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas());
-        return false;
-    }
+    // Held by another station's exchange: a visible wait the operator may
+    // leave, then a message.
+    auto ust = otworz_ksef_ust(false, true);
+    if (!ust) return false;
     const std::string ustawienie_serwera = pole_tabeli(*ust, "SERWER");
     const auto serwer = USTAW_SERWER_KSEF(ustawienie_serwera);
     if (!serwer || serwer->klucz.empty()) {
         loguj(tekst_mz("Błędne ustawienie serwera KSEF - "_mz) + czas());
+        core::KOMUNIK({tekst_mz("BŁĘDNE USTAWIENIE SERWERA KSEF"_mz), tekst_mz("Wskaż serwer:"_mz),
+                       tekst_mz("PARAMETRY PRACY SYSTEMU,"_mz), tekst_mz("USTAWIENIA KSEF"_mz)});
         return false;
     }
-    const auto token = odszyfruj_token(pole_tabeli(*ust, "TOKEN"));
+    const std::string zapisany = pole_tabeli(*ust, "TOKEN");
+    const auto token = odszyfruj_token(zapisany);
     if (!token) {
-        loguj(tekst_mz("Brak uzupełnionego Tokena firmy - "_mz) + czas());
+        // A token sealed under another key cannot be sealed again: the key
+        // it was sealed under is kept nowhere. The operator enters it anew.
+        if (token_pod_innym_kluczem(zapisany)) {
+            loguj(tekst_mz("Token firmy nie otwiera się kluczem TORVA_KSEF_KLUCZ (zapisany pod innym kluczem), "
+                           "wpisz go ponownie w USTAWIENIACH KSEF - "_mz) + czas());
+            core::KOMUNIK({tekst_mz("TOKENA FIRMY NIE MOŻNA ODCZYTAĆ:"_mz), tekst_mz("zapisano go pod innym kluczem"_mz),
+                           "TORVA_KSEF_KLUCZ.", tekst_mz("Wpisz token ponownie:"_mz),
+                           tekst_mz("PARAMETRY PRACY SYSTEMU,"_mz), tekst_mz("USTAWIENIA KSEF"_mz)});
+        } else {
+            loguj(tekst_mz("Brak uzupełnionego Tokena firmy - "_mz) + czas());
+            core::KOMUNIK({tekst_mz("BRAK UZUPEŁNIONEGO TOKENA FIRMY"_mz), tekst_mz("Wpisz token:"_mz),
+                           tekst_mz("PARAMETRY PRACY SYSTEMU,"_mz), tekst_mz("USTAWIENIA KSEF"_mz)});
+        }
         return false;
     }
     Okno okno;
@@ -873,11 +958,8 @@ bool do_schowka(std::string_view tekst) {
 }
 
 void EFAKTURY_USTAW_TOKEN() {
-    auto ust = otworz_ksef_ust(true);
-    if (!ust) {
-        core::KOMUNIK({tekst_mz("BŁĄD OTWARCIA ZBIORU KSEF_UST"_mz)});
-        return;
-    }
+    auto ust = otworz_ksef_ust(true, true);
+    if (!ust) return;
     auto& con = console::console();
     core::ZachowanyObszar zapis(6, 4, 16, 76);
     core::RamkaOptions ro;
@@ -886,6 +968,10 @@ void EFAKTURY_USTAW_TOKEN() {
     core::RAMKA(6, 4, 16, 76, ro);
     core::SROD(7, "USTAWIENIA KSEF"_mz);
     std::string token = core::pad_right(odszyfruj_token(pole_tabeli(*ust, "TOKEN")).value_or(""), 65);
+    // The field shows empty then; left empty it would switch e-invoices off.
+    if (token_pod_innym_kluczem(pole_tabeli(*ust, "TOKEN")))
+        con.screen().put(8, 6, tekst_mz("Token zapisany pod innym kluczem TORVA_KSEF_KLUCZ: wpisz go ponownie"_mz),
+                         console::parse_colour("GR+/B"));
     bool schowek = false;
     console::FormResult r;
     for (;;) {

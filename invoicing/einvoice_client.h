@@ -39,11 +39,23 @@ struct UpoWiersz {
 // left empty (and logged).
 std::vector<UpoWiersz> EFAKTURY_UPO_DO_TABLICY(std::string_view json);
 
+// A row of the status list is the invoice of that number (as the document
+// gives it) whose document's SHA-256 is `skrot`; an unknown hash on either
+// side leaves the number to decide.
+bool EFAKTURA_TA_SAMA(const UpoWiersz& wiersz, std::string_view numer, std::string_view skrot);
+
 // F8's merge: for each invoice of the session `sesja` in `faktury` whose
 // N_ELEMENT is an element of `wiersze`, ESTATUS and NR_KSEF take that
 // element's code and national number when either differs (under a record
-// lock). The number of invoices changed.
+// lock). An invoice whose sending was begun and never answered ("WYS", no
+// element) takes the element of its number and hash, as the next sending
+// would. The number of invoices changed.
 int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::vector<UpoWiersz>& wiersze);
+
+// The invoice at the current record is at the service: it holds its
+// session's and element's numbers, or a status other than none, "WYS" (a
+// sending begun and not answered) or a refusal (400 and above).
+bool efaktura_przeslana(const xbase::Table& faktury);
 
 // A row of the query of a period.
 struct FakturaKsef {
@@ -93,11 +105,18 @@ bool EFAKTURY_ZAPISZ_FAKTURE_DO_PLIKU(std::string_view numer, std::string_view x
 // and back (nothing when it does not open).
 std::string zaszyfruj_token(std::string_view token);
 std::optional<std::string> odszyfruj_token(std::string_view zapisany);
+// A token is stored but does not open under the current key (the key was
+// changed, or it was sealed the old way): it must be entered again.
+bool token_pod_innym_kluczem(std::string_view zapisany);
 
 // Opens KSEF_UST.DBF of the working directory exclusive, creating it when
 // missing (readable by the group only) and widening an older TOKEN; with one
-// record. Null when it cannot be had.
-std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz);
+// record. Null when it cannot be had. With `czekaj` a table held by another
+// station is waited for as any table (5 s, then the lock-conflict dialogue
+// whose wait the operator may leave), and a failure is said on the screen
+// ("KSEF UŻYWANY NA INNYM STANOWISKU, SPRÓBUJ PÓŹNIEJ" when it stayed held)
+// and in the day log.
+std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz, bool czekaj = false);
 
 // --- the exchange -------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "sys/crypto.h"
 #include "sys/fault.h"
 #include "tests/invoicing/einvoice_fixture.h"
+#include "tests/sys/helpers.h"
 #include "xbase/table.h"
 
 #include <nlohmann/json.hpp>
@@ -90,6 +91,10 @@ protected:
     // The invoice written and handed to the client, as the invoice's save does.
     WynikEfaktury wyslij(const std::string& numer) {
         nowa_faktura(numer);
+        return wyslij_biezaca(numer);
+    }
+    // The same for the header that is current.
+    WynikEfaktury wyslij_biezaca(const std::string& numer) {
         WejscieEfaktury w = faktura();
         w.naglowek.numer = numer;
         return EFAKTURY_TWORZ_XML(w, 0, faktury_.get());
@@ -224,6 +229,108 @@ TEST_F(KsefTest, EachFaultEndsInItsMessageWithTheInvoiceUnchanged) {
     EXPECT_TRUE(wyslij("AB/20").wyslany);
 }
 
+// No failure of a sending is left to the day log alone: KSEF_UST held by
+// another station's exchange (the lock-conflict dialogue, answered "N" or
+// waited on with "T" and left with F10, then its own message), a token
+// sealed under another key than TORVA_KSEF_KLUCZ, no token, a server
+// setting without an address, the invoice's header held by another
+// station. Each is said on the screen and in the log; no document reaches
+// the service and the header stays as it was. Once the cause is gone, the
+// invoice is sent.
+TEST_F(KsefTest, EveryFailureOfASendingIsSaidOnTheScreenAndInTheLog) {
+    using Trzymane = std::unique_ptr<xbase::Table>;
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> ustaw;                 // the settings of the case (none: as set up)
+        std::function<Trzymane()> druga_stacja;      // what another station holds meanwhile
+        std::vector<int> klawisze;                   // the keys answered in turn, each after a look at the screen
+        std::vector<std::string> na_ekranie;
+        std::string w_logu;
+    };
+    const std::string rekord_naglowka = "FV/1";
+    const Przypadek przypadki[] = {
+        {"KSEF_UST held, not waited for", nullptr, [] { return otworz_ksef_ust(false); }, {'N', console::key::Enter},
+         {"KSEF_UST.DBF - ZBIOR ZABLOKOWANY", "CZEKAĆ (T/N)?", "KSEF UŻYWANY NA INNYM STANOWISKU,", "SPRÓBUJ PÓŹNIEJ"},
+         "Błąd otwarcia zbioru KSEF_UST - "},
+        {"KSEF_UST held, the wait left", nullptr, [] { return otworz_ksef_ust(false); },
+         {'T', console::key::F10, console::key::Enter},
+         {"OCZEKIWANIE NA DOSTĘP DO DANYCH", "F10 - REZYGNACJA", "KSEF UŻYWANY NA INNYM STANOWISKU,", "SPRÓBUJ PÓŹNIEJ"},
+         "używany na innym stanowisku"},
+        {"a token sealed under another key",
+         [this] {
+             ustaw(zaszyfruj_token(kToken), "1", "");
+             ::setenv("TORVA_KSEF_KLUCZ", "klucz-ustawiony-potem", 1);
+         },
+         nullptr, {console::key::Enter},
+         {"TOKENA FIRMY NIE MOŻNA ODCZYTAĆ", "innym kluczem", "TORVA_KSEF_KLUCZ.", "Wpisz token ponownie:", "USTAWIENIA KSEF"},
+         "Token firmy nie otwiera się kluczem TORVA_KSEF_KLUCZ"},
+        {"no token", [this] { ustaw("", "1", ""); }, nullptr, {console::key::Enter},
+         {"BRAK UZUPEŁNIONEGO TOKENA FIRMY", "USTAWIENIA KSEF"}, "Brak uzupełnionego Tokena firmy - "},
+        {"the production server, without an address", [this] { ustaw(zaszyfruj_token(kToken), "3", ""); }, nullptr,
+         {console::key::Enter}, {"BŁĘDNE USTAWIENIE SERWERA KSEF"}, "Błędne ustawienie serwera KSEF - "},
+        {"the header locked by another station", nullptr,
+         [this] {
+             auto t = xbase::Table::open(dir_ / "FAKTURY.DBF").table;
+             if (!t) return t;
+             t->go(t->record_count());
+             if (t->lock_record() != xbase::LockStatus::Ok) t.reset();
+             return t;
+         },
+         {console::key::Enter}, {"FAKTURA ZAJĘTA NA INNYM STANOWISKU"}, "Błąd ochrony zbioru FAKTURY - "},
+    };
+    // Shared, as the stations keep it, so that the other station can lock its header.
+    faktury_.reset();
+    faktury_ = xbase::Table::open(dir_ / "FAKTURY.DBF").table;
+    ASSERT_TRUE(faktury_);
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        ustaw(zaszyfruj_token(kToken), "1", "");
+        if (c.ustaw) c.ustaw();
+        nowa_faktura(rekord_naglowka);
+        const std::size_t zapytania = sim_->requests().size();
+        std::filesystem::remove(plik_logu_efaktur());
+        std::unique_ptr<sys::testing::Child> druga;
+        if (c.druga_stacja) {
+            auto trzymane = std::make_shared<Trzymane>();
+            auto wez = c.druga_stacja;
+            druga = std::make_unique<sys::testing::Child>([trzymane, wez](char) {
+                *trzymane = wez();
+                return *trzymane ? 'T' : 'N';
+            });
+            ASSERT_EQ(druga->ask('w'), 'T') << "the other station got nothing";
+        }
+        std::string ekrany;
+        // A pause before each key: the dialogue's tone drops keys typed ahead.
+        for (int k : c.klawisze) sesja_->script().wait_ms(1).then([&] { ekrany += sesja_->dump() + "\n"; }).key(k);
+        WynikEfaktury r;
+        try {
+            r = wyslij_biezaca(rekord_naglowka);
+        } catch (const console::ScriptEnded&) {
+            ADD_FAILURE() << "the screen waited on:\n" << sesja_->dump() << "\nafter:\n" << ekrany;
+        }
+        druga.reset();
+        ::unsetenv("TORVA_KSEF_KLUCZ");
+        EXPECT_TRUE(r.zapisany);
+        EXPECT_FALSE(r.wyslany);
+        for (const std::string& t : c.na_ekranie) EXPECT_NE(ekrany.find(t), std::string::npos) << t << "\n" << ekrany;
+        EXPECT_NE(czytaj(plik_logu_efaktur()).find(std::string(text::utf8_to_mazovia(c.w_logu, '?'))), std::string::npos)
+            << c.w_logu;
+        // A session may be opened; no document is sent.
+        for (std::size_t i = zapytania; i < sim_->requests().size(); ++i)
+            EXPECT_NE(sim_->requests()[i].method, "PUT") << "a document was sent";
+        EXPECT_TRUE(sim_->elements().empty());
+        faktury_->reread();
+        EXPECT_EQ(pole("N_SESJI"), "");
+        EXPECT_EQ(pole("ESTATUS"), "");
+    }
+    // Each cause gone: the last invoice goes.
+    ustaw(zaszyfruj_token(kToken), "1", "");
+    zbieraj_komunikaty();
+    EXPECT_TRUE(wyslij_biezaca(rekord_naglowka).wyslany) << komunikaty_;
+    EXPECT_EQ(sim_->elements().size(), 1u);
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+}
+
 // What each sending sent to the service, counted by its requests.
 int wysylki(const std::vector<std::string>& sciezki) {
     return static_cast<int>(std::count(sciezki.begin(), sciezki.end(), "PUT /api/online/Invoice/Send"));
@@ -328,6 +435,48 @@ TEST_F(KsefTest, AServiceThatNeverAnswersEndsAtItsTimeOutWithTheLockFreed) {
     EXPECT_EQ(pole("ESTATUS"), kWysylana);
     sim_->fault(sim::KsefSim::Fault::None);
     EXPECT_EQ(sim_->elements().size(), 1u);
+}
+
+// F8 of the history settles a sending that was never answered ("WYS", the
+// session known, no element) as the next sending would: by the invoice's
+// number and its document's hash in the session's status list. A row of
+// that number with another document's hash, and an invoice the service
+// does not hold, stay as they were.
+TEST_F(KsefTest, F8SettlesASendingLeftUnansweredByItsNumberAndHash) {
+    sim_->fault(sim::KsefSim::Fault::NoNumbers);
+    zbieraj_komunikaty(2);  // "BRAK NUMERÓW W ODPOWIEDZI KSEF !" each
+    for (const char* n : {"AB/40", "AB/41"}) ASSERT_FALSE(wyslij(n).wyslany);
+    ASSERT_EQ(sim_->elements().size(), 2u);
+    const auto e = sim_->elements();
+    const std::string sesja = e[0].session_reference;
+    // AB/41's header names another document than the one the service holds.
+    faktury_->go(2);
+    faktury_->set_text(faktury_->field_index("E_SKROT"), sys::crypto::base64(sys::crypto::sha256("inny dokument")));
+    // AB/42: marked, the request never left.
+    nowa_faktura("AB/42");
+    for (auto [f, w] : {std::pair{"ESTATUS", kWysylana}, {"N_SESJI", sesja.c_str()}}) faktury_->set_text(faktury_->field_index(f), w);
+    faktury_->commit();
+    sim_->fault(sim::KsefSim::Fault::None);
+    sesja_->script().parse("{Enter}{F8}{wait 100}{Esc}{Esc}");
+    try {
+        EFAKTURY_ANALIZA_KSEF(*faktury_, {2024, 5, 1}, {2024, 5, 6}, kNip);
+    } catch (const console::ScriptEnded&) {
+        FAIL() << "the screen waited on: " << sesja_->dump();
+    }
+    struct {
+        std::uint32_t rekord;
+        std::string element, status, nr_ksef;
+    } oczekiwane[] = {{1, e[0].element_reference, "200", e[0].ksef_number}, {2, "", kWysylana, ""}, {3, "", kWysylana, ""}};
+    for (const auto& o : oczekiwane) {
+        SCOPED_TRACE(o.rekord);
+        faktury_->go(o.rekord);
+        EXPECT_EQ(pole("N_ELEMENT"), o.element);
+        EXPECT_EQ(pole("ESTATUS"), o.status);
+        EXPECT_EQ(pole("NR_KSEF"), o.nr_ksef);
+        EXPECT_EQ(pole("N_SESJI"), sesja);
+    }
+    EXPECT_EQ(wysylki(sciezki()), 2) << "F8 sent nothing";
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
 }
 
 // F8's confirmations: the status of a session over two pages, merged into

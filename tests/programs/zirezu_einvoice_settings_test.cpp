@@ -73,5 +73,25 @@ TEST_F(ZirezuUstawieniaKsef, TheTokenAndServerAreStoredSealed) {
     EXPECT_FALSE(fs::exists("KSEF_UST.DBF"));
 }
 
+// A token sealed under another key (TORVA_KSEF_KLUCZ set or changed since):
+// the screen says so above the field, which shows empty; typed again, the
+// token is sealed under the key now set and opens.
+TEST_F(ZirezuUstawieniaKsef, ATokenSealedUnderAnotherKeyIsAskedForAgain) {
+    klawisze().type(kToken).parse("{wait 1}{Enter}");
+    wykonaj(podmenu(9), 27);
+    ::setenv("TORVA_KSEF_KLUCZ", "klucz-ustawiony-potem", 1);
+    EXPECT_EQ(ustawienia().first, "?");
+    std::string widok;
+    klawisze().then([&] { widok = ekran(); }).type(kToken).parse("{wait 1}{Enter}");
+    wykonaj(podmenu(9), 27);
+    const auto po = ustawienia();
+    ::unsetenv("TORVA_KSEF_KLUCZ");
+    EXPECT_NE(widok.find("Token zapisany pod innym kluczem TORVA_KSEF_KLUCZ: wpisz go ponownie"), std::string::npos)
+        << widok;
+    EXPECT_EQ(po, (std::pair<std::string, std::string>{kToken, "1"}));
+    // Sealed under that key: the default one no longer opens it.
+    EXPECT_EQ(ustawienia().first, "?");
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing

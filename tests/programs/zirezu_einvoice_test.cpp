@@ -14,6 +14,10 @@
 #include "sys/clock.h"
 #include "tests/purchasing/fa2_document.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
 
 namespace torva::zirezu::testing {
@@ -102,6 +106,111 @@ TEST_F(ZirezuEfaktura, AnInvoiceFromReceiptsIsSentAndGetsItsNationalNumber) {
     ASSERT_EQ(sim_->elements().size(), 1u);
     EXPECT_EQ(n["NR_KSEF"], sim_->elements()[0].ksef_number);
     EXPECT_EQ(n["ESTATUS"], "200");
+}
+
+// Two stations, one invoice, each station a process of its own. Station A
+// has printed the invoice and asks "Wysłać fakturę na serwer KSEF ? [T/N]";
+// meanwhile station B sends it from the history of the sendings (F2), or
+// B's sending dies after the service took the document and before B wrote
+// its numbers. Then A answers "T": the service holds the document once, the
+// header keeps the element the service gave it, and A reads "FAKTURA
+// ZOSTAŁA JUŻ PRZESŁANA DO KSEF!".
+TEST_F(ZirezuEfaktura, TheSendQuestionAnsweredAfterAnotherStationSentSendsNothing) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* paragon;
+        const char* smierc_b;  // the fault point B is killed at ("": B ends its work)
+        const char* status;    // the header's status after A's answer
+    };
+    const Przypadek przypadki[] = {
+        {"B sent it", "7", "", "100"},
+        {"B died after the service took it", "8", "efaktura:odpowiedz", "200"},
+    };
+    for (const char* p : {"7", "8"})
+        dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"PARAGON", core::pad_left(p, 4)},
+                                         {"FISKALNY", core::pad_left(std::string("1") + p, 4)}, {"POZYCJA", "1"},
+                                         {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "2"}, {"CENA", "3.00"},
+                                         {"BEZ_RABATU", "3.00"}, {"WARTOSC", "6.00"}});
+    auto jako_stacja = [](int nr) {
+        auto& r = core::rs();
+        r.STACJA = "_STAC" + std::to_string(nr);
+        r.XSTACJA = "STAC" + std::to_string(nr);
+        r.OPERATOR = nr;
+        r.TYMCZASOWY = "T_" + std::to_string(nr);
+    };
+    int n = 0;
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        ++n;
+        const fs::path ekran_a = dir_ / ("EKRAN_A" + std::to_string(n) + ".TXT");
+        int do_rodzica[2], od_rodzica[2];
+        ASSERT_EQ(::pipe(do_rodzica), 0);
+        ASSERT_EQ(::pipe(od_rodzica), 0);
+        core::nowe_obszary();
+        const pid_t a = ::fork();
+        ASSERT_GE(a, 0);
+        if (a == 0) {
+            // Station A: the invoice of the receipt, printed, then the
+            // question waits until B is done.
+            ::close(do_rodzica[0]);
+            ::close(od_rodzica[1]);
+            jako_stacja(1);
+            drukarka_w_pliku("LPT1.OUT");
+            klawisze()
+                .parse(std::string(c.paragon) + "{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1"
+                                                "{Enter}{Enter}{Enter}{wait 1}")
+                .then([&] {
+                    std::ofstream(ekran_a) << ekran() << "\n";
+                    char z = 'Q';
+                    if (::write(do_rodzica[1], &z, 1) != 1 || ::read(od_rodzica[0], &z, 1) != 1) ::_exit(4);
+                })
+                .parse("T{wait 1}")
+                .then([&] { std::ofstream(ekran_a, std::ios::app) << ekran() << "\n"; })
+                .parse("{Enter}{wait 1}{F10}");
+            try {
+                wykonaj(podmenu(2), 10);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(klawisze().empty() ? 0 : 1);
+        }
+        ::close(do_rodzica[1]);
+        ::close(od_rodzica[0]);
+        char z = 0;
+        ASSERT_EQ(::read(do_rodzica[0], &z, 1), 1) << "station A never reached the question";
+        // Station B: the unsent invoices of the month, the first sent with F2.
+        const bool zabita = zabity_w_punkcie(c.smierc_b, 1, [&] {
+            jako_stacja(2);
+            drukarka_w_pliku("LPT2.OUT");
+            klawisze().parse("2026030120260331{Down}{Enter}{Enter}{Enter}{F2}{wait 1}T{wait 1}{Enter}{wait 1}{Esc}");
+            wykonaj(podmenu(2), 26);
+        });
+        EXPECT_EQ(zabita, *c.smierc_b != 0);
+        ASSERT_EQ(sim_->elements().size(), static_cast<std::size_t>(n)) << "B's sending did not reach the service";
+        const auto element = sim_->elements().back();
+        ASSERT_EQ(::write(od_rodzica[1], &z, 1), 1);
+        int st = 0;
+        ::waitpid(a, &st, 0);
+        ::close(do_rodzica[0]);
+        ::close(od_rodzica[1]);
+        std::ifstream f(ekran_a);
+        const std::string ekrany((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "station A status " << st << "\n" << ekrany;
+        EXPECT_NE(ekrany.find("Wysłać fakturę na serwer KSEF ? [T/N]"), std::string::npos) << ekrany;
+        EXPECT_NE(ekrany.find("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"), std::string::npos) << ekrany;
+        EXPECT_EQ(ekrany.find("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF."), std::string::npos) << ekrany;
+        EXPECT_EQ(sim_->elements().size(), static_cast<std::size_t>(n)) << "sent twice";
+        int wysylki = 0;
+        for (const auto& r : sim_->requests()) wysylki += r.method == "PUT" && r.path() == "/api/online/Invoice/Send";
+        EXPECT_EQ(wysylki, n);
+        const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+        ASSERT_EQ(fa.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(fa.back().at("NUMER"), "S1/" + std::to_string(n));
+        EXPECT_EQ(fa.back().at("N_ELEMENT"), element.element_reference);
+        EXPECT_EQ(fa.back().at("N_SESJI"), element.session_reference);
+        EXPECT_EQ(fa.back().at("ESTATUS"), c.status);
+    }
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
 }
 
 // A correcting invoice made in the invoice review (submenu 2 item 26) while
