@@ -14,6 +14,7 @@
 #include "exchange/report_transfer.h"
 #include "sales/card_system.h"
 #include "sales/readout_import.h"
+#include "sales/readout_marker.h"
 #include "store/creator.h"
 #include "store/backups.h"
 #include "store/creators.h"
@@ -1253,20 +1254,31 @@ void Scalanie::krok33_36_pliki() {
             const fs::path kasa = sc_ / "ODCZYTY" / ("KASA." + std::to_string(i));
             const fs::path z_kasy = sc_ / "ODCZYTY" / ("Z_KASY." + std::to_string(i));
             const bool jest = !porty->eof() && porty->field_index(kn) >= 0 && tekst(*porty, kn.c_str()) == "*";
+            // The register's readout file is reset (made empty, or erased)
+            // only when the import has read all of it: lines that wait for
+            // the import are the day's sales, and stay.
+            const bool czeka = sales::odczyt_czeka(z_kasy);
+            if (czeka && (jest ? !sys::file_exists(kasa) : sys::file_exists(z_kasy)))
+                do_logu_scalania("sklep " + std::to_string(n_) + ": ODCZYTY\\Z_KASY." + std::to_string(i) +
+                                 std::string(" czeka na import, nie zmieniony"_mz));
             if (jest) {
                 if (!sys::file_exists(kasa)) {
                     obejmij_plik(kasa);
-                    obejmij_plik(z_kasy);
                     sys::write_whole(kasa, "");
-                    sys::write_whole(z_kasy, "");
+                    if (!czeka) {
+                        obejmij_plik(z_kasy);
+                        sys::write_whole(z_kasy, "");
+                    }
                 }
                 ustaw_tekst(konfig, kn.c_str(), std::to_string(i % 10));
             } else {
                 obejmij_plik(kasa);
-                obejmij_plik(z_kasy);
                 std::error_code ec;
                 fs::remove(kasa, ec);
-                fs::remove(z_kasy, ec);
+                if (!czeka) {
+                    obejmij_plik(z_kasy);
+                    fs::remove(z_kasy, ec);
+                }
                 ustaw_tekst(konfig, kn.c_str(), "");
             }
         }
@@ -1426,7 +1438,7 @@ bool scal(bool bez_ekranu, bool tylko_pierwsze, bool korvel) {
         usun_czlonkow_paczki();
         return true;
     }
-    if (const auto obca = paczka_innego_sklepu()) {
+    if (paczka_odrzucona()) {
         PRZERWANO(bez_ekranu);
         return false;
     }
@@ -1546,25 +1558,28 @@ void usun_czlonkow_paczki() {
     std::vector<std::string> pliki = pliki_paczki_korvela(r.NR_SKLEPU, r.STACJA);
     pliki.pop_back();
     for (const char* t : {"KODY_MA.DBF", "KODY_MA.CDX", "KODY_ODB.DBF", "FAKTURY.DBF"}) pliki.push_back(t);
-    // Tables no step knows (a newer shop program's) and the device logs
-    // that no merge moved: nothing else of the package stays behind.
+    // Tables no step knows (a newer shop program's, another shop's header),
+    // the device logs that no merge moved and the scratch copies an unpacker
+    // stopped part way left ("*.NEW"): nothing else of the package stays.
     if (fs::is_directory(torva))
-        for (const char* maska : {"*.DBF", "*.CDX", "20*.QL"})
+        for (const char* maska : {"*.DBF", "*.CDX", "20*.QL", "*.NEW"})
             for (const auto& e : sys::list_files(torva, maska)) pliki.push_back(e.name);
     pliki.push_back(scalanie_paczki::kScalona);
     std::error_code ec;
     for (const std::string& p : pliki) fs::remove(sys::resolve_path(torva / p), ec);
 }
 
-std::optional<std::vector<std::string>> paczka_innego_sklepu() {
+std::optional<OdmowaPaczki> paczka_odrzucona() {
     const core::RunState& r = core::rs();
     const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
-    if (!fs::is_directory(torva)) return std::nullopt;
+    const std::string nr = std::to_string(r.NR_SKLEPU);
     // The shop a package comes from: the number of its header member
     // XX<n>.DBF, and the shop number MAGAZYN written in it.
     int z_paczki = 0;
     std::string skrot;
-    for (const auto& e : sys::list_files(torva, "XX*.DBF")) {
+    const std::vector<sys::DirEntry> naglowki =
+        fs::is_directory(torva) ? sys::list_files(torva, "XX*.DBF") : std::vector<sys::DirEntry>{};
+    for (const auto& e : naglowki) {
         const std::string n = e.name.substr(2, e.name.size() - 6);
         if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
         z_paczki = std::stoi(n);
@@ -1580,12 +1595,21 @@ std::optional<std::vector<std::string>> paczka_innego_sklepu() {
         }
         if (z_paczki != r.NR_SKLEPU) break;
     }
-    if (z_paczki == 0 || z_paczki == r.NR_SKLEPU) return std::nullopt;
-    std::vector<std::string> linie{"Paczka ze sklepu nr " + std::to_string(z_paczki) + (skrot.empty() ? "" : " (" + skrot + ")"),
-                                   std::string("nie należy do sklepu nr "_mz) + std::to_string(r.NR_SKLEPU),
-                                   std::string("Dane nie zostały dołączone"_mz)};
-    do_logu_scalania("sklep " + std::to_string(r.NR_SKLEPU) + ": odrzucona paczka sklepu nr " + std::to_string(z_paczki));
-    return linie;
+    if (z_paczki == 0) {
+        // Without its header the package names no shop, and the merge would
+        // take any shop's data for this one's.
+        const std::string brak = "XX" + nr + ".DBF";
+        do_logu_scalania("sklep " + nr + std::string(": odrzucona paczka bez nagłówka sklepu "_mz) + brak);
+        return OdmowaPaczki{false,
+                            {std::string("W paczce brak nagłówka sklepu "_mz) + brak,
+                             std::string("(nie wiadomo, z którego sklepu jest)"_mz),
+                             std::string("Dane nie zostały dołączone"_mz)}};
+    }
+    if (z_paczki == r.NR_SKLEPU) return std::nullopt;
+    do_logu_scalania("sklep " + nr + ": odrzucona paczka sklepu nr " + std::to_string(z_paczki));
+    return OdmowaPaczki{true,
+                        {"Paczka ze sklepu nr " + std::to_string(z_paczki) + (skrot.empty() ? "" : " (" + skrot + ")"),
+                         std::string("nie należy do sklepu nr "_mz) + nr, std::string("Dane nie zostały dołączone"_mz)}};
 }
 
 char litera_kasy(std::string_view tresc, std::string_view dowod) {

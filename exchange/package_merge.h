@@ -80,11 +80,15 @@ bool scal_paczke_sklepu(bool bez_ekranu);
 // device log no step knows).
 void usun_czlonkow_paczki();
 
-// An unpacked package of another shop than the selected one (its header
-// member XX<n>.DBF, or the shop number MAGAZYN in it, names another): the
-// message naming both shops, also written to the merge's log; nothing when
-// the package is this shop's or does not say. The merges refuse such a
-// package whole.
-std::optional<std::vector<std::string>> paczka_innego_sklepu();
+// An unpacked package that the merges refuse whole: one without its header
+// member XX<n>.DBF (no shop can be told from it), or one of another shop
+// than the selected one (its header member, or the shop number MAGAZYN in
+// it, names another). The message naming what is missing or both shops,
+// also written to the merge's log; nothing when the package may be merged.
+struct OdmowaPaczki {
+    bool obca = false;  // another shop's (else: no header)
+    std::vector<std::string> linie;
+};
+std::optional<OdmowaPaczki> paczka_odrzucona();
 
 }  // namespace torva::exchange

@@ -21,11 +21,13 @@
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "sys/zip.h"
 #include "xbase/table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -215,6 +217,33 @@ std::vector<std::string> pierwsze_linie(const fs::path& p, std::size_t linii) {
     return w;
 }
 
+// How long a package set aside (ZIREZU.ZLE shown damaged, OBCA.QL of
+// another shop) is kept for whoever sorts it out: the fetches of the shop
+// erase it after that.
+constexpr int kDniOdlozonej = 30;
+
+// The package set aside under `nazwa` in TORVA, its time the moment it was
+// set aside (the time the fetches' clean-up counts from).
+void odloz(const fs::path& torva, const char* nazwa) {
+    sys::rename_replace(torva / "ZIREZU.QL", torva / nazwa);
+    std::error_code ec;
+    fs::last_write_time(torva / nazwa, fs::file_time_type::clock::now(), ec);
+}
+
+// The fetch's clean-up of the shop's TORVA: packages set aside more than
+// kDniOdlozonej days ago go, each said in the merge's log.
+void usun_stare_odlozone() {
+    const fs::path torva = sys::resolve_path(rs().SCIEZKA) / "TORVA";
+    const std::time_t granica = std::time(nullptr) - static_cast<std::time_t>(kDniOdlozonej) * 24 * 3600;
+    for (const char* nazwa : {"ZIREZU.ZLE", "OBCA.QL"}) {
+        const auto i = sys::file_info(torva / nazwa);
+        if (!i || i->modified >= granica) continue;
+        usun(torva / nazwa);
+        do_logu_scalania("sklep " + std::to_string(rs().NRMAG) + ": TORVA\\" + nazwa +
+                         std::string(" odłożona ponad "_mz) + std::to_string(kDniOdlozonej) + std::string(" dni temu, usunięta"_mz));
+    }
+}
+
 enum class Przyjecie {
     Scalona,         // merged (unattended: its first steps done, KORVEL started)
     NieRozpakowana,  // the unpacker failed: nothing merged, the package kept
@@ -260,11 +289,13 @@ Przyjecie przyjmij_paczke(bool bez_ekranu) {
     }
     if (sys::file_exists(torva / "VESTRAN.ERR")) sys::rename_replace(torva / "VESTRAN.ERR", sklep / "VESTRAN.ERR");
     sys::fault_point("paczka:rozpakowana", sklep);
-    if (const auto obca = paczka_innego_sklepu()) {
-        // Never merged here: set aside for whoever sorts out the link.
-        komunikat(bez_ekranu, *obca);
+    if (const auto odmowa = paczka_odrzucona()) {
+        // Never merged here: set aside for whoever sorts out the link (another
+        // shop's) or the shop program (a package without its header); BLAD.QL
+        // stays, so the next fetch asks the shop for a repeat.
+        komunikat(bez_ekranu, odmowa->linie);
         usun_czlonkow_paczki();
-        sys::rename_replace(torva / "ZIREZU.QL", torva / "OBCA.QL");
+        odloz(torva, odmowa->obca ? "OBCA.QL" : "ZIREZU.ZLE");
         return Przyjecie::Niescalona;
     }
     if (ekran(bez_ekranu)) {
@@ -279,10 +310,35 @@ Przyjecie przyjmij_paczke(bool bez_ekranu) {
     return scal_paczke_sklepu(bez_ekranu) ? Przyjecie::Scalona : Przyjecie::Niescalona;
 }
 
+// A kept package that did not unpack is given up only when it is shown
+// damaged: the archive's own look through it (its structure, every member's
+// data against its CRC-32) fails, so that no unpacker can ever take it in. It
+// is then set aside as ZIREZU.ZLE and true comes back (the fetch asks the
+// shop for a repeat). An unpacker that failed on a sound package (its exit,
+// a full disk, a setting) is this station's failure: the package stays kept
+// with BLAD.QL, false, and the next fetch tries it first again.
+bool uszkodzona_odlozona(bool bez_ekranu) {
+    const fs::path torva = sys::resolve_path(rs().SCIEZKA) / "TORVA";
+    const std::string nr = std::to_string(rs().NRMAG);
+    const sys::zip::SoundnessCheck s = sys::zip::check(torva / "ZIREZU.QL", core::haslo_archiwum());
+    if (s.state != sys::zip::Soundness::Damaged) {
+        do_logu_scalania("sklep " + nr + std::string(": paczka cała, zachowana do następnego pobrania"_mz) +
+                         (s.why.empty() ? std::string() : " (" + s.why + ")"));
+        return false;
+    }
+    do_logu_scalania("sklep " + nr + std::string(": paczka uszkodzona ("_mz) + s.why +
+                     std::string("), odłożona jako ZIREZU.ZLE, sklep poproszony o powtórkę"_mz));
+    std::vector<std::string> linie{std::string("Paczka ze sklepu nr "_mz) + nr + " jest uszkodzona"};
+    for (std::string& l : core::powod_w_liniach(s.why)) linie.push_back(std::move(l));
+    linie.push_back(std::string("Odłożona jako TORVA\\ZIREZU.ZLE, sklep prześle ją ponownie"_mz));
+    komunikat(bez_ekranu, linie);
+    odloz(torva, "ZIREZU.ZLE");
+    return true;
+}
+
 // A package received earlier whose merge has not ended: merged before
 // anything is asked of the shop (the shop may no longer hold a copy of it).
-// False when it is still not in: the fetch waits. One that does not unpack
-// is set aside as ZIREZU.ZLE and the fetch asks the shop for a repeat.
+// False when it is still not in: the fetch waits.
 bool najpierw_zachowana(bool bez_ekranu) {
     const fs::path torva = sys::resolve_path(rs().SCIEZKA) / "TORVA";
     if (sys::file_exists(torva / "SCALONA.QL")) {
@@ -298,8 +354,7 @@ bool najpierw_zachowana(bool bez_ekranu) {
             // Unattended, KORVEL merges it now: the shop is asked next time.
             return !bez_ekranu;
         case Przyjecie::NieRozpakowana:
-            if (sys::file_exists(torva / "ZIREZU.QL")) sys::rename_replace(torva / "ZIREZU.QL", torva / "ZIREZU.ZLE");
-            return true;
+            return !sys::file_exists(torva / "ZIREZU.QL") || uszkodzona_odlozona(bez_ekranu);
         case Przyjecie::Niescalona:
             break;
     }
@@ -584,6 +639,7 @@ bool transfer(const OpcjeTransferu& o) {
         return false;
     }
     if (scalanie_trwa(bez_ekranu)) return false;
+    usun_stare_odlozone();
     if (!najpierw_zachowana(bez_ekranu)) return false;
     const bool powtorka = sys::file_exists(sklep / "BLAD.QL") || !sys::list_files(sklep, "SCALANIE_*.JRN").empty();
     bool pobrano = false;

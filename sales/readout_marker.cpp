@@ -2,6 +2,7 @@
 
 #include "sys/files.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace torva::sales {
@@ -121,6 +122,26 @@ std::optional<std::uint64_t> po_znaczniku(const sys::File& plik, const Znacznik&
     while (auto l = w.poprzednia())
         if (l->tekst == z.linia) return l->koniec;
     return std::nullopt;
+}
+
+bool odczyt_czeka(const std::filesystem::path& plik_odczytu) {
+    auto o = sys::open_file(plik_odczytu, sys::Access::Read, sys::Share::Shared);
+    if (o.status != sys::OpenStatus::Ok) return sys::file_exists(plik_odczytu);  // there but unreadable: kept
+    const std::uint64_t rozmiar = o.file.size();
+    std::uint64_t od = 0;
+    if (const auto z = czytaj_znacznik(plik_odczytu))
+        if (const auto po = po_znaczniku(o.file, *z)) od = *po;
+    // A record line ("$" at a line's start) from there on; the rest the
+    // import passes over.
+    bool poczatek_linii = true;
+    for (std::uint64_t p = od; p < rozmiar; p += kBlok) {
+        const std::string b = o.file.read_at(p, std::min<std::uint64_t>(kBlok, rozmiar - p));
+        for (char c : b) {
+            if (poczatek_linii && c == '$') return true;
+            poczatek_linii = c == '\n';
+        }
+    }
+    return false;
 }
 
 }  // namespace torva::sales

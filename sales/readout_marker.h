@@ -61,4 +61,10 @@ private:
 // the file (its last occurrence), or nothing when the file does not hold it.
 std::optional<std::uint64_t> po_znaczniku(const sys::File& plik, const Znacznik& z);
 
+// True when the readout file holds a record line ("$" at its start) that the
+// import has not read: one after its marker's line, or any when it has no
+// marker or the marker's line is not in it. False for a missing file, an
+// empty one, or one read to its end. What waits must never be cut or reset.
+bool odczyt_czeka(const std::filesystem::path& plik_odczytu);
+
 }  // namespace torva::sales

@@ -419,6 +419,77 @@ std::vector<std::string> unpack_members(const std::filesystem::path& archive, co
 
 }  // namespace
 
+namespace {
+
+// The libzip errors that show the archive itself wrong, not the reader.
+bool shows_damage(int code) {
+    switch (code) {
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_EOF:
+        case ZIP_ER_NOZIP:
+        case ZIP_ER_INCONS:
+        case ZIP_ER_COMPRESSED_DATA:
+        case ZIP_ER_COMPNOTSUPP:
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_MULTIDISK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Every member read to its end with one form of the password.
+SoundnessCheck check_with(const std::filesystem::path& p, const std::string& pw) {
+    int code = 0;
+    Archive za(zip_open(p.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!za) return {shows_damage(code) ? Soundness::Damaged : Soundness::Unknown, open_error(code)};
+    std::vector<Member> members;
+    try {
+        members = members_of(za.get(), p);
+    } catch (const ZipError& e) {
+        return {Soundness::Damaged, e.what()};
+    }
+    if (!pw.empty()) zip_set_default_password(za.get(), pw.c_str());
+    std::vector<char> buffer(1 << 16);
+    for (zip_uint64_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        if (!flat_name(m.name)) return {Soundness::Damaged, "refused member name \"" + m.name + "\""};
+        if (m.folder) continue;
+        auto failed = [&](int err, const std::string& why) {
+            return SoundnessCheck{shows_damage(err) ? Soundness::Damaged : Soundness::Unknown,
+                                  "member \"" + m.name + "\": " + why};
+        };
+        zip_file_t* zf = zip_fopen_index(za.get(), i, 0);
+        if (!zf) return failed(zip_error_code_zip(zip_get_error(za.get())), libzip_error(za.get()));
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
+        std::uint64_t done = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+            if (n < 0) return failed(zip_error_code_zip(zip_file_get_error(zf)), zip_file_strerror(zf));
+            if (n == 0) break;
+            done += static_cast<std::uint64_t>(n);
+        }
+        if (done != m.size)
+            return {Soundness::Damaged, "member \"" + m.name + "\": " + std::to_string(done) + " bytes, declared " +
+                                            std::to_string(m.size)};
+    }
+    return {Soundness::Sound, {}};
+}
+
+}  // namespace
+
+SoundnessCheck check(const std::filesystem::path& archive, std::string_view password) {
+    const std::filesystem::path p = resolve_path(archive);
+    SoundnessCheck w = check_with(p, upper(password));
+    if (w.state != Soundness::Sound && upper(password) != password) {
+        SoundnessCheck as_written = check_with(p, std::string(password));
+        // Read whole one way, it is sound; damage shown either way stands.
+        if (as_written.state == Soundness::Sound || w.state == Soundness::Unknown) w = as_written;
+    }
+    return w;
+}
+
 std::vector<std::string> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
                                 std::string_view password, const Progress& progress, bool keep_folders) {
     return unpack_members(archive, folder, password, progress, keep_folders, true);

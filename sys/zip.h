@@ -113,6 +113,26 @@ std::vector<std::string> unpack(const std::filesystem::path& archive, const std:
                                 std::string_view password = {}, const Progress& progress = {},
                                 bool keep_folders = false);
 
+// What a look through an archive, writing nothing, shows of it: every
+// member read whole through its decompression and decryption and checked
+// against the CRC-32 the archive stores for it, after the archive's own
+// structure (its central directory against the members' local headers).
+enum class Soundness {
+    Sound,    // every member read whole and its checksum agrees
+    Damaged,  // not a ZIP archive, inconsistent, cut short, a member's data
+              // or checksum wrong, or a member's name refused: it can never
+              // be unpacked, whoever tries
+    Unknown,  // the look itself failed (the file unreadable, the password
+              // refused, no memory): nothing is shown of the archive
+};
+struct SoundnessCheck {
+    Soundness state = Soundness::Unknown;
+    std::string why;  // what was wrong, naming the member (empty when sound)
+};
+// The password is tried in upper case and, failing that, as written, as the
+// unpackers take it.
+SoundnessCheck check(const std::filesystem::path& archive, std::string_view password);
+
 // As unpack, with the password taken as it is written: how a sibling
 // program's own unpacker opens an archive (the stand-in of sim/ can be told
 // to behave so).

@@ -235,6 +235,8 @@ int uruchom(const std::vector<std::string>& argumenty) {
             }
             for (const std::string& p : exchange::pliki_paczki_korvela(numer, r.STACJA))
                 fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
+            // A header of another shop's package, refused, goes as well.
+            for (const auto& e : sys::list_files(sc / "TORVA", "XX*.DBF")) fs::remove(sc / "TORVA" / e.name, ec);
         }
     }
     // 6. The end.

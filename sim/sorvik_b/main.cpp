@@ -1,7 +1,8 @@
 // Stands in for the sibling ZIP unpacker SORVIK_B: started as
 //     SORVIK_B 2 '<archive>',{'<name>',...},'<target folder>',<bar>,<row>,<col>,'<fill>','<colour>','<password>'
 // it unpacks the archive (our ZIP layer, members without their folders, within
-// its bounds) and puts the files that the list names ({} or no list: all;
+// its bounds) into a scratch folder inside the target and moves the files that
+// the list names ({} or no list: all;
 // each name with "*" a pattern) into the target folder; members the list does
 // not ask for are not left anywhere. Paths are taken relative to the working
 // directory, "\" as a separator. Exit status 0 when done, 1 on a bad command,
@@ -99,9 +100,9 @@ int main(int argc, char** argv) {
             if (!zp::wanted(n, names)) continue;
             if (left == 0) throw std::runtime_error("stopped part way before \"" + n + "\"");
             if (left > 0) --left;
-            fs::path dest = torva::sys::resolve_path(target / n);
-            torva::sys::copy_replace(scratch / n, dest.string() + ".NEW");
-            torva::sys::rename_replace(dest.string() + ".NEW", dest);
+            // Moved from the scratch folder, which lies in the target: the
+            // members take their space once, and no copy is left beside.
+            torva::sys::rename_replace(scratch / n, torva::sys::resolve_path(target / n));
         }
         fs::remove_all(scratch);
     } catch (const std::exception& e) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sys/mount.h>
 #include <map>
 
 namespace torva::core::testing {
@@ -200,6 +202,40 @@ TEST_F(Archives, RozpakujSendsAZipToSorvikBAndAnythingElseToSorvikA) {
     EXPECT_TRUE(ROZPAKUJ("SORVIK_B.EXE 2 " + inna));
     std::string zapis = czytaj("RECORDER.TXT");
     EXPECT_NE(zapis.find("\t2\t" + inna), std::string::npos) << zapis;
+}
+
+// The stand-in unpacker takes the members' space once: on a small file
+// system with room for them and a third more, a package of six members of
+// 40 KB each unpacks whole, and nothing else is left there (a copy of each
+// member beside it before it took the member's name needed twice the room).
+TEST_F(Archives, TheStandInUnpackerTakesTheMembersSpaceOnce) {
+    std::vector<sys::zip::PackItem> czlonkowie;
+    std::uint32_t x = 7;
+    for (int i = 1; i <= 6; ++i) {
+        std::string tresc(40 * 1024, '\0');
+        for (char& c : tresc) {
+            x = x * 1103515245 + 12345;
+            c = static_cast<char>(x >> 24);
+        }
+        const std::string nazwa = "T" + std::to_string(i) + ".DBF";
+        write("DANE/" + nazwa, tresc);
+        czlonkowie.push_back({nazwa, "DANE/" + nazwa});
+    }
+    sys::zip::pack("PACZKA.QL", czlonkowie, haslo_archiwum());
+    fs::create_directory("MALY");
+    if (::mount("tmpfs", "MALY", "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no file system can be mounted here";
+    struct Odmontuj {
+        ~Odmontuj() { ::umount2("MALY", MNT_DETACH); }
+    } odmontuj;
+    const std::uint64_t wolne = 6 * 40 * 1024 * 4 / 3;
+    std::ofstream("MALY/.WYPELNIENIE", std::ios::binary) << std::string(sys::disk_space("MALY").free - wolne, 'x');
+    EXPECT_TRUE(ROZPAKUJ("SORVIK_B.EXE 2 'PACZKA.QL',{'*.DBF'},'MALY',22,3,1,'.','n/w*','Tulm58'"));
+    std::vector<std::string> w_celu;
+    for (auto& e : fs::directory_iterator("MALY")) w_celu.push_back(e.path().filename().string());
+    std::sort(w_celu.begin(), w_celu.end());
+    EXPECT_EQ(w_celu, (std::vector<std::string>{".WYPELNIENIE", "T1.DBF", "T2.DBF", "T3.DBF", "T4.DBF", "T5.DBF",
+                                                "T6.DBF"}));
+    for (const auto& c : czlonkowie) EXPECT_EQ(czytaj("MALY/" + c.name), czytaj(c.source)) << c.name;
 }
 
 TEST_F(Archives, FolderFilterAndDiskQueries) {

@@ -82,6 +82,23 @@ TEST_F(KorvelPackage, TheMergeRunsAndLeavesOnlyWhatItsListKeeps) {
     EXPECT_FALSE(fs::exists(dir_ / "INFO" / "ODCZYT.KAS"));
 }
 
+// Another shop's package left unpacked in TORVA (its header XX2.DBF):
+// KORVEL refuses it, merges nothing, BLAD.QL stays, and its clean-up takes
+// that header with the rest of its list, so that nothing of the package
+// stays behind for good.
+TEST_F(KorvelPackage, AnotherShopsPackageIsRefusedAndLeavesNoHeaderBehind) {
+    dzien();
+    paczka();
+    fs::rename(torva() / "XX1.DBF", torva() / "XX2.DBF");
+    std::ofstream(dir_ / "S_1" / "BLAD.QL") << "BLAD";
+    const auto przed = stan();
+    ASSERT_EQ(korvel(), 0);
+    EXPECT_EQ(stan(), przed);
+    EXPECT_TRUE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
+    EXPECT_NE(czytaj(dir_ / "BLEDY" / "SCALANIE.LOG").find("odrzucona paczka sklepu nr 2"), std::string::npos);
+    EXPECT_TRUE(sys::list_files(torva(), "XX*.DBF").empty());
+}
+
 // The register files that the merge makes anew: the readout file emptied by
 // the package's port list, the import then taking the register's new lines
 // from the start although its marker remembers an older line; and at the

@@ -4,6 +4,7 @@
 // merged.
 #include "tests/exchange/exchange_fixture.h"
 
+#include "sales/readout_marker.h"
 #include "store/backups.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -240,6 +241,64 @@ TEST_F(MergeSteps, TheRegisterPortsFollowTheShop) {
     EXPECT_FALSE(fs::exists(dir_ / "S_1" / "ODCZYTY" / "Z_KASY.1"));
     EXPECT_TRUE(fs::exists(dir_ / "S_1" / "ODCZYTY" / "KASA.2"));
     EXPECT_EQ(fs::file_size(dir_ / "S_1" / "ODCZYTY" / "Z_KASY.2"), 0u);
+}
+
+// The register ports never reset a readout that waits for the import: the
+// lines read from a register here and not yet imported are a day's sales.
+// A computerised shop's driver file is not written here, so its marker
+// KASA.<n> first comes with a package, while the register may already have
+// been read here; and a register the shop no longer lists loses its marker.
+// A file read to its end (its marker line last) or holding no record line
+// is made empty or erased as the shop's ports say.
+TEST_F(MergeSteps, AReadoutWaitingForTheImportIsNeverResetByThePorts) {
+    const std::string l1 = "$0\t1\t77\t1\t0\t101\t1\t350\t26-12-10\t10:00\t1\t\t\t350",
+                      l2 = "$0\t2\t78\t1\t0\t101\t2\t700\t26-12-10\t10:05\t1\t\t\t700";
+    struct Przypadek {
+        const char* opis;
+        bool w_sklepie;                  // the shop's ports list register 1
+        bool kasa_tutaj;                 // its marker ODCZYTY/KASA.1 is here
+        std::vector<std::string> linie;  // Z_KASY.1
+        int znacznik;                    // the line the import read last (-1: none)
+        const char* po;                  // the file after: "same", "empty" or "gone"
+    };
+    const Przypadek przypadki[] = {
+        {"never imported, the register's marker comes", true, false, {l1, l2}, -1, "same"},
+        {"its last line waits, the register's marker comes", true, false, {l1, l2}, 0, "same"},
+        {"read to its end, the register's marker comes", true, false, {l1, l2}, 1, "empty"},
+        {"never imported, the register gone from the shop", false, true, {l1, l2}, -1, "same"},
+        {"read to its end, the register gone from the shop", false, true, {l1, l2}, 1, "gone"},
+        {"no record line, the register gone from the shop", false, true, {"stare linie"}, -1, "gone"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        TearDown();
+        SetUp();
+        const fs::path odczyty = dir_ / "S_1" / "ODCZYTY";
+        fs::create_directories(odczyty);
+        if (p.kasa_tutaj) std::ofstream(odczyty / "KASA.1");
+        std::string tresc;
+        for (const std::string& l : p.linie) tresc += l + "\r\n";
+        std::ofstream(odczyty / "Z_KASY.1", std::ios::binary) << tresc;
+        if (p.znacznik >= 0) {
+            std::size_t koniec = 0;
+            for (int i = 0; i <= p.znacznik; ++i) koniec += p.linie[static_cast<std::size_t>(i)].size() + 2;
+            sales::zapisz_znacznik(odczyty / "Z_KASY.1", {p.linie[static_cast<std::size_t>(p.znacznik)], koniec});
+        }
+        if (p.w_sklepie) {
+            fs::create_directories(sklep() / "ODCZYTY");
+            std::ofstream(sklep() / "ODCZYTY" / "KASA.1");
+        }
+        paczka();
+        ASSERT_TRUE(scal());
+        EXPECT_EQ(rekordy("S_1/KONFIG.DBF", {"K_1"}), (std::vector<Pola>{{{"K_1", p.w_sklepie ? "1" : ""}}}));
+        EXPECT_EQ(fs::exists(odczyty / "KASA.1"), p.w_sklepie);
+        const std::string po = std::string(p.po);
+        EXPECT_EQ(fs::exists(odczyty / "Z_KASY.1"), po != "gone");
+        if (po == "same") EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), tresc);
+        if (po == "empty") EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), "");
+        const std::string log = czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
+        EXPECT_EQ(log.find("Z_KASY.1 czeka na import") != std::string::npos, po == "same") << log;
+    }
 }
 
 // The backup history the shop's program wrote arrives readable, and the

@@ -6,8 +6,7 @@
 // repeat while BLAD.QL says one is owed) brings the tables to what one
 // uninterrupted fetch gives, so stock, turnover and money move once, and the
 // tree check finds the tree whole.
-#include "tests/exchange/exchange_fixture.h"
-#include "tests/test_paths.h"
+#include "tests/exchange/fetch_fixture.h"
 #include "tests/programs/full_disk.h"
 
 #include "core/unit_of_work.h"
@@ -17,12 +16,15 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/process.h"
+#include "sys/zip.h"
 #include "tests/tree_check/tree_check.h"
 
 #include <chrono>
+#include <iostream>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,52 +32,8 @@
 namespace torva::exchange::testing {
 namespace {
 
-std::string g_punkt_przyjecia;
-int g_ktory_przyjecia = 0;
-
-void zabij_przyjecie(std::string_view punkt, const std::filesystem::path&) {
-    if (punkt == g_punkt_przyjecia && --g_ktory_przyjecia == 0) ::kill(::getpid(), SIGKILL);
-}
-
-class IntakeKill : public ExchangeTest {
+class IntakeKill : public PobranieTest {
 protected:
-    void SetUp() override {
-        ExchangeTest::SetUp();
-        ::setenv("TORVA_SORVIK_B", torva_test_built("sim/torva_sim_sorvik_b"), 1);
-        ::setenv("TORVA_SORVIK_A", torva_test_built("sim/torva_sim_sorvik_b"), 1);
-        {
-            auto l = xbase::Table::create(dir_ / "LACZA.DBF", {{"VEDUV", 'C', 5, 0}, {"STACJA", 'C', 8, 0}});
-            l.table->append_blank();
-            l.table->set_text(0, "1");
-            l.table->close();
-        }
-        fs::remove(dir_ / "S_1" / "KONFIG.DBF");
-        auto k = xbase::Table::create(dir_ / "S_1" / "KONFIG.DBF", {{"K_1", 'C', 1, 0}, {"TEST1", 'C', 20, 0}});
-        k.table->append_blank();
-        k.table->set_text(0, "1");
-        k.table->set_text(1, "SIEC");
-        k.table->close();
-        auto t = xbase::Table::create(dir_ / "S_1" / "LOKALIZ.DBF", {{"STACJA", 'C', 8, 0}, {"LOKAL", 'C', 40, 0}});
-        t.table->append_blank();
-        t.table->set_text(0, "TEST1");
-        t.table->set_text(1, "SKLEP");
-        t.table->close();
-        stan_zirezu();
-    }
-    void TearDown() override {
-        for (const char* v : {"TORVA_SORVIK_A", "TORVA_SORVIK_B"}) ::unsetenv(v);
-        ExchangeTest::TearDown();
-    }
-    static void stan_zirezu() {
-        stan_przebiegu();
-        auto& r = core::rs();
-        r.MOZLIWOSCI = "L";
-        r.LISTA_SKLEPOW = {{1, "SKLEP JEDEN", true, "SKL01", true, "", false}};
-        core::zbuduj_tab_s();
-        core::ZMIENNE(1);
-        r.NR_SKLEPU = 1;
-        zirezu::zarejestruj_akcje_programu();
-    }
     // The shop's day: a card changed under a code the head office knows, a
     // new card with its delivery and its receipts, the day's takings.
     void dzien() {
@@ -92,50 +50,6 @@ protected:
         u_sklepu("GODZINY", {{"DATA", "20261210"}, {"GODZINA_9", "11.60"}});
         u_sklepu("DOBY_VAT", {{"DATA", "20261210"}, {"KASA", " 1"}, {"KWOTA_7", "11.60"}, {"VAT_7", "0.76"}});
         u_sklepu("KASA", {{"POZYCJA", "1"}, {"DATA", "20261210"}, {"TRESC", "PAPIER"}, {"ROZCHOD", "4.00"}});
-    }
-    std::unique_ptr<sys::ChildProgram> sklep_programu() {
-        return std::make_unique<sys::ChildProgram>(
-            std::vector<std::string>{torva_test_built("sim/torva_sim_sklep"), sklep().string(), "1", "--limit", "20"});
-    }
-    // Main item 14 for shop 1, " Bieżące dane   "; the wait for the shop
-    // looks, between its keys, until the shop has taken the request.
-    void pozycja_14() {
-        session_->script().parse("{Enter}{Enter}");
-        const fs::path start = sklep() / "TORVA" / "START.QL";
-        session_->script().then([start] {
-            const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < koniec) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (!fs::exists(start)) break;
-            }
-        });
-        zirezu::wykonaj(zirezu::menu_glowne(), 14);
-        core::obszary().close_all();
-    }
-    // A fetch with the shop program answering; killed at the `ktory`-th
-    // pass of `punkt` when one is given. The result: the child's exit
-    // status, or minus the signal that ended it.
-    int pobierz(const char* punkt, int ktory) {
-        auto s = sklep_programu();
-        core::obszary().close_all();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            g_punkt_przyjecia = punkt ? punkt : "";
-            g_ktory_przyjecia = ktory;
-            if (punkt) sys::set_fault_hook(&zabij_przyjecie);
-            int w = 0;
-            try {
-                pozycja_14();
-            } catch (...) {
-                w = 3;
-            }
-            ::_exit(w);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        s->stop();
-        s->wait();
-        return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
     }
     void kopiuj(const fs::path& z, const fs::path& do_) {
         fs::remove_all(do_);
@@ -159,7 +73,6 @@ protected:
         s.erase("RAP_KAS.DBF");
         return s;
     }
-    bool blad_ql() const { return fs::exists(dir_ / "S_1" / "BLAD.QL"); }
 };
 
 TEST_F(IntakeKill, AKilledIntakeLeavesThePackageWholeOrAbsentAndTheNextFetchCountsItOnce) {
@@ -218,6 +131,39 @@ TEST_F(IntakeKill, AKilledIntakeLeavesThePackageWholeOrAbsentAndTheNextFetchCoun
 namespace torva::exchange::testing {
 namespace {
 
+// A full disk under S_1/TORVA for one fetch: a small file system mounted
+// over the package directory, holding what it held, with room left for the
+// package but not for its members. What it holds at the end goes back to
+// the directory beneath. False (nothing mounted) where none can be mounted.
+class PelnaTorva {
+public:
+    PelnaTorva(const fs::path& torva, std::uint64_t wolne) : torva_(torva), kopia_(torva.string() + ".KOPIA") {
+        fs::remove_all(kopia_);
+        fs::copy(torva_, kopia_, fs::copy_options::recursive);
+        if (::mount("tmpfs", torva_.c_str(), "tmpfs", 0, "size=4m") != 0) return;
+        zamontowany_ = true;
+        fs::copy(kopia_, torva_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::uint64_t jest = sys::disk_space(torva_).free;
+        if (jest > wolne) std::ofstream(torva_ / ".WYPELNIENIE", std::ios::binary) << std::string(jest - wolne, 'x');
+    }
+    ~PelnaTorva() {
+        if (zamontowany_) {
+            fs::remove(torva_ / ".WYPELNIENIE");
+            fs::remove_all(kopia_);
+            fs::copy(torva_, kopia_, fs::copy_options::recursive);
+            ::umount2(torva_.c_str(), MNT_DETACH);
+            fs::remove_all(torva_);
+            fs::copy(kopia_, torva_, fs::copy_options::recursive);
+        }
+        fs::remove_all(kopia_);
+    }
+    bool zamontowany() const { return zamontowany_; }
+
+private:
+    fs::path torva_, kopia_;
+    bool zamontowany_ = false;
+};
+
 // Fetches that fail or bring the wrong thing, through main item 14 and the
 // shop program's stand-in, each compared with one clean fetch of the same
 // day (`wzorcowy`, worked out by the uninterrupted run of the fixture).
@@ -243,6 +189,22 @@ protected:
         IntakeKill::TearDown();
     }
     std::string log() const { return czytaj(dir_ / "BLEDY" / "SCALANIE.LOG"); }
+    // The room the package the shop sends takes, and its members together,
+    // in whole pages of 4 KB as a small file system gives them (built from a
+    // copy of the shop).
+    std::pair<std::uint64_t, std::uint64_t> rozmiary() {
+        const auto strony = [](std::uint64_t n) { return (n + 4095) / 4096 * 4096; };
+        const fs::path kopia = dir_ / "SKLEP_KOPIA";
+        fs::copy(sklep(), kopia, fs::copy_options::recursive);
+        sim::OpcjePaczki o;
+        o.katalog = kopia / "TORVA";
+        sim::zbuduj_paczke(kopia, 1, o);
+        std::uint64_t czlonkowie = 0;
+        for (const auto& m : sys::zip::list(kopia / "TORVA" / "ZIREZU.QL")) czlonkowie += strony(m.size);
+        const std::uint64_t paczka = strony(fs::file_size(kopia / "TORVA" / "ZIREZU.QL"));
+        fs::remove_all(kopia);
+        return {paczka, czlonkowie};
+    }
     static std::size_t ile(const std::string& tekst, const std::string& co) {
         std::size_t n = 0;
         for (std::size_t at = tekst.find(co); at != std::string::npos; at = tekst.find(co, at + 1)) ++n;
@@ -257,6 +219,8 @@ protected:
 // package and BLAD.QL kept, the reason (the member it stopped before) in the
 // log once. The next fetch merges the kept package whole first.
 TEST_F(IntakeFailures, APackageUnpackedPartWayIsNotMergedAndTheNextFetchMergesItWhole) {
+    // What an unpacker stopped part way leaves beside the members goes too.
+    std::ofstream(torva() / "HISTORIA.NEW") << "left by an unpacker";
     ::setenv("TORVA_SIM_SORVIK_PRZERWIJ", "3", 1);
     ASSERT_EQ(pobierz(nullptr, 0), 0);
     ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
@@ -266,6 +230,7 @@ TEST_F(IntakeFailures, APackageUnpackedPartWayIsNotMergedAndTheNextFetchMergesIt
     EXPECT_TRUE(zachowana());
     EXPECT_EQ(ile(log(), "stopped part way before"), 1u) << log();
     EXPECT_TRUE(sys::list_files(torva(), "*.DBF").empty()) << "the members that came are erased";
+    EXPECT_TRUE(sys::list_files(torva(), "*.NEW").empty());
     EXPECT_FALSE(fs::exists(torva() / ".SORVIK_B.TMP"));
     ASSERT_EQ(pobierz(nullptr, 0), 0);
     stan_zirezu();
@@ -304,6 +269,150 @@ TEST_F(IntakeFailures, TwoFailedMergesThenAGoodOneLoseNothing) {
     const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
     EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
     EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
+}
+
+// A package kept at the head office meets this station's own failures, one
+// to three in a row: the unpacker stops part way (status 2), the disk under
+// S_1/TORVA is full (the unpacker refuses what it cannot hold), a table of
+// the shop stays held by another station past the merge's wait. Each time
+// nothing is merged, the package stays kept and BLAD.QL owes a repeat, and
+// the shop is not asked (its copy may be gone). Then a good fetch merges
+// the kept package first and asks the shop plainly: the day whole, once.
+TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
+    const auto [paczka, czlonkowie] = rozmiary();
+    ASSERT_GT(czlonkowie, paczka);
+    enum class Blad { Rozpakowanie, Dysk, Tabela };
+    struct Przypadek {
+        const char* opis;
+        std::vector<Blad> bledy;
+    };
+    const Przypadek przypadki[] = {
+        {"the unpacker", {Blad::Rozpakowanie}},
+        {"a full disk", {Blad::Dysk}},
+        {"a held table", {Blad::Tabela}},
+        {"a held table, then the unpacker", {Blad::Tabela, Blad::Rozpakowanie}},
+        {"a full disk twice", {Blad::Dysk, Blad::Dysk}},
+        {"a held table, the unpacker, a full disk", {Blad::Tabela, Blad::Rozpakowanie, Blad::Dysk}},
+    };
+    bool bez_dysku = false;
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        przywroc(wzor_);
+        fs::remove_all(dir_ / "BLEDY");
+        std::error_code ec;
+        fs::remove(sklep() / "ZAPYTANIA.LOG", ec);
+        bool pominiety = false;
+        for (std::size_t i = 0; i < p.bledy.size() && !pominiety; ++i) {
+            SCOPED_TRACE("failure " + std::to_string(i + 1));
+            std::unique_ptr<PelnaTorva> dysk;
+            std::unique_ptr<xbase::Table> trzymana;
+            switch (p.bledy[i]) {
+                case Blad::Rozpakowanie:
+                    ::setenv("TORVA_SIM_SORVIK_PRZERWIJ", "3", 1);
+                    break;
+                case Blad::Dysk:
+                    // Room for the package as it arrives, not for its members.
+                    dysk = std::make_unique<PelnaTorva>(torva(), paczka + czlonkowie / 2);
+                    pominiety = !dysk->zamontowany();
+                    break;
+                case Blad::Tabela:
+                    trzymana = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+                    ASSERT_TRUE(trzymana);
+                    ASSERT_EQ(trzymana->lock_file(), xbase::LockStatus::Ok);
+                    break;
+            }
+            if (pominiety) break;
+            ASSERT_EQ(pobierz(), 0);
+            ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
+            dysk.reset();
+            if (trzymana) trzymana->close();
+            stan_zirezu();
+            EXPECT_EQ(stan(), przed_);
+            EXPECT_TRUE(blad_ql());
+            EXPECT_TRUE(zachowana()) << log();
+            EXPECT_FALSE(fs::exists(torva() / "ZIREZU.ZLE"));
+            EXPECT_TRUE(sys::list_files(torva(), "*.DBF").empty());
+            EXPECT_TRUE(sys::list_files(torva(), "*.NEW").empty());
+        }
+        if (pominiety) {
+            bez_dysku = true;
+            continue;
+        }
+        ASSERT_EQ(pobierz(), 0);
+        stan_zirezu();
+        EXPECT_EQ(stan(), wzorcowy_) << log();
+        EXPECT_FALSE(blad_ql());
+        EXPECT_FALSE(zachowana());
+        EXPECT_FALSE(fs::exists(torva() / "ZIREZU.ZLE"));
+        // Card 201: 10 delivered less 4 sold, once.
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+                  (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", ""}}, {{"KOD", "201"}, {"ILOSCK2", "6.000"}}}));
+        // The shop asked by the first fetch and by the last once the kept
+        // package was in, never for a repeat; the kept package found whole
+        // at each failed unpacking after the first fetch.
+        const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
+        EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
+        EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
+        std::size_t sprawdzane = 0;
+        for (std::size_t i = 1; i < p.bledy.size(); ++i) sprawdzane += p.bledy[i] != Blad::Tabela ? 1 : 0;
+        EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczka cała, zachowana")), sprawdzane) << log();
+        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+    }
+    if (bez_dysku) std::cerr << "the full-disk cases were left out: no file system can be mounted here\n";
+}
+
+// The kept package itself damaged (cut short on disk, its directory gone):
+// the archive's own check shows it, so it is set aside as TORVA\ZIREZU.ZLE
+// with a message saying so, and the shop is asked for a repeat at once; its
+// kept copy gives the day whole.
+TEST_F(IntakeFailures, AKeptPackageShownDamagedIsSetAsideAndAskedAgain) {
+    {
+        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+        ASSERT_TRUE(h);
+        ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
+        ASSERT_EQ(pobierz(), 0);
+        h->close();
+    }
+    stan_zirezu();
+    ASSERT_TRUE(zachowana());
+    fs::resize_file(torva() / "ZIREZU.QL", fs::file_size(torva() / "ZIREZU.QL") - 40);
+    const std::string uszkodzona = czytaj(torva() / "ZIREZU.QL");
+    std::string okno;
+    ASSERT_EQ(pobierz(nullptr, 0, "jest uszkodzona", &okno), 0);
+    stan_zirezu();
+    for (const char* t : {"Paczka ze sklepu nr 1 jest uszkodzona", "Odłożona jako TORVA\\ZIREZU.ZLE"})
+        EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(zachowana());
+    EXPECT_EQ(czytaj(torva() / "ZIREZU.ZLE"), uszkodzona);
+    EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczka uszkodzona")), 1u) << log();
+    const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
+    EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
+    EXPECT_EQ(ile(zapytania, "[2"), 1u) << zapytania;
+}
+
+// Packages set aside (TORVA\ZIREZU.ZLE shown damaged or without its header,
+// TORVA\OBCA.QL of another shop) stay 30 days for whoever sorts them out;
+// the shop's next fetch after that erases them and says so in the log.
+TEST_F(IntakeFailures, PackagesSetAsideGoThirtyDaysLater) {
+    struct Przypadek {
+        const char* nazwa;
+        int dni;
+        bool zostaje;
+    } przypadki[] = {{"ZIREZU.ZLE", 29, true}, {"OBCA.QL", 29, true}, {"ZIREZU.ZLE", 31, false}, {"OBCA.QL", 31, false}};
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(std::string(p.nazwa) + ", " + std::to_string(p.dni) + " days");
+        przywroc(wzor_);
+        fs::remove_all(dir_ / "BLEDY");
+        std::ofstream(torva() / p.nazwa) << "PK";
+        fs::last_write_time(torva() / p.nazwa, fs::file_time_type::clock::now() - std::chrono::hours(24 * p.dni));
+        ASSERT_EQ(pobierz(), 0);
+        stan_zirezu();
+        EXPECT_EQ(stan(), wzorcowy_);
+        EXPECT_EQ(fs::exists(torva() / p.nazwa), p.zostaje);
+        EXPECT_EQ(ile(log(), std::string("TORVA\\") + p.nazwa), p.zostaje ? 0u : 1u) << log();
+    }
 }
 
 // A full disk at a write of the merge (its unit's first write, one in the
@@ -391,23 +500,45 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
     EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
 }
 
-// A package whose header says shop 2 fetched for shop 1: refused with both
-// shops named, nothing written, BLAD.QL kept, the package set aside.
-TEST_F(IntakeFailures, AnotherShopsPackageIsRefused) {
-    zmien("SKLEP/XX1.DBF", 1, {{"MAGAZYN", "2"}, {"SKROT", "SKL02"}});
-    ASSERT_EQ(pobierz(nullptr, 0), 0);
-    stan_zirezu();
-    auto po = stan();
-    EXPECT_EQ(po, przed_);
-    EXPECT_TRUE(blad_ql());
-    EXPECT_TRUE(fs::exists(torva() / "OBCA.QL"));
-    EXPECT_FALSE(zachowana());
-    EXPECT_EQ(ile(log(), "odrzucona paczka sklepu nr 2"), 1u) << log();
-    // KORVEL's merge of such a package left unpacked refuses it too.
-    paczka();
-    core::nowe_obszary();
-    EXPECT_FALSE(scal_paczke_korvela());
-    EXPECT_EQ(stan(), przed_);
+// A package whose header says shop 2, or one without its header member,
+// fetched for shop 1: refused with a message naming both shops or what is
+// missing, nothing written, BLAD.QL kept (the next fetch asks for a
+// repeat), the package set aside. KORVEL's merge of such a package left
+// unpacked refuses it too.
+TEST_F(IntakeFailures, APackageOfAnotherShopOrWithoutItsHeaderIsRefused) {
+    struct Przypadek {
+        const char* opis;
+        std::function<void()> sklep;  // what the shop's tables hold
+        const char* na_ekranie;
+        const char* w_logu;
+        const char* odlozona;
+    };
+    const Przypadek przypadki[] = {
+        {"another shop's", [&] { zmien("SKLEP/XX1.DBF", 1, {{"MAGAZYN", "2"}, {"SKROT", "SKL02"}}); },
+         "Paczka ze sklepu nr 2 (SKL02)", "odrzucona paczka sklepu nr 2", "OBCA.QL"},
+        {"without its header", [&] { fs::remove(sklep() / "XX1.DBF"); },
+         "W paczce brak nagłówka sklepu XX1.DBF", "odrzucona paczka bez nagłówka sklepu XX1.DBF", "ZIREZU.ZLE"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        przywroc(wzor_);
+        fs::remove_all(dir_ / "BLEDY");
+        p.sklep();
+        std::string okno;
+        ASSERT_EQ(pobierz(nullptr, 0, p.na_ekranie, &okno), 0);
+        EXPECT_NE(okno.find("Dane nie zostały dołączone"), std::string::npos) << okno;
+        stan_zirezu();
+        EXPECT_EQ(stan(), przed_);
+        EXPECT_TRUE(blad_ql());
+        EXPECT_TRUE(fs::exists(torva() / p.odlozona));
+        EXPECT_FALSE(zachowana());
+        EXPECT_EQ(ile(log(), text::utf8_to_mazovia(p.w_logu)), 1u) << log();
+        EXPECT_TRUE(sys::list_files(torva(), "*.DBF").empty()) << "the members that came are erased";
+        paczka();
+        core::nowe_obszary();
+        EXPECT_FALSE(scal_paczke_korvela());
+        EXPECT_EQ(stan(), przed_);
+    }
 }
 
 // A blocking answer of 5 MB of one letter (about 1000:1 packed) is refused

@@ -300,6 +300,62 @@ TEST(Zip, KeptFoldersPutEachMemberInItsPlaceAndRefuseNamesThatLeaveTheFolder) {
     EXPECT_TRUE(entries(t / "z").empty());
 }
 
+// The look that tells a damaged archive from a reader that failed: every
+// member read through and checked against its CRC-32, nothing written.
+// Damage is only what no reader can get past; a wrong password or a file
+// that cannot be read shows nothing of the archive.
+TEST(Zip, ACheckTellsADamagedArchiveFromAReaderThatFailed) {
+    TempDir t;
+    // A first member of bytes that do not pack, so that its data fill the
+    // archive's first kilobytes; the second one small.
+    std::string losowe(200000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : losowe) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    write_file(t / "HISTORIA.DBF", losowe);
+    write_file(t / "XX1.DBF", bytes(3000, 2));
+    const std::vector<zp::PackItem> czlonkowie{{"HISTORIA.DBF", t / "HISTORIA.DBF"}, {"XX1.DBF", t / "XX1.DBF"}};
+    zp::pack(t / "ZIREZU.QL", czlonkowie, "Tulm58");
+    zp::pack(t / "JAWNA.QL", czlonkowie);
+    const std::string cala = read_file(t / "ZIREZU.QL");
+    std::string zmieniona = cala;
+    zmieniona[5000] = static_cast<char>(zmieniona[5000] ^ 0x5A);  // inside HISTORIA.DBF's data
+    write_file(t / "ZMIENIONA.QL", zmieniona);
+    write_file(t / "UCIETA.QL", cala.substr(0, cala.size() / 2));
+    write_file(t / "TEKST.QL", "SA DANE, ale nie archiwum");
+    raw_archive(t / "WSPINA.QL", {{"../HISTORIA.DBF", "x"}});
+
+    struct Przypadek {
+        const char* archiwum;
+        const char* haslo;
+        zp::Soundness stan;
+        const char* w_powodzie;  // a part of the reason ("" for a sound one)
+    } przypadki[] = {
+        {"ZIREZU.QL", "Tulm58", zp::Soundness::Sound, ""},
+        {"ZIREZU.QL", "TULM58", zp::Soundness::Sound, ""},
+        {"JAWNA.QL", "", zp::Soundness::Sound, ""},
+        {"ZMIENIONA.QL", "Tulm58", zp::Soundness::Damaged, "HISTORIA.DBF"},
+        {"UCIETA.QL", "Tulm58", zp::Soundness::Damaged, "Not a zip archive"},
+        {"TEKST.QL", "Tulm58", zp::Soundness::Damaged, "Not a zip archive"},
+        {"WSPINA.QL", "", zp::Soundness::Damaged, "../HISTORIA.DBF"},
+        // This station's password is not the shop's: nothing is shown.
+        {"ZIREZU.QL", "Inne12", zp::Soundness::Unknown, "Wrong password"},
+        {"BRAK.QL", "Tulm58", zp::Soundness::Unknown, "No such file"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(std::string(p.archiwum) + " / " + p.haslo);
+        const zp::SoundnessCheck w = zp::check(t / p.archiwum, p.haslo);
+        EXPECT_EQ(w.state, p.stan) << w.why;
+        EXPECT_NE(w.why.find(p.w_powodzie), std::string::npos) << w.why;
+        if (p.stan == zp::Soundness::Sound) EXPECT_EQ(w.why, "");
+    }
+    // Nothing written beside the archives.
+    EXPECT_EQ(entries(t.path()), (std::vector<std::string>{"HISTORIA.DBF", "JAWNA.QL", "TEKST.QL", "UCIETA.QL",
+                                                            "WSPINA.QL", "XX1.DBF", "ZIREZU.QL", "ZMIENIONA.QL"}));
+}
+
 TEST(Zip, AFailedPackLeavesTheOlderArchiveWholeAndNoScratchBehind) {
     TempDir t;
     write_file(t / "A.DBF", "aaaa");
