@@ -70,7 +70,9 @@ std::uint32_t znajdz_naglowek(xbase::Table& t, const Faktura& f) {
     return 0;
 }
 
-void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
+// `fp`: the FP mark of a new header (sales::nowa_faktura_fp); nothing for a
+// header saved again, which keeps its mark.
+void zapisz_naglowek(xbase::Table& t, const Faktura& f, std::optional<bool> fp) {
     ustaw_pole(t, "RAZEM", f.razem());
     ustaw_pole(t, "DATA", f.data.text());
     ustaw_pole(t, "ODBIORCA", static_cast<std::int64_t>(f.odbiorca));
@@ -86,6 +88,14 @@ void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
     ustaw_pole(t, "KWOTA_ZW", f.sloty.brutto[kZwolniona]);
     ustaw_pole(t, "CZY_V", std::string(1, f.rodzaj));
     ustaw_pole(t, "SPOSOB", static_cast<std::int64_t>(f.sposob));
+    // FP: its receipts' day's individual sales hold the sale; the registers
+    // do not add it again.
+    if (fp && t.field_index("DOD_JPK") >= 0) {
+        std::string jpk = core::pad_right(core::pole(t, "DOD_JPK"), sales::kZnakFp + 1);
+        if (*fp) jpk[sales::kZnakFp - 2] = jpk[sales::kZnakFp - 1] = ' ';  // RO, WEW exclude it
+        jpk[sales::kZnakFp] = *fp ? 'X' : ' ';
+        ustaw_pole(t, "DOD_JPK", jpk);
+    }
     if (f.rodzaj == 'P') {
         ustaw_pole(t, "TERMIN", f.data.text());
         ustaw_pole(t, "ZAPLATA", f.data.text());
@@ -93,16 +103,6 @@ void zapisz_naglowek(xbase::Table& t, const Faktura& f) {
         ustaw_pole(t, "NUMER_I", f.numer_i);
         ustaw_pole(t, "LACZNIE", " ");
         return;
-    }
-    // Made from receipts of an earlier day: the mark FP (their day's
-    // individual sales hold the sale; the registers do not add it again).
-    if (t.field_index("DOD_JPK") >= 0) {
-        bool fp = false;
-        for (const sys::Date& d : daty_paragonow(f.paragony)) fp = fp || (!d.empty() && d < f.data);
-        std::string jpk = core::pad_right(core::pole(t, "DOD_JPK"), sales::kZnakFp + 1);
-        if (fp) jpk[sales::kZnakFp - 2] = jpk[sales::kZnakFp - 1] = ' ';  // RO, WEW exclude it
-        jpk[sales::kZnakFp] = fp ? 'X' : ' ';
-        ustaw_pole(t, "DOD_JPK", jpk);
     }
     ustaw_pole(t, "TERMIN", (f.termin.empty() ? f.data.plus_days(f.dni) : f.termin).text());
     ustaw_pole(t, "ZAPLATA", f.sposob == 1 && f.dni == 0 ? f.data.text() : std::string(8, ' '));
@@ -335,11 +335,14 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
                 punkt("faktura:paragon", np);
             }
         }
-        // The header: an earlier one of the same key is overwritten.
+        // The header: an earlier one of the same key is overwritten. A
+        // simplified invoice's receipt is of its own date.
         const std::uint32_t jest = znajdz_naglowek(fa, f);
+        std::optional<bool> fp;
+        if (!jest) fp = sales::nowa_faktura_fp(fa, f.data, vat ? daty_paragonow(f.paragony) : std::vector<sys::Date>{f.data});
         if (jest) fa.go(jest);
         else if (fa.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("FAKTURY: append failed");
-        zapisz_naglowek(fa, f);
+        zapisz_naglowek(fa, f, fp);
         punkt("faktura:naglowek", fa);
         if (vat) {
             xbase::Table& nr = *tabela("NUMERY");

@@ -156,7 +156,7 @@ DokumentSprzedazy czytaj_dokument(const xbase::Table& t) {
     const std::string k = core::ALLTRIM(core::pole(t, "KASA"));
     d.kasa = k.empty() ? ' ' : k[0];
     d.dod_jpk = core::pole(t, "DOD_JPK");
-    d.do_paragonow = d.rodzaj == 'V' && sales::faktura_do_wczesniejszych_paragonow(d.dod_jpk);
+    d.do_paragonow = (d.rodzaj == 'V' || d.rodzaj == 'P') && sales::faktura_fp(d.dod_jpk);
     d.razem = core::liczba(t, "RAZEM");
     d.poza_vat = core::liczba(t, "POZA_VAT");
     const char* netto[4] = {"KWOTA_22", "KWOTA_7", "KWOTA_3", "KWOTA_12"};
@@ -266,7 +266,7 @@ Rejestr rejestr_sprzedazy(const std::vector<DokumentSprzedazy>& dok, const std::
     }
     r.dopiski = {"RAZEM NETTO : " + razem_netto.str(14, 2), "RAZEM VAT   : " + razem_vat.str(14, 2)};
     if (!poza_sumami.is_zero())
-        r.dopiski.push_back(std::string("FAKTURY DO PARAGONÓW Z WCZEŚNIEJSZYCH DNI (FP), W SPRZEDAŻY TYCH DNI, POZA SUMAMI: "_mz) +
+        r.dopiski.push_back(std::string("FAKTURY DO PARAGONÓW W SPRZEDAŻY INDYWIDUALNEJ ICH DNI (FP), POZA SUMAMI: "_mz) +
                             core::ALLTRIM(poza_sumami.str(14, 2)));
     return r;
 }

@@ -34,7 +34,7 @@ struct DokumentSprzedazy {
     long odbiorca = 0;
     char kasa = ' ';            // the register field: "P" for a corrected simplified invoice
     std::string dod_jpk;
-    bool do_paragonow = false;  // FP: made from receipts of an earlier day, counted in their day
+    bool do_paragonow = false;  // FP: its receipts are counted in their day's individual sales
     core::Decimal razem{0, 2}, poza_vat{0, 2};
     // Net and tax per slot: 0 first rate (_22), 1 second (_7), 2 third (_3),
     // 3 fourth (_12); then the 0 % and exempt nets.

@@ -7,6 +7,7 @@
 #include "core/vat_table.h"
 #include "sales/day_end_tables.h"
 #include "sales/goods_lookup.h"
+#include "sys/fault.h"
 #include "sys/mazovia.h"
 
 #include <array>
@@ -143,8 +144,43 @@ void DZIENNE_GORA(const std::string& data, int strona) {
     core::druk_at(2, 0, std::string(79, '-'));
 }
 
-bool faktura_do_wczesniejszych_paragonow(std::string_view dod_jpk) {
-    return dod_jpk.size() > kZnakFp && dod_jpk[kZnakFp] == 'X';
+bool faktura_fp(std::string_view dod_jpk) { return dod_jpk.size() > kZnakFp && dod_jpk[kZnakFp] == 'X'; }
+
+namespace {
+
+// The date's individual-sales record ("U") is in FAKTURY: that day has been
+// ended. By F_DATA, where a "U" row sorts after every kind, else a walk.
+bool sprzedaz_indywidualna_zapisana(xbase::Table& t, const sys::Date& d) {
+    const int f_rodzaj = t.field_index("CZY_V"), f_data = t.field_index("DATA");
+    if (f_rodzaj < 0 || f_data < 0) return false;
+    auto jest_u = [&] { return !t.deleted() && core::ALLTRIM(t.raw(f_rodzaj)) == "U" && t.raw(f_data) == d.text(); };
+    if (t.set_order("F_DATA")) {
+        const std::string klucz = d.text() + "\xA0";
+        for (t.seek(klucz, true); !t.eof() && t.current_key().compare(0, klucz.size(), klucz) == 0; t.skip())
+            if (jest_u()) return true;
+        return false;
+    }
+    for (std::uint32_t i = 1, ile = t.record_count(); i <= ile; ++i) {
+        t.go(i);
+        if (jest_u()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool nowa_faktura_fp(xbase::Table& faktury, const sys::Date& data, const std::vector<sys::Date>& daty_paragonow) {
+    const int porzadek = faktury.order();
+    const std::uint32_t rekord = faktury.recno();
+    bool fp = false;
+    for (const sys::Date& d : daty_paragonow) {
+        if (d.empty()) continue;
+        fp = d < data || sprzedaz_indywidualna_zapisana(faktury, d);
+        if (fp) break;
+    }
+    faktury.set_order(porzadek);
+    faktury.go(rekord);
+    return fp;
 }
 
 void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
@@ -169,8 +205,16 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     for (const Decimal& b : z.brutto) z.dzien += b;
 
     // The day's invoices; the "U" record is the individual sales, not listed.
+    // FAKTURY is held whole from here until the "U" record is written: an
+    // invoice saved in between would be in neither (faktura_fp).
     std::optional<std::uint32_t> rek_u;
+    bool trzymane = false;
     if (fa) {
+        auto& wa = core::obszary();
+        const int przed = wa.selected();
+        wa.select(fa.alias);
+        trzymane = core::CHRON_DBF(5);
+        wa.select(przed);
         fa->set_order(0);
         for (fa->go_top(); !fa->eof(); fa->skip()) {
             if (fa.tekst("DATA") != data) continue;
@@ -181,8 +225,8 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
             }
             const Decimal razem = fa.liczba("RAZEM");
             if (razem.is_zero() && rodzaj != "K") continue;
-            // Receipts of an earlier day: that day's individual sales hold them.
-            if (rodzaj == "V" && faktura_do_wczesniejszych_paragonow(fa.tekst("DOD_JPK"))) continue;
+            // Its receipts are in their day's individual sales (FP).
+            if (faktura_fp(fa.tekst("DOD_JPK"))) continue;
             const std::string numer = core::ALLTRIM(fa.tekst("NUMER"));
             if (rodzaj == "K") {
                 z.korekty.push_back({mz("F-RA KOR.NR "_mz) + numer, razem});
@@ -196,6 +240,7 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
         }
     }
     const Decimal indywid = z.dzien - z.faktury_razem;
+    if (fa) sys::fault_point("koniec_dnia:faktury", fa->path());
 
     // DOBY: the day totals, whatever becomes of the printout.
     doby->go(rek_doby);
@@ -208,15 +253,16 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     if (doby.tekst("PODSTAWA") == "k") doby.ustaw("PODSTAWA", "K");
     doby->commit();
 
-    // The individual-sales record "U" of the date, under lock.
+    // The individual-sales record "U" of the date, under the lock taken
+    // before the invoices were read.
     if (fa) {
         auto& wa = core::obszary();
         wa.select(fa.alias);
-        bool ok;
-        if (rek_u) {
+        bool ok = trzymane;
+        if (ok && rek_u) {
             fa->go(*rek_u);
             ok = core::CHRON_REK(5);
-        } else {
+        } else if (ok) {
             ok = core::APPEND_B(5);
         }
         if (ok) {
@@ -229,10 +275,10 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
                 fa.ustaw(kKwotyFaktur[i], netto);
             }
             for (int i = 0; i < 4; ++i) fa.ustaw(kVatyFaktur[i], z.vat[i] - z.faktury_vat[i]);
-            core::ODBLOK(fa.alias);
         } else {
             detail::poza_zakresem().push_back(mz("FAKTURY: zapis sprzedaży indywidualnej zajęty"_mz));
         }
+        if (trzymane) core::ODBLOK(fa.alias);
     }
 
     // The printout.

@@ -5,20 +5,42 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "sys/clock.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace torva::xbase {
+class Table;
+}
 
 namespace torva::sales {
 
-// An invoice made from receipts of a day before its own carries the tax-audit
-// mark FP ("faktura do paragonu", position 30 of FAKTURY.DOD_JPK). Its sale
-// is already in the individual sales of its receipts' day, as the registers'
-// fiscal reports give it: the end of day of the invoice's date does not take
-// it off that day's individual sales, and the VAT registers list it without
-// adding it to their totals.
+// One rule keeps each sale once in the VAT registers, whatever the order in
+// which the end of day and the invoice come: a receipt is there as the
+// individual sales of its day (FAKTURY's record of kind "U") or as an
+// invoice, never both. The end of day takes off its day's individual sales
+// the invoices of its date that exist when it runs (WYDRUK_SKROCONY, which
+// holds FAKTURY whole from reading them to writing the "U" record). An
+// invoice, VAT or simplified, made when that can no longer happen for one of
+// its receipts carries the tax-audit mark FP ("faktura do paragonu",
+// position 30 of FAKTURY.DOD_JPK): a receipt of a day before the invoice's
+// date, or of a day whose "U" record exists already. Its sale stays in that
+// day's individual sales, as the registers' fiscal reports give it, and that
+// record is never changed after the fact: no end of day takes an FP invoice
+// off, and the VAT registers, the sales structure and its tax-audit view
+// list it without adding it to their totals, as the monthly tax-audit file
+// treats an invoice to receipts (FP, outside the tax amounts). The mark is
+// decided once, when the header is made; a header saved again keeps it,
+// since the day's individual sales were made knowing it.
 inline constexpr std::size_t kZnakFp = 29;
-bool faktura_do_wczesniejszych_paragonow(std::string_view dod_jpk);
+bool faktura_fp(std::string_view dod_jpk);
+// Whether a new invoice dated `data`, made from receipts of the days
+// `daty_paragonow`, is FP. `faktury` is FAKTURY, held whole by the caller
+// (no end of day can write a "U" record meanwhile); its order and record
+// are kept.
+bool nowa_faktura_fp(xbase::Table& faktury, const sys::Date& data, const std::vector<sys::Date>& daty_paragonow);
 
 // The day's values the summary needs besides the tables.
 struct WartosciDnia {

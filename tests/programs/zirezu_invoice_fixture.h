@@ -63,6 +63,12 @@ protected:
         drukarka_w_pliku();
     }
 
+    // Shop 1 to invoice receipts in: register 1 on, the seller "SKLEP".
+    void sklep_do_faktur() {
+        sklep_pierwszy();
+        kasa_jeden();
+        firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
+    }
     // A row appended to a table, shared (numbers through the money type).
     void dopisz(const std::filesystem::path& dbf, const Rekord& r) {
         auto t = xbase::Table::open(dbf, {true, false, true});

@@ -35,9 +35,7 @@ class ZirezuFaktura : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
         ZirezuFakturyTest::SetUp();
-        sklep_pierwszy();
-        kasa_jeden();
-        firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
+        sklep_do_faktur();
         dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
                                     {"SKROT", "MLEKO 1L"}, {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"PKWIU", "10.51"}});
         dopisz(sklep_ / "MA1.DBF", {{"KOD", "    2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "KSIAZKA"},
