@@ -427,7 +427,8 @@ std::unique_ptr<xbase::Table> otworz_ksef_ust(bool tworz, bool czekaj) {
         if (t || !czekaj) return t;
     } catch (const std::exception& e) {
         loguj(tekst_mz("Błąd otwarcia zbioru KSEF_UST - "_mz) + czas() + " " + e.what());
-        if (!czekaj) return nullptr;
+        if (czekaj) core::KOMUNIK({tekst_mz("BŁĄD OTWARCIA ZBIORU KSEF_UST"_mz)});
+        return nullptr;
     }
     // The operator learns why nothing goes to the service.
     if (zajety) {
