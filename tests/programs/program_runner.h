@@ -102,6 +102,26 @@ bool eventually(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) 
     return ready();
 }
 
+// The processes of the program `binary` whose working directory is `dir`:
+// what a test's ZIREZU started on its own (detached, so nobody's child here)
+// in the test's tree and is still running. A program that has ended is not
+// counted, whether or not it has been reaped.
+inline std::vector<pid_t> running_in(const std::filesystem::path& dir, const std::string& binary) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path want_dir = fs::canonical(dir, ec), want_exe = fs::canonical(binary, ec);
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ignored;
+        if (fs::read_symlink(e.path() / "exe", ignored) != want_exe) continue;
+        if (fs::read_symlink(e.path() / "cwd", ignored) != want_dir) continue;
+        found.push_back(static_cast<pid_t>(std::stol(n)));
+    }
+    return found;
+}
+
 // A run against a simulated collector on a pseudo-terminal is judged only
 // when the machine let the simulator keep up: the collectors' programs give
 // an answer 200 ms, and a run in which the simulator's thread was held back

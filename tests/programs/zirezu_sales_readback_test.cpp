@@ -299,6 +299,8 @@ protected:
     }
     std::vector<std::map<std::string, std::string>> rekordy(const char* tabela) {
         auto o = xbase::Table::open(dir_ / "S_1" / (std::string(tabela) + ".DBF"), {true, true});
+        // Refused while a program of the tree holds the table whole.
+        if (!o.table) throw std::runtime_error(std::string(tabela) + ".DBF does not open");
         std::vector<std::map<std::string, std::string>> w;
         auto& t = *o.table;
         for (std::uint32_t i = 1; i <= t.record_count(); ++i) {
@@ -520,29 +522,34 @@ TEST_F(ZirezuOdczytPosnet, ARegisterThatFailsStopsTheShopsReading) {
 // while the monitor waits); the next reading is announced one period after
 // the end of the last, in the marker this station holds meanwhile and the
 // other stations read; at the next pass the rows show what KORVEL brought
-// in, a receipt sold later after the reading after that; F10 ends and the
-// marker goes.
+// in, a receipt sold later after the pass that follows its reading; F10
+// ends and the marker goes. A pass whose reading brings nothing new (the
+// register hands its whole buffer over again) leaves the rows as they were,
+// whenever its KORVEL ends.
 TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     auto& r = core::rs();
     r.LISTA_SKLEPOW = {{1, "JEDEN", true, "", false, "", false}};
     core::zbuduj_tab_s();
     core::oznacz_lacznosc(0);
     r.CZYNNE_ZIREZU = r.TAB_S;  // as the start-up lists the shops with a link
-    ::setenv("TORVA_KORVEL", peldar::testing::built("programs/korvel/korvel").c_str(), 1);
+    const std::string korvel = peldar::testing::built("programs/korvel/korvel");
+    ::setenv("TORVA_KORVEL", korvel.c_str(), 1);
     store::Chain siec;
     siec.shops = {{1}};
     store::create_table(dir_, *store::find_table(store::Home::Root, "PARAMETR"), siec);
+    // KORVEL runs on the real date, months after the receipts' day: the
+    // history keeps its lines as long as the tree says, so that KORVEL does
+    // not clear them away as too old.
+    pisz(dir_ / "CZAS_PAR.QL", "36500");
     kasa_->sprzedaj({{{201, 2000}, {202, 250}}, {{2, 1000}}, 0, "", "2026-03-10 10:20"});
     sys::FrozenClock zegar({{2026, 3, 10}, 12, 0, 0, 0});
-    // KORVEL runs in real time beside the frozen clock of this process: wait
-    // for its lines and its end (its progress file gone) before the monitor
-    // looks again.
-    auto czekaj_na_korvel = [&](std::size_t linii) {
-        for (int i = 0; i < 600; ++i) {
-            if (rekordy("HISTORIA").size() >= linii && !fs::exists(dir_ / "INFO" / "ODCZYT.KAS")) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // KORVEL runs in real time beside the frozen clock of this process: the
+    // one a pass started has ended before the next pass, and before the
+    // tables are read. The rows are looked at only after a pass whose KORVEL
+    // has nothing new to bring.
+    auto czekaj_na_korvel = [&] {
+        ASSERT_TRUE(peldar::testing::eventually([&] { return peldar::testing::running_in(dir_, korvel).empty(); },
+                                                std::chrono::minutes(5)));
     };
     std::vector<std::string> e;
     auto z = [&] { e.push_back(ekran()); };
@@ -551,24 +558,29 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     std::optional<statistics::Znacznik> widziany;
     klawisze().then(z);
     klawisze().parse("5{Enter}").then(z);
-    klawisze().parse("{wait 301000}").then(z);
+    klawisze().parse("{wait 301000}").then(z);  // the first pass
     klawisze().then([&] {
         std::ifstream f(dir_ / "_TEST1.AKT", std::ios::binary);
         znacznik = std::string(std::istreambuf_iterator<char>(f), {});
         trzymany = sys::is_held(dir_ / "_TEST1.AKT");
         widziany = statistics::odczyt_innej_stacji();
-        czekaj_na_korvel(3);
-        kasa_->sprzedaj({{{201, 1000}}, {{2, -1000}}, 0, "", "2026-03-10 11:05"});
+        czekaj_na_korvel();
     });
     klawisze().parse("{wait 240000}").then(z);
-    klawisze().parse("{wait 61000}").then(z);
-    klawisze().then([&] { czekaj_na_korvel(5); });
-    klawisze().parse("{wait 300000}").then(z);
+    klawisze().parse("{wait 61000}").then(z);  // the second: nothing new
+    klawisze().then([&] {
+        czekaj_na_korvel();
+        kasa_->sprzedaj({{{201, 1000}}, {{2, -1000}}, 0, "", "2026-03-10 11:05"});
+    });
+    klawisze().parse("{wait 300000}").then(z);  // the third reads the receipt
+    klawisze().then([&] { czekaj_na_korvel(); });
+    klawisze().parse("{wait 300000}").then(z);  // the fourth shows it
     klawisze().parse("{F10}");
     wykonaj(podmenu(2), 14);
     ::unsetenv("TORVA_KORVEL");
+    czekaj_na_korvel();
     EXPECT_TRUE(klawisze().empty()) << ekran();
-    ASSERT_EQ(e.size(), 6u);
+    ASSERT_EQ(e.size(), 7u);
     EXPECT_NE(e[0].find("STAŁE ODCZYTY SPRZEDAŻY"), std::string::npos) << e[0];
     EXPECT_EQ(czytaj(dir_ / "CZESTO.QL"), "5");
     // Before the first reading: nothing today.
@@ -581,13 +593,19 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     EXPECT_EQ(widziany->stacja, "TEST1");
     // Four minutes on: no pass yet. Past the period: the first receipt's goods
     // 6.66 + 6.48 of one customer at 10:20 (the bottle is no sale), then the
-    // second reading announced.
+    // next reading announced, and the one after.
     EXPECT_NE(e[3].find(" JEDEN              │          │"), std::string::npos) << e[3];
     EXPECT_NE(e[4].find(" JEDEN              │     13.14│        │        │     1 │  13.14│10:20"), std::string::npos) << e[4];
     EXPECT_NE(e[4].find("o 12:15:0"), std::string::npos) << e[4];
-    EXPECT_NE(e[5].find(" JEDEN              │     16.47│        │        │     2 │   8.24│11:05"), std::string::npos) << e[5];
+    EXPECT_NE(e[5].find("o 12:20:0"), std::string::npos) << e[5];
+    // The second receipt, 3.33 of a second customer at 11:05.
+    EXPECT_NE(e[6].find(" JEDEN              │     16.47│        │        │     2 │   8.24│11:05"), std::string::npos) << e[6];
+    EXPECT_NE(e[6].find("o 12:25:"), std::string::npos) << e[6];
     EXPECT_FALSE(fs::exists(dir_ / "_TEST1.AKT"));
+    // Every pass read the register's whole buffer again: each receipt is
+    // stored and taken off stock once.
     EXPECT_EQ(suma("HISTORIA", "WARTOSC"), *core::Decimal::parse("16.47"));
+    EXPECT_EQ(ilosck2(201), "-3.000");
 }
 
 // A day of a Posnet register verified against its readout file (submenu 2
