@@ -553,7 +553,8 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     };
     std::vector<std::string> e;
     auto z = [&] { e.push_back(ekran()); };
-    std::string znacznik;
+    std::string znacznik, odczyt_po_pierwszym, odczyt_po_czterech_minutach;
+    const fs::path odczyt = dir_ / "S_1/ODCZYTY/Z_KASYP.1";
     bool trzymany = false;
     std::optional<statistics::Znacznik> widziany;
     klawisze().then(z);
@@ -564,9 +565,10 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
         znacznik = std::string(std::istreambuf_iterator<char>(f), {});
         trzymany = sys::is_held(dir_ / "_TEST1.AKT");
         widziany = statistics::odczyt_innej_stacji();
+        odczyt_po_pierwszym = czytaj(odczyt);
         czekaj_na_korvel();
     });
-    klawisze().parse("{wait 240000}").then(z);
+    klawisze().parse("{wait 240000}").then(z).then([&] { odczyt_po_czterech_minutach = czytaj(odczyt); });
     klawisze().parse("{wait 61000}").then(z);  // the second: nothing new
     klawisze().then([&] {
         czekaj_na_korvel();
@@ -591,10 +593,13 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     EXPECT_TRUE(trzymany);
     ASSERT_TRUE(widziany);
     EXPECT_EQ(widziany->stacja, "TEST1");
-    // Four minutes on: no pass yet. Past the period: the first receipt's goods
-    // 6.66 + 6.48 of one customer at 10:20 (the bottle is no sale), then the
-    // next reading announced, and the one after.
-    EXPECT_NE(e[3].find(" JEDEN              │          │"), std::string::npos) << e[3];
+    // Four minutes on: no pass yet, nothing more read from the register.
+    // Past the period: the first receipt's goods 6.66 + 6.48 of one customer
+    // at 10:20 (the bottle is no sale), then the next reading announced, and
+    // the one after.
+    EXPECT_FALSE(odczyt_po_pierwszym.empty());
+    EXPECT_EQ(odczyt_po_czterech_minutach, odczyt_po_pierwszym);
+    EXPECT_NE(e[3].find("o 12:10:0"), std::string::npos) << e[3];
     EXPECT_NE(e[4].find(" JEDEN              │     13.14│        │        │     1 │  13.14│10:20"), std::string::npos) << e[4];
     EXPECT_NE(e[4].find("o 12:15:0"), std::string::npos) << e[4];
     EXPECT_NE(e[5].find("o 12:20:0"), std::string::npos) << e[5];
