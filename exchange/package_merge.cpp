@@ -15,6 +15,7 @@
 #include "sales/card_system.h"
 #include "sales/readout_import.h"
 #include "sales/readout_marker.h"
+#include "sales/register_days.h"
 #include "store/creator.h"
 #include "store/backups.h"
 #include "store/creators.h"
@@ -989,25 +990,22 @@ void Scalanie::krok23_25_dokumenty() {
 }
 
 // A day's register sales read here from the registers (the readout import's
-// rows: TRESC "VEDUV", RO "r", DOWOD "  1", LP blank, one per item and
-// price) and sent again in the package as the shop's register-sales
-// document: the package's document replaces them (their quantities go to
-// 0), so the day counts once; the day is named to the operator.
+// own rows, sales/register_days.h) and sent again in the package as the
+// shop's register-sales document, under whatever number: the package's
+// document replaces them (their quantities go to 0), so the day counts
+// once; the day is named to the operator.
 void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& ob) {
     std::set<std::string> dni;
-    const int ck = c.field_index("KONTRAHENT"), cd = c.field_index("DATA");
-    if (ck < 0 || cd < 0) return;
+    const int ck = c.field_index("KONTRAHENT"), cd = c.field_index("DATA"), cr = c.field_index("RO");
+    if (ck < 0 || cd < 0 || cr < 0) return;
     for (c.go_top(); !c.eof(); c.skip())
-        if (upper_trim(c.raw(ck)) == "VEDUV") dni.insert(c.text(cd));
+        if (upper_trim(c.raw(ck)) == "VEDUV" && core::ALLTRIM(c.raw(cr)) == "r") dni.insert(c.text(cd));
     if (dni.empty()) return;
-    const int tr = ob.field_index("TRESC"), da = ob.field_index("DATA"), ro = ob.field_index("RO"),
-              dw = ob.field_index("DOWOD"), lp = ob.field_index("LP"), il = ob.field_index("ILOSC");
-    if (tr < 0 || da < 0 || ro < 0 || dw < 0 || lp < 0 || il < 0) return;
+    const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC");
+    if (da < 0 || il < 0) return;
     for (std::uint32_t r = 1; r <= ob.record_count(); ++r) {
         ob.go(r);
-        if (ob.deleted() || !dni.count(ob.text(da)) || upper_trim(ob.raw(tr)) != "VEDUV" || ob.text(ro) != "r" ||
-            core::ALLTRIM(ob.raw(dw)) != "1" || !core::ALLTRIM(ob.raw(lp)).empty())
-            continue;
+        if (ob.deleted() || !dni.count(ob.text(da)) || !sales::wiersz_odczytu(ob)) continue;
         if (core::Decimal::from_field(ob, il).in(3) != 0) dni_z_obu_.insert(ob.text(da));
         ustaw_grosze(ob, "ROZNICA", 0);
         core::Decimal::whole(0).to_field(ob, il);

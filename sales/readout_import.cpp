@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "core/vat_table.h"
 #include "sales/readout_run.h"
+#include "sales/register_days.h"
 #include "sales/vat_2019.h"
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -651,12 +652,11 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     ++wynik_.linie;
     if (nowy_paragon) ++wynik_.paragony;
     wynik_.dni.insert(l.data);
-    if (!jest_karta) return rekord;
-
     // A day whose register sales the shop's package brought: its document
     // holds the day's stock and turnover, the line only its receipt.
     const bool z_paczki = dni_paczki_.count(l.data) > 0;
-    if (z_paczki) wynik_.dni_z_paczki.insert(l.data);
+    if (z_paczki) wynik_.dni_z_paczki[l.data].insert(kasa_nr);
+    if (!jest_karta) return rekord;
     // The card's register sales.
     if (!z_paczki && !odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
         ma_.ustaw(fm.ILOSCK2, ma_.liczba(fm.ILOSCK2) - l.ilosc);
@@ -1087,7 +1087,10 @@ void Przebieg::elzab(const Kasa& k) {
     CzytnikWstecz wstecz(f);
     const std::uint64_t koniec = wstecz.koniec_pelnych();
     std::uint64_t od = 0;
-    bool doganiaj = false;  // lines right after the marker that a stopped run stored already
+    // The last receipt line read was not stored by this run: it was here
+    // already, or its day's effects are the package's. A "+" register's
+    // card record after it has nothing to treat.
+    bool bez_skutkow = false;
     std::optional<std::string> linia_wznowienia;
     auto okno_przed = [&](std::uint64_t do_) {
         // The line ending at do_ and up to three "$" lines before it.
@@ -1105,12 +1108,15 @@ void Przebieg::elzab(const Kasa& k) {
         if (auto po = po_znaczniku(f, *z)) {
             od = *po;
             linia_wznowienia = z->linia;
-            doganiaj = true;
+            bez_skutkow = true;
         }
     } else if (const auto& g = gorna_historii(); g && g->empty()) {
         // No marker and no line in the history: the whole file is new.
     } else {
-        // No marker yet: the last line of the file the history holds.
+        // No marker yet: the last line of the file the history holds, of a
+        // day whose sales the registers brought. The receipts of a day a
+        // package brought say nothing of how far this import read: days
+        // before them may still wait.
         CzytnikWstecz w(f);
         while (auto l = w.poprzednia()) {
             if (l->tekst.empty() || l->tekst[0] != '$') continue;
@@ -1118,6 +1124,7 @@ void Przebieg::elzab(const Kasa& k) {
             if (r != 0 && r != 1) continue;
             // A receipt the history holds no line of has none of its lines there.
             const Klucz c = klucz_linii(Pola(l->tekst));
+            if (dni_paczki_.count(c.data)) continue;
             if (c.znany && w_historii(pelny_klucz(c))) {
                 od = l->koniec;
                 linia_wznowienia = l->tekst;
@@ -1196,7 +1203,7 @@ void Przebieg::elzab(const Kasa& k) {
             karta_rabat = static_cast<int>(calkowita(pole(4)));
             karta_numer = core::ALLTRIM(pole(5));
             // A "+" register writes the card record after the receipt's lines.
-            if (!doganiaj && k.sigma == '+' && ostatnia) {
+            if (!bez_skutkow && k.sigma == '+' && ostatnia) {
                 const std::string klucz4 = ostatnia->data + kasa + karta_paragon + ostatnia->godzina;
                 std::vector<std::uint32_t> rekordy;
                 xbase::Table& h = *historia_.t;
@@ -1220,21 +1227,26 @@ void Przebieg::elzab(const Kasa& k) {
         }
         if (r != 0 && r != 1) continue;
 
-        // A receipt line.
+        // A receipt line. One the history holds already (a package brought
+        // it, or a run read it before) is here: never stored again. Only a
+        // receipt known from before is looked for, at its first line read
+        // here: the lines that follow one this run stored are new.
         const Klucz c = klucz_linii(pole);
-        if (doganiaj) {
-            if (c.znany && w_historii(pelny_klucz(c))) {
-                ostatnia = c;
-                continue;
-            }
-            doganiaj = false;
+        ostatnia = c;
+        if (c.znany && c.data + kasa + c.paragon != klucz_paragonu_ && w_historii(pelny_klucz(c))) {
+            bez_skutkow = true;
+            if (dni_paczki_.count(c.data)) wynik_.dni_z_paczki[c.data].insert(k.numer);
+            continue;
         }
         LiniaParagonu l = linia_elzab(pole, kasa);
         l.godzina = c.godzina;
         const bool nowy = !c.znany;
-        ostatnia = c;
         const auto rekord = zapisz_linie(l, nowy, k.numer);
         if (!rekord) continue;
+        // A day whose sales a package brought: the line goes to the history
+        // only, its card and discount records came with the package too.
+        bez_skutkow = dni_paczki_.count(l.data) > 0;
+        if (bez_skutkow) continue;
 
         if (l.paragon != karta_paragon) {
             // Discounted receipts.
@@ -1272,33 +1284,6 @@ void Przebieg::elzab(const Kasa& k) {
 // --- preparation and the run ---------------------------------------------------------------
 
 namespace {
-
-// The days whose register sales came in a shop package: the shop's
-// register-sales documents (counterpart "VEDUV") under a number of the
-// shop's own, where this import and the end of day here write "  1". A
-// table that is not there, or does not open, has none.
-std::set<std::string> dni_sprzedazy_z_paczki(const std::filesystem::path& dowody) {
-    std::set<std::string> dni;
-    try {
-        if (!sys::file_exists(dowody)) return dni;
-        auto t = xbase::Table::open(dowody, {true, true, true}).table;
-        if (!t) return dni;
-        t->set_hide_deleted(true);
-        const int k = t->field_index("KONTRAHENT"), d = t->field_index("DATA"), ro = t->field_index("RO"),
-                  dw = t->field_index("DOWOD");
-        if (k < 0 || d < 0 || ro < 0 || dw < 0) return dni;
-        const bool z_tagu = t->set_order("D_KONTRA");
-        for (bool b = z_tagu ? t->seek("VEDUV") : (t->go_top(), !t->eof()); b && !t->eof(); t->skip()) {
-            const bool veduv = core::ALLTRIM(t->raw(k)) == "VEDUV";
-            if (!veduv && z_tagu) break;
-            if (veduv && t->text(ro) == "r" && core::ALLTRIM(t->raw(dw)) != "1") dni.insert(t->text(d));
-        }
-        t->close();
-    } catch (const std::exception&) {
-        // Read as a table without such documents.
-    }
-    return dni;
-}
 
 std::string czytaj_plik(const std::filesystem::path& p) {
     std::ifstream f(sys::resolve_path(p), std::ios::binary);
@@ -1475,7 +1460,6 @@ bool Przebieg::przygotuj() {
     // Orders of the tables opened with their unnamed single order.
     for (Tab* t : {&karty_, &rabaty_, &rap_fisk_, &rabat_nr_})
         if (t->t->order() == 0 && !t->t->orders().empty()) t->t->set_order(1);
-    if (data_weryfikacji_.empty()) dni_paczki_ = dni_sprzedazy_z_paczki(sys::resolve_path(sc + "DOWODY.DBF"));
     // 8. The history and the hourly table held for the run.
     if (!probuj([&] { return godziny_.t->lock_file() == xbase::LockStatus::Ok; })) {
         wynik_.stan = StanOdczytu::TabelaZajeta;
@@ -1487,6 +1471,9 @@ bool Przebieg::przygotuj() {
         wynik_.tabela = "HISTORIA";
         return false;
     }
+    // Read while the history is held: no merge of the shop is half way.
+    if (data_weryfikacji_.empty())
+        dni_paczki_ = dni_sprzedazy_z_paczki(sys::resolve_path(sc + "DOWODY.DBF"), sys::resolve_path(sc + rs.OBROT + ".DBF"));
     pola_historii_.emplace(historia_);
     pola_karty_.emplace(ma_);
     pola_obrotu_.emplace(obrot_);
@@ -1539,15 +1526,26 @@ namespace {
 std::string data_kropkami(const std::string& d) {
     return d.size() == 8 ? d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4) : d;
 }
+
+// "kas", "kasy 2" or "kas 1, 2" and the date.
+std::string ktore_kasy(const std::string& data, const std::set<int>& kasy) {
+    std::string k = kasy.size() == 1 ? std::string("kasy") : std::string("kas");
+    bool pierwsza = true;
+    for (int n : kasy) {
+        k += (pierwsza ? " " : ", ") + std::to_string(n);
+        pierwsza = false;
+    }
+    return k + " z dnia " + data_kropkami(data);
+}
 }  // namespace
 
-std::vector<std::string> dzien_z_obu_drog(const std::string& data) {
-    return {std::string("Sprzedaż kas z dnia "_mz) + data_kropkami(data), std::string("wczytana z kas i przysłana w paczce:"_mz),
+std::vector<std::string> dzien_z_obu_drog(const std::string& data, const std::set<int>& kasy) {
+    return {std::string("Sprzedaż "_mz) + ktore_kasy(data, kasy), std::string("wczytana z kas i przysłana w paczce:"_mz),
             std::string("liczona raz (dane z paczki)"_mz)};
 }
 
-std::string dzien_z_obu_drog_log(const std::string& data) {
-    return std::string("sprzedaż kas z dnia "_mz) + data_kropkami(data) +
+std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy) {
+    return std::string("sprzedaż "_mz) + ktore_kasy(data, kasy) +
            std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz);
 }
 
@@ -1575,7 +1573,7 @@ void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {
             }
             t.push_back("");
             core::KOMUNIK(t);
-            for (const std::string& d : w.dni_z_paczki) core::KOMUNIK(dzien_z_obu_drog(d));
+            for (const auto& [d, kasy] : w.dni_z_paczki) core::KOMUNIK(dzien_z_obu_drog(d, kasy));
             return;
         }
         case StanOdczytu::BrakTabeli:

@@ -12,7 +12,12 @@
 // retention, the readout trim of the shop indexing (which keeps the marker
 // line) and a file made anew (by the package merge: the marker is not in it)
 // never bring a line in twice. A register without a marker yet (a file
-// imported by an earlier version) finds its resume point in the history.
+// imported by an earlier version) finds its resume point in the history:
+// after its last line there of a day the registers brought (the receipts a
+// shop package brought say nothing of how far the import read). A receipt
+// line the history already holds (a package brought it) is never stored
+// again, and a day whose register sales a package brought goes to the
+// history only (sales/register_days.h).
 //
 // ODCZYT2_PLIKOW needs the shop's names set (core::ZMIENNE). It never shows
 // a message of its own: the caller says its result (ZIREZU through
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,10 +50,12 @@ struct WynikOdczytu {
     std::int64_t linie = 0;       // history lines stored
     std::int64_t paragony = 0;    // receipts begun by them
     std::set<std::string> dni;    // their dates ("yyyymmdd")
-    // Days whose register sales a shop package brought before: their lines
-    // read here went to the history only, the package's document holding
-    // the day's stock and turnover (dzien_z_obu_drog says it).
-    std::set<std::string> dni_z_paczki;
+    // Days whose register sales a shop package brought before, with the
+    // registers whose lines of them this run met: lines the package had
+    // brought were passed over, the others went to the history only, the
+    // package's document holding the day's stock and turnover
+    // (dzien_z_obu_drog says it; sales/register_days.h has the rule).
+    std::map<std::string, std::set<int>> dni_z_paczki;
     // Lines left out and said: Posnet entries out of range, a Posnet
     // register stopped at a receipt of today with an unknown goods number.
     // Each is also written to the shop's BLEDY\ODCZYT.LOG.
@@ -89,10 +97,11 @@ WynikOdczytu ODCZYT2_PLIKOW(std::string_view sklep, const OpcjeKorvela& korvel);
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
 
 // A day's register sales that came both ways, read from the registers and
-// sent in a shop package, counted once from the package (date "yyyymmdd"):
-// the operator's three lines, and the log's line.
-std::vector<std::string> dzien_z_obu_drog(const std::string& data);
-std::string dzien_z_obu_drog_log(const std::string& data);
+// sent in a shop package, counted once from the package (date "yyyymmdd";
+// the registers whose readout met the day, when known): the operator's
+// three lines, and the log's line.
+std::vector<std::string> dzien_z_obu_drog(const std::string& data, const std::set<int>& kasy = {});
+std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy = {});
 
 // OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.
 std::int64_t OBETNIJ_NUMER(std::int64_t numer);

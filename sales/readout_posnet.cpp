@@ -108,6 +108,8 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
             if (t != 17 && t != 19) continue;
             std::string data, godzina, paragon;
             klucz_konca(l->tekst, data, godzina, paragon);
+            // A day a package brought says nothing of how far this import read.
+            if (dni_paczki_.count(data)) continue;
             if (w_historii(data + kasa + paragon + godzina + "  1")) {
                 od = l->koniec;
                 break;
@@ -283,7 +285,11 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
     // The register hands its whole sales buffer over at every read, so the
     // file may hold a receipt again: one whose first line the history
     // already has is stored once only.
-    if (p.znany && w_historii(p.data + kasa + p.paragon + p.godzina + "  1")) return true;
+    const bool z_paczki = dni_paczki_.count(p.data) > 0;
+    if (p.znany && w_historii(p.data + kasa + p.paragon + p.godzina + "  1")) {
+        if (z_paczki) wynik_.dni_z_paczki[p.data].insert(k.numer);
+        return true;
+    }
     if (!linie_posnet(k, lista, suma_rabatow, p, p.data == dzis_tekst_)) {
         sys::write_whole(sys::resolve_path(".") / "BRAK_KAR.QL", core::ALLTRIM(p.bez_karty.front().first) + kasa);
         brak_karty_ = true;
@@ -296,6 +302,8 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
         const auto rekord = zapisz_linie(l, !znany, k.numer);
         if (!rekord) continue;
         znany = true;
+        // A day a package brought: its card and discount records came with it.
+        if (z_paczki) continue;
         if (numer_karty.empty()) {
             if (!p.rabat.is_zero()) rabat_linii(*rekord);
         } else {

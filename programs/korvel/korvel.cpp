@@ -207,8 +207,8 @@ int uruchom(const std::vector<std::string>& argumenty) {
             };
             const sales::WynikOdczytu odczyt = sales::ODCZYT2_PLIKOW(std::to_string(numer), o);
             if (!odczyt.ok() || !odczyt.uwagi.empty()) do_logu("sklep " + std::to_string(numer) + ": " + sales::opis(odczyt));
-            for (const std::string& d : odczyt.dni_z_paczki)
-                do_logu("sklep " + std::to_string(numer) + ": " + sales::dzien_z_obu_drog_log(d));
+            for (const auto& [d, kasy] : odczyt.dni_z_paczki)
+                do_logu("sklep " + std::to_string(numer) + ": " + sales::dzien_z_obu_drog_log(d, kasy));
             WynikAktualizacji w = AKTUAL_OBROTY();
             if (w.pozostale > 0)
                 do_logu("sklep " + std::to_string(numer) + ": " + std::to_string(w.pozostale) +

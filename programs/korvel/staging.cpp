@@ -6,6 +6,8 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "programs/korvel/korvel.h"
+#include "sales/readout_import.h"
+#include "sales/register_days.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
 #include "store/schema.h"
@@ -14,6 +16,7 @@
 #include "xbase/table.h"
 
 #include <filesystem>
+#include <set>
 
 namespace torva::korvel {
 
@@ -136,6 +139,11 @@ WynikAktualizacji AKTUAL_OBROTY() {
     core::OTWORZ_DBF(r.SCIEZKA + r.MAGA, true, 5, core::otwarcie_w_tle());
     const int obszar_ob = wa.area_of(r.OBROT);
 
+    // The days a shop package brought: their staged lines are the package's.
+    const std::set<std::string> dni_paczki = sales::dni_sprzedazy_z_paczki(
+        sys::resolve_path(r.SCIEZKA + "DOWODY.DBF"), sys::resolve_path(r.SCIEZKA + r.OBROT + ".DBF"));
+    std::set<std::string> pominiete_dni;
+
     // The staging table in record order.
     a->set_order(0);
     const std::uint32_t wszystkie = a->record_count();
@@ -164,6 +172,15 @@ WynikAktualizacji AKTUAL_OBROTY() {
                 ++w.zastosowane;
                 continue;
             }
+        }
+        // A line whose quantity did not go in, of a day a package brought.
+        if (dni_paczki.count(data)) {
+            a->set_text(a->field_or_throw("GOTOWE"), "*");
+            a->commit();
+            ++w.pominiete;
+            if (pominiete_dni.insert(data).second)
+                do_logu("sklep " + std::to_string(r.NRMAG) + ": " + sales::dzien_z_obu_drog_log(data));
+            continue;
         }
         ++linia;
         // Step 1: what the turnover record holds before.

@@ -41,9 +41,14 @@ bool dopisz_obrot(const SprzedazTowaru& s);
 struct WynikAktualizacji {
     int zastosowane = 0;  // lines applied by this run
     int pozostale = 0;    // lines left unapplied (locks not given within 5 s)
+    // Lines of a day whose register sales a shop package brought after they
+    // were staged: left out, the package's document holding the day
+    // (sales/register_days.h), each day said in the log.
+    int pominiete = 0;
 };
 
-// AKTUAL_OBROTY: applies the staged lines not yet marked, in record order,
+// AKTUAL_OBROTY: applies the staged lines not yet marked, in record order
+// (those of a day a package brought marked without being applied),
 // with a progress bar; closes the staging table and erases it (with its
 // index) when no line is left unapplied.
 WynikAktualizacji AKTUAL_OBROTY();

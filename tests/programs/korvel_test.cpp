@@ -232,6 +232,39 @@ TEST_F(Korvel, StagedLinesOfAnEarlierRunAreAppliedOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.CDX"));
 }
 
+// Lines staged by an earlier run for a day whose register sales a shop
+// package brought since (its register-sales document "  1" and its line of
+// card 7 here, no row of the import's): the package's document holds that
+// day, so they are left out and the day named in the log; the other day's
+// line is applied as ever.
+TEST_F(Korvel, StagedLinesOfADayAPackageBroughtSinceAreLeftOut) {
+    store::create_table(dir_ / "S_1", *store::find_table(store::Home::Shop, "DOWODY"), chain_, chain_.shops[0]);
+    {
+        auto d = xbase::Table::open(dir_ / "S_1" / "DOWODY.DBF", {true, false, true});
+        d.table->append_blank();
+        for (auto [pole, w] : {std::pair{"KONTRAHENT", "VEDUV"}, {"DATA", "20260310"}, {"RO", "r"}, {"DOWOD", "  1"}})
+            d.table->set_text(d.table->field_or_throw(pole), w);
+        d.table->close();
+        auto t = xbase::Table::open(dir_ / "S_1" / "OB1.DBF", {true, false, true});
+        t.table->append_blank();
+        for (auto [pole, w] : {std::pair{"KOD", "    7"}, {"DATA", "20260310"}, {"RO", "r"}, {"TRESC", "VEDUV"},
+                               {"DOWOD", "  1"}, {"LP", "   1"}})
+            t.table->set_text(t.table->field_or_throw(pole), w);
+        for (auto [pole, w] : {std::pair{"CENA_D", "2.50"}, {"ILOSC", "5"}, {"STAN", "-5"}})
+            core::Decimal::parse(w)->to_field(*t.table, t.table->field_or_throw(pole));
+        t.table->close();
+    }
+    zapasy({{"    7", "20260310", "2.50", "3.000"}, {"    9", "20260311", "4.00", "2.000"}});
+    ASSERT_EQ(uruchom({"_KASA2", "1", "F"}), 0);
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"7 20260310 2.50 5.000 -5.000", "9 20260311 4.00 2.000 -2.000"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "OBROTY_A.DBF"));
+    const std::string log = czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+    EXPECT_NE(log.find(text::utf8_to_mazovia("sprzedaż kas z dnia 10.03.2026 wczytana z kas i przysłana w paczce")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("11.03.2026"), std::string::npos) << log;
+}
+
 // A run stopped after part of its staged lines, at each step of a line,
 // and run again: every line is applied exactly once.
 TEST_F(Korvel, ARunStoppedInTheMiddleAppliesEveryLineOnceOnTheNext) {

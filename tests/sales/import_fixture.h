@@ -41,6 +41,21 @@ struct Towar {
     const char* vat = "23";
 };
 
+// A Posnet line of `typ` with the record's fields from field 3 on, read on
+// the 15th at 21:00; a goods line (10) and an end of receipt (19).
+inline std::string linia_posnet(int typ, const std::vector<std::string>& pola) {
+    std::string l = "$0\t" + std::to_string(typ);
+    for (const auto& p : pola) l += "\t" + p;
+    return l + "\t20240315\t21:00:00";
+}
+inline std::string towar(int numer, int vat, const std::string& cena, long ilosc_tys, long wartosc) {
+    return linia_posnet(10, {core::pad_left(std::to_string(numer), 5), std::to_string(vat), "", cena,
+                             std::to_string(ilosc_tys), std::to_string(wartosc)});
+}
+inline std::string koniec(int paragon, const char* kiedy, int fiskalny = 55) {
+    return linia_posnet(19, {std::to_string(fiskalny), kiedy, "", "", "", "", "", std::to_string(paragon)});
+}
+
 class ImportTest : public core::testing::TempDirTest {
 protected:
     void SetUp() override {

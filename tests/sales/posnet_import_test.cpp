@@ -18,25 +18,12 @@
 namespace torva::sales::testing {
 namespace {
 
-// A Posnet line of `type` with the record's fields from field 3 on.
-std::string linia_posnet(int typ, const std::vector<std::string>& pola) {
-    std::string l = "$0\t" + std::to_string(typ);
-    for (const auto& p : pola) l += "\t" + p;
-    return l + "\t20240315\t21:00:00";
-}
-std::string towar(int numer, int vat, const std::string& cena, long ilosc_tys, long wartosc) {
-    return linia_posnet(10, {core::pad_left(std::to_string(numer), 5), std::to_string(vat), "", cena,
-                       std::to_string(ilosc_tys), std::to_string(wartosc)});
-}
 std::string opakowanie(int typ, int numer, long ilosc_tys, long wartosc) {
     return linia_posnet(typ, {"", core::pad_left(std::to_string(numer), 5), std::to_string(ilosc_tys),
                         std::to_string(wartosc)});
 }
 std::string rabat(long grosze, const std::string& karta = "") {
     return linia_posnet(21, {"", "", "", std::to_string(grosze), karta});
-}
-std::string koniec(int paragon, const char* kiedy, int fiskalny = 55) {
-    return linia_posnet(19, {std::to_string(fiskalny), kiedy, "", "", "", "", "", std::to_string(paragon)});
 }
 std::string raport(const char* data, int nr, int paragony, std::vector<long> kwoty) {
     std::vector<std::string> p = {data, std::to_string(nr), std::to_string(paragony), ""};

@@ -451,70 +451,117 @@ TEST_F(ElzabImport, TheHistoryKeepsItsDays) {
 
 // ZIREZU's import (the turnover written here, not staged) of two days, the
 // later one's register sales already brought by the shop's package (its
-// register-sales document "  5" with 3 pieces of card 101, the card's stock
-// 7 as the shop sent it). By hand: the 14th's piece goes in as ever (a
-// turnover row of 1, the stock 7 - 1 = 6); the 15th's 2 + 1 pieces go to the
-// history only, its turnover staying the document's 3. The result names the
-// 15th, and the operator reads it after the import's result.
+// register-sales document under "  5" or "  1", the number our own end of
+// day gives too, with 3 pieces of card 101, the card's stock 7 as the shop
+// sent it), from an ELZAB or a Posnet register; the package brought, or
+// not, the receipt lines of the 15th's receipt 2. By hand: the 14th's piece
+// goes in as ever (a turnover row of 1, the stock 7 - 1 = 6); the 15th's
+// receipt 2 (2 pieces) is here already when the package brought it and is
+// passed over, its receipt 3 (1 piece), and receipt 2 when the package did
+// not bring it, go to the history only, the 15th's turnover staying the
+// document's 3. The result names the 15th and its register, and the
+// operator reads it after the import's result.
 TEST_F(ElzabImport, ADayThatAPackageBroughtGoesToTheHistoryOnlyAndIsNamed) {
-    utworz(store::Home::Shop, "DOWODY");
-    {
-        auto o = xbase::Table::open(tabela("DOWODY"), {.shared = false});
-        auto& t = *o.table;
-        t.append_blank();
-        t.set_text(t.field_or_throw("KONTRAHENT"), "VEDUV");
-        t.set_text(t.field_or_throw("DATA"), "20240315");
-        t.set_text(t.field_or_throw("RO"), "r");
-        t.set_text(t.field_or_throw("DOWOD"), "  5");
-        t.close();
-        auto ob = xbase::Table::open(tabela("OB1"), {.shared = false});
-        auto& b = *ob.table;
-        b.append_blank();
-        b.set_text(b.field_or_throw("KOD"), "  101");
-        b.set_text(b.field_or_throw("DATA"), "20240315");
-        b.set_text(b.field_or_throw("RO"), "r");
-        b.set_text(b.field_or_throw("TRESC"), "VEDUV");
-        b.set_text(b.field_or_throw("DOWOD"), "  5");
-        b.set_text(b.field_or_throw("LP"), "   1");
-        Decimal::parse("2.50")->to_field(b, b.field_or_throw("CENA_D"));
-        Decimal::parse("3")->to_field(b, b.field_or_throw("ILOSC"));
-        b.close();
-        auto ma = xbase::Table::open(tabela("MA1"), {.shared = false});
-        ma.table->go(1);
-        Decimal::parse("7")->to_field(*ma.table, ma.table->field_or_throw("ILOSCK2"));
-        ma.table->close();
+    struct Przypadek {
+        const char* opis;
+        bool posnet;
+        const char* dowod;
+        bool paragon_z_paczki;  // the package brought receipt 2's line
+    } przypadki[] = {
+        {"ELZAB, document \"  5\"", false, "  5", false},
+        {"ELZAB, document \"  1\", receipt 2 in the package", false, "  1", true},
+        {"Posnet, document \"  1\"", true, "  1", false},
+        {"Posnet, document \"  5\", receipt 2 in the package", true, "  5", true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        TearDown();
+        SetUp();
+        utworz(store::Home::Shop, "DOWODY");
+        {
+            auto o = xbase::Table::open(tabela("DOWODY"), {.shared = false});
+            auto& t = *o.table;
+            t.append_blank();
+            t.set_text(t.field_or_throw("KONTRAHENT"), "VEDUV");
+            t.set_text(t.field_or_throw("DATA"), "20240315");
+            t.set_text(t.field_or_throw("RO"), "r");
+            t.set_text(t.field_or_throw("DOWOD"), p.dowod);
+            t.close();
+            auto ob = xbase::Table::open(tabela("OB1"), {.shared = false});
+            auto& b = *ob.table;
+            b.append_blank();
+            b.set_text(b.field_or_throw("KOD"), "  101");
+            b.set_text(b.field_or_throw("DATA"), "20240315");
+            b.set_text(b.field_or_throw("RO"), "r");
+            b.set_text(b.field_or_throw("TRESC"), "VEDUV");
+            b.set_text(b.field_or_throw("DOWOD"), p.dowod);
+            b.set_text(b.field_or_throw("LP"), "   1");
+            Decimal::parse("2.50")->to_field(b, b.field_or_throw("CENA_D"));
+            Decimal::parse("3")->to_field(b, b.field_or_throw("ILOSC"));
+            b.close();
+            auto ma = xbase::Table::open(tabela("MA1"), {.shared = false});
+            ma.table->go(1);
+            Decimal::parse("7")->to_field(*ma.table, ma.table->field_or_throw("ILOSCK2"));
+            ma.table->close();
+            if (p.paragon_z_paczki) {
+                auto h = xbase::Table::open(tabela("HISTORIA"), {.shared = false});
+                auto& t = *h.table;
+                t.append_blank();
+                for (auto [pole, w] : {std::pair{"KASA", "1"}, {"DATA", "20240315"}, {"GODZINA", "1000"},
+                                       {"PARAGON", "   2"}, {"PLU", "  101"}})
+                    t.set_text(t.field_or_throw(pole), w);
+                Decimal::whole(1).to_field(t, t.field_or_throw("POZYCJA"));
+                Decimal::parse("2")->to_field(t, t.field_or_throw("ILOSC"));
+                Decimal::parse("5.00")->to_field(t, t.field_or_throw("WARTOSC"));
+                t.close();
+            }
+        }
+        if (p.posnet) {
+            kasy({{1, "P"}});
+            dopisz_linie("Z_KASYP.1", {towar(101, 0, "250", 1000, 250), koniec(1, "2024-03-14 18:00"),
+                                       towar(101, 0, "250", 2000, 500), koniec(2, "2024-03-15 10:00"),
+                                       towar(101, 0, "250", 1000, 250), koniec(3, "2024-03-15 10:05")});
+        } else {
+            dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-14", "18:00"),
+                                      elzab(2, 1, 101, "2", 500, "24-03-15", "10:00"),
+                                      elzab(3, 1, 101, "1", 250, "24-03-15", "10:05")});
+        }
+        console::HeadlessSession sesja;
+        const WynikOdczytu w = importuj();
+        ASSERT_TRUE(w.ok());
+        EXPECT_EQ(w.linie, p.paragon_z_paczki ? 2 : 3);
+        EXPECT_EQ(w.dni_z_paczki, (std::map<std::string, std::set<int>>{{"20240315", {1}}}));
+        EXPECT_EQ(rekordy("HISTORIA").size(), 3u);
+        EXPECT_EQ(ilosck2(101), *Decimal::parse("6"));
+        std::map<std::string, Decimal> dzien;
+        for (auto& r : rekordy("OB1")) {
+            auto [it, nowy] = dzien.try_emplace(r["DATA"], Decimal(0, 3));
+            it->second += *Decimal::parse(r["ILOSC"]);
+        }
+        EXPECT_EQ(dzien, (std::map<std::string, Decimal>{{"20240314", *Decimal::parse("1")},
+                                                         {"20240315", *Decimal::parse("3")}}));
+        auto g = rekordy("GODZINY");
+        std::erase_if(g, [](auto& r) { return r["DATA"] != "20240315"; });
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0]["GODZINA_24"], "7.50");
+        EXPECT_EQ(g[0]["KLIENCI_24"], "2");
+        std::string wynik, dzien_z_obu;
+        sesja.backend().on_present([&](const console::Screen&) {
+            const std::string e = sesja.dump();
+            if (e.find("Odczyt kas:") != std::string::npos) wynik = e;
+            if (e.find("przysłana w paczce") != std::string::npos) dzien_z_obu = e;
+        });
+        sesja.script().parse("{Enter}{Enter}");
+        POKAZ_WYNIK_ODCZYTU(w);
+        sesja.backend().on_present({});
+        EXPECT_TRUE(sesja.script().empty());
+        EXPECT_NE(wynik.find(p.paragon_z_paczki ? "Odczyt kas: paragonów 2, pozycji 2" : "Odczyt kas: paragonów 3, pozycji 3"),
+                  std::string::npos)
+            << wynik;
+        for (const char* l : {"Sprzedaż kasy 1 z dnia 15.03.2024", "wczytana z kas i przysłana w paczce:",
+                              "liczona raz (dane z paczki)"})
+            EXPECT_NE(dzien_z_obu.find(l), std::string::npos) << l << "\n" << dzien_z_obu;
     }
-    dopisz_linie("Z_KASY.1", {elzab(1, 1, 101, "1", 250, "24-03-14", "18:00"),
-                              elzab(2, 1, 101, "2", 500, "24-03-15", "10:00"),
-                              elzab(3, 1, 101, "1", 250, "24-03-15", "10:05")});
-    console::HeadlessSession sesja;
-    const WynikOdczytu w = importuj();
-    ASSERT_TRUE(w.ok());
-    EXPECT_EQ(w.linie, 3);
-    EXPECT_EQ(w.dni_z_paczki, (std::set<std::string>{"20240315"}));
-    EXPECT_EQ(rekordy("HISTORIA").size(), 3u);
-    EXPECT_EQ(ilosck2(101), *Decimal::parse("6"));
-    std::map<std::string, Decimal> dzien;
-    for (auto& r : rekordy("OB1")) {
-        auto [it, nowy] = dzien.try_emplace(r["DATA"], Decimal(0, 3));
-        it->second += *Decimal::parse(r["ILOSC"]);
-    }
-    EXPECT_EQ(dzien, (std::map<std::string, Decimal>{{"20240314", *Decimal::parse("1")},
-                                                     {"20240315", *Decimal::parse("3")}}));
-    std::string wynik, dzien_z_obu;
-    sesja.backend().on_present([&](const console::Screen&) {
-        const std::string e = sesja.dump();
-        if (e.find("Odczyt kas:") != std::string::npos) wynik = e;
-        if (e.find("Sprzedaż kas z dnia") != std::string::npos) dzien_z_obu = e;
-    });
-    sesja.script().parse("{Enter}{Enter}");
-    POKAZ_WYNIK_ODCZYTU(w);
-    sesja.backend().on_present({});
-    EXPECT_TRUE(sesja.script().empty());
-    EXPECT_NE(wynik.find("Odczyt kas: paragonów 3, pozycji 3"), std::string::npos) << wynik;
-    for (const char* l : {"Sprzedaż kas z dnia 15.03.2024", "wczytana z kas i przysłana w paczce:",
-                          "liczona raz (dane z paczki)"})
-        EXPECT_NE(dzien_z_obu.find(l), std::string::npos) << l << "\n" << dzien_z_obu;
 }
 
 }  // namespace
