@@ -192,7 +192,7 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
         // The registers were read here before any step: their lines wait in
         // the readout files until KORVEL imports them, and a merge meets them.
         odczyt(p.wczesniejsze);
-        bool paczka_byla = false;
+        bool paczka_byla = false, odczyt_byl = false;
         const fs::path kopia = dir_ / "PACZKA_KOPIA";
         for (const Krok k : p.kroki) {
             switch (k) {
@@ -201,6 +201,7 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     // settings; a package's ports set them after.
                     if (!paczka_byla) zmien("S_1/KONFIG.DBF", 1, {{"K_2", "2"}});
                     ASSERT_EQ(korvel("F"), 0);
+                    odczyt_byl = true;
                     break;
                 case PaczkaKorvel:
                     paczka();
@@ -211,10 +212,21 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     fs::copy(kopia, torva(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
                     ASSERT_EQ(korvel("T"), 0);
                     break;
-                case Paczka14:
-                    ASSERT_EQ(pobierz(), 0);
+                case Paczka14: {
+                    // The operator is told, after the merge, the day the
+                    // registers had brought and that the package's data won.
+                    std::string okno;
+                    ASSERT_EQ(pobierz(nullptr, 0, "przysłana w paczce", &okno), 0);
                     stan_zirezu();
+                    if (odczyt_byl)
+                        for (const std::string t : {"Sprzedaż kas z dnia " + kropkami(3),
+                                                    std::string("wczytana z kas i przysłana w paczce:"),
+                                                    std::string("liczona raz (dane z paczki)")})
+                            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+                    else
+                        EXPECT_EQ(okno, "");
                     break;
+                }
                 case Powtorka14:
                     std::ofstream(dir_ / "S_1" / "BLAD.QL") << "BLAD";
                     ASSERT_EQ(pobierz(), 0);
