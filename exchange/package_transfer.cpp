@@ -322,8 +322,11 @@ bool uszkodzona_odlozona(bool bez_ekranu) {
     const std::string nr = std::to_string(rs().NRMAG);
     const sys::zip::SoundnessCheck s = sys::zip::check(torva / "ZIREZU.QL", core::haslo_archiwum());
     if (s.state != sys::zip::Soundness::Damaged) {
-        do_logu_scalania("sklep " + nr + std::string(": paczka cała, zachowana do następnego pobrania"_mz) +
-                         (s.why.empty() ? std::string() : " (" + s.why + ")"));
+        do_logu_scalania("sklep " + nr +
+                         (s.state == sys::zip::Soundness::Sound
+                              ? std::string(": paczka cała, zachowana do następnego pobrania"_mz)
+                              : std::string(": paczki nie dało się sprawdzić ("_mz) + s.why +
+                                    std::string("), zachowana do następnego pobrania"_mz)));
         return false;
     }
     do_logu_scalania("sklep " + nr + std::string(": paczka uszkodzona ("_mz) + s.why +
