@@ -185,6 +185,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
+        ::unsetenv("TORVA_HASLO_ARCHIWUM");
         fs::remove_all(wzor_);
         IntakeKill::TearDown();
     }
@@ -281,7 +282,7 @@ TEST_F(IntakeFailures, TwoFailedMergesThenAGoodOneLoseNothing) {
 TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
     const auto [paczka, czlonkowie] = rozmiary();
     ASSERT_GT(czlonkowie, paczka);
-    enum class Blad { Rozpakowanie, Dysk, Tabela };
+    enum class Blad { Rozpakowanie, Dysk, Tabela, Haslo };
     struct Przypadek {
         const char* opis;
         std::vector<Blad> bledy;
@@ -293,6 +294,9 @@ TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
         {"a held table, then the unpacker", {Blad::Tabela, Blad::Rozpakowanie}},
         {"a full disk twice", {Blad::Dysk, Blad::Dysk}},
         {"a held table, the unpacker, a full disk", {Blad::Tabela, Blad::Rozpakowanie, Blad::Dysk}},
+        // The archive's password set otherwise at this station: nothing can
+        // be shown of the package, so it stays too.
+        {"a held table, then another password here", {Blad::Tabela, Blad::Haslo}},
     };
     bool bez_dysku = false;
     for (const Przypadek& p : przypadki) {
@@ -320,10 +324,14 @@ TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
                     ASSERT_TRUE(trzymana);
                     ASSERT_EQ(trzymana->lock_file(), xbase::LockStatus::Ok);
                     break;
+                case Blad::Haslo:
+                    ::setenv("TORVA_HASLO_ARCHIWUM", "Inne12", 1);
+                    break;
             }
             if (pominiety) break;
             ASSERT_EQ(pobierz(), 0);
             ::unsetenv("TORVA_SIM_SORVIK_PRZERWIJ");
+            ::unsetenv("TORVA_HASLO_ARCHIWUM");
             dysk.reset();
             if (trzymana) trzymana->close();
             stan_zirezu();
@@ -353,9 +361,13 @@ TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
         const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
         EXPECT_EQ(ile(zapytania, "["), 2u) << zapytania;
         EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
-        std::size_t sprawdzane = 0;
-        for (std::size_t i = 1; i < p.bledy.size(); ++i) sprawdzane += p.bledy[i] != Blad::Tabela ? 1 : 0;
-        EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczka cała, zachowana")), sprawdzane) << log();
+        std::size_t cale = 0, nie_sprawdzone = 0;
+        for (std::size_t i = 1; i < p.bledy.size(); ++i) {
+            cale += p.bledy[i] == Blad::Rozpakowanie || p.bledy[i] == Blad::Dysk ? 1 : 0;
+            nie_sprawdzone += p.bledy[i] == Blad::Haslo ? 1 : 0;
+        }
+        EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczka cała, zachowana")), cale) << log();
+        EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczki nie dało się sprawdzić")), nie_sprawdzone) << log();
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
     }
     if (bez_dysku) std::cerr << "the full-disk cases were left out: no file system can be mounted here\n";
