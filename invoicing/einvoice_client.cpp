@@ -795,7 +795,7 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
         // A token sealed under another key cannot be sealed again: the key
         // it was sealed under is kept nowhere. The operator enters it anew.
         if (token_pod_innym_kluczem(zapisany)) {
-            loguj(tekst_mz("Token firmy nie otwiera się kluczem TORVA_KSEF_KLUCZ (zapisany pod innym kluczem), "
+            loguj(tekst_mz("Token firmy nie otwiera się kluczem TORVA_KSEF_KLUCZ (zapisany pod innym kluczem), "_mz
                            "wpisz go ponownie w USTAWIENIACH KSEF - "_mz) + czas());
             core::KOMUNIK({tekst_mz("TOKENA FIRMY NIE MOŻNA ODCZYTAĆ:"_mz), tekst_mz("zapisano go pod innym kluczem"_mz),
                            "TORVA_KSEF_KLUCZ.", tekst_mz("Wpisz token ponownie:"_mz),
