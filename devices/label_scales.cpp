@@ -387,16 +387,6 @@ void KONF_DIBAL_500(const std::string& katalog) {
 
 namespace {
 
-// Copies a file into VerurIdo's directory whole: under another name first,
-// then renamed, so the program never finds it half written.
-void przekaz(const fs::path& z, const fs::path& do_) {
-    fs::path tmp = do_.parent_path() / ("~" + do_.filename().string());
-    sys::copy_replace(z, tmp);
-    std::error_code ec;
-    fs::rename(tmp, do_, ec);
-    if (ec) throw sys::SysError("rename " + tmp.string() + " to", do_, ec.value());
-}
-
 // "S" or "s" into CTRL.TXT of the working directory, copied to
 // VERURIDO/CTRL.TXT; true once VerurIdo has taken (deleted) it within the
 // wait. Nothing when the file cannot be made.
@@ -406,7 +396,8 @@ std::optional<bool> sygnal(std::string_view znak) {
     const fs::path cel = sys::resolve_path("VERURIDO") / "CTRL.TXT";
     try {
         sys::make_directories(cel.parent_path());
-        przekaz(ctrl, cel);
+        // Whole: VerurIdo never finds it half written.
+        sys::copy_replace(ctrl, cel);
     } catch (const sys::SysError&) {
         return std::nullopt;
     }
@@ -500,7 +491,7 @@ void DIBAL_SERIA_500() {
     }
     sys::sleep_ms(200);
     try {
-        przekaz(w(k, "DIBAL500.TXT"), tx);
+        sys::copy_replace(w(k, "DIBAL500.TXT"), tx);
     } catch (const sys::SysError&) {
         core::KOMUNIK({S("BŁĄD TWORZENIA PLIKU DO WAGI"_mz)});
         return;

@@ -373,7 +373,6 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     std::error_code ec;
     fs::create_directories(katalog, ec);
     core::odzyskaj_jednostki(katalog);
-    const fs::path kopia = katalog / (r.STACJA + ".DOW");
     // The work copy goes, and the import's own tables close; the caller's
     // tables stay open and its area selected.
     struct Sprzatanie {
@@ -381,12 +380,19 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         int wybrany;
         ~Sprzatanie() {
             std::error_code e;
-            fs::remove(p, e);
+            if (!p.empty()) fs::remove(p, e);
             for (const char* a : {kAlias, kDostawcy, kKto, kOferty, kLog}) zamknij(a);
             core::obszary().select(wybrany);
         }
-    } sprzatanie{kopia, core::obszary().selected()};
+    } sprzatanie{{}, core::obszary().selected()};
+    // The work copy of the station goes under a name of this import's own
+    // (made anew, never one that is there already), so that nothing another
+    // station put in the folder beforehand (a link) is written through. The
+    // copies an import of this station left when it was killed go first.
+    for (const auto& e : sys::list_files(katalog, r.STACJA + "_??????.DOW")) fs::remove(katalog / e.name, ec);
+    fs::path kopia;
     try {
+        kopia = sprzatanie.p = sys::create_unique(katalog, r.STACJA + "_", 6, ".DOW").path();
         sys::copy_replace(zrodlowy, kopia);
     } catch (const std::exception&) {
         core::KOMUNIK({std::string("Brak możliwości kopiowania"_mz)});

@@ -6,7 +6,6 @@
 #include "store/schema.h"
 #include "store/tag_build.h"
 #include "sys/clock.h"
-#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/copy.h"
@@ -181,7 +180,7 @@ bool NOWYROK(std::string_view D, CzasyNowegoRoku* czasy) {
     // It is a copy of its own, written whole and renamed in: a link would
     // share its data with the live table, which a start stopped before the
     // rename below leaves in place to be written on.
-    if (!sys::file_exists(archiwum)) sys::copy_whole(zywa, archiwum);
+    if (!sys::file_exists(archiwum)) sys::copy_replace(zywa, archiwum);
     krok(3);
     usun(indeks);
     krok(4);

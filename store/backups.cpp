@@ -19,7 +19,6 @@
 #include "core/unit_of_work.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
-#include "sys/file_copy.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "sys/share.h"
@@ -197,7 +196,8 @@ bool migawka(const fs::path& tabela, const fs::path& do_) {
     bool ok = false;
     try {
         if (core::OTWORZ_DBF(tabela.string(), true, 5, o) && core::CHRON_DBF(5)) {
-            sys::copy_replace(tabela, do_);
+            // A scratch copy for the archive: nobody needs it after a power cut.
+            sys::copy_replace(tabela, do_, sys::Flush::Cached);
             ok = true;
         }
     } catch (const std::exception&) {
@@ -912,9 +912,7 @@ bool KOPIA_NOWA(std::string_view katalog, std::string_view kolor) {
             core::KOMUNIK({"Na dysku " + dysk_katalogu(drugi), std::string("jest zbyt mało miejsca !!"_mz)});
         } else {
             try {
-                fs::path tymczasowy = drugi / ("." + nazwa + ".NEW");
-                sys::copy_replace(pierwszy / nazwa, tymczasowy);
-                sys::rename_replace(tymczasowy, drugi / nazwa);
+                sys::copy_replace(pierwszy / nazwa, drugi / nazwa);
                 zostaw_najnowsze(drugi, czas - 1, nazwa);
             } catch (const std::exception&) {
                 core::KOMUNIK({std::string("NIE MOŻNA STWORZYĆ PLIKU DOCELOWEGO"_mz)});

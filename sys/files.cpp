@@ -1,7 +1,6 @@
 #include "sys/files.h"
 
 #include "sys/fault.h"
-#include "sys/file_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -276,7 +275,17 @@ void close_checked(int fd, const std::filesystem::path& named) {
 
 }  // namespace
 
-void write_whole(const std::filesystem::path& path, std::string_view bytes, bool group_only) {
+namespace {
+
+// The one way a file of the tree is replaced whole: `fill` writes the new
+// content into a fresh file beside the target (created O_EXCL|O_NOFOLLOW,
+// so a name planted meanwhile is passed over), which takes the target's
+// permissions and group (or 0660), is flushed when `flush` asks it, and
+// then takes the name by a rename. The rename replaces whatever entry has
+// the name and never writes through it. Fault points "<what>:before_rename"
+// and "<what>:renamed", with the target.
+void replace_whole(const std::filesystem::path& path, bool group_only, Flush flush, std::string_view what,
+                   const std::function<void(int fd, const std::filesystem::path& target)>& fill) {
     std::filesystem::path target = resolve_path(path);
     std::filesystem::path dir = target.parent_path();
     struct stat st;
@@ -295,8 +304,7 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes, bool
     }
     try {
         try {
-            std::size_t written = 0;
-            write_all(fd, target, bytes, written);
+            fill(fd, target);
             if (group_only) {
                 if (::fchmod(fd, kTreeMode) != 0) throw SysError("set the permissions of", target, errno);
             } else if (had_old) {
@@ -305,19 +313,45 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes, bool
                     // Only a member of the group may give it; the mode stands.
                 }
             }
-            if (::fsync(fd) != 0) throw SysError("write", target, errno);
+            if (flush == Flush::Durable && ::fsync(fd) != 0) throw SysError("write", target, errno);
         } catch (...) {
             ::close(fd);
             throw;
         }
         close_checked(fd, target);
-        fault_point("write_whole:before_rename", target);
-        rename_replace(scratch, target);
-        fault_point("write_whole:renamed", target);
+        const std::string point(what);
+        fault_point(point + ":before_rename", target);
+        if (flush == Flush::Durable) {
+            rename_replace(scratch, target);
+        } else if (::rename(scratch.c_str(), target.c_str()) != 0) {
+            throw SysError("rename " + scratch.string() + " to", target, errno);
+        }
+        fault_point(point + ":renamed", target);
     } catch (...) {
         ::unlink(scratch.c_str());
         throw;
     }
+}
+
+}  // namespace
+
+namespace {
+
+void replace_with_bytes(const std::filesystem::path& path, std::string_view bytes, bool group_only, Flush flush) {
+    replace_whole(path, group_only, flush, "write_whole", [&](int fd, const std::filesystem::path& target) {
+        std::size_t written = 0;
+        write_all(fd, target, bytes, written);
+    });
+}
+
+}  // namespace
+
+void write_whole(const std::filesystem::path& path, std::string_view bytes, bool group_only) {
+    replace_with_bytes(path, bytes, group_only, Flush::Durable);
+}
+
+void write_whole(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
+    replace_with_bytes(path, bytes, false, flush);
 }
 
 void append_file(const std::filesystem::path& path, std::string_view bytes, bool to_disk) {
@@ -443,44 +477,32 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
     return true;
 }
 
-void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
-    std::error_code ec;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw SysError("copy " + source.string() + " to", target, ec.value());
-}
-
-void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to, Flush flush) {
+    const std::filesystem::path source = resolve_path(from);
+    // The source is only read: one the operator or a tool names may be a link.
     int in;
     do in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     while (in < 0 && errno == EINTR);
     if (in < 0) throw SysError("open", source, errno);
-    File src(in, source);
-    File out = create_unique(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
-                             "." + target.filename().string() + ".", 8, "");
-    const std::filesystem::path scratch = out.path();
     try {
-        std::vector<char> block(1 << 20);
-        std::uint64_t at = 0;
-        for (;;) {
-            ssize_t n;
-            do n = ::pread(in, block.data(), block.size(), static_cast<off_t>(at));
-            while (n < 0 && errno == EINTR);
-            if (n < 0) throw SysError("read", source, errno);
-            if (n == 0) break;
-            out.write_at(at, std::string_view(block.data(), static_cast<std::size_t>(n)));
-            at += static_cast<std::uint64_t>(n);
-        }
-        out.sync();
-        out.close();
-        fault_point("copy_whole:before_rename", target);
-        rename_replace(scratch, target);
-        fault_point("copy_whole:renamed", target);
+        replace_whole(to, false, flush, "copy_replace", [&](int fd, const std::filesystem::path& target) {
+            std::vector<char> block(1 << 20);
+            for (;;) {
+                ssize_t n = ::read(in, block.data(), block.size());
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    throw SysError("read", source, errno);
+                }
+                if (n == 0) break;
+                std::size_t written = 0;
+                write_all(fd, target, std::string_view(block.data(), static_cast<std::size_t>(n)), written);
+            }
+        });
     } catch (...) {
-        ::unlink(scratch.c_str());
+        ::close(in);
         throw;
     }
+    ::close(in);
 }
 
 void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -125,6 +125,13 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 // and the like. Before its bytes go out each routine passes the fault point
 // "file:write" with the file, where a test can make the disk full.
 
+// How a file replaced whole reaches the disk.
+enum class Flush {
+    Durable,  // flushed before it takes the name: a power cut leaves the old file or the new
+    Cached,   // left to the system: a progress line, a marker or a scratch copy that
+              // nobody needs after a power cut (a reader still sees the old or the new)
+};
+
 // Replaces a file's whole content in one step: the bytes go to a new file
 // beside it (a fresh name, created O_EXCL|O_NOFOLLOW, flushed to disk),
 // which then takes the name through rename_replace. A station or program
@@ -134,6 +141,17 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 // "write_whole:before_rename" and "write_whole:renamed", with the target.
 // `group_only`: the file gets 0660 whatever the old one had (a password in it).
 void write_whole(const std::filesystem::path& path, std::string_view bytes, bool group_only = false);
+// The same, brought to disk or not as `flush` says (Flush::Cached for a
+// progress line rewritten many times a run).
+void write_whole(const std::filesystem::path& path, std::string_view bytes, Flush flush);
+
+// Copies a file's content over `to` (made when missing) the way write_whole
+// writes: into a new file beside `to`, renamed into place, so that a reader
+// of `to` never sees a part, a link under the name is refused (ELOOP) and
+// not followed, a full disk leaves the old `to` whole, and the copy never
+// shares its data with `from`. Fault points "copy_replace:before_rename" and
+// "copy_replace:renamed", with the target.
+void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to, Flush flush = Flush::Durable);
 
 // Adds the bytes at the end of a file (made when missing) in one write with
 // O_APPEND, so records of several stations never interleave: for logs. A
@@ -197,8 +215,5 @@ class FileWriter : public std::ostream {
 
 // Renames unless the target exists (in any case); false then, nothing changed.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Copies a file's content over `to` (made when missing, else overwritten).
-void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace torva::sys

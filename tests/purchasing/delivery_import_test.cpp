@@ -76,7 +76,8 @@ protected:
         klawisze().parse(klawisze_);
         bool w = wczytaj_plik_dowodow(dir_ / "we" / "DOWODY.TXT");
         EXPECT_TRUE(klawisze().empty());
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "DOWODY" / "_TEST1.DOW"));
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "DOWODY"))
+            EXPECT_NE(e.path().extension(), ".DOW") << e.path();  // the work copy is gone
         return w;
     }
     std::filesystem::path tabela() const { return dir_ / "DOWODY" / "ABCDECBU.DBF"; }

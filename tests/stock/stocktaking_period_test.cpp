@@ -303,7 +303,7 @@ TEST_F(NowyOkres, TheArchiveIsACopyThatLaterWritesToTheLiveTableDoNotChange) {
     const std::string przed = plik("S_1/OB1.DBF");
     const fs::path kopia = dir_ / "kopia";
     fs::copy(dir_ / "S_1", kopia, fs::copy_options::recursive);
-    for (const char* punkt : {"copy_whole:before_rename", "copy_whole:renamed"}) {
+    for (const char* punkt : {"copy_replace:before_rename", "copy_replace:renamed"}) {
         SCOPED_TRACE(punkt);
         core::obszary().close_all();
         fs::remove_all(dir_ / "S_1");
@@ -329,7 +329,7 @@ TEST_F(NowyOkres, TheArchiveIsACopyThatLaterWritesToTheLiveTableDoNotChange) {
         int status = 0;
         ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(fs::exists("S_1/REMANENT/20240315.REM"), std::string(punkt) == "copy_whole:renamed");
+        EXPECT_EQ(fs::exists("S_1/REMANENT/20240315.REM"), std::string(punkt) == "copy_replace:renamed");
         if (fs::exists("S_1/REMANENT/20240315.REM")) {
             EXPECT_EQ(fs::hard_link_count("S_1/REMANENT/20240315.REM"), 1u);
             // A station sells meanwhile: its row goes to the live table only.

@@ -3,6 +3,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include "sys/fault.h"
 
@@ -329,6 +332,13 @@ const TreeWriter kTreeWriters[] = {
          f << b;
          f.finish();
      }, false},
+    {"copy", [](const std::filesystem::path& p, std::string_view b) {
+         static const TempDir sources;
+         write_file(sources / "ZRODLO.TXT", std::string(b));
+         copy_replace(sources / "ZRODLO.TXT", p);
+     }, false},
+    {"replace, not flushed", [](const std::filesystem::path& p, std::string_view b) { write_whole(p, b, Flush::Cached); },
+     false},
     {"device", &write_to_device, true},
 };
 
@@ -386,12 +396,16 @@ TEST(TreeWrites, AFullDiskIsAnErrorNamingTheFileAndLeavesTheOldContent) {
 }
 
 // A real short write: a child whose files may not grow past 4096 bytes (the
-// kernel's EFBIG stands for a full disk here). Replacing leaves the old file
-// whole; appending takes back the part of the record that went out.
+// kernel's EFBIG stands for a full disk here). Replacing and copying leave
+// the old file whole; appending takes back the part of the record that went
+// out.
 TEST(TreeWrites, AWriteCutShortByTheSystemIsAnErrorAndLeavesNoHalfFile) {
     TempDir dir;
     write_file(dir / "CENY.TXT", "old");
     write_file(dir / "SCALANIE.LOG", "line 1\r\n");
+    write_file(dir / "KOPIA.DBF", "the old copy");
+    TempDir sources;
+    write_file(sources / "DUZY.DBF", std::string(10000, 'd'));
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -410,15 +424,21 @@ TEST(TreeWrites, AWriteCutShortByTheSystemIsAnErrorAndLeavesNoHalfFile) {
         } catch (const SysError& e) {
             failures += e.error_number() == EFBIG && e.path() == dir / "SCALANIE.LOG";
         }
-        ::_exit(failures == 2 ? 0 : 1);
+        try {
+            copy_replace(sources / "DUZY.DBF", dir / "KOPIA.DBF");
+        } catch (const SysError& e) {
+            failures += e.error_number() == EFBIG && e.path() == dir / "KOPIA.DBF";
+        }
+        ::_exit(failures == 3 ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "both writes must fail with the file named";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "every write must fail with the file named";
     EXPECT_EQ(read_file(dir / "CENY.TXT"), "old");
     EXPECT_EQ(read_file(dir / "SCALANIE.LOG"), "line 1\r\n");
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"CENY.TXT", "SCALANIE.LOG"}));
+    EXPECT_EQ(read_file(dir / "KOPIA.DBF"), "the old copy");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"CENY.TXT", "KOPIA.DBF", "SCALANIE.LOG"}));
 }
 
 TEST(TreeWrites, NewFilesGetTheGroupsModeAndLogsGrowAtTheEnd) {
@@ -454,14 +474,73 @@ TEST(TreeReads, AFileOfOurOwnIsNotReadThroughALink) {
     }
 }
 
-TEST(CopyReplace, OverwritesTheTargetFoundInAnyCase) {
+TEST(CopyReplace, ReplacesTheTargetFoundInAnyCaseKeepingItsPermissions) {
     TempDir dir;
-    write_file(dir / "KORVEL.PRN", std::string(100000, 'x') + "end");
+    write_file(dir / "KORVEL.PRN", std::string(3000000, 'x') + "end");
     write_file(dir / "lpt1", "old content that is longer than nothing");
+    ::chmod((dir / "lpt1").c_str(), 0640);
     copy_replace(dir / "korvel.prn", dir / "LPT1");
-    EXPECT_EQ(read_file(dir / "lpt1"), std::string(100000, 'x') + "end");
-    EXPECT_FALSE(std::filesystem::exists(dir / "LPT1"));
-    copy_replace(dir / "KORVEL.PRN", dir / "KOPIA.PRN");
-    EXPECT_EQ(read_file(dir / "KOPIA.PRN").size(), 100003u);
+    EXPECT_EQ(read_file(dir / "lpt1"), std::string(3000000, 'x') + "end");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "lpt1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    copy_replace(dir / "KORVEL.PRN", dir / "KOPIA.PRN", Flush::Cached);
+    EXPECT_EQ(read_file(dir / "KOPIA.PRN").size(), 3000003u);
     EXPECT_THROW(copy_replace(dir / "BRAK", dir / "X"), SysError);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"KOPIA.PRN", "KORVEL.PRN", "lpt1"}));
+}
+
+// A reader polling a file while it is replaced over and over, the contents
+// of two lengths taking turns: every read is one of them whole, never empty,
+// short or a mix, whichever replacing writer it is.
+TEST(TreeWrites, AReaderOfAFileBeingReplacedSeesTheOldContentOrTheNewWhole) {
+    TempDir dir;
+    const std::string a(70000, 'a'), b(130000, 'b');
+    write_file(dir / "A", a);
+    write_file(dir / "B", b);
+    struct Writer {
+        const char* name;
+        std::function<void(const std::string& content, const std::filesystem::path& source)> replace;
+    };
+    const std::filesystem::path target = dir / "ZIREZU.QL";
+    const Writer writers[] = {
+        {"copy", [&](const std::string&, const std::filesystem::path& src) { copy_replace(src, target); }},
+        {"copy, not flushed",
+         [&](const std::string&, const std::filesystem::path& src) { copy_replace(src, target, Flush::Cached); }},
+        {"replace", [&](const std::string& c, const std::filesystem::path&) { write_whole(target, c); }},
+        {"replace, not flushed",
+         [&](const std::string& c, const std::filesystem::path&) { write_whole(target, c, Flush::Cached); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        write_file(target, a);
+        std::atomic<bool> done{false};
+        long reads = 0, empty = 0, torn = 0;
+        std::thread reader([&] {
+            while (!done) {
+                const int fd = ::open(target.c_str(), O_RDONLY);
+                if (fd < 0) {
+                    ++empty;  // the name missing for a moment counts as a reader's failure too
+                    continue;
+                }
+                std::string got;
+                char block[65536];
+                for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) got.append(block, static_cast<std::size_t>(n));
+                ::close(fd);
+                ++reads;
+                if (got.empty()) ++empty;
+                else if (got != a && got != b) ++torn;
+            }
+        });
+        for (int i = 0; i < 300; ++i) {
+            const bool even = i % 2 == 0;
+            w.replace(even ? b : a, dir / (even ? "B" : "A"));
+        }
+        done = true;
+        reader.join();
+        EXPECT_GT(reads, 0);
+        EXPECT_EQ(empty, 0) << reads << " reads";
+        EXPECT_EQ(torn, 0) << reads << " reads";
+        EXPECT_EQ(read_file(target), a);
+    }
 }
