@@ -200,6 +200,12 @@ std::string rekord_bledu(const Blad& b) {
 
 void zapisz_blad(const Blad& b) { dopisz("VESTRAN.ERR", rekord_bledu(b), false); }
 
+void zapisz_ostrzezenie(std::exception_ptr e) {
+    Blad b = blad_z_wyjatku(e);
+    b.waga = 1;
+    zapisz_blad(b);
+}
+
 namespace {
 
 // "NAME.......: value", the name filled with dots to 11 characters.

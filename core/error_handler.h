@@ -97,6 +97,9 @@ std::string rekord_bledu(const Blad& b);
 // Appends the record to VESTRAN.ERR in the working directory with one write
 // (created when missing). A failure here is ignored.
 void zapisz_blad(const Blad& b);
+// An error met and passed over (a file of the tree refused, a log that
+// cannot be written): its record goes to VESTRAN.ERR as a warning.
+void zapisz_ostrzezenie(std::exception_ptr e);
 // Writes the diagnostic log error.log (replaced on every crash).
 void LOGERROR(const Blad& b);
 

@@ -27,24 +27,45 @@ std::string_view without_trailing_dots(std::string_view name) {
     return name;
 }
 
-bool exists_no_follow(const std::string& path) {
+// What lstat says of a name: missing, a link, or anything else.
+enum class Entry { Missing, Link, Other };
+
+Entry entry_no_follow(const std::string& path) {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) != 0) return Entry::Missing;
+    return S_ISLNK(st.st_mode) ? Entry::Link : Entry::Other;
 }
 
 // The entry of `dir` that matches `name` case-insensitively, the smallest in
-// byte order when several do.
-std::optional<std::string> find_in_directory(const std::string& dir, std::string_view name) {
+// byte order when several do; `link` tells whether it is a symbolic link.
+std::optional<std::string> find_in_directory(const std::string& dir, std::string_view name, bool& link) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return std::nullopt;
     std::optional<std::string> best;
     while (dirent* e = ::readdir(d)) {
         std::string_view entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        if (same_name(entry, name) && (!best || entry < *best)) best = std::string(entry);
+        if (same_name(entry, name) && (!best || entry < *best)) {
+            best = std::string(entry);
+            link = e->d_type == DT_LNK ||
+                   (e->d_type == DT_UNKNOWN && entry_no_follow((dir.empty() ? "" : dir) + best->c_str()) == Entry::Link);
+        }
     }
     ::closedir(d);
     return best;
+}
+
+// How many leading bytes of the normalized absolute path `text` name the
+// working directory, the tree's root: the folders below it are the tree's.
+// npos when the path lies elsewhere.
+std::size_t tree_root_length(const std::string& text) {
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer)) return std::string::npos;
+    std::string_view root = buffer;
+    if (root == "/") return std::string::npos;  // no tree is run from there
+    if (text.compare(0, root.size(), root) != 0) return std::string::npos;
+    if (text.size() > root.size() && text[root.size()] != '/') return std::string::npos;
+    return root.size();
 }
 
 FileInfo info_of(const struct stat& st) {
@@ -89,22 +110,50 @@ std::filesystem::path resolve_path(const std::filesystem::path& path) {
     std::string text = normalize_path(path.native()).native();
     std::string out;
     std::size_t pos = 0;
-    if (!text.empty() && text[0] == '/') {
+    // The names below the tree's root are checked for links: a relative path
+    // from its start (the working directory is the root) until a ".." climbs
+    // above it, an absolute one after the root's own names.
+    const bool relative = text.empty() || text[0] != '/';
+    std::size_t tree_from = 0;
+    if (!relative) {
         out = "/";
         pos = 1;
+        tree_from = tree_root_length(text);
     }
+    int depth = 0;
     bool found_so_far = true;
     while (pos <= text.size()) {
         std::size_t slash = text.find('/', pos);
         if (slash == std::string::npos) slash = text.size();
         std::string_view name(text.data() + pos, slash - pos);
+        const bool in_tree = (relative || (tree_from != std::string::npos && pos > tree_from)) && depth >= 0;
         if (!name.empty()) {
             std::string candidate = out + std::string(name);
-            if (found_so_far && name != "." && name != ".." && !exists_no_follow(candidate)) {
-                if (auto actual = find_in_directory(out, name))
-                    candidate = out + *actual;
-                else
-                    found_so_far = false;
+            if (name == "..") {
+                if (in_tree) --depth;
+            } else if (name != ".") {
+                if (in_tree) ++depth;
+                if (found_so_far) {
+                    Entry entry = entry_no_follow(candidate);
+                    if (entry == Entry::Missing) {
+                        bool link = false;
+                        if (auto actual = find_in_directory(out, name, link)) {
+                            candidate = out + *actual;
+                            entry = link ? Entry::Link : Entry::Other;
+                        } else {
+                            found_so_far = false;
+                        }
+                    }
+                    // A folder of the tree is never reached through a link:
+                    // another station could plant one to lead the writes
+                    // elsewhere. A link at the last name is the opener's
+                    // business (O_NOFOLLOW) unless it leads to a folder.
+                    if (entry == Entry::Link && in_tree) {
+                        struct stat st;
+                        if (slash < text.size() || (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+                            throw SysError("open the folder", candidate, ELOOP);
+                    }
+                }
             }
             out = std::move(candidate);
         }
@@ -410,7 +459,12 @@ void write_to_device(const std::filesystem::path& path, std::string_view bytes) 
 
 int open_in_place(const std::filesystem::path& path, bool read_too, bool create) {
     const int flags = (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
-    return open_retrying(resolve_path(path).c_str(), flags, kTreeMode);
+    try {
+        return open_retrying(resolve_path(path).c_str(), flags, kTreeMode);
+    } catch (const SysError& e) {
+        errno = e.error_number();  // a folder of the tree that is a link
+        return -1;
+    }
 }
 
 bool device_ready(const std::filesystem::path& path) {

@@ -29,6 +29,10 @@ std::filesystem::path normalize_path(std::string_view path);
 // The path with each existing component spelled as it is on disk (an exact
 // match first, else the first case-insensitive match in byte order); the
 // components from the first missing one on are kept as given (normalized).
+// The tree's root is the working directory: a folder below it (named by a
+// relative path, or by an absolute one through the root) that is a symbolic
+// link is refused with a SysError (ELOOP) naming it, and so is a link to a
+// folder at the last name, so that no writer is led out of the tree.
 std::filesystem::path resolve_path(const std::filesystem::path& path);
 
 // True when a path, taken by its names alone, stays in the directory it is

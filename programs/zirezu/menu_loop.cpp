@@ -55,18 +55,20 @@ void wywolaj(std::string_view nazwa, std::string_view arg) {
         if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
         else niedostepna();
     } catch (const sys::SysError& e) {
-        // A full disk ends the routine, not the program: its unit of work
-        // has given back what it wrote, its tables are let go, and the
-        // operator is told and comes back to the menu. Any other error goes
-        // to the handler as before.
-        if (e.error_number() != ENOSPC && e.error_number() != EDQUOT) throw;
+        // A full disk, or a link that another station planted in the tree
+        // (refused without being followed), ends the routine, not the
+        // program: its unit of work has given back what it wrote, its tables
+        // are let go, and the operator is told and comes back to the menu.
+        // Any other error goes to the handler as before.
+        if (e.error_number() != ENOSPC && e.error_number() != EDQUOT && e.error_number() != ELOOP) throw;
         core::zapisz_blad(core::blad_z_wyjatku(std::current_exception()));
         try {
             core::obszary().close_all();
         } catch (const std::exception&) {
             // A table that cannot write what it held stays as the undo left it.
         }
-        core::KOMUNIK({"Brak miejsca na dysku", e.path().filename().string(), std::string("Praca nie została zapisana."_mz)});
+        core::KOMUNIK({core::opis_bledu_systemu(e.error_number()), e.path().filename().string(),
+                       std::string("Praca nie została zapisana."_mz)});
     }
 }
 
@@ -244,13 +246,19 @@ void inwentaryzacja(const Pozycja& p) {
 }
 
 // Every choice of the stocktaking menu leaves "111" in PASEK.QZT in the
-// working directory and in the current shop's directory.
+// working directory and in the current shop's directory. Called as the
+// choice ends (an error of its own may be on its way): a file that cannot be
+// written (a link in its place, a full disk) is logged, and told unless
+// another error is being told.
 void zapisz_pasek() {
     const std::string& sciezka = rs().SCIEZKA;
-    std::vector<std::filesystem::path> katalogi{"."};
-    if (!sciezka.empty()) katalogi.push_back(sys::resolve_path(sciezka));
-    for (const auto& d : katalogi) {
-        sys::write_whole(d / "PASEK.QZT", "111");
+    try {
+        std::vector<std::filesystem::path> katalogi{"."};
+        if (!sciezka.empty()) katalogi.push_back(sys::resolve_path(sciezka));
+        for (const auto& d : katalogi) sys::write_whole(d / "PASEK.QZT", "111");
+    } catch (const sys::SysError& e) {
+        core::zapisz_ostrzezenie(std::current_exception());
+        if (std::uncaught_exceptions() == 0) core::blad_zapisu(e);
     }
 }
 

@@ -52,7 +52,7 @@ protected:
             {"log appended", "S_1/BLEDY/KOM_BL.TXT",
              [] { dopisz_komunikat("S_1/", "BRAK PAPIERU", "KASA", 12); }, "BRAK PAPIERU"},
             {"shop file replaced", "S_1/NA_SKLEP/PROMOCJA.POZ",
-             [] { core::zapisz_plik(sys::resolve_path("S_1/NA_SKLEP/PROMOCJA.POZ"), "5900000000017:MLEKO:2.99:\r\n"); },
+             [] { core::zapisz_plik("S_1/NA_SKLEP/PROMOCJA.POZ", "5900000000017:MLEKO:2.99:\r\n"); },
              "MLEKO"},
             {"request file of a register tool", "S_1/WEJSCIE.TXT",
              [] { plik_wejscia("S_1/", "WEJSCIE.TXT", 1, {"$00017"}); }, "$00017"},
@@ -100,6 +100,32 @@ TEST_F(TreeWrites, ALinkUnderTheNameIsRefusedWithABoxAndItsTargetKept) {
         }
     }
     ASSERT_EQ(wydruki.size(), 1u);
+}
+
+// The folder of the file replaced by a link (another station's doing): the
+// write is refused with the folder's name, nothing lands where the link
+// leads, and the next write, the folder back, goes through.
+TEST_F(TreeWrites, AFolderThatIsALinkIsRefusedWithABoxAndNothingWrittenWhereItLeads) {
+    fs::create_directories(dir_ / "GDZIE_INDZIEJ");
+    for (const Writer& w : writers()) {
+        const fs::path folder = (dir_ / w.file).parent_path();
+        if (folder == dir_ || folder == dir_ / "S_1") continue;  // the root and the shop's own folder stay
+        SCOPED_TRACE(w.kind);
+        fs::remove_all(folder);
+        fs::create_directory_symlink(dir_ / "GDZIE_INDZIEJ", folder);
+        session_->script().parse("{Enter}{Enter}");
+        pokazane();
+        w.write();
+        const std::string shown = pokazane();
+        EXPECT_NE(shown.find("Nie zapisano"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(folder.filename().string()), std::string::npos) << shown;
+        EXPECT_TRUE(fs::is_empty(dir_ / "GDZIE_INDZIEJ"));
+        fs::remove(folder);
+        fs::create_directories(folder);
+        session_->script().parse("{Enter}");
+        w.write();
+        EXPECT_NE(czytaj(dir_ / w.file).find(w.written), std::string::npos);
+    }
 }
 
 TEST_F(TreeWrites, AFullDiskIsABoxNamingTheFileAndNoHalfFileIsLeft) {

@@ -11,6 +11,7 @@
 #include "store/creator.h"
 #include "store/schema.h"
 #include "sys/files.h"
+#include "tests/core/file_contents.h"
 #include "tests/purchasing/fa2_document.h"
 
 namespace torva::zirezu::testing {
@@ -139,6 +140,46 @@ TEST_F(ZirezuDostawy, TheFileFromAMedium) {
     klawisze().parse("{F5}{F10}{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_TRUE(klawisze().empty());
+}
+
+// Links another station planted: one at the name of this station's work
+// copy (DOWODY\<station>.DOW, a name anybody can tell) pointing at shop 2's
+// goods cards, and one in place of the folder DOWODY. The work copy goes
+// under a name of its own, so the import goes through and the goods cards
+// keep their bytes; the folder is refused with its name in a box, nothing is
+// written where it leads, and the menu goes on.
+TEST_F(ZirezuDostawy, LinksPlantedAtTheWorkCopyOrItsFolderLeadNoWriteElsewhere) {
+    namespace fs = std::filesystem;
+    core::rs().LISTA_DYSKOW = {"C:\\", "A:\\"};
+    const std::string plik = "ABCDE:20241231:5901234123457::MLEKO:T:2.50:4.99:szt:2:23:W1:+:V:SKL01:2:\r\n";
+    const std::string karty(106087, 'k');
+    zapisz(dir_ / "S_2" / "MA2.DBF", karty);
+    zapisz(dir_ / "a" / "DOWODY.TXT", plik);
+    fs::create_directories(dir_ / "DOWODY");
+    const fs::path link = dir_ / "DOWODY" / (core::rs().STACJA + ".DOW");
+    fs::create_symlink(dir_ / "S_2" / "MA2.DBF", link);
+    klawisze().parse("{Enter}T{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), std::vector<std::string>{"W1"});
+    EXPECT_EQ(core::testing::contents(dir_ / "S_2" / "MA2.DBF"), karty);
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    fs::remove_all(dir_ / "DOWODY");
+    fs::create_directories(dir_ / "GDZIE_INDZIEJ");
+    fs::create_directory_symlink(dir_ / "GDZIE_INDZIEJ", dir_ / "DOWODY");
+    std::string okno;
+    klawisze().parse("{wait 10}").then([&] { okno = ekran(); }).parse("{Enter}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(okno.find("Dowiązanie symboliczne zamiast pliku"), std::string::npos) << okno;
+    EXPECT_NE(okno.find("DOWODY"), std::string::npos) << okno;
+    EXPECT_TRUE(fs::is_empty(dir_ / "GDZIE_INDZIEJ"));
+    // The menu goes on: with the folder back, the file comes in.
+    fs::remove(dir_ / "DOWODY");
+    klawisze().parse("{Enter}T{Esc}");
+    wykonaj(podmenu(1), 1);
+    EXPECT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), std::vector<std::string>{"W1"});
 }
 
 // Delivery files as suppliers' programs write them, each taken in from a

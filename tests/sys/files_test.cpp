@@ -544,3 +544,75 @@ TEST(TreeWrites, AReaderOfAFileBeingReplacedSeesTheOldContentOrTheNewWhole) {
         EXPECT_EQ(read_file(target), a);
     }
 }
+
+// A folder of the tree (below the working directory) that another station
+// replaced by a link: every writer refuses it with the folder's name, and
+// nothing lands where the link leads. Outside the tree a link is no business
+// of ours.
+TEST(TreeWrites, AFolderOfTheTreeThatIsALinkIsRefusedWithItsName) {
+    TempDir dir, elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::filesystem::create_directories(dir / "S_1");
+    write_file(dir / "S_1" / "ZRODLO.TXT", "source");
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), (dir / "BLEDY").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), (dir / "S_1" / "INFO").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        const char* link;  // the folder named in the error
+    };
+    const Case cases[] = {
+        {"relative", "BLEDY/START.TXT", "BLEDY"},
+        {"relative, other case", "bledy/start.txt", "BLEDY"},
+        {"deeper", "S_1/INFO/ODCZYT.KAS", "S_1/INFO"},
+        {"absolute, through the root", dir / "S_1" / "info" / "ODCZYT.KAS", "S_1/INFO"},
+        {"through a climb that comes back", "S_1/../BLEDY/START.TXT", "BLEDY"},
+    };
+    struct Write {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+        bool names_the_folder = true;  // else only the error number is given, as by open()
+    };
+    const Write writes[] = {
+        {"replace", [](const std::filesystem::path& p) { write_whole(p, "x"); }},
+        {"append", [](const std::filesystem::path& p) { append_file(p, "x"); }},
+        {"copy", [](const std::filesystem::path& p) { copy_replace("S_1/ZRODLO.TXT", p); }},
+        {"in place",
+         [](const std::filesystem::path& p) {
+             const int fd = open_in_place(p, false, true);
+             if (fd < 0) throw SysError("open", p, errno);
+             ::close(fd);
+         },
+         false},
+        {"folders made", [](const std::filesystem::path& p) { make_directories(p.parent_path() / "NOWY"); }},
+        {"scratch file", [](const std::filesystem::path& p) { create_unique(p.parent_path(), "TMP", 5, ".CDX"); }},
+        {"the folder itself listed", [](const std::filesystem::path& p) { list_files(p.parent_path(), "*.*"); }},
+    };
+    for (const Case& c : cases)
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            try {
+                w.write(c.path);
+                ADD_FAILURE() << "went through the link";
+            } catch (const SysError& e) {
+                EXPECT_EQ(e.error_number(), ELOOP);
+                const std::string shown = e.path().string();
+                if (w.names_the_folder) {
+                    EXPECT_TRUE(shown.ends_with(c.link)) << shown;
+                }
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+        }
+    // A link above the tree's root, or out of it by "..", is followed as before.
+    std::filesystem::create_directories(elsewhere / "S");
+    ASSERT_EQ(::symlink((elsewhere / "S").c_str(), (dir / "S_1" / "ZEWN").c_str()), 0);
+    std::filesystem::current_path(dir / "S_1");
+    EXPECT_THROW(write_whole("ZEWN/X.TXT", "x"), SysError);
+    write_whole("../../" + elsewhere.path().filename().string() + "/S/X.TXT", "x");
+    EXPECT_EQ(read_file(elsewhere / "S" / "X.TXT"), "x");
+    std::filesystem::current_path(previous);
+    const std::filesystem::path through = dir / "S_1" / "ZEWN";
+    write_whole(through / "Y.TXT", "y");
+    EXPECT_EQ(read_file(elsewhere / "S" / "Y.TXT"), "y");
+}
