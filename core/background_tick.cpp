@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/error_handler.h"
 #include "core/presence.h"
 #include "core/screen_kit.h"
 #include "core/text_helpers.h"
@@ -11,7 +12,7 @@
 #include "sys/share.h"
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 
 namespace torva::core {
 
@@ -30,11 +31,40 @@ OdbiorOdczytu& odbior() {
     return o;
 }
 
+void zglos(const sys::SysError& e);
+
+// The last refusal logged for each file the tick reads, so that a link
+// planted there is written into the error journal once, not at every tick.
+std::map<std::string, std::string>& zgloszone() {
+    static std::map<std::string, std::string> z;
+    return z;
+}
+
+// A file the tick finds in the tree's root (another station's message, the
+// indexing's mark, a progress line): read without following a link under
+// its name. One that is refused or cannot be read is logged and taken as
+// missing, so that no file of the tree can end a running station.
 bool czytaj(const fs::path& p, std::string& out) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return true;
+    const std::string klucz = p.string();
+    try {
+        auto t = sys::read_own_file(p);
+        zgloszone().erase(klucz);
+        if (!t) return false;
+        out = std::move(*t);
+        return true;
+    } catch (const sys::SysError& e) {
+        zglos(e);
+        return false;
+    }
+}
+
+// A file error met by the tick goes into the error journal as a warning,
+// once while it stays the same, and the tick goes on.
+void zglos(const sys::SysError& e) {
+    std::string& ostatni = zgloszone()[e.path().string()];
+    if (ostatni == e.what()) return;
+    ostatni = e.what();
+    zapisz_ostrzezenie(std::make_exception_ptr(e));
 }
 
 std::string bez_podkreslnika(std::string_view s) {
@@ -86,8 +116,15 @@ namespace {
 void zbierz_odczyt() {
     FT_ONTICK();
     auto zad = rs().ZADANIA_KORVEL;
-    if (odbior()) odbior()(zad);
     rs().ZADANIA_KORVEL = {};
+    // A file of the collection that cannot be read or written (a link in
+    // its place, a full disk) is told and logged; the tick goes on.
+    try {
+        if (odbior()) odbior()(zad);
+    } catch (const sys::SysError& e) {
+        zglos(e);
+        KOMUNIK({opis_bledu_systemu(e.error_number()), e.path().filename().string()});
+    }
     FT_ONTICK(BLOKUJ_PRACE, 18);
     pole_stanu("", "W+/B");
 }
@@ -109,9 +146,13 @@ void czekaj_na_indeksowanie(const std::string& stacja) {
     c.refresh();
     // The indexing station holds BLOKUJ.ABC open; it is erased once it is
     // free. Keys typed meanwhile are dropped.
-    while (!sys::erase_if_free("BLOKUJ.ABC")) {
-        c.clear_keys();
-        c.sleep_ms(200);
+    try {
+        while (!sys::erase_if_free("BLOKUJ.ABC")) {
+            c.clear_keys();
+            c.sleep_ms(200);
+        }
+    } catch (const sys::SysError& e) {
+        zglos(e);
     }
     FT_ONTICK(BLOKUJ_PRACE, 9);
     REST_EK(box);
@@ -120,7 +161,13 @@ void czekaj_na_indeksowanie(const std::string& stacja) {
 
 void pokaz_przekaz(const std::string& tresc) {
     auto& c = console::console();
-    sys::append_file("PRZEKAZ.INF", bez_podkreslnika(rs().STACJA) + ":");
+    // Marked as read by this station; a mark that cannot be written is
+    // logged, and the message shown all the same.
+    try {
+        sys::append_file("PRZEKAZ.INF", bez_podkreslnika(rs().STACJA) + ":");
+    } catch (const sys::SysError& e) {
+        zglos(e);
+    }
     auto p = czytaj_przekaz(tresc);
     auto box = SAVE_EK(10, 20, 14, 59);
     auto a = console::parse_colour("W+/R");
@@ -160,11 +207,9 @@ bool tick_dziala() { return static_cast<bool>(zadanie()); }
 
 void ustaw_odbior_odczytu(OdbiorOdczytu o) { odbior() = std::move(o); }
 
-bool BLOKUJ_PRACE() {
-    if (!console::has_console()) return true;
-    auto& c = console::console();
-    int wiersz = c.screen().cursor_row(), kolumna = c.screen().cursor_col();
-    c.screen().set_cursor(23, 0);
+namespace {
+
+void blokuj_prace() {
 
     std::string postep;
     bool jest_postep = czytaj("INFO/ODCZYT.KAS", postep);
@@ -183,16 +228,26 @@ bool BLOKUJ_PRACE() {
     std::string kto;
     if (czytaj("BLOKUJ.ABC", kto)) {
         std::string inna = ALLTRIM(kto);
-        if (!inna.empty() && !same_station(inna)) {
-            czekaj_na_indeksowanie(inna);
-        } else {
-            c.screen().set_cursor(wiersz, kolumna);
-            return true;
-        }
+        if (!inna.empty() && !same_station(inna)) czekaj_na_indeksowanie(inna);
     } else {
         std::string tresc;
         if (czytaj("PRZEKAZ.INF", tresc) && do_pokazania(tresc, bez_podkreslnika(rs().STACJA)))
             pokaz_przekaz(tresc);
+    }
+}
+
+}  // namespace
+
+bool BLOKUJ_PRACE() {
+    if (!console::has_console()) return true;
+    auto& c = console::console();
+    int wiersz = c.screen().cursor_row(), kolumna = c.screen().cursor_col();
+    c.screen().set_cursor(23, 0);
+    try {
+        blokuj_prace();
+    } catch (const sys::SysError& e) {
+        // No file of the tree ends a running station from its tick.
+        zglos(e);
     }
     c.screen().set_cursor(wiersz, kolumna);
     return true;

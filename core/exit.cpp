@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "core/background_tick.h"
 #include "core/disk_queries.h"
+#include "core/error_handler.h"
 #include "core/file_lines.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace torva::core {
@@ -123,51 +125,50 @@ std::string linia_startu() {
     return rs().START_DATA + "   " + rs().START_CZAS + "   " + pad(rs().STACJA, 8);
 }
 
+namespace {
+
+constexpr const char* kDziennikStartu = "BLEDY/START.TXT";
+
+// Adds a line at the end of the run log: appended in one write, so that
+// stations starting or ending at once lose none of their lines. A log that
+// cannot be written (a link in its place, a full disk) is named in the
+// error journal; the run goes on.
+std::optional<sys::SysError> dopisz_do_dziennika(const std::string& linia) {
+    try {
+        sys::make_directories("BLEDY");
+        sys::append_file(kDziennikStartu, linia + "\r\n");
+        return std::nullopt;
+    } catch (const sys::SysError& e) {
+        zapisz_ostrzezenie(std::current_exception());
+        return e;
+    }
+}
+
+}  // namespace
+
 void zapisz_start() {
     auto teraz = sys::now();
     rs().START_DATA = data_kropkami(teraz.date);
     rs().START_CZAS = teraz.time_text();
     rs().NSTART = sys::ticks_ms();
-    sys::make_directories("BLEDY");
-    std::string stary;
-    czytaj("BLEDY/START.TXT", stary);
-    if (!stary.empty() && stary.back() != '\n') stary += "\r\n";
-    sys::write_whole("BLEDY/START.TXT", stary + linia_startu() + "\r\n");
+    if (auto blad = dopisz_do_dziennika(linia_startu())) blad_zapisu(*blad);
 }
 
 void uwaga_w_dzienniku_startu(std::string_view tekst) {
-    sys::make_directories("BLEDY");
-    std::string log;
-    czytaj("BLEDY/START.TXT", log);
-    if (!log.empty() && log.back() != '\n') log += "\r\n";
-    // Before this run's start line, which stays the one its end completes.
-    const std::string moja = linia_startu() + "\r\n";
-    const std::string uwaga = linia_startu() + "   " + std::string(tekst) + "\r\n";
-    const std::size_t p = log.rfind(moja);
-    if (p != std::string::npos && (p == 0 || log[p - 1] == '\n')) log.insert(p, uwaga);
-    else log += uwaga;
-    sys::write_whole("BLEDY/START.TXT", log);
+    dopisz_do_dziennika(linia_startu() + "   " + std::string(tekst));
 }
 
 void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut) {
-    std::string tresc;
-    if (!czytaj("BLEDY/START.TXT", tresc)) return;
-    const std::string moja = linia_startu();
-    std::string nowa;
-    std::size_t p = 0;
-    while (p < tresc.size()) {
-        auto e = tresc.find('\n', p);
-        std::string l = tresc.substr(p, e == std::string::npos ? std::string::npos : e - p);
-        p = e == std::string::npos ? tresc.size() : e + 1;
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.empty()) break;
-        if (l.size() >= 32 && l.compare(0, 32, moja, 0, 32) == 0 && l.size() == moja.size()) {
-            l += "   " + std::string(czas_konca);
-            if (!zrzut.empty()) l += "   " + std::string(zrzut);
-        }
-        nowa += l + "\r\n";
+    // This run's start line again with the time of its end (and its dump):
+    // a line of its own, since another station may have added lines since.
+    std::string linia = linia_startu() + "   " + std::string(czas_konca);
+    if (!zrzut.empty()) linia += "   " + std::string(zrzut);
+    if (auto blad = dopisz_do_dziennika(linia)) {
+        // At the end of a run no box can show it any more.
+        const std::string t = std::string(blad->what()) + "\n";
+        ssize_t n = ::write(2, t.data(), t.size());
+        (void)n;
     }
-    zapisz_na_koncu("BLEDY/START.TXT", nowa);
 }
 
 std::string nastepny_zrzut() {

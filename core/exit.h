@@ -30,17 +30,19 @@ void KONC();
 // working directory.
 void U_ZBEDNE();
 
-// The run log: the start line "<date>   <time>   <STACJA padded to 8>"
-// (32 characters) of this run, written when the program starts (there is no
-// launcher to do it), and its completion at the end with "   <end time>" and,
-// after a crash, "   <dump name>". A log without this run's line is
-// rewritten unchanged. The start date and time are kept in the run state.
+// The run log BLEDY/START.TXT, only ever appended to (one write a line), so
+// that stations starting or ending at once lose no line: the start line
+// "<date>   <time>   <STACJA padded to 8>" (32 characters) of this run,
+// written when the program starts (there is no launcher to do it), and at
+// the end the same 32 characters again with "   <end time>" and, after a
+// crash, "   <dump name>". A log that cannot be written (a link in its
+// place, a full disk) is named in the error journal and, at the start, in a
+// box; the run goes on. The start date and time are kept in the run state.
 std::string linia_startu();
 void zapisz_start();
 void zakoncz_dziennik_startu(std::string_view czas_konca, std::string_view zrzut);
-// A remark of this run in the run log, just before its start line: the start
-// line's date, time and station, then the text (a line of its own, never
-// taken for the start line).
+// A remark of this run in the run log: the start line's date, time and
+// station, then the text (a line of its own, never taken for the start line).
 void uwaga_w_dzienniku_startu(std::string_view tekst);
 
 // The crash dumps "B0000001" ... in BLEDY: the next name, and room for it

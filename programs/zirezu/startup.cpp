@@ -476,8 +476,16 @@ void start_up() {
     TYTUL_OKNA();
     program_kart();
     r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
+    // A folder that cannot be made (a link another station put in its
+    // place) is logged; the writes into it are refused later with its name.
+    for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) {
+        try {
+            sys::make_directories(korzen() / d);
+        } catch (const sys::SysError&) {
+            core::zapisz_ostrzezenie(std::current_exception());
+        }
+    }
     core::zapisz_start();
-    for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) sys::make_directories(korzen() / d);
 
     try {
         core::wczytaj_instalacje();

@@ -239,5 +239,54 @@ TEST_F(Tick, IndexingHeldByAnotherProcessHoldsTheStationUntilItEnds) {
     EXPECT_EQ(s.console().idle_interval(), 500);
 }
 
+// A link another station put in place of a file the tick reads (the message,
+// the indexing's mark, the progress line) or of the folder of one: nothing
+// is read or written through it, the error journal names it once, and the
+// tick goes on (before, the refused mark of a message ended the station).
+TEST_F(Tick, ALinkInPlaceOfAFileOfTheTickIsLoggedOnceAndPassedOver) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* link;
+        const char* cel;     // what the link points at, under OFIARA/
+        const char* tresc;   // the target's content, which a read through the link would take
+    };
+    const Przypadek przypadki[] = {
+        {"the message", "PRZEKAZ.INF", "M", "JAN:Zebranie o 12:"},
+        {"the indexing's mark", "BLOKUJ.ABC", "B", "_ST2"},
+        {"the progress line", "INFO/ODCZYT.KAS", "P", "ODC.KASA 2:   15"},
+        {"the progress line's folder", "INFO", "", ""},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        for (const char* f : {"PRZEKAZ.INF", "BLOKUJ.ABC", "VESTRAN.ERR"}) fs::remove(f);
+        fs::remove_all("INFO");
+        fs::remove_all("OFIARA");
+        fs::create_directories("OFIARA");
+        if (*p.cel) std::ofstream(fs::path("OFIARA") / p.cel, std::ios::binary) << p.tresc;
+        if (std::string_view(p.link).starts_with("INFO/")) fs::create_directories("INFO");
+        fs::create_symlink(fs::absolute(fs::path("OFIARA") / p.cel), p.link);
+        console::HeadlessSession s;
+        rs().STACJA = "_ST1";
+        FT_ONTICK(BLOKUJ_PRACE);
+        s.screen().put(23, 0, "WIERSZ EKRANU", console::parse_colour("W/N"));
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(BLOKUJ_PRACE());
+        EXPECT_TRUE(tick_dziala());
+        EXPECT_EQ(s.dump().find("U W A G A"), std::string::npos) << s.dump();
+        EXPECT_EQ(s.dump().find("Czekaj cierpliwie"), std::string::npos) << s.dump();
+        EXPECT_EQ(s.text(23, 0, 13), "WIERSZ EKRANU");
+        if (*p.cel) {
+            EXPECT_EQ(contents(fs::path("OFIARA") / p.cel), p.tresc);
+        }
+        EXPECT_TRUE(fs::is_symlink(p.link));
+        const std::string dziennik = contents("VESTRAN.ERR");
+        const std::string nazwa = fs::path(p.link).filename().string();
+        std::size_t ile = 0;
+        for (std::size_t at = 0; (at = dziennik.find("Warning", at)) != std::string::npos; ++at) ++ile;
+        EXPECT_EQ(ile, 1u) << dziennik;
+        EXPECT_NE(dziennik.find(nazwa), std::string::npos) << dziennik;
+        FT_ONTICK();
+    }
+}
+
 }  // namespace
 }  // namespace torva::core

@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <fstream>
 
@@ -300,7 +305,8 @@ TEST_F(Exit, CrashWithTwentyFiveDumpsKeepsNineteenAndTheNew) {
     for (std::size_t p = w2 + 2; (p = d.find("\r\n", p)) != std::string::npos; p += 2) ++wiersze;
     EXPECT_EQ(wiersze, 25u);
     EXPECT_NE(d.find("\r\n     ZAWARTOSC EKRANU"), std::string::npos);
-    EXPECT_EQ(contents("BLEDY/START.TXT"), "2026.03.14   09:05:07   _ST1       09:05:07   B0000026\r\n");
+    EXPECT_EQ(contents("BLEDY/START.TXT"),
+              "2026.03.14   09:05:07   _ST1    \r\n2026.03.14   09:05:07   _ST1       09:05:07   B0000026\r\n");
 }
 
 TEST_F(Exit, FirstDumpName) {
@@ -311,22 +317,99 @@ TEST_F(Exit, FirstDumpName) {
     EXPECT_EQ(nastepny_zrzut(), "B0000042");
 }
 
-TEST_F(Exit, RunLogGetsTheEndTimeOnlyOnThisRunsLine) {
+// The run log is only appended to: what others wrote stays as it was, this
+// run's start and end are lines of their own at the end.
+TEST_F(Exit, TheRunLogGetsThisRunsStartAndEndAtItsEnd) {
     fs::create_directories("BLEDY");
-    const std::string other = "2026.03.13   08:00:00   _ST2    \r\n2026.03.14   09:05:07   _ST2       10:00:00\r\n";
-    std::ofstream("BLEDY/START.TXT", std::ios::binary) << other << "\r\nafter the empty line\r\n";
+    const std::string other = "2026.03.13   08:00:00   _ST2    \r\n2026.03.14   09:05:07   _ST2       10:00:00\r\n"
+                              "\r\nafter the empty line\r\n";
+    std::ofstream("BLEDY/START.TXT", std::ios::binary) << other;
     rs().STACJA = "_ST1";
-    rs().START_DATA = "2026.03.14";
-    rs().START_CZAS = "09:05:07";
-    zakoncz_dziennik_startu("11:00:00", "");
-    EXPECT_EQ(contents("BLEDY/START.TXT"), other);  // no line of this run: rewritten unchanged
-
     zapisz_start();
+    uwaga_w_dzienniku_startu("UWAGA");
     sys::advance_clock(7510 * 1000);
     VESTRAN_();
-    EXPECT_EQ(contents("BLEDY/START.TXT"), other + "2026.03.14   09:05:07   _ST1       11:10:17\r\n");
+    EXPECT_EQ(contents("BLEDY/START.TXT"), other +
+                                               "2026.03.14   09:05:07   _ST1    \r\n"
+                                               "2026.03.14   09:05:07   _ST1       UWAGA\r\n"
+                                               "2026.03.14   09:05:07   _ST1       11:10:17\r\n");
     EXPECT_EQ(czas_pracy(7510), "02:05:10");
     EXPECT_EQ(czas_pracy(0), "00:00:00");
+}
+
+// Stations starting and ending at once: each line written whole and none
+// lost, whatever the order (real processes, each its own run).
+TEST_F(Exit, StationsStartingAndEndingAtOnceLoseNoLineOfTheRunLog) {
+    fs::create_directories("BLEDY");
+    constexpr int kStations = 8, kRuns = 25;
+    std::vector<pid_t> dzieci;
+    for (int s = 0; s < kStations; ++s) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            rs().STACJA = "_ST" + std::to_string(s);
+            for (int i = 0; i < kRuns; ++i) {
+                zapisz_start();
+                zakoncz_dziennik_startu("10:00:00", "");
+            }
+            ::_exit(0);
+        }
+        dzieci.push_back(pid);
+    }
+    for (pid_t pid : dzieci) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string log = contents("BLEDY/START.TXT");
+    std::map<std::string, int> linie;
+    for (std::size_t p = 0, e; (e = log.find("\r\n", p)) != std::string::npos; p = e + 2) ++linie[log.substr(p, e - p)];
+    ASSERT_EQ(linie.size(), 2u * kStations) << log;
+    for (int s = 0; s < kStations; ++s) {
+        const std::string start = "2026.03.14   09:05:07   _ST" + std::to_string(s) + "    ";
+        EXPECT_EQ(linie[start], kRuns) << start;
+        EXPECT_EQ(linie[start + "   10:00:00"], kRuns) << start;
+    }
+}
+
+// A link another station put in place of the run log, or of its folder:
+// nothing is written through it, the error journal names it, and the run
+// starts and ends all the same.
+TEST_F(Exit, ALinkInPlaceOfTheRunLogIsRefusedAndTheRunGoesOn) {
+    struct Przypadek {
+        const char* nazwa;
+        const char* link;  // made to point at the victim
+        const char* wymieniony;
+    };
+    const Przypadek przypadki[] = {
+        {"the file", "BLEDY/START.TXT", "START.TXT"},
+        {"its folder", "BLEDY", "BLEDY"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        fs::remove_all("BLEDY");
+        fs::remove_all("OFIARA");
+        fs::remove("VESTRAN.ERR");
+        fs::create_directories("BLEDY");
+        fs::create_directories("OFIARA");
+        std::ofstream("OFIARA/START.TXT") << "victim";
+        if (std::string_view(p.link) == "BLEDY") fs::remove_all("BLEDY");
+        fs::create_symlink(std::string_view(p.link) == "BLEDY" ? fs::absolute("OFIARA") : fs::absolute("OFIARA/START.TXT"),
+                           p.link);
+        console::HeadlessSession s;
+        rs().STACJA = "_ST1";
+        std::string pokazane;
+        s.script().wait_ms(10).then([&] { pokazane = s.dump(); }).key(13);
+        zapisz_start();
+        EXPECT_NE(pokazane.find(p.wymieniony), std::string::npos) << pokazane;
+        EXPECT_NE(pokazane.find("Dowiązanie symboliczne"), std::string::npos) << pokazane;
+        EXPECT_TRUE(s.script().empty());
+        uwaga_w_dzienniku_startu("UWAGA");
+        zakoncz_dziennik_startu("10:00:00", "");
+        EXPECT_EQ(contents("OFIARA/START.TXT"), "victim");
+        EXPECT_EQ(std::distance(fs::directory_iterator("OFIARA"), fs::directory_iterator()), 1);
+        EXPECT_NE(contents("VESTRAN.ERR").find(p.wymieniony), std::string::npos);
+    }
 }
 
 TEST_F(Exit, ScratchFilesAndTheServersStopFile) {

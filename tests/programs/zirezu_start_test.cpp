@@ -84,14 +84,14 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
     EXPECT_FALSE(core::tick_dziala()) << "and stops with the program";
     EXPECT_EQ(core::rs().NAZWISKO_OPERATORA, "JAN KOWALSKI");
     EXPECT_EQ(pole("ZMIANY_OP.DBF", "OPERACJA"), "1") << "the registration is journaled";
-    // The run log: this start's line, completed with the end time.
+    // The run log: this start's line, then its end's with the end time.
     auto log = czytaj_zirezu_start("BLEDY/START.TXT");
-    // Two runs: "<date>   <time>   <station>   <end>", each after its remark
-    // on the service code left at its public default.
+    // Two runs: "<date>   <time>   <station>" and "... <station>   <end>",
+    // besides the remark on the service code left at its public default.
     std::string starty;
     for (std::size_t p = 0, e; (e = log.find("\r\n", p)) != std::string::npos; p = e + 2)
         if (log.find("UWAGA", p) > e) starty += log.substr(p, e + 2 - p);
-    EXPECT_EQ(starty.size(), 2 * (32 + 11 + 2)) << log;
+    EXPECT_EQ(starty.size(), 2 * (32 + 2) + 2 * (32 + 11 + 2)) << log;
     EXPECT_NE(log.find("_TEST1  "), std::string::npos);
     EXPECT_EQ(core::rs().TYMCZASOWY, "T_1");
     EXPECT_EQ(pole("LACZA.DBF", "VEDUV"), "1    ") << "the link table holds a record per shop";
@@ -139,9 +139,88 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
             "   UWAGA: publiczna wartość domyślna, nieustawione: TORVA_KOD_GLOWNY, TORVA_KOD_SERWISOWY, "
             "TORVA_HASLO_ARCHIWUM, TORVA_HASLO_FAKTUR\r\n"));
         ASSERT_NE(w, std::string::npos) << log;
-        EXPECT_EQ(w, 32u) << "the start line's date, time and station first";
-        EXPECT_EQ(log.substr(0, 32), log.substr(log.find("\r\n") + 2, 32)) << "then the start line itself";
+        EXPECT_EQ(w, 32u + 2 + 32) << "the start line first, then the remark with its date, time and station";
+        EXPECT_EQ(log.substr(0, 32), log.substr(log.find("\r\n") + 2, 32));
     }
+}
+
+// A link another station put in place of the run log (or of its folder):
+// the start tells it with the file's name, writes nothing through it, and
+// the station starts and works; before, it could not start at all.
+TEST_F(ZirezuStart, ALinkInPlaceOfTheRunLogIsToldAndTheStationStartsAllTheSame) {
+    namespace fs = std::filesystem;
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(start(), 0);
+    operator_();
+    fs::create_directories("OFIARA");
+    std::ofstream("OFIARA/START.TXT") << "victim";
+    struct Przypadek {
+        const char* nazwa;
+        const char* link;
+        fs::path cel;
+    };
+    const Przypadek przypadki[] = {
+        {"the file", "BLEDY/START.TXT", fs::absolute("OFIARA/START.TXT")},
+        {"its folder", "BLEDY", fs::absolute("OFIARA")},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        fs::remove_all("BLEDY");
+        if (std::string_view(p.link) != "BLEDY") fs::create_directories("BLEDY");
+        fs::create_symlink(p.cel, p.link);
+        core::RunState::reset();
+        std::string okno, glowny;
+        klawisze()
+            .parse("{wait 10}")  // the box drops the keys typed ahead
+            .then([&] { okno = ekran(); })
+            .parse("{Enter}{Enter}{Enter}zep71{Enter}")
+            .then([&] { glowny = ekran(); })
+            .parse(koniec_pracy());
+        EXPECT_EQ(start(), 0);
+        EXPECT_NE(okno.find("Nie zapisano pliku"), std::string::npos) << okno;
+        EXPECT_NE(okno.find(fs::path(p.link).filename().string()), std::string::npos) << okno;
+        EXPECT_NE(glowny.find("M E N U    S Y S T E M U"), std::string::npos) << glowny;
+        EXPECT_EQ(czytaj_zirezu_start("OFIARA/START.TXT"), "victim");
+        EXPECT_EQ(std::distance(fs::directory_iterator("OFIARA"), fs::directory_iterator()), 1);
+        EXPECT_TRUE(klawisze().empty());
+    }
+}
+
+// Links another station put in place of the files the background tick reads
+// (the message to the stations, the indexing's mark): the running station
+// reads nothing through them, names them in the error journal and works on;
+// before, the tick's refused mark of the message ended it.
+TEST_F(ZirezuStart, LinksAtTheFilesOfTheTickAreLoggedAndTheStationWorksOn) {
+    namespace fs = std::filesystem;
+    instalacja({{1, "SKLEP PIERWSZY"}});
+    klawisze().parse("{Enter}" + nowy_sklep());
+    ASSERT_EQ(start(), 0);
+    operator_();
+    core::RunState::reset();
+    fs::create_directories("OFIARA");
+    std::ofstream("OFIARA/M") << "JAN:Zebranie o 12:";
+    std::ofstream("OFIARA/B") << "_INNA";
+    bool podmenu = false, tick = false;
+    klawisze()
+        .parse("{Enter}{Enter}zep71{Enter}")
+        .then([] {
+            fs::create_symlink(fs::absolute("OFIARA/M"), "PRZEKAZ.INF");
+            fs::create_symlink(fs::absolute("OFIARA/B"), "BLOKUJ.ABC");
+        })
+        .parse("{wait 1600}{Enter}")
+        .then([&] { podmenu = !widac("U W A G A") && !widac("Czekaj cierpliwie"); })
+        .parse("{wait 600}{Esc}")
+        .then([&] { tick = core::tick_dziala(); })
+        .parse(koniec_pracy());
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(podmenu) << ekran();
+    EXPECT_TRUE(tick);
+    EXPECT_TRUE(klawisze().empty());
+    EXPECT_EQ(czytaj_zirezu_start("OFIARA/M"), "JAN:Zebranie o 12:");
+    EXPECT_EQ(czytaj_zirezu_start("OFIARA/B"), "_INNA");
+    const std::string dziennik = czytaj_zirezu_start("VESTRAN.ERR");
+    for (const char* n : {"BLOKUJ.ABC", "PRZEKAZ.INF"}) EXPECT_NE(dziennik.find(n), std::string::npos) << n << dziennik;
 }
 
 // The background tick runs every half second while a screen waits for a
