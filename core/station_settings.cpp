@@ -50,12 +50,9 @@ bool POL_T(std::string_view /*pierwsza*/) {
     RunState& r = rs();
     r.LISTA_DYSKOW = {"A:\\"};
     std::filesystem::path path = sys::resolve_path("POLSKA.DBF");
-    std::optional<std::filesystem::file_time_type> kept_time;
-    std::error_code ec;
-    if (sys::file_exists(path)) {
-        kept_time = std::filesystem::last_write_time(path, ec);
-        if (ec) kept_time.reset();
-    } else {
+    // The table's time is kept across the start's own writes (never a link's target's).
+    const std::optional<std::timespec> kept_time = sys::modification_time(path);
+    if (!kept_time) {
         auto created = Table::create(path, struktura_polska());
         if (created.status != sys::OpenStatus::Ok) return false;
         created.table->close();
@@ -68,7 +65,7 @@ bool POL_T(std::string_view /*pierwsza*/) {
     auto leave = [&](bool result) {
         obszary().close();
         obszary().select(area);
-        if (kept_time) std::filesystem::last_write_time(path, *kept_time, ec);
+        if (kept_time) sys::set_modification_time(path, *kept_time);
         return result;
     };
     if (!OTWORZ_DBF("POLSKA", true, 5)) return leave(false);

@@ -226,8 +226,11 @@ constexpr int kDniOdlozonej = 30;
 // set aside (the time the fetches' clean-up counts from).
 void odloz(const fs::path& torva, const char* nazwa) {
     sys::rename_replace(torva / "ZIREZU.QL", torva / nazwa);
-    std::error_code ec;
-    fs::last_write_time(torva / nazwa, fs::file_time_type::clock::now(), ec);
+    try {
+        sys::set_modification_time(torva / nazwa, std::timespec{std::time(nullptr), 0});
+    } catch (const sys::SysError&) {
+        // Only the clean-up's count starts later; the package is set aside.
+    }
 }
 
 // The fetch's clean-up of the shop's TORVA: packages set aside more than

@@ -212,9 +212,10 @@ constexpr PlikStarejWysylki kStaraWysylka[] = {
     {"LUNDIREX.KOP", "LUNDIREX.EXE", "STER2", "LUNDIREX"},
 };
 
+// The owner's write permission given back to a file of the root (the file
+// itself: a link there is refused with its name).
 void zapisywalny(const fs::path& p) {
-    std::error_code ec;
-    fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (sys::file_exists(p)) sys::set_read_only(p, false);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ bool zaloz_konfig_poczty(const std::filesystem::path& plik) {
     if (!sys::file_exists(plik)) {
         auto t = xbase::Table::create(plik, kKonfig);
         t.table->close();
-        ::chmod(sys::resolve_path(plik).c_str(), kTrybKonfigu);
+        sys::set_group_only(plik);
         return true;
     }
     std::vector<xbase::FieldSpec> struktura;

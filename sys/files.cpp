@@ -224,11 +224,41 @@ std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_v
 
 void set_read_only(const std::filesystem::path& path, bool read_only) {
     std::filesystem::path actual = resolve_path(path);
+    // Through a descriptor of the file itself: a link under the name is
+    // refused, and its target keeps its permissions.
+    int fd;
+    do fd = ::open(actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw SysError("change the attributes of", actual, errno);
     struct stat st;
-    if (::stat(actual.c_str(), &st) != 0) throw SysError("stat", actual, errno);
-    mode_t mode = st.st_mode & 07777;
-    mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if (::chmod(actual.c_str(), mode) != 0) throw SysError("change the attributes of", actual, errno);
+    int rc = ::fstat(fd, &st);
+    int err = errno;
+    if (rc == 0 && !S_ISREG(st.st_mode)) rc = -1, err = EINVAL;
+    if (rc == 0) {
+        mode_t mode = st.st_mode & 07777;
+        mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+        rc = ::fchmod(fd, mode);
+        err = errno;
+    }
+    ::close(fd);
+    if (rc != 0) throw SysError("change the attributes of", actual, err);
+}
+
+std::optional<std::timespec> modification_time(const std::filesystem::path& path) {
+    std::filesystem::path actual = resolve_path(path);
+    struct stat st;
+    if (::lstat(actual.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw SysError("stat", actual, errno);
+    }
+    return st.st_mtim;
+}
+
+void set_modification_time(const std::filesystem::path& path, const std::timespec& time) {
+    std::filesystem::path actual = resolve_path(path);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time};
+    if (::utimensat(AT_FDCWD, actual.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SysError("set the time of", actual, errno);
 }
 
 DiskSpace disk_space(const std::filesystem::path& path) {
@@ -294,9 +324,10 @@ namespace {
 
 constexpr mode_t kTreeMode = 0660;
 
+// Opens a file of the tree: never through a link under its name.
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    do fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -445,7 +476,9 @@ bool append_log(const std::filesystem::path& path, std::string_view bytes) {
 
 void write_to_device(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path target = resolve_path(path);
-    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND, kTreeMode);
+    int fd;
+    do fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kTreeMode);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) throw SysError("open", target, errno);
     std::size_t written = 0;
     try {
@@ -468,7 +501,9 @@ int open_in_place(const std::filesystem::path& path, bool read_too, bool create)
 }
 
 bool device_ready(const std::filesystem::path& path) {
-    int fd = open_retrying(resolve_path(path).c_str(), O_WRONLY | O_NONBLOCK | O_APPEND);
+    int fd;
+    do fd = ::open(resolve_path(path).c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -559,16 +594,19 @@ void copy_replace(const std::filesystem::path& from, const std::filesystem::path
     ::close(in);
 }
 
+// Neither follows a link standing under `to` (fchmodat refuses one).
 void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to) {
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return;
-    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return;
-    if (::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    if (::fchmodat(AT_FDCWD, to.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (::fchownat(AT_FDCWD, to.c_str(), static_cast<uid_t>(-1), st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // Only a member of the group may give it; the mode stands.
     }
 }
 
-void set_group_only(const std::filesystem::path& path) { ::chmod(path.c_str(), 0660); }
+void set_group_only(const std::filesystem::path& path) {
+    ::fchmodat(AT_FDCWD, resolve_path(path).c_str(), kTreeMode, AT_SYMLINK_NOFOLLOW);
+}
 
 File create_unique(const std::filesystem::path& dir, const std::function<std::string()>& next_name) {
     std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : resolve_path(dir);

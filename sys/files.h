@@ -72,8 +72,17 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path);
 std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_view pattern,
                                  Entries which = Entries::Files);
 
-// Sets or clears the read-only attribute (the write permission of everyone).
+// Sets or clears the read-only attribute (the write permission of everyone)
+// of a regular file; a link under the name is refused (ELOOP) and its target
+// left as it is.
 void set_read_only(const std::filesystem::path& path, bool read_only);
+
+// The time of a file's last change, to the nanosecond, and setting it back
+// (a file rewritten whose time must not move); nothing when it is missing.
+// A link under the name is not followed: its own time is read and set, its
+// target's left alone.
+std::optional<std::timespec> modification_time(const std::filesystem::path& path);
+void set_modification_time(const std::filesystem::path& path, const std::timespec& time);
 
 // Gives `to` the permission bits and the group of `from` (a table made anew
 // in place of an old one keeps who may read it). Nothing when either is

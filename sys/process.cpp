@@ -342,7 +342,7 @@ pid_t start_on_its_own(const std::vector<std::string>& argv, const ProcessOption
         ::setsid();
         pid_t program = ::fork();
         if (program == 0) {
-            int null_fd = ::open("/dev/null", O_RDWR);
+            int null_fd = ::open("/dev/null", O_RDWR | O_NOFOLLOW);
             if (null_fd < 0) fail_in_child(report[1], 1);
             exec_in_child(l, report[1], null_fd, null_fd, null_fd);
         }

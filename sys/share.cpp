@@ -20,9 +20,11 @@ namespace {
 // between its open and its lock.
 constexpr int kMaxReopen = 1000;
 
+// An open that may write or create never goes through a link under the name.
 int open_descriptor(const std::filesystem::path& path, int flags) {
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
     for (;;) {
-        int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), writes ? flags | O_NOFOLLOW | O_CLOEXEC : flags | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }

@@ -409,8 +409,11 @@ std::vector<std::string> unpack_members(const std::filesystem::path& archive, co
         }
         if (::close(fd) != 0) fail(std::strerror(errno));
         if (members[i].modified > 0) {
-            auto t = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(members[i].modified)));
-            std::filesystem::last_write_time(existing, t, ec);
+            try {
+                set_modification_time(existing, std::timespec{static_cast<std::time_t>(members[i].modified), 0});
+            } catch (const SysError&) {
+                // The member's time is a courtesy; its bytes are written.
+            }
         }
         written.push_back(name);
     }
