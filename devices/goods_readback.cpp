@@ -134,7 +134,8 @@ bool do_vestranda(const UrzadzenieKasowe& u) {
     usun(r.SCIEZKA + "KASUJEMY.TXT");
     std::error_code ec;
     fs::create_directories(sys::resolve_path("INFO"), ec);
-    sys::write_whole("INFO/ODCZYT.KAS", u.slot > 5 ? "ODC.INF. " + nr_urzadzenia(u.slot) : "ODC.KASA " + slot);
+    sys::write_whole("INFO/ODCZYT.KAS", u.slot > 5 ? "ODC.INF. " + nr_urzadzenia(u.slot) : "ODC.KASA " + slot,
+                     sys::Flush::Cached);
     try {
         auto program = std::make_shared<sys::DetachedProcess>(sys::start_detached_watched(
             {program_vestrand(), "3", std::to_string(r.POLSKA_TYP), std::to_string(r.NRMAG), r.STACJA, slot,

@@ -184,7 +184,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
     if (!sys::file_exists(sys::resolve_path("INFO") / "BEZ_INFO.QL")) {
         try {
             fs::create_directories(sys::resolve_path("INFO"));
-            sys::write_whole(plik_postepu(), "AKTUAL. SKL. " + std::to_string(numer));
+            sys::write_whole(plik_postepu(), "AKTUAL. SKL. " + std::to_string(numer), sys::Flush::Cached);
         } catch (const std::exception& e) {
             do_logu(std::string("INFO/ODCZYT.KAS: ") + e.what());
         }

@@ -63,10 +63,12 @@ void komunikat(std::string_view tekst) { pisz(katalog() + "KOMUNIK.QL", core::PO
 
 // The progress line of the run: a courtesy for ZIREZU's tick, so the folder
 // is made when missing and a file that cannot be written is only logged.
+// Rewritten hundreds of times a run and worth nothing after a power cut, it
+// is not brought to disk (a reader still sees one line whole).
 void postep(std::string_view tekst) {
     try {
-        sys::make_directories(sys::resolve_path("INFO"));
-        pisz("INFO/ODCZYT.KAS", tekst);
+        sys::make_directories("INFO");
+        sys::write_whole("INFO/ODCZYT.KAS", tekst, sys::Flush::Cached);
     } catch (const std::exception& e) {
         LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
     }
