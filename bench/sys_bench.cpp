@@ -1,6 +1,7 @@
 // Costs of the operating-system layer on the paths every table open and every
 // record lock takes: name resolution (exact and case-folded, in directories of
-// various sizes), share-mode opens and byte-range lock round trips.
+// various sizes, and relative to the tree's root as the programs name their
+// tables), share-mode opens and byte-range lock round trips.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -53,6 +54,35 @@ void OpenSharedAndClose(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenSharedAndClose);
+
+// A table as the programs name it: relative to the working directory, the
+// tree's root, a folder deep; resolved, and opened shared and closed.
+struct InTheTree : Tree {
+    fs::path old = fs::current_path();
+    InTheTree() : Tree(10) {
+        fs::create_directories(dir / "S_1");
+        for (int i = 0; i < 200; ++i) std::ofstream(dir / "S_1" / ("T" + std::to_string(1000000 + i) + ".DBF")) << "x";
+        fs::current_path(dir);
+    }
+    ~InTheTree() { fs::current_path(old); }
+};
+
+void ResolveInTheTree(benchmark::State& state) {
+    InTheTree tree;
+    const fs::path p = "S_1/T1000000.DBF";
+    for (auto _ : state) benchmark::DoNotOptimize(resolve_path(p));
+}
+BENCHMARK(ResolveInTheTree);
+
+void OpenSharedInTheTreeAndClose(benchmark::State& state) {
+    InTheTree tree;
+    const fs::path p = "s_1/t1000001.dbf";
+    for (auto _ : state) {
+        OpenResult r = open_file(p, Access::ReadWrite, Share::Shared);
+        benchmark::DoNotOptimize(r.file.fd());
+    }
+}
+BENCHMARK(OpenSharedInTheTreeAndClose);
 
 void ListWildcard(benchmark::State& state) {
     Tree tree(static_cast<int>(state.range(0)));
