@@ -34,6 +34,13 @@ protected:
     }
     // Runs the program to its end and returns its exit code.
     int start() { return uruchom_program(); }
+    // The tree after its first start (shop 1 set up), its operator registered.
+    void po_pierwszym_starcie() {
+        instalacja({{1, "SKLEP PIERWSZY"}});
+        klawisze().parse("{Enter}" + nowy_sklep());
+        ASSERT_EQ(start(), 0);
+        operator_();
+    }
 };
 
 TEST_F(ZirezuStart, FirstStartSetsTheShopsUpAsksTheirCodesAndEnds) {
@@ -103,10 +110,7 @@ TEST_F(ZirezuStart, SecondStartReachesTheLoginAndTheMainMenuAndEndsThroughTheDia
 // log, before the start line, and on the main screen (two rows) to an
 // operator who may change the settings. Set, nothing is said.
 TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     for (bool ustawione : {false, true}) {
         SCOPED_TRACE(ustawione ? "set" : "unset");
         if (ustawione) {
@@ -149,10 +153,7 @@ TEST_F(ZirezuStart, PublicDefaultCodesAreSaidAtStart) {
 // the station starts and works; before, it could not start at all.
 TEST_F(ZirezuStart, ALinkInPlaceOfTheRunLogIsToldAndTheStationStartsAllTheSame) {
     namespace fs = std::filesystem;
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     fs::create_directories("OFIARA");
     std::ofstream("OFIARA/START.TXT") << "victim";
     struct Przypadek {
@@ -193,10 +194,7 @@ TEST_F(ZirezuStart, ALinkInPlaceOfTheRunLogIsToldAndTheStationStartsAllTheSame) 
 // before, the tick's refused mark of the message ended it.
 TEST_F(ZirezuStart, LinksAtTheFilesOfTheTickAreLoggedAndTheStationWorksOn) {
     namespace fs = std::filesystem;
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     core::RunState::reset();
     fs::create_directories("OFIARA");
     std::ofstream("OFIARA/M") << "JAN:Zebranie o 12:";
@@ -228,10 +226,7 @@ TEST_F(ZirezuStart, LinksAtTheFilesOfTheTickAreLoggedAndTheStationWorksOn) {
 // public-code notice there) and in two submenus, and the main screen has it
 // whole again after each submenu.
 TEST_F(ZirezuStart, TheTickLeavesRow23OfEveryScreenAsItWasDrawn) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     core::RunState::reset();
     struct Wiersz {
         std::string ekran, przed, po;
@@ -257,10 +252,7 @@ TEST_F(ZirezuStart, TheTickLeavesRow23OfEveryScreenAsItWasDrawn) {
 }
 
 TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     {
         auto t = xbase::Table::create(dir_ / "S_1/KONFIG.DBF", {{"TEL", 'C', 8, 0}, {"K_1", 'C', 1, 0}});
         t.table->append_blank();
@@ -286,10 +278,7 @@ TEST_F(ZirezuStart, AShopsLinkSettingsGainTheirNewColumnsAtStart) {
 }
 
 TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     core::RunState::reset();
     int pozycja = 0;
     bool menu_znow = false;
@@ -310,10 +299,7 @@ TEST_F(ZirezuStart, F2InTheEndDialogueGoesBackToTheMenuWithTheCursorKept) {
 // copy" on the hint line, "back" everywhere else) asks once more: "T" ends
 // without a copy, "N", Esc or F10 go back to the menu.
 TEST_F(ZirezuStart, F10AtTheEndOfWorkAsksOnceMoreBeforeEndingWithoutACopy) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     {
         // The station's copies go to KOPIE in the root.
         auto t = xbase::Table::create("POLSKA.DBF", core::struktura_polska());
@@ -383,10 +369,7 @@ TEST_F(ZirezuStart, RefusalsEndTheProgram) {
         {"same station running", "_TEST1.VVV", "", "Skorzystaj z poprzedniego uruchomienia"},
         {"indexing lock held", "BLOKUJ.ABC", "kasa2", "Stacja \"KASA2\""},
     };
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         core::RunState::reset();
@@ -428,10 +411,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
          "ZIREZU_OPERATORA PODMENU PETLA_GLOWNA MAIN",
          "PARAMETRY PRACY SYSTEMU"},
     };
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         std::filesystem::remove_all("BLEDY");
@@ -492,10 +472,7 @@ TEST_F(ZirezuStart, ADamagedTableEndsInACrashRecordNamingTheRunningRoutines) {
 }
 
 TEST_F(ZirezuStart, AWrongPasswordAtLoginEndsTheProgram) {
-    instalacja({{1, "SKLEP PIERWSZY"}});
-    klawisze().parse("{Enter}" + nowy_sklep());
-    ASSERT_EQ(start(), 0);
-    operator_();
+    ASSERT_NO_FATAL_FAILURE(po_pierwszym_starcie());
     core::RunState::reset();
     klawisze().parse("{Enter}{Enter}zle{Enter}");
     EXPECT_EQ(start(), 1);
