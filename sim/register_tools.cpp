@@ -79,6 +79,7 @@ struct Scenariusz {
     int kod = -1;
     bool ma_kod = false;               // kod= given (any number, also a negative one)
     int czekaj_ms = 0;
+    std::string czekaj_na;             // works until this file is in the working directory
     bool zawies = false, bez_danych = false, zajeta = false, otwarty = false, niezapisany = false;
     int porcja = 0;                    // output written this many bytes at a time
     bool umiera = false;               // ends without a report
@@ -112,6 +113,7 @@ Scenariusz scenariusz(const std::string& narzedzie, int wywolanie) {
             s.ma_kod = true;
         }
         else if (co.rfind("czekaj=", 0) == 0) s.czekaj_ms = std::atoi(co.c_str() + 7);
+        else if (co.rfind("czekaj_na=", 0) == 0) s.czekaj_na = co.substr(10);
         else if (co == "zawies") s.zawies = true;
         else if (co == "bez_danych") s.bez_danych = true;
         else if (co == "zajeta") s.zajeta = true;
@@ -298,6 +300,12 @@ int uruchom_narzedzie(const std::string& wywolane, const std::string& argument) 
     int wywolanie = licz_wywolanie(stan, narzedzie);
     Scenariusz sc = scenariusz(narzedzie, wywolanie);
     if (sc.czekaj_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sc.czekaj_ms));
+    if (!sc.czekaj_na.empty()) {
+        // The test's word; a tree taken away ends the wait too, so that a
+        // tool the test left waiting does not outlive the test's run.
+        const fs::path slowo = fs::absolute(sc.czekaj_na), drzewo = fs::current_path();
+        while (!fs::exists(slowo) && fs::exists(drzewo)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     while (sc.zawies) std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const std::string kasa = "KASA" + std::to_string(slot);

@@ -28,6 +28,8 @@
 // call number (1 = first), a range "N-M" of calls or "*", WHAT one of:
 //   kod=N        the report's result code
 //   czekaj=MS    the tool works that long before it answers
+//   czekaj_na=F  the tool works until a file F is in the working directory
+//                (a test's word), or the directory is gone
 //   zawies       the tool never ends
 //   bez_danych   the output holds the header but no "$" line
 //   zajeta       OSTATUS: the printer is busy ("$17" with field 2 "1")

@@ -57,7 +57,9 @@ int main() {
         std::this_thread::sleep_for(milliseconds(10));
         if (read_base && fs::exists("TX.TXT")) {
             std::this_thread::sleep_for(milliseconds(50));
-            std::ofstream("SIM_VERURIDO.TX", std::ios::binary | std::ios::trunc) << read_all("TX.TXT");
+            // Whole under its name, so that a reader never sees half of it.
+            std::ofstream("SIM_VERURIDO.TX.tmp", std::ios::binary | std::ios::trunc) << read_all("TX.TXT");
+            fs::rename("SIM_VERURIDO.TX.tmp", "SIM_VERURIDO.TX");
             read_base = false;
         }
         if (!fs::exists("CTRL.TXT")) {

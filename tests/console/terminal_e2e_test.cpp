@@ -2,6 +2,8 @@
 // session of fixed size; keys go in with send-keys and the pane is read back.
 #include <gtest/gtest.h>
 
+#include "tests/waits.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,19 +88,15 @@ public:
     }
     // Polls the pane until it shows `text` (the program draws asynchronously).
     bool shows(const std::string& text, bool escapes = false) {
-        for (int i = 0; i < 200; ++i) {
-            if (capture(escapes).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+        if (torva::testing::eventually([&] { return capture(escapes).find(text) != std::string::npos; },
+                                       torva::testing::kOnALoadedMachine, std::chrono::milliseconds(25)))
+            return true;
         ADD_FAILURE() << "pane never showed \"" << text << "\"; it shows:\n" << capture();
         return false;
     }
     bool matches(const std::regex& re) {
-        for (int i = 0; i < 200; ++i) {
-            if (std::regex_search(capture(true), re)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
+        return torva::testing::eventually([&] { return std::regex_search(capture(true), re); },
+                                          torva::testing::kOnALoadedMachine, std::chrono::milliseconds(25));
     }
     void keys(const std::vector<std::string>& names) {
         std::vector<std::string> a{"tmux", "-L", socket_, "send-keys", "-t", "demo"};
@@ -110,11 +108,8 @@ public:
         return run({"tmux", "-L", socket_, "display-message", "-p", "-t", "demo", format});
     }
     bool dead() {
-        for (int i = 0; i < 200; ++i) {
-            if (pane("#{pane_dead}").rfind("1", 0) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
+        return torva::testing::eventually([&] { return pane("#{pane_dead}").rfind("1", 0) == 0; },
+                                          torva::testing::kOnALoadedMachine, std::chrono::milliseconds(25));
     }
 
 private:

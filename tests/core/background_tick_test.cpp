@@ -10,6 +10,7 @@
 #include "file_contents.h"
 #include "holder.h"
 #include "temp_dir.h"
+#include "tests/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST_F(Tick, FinishedReadBackIsCollectedOnceItsProgramEnded) {
     BLOKUJ_PRACE();
     EXPECT_TRUE(collected.empty());
     ::kill(program->pid(), SIGKILL);
-    for (int i = 0; i < 500 && !program->has_ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(torva::testing::eventually([&] { return program->has_ended(); }));
     // A progress file left behind (a crashed program) does not hold it either.
     std::ofstream("INFO/ODCZYT.KAS") << "ODC.KASA 2:   15";
     BLOKUJ_PRACE();

@@ -12,22 +12,15 @@
 #include "sys/files.h"
 #include "sys/share.h"
 #include "temp_dir.h"
+#include "tests/waits.h"
 
 namespace torva::core {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Waits (real time, bounded) until the condition holds: the other process
-// signals through files.
-template <class F>
-bool eventually(F f) {
-    for (int i = 0; i < 4000; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return f();
-}
+// The other process signals through files.
+using torva::testing::eventually;
 
 class PrintProgram : public testing::TempDirTest {
 protected:

@@ -1,4 +1,5 @@
 #include "devices/com_port.h"
+#include "tests/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,13 @@ TEST(Com, PortOpensAt115200WhateverIsPassedAndMovesBytes) {
     EXPECT_EQ(COM_SEND(h, "ABC\x02"), 4);
     EXPECT_EQ(u.odbierz(4), "ABC\x02");
     u.wyslij("xyz");
-    for (int i = 0; i < 100 && COM_COUNT(h) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    torva::testing::eventually([&] { return COM_COUNT(h) >= 3; });
     EXPECT_EQ(COM_COUNT(h), 3);
     EXPECT_EQ(COM_READ(h), "xyz");
     // Bytes that never come read as 0x00.
     EXPECT_EQ(COM_READ(h, 2), std::string(2, '\0'));
     u.wyslij("qq");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(torva::testing::eventually([&] { return COM_COUNT(h) == 2; }));
     EXPECT_TRUE(COM_FLUSH(h));
     EXPECT_EQ(COM_COUNT(h), 0);
     EXPECT_TRUE(COM_RTS(h, true));

@@ -6,6 +6,7 @@
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "tests/devices/shop_devices_fixture.h"
+#include "tests/waits.h"
 
 #include <gmock/gmock.h>
 
@@ -120,15 +121,23 @@ TEST_F(Wagi, EcoPrintThroughYrnaAndItsErrors) {
                               "0000" + "0123" + " 0 0  \r\n";
     TRANSMISJA_ECO_PRINT();
     EXPECT_EQ(czytaj(dir_ / "S_1/DO_WAGI.TXT"), linia);
+    // YRNA writes its log last.
+    ASSERT_TRUE(torva::testing::eventually([&] { return std::filesystem::exists(dir_ / "S_1/LOG.TXT"); }));
     EXPECT_EQ(czytaj(dir_ / "S_1/SIM_YRNA.OUT"), linia) << "YRNA ran in the shop directory";
     EXPECT_FALSE(bylo("SZCZEG"));
 
+    // The routine looks at the log after a second: a run in which the loaded
+    // machine kept YRNA from writing it by then is made again.
     ::setenv("TORVA_SIM_YRNA_BLAD", "no answer", 1);
     bool lista = false;
-    session_->script()
-        .then([&] { lista = session_->dump().find("Scale2 010.000.000.007: Error no answer") != std::string::npos; })
-        .parse("{F10}");
-    TRANSMISJA_ECO_PRINT();
+    for (int n = 1; !lista && n <= torva::testing::kRunsOnALoadedMachine; ++n) {
+        session_->script() = console::KeyScript{};
+        session_->script()
+            .then([&] { lista = session_->dump().find("Scale2 010.000.000.007: Error no answer") != std::string::npos; })
+            .parse("{F10}");
+        TRANSMISJA_ECO_PRINT();
+        ASSERT_TRUE(torva::testing::eventually([&] { return std::filesystem::exists(dir_ / "S_1/LOG.TXT"); }));
+    }
     EXPECT_TRUE(lista) << session_->dump();
     EXPECT_TRUE(bylo("SZCZEGÓŁY TRANSMISJI DO WAG"));
 }
@@ -236,8 +245,7 @@ TEST_F(Wagi, VerurIdoIsStartedFromItsSettingAndTakesTheBase) {
     // put the file back, twice; then "s".
     EXPECT_THAT(czytaj(dir_ / "VERURIDO/SIM_VERURIDO.LOG"), ::testing::MatchesRegex("start\n(S\n)+s\n"));
     // The stand-in copies the new base once it finds it.
-    for (int i = 0; i < 200 && !std::filesystem::exists(dir_ / "VERURIDO/SIM_VERURIDO.TX"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(torva::testing::eventually([&] { return std::filesystem::exists(dir_ / "VERURIDO/SIM_VERURIDO.TX"); }));
     EXPECT_EQ(czytaj(dir_ / "VERURIDO/SIM_VERURIDO.TX"), czytaj(dir_ / "S_1/DIBAL500.TXT"));
 }
 

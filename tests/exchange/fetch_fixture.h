@@ -8,6 +8,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/test_paths.h"
+#include "tests/waits.h"
 
 #include "programs/zirezu/dispatch.h"
 #include "programs/zirezu/menus.h"
@@ -80,13 +81,7 @@ protected:
     void pozycja_14() {
         session_->script().parse("{Enter}{Enter}");
         const fs::path start = sklep() / "TORVA" / "START.QL";
-        session_->script().then([start] {
-            const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < koniec) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (!fs::exists(start)) break;
-            }
-        });
+        session_->script().then([start] { torva::testing::eventually([&] { return !fs::exists(start); }); });
         zirezu::wykonaj(zirezu::menu_glowne(), 14);
         core::obszary().close_all();
     }

@@ -469,11 +469,7 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
         for (int i = 0; i < 120; ++i) czekanie += "{wait 1000}";
         torva::testing::PelnyDysk::wpisz(session_->script(), "{Enter}{Enter}", [](console::KeyScript&) {});
         const fs::path start = sklep() / "TORVA" / "START.QL";
-        session_->script().then([start] {
-            const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < koniec && fs::exists(start))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        session_->script().then([start] { torva::testing::eventually([&] { return !fs::exists(start); }); });
         torva::testing::PelnyDysk::wpisz(session_->script(), czekanie, [&](console::KeyScript& k) {
             k.then([&] { okno = torva::testing::PelnyDysk::ekran(); }).parse("{Enter}");
         });

@@ -110,11 +110,7 @@ protected:
         return s;
     }
     // Waits in real time (the started programs' time) until `warunek` holds.
-    static void czekaj_az(const std::function<bool()>& warunek) {
-        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!warunek() && std::chrono::steady_clock::now() < koniec)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    static void czekaj_az(const std::function<bool()>& warunek) { torva::testing::eventually(warunek); }
     bool blad_ql() const { return fs::exists(dir_ / "S_1" / "BLAD.QL"); }
     std::vector<Pola> mleko() { return rekordy("S_1/MA1.DBF", {"KOD", "NAZWA"}); }
 };

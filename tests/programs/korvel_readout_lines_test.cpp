@@ -193,7 +193,7 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
         std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary) << plik;
         {
             RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
-            ASSERT_TRUE(eventually(dziennik, std::chrono::seconds(30)));
+            ASSERT_TRUE(eventually(dziennik));
             std::this_thread::sleep_for(std::chrono::milliseconds(p.zwloka_ms));
             k.kill_now();
         }

@@ -78,7 +78,7 @@ TEST_F(DockRun, SendTasksDeliverTheFileAtEitherDockSpeed) {
             write_file("INFO/BLAD.KOL", "old failure");
             status = run({c.task, "2", c.dir_argument});
             // "OVER" is not answered: the dock may still be reading it.
-            over = eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10));
+            over = eventually([&] { return !dock->received_files().empty(); });
             if (device_kept_up(*dock, n)) break;
         }
         EXPECT_EQ(status, 0);
@@ -129,7 +129,7 @@ TEST_F(DockRun, SendNoiseIsAbsorbedOrLeavesTheFailureNote) {
         EXPECT_TRUE(contains_line(l, c.expected_log));
         if (c.delivered) {
             // "OVER" is not answered: the dock may still be reading it.
-            EXPECT_TRUE(eventually([&] { return !dock->received_files().empty(); }, std::chrono::seconds(10)));
+            EXPECT_TRUE(eventually([&] { return !dock->received_files().empty(); }));
             auto files = dock->received_files();
             ASSERT_EQ(files.size(), 1u);
             EXPECT_EQ(files[0], kSent);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/waits.h"
+
 extern char** environ;
 
 namespace torva::peldar::testing {
@@ -72,7 +74,7 @@ public:
     }
     // Waits for the end; the exit code, or -1 when the limit passed (the
     // program is then killed).
-    int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    int wait(std::chrono::milliseconds limit = torva::testing::kOnALoadedMachine) {
         auto until = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (std::chrono::steady_clock::now() < until) {
@@ -91,33 +93,27 @@ private:
     bool finished_ = false;
 };
 
-// Waits (bounded) until `ready` holds; true when it did.
-template <typename F>
-bool eventually(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
-}
+using torva::testing::eventually;
 
-// The processes of the program `binary` whose working directory is `dir`:
-// what a test's ZIREZU started on its own (detached, so nobody's child here)
-// in the test's tree and is still running. A program that has ended is not
-// counted, whether or not it has been reaped.
-inline std::vector<pid_t> running_in(const std::filesystem::path& dir, const std::string& binary) {
+// The processes of the program `binary` (empty: of any program but this
+// one) whose working directory is `dir`: what a test's ZIREZU started on its
+// own (detached, so nobody's child here) in the test's tree and is still
+// running. A program that has ended is not counted, reaped or not.
+inline std::vector<pid_t> running_in(const std::filesystem::path& dir, const std::string& binary = "") {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path want_dir = fs::canonical(dir, ec), want_exe = fs::canonical(binary, ec);
+    const fs::path want_dir = fs::canonical(dir, ec);
+    const fs::path want_exe = binary.empty() ? fs::path() : fs::canonical(binary, ec);
     std::vector<pid_t> found;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string n = e.path().filename().string();
         if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(n));
         std::error_code ignored;
-        if (fs::read_symlink(e.path() / "exe", ignored) != want_exe) continue;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", ignored);
+        if (pid == ::getpid() || exe.empty() || (!binary.empty() && exe != want_exe)) continue;
         if (fs::read_symlink(e.path() / "cwd", ignored) != want_dir) continue;
-        found.push_back(static_cast<pid_t>(std::stol(n)));
+        found.push_back(pid);
     }
     return found;
 }
@@ -128,7 +124,7 @@ inline std::vector<pid_t> running_in(const std::filesystem::path& dir, const std
 // for half of that (a machine loaded far past its cores) is made again, up to
 // kRunsOnALoadedMachine runs; the last one is judged whatever its stall.
 constexpr long kLongestFairStallMs = 100;
-constexpr int kRunsOnALoadedMachine = 5;
+using torva::testing::kRunsOnALoadedMachine;
 
 template <typename Device>
 bool device_kept_up(const Device& device, int run) {

@@ -218,7 +218,13 @@ TEST_F(Odczyt, VestrandToolFailuresEndWithTheMessageAndChangeNoCard) {
         w_urzadzeniu(1, {rekord(41, {{9, "999"}})});  // the device sells card 41 at 9.99 and lacks 42
         std::filesystem::remove_all(dir_ / "S_1" / "SIM_KASY" / "WYWOLANIA");
         scenariusz(a.scenariusz);
-        ASSERT_EQ(vestrand(1, {{"TORVA_CZAS_ODCZYTU_TOWAROW", "2"}}), 0) << a.nazwa;
+        // A short wait for output only where the tool hangs: a tool that
+        // answers gets all the time a loaded machine needs.
+        const bool zawieszony = std::string(a.scenariusz).find("zawies") != std::string::npos;
+        ASSERT_EQ(vestrand(1, zawieszony ? std::map<std::string, std::string>{{"TORVA_CZAS_ODCZYTU_TOWAROW", "2"}}
+                                         : std::map<std::string, std::string>{}),
+                  0)
+            << a.nazwa;
         const bool kody = std::string(a.scenariusz).starts_with("ODBARKOD");
         const bool dobrze = !a.komunikat || kody;  // the goods were judged before the barcodes failed
         if (!a.komunikat)
@@ -349,7 +355,7 @@ protected:
     }
     bool skonczony() {
         auto p = core::rs().ZADANIA_KORVEL.program;
-        return peldar::testing::eventually([&] { return p->has_ended(); }, 60s);
+        return peldar::testing::eventually([&] { return p->has_ended(); });
     }
     // Tick runs until the job is collected (with these keys for its screens).
     void zbierz(std::string_view klawisze) {
@@ -406,15 +412,17 @@ TEST_F(Zbieranie, OnlyTheMessageWhenNoDifferencesTableWasLeft) {
 }
 
 TEST_F(Zbieranie, NotCollectedBeforeVestrandEndsWhateverTheSharedFileSays) {
-    scenariusz("TOWARMAX 1 czekaj=1500\n");
+    // The tool works until the test says so.
+    scenariusz("TOWARMAX 1 czekaj_na=DALEJ\n");
     start();
     // Another station's job erases the shared progress file.
-    ASSERT_TRUE(peldar::testing::eventually([&] { return jest("INFO/ODCZYT.KAS"); }, 20s));
+    ASSERT_TRUE(peldar::testing::eventually([&] { return jest("INFO/ODCZYT.KAS"); }));
     std::filesystem::remove(dir_ / "INFO" / "ODCZYT.KAS");
     core::FT_ONTICK(core::BLOKUJ_PRACE);
     core::BLOKUJ_PRACE();
     EXPECT_EQ(core::rs().ZADANIA_KORVEL.rodzaj, 3) << "still running";
     EXPECT_TRUE(jest("S_1/BLOKADA.QL"));
+    std::ofstream(dir_ / "DALEJ") << "";
     ASSERT_TRUE(skonczony());
     zbierz("{F10}{wait 1}{F10}");
     EXPECT_EQ(core::rs().ZADANIA_KORVEL.rodzaj, 0);
@@ -422,13 +430,13 @@ TEST_F(Zbieranie, NotCollectedBeforeVestrandEndsWhateverTheSharedFileSays) {
 }
 
 TEST_F(Zbieranie, AKilledVestrandIsCollectedAsNotFinished) {
-    // The tool outlives the killed program for a while, then ends by itself:
-    // a tool hung for good would stay behind the test run.
-    scenariusz("TOWARMAX 1 czekaj=4000\n");
+    // The tool works until the test's word, so VESTRAND is killed before it
+    // ends whenever the kill comes; the word lets the tool go afterwards.
+    scenariusz("TOWARMAX 1 czekaj_na=DALEJ\n");
     start();
-    std::this_thread::sleep_for(300ms);
     ::kill(core::rs().ZADANIA_KORVEL.program->pid(), SIGKILL);
     ASSERT_TRUE(skonczony());
+    std::ofstream(dir_ / "DALEJ") << "";
     zbierz("{F10}{wait 1}{F10}{wait 1}{F10}");
     EXPECT_EQ(core::rs().ZADANIA_KORVEL.rodzaj, 0);
     EXPECT_NE(pokazane().find("NIE ZOSTAŁ ZAKOŃCZONY"), std::string::npos);

@@ -87,25 +87,14 @@ protected:
     }
 
     // The programs other than this one that run in this test's directory.
-    std::vector<pid_t> programy_w_katalogu() const {
-        std::vector<pid_t> w;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator("/proc", ec)) {
-            const std::string n = e.path().filename().string();
-            if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t p = static_cast<pid_t>(std::stol(n));
-            if (p == ::getpid()) continue;
-            std::error_code e2;
-            if (fs::read_symlink(e.path() / "cwd", e2) == dir_) w.push_back(p);
-        }
-        return w;
-    }
+    std::vector<pid_t> programy_w_katalogu() const { return peldar::testing::running_in(dir_); }
 
     // Keys that come once `gotowe` holds (or after `limit`, the test then
     // fails on what is missing). The wait goes on in small steps between
     // the screen's own reads of the keyboard, so ZIREZU keeps working
     // (the line link probes the collector between two reads).
-    void gdy(std::function<bool()> gotowe, std::string klawisze_potem, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    void gdy(std::function<bool()> gotowe, std::string klawisze_potem,
+             std::chrono::milliseconds limit = torva::testing::kOnALoadedMachine) {
         auto koniec = Zegar::now() + limit;
         auto krok = std::make_shared<std::function<void()>>();
         *krok = [this, gotowe, klawisze_potem, koniec, krok] {
@@ -232,8 +221,7 @@ TEST_F(ZirezuKolektoryCalosc, ProgrammingSendsCrewsAndGoodsBaseThroughTheRealTra
             EXPECT_FALSE(fs::exists("DBF_SEND.INI"));
         } else {
             // "OVER" is not answered: the dock may still be reading it.
-            EXPECT_TRUE(peldar::testing::eventually([&] { return dok->received_files().size() >= 2; },
-                                                    std::chrono::seconds(10)));
+            EXPECT_TRUE(peldar::testing::eventually([&] { return dok->received_files().size() >= 2; }));
             EXPECT_EQ(dok->received_files(), (std::vector<std::string>{zespoly, kBaza}));
             EXPECT_EQ(zawartosc("DBF_SEND.INI"), "\r\nS_1\\BAZA.TXT\r\n50\r\n1\r\n13\r\n15\r\n5\r\n2\r\n2\r\n0\r\n");
         }
@@ -263,7 +251,7 @@ TEST_F(ZirezuKolektoryCalosc, CollectedSheetsAreJoinedRecountedAndTheirDifferenc
     wykonaj(podmenu(3), 2);
     EXPECT_TRUE(rejestr) << ekran();
     EXPECT_TRUE(klawisze().empty());
-    EXPECT_TRUE(peldar::testing::eventually([&] { return programy_w_katalogu().empty(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(peldar::testing::eventually([&] { return programy_w_katalogu().empty(); }))
         << zawartosc("peldar.log");
     EXPECT_FALSE(fs::exists("INFO/TEST1.KOL"));
     {

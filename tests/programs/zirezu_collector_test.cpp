@@ -58,17 +58,16 @@ protected:
         ZirezuSklepZKolektorami::TearDown();
     }
     // The recorder's lines (each the working directory and the arguments,
-    // TAB between), waiting up to 5 s for `ile` of them (programs started
-    // on their own write late).
+    // TAB between), waiting for `ile` of them (programs started on their
+    // own write late).
     std::vector<std::string> nagrania(std::size_t ile = 0) {
         std::vector<std::string> w;
-        for (int i = 0; i < 100; ++i) {
+        torva::testing::eventually([&] {
             w.clear();
             std::ifstream f(dir_ / "rec.txt");
             for (std::string l; std::getline(f, l);) w.push_back(l);
-            if (w.size() >= ile) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return w.size() >= ile;
+        });
         return w;
     }
     std::string linia(std::initializer_list<const char*> argumenty) const {

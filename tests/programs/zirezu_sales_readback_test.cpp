@@ -548,8 +548,7 @@ TEST_F(ZirezuOdczytPosnet, TheContinuousReadingThroughTheMenu) {
     // tables are read. The rows are looked at only after a pass whose KORVEL
     // has nothing new to bring.
     auto czekaj_na_korvel = [&] {
-        ASSERT_TRUE(peldar::testing::eventually([&] { return peldar::testing::running_in(dir_, korvel).empty(); },
-                                                std::chrono::minutes(5)));
+        ASSERT_TRUE(peldar::testing::eventually([&] { return peldar::testing::running_in(dir_, korvel).empty(); }));
     };
     std::vector<std::string> e;
     auto z = [&] { e.push_back(ekran()); };

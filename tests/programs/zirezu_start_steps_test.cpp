@@ -2,6 +2,7 @@
 // name conversion of an older installation, the customer-card program, the
 // diary once a day, and the LUNDIREX question when the column is new.
 #include "tests/programs/zirezu_fixture.h"
+#include "tests/waits.h"
 
 #include "core/installation.h"
 #include "core/notices.h"
@@ -168,9 +169,7 @@ TEST_F(ZirezuKroki, TheCardProgramStartsThroughTheLauncherWhenItsDayHasCome) {
     std::ofstream("KARTA; rm -rf x/KONTROLA.IND") << "20000101";
     core::rs().DO_KARTY = "KARTA; rm -rf x";
     program_kart();
-    auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists("FONTY/ARGS") && std::chrono::steady_clock::now() < koniec)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    torva::testing::eventually([] { return fs::exists("FONTY/ARGS"); });
     EXPECT_EQ(czytaj_zirezu_start_steps("FONTY/ARGS"), "/M\n" + (dir_ / "KARTA; rm -rf x/KARTA.EXE").string() + "\n" +
                                          (dir_ / "KARTA; rm -rf x").string() + "\n");
 }

@@ -51,33 +51,24 @@ protected:
         return run_program(argv).output;
     }
     std::string pane() { return tmux({"capture-pane", "-p", "-t", okno_}); }
-    // Waits until the pane shows the text (or gives up after 20 s).
+    // Waits until the pane shows the text (or gives up).
     bool czekaj(const std::string& tekst) {
-        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < koniec) {
-            if (pane().find(tekst) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return torva::testing::eventually([&] { return pane().find(tekst) != std::string::npos; },
+                                          torva::testing::kOnALoadedMachine, std::chrono::milliseconds(100));
     }
     // Waits until the pane no longer shows the text.
     bool czekaj_bez(const std::string& tekst) {
-        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < koniec) {
-            if (pane().find(tekst) == std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return torva::testing::eventually([&] { return pane().find(tekst) == std::string::npos; },
+                                          torva::testing::kOnALoadedMachine, std::chrono::milliseconds(100));
     }
     // The program's exit status, written by the pane's wrapper when it ends.
     bool skonczyl(std::string& status, const std::string& plik = "status") {
-        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < koniec) {
-            std::ifstream f(dir_ / plik);
-            if (f && std::getline(f, status) && !status.empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return torva::testing::eventually(
+            [&] {
+                std::ifstream f(dir_ / plik);
+                return f && std::getline(f, status) && !status.empty();
+            },
+            torva::testing::kOnALoadedMachine, std::chrono::milliseconds(100));
     }
     void klawisz(const std::string& k) { tmux({"send-keys", "-t", okno_, k}); }
     // ZIREZU in a new tmux session `okno` on the demo tree; its exit status
@@ -193,12 +184,10 @@ TEST_F(ZirezuTmux, AHangUpEndsTheRunInOrder) {
 
     // The marker is free once the program has ended.
     const fs::path marker = dir_ / "demo" / "_E2E.VVV";
-    bool wolny = false;
-    for (int i = 0; i < 100 && !wolny; ++i) {
-        auto m = torva::sys::open_file(marker, torva::sys::Access::ReadWrite, torva::sys::Share::Exclusive);
-        wolny = m.status == torva::sys::OpenStatus::Ok;
-        if (!wolny) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool wolny = torva::testing::eventually([&] {
+        return torva::sys::open_file(marker, torva::sys::Access::ReadWrite, torva::sys::Share::Exclusive).status ==
+               torva::sys::OpenStatus::Ok;
+    });
     EXPECT_TRUE(wolny) << "the program still holds its presence marker";
     {
         auto o = torva::xbase::Table::open(dir_ / "demo" / "POLSKA.DBF", {.shared = true, .read_only = true});

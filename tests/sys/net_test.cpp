@@ -2,6 +2,7 @@
 
 #include "tests/sys/helpers.h"
 #include "tests/sys/https_server.h"
+#include "tests/waits.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +15,8 @@ namespace net = torva::sys::net;
 net::Options trusting(const torva::testing::HttpsServer& s) {
     net::Options o;
     o.ca_bundle = s.ca().string();
-    o.connect_timeout = std::chrono::milliseconds(5000);
-    o.total_timeout = std::chrono::milliseconds(20000);
+    o.connect_timeout = torva::testing::kOnALoadedMachine;
+    o.total_timeout = torva::testing::kOnALoadedMachine;
     return o;
 }
 
@@ -65,7 +66,7 @@ TEST(Net, CertificateAndHostAreAlwaysCheckedAndPlainAddressesRefused) {
     write_file(t / "OLD", "old");
 
     net::Options system_ca;  // the system's list does not know the test CA
-    system_ca.connect_timeout = std::chrono::milliseconds(5000);
+    system_ca.connect_timeout = torva::testing::kOnALoadedMachine;
     struct Case {
         const char* name;
         std::function<void()> call;

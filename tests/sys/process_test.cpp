@@ -8,6 +8,7 @@
 
 #include "helpers.h"
 #include "sys/error.h"
+#include "tests/waits.h"
 
 using namespace torva::sys;
 using torva::sys::testing::TempDir;
@@ -209,18 +210,14 @@ namespace torva::sys {
 namespace {
 
 // Bounded wait for the handle to say the program ended.
-bool ends_within(const DetachedProcess& p, int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (p.has_ended()) return true;
-        ::usleep(10000);
-    }
-    return p.has_ended();
+bool ends(const DetachedProcess& p) {
+    return torva::testing::eventually([&] { return p.has_ended(); });
 }
 
 TEST(Process, WatchedDetachedProgramTellsWhenItEnded) {
     // Ending by itself, and ended from outside (as a killed program is).
     DetachedProcess quick = start_detached_watched({"/bin/sh", "-c", "exit 3"});
-    EXPECT_TRUE(ends_within(quick, 5000));
+    EXPECT_TRUE(ends(quick));
 
     DetachedProcess slow = start_detached_watched({"/bin/sleep", "30"});
     ASSERT_GT(slow.pid(), 0);
@@ -231,7 +228,7 @@ TEST(Process, WatchedDetachedProgramTellsWhenItEnded) {
     EXPECT_TRUE(slow.has_ended()) << "an emptied handle names no program";
     EXPECT_FALSE(moved.has_ended());
     moved.stop();
-    EXPECT_TRUE(ends_within(moved, 5000));
+    EXPECT_TRUE(ends(moved));
     moved.stop();  // ended: nothing happens
 
     EXPECT_THROW(start_detached_watched({"/no/such/program"}), SysError);

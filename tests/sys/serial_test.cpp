@@ -1,6 +1,7 @@
 // The serial port over a pseudo-terminal pair: the test holds the master side
 // and plays the device.
 #include "sys/serial.h"
+#include "tests/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,7 @@ TEST(SerialPort, PurgeDropsWaitingBytes) {
     ASSERT_EQ(port.set_timeouts(short_timeouts()), 0);
     pty.put("old");
     // Wait until the bytes are in the receive buffer (bounded).
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (port.waiting() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    torva::testing::eventually([&] { return port.waiting() >= 3; });
     ASSERT_EQ(port.waiting(), 3);
     EXPECT_EQ(port.purge_input(), 0);
     EXPECT_EQ(port.waiting(), 0);
