@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -261,10 +262,49 @@ void BM_UpdateSharedLockPerRecordChangingAKey(benchmark::State& state) {
     }
 }
 
-void read_all(benchmark::State& state, const char* order) {
+// Another process's unit of work living in the table's folder while the
+// reads run: it covers a table of its own there and ends when this goes.
+class LivingUnit {
+public:
+    LivingUnit() {
+        if (::pipe(ready_) != 0 || ::pipe(go_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            char c = 0;
+            ok_ = pid_ > 0 && ::read(ready_[0], &c, 1) == 1;
+            return;
+        }
+        const auto p = dir() / "OTHER.DBF";
+        Table::create(p, kFields).table->close();
+        auto t = Table::open(p, {.shared = true, .open_index = false}).table;
+        if (t->lock_file() != LockStatus::Ok) ::_exit(1);
+        auto j = torva::core::Jednostka::zacznij(dir(), "BENCH");
+        j->obejmij(*t);
+        (void)!::write(ready_[1], "R", 1);
+        char c;
+        (void)!::read(go_[0], &c, 1);
+        j->zakoncz();
+        ::_exit(0);
+    }
+    ~LivingUnit() {
+        if (pid_ <= 0) return;
+        (void)!::write(go_[1], "G", 1);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int ready_[2]{-1, -1}, go_[2]{-1, -1};
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+void read_all(benchmark::State& state, const char* order, bool shared = false, bool beside_a_unit = false) {
     ensure_base();
+    std::optional<LivingUnit> unit;
+    if (beside_a_unit && !unit.emplace().ok()) state.SkipWithError("no unit");
     for (auto _ : state) {
-        auto t = Table::open(base_table(), {.shared = false, .open_index = true}).table;
+        auto t = Table::open(base_table(), {.shared = shared, .open_index = true}).table;
         if (*order) t->set_order(order);
         std::uint64_t n = 0, sum = 0;
         auto start = Clock::now();
@@ -281,6 +321,12 @@ void read_all(benchmark::State& state, const char* order) {
 
 void BM_ReadNaturalOrder(benchmark::State& state) { read_all(state, ""); }
 void BM_ReadNameOrder(benchmark::State& state) { read_all(state, "NAME"); }
+// The same walks in shared use, as the stations read.
+void BM_ReadNaturalOrderShared(benchmark::State& state) { read_all(state, "", true); }
+void BM_ReadNameOrderShared(benchmark::State& state) { read_all(state, "NAME", true); }
+// The same while another process's unit of work lives in the folder: each
+// look finds its journal and asks whether its process lives.
+void BM_ReadNameOrderSharedBesideALivingUnit(benchmark::State& state) { read_all(state, "NAME", true, true); }
 
 }  // namespace
 
@@ -293,6 +339,9 @@ BENCHMARK(BM_UpdateEveryRecordChangingAKey)->UseManualTime()->Iterations(1)->Uni
 BENCHMARK(BM_UpdateSharedLockPerRecordChangingAKey)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNaturalOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReadNameOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadNaturalOrderShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadNameOrderShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadNameOrderSharedBesideALivingUnit)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--build-child") return build_child(argv[2]);
