@@ -163,18 +163,27 @@ std::vector<std::string> dzienniki_w(const std::filesystem::path& katalog) {
 // unit covers a file of the directory, so that a station that saw the
 // directory without journals and finds the counter where it was knows,
 // without a look at the directory, that no unit can cover a file of it.
-// nullptr when the machine's counters cannot be had.
-std::uint64_t* licznik_nazw(const struct stat& katalog) {
-    sys::SharedCounters* c = sys::SharedCounters::of_group(katalog.st_gid);
-    if (!c) return nullptr;
-    return c->counter((std::uint64_t(katalog.st_dev) * 0x9E3779B97F4A7C15ULL) ^ std::uint64_t(katalog.st_ino));
+std::uint64_t klucz_nazw(const struct stat& katalog) {
+    return (std::uint64_t(katalog.st_dev) * 0x9E3779B97F4A7C15ULL) ^ std::uint64_t(katalog.st_ino);
 }
 
-void zmiana_nazw(const struct stat& katalog) {
-    if (std::uint64_t* l = licznik_nazw(katalog)) std::atomic_ref<std::uint64_t>(*l).fetch_add(1);
+// After a name made: every station watching the directory must hear of it,
+// or the unit may not go on (SysError).
+void nowa_nazwa(const struct stat& katalog) {
+    if (sys::SharedCounters* c = sys::SharedCounters::of_group(katalog.st_gid)) c->move(klucz_nazw(katalog));
 }
 
-void zmiana_nazw(const std::filesystem::path& katalog) {
+// After a name removed: a station that does not hear of it only looks at
+// the directory more often than it needs to.
+void zmiana_nazw(const struct stat& katalog) noexcept {
+    try {
+        nowa_nazwa(katalog);
+    } catch (const std::exception& e) {
+        xbase::log_line(e.what());
+    }
+}
+
+void zmiana_nazw(const std::filesystem::path& katalog) noexcept {
     struct stat st {};
     if (::stat(katalog.c_str(), &st) == 0) zmiana_nazw(st);
 }
@@ -606,7 +615,13 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         // looking at it holds it a moment: wait for that).
         while (::flock(s->dziennik.fd(), LOCK_EX) != 0)
             if (errno != EINTR) throw sys::SysError("lock", s->plik, errno);
-        zmiana_nazw(kat);
+        try {
+            nowa_nazwa(kat);
+        } catch (...) {
+            // Unheard of, the journal would not be looked for: no unit.
+            ::unlink(s->plik.c_str());
+            throw;
+        }
     }
     struct stat st {};
     if (::fstat(s->dziennik.fd(), &st) != 0) throw sys::SysError("fstat", s->plik, errno);
@@ -676,9 +691,14 @@ void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
         rekord(b, 'L', cel.string());
         dopisz(b, false);
         if (::link(plik.c_str(), cel.c_str()) == 0) {
+            try {
+                nowa_nazwa(kst);
+            } catch (...) {
+                ::unlink(cel.c_str());
+                throw;
+            }
             lacza.emplace(kat, cel);
             nazwane.emplace_back(kst.st_dev, kst.st_ino);
-            zmiana_nazw(kst);
             sync_katalog(kat);
             return;
         }
@@ -929,34 +949,64 @@ constexpr std::uint64_t kNigdy = ~std::uint64_t(0);  // no count yet
 
 // The watch of one directory (xbase/unit_guard.h). With the shared counter
 // of its journal names a look is one load from memory while the counter
-// stays where it was when the directory was last seen without journals.
+// stays where it was when the directory was last seen without journals and
+// no notice of a change of the counters' file came since
+// (sys/shared_counters.h): the counters are then the ones every station
+// moves. After a notice the file is checked again, and every directory is
+// listed again before its counter counts.
 class Straznik final : public xbase::GuardedDirectory {
 public:
     Straznik(std::filesystem::path katalog, const struct stat& st)
-        : katalog_(std::move(katalog)), dev_(st.st_dev), ino_(st.st_ino), licznik_(licznik_nazw(st)) {}
+        : katalog_(std::move(katalog)),
+          dev_(st.st_dev),
+          ino_(st.st_ino),
+          liczniki_(sys::SharedCounters::of_group(st.st_gid)),
+          licznik_(liczniki_ ? liczniki_->counter(klucz_nazw(st)) : nullptr) {}
 
     bool check() override {
         if (g_w_strazy) return false;
+        // The notices last taken in before the counter's clean value: a check
+        // that stores a clean value under other notices has seen them move.
+        const std::uint64_t z = zaufane_.load(std::memory_order_acquire);
+        const std::uint64_t c = czysty_.load(std::memory_order_acquire);
+        if (z == sys::SharedCounters::notices() && licznik_ && odczyt(licznik_) == c) return false;
         std::vector<std::string> dzienniki;
-        if (licznik_) {
-            const std::uint64_t v = std::atomic_ref<std::uint64_t>(*licznik_).load(std::memory_order_acquire);
-            if (v == czysty_.load(std::memory_order_relaxed)) return false;
+        bool przez_liczniki = false;
+        {
             std::lock_guard<std::mutex> l(m_);
-            if (v != widziany_) {
-                // Read before the names: a name made after the read moves the counter again.
-                dzienniki_ = dzienniki_w(katalog_);
-                widziany_ = v;
-                czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_relaxed);
+            const sys::SharedCounters::Trust t = liczniki_ ? liczniki_->trust() : sys::SharedCounters::Trust{};
+            if (t.trusted) {
+                // Counters of another file, or of this one before a change of
+                // it, say nothing of what happened meanwhile.
+                if (t.generation != pokolenie_) {
+                    pokolenie_ = t.generation;
+                    widziany_ = kNigdy;
+                }
+                const std::uint64_t v = odczyt(licznik_);
+                if (v != widziany_) {
+                    // Read before the names: a name made after the read moves the counter again.
+                    dzienniki_ = dzienniki_w(katalog_);
+                    widziany_ = v;
+                }
+                czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_release);
+                zaufane_.store(t.notices, std::memory_order_release);
+                if (dzienniki_.empty()) return false;
+                dzienniki = dzienniki_;
+                przez_liczniki = true;
+            } else {
+                czysty_.store(kNigdy, std::memory_order_release);
+                widziany_ = kNigdy;
             }
-            if (dzienniki_.empty()) return false;
-            dzienniki = dzienniki_;
-        } else if (!po_czasach(dzienniki)) {
-            return false;
         }
+        if (!przez_liczniki && !po_czasach(dzienniki)) return false;
         return martwe(std::move(dzienniki));
     }
 
 private:
+    static std::uint64_t odczyt(const std::uint64_t* l) {
+        return std::atomic_ref<std::uint64_t>(*const_cast<std::uint64_t*>(l)).load(std::memory_order_acquire);
+    }
+
     // The journals of the directory, known by its times; false when none.
     bool po_czasach(std::vector<std::string>& dzienniki) {
         struct stat st {};
@@ -1023,9 +1073,12 @@ private:
     const std::filesystem::path katalog_;
     const dev_t dev_;
     const ino_t ino_;
-    std::uint64_t* const licznik_;  // nullptr: no shared counters, the times tell
-    std::atomic<std::uint64_t> czysty_{kNigdy};  // the counter when last seen without journals
+    sys::SharedCounters* const liczniki_;  // nullptr: no shared counters, the times tell
+    const std::uint64_t* const licznik_;
+    std::atomic<std::uint64_t> zaufane_{kNigdy};  // the notices the counters were trusted under
+    std::atomic<std::uint64_t> czysty_{kNigdy};   // the counter when last seen without journals
     std::mutex m_;
+    std::uint64_t pokolenie_ = 0;      // of the counters when widziany_ was read
     std::uint64_t widziany_ = kNigdy;  // the counter when dzienniki_ was read
     std::vector<std::string> dzienniki_;
     timespec mtime_{}, ctime_{};

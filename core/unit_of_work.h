@@ -48,12 +48,14 @@
 //   by the same lock), so a station working only there finds it.
 // What it costs: every name of a journal made or removed in a folder moves
 // the folder's counter among the machine's shared counters
-// (sys/shared_counters.h), before the unit covers a file of the folder. A
-// station remembers the counter of each folder it last saw without
-// journals; while it stays there, a look is one read of memory. (Where the
-// counters cannot be had, the folder's times tell instead: one stat().) A
-// unit that dies between making a name and moving the counter covers
-// nothing yet. Readers
+// (sys/shared_counters.h), before the unit covers a file of the folder; a
+// unit that cannot make every watching station hear of its journal does
+// not begin. A station remembers the counter of each folder it last saw
+// without journals; while it stays there, and the system has told of no
+// change of the counters' file, a look is one read of memory. (Where the
+// counters cannot be had or trusted, the folder's times tell instead: one
+// stat().) A unit that dies between making a name and moving the counter
+// covers nothing yet. Readers
 // that opened a table before a unit began and read it while the unit
 // lives see the table as the unit left it so far: its records appended
 // and rewritten, its keys only as committed (in shared use under the

@@ -9,14 +9,20 @@
 #include "sys/files.h"
 #include "sys/shared_counters.h"
 #include "tests/core/temp_dir.h"
+#include "xbase/cdx_format.h"
 #include "xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,12 +76,20 @@ protected:
     // A child's unit with its journal in S_1: every quantity of `tabela`
     // raised by 500 and 200 rows appended, all written; then it says so and
     // waits to be killed, holding the table whole.
-    pid_t jednostka_w_dziecku(const std::string& tabela) {
+    // `jako` (when given) makes the child another station first;
+    // `przy_zaczeciu` (when given) runs around the unit's start: it is called
+    // before it and what it gives back after it.
+    pid_t jednostka_w_dziecku(const std::string& tabela, const std::function<bool()>& jako = {},
+                              const std::function<std::function<void()>()>& przy_zaczeciu = {}) {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
+        if (jako && !jako()) ::_exit(2);
         auto t = Table::open(tabela, {.shared = true}).table;
         if (t->lock_file() != LockStatus::Ok) ::_exit(3);
+        std::function<void()> po_zaczeciu;
+        if (przy_zaczeciu) po_zaczeciu = przy_zaczeciu();
         auto j = Jednostka::zacznij("S_1", "PROBA");
+        if (po_zaczeciu) po_zaczeciu();
         j->obejmij(*t);
         for (std::uint32_t r = 1; r <= 300; ++r) {
             t->go(r);
@@ -187,6 +201,127 @@ TEST_F(UnitGuard, AnotherStationsWorkAfterADeathKeepsBothSides) {
         praca(*t, p.cala);
         t->close();
         sprawdz("S_1/OB.DBF", p.nazwa);
+    }
+}
+
+// The machine's counters file changed while the stations run: removed,
+// replaced by another sound file, made unwritable, given to an account
+// outside the group, opened to others, given to another group. The station
+// that worked in the shop before (it mapped the old file and saw the folder
+// without journals) is told of the change at once, before any other station
+// has done anything; then a unit of another station (another account of the
+// tree's group, started after the change) is killed, and the first station's
+// next write finds it undone first: the table is byte for byte as before but
+// for that write. Where the file under the name can be used again (made anew
+// by the next station, or put in place whole) the first station trusts the
+// counters again; otherwise it looks at the folder itself. The last case
+// leaves the file as it is, but the other station cannot open it when it
+// makes its journal (no descriptor left): it still makes the first station
+// look again.
+TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the other station runs as another account: needs root";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no account \"nobody\" for the other station";
+    const uid_t inny = nobody->pw_uid;
+    const gid_t grupa = nobody->pw_gid;  // the tree's group: the other station's own
+    // The tree as an installation lays it out: the group's, setgid, closed to others.
+    const mode_t umask_przed = ::umask(007);
+    struct Przywroc {
+        mode_t m;
+        ~Przywroc() { ::umask(m); }
+    } przywroc{umask_przed};
+    ASSERT_EQ(::chown(".", 0, grupa), 0);
+    ASSERT_EQ(::chmod(".", 02770), 0);
+    ASSERT_EQ(::chmod("liczniki", 01777), 0);  // as /run/lock
+    const std::filesystem::path liczniki = std::filesystem::absolute("liczniki");
+    const std::filesystem::path plik_licznikow = liczniki / ("torva-jednostki-" + std::to_string(grupa));
+    auto jako_inna_stacja = [&] {
+        return ::setgroups(1, &grupa) == 0 && ::setgid(grupa) == 0 && ::setuid(inny) == 0;
+    };
+    // The other station has no descriptor left for the counters' file when
+    // it makes its journal (it is made to check the file then).
+    auto bez_deskryptora = [&]() -> std::function<void()> {
+        const int a = ::dup(0), b = ::dup(0);  // the two lowest free: the directory's and the journal's
+        ::close(a);
+        ::close(b);
+        rlimit przed{};
+        ::getrlimit(RLIMIT_NOFILE, &przed);
+        rlimit mniej = przed;
+        mniej.rlim_cur = static_cast<rlim_t>(std::max(a, b) + 1);
+        ::setrlimit(RLIMIT_NOFILE, &mniej);
+        sys::SharedCounters::set_directory(liczniki);
+        return [przed] { ::setrlimit(RLIMIT_NOFILE, &przed); };
+    };
+    struct Przypadek {
+        const char* nazwa;
+        std::function<int(const std::filesystem::path&)> zmiana;  // nullptr: the file stays as it is
+        bool znow_ufny;  // the counters trusted again after the first station's write
+        bool bez_deskryptora = false;
+    };
+    const Przypadek przypadki[] = {
+        {"removed", [](const std::filesystem::path& p) { return ::unlink(p.c_str()); }, true},
+        {"replaced by another sound file",
+         [&](const std::filesystem::path& p) {
+             const std::string nowy = p.string() + ".nowy";
+             const int fd = ::open(nowy.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
+             if (fd < 0 || ::fchown(fd, 0, grupa) != 0 || ::fchmod(fd, 0660) != 0 || ::ftruncate(fd, 65536) != 0)
+                 return -1;
+             ::close(fd);
+             return ::rename(nowy.c_str(), p.c_str());
+         },
+         true},
+        {"made unwritable (0440)", [](const std::filesystem::path& p) { return ::chmod(p.c_str(), 0440); }, false},
+        {"given to an account outside the group (daemon)",
+         [](const std::filesystem::path& p) { return ::chown(p.c_str(), 1, static_cast<gid_t>(-1)); }, false},
+        {"opened to others (0666)", [](const std::filesystem::path& p) { return ::chmod(p.c_str(), 0666); }, false},
+        {"given to another group (root)",
+         [](const std::filesystem::path& p) { return ::chown(p.c_str(), static_cast<uid_t>(-1), 0); }, false},
+        {"unchanged, the other station without a descriptor for it", nullptr, true, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        // A sound counters file, made by this station.
+        std::filesystem::remove(plik_licznikow);
+        sys::SharedCounters::set_directory(liczniki);
+        uloz();
+        auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        ASSERT_TRUE(t);
+        t->go(5);
+        ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+        t->unlock_all();
+        ASSERT_TRUE(sys::SharedCounters::of_group(grupa)->trust().trusted);
+        const std::string dbf = plik("S_1/OB.DBF"), cdx = plik("S_1/OB.CDX");
+        if (p.zmiana) {
+            const std::uint64_t przed = sys::SharedCounters::notices();
+            ASSERT_EQ(p.zmiana(plik_licznikow), 0) << std::strerror(errno);
+            EXPECT_GT(sys::SharedCounters::notices(), przed) << "not told of the change";
+        }
+        using Wokol = std::function<std::function<void()>()>;
+        const pid_t pid =
+            jednostka_w_dziecku("S_1/OB.DBF", jako_inna_stacja, p.bez_deskryptora ? Wokol(bez_deskryptora) : nullptr);
+        czekaj_na(pid);
+        zabij(pid);
+        t->go(5);
+        ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+        t->set_scaled(1, 7000);
+        t->unlock_all();
+        // Record 5's quantity (after the delete flag and the 6 bytes of KOD),
+        // N 10.3, is all that changed.
+        std::string po = dbf;
+        const std::size_t naglowek = std::uint8_t(dbf[8]) | std::uint8_t(dbf[9]) << 8;
+        const std::size_t rekord = std::uint8_t(dbf[10]) | std::uint8_t(dbf[11]) << 8;
+        po.replace(naglowek + 4 * rekord + 1 + 6, 10, "     7.000");
+        EXPECT_TRUE(plik("S_1/OB.DBF") == po) << "the table is not as before but for the write";
+        // The index as before, but for its count of writing processes: the
+        // killed one's stays (the engine's rule: the next exclusive open
+        // builds the tags again).
+        std::string cdx_po = cdx;
+        for (std::size_t i = xbase::cdx::kHdrWriters; i < xbase::cdx::kHdrWriters + 4; ++i)
+            if (++cdx_po[i] != 0) break;
+        EXPECT_TRUE(plik("S_1/OB.CDX") == cdx_po);
+        EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+        EXPECT_EQ(sys::SharedCounters::of_group(grupa)->trust().trusted, p.znow_ufny);
+        t->close();
     }
 }
 
