@@ -987,6 +987,7 @@ public:
                     // Read before the names: a name made after the read moves the counter again.
                     dzienniki_ = dzienniki_w(katalog_);
                     widziany_ = v;
+                    changes_.fetch_add(1, std::memory_order_acq_rel);
                 }
                 czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_release);
                 zaufane_.store(t.notices, std::memory_order_release);
@@ -1017,6 +1018,7 @@ private:
             timespec teraz{};
             ::clock_gettime(CLOCK_REALTIME, &teraz);
             dzienniki_ = dzienniki_w(katalog_);
+            changes_.fetch_add(1, std::memory_order_acq_rel);
             mtime_ = st.st_mtim;
             ctime_ = st.st_ctim;
             pewny_ = ns_czasu(teraz) - std::max(ns_czasu(st.st_mtim), ns_czasu(st.st_ctim)) > kPewnoscNs;
@@ -1066,8 +1068,9 @@ private:
                 ::close(fd);
             }
         }
-        if (!martwy) return false;
-        return !odzyskaj_jednostki(katalog_).empty();
+        if (!martwy || odzyskaj_jednostki(katalog_).empty()) return false;
+        changes_.fetch_add(1, std::memory_order_acq_rel);
+        return true;
     }
 
     const std::filesystem::path katalog_;

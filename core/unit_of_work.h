@@ -60,6 +60,10 @@
 // lives see the table as the unit left it so far: its records appended
 // and rewritten, its keys only as committed (in shared use under the
 // whole-file lock the keys reach the index when the lock is let go).
+// Once the unit is dead they never see its half: the table looks again
+// wherever it takes its view from the files (a seek, a go, a skip, the
+// count), undoes the dead unit first, and drops a view it took before an
+// undo that another station did.
 //
 // While a unit is open, core's ODBLOK writes a covered table but keeps its
 // whole-file lock (the routines a unit calls release their locks as usual):

@@ -737,6 +737,16 @@ void CdxFile::drop_cache() {
     ++generation_;
 }
 
+void CdxFile::forget() {
+    if (fd_ < 0 || options_.exclusive || held_ || !dirty_.empty() || header_dirty_ || changed_) return;
+    drop_cache();
+    // Under a lock held for a batch the next operation takes no new look.
+    if (lock_depth_ > 0)
+        load();
+    else
+        loaded_ = false;
+}
+
 void CdxFile::trim_cache() {
     // Changed pages stay until they are written; only clean ones count.
     if (cache_.size() <= kCacheLimit + dirty_.size()) return;

@@ -166,6 +166,12 @@ public:
     using RecordRepair = std::function<CdxDeadRecords(const CdxDeadRecords&)>;
     void set_record_repair(RecordRepair repair) { repair_ = std::move(repair); }
 
+    // Drops what memory holds of the file, which is read again by the next
+    // operation: another process may have put older bytes back (an undone
+    // unit of work) under the change counter it had. Nothing when changes
+    // are pending here.
+    void forget();
+
     // flush() and then the file reaches the disk.
     void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.

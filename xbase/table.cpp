@@ -117,6 +117,7 @@ Table::Opened Table::open(const std::filesystem::path& path, const TableOptions&
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
     std::unique_ptr<Table> t(new Table(std::move(r.file), options));
     t->guard_ = std::move(guard);
+    if (t->guard_) t->guard_seen_ = t->guard_->changes();
     if (t->flagged_index() && sys::file_exists(t->production_path())) {
         if (options.open_index) {
             t->open_production(false);
@@ -136,6 +137,7 @@ Table::Opened Table::create(const std::filesystem::path& path, const std::vector
     o.shared = false;
     std::unique_ptr<Table> t(new Table(std::move(r.file), o));
     t->guard_ = std::move(guard);
+    if (t->guard_) t->guard_seen_ = t->guard_->changes();
     t->go_top();
     return {sys::OpenStatus::Ok, std::move(t)};
 }
@@ -197,7 +199,10 @@ const FieldInfo& Table::field_info(int field) const {
 
 char* Table::field_ptr(int field) { return record_.data() + field_info(field).offset; }
 
-std::uint32_t Table::record_count() { return dbf_->refresh_count(); }
+std::uint32_t Table::record_count() {
+    look();
+    return dbf_->refresh_count();
+}
 
 TableLockLayout Table::layout() const {
     const DbfHeader& h = dbf_->header();
@@ -231,6 +236,7 @@ bool Table::visible() const {
 
 void Table::go(std::uint32_t n) {
     write_back();
+    look();
     found_ = false;
     cursor_synced_ = false;
     if (n >= 1 && n > dbf_->count()) dbf_->refresh_count();
@@ -266,6 +272,7 @@ void Table::settle(int direction) {
 // Moves to the first (top) or last visible record, in the active order if there is one.
 void Table::go_edge(bool top) {
     write_back();
+    look();
     found_ = false;
     dbf_->refresh_count();
     if (order_) {
@@ -288,6 +295,7 @@ void Table::go_bottom() { go_edge(false); }
 
 void Table::skip(std::int64_t n) {
     write_back();
+    look();
     if (n == 0) {
         reread();
         return;
@@ -666,8 +674,16 @@ Table::ReadBatch::ReadBatch(Table& table) {
 Table::ReadBatch::~ReadBatch() = default;
 
 void Table::guard_locked() {
-    if (!guard_ || !guard_->check()) return;
+    if (guard_) refresh_view(guard_->check());
+}
+
+void Table::refresh_view(bool undone) {
+    const std::uint64_t c = guard_->changes();
+    if (!undone && c == guard_seen_) return;
+    guard_seen_ = c;
     dbf_->reload();
+    if (production_) production_->forget();
+    cursor_synced_ = false;
     if (!eof_ && recno_ > dbf_->count()) go_phantom();
 }
 

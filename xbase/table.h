@@ -370,9 +370,19 @@ class Table {
     // After a write lock was taken: a dead unit of work covering the
     // table's directory is undone first (unit_guard.h).
     void guard_locked();
+    // The same in shared use before the view of the table is taken from the
+    // files again (a seek, a go, a skip, the count); one read of memory
+    // while nothing changed.
+    void look() {
+        if (guard_ && !file_locked_ && dbf_->shared()) refresh_view(guard_->check());
+    }
+    // After a look: the view is taken from the files again when the look
+    // undid something or the directory's units changed since the last one.
+    void refresh_view(bool undone);
 
     std::unique_ptr<DbfFile> dbf_;
     std::shared_ptr<GuardedDirectory> guard_;  // the watch of the table's directory
+    std::uint64_t guard_seen_ = 0;             // its changes() when the view was taken
     TableOptions options_;
     std::string record_;    // current record, delete flag first
     std::string on_file_;   // the record as the file holds it, while dirty_ (or appended_)

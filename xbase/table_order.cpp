@@ -798,6 +798,7 @@ std::string Table::key_for(const Value& v, bool exact) const {
 
 bool Table::seek(const Value& value, bool soft, bool exact) {
     write_back();
+    look();
     std::string key = key_for(value, exact);
     bof_ = false;
     bool hit = cursor_->seek(key, soft);
@@ -831,6 +832,7 @@ bool Table::seek(std::string_view text, bool soft, bool exact) {
     }
     text = std::string_view(copy, used);
     write_back();
+    look();
     bof_ = false;
     bool hit = cursor_->seek(text, soft);
     if (!hit && !soft) {

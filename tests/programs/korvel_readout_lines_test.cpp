@@ -14,6 +14,7 @@
 #include "store/upgrades.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
+#include "xbase/cdx_format.h"
 
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,115 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
         EXPECT_EQ(core::ALLTRIM(m->text(m->field_or_throw("NAZWA"))), p.karta ? "EDYTOWANA NA STACJI 2" : "");
         m->close();
         EXPECT_FALSE(dziennik());
+    }
+}
+
+// A station that opened the history before KORVEL began a readout, and took
+// its view of it (the count, the order, the record it stands on), keeps it
+// open while KORVEL is killed part way, its lines and some of their keys
+// written. Its next look at the files (the count, a seek of the import's
+// day, the order walked from the top, a skip past the last record it knew)
+// undoes the dead import first: it never shows a line or a key of it, and
+// the history is the station's own line, byte for byte as before. In the
+// last case the station counted the history while the import lived (the
+// import's lines so far) and another station undid the import before the
+// skip: the skip takes the count from the file again and ends there.
+TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
+    // The import gathers its keys and writes them when many have gathered
+    // (about 29,000 lines' worth): twice that leaves time to kill it after.
+    constexpr int kLinie = 60000;
+    std::string plik;
+    for (int i = 0; i < kLinie; ++i) plik += linia(1 + i, "1", 250, "26-03-10", "10:00");
+    enum class Pierwsze { Liczba, Szukanie, OdGory, Dalej };
+    struct Przypadek {
+        const char* nazwa;
+        Pierwsze co;
+        bool cofa_inna = false;  // counted during the import, undone by another station
+    };
+    const Przypadek przypadki[] = {
+        {"the count", Pierwsze::Liczba},
+        {"a seek of the import's day", Pierwsze::Szukanie},
+        {"the order walked from the top", Pierwsze::OdGory},
+        {"a skip past the last record it knew", Pierwsze::Dalej},
+        {"a skip past a count taken during the import, undone by another station", Pierwsze::Dalej, true},
+    };
+    const auto s1 = dir_ / "S_1";
+    auto dziennik = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(s1))
+            if (e.path().extension() == ".JRN") return true;
+        return false;
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        sklep();
+        auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, false, true}).table;
+        ASSERT_EQ(h->append_blank(), xbase::LockStatus::Ok);
+        h->set_text(h->field_or_throw("KASA"), "2");
+        h->set_text(h->field_or_throw("DATA"), sys::today().text());
+        h->set_text(h->field_or_throw("GODZINA"), "1200");
+        h->set_text(h->field_or_throw("PARAGON"), "9999");
+        h->set_text(h->field_or_throw("KOD"), "999");
+        h->unlock_all();
+        if (p.co == Pierwsze::Dalej) {
+            h->go(1);
+        } else {
+            ASSERT_TRUE(h->set_order("HISTORIA"));
+            h->go_top();
+        }
+        ASSERT_EQ(h->record_count(), 1u);
+        const std::string dbf = tresc(s1 / "HISTORIA.DBF"), cdx = tresc(s1 / "HISTORIA.CDX");
+        std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary) << plik;
+        {
+            RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+            // Killed once thousands of its lines, and keys, are in the files.
+            ASSERT_TRUE(eventually([&] {
+                std::error_code e;
+                const auto d = std::filesystem::file_size(s1 / "HISTORIA.DBF", e);
+                const auto c = std::filesystem::file_size(s1 / "HISTORIA.CDX", e);
+                return !e && d >= dbf.size() + 3000 * 100 && c > cdx.size();
+            }, std::chrono::seconds(60)));
+            if (p.cofa_inna) EXPECT_GT(h->record_count(), 3000u);
+            k.kill_now();
+        }
+        ASSERT_TRUE(dziennik()) << "the import ended before the kill";
+        if (p.cofa_inna) {
+            const pid_t inna = ::fork();
+            if (inna == 0) {
+                const bool otwarta = bool(xbase::Table::open(s1 / "HISTORIA.DBF", {true, true, false}).table);
+                ::_exit(otwarta ? 0 : 1);
+            }
+            int st = 0;
+            ::waitpid(inna, &st, 0);
+            ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+            ASSERT_FALSE(dziennik());
+        }
+        switch (p.co) {
+            case Pierwsze::Liczba:
+                EXPECT_EQ(h->record_count(), 1u);
+                break;
+            case Pierwsze::Szukanie:
+                EXPECT_FALSE(h->seek("20260310"));
+                break;
+            case Pierwsze::OdGory: {
+                int n = 0;
+                for (h->go_top(); !h->eof(); h->skip()) ++n;
+                EXPECT_EQ(n, 1);
+                break;
+            }
+            case Pierwsze::Dalej:
+                h->skip();
+                EXPECT_TRUE(h->eof());
+                break;
+        }
+        EXPECT_FALSE(dziennik());
+        EXPECT_TRUE(tresc(s1 / "HISTORIA.DBF") == dbf);
+        // Its index as before, but for the count of processes writing it:
+        // the killed KORVEL's stays (the engine's rule).
+        std::string cdx_po = cdx;
+        for (std::size_t i = xbase::cdx::kHdrWriters; i < xbase::cdx::kHdrWriters + 4; ++i)
+            if (++cdx_po[i] != 0) break;
+        EXPECT_TRUE(tresc(s1 / "HISTORIA.CDX") == cdx_po);
+        h->close();
     }
 }
 
