@@ -15,11 +15,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -451,6 +454,43 @@ Odczytana opis_dziennika(const std::string& j) {
         }
     }
     return o;
+}
+
+// The process a journal names in its head ('H', its first record), or 0.
+pid_t proces_dziennika(int fd) {
+    constexpr std::size_t pocz = sizeof kNaglowek - 1;
+    char g[pocz + 5];
+    if (::pread(fd, g, sizeof g, 0) != static_cast<ssize_t>(sizeof g) || std::memcmp(g, kNaglowek, pocz) != 0 ||
+        g[pocz] != 'H')
+        return 0;
+    const std::uint64_t n = get(std::string_view(g, sizeof g), pocz + 1, 4);
+    if (n > (std::uint64_t(1) << 20)) return 0;
+    std::string j(pocz + 5 + static_cast<std::size_t>(n) + 4, '\0');
+    if (::pread(fd, j.data(), j.size(), 0) != static_cast<ssize_t>(j.size())) return 0;
+    const auto r = rekordy(j);
+    if (r.empty() || r[0].rodzaj != 'H') return 0;
+    const std::string_view t = r[0].tresc;
+    const std::size_t a = t.find('\0'), b = a == std::string_view::npos ? a : t.find('\0', a + 1),
+                      c = b == std::string_view::npos ? b : t.find('\0', b + 1);
+    if (c == std::string_view::npos || c == b + 1) return 0;
+    pid_t pid = 0;
+    for (char z : t.substr(b + 1, c - b - 1)) {
+        if (z < '0' || z > '9' || pid > 99999999) return 0;
+        pid = pid * 10 + (z - '0');
+    }
+    return pid;
+}
+
+// A pidfd of the process a living journal names; -1 when none can be had
+// (a system without pidfds is not asked again).
+int pidfd_dziennika(int fd) {
+    static std::atomic<bool> bez_pidfd{false};
+    if (bez_pidfd.load(std::memory_order_relaxed)) return -1;
+    const pid_t pid = proces_dziennika(fd);
+    if (pid <= 0) return -1;
+    const int p = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (p < 0 && errno == ENOSYS) bez_pidfd.store(true, std::memory_order_relaxed);
+    return p;
 }
 
 // Gives back what the journal kept. Before a single byte goes back, every
@@ -885,6 +925,10 @@ std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path&
     o.sprzed_startu = a.st_mtim.tv_sec < start_maszyny();
     if (katalogi_dziennika(p, o) != katalogi_dziennika(p, opis_dziennika(tresc)))
         return odzyskaj_dziennik(p);  // named anew before it died: hold those directories too
+    // Before a byte goes back the counters move: a station that found the
+    // unit's process living from what it knew (xbase/unit_guard.h) and reads
+    // the counter after, looks again.
+    for (const auto& k : katalogi_dziennika(p, o)) zmiana_nazw(k);
     cofnij_dziennik(j, o);
     usun_nazwy(fd, o, p);
     f.close();
@@ -972,9 +1016,16 @@ public:
         if (z == sys::SharedCounters::notices() && licznik_ && odczyt(licznik_) == c) return false;
         std::vector<std::string> dzienniki;
         bool przez_liczniki = false;
+        std::uint64_t widziany = kNigdy;
         {
             std::lock_guard<std::mutex> l(m_);
-            const sys::SharedCounters::Trust t = liczniki_ ? liczniki_->trust() : sys::SharedCounters::Trust{};
+            // No notice since the counters were last trusted: they still are.
+            const std::uint64_t zl = zaufane_.load(std::memory_order_relaxed);
+            sys::SharedCounters::Trust t{true, pokolenie_, zl};
+            if (!liczniki_)
+                t = {};
+            else if (zl == kNigdy || zl != sys::SharedCounters::notices())
+                t = liczniki_->trust();
             if (t.trusted) {
                 // Counters of another file, or of this one before a change of
                 // it, say nothing of what happened meanwhile.
@@ -982,26 +1033,36 @@ public:
                     pokolenie_ = t.generation;
                     widziany_ = kNigdy;
                 }
+                // The processes of the journals last found living are asked
+                // first: the counter read after them has moved if one of
+                // those journals went or an undo of one began since.
+                const bool zyja = zyja_wszystkie();
                 const std::uint64_t v = odczyt(licznik_);
                 if (v != widziany_) {
                     // Read before the names: a name made after the read moves the counter again.
                     dzienniki_ = dzienniki_w(katalog_);
                     widziany_ = v;
                     changes_.fetch_add(1, std::memory_order_acq_rel);
+                    zapomnij_zywe();
                 }
                 czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_release);
                 zaufane_.store(t.notices, std::memory_order_release);
-                if (dzienniki_.empty()) return false;
+                if (dzienniki_.empty() || (zyja && zywe_kompletne_)) return false;
                 dzienniki = dzienniki_;
+                widziany = widziany_;
                 przez_liczniki = true;
             } else {
                 czysty_.store(kNigdy, std::memory_order_release);
+                zaufane_.store(kNigdy, std::memory_order_release);
                 widziany_ = kNigdy;
+                zapomnij_zywe();
             }
         }
         if (!przez_liczniki && !po_czasach(dzienniki)) return false;
-        return martwe(std::move(dzienniki));
+        return martwe(std::move(dzienniki), widziany);
     }
+
+    ~Straznik() override { zapomnij_zywe(); }
 
 private:
     static std::uint64_t odczyt(const std::uint64_t* l) {
@@ -1027,9 +1088,23 @@ private:
         return !dzienniki.empty();
     }
 
+    // Under m_: true when every journal last found living still lives by
+    // its process (one poll of their pidfds).
+    bool zyja_wszystkie() {
+        if (!zywe_kompletne_) return false;
+        if (zywe_.empty()) return true;
+        return ::poll(zywe_.data(), zywe_.size(), 0) == 0;
+    }
+    void zapomnij_zywe() {
+        for (const pollfd& p : zywe_) ::close(p.fd);
+        zywe_.clear();
+        zywe_kompletne_ = false;
+    }
+
     // Undoes the units of the directory when one of `dzienniki` (not this
-    // process's own) is dead.
-    bool martwe(std::vector<std::string> dzienniki) {
+    // process's own) is dead. When all live and the counter is still at
+    // `widziany`, their processes are remembered for the next looks.
+    bool martwe(std::vector<std::string> dzienniki, std::uint64_t widziany) {
         WStrazy w;
         dev_t wlasny_dev = 0;
         ino_t wlasny_ino = 0;
@@ -1052,22 +1127,44 @@ private:
                     }
             }
         }
-        if (dzienniki.empty()) return false;
         bool martwy = false;
-        {
+        // Under the directory's lock no undo is at work: a journal held is
+        // held by its unit's process, whose pidfd then tells when it ends.
+        std::vector<pollfd> zywe;
+        bool kompletne = widziany != kNigdy;
+        if (!dzienniki.empty()) {
             BlokadaKatalogow b({katalog_}, LOCK_SH);
             for (const std::string& n : dzienniki) {
                 const std::filesystem::path p = katalog_ / n;
                 const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) continue;
+                if (fd < 0) {
+                    kompletne = false;
+                    continue;
+                }
                 struct stat a {}, c {};
                 bool ten = ::fstat(fd, &a) == 0 && !(a.st_dev == wlasny_dev && a.st_ino == wlasny_ino);
-                if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     // Free: its process is gone, unless it ended and took the name.
                     martwy = martwy || (::stat(p.c_str(), &c) == 0 && c.st_ino == a.st_ino && c.st_dev == a.st_dev);
+                    kompletne = false;
+                } else if (ten) {
+                    const int pidfd = pidfd_dziennika(fd);
+                    if (pidfd >= 0)
+                        zywe.push_back({pidfd, POLLIN, 0});
+                    else
+                        kompletne = false;
+                }
                 ::close(fd);
             }
         }
+        if (!martwy) {
+            std::lock_guard<std::mutex> l(m_);
+            if (kompletne && widziany_ == widziany && !zywe_kompletne_) {
+                zywe_ = std::move(zywe);
+                zywe_kompletne_ = true;
+            }
+        }
+        for (const pollfd& p : zywe) ::close(p.fd);
         if (!martwy || odzyskaj_jednostki(katalog_).empty()) return false;
         changes_.fetch_add(1, std::memory_order_acq_rel);
         return true;
@@ -1084,6 +1181,11 @@ private:
     std::uint64_t pokolenie_ = 0;      // of the counters when widziany_ was read
     std::uint64_t widziany_ = kNigdy;  // the counter when dzienniki_ was read
     std::vector<std::string> dzienniki_;
+    // The processes of dzienniki_ found living (this process's own unit
+    // left out), when every other journal of it was: kept while the counter
+    // stays at widziany_.
+    std::vector<pollfd> zywe_;
+    bool zywe_kompletne_ = false;
     timespec mtime_{}, ctime_{};
     bool pewny_ = false;
 };

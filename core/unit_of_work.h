@@ -54,8 +54,13 @@
 // without journals; while it stays there, and the system has told of no
 // change of the counters' file, a look is one read of memory. (Where the
 // counters cannot be had or trusted, the folder's times tell instead: one
-// stat().) A unit that dies between making a name and moving the counter
-// covers nothing yet. Readers
+// stat().) While another station's unit lives in the folder, a look asks
+// that unit's process through a pidfd (one poll()), taken when the journal
+// was found held under the folder's lock; an undo moves the counters before
+// it gives back a byte, so a station that found the process living and then
+// the counter where it was knows no undo has begun. (The stations of a tree
+// run on one machine in one space of process numbers.) A unit that dies
+// between making a name and moving the counter covers nothing yet. Readers
 // that opened a table before a unit began and read it while the unit
 // lives see the table as the unit left it so far: its records appended
 // and rewritten, its keys only as committed (in shared use under the

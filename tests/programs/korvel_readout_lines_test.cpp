@@ -240,9 +240,10 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
 // day, the order walked from the top, a skip past the last record it knew)
 // undoes the dead import first: it never shows a line or a key of it, and
 // the history is the station's own line, byte for byte as before. In the
-// last case the station counted the history while the import lived (the
-// import's lines so far) and another station undid the import before the
-// skip: the skip takes the count from the file again and ends there.
+// last two cases the station counted the history while the import lived
+// (the import's lines so far); then its skip undoes the import, or another
+// station undid it before: the skip takes the count from the file again and
+// ends there.
 TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
     // The import gathers its keys and writes them when many have gathered
     // (about 29,000 lines' worth): twice that leaves time to kill it after.
@@ -253,14 +254,16 @@ TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
     struct Przypadek {
         const char* nazwa;
         Pierwsze co;
-        bool cofa_inna = false;  // counted during the import, undone by another station
+        bool liczona_w_trakcie = false;  // the history counted while the import lived
+        bool cofa_inna = false;          // the import undone by another station before
     };
     const Przypadek przypadki[] = {
         {"the count", Pierwsze::Liczba},
         {"a seek of the import's day", Pierwsze::Szukanie},
         {"the order walked from the top", Pierwsze::OdGory},
         {"a skip past the last record it knew", Pierwsze::Dalej},
-        {"a skip past a count taken during the import, undone by another station", Pierwsze::Dalej, true},
+        {"a skip past a count taken during the import", Pierwsze::Dalej, true},
+        {"a skip past a count taken during the import, undone by another station", Pierwsze::Dalej, true, true},
     };
     const auto s1 = dir_ / "S_1";
     auto dziennik = [&] {
@@ -297,7 +300,9 @@ TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
                 const auto c = std::filesystem::file_size(s1 / "HISTORIA.CDX", e);
                 return !e && d >= dbf.size() + 3000 * 100 && c > cdx.size();
             }, std::chrono::seconds(60)));
-            if (p.cofa_inna) EXPECT_GT(h->record_count(), 3000u);
+            if (p.liczona_w_trakcie) {
+                EXPECT_GT(h->record_count(), 3000u);
+            }
             k.kill_now();
         }
         ASSERT_TRUE(dziennik()) << "the import ended before the kill";
