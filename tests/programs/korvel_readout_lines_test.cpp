@@ -92,6 +92,22 @@ protected:
         m.table->close();
         return stan + "/" + (k2.empty() ? "0" : k2);
     }
+    // A journal of a unit in the shop's folder.
+    bool dziennik() const {
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "S_1"))
+            if (e.path().extension() == ".JRN") return true;
+        return false;
+    }
+    // The other station's history line: register 2, of today (the import's
+    // retention of the history keeps it), left under its record lock.
+    static void linia_innej_stacji(xbase::Table& h) {
+        ASSERT_EQ(h.append_blank(), xbase::LockStatus::Ok);
+        h.set_text(h.field_or_throw("KASA"), "2");
+        h.set_text(h.field_or_throw("DATA"), sys::today().text());
+        h.set_text(h.field_or_throw("GODZINA"), "1200");
+        h.set_text(h.field_or_throw("PARAGON"), "9999");
+        h.set_text(h.field_or_throw("KOD"), "999");
+    }
     std::uint32_t historia() {
         auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, true, false});
         const std::uint32_t n = h.table->record_count();
@@ -183,18 +199,13 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
         {"history line, kill later", false, 10},
     };
     const auto s1 = dir_ / "S_1";
-    auto dziennik = [&] {
-        for (const auto& e : std::filesystem::directory_iterator(s1))
-            if (e.path().extension() == ".JRN") return true;
-        return false;
-    };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         sklep();
         std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary) << plik;
         {
             RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
-            ASSERT_TRUE(eventually(dziennik));
+            ASSERT_TRUE(eventually([&] { return dziennik(); }));
             std::this_thread::sleep_for(std::chrono::milliseconds(p.zwloka_ms));
             k.kill_now();
         }
@@ -207,12 +218,7 @@ TEST_F(KorvelLinie, AKilledReadoutAndAnotherStationsWriteKeepBoth) {
             m->close();
         } else {
             auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, false, true}).table;
-            ASSERT_EQ(h->append_blank(), xbase::LockStatus::Ok);
-            h->set_text(h->field_or_throw("KASA"), "2");
-            h->set_text(h->field_or_throw("DATA"), sys::today().text());
-            h->set_text(h->field_or_throw("GODZINA"), "1200");
-            h->set_text(h->field_or_throw("PARAGON"), "9999");
-            h->set_text(h->field_or_throw("KOD"), "999");
+            linia_innej_stacji(*h);
             h->close();
         }
         EXPECT_FALSE(dziennik());
@@ -266,21 +272,11 @@ TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
         {"a skip past a count taken during the import, undone by another station", Pierwsze::Dalej, true, true},
     };
     const auto s1 = dir_ / "S_1";
-    auto dziennik = [&] {
-        for (const auto& e : std::filesystem::directory_iterator(s1))
-            if (e.path().extension() == ".JRN") return true;
-        return false;
-    };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         sklep();
         auto h = xbase::Table::open(s1 / "HISTORIA.DBF", {true, false, true}).table;
-        ASSERT_EQ(h->append_blank(), xbase::LockStatus::Ok);
-        h->set_text(h->field_or_throw("KASA"), "2");
-        h->set_text(h->field_or_throw("DATA"), sys::today().text());
-        h->set_text(h->field_or_throw("GODZINA"), "1200");
-        h->set_text(h->field_or_throw("PARAGON"), "9999");
-        h->set_text(h->field_or_throw("KOD"), "999");
+        linia_innej_stacji(*h);
         h->unlock_all();
         if (p.co == Pierwsze::Dalej) {
             h->go(1);
@@ -299,7 +295,7 @@ TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
                 const auto d = std::filesystem::file_size(s1 / "HISTORIA.DBF", e);
                 const auto c = std::filesystem::file_size(s1 / "HISTORIA.CDX", e);
                 return !e && d >= dbf.size() + 3000 * 100 && c > cdx.size();
-            }, std::chrono::seconds(60)));
+            }));
             if (p.liczona_w_trakcie) {
                 EXPECT_GT(h->record_count(), 3000u);
             }
