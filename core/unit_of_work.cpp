@@ -989,55 +989,49 @@ std::int64_t ns_czasu(const timespec& t) { return std::int64_t(t.tv_sec) * 10000
 // count could leave the times as they were. A count is trusted only when it
 // was made this long after the last change.
 constexpr std::int64_t kPewnoscNs = 50'000'000;
-constexpr std::uint64_t kNigdy = ~std::uint64_t(0);  // no count yet
 
 // The watch of one directory (xbase/unit_guard.h). With the shared counter
-// of its journal names a look is one load from memory while the counter
-// stays where it was when the directory was last seen without journals and
-// no notice of a change of the counters' file came since
+// of its journal names a look is one load from memory (quiet()) while the
+// counter stays where it was when the directory was last seen without
+// journals and no notice of a change of the counters' file came since
 // (sys/shared_counters.h): the counters are then the ones every station
 // moves. After a notice the file is checked again, and every directory is
 // listed again before its counter counts.
 class Straznik final : public xbase::GuardedDirectory {
 public:
-    Straznik(std::filesystem::path katalog, const struct stat& st)
-        : katalog_(std::move(katalog)),
+    Straznik(std::filesystem::path katalog, const struct stat& st, sys::SharedCounters* liczniki)
+        : GuardedDirectory(liczniki ? liczniki->counter(klucz_nazw(st)) : nullptr),
+          katalog_(std::move(katalog)),
           dev_(st.st_dev),
           ino_(st.st_ino),
-          liczniki_(sys::SharedCounters::of_group(st.st_gid)),
-          licznik_(liczniki_ ? liczniki_->counter(klucz_nazw(st)) : nullptr) {}
+          liczniki_(liczniki) {}
 
     bool check() override {
-        if (g_w_strazy) return false;
-        // The notices last taken in before the counter's clean value: a check
-        // that stores a clean value under other notices has seen them move.
-        const std::uint64_t z = zaufane_.load(std::memory_order_acquire);
-        const std::uint64_t c = czysty_.load(std::memory_order_acquire);
-        if (z == sys::SharedCounters::notices() && licznik_ && odczyt(licznik_) == c) return false;
+        if (quiet() || g_w_strazy) return false;
         std::vector<std::string> dzienniki;
         bool przez_liczniki = false;
-        std::uint64_t widziany = kNigdy;
+        std::uint64_t widziany = kNever;
         {
             std::lock_guard<std::mutex> l(m_);
             // No notice since the counters were last trusted: they still are.
-            const std::uint64_t zl = zaufane_.load(std::memory_order_relaxed);
+            const std::uint64_t zl = trusted_at_.load(std::memory_order_relaxed);
             sys::SharedCounters::Trust t{true, pokolenie_, zl};
             if (!liczniki_)
                 t = {};
-            else if (zl == kNigdy || zl != sys::SharedCounters::notices())
+            else if (zl == kNever || zl != sys::SharedCounters::notices())
                 t = liczniki_->trust();
             if (t.trusted) {
                 // Counters of another file, or of this one before a change of
                 // it, say nothing of what happened meanwhile.
                 if (t.generation != pokolenie_) {
                     pokolenie_ = t.generation;
-                    widziany_ = kNigdy;
+                    widziany_ = kNever;
                 }
                 // The processes of the journals last found living are asked
                 // first: the counter read after them has moved if one of
                 // those journals went or an undo of one began since.
                 const bool zyja = zyja_wszystkie();
-                const std::uint64_t v = odczyt(licznik_);
+                const std::uint64_t v = odczyt(counter_);
                 if (v != widziany_) {
                     // Read before the names: a name made after the read moves the counter again.
                     dzienniki_ = dzienniki_w(katalog_);
@@ -1045,16 +1039,16 @@ public:
                     changes_.fetch_add(1, std::memory_order_acq_rel);
                     zapomnij_zywe();
                 }
-                czysty_.store(dzienniki_.empty() ? v : kNigdy, std::memory_order_release);
-                zaufane_.store(t.notices, std::memory_order_release);
+                clean_.store(dzienniki_.empty() ? v : kNever, std::memory_order_release);
+                trusted_at_.store(t.notices, std::memory_order_release);
                 if (dzienniki_.empty() || (zyja && zywe_kompletne_)) return false;
                 dzienniki = dzienniki_;
                 widziany = widziany_;
                 przez_liczniki = true;
             } else {
-                czysty_.store(kNigdy, std::memory_order_release);
-                zaufane_.store(kNigdy, std::memory_order_release);
-                widziany_ = kNigdy;
+                clean_.store(kNever, std::memory_order_release);
+                trusted_at_.store(kNever, std::memory_order_release);
+                widziany_ = kNever;
                 zapomnij_zywe();
             }
         }
@@ -1065,8 +1059,8 @@ public:
     ~Straznik() override { zapomnij_zywe(); }
 
 private:
-    static std::uint64_t odczyt(const std::uint64_t* l) {
-        return std::atomic_ref<std::uint64_t>(*const_cast<std::uint64_t*>(l)).load(std::memory_order_acquire);
+    static std::uint64_t odczyt(std::uint64_t* l) {
+        return std::atomic_ref<std::uint64_t>(*l).load(std::memory_order_acquire);
     }
 
     // The journals of the directory, known by its times; false when none.
@@ -1131,7 +1125,7 @@ private:
         // Under the directory's lock no undo is at work: a journal held is
         // held by its unit's process, whose pidfd then tells when it ends.
         std::vector<pollfd> zywe;
-        bool kompletne = widziany != kNigdy;
+        bool kompletne = widziany != kNever;
         if (!dzienniki.empty()) {
             BlokadaKatalogow b({katalog_}, LOCK_SH);
             for (const std::string& n : dzienniki) {
@@ -1174,12 +1168,9 @@ private:
     const dev_t dev_;
     const ino_t ino_;
     sys::SharedCounters* const liczniki_;  // nullptr: no shared counters, the times tell
-    const std::uint64_t* const licznik_;
-    std::atomic<std::uint64_t> zaufane_{kNigdy};  // the notices the counters were trusted under
-    std::atomic<std::uint64_t> czysty_{kNigdy};   // the counter when last seen without journals
     std::mutex m_;
     std::uint64_t pokolenie_ = 0;      // of the counters when widziany_ was read
-    std::uint64_t widziany_ = kNigdy;  // the counter when dzienniki_ was read
+    std::uint64_t widziany_ = kNever;  // the counter when dzienniki_ was read
     std::vector<std::string> dzienniki_;
     // The processes of dzienniki_ found living (this process's own unit
     // left out), when every other journal of it was: kept while the counter
@@ -1204,7 +1195,7 @@ std::shared_ptr<xbase::GuardedDirectory> straz(const std::filesystem::path& kata
     if (auto it = g_straznicy.find(klucz); it != g_straznicy.end())
         if (auto s = it->second.lock()) return s;
     std::erase_if(g_straznicy, [](const auto& e) { return e.second.expired(); });
-    auto s = std::make_shared<Straznik>(std::move(sciezka), st);
+    auto s = std::make_shared<Straznik>(std::move(sciezka), st, sys::SharedCounters::of_group(st.st_gid));
     g_straznicy[std::move(klucz)] = s;
     return s;
 }

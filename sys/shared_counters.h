@@ -61,8 +61,9 @@ public:
 
     // Where the counter of `key` lies in this process's memory: the same
     // place for the life of the process, whatever file is mapped there. Read
-    // it through std::atomic_ref, and only as trust() allows.
-    const std::uint64_t* counter(std::uint64_t key) const { return &base_[mix(key) % kCounters]; }
+    // it through std::atomic_ref, and only as trust() allows; it is moved
+    // through move() only.
+    std::uint64_t* counter(std::uint64_t key) const { return &base_[mix(key) % kCounters]; }
 
     // The changes of the counters' files this process has been told of (and
     // its other reasons to check them again: a fork, a new directory).

@@ -374,7 +374,9 @@ class Table {
     // files again (a seek, a go, a skip, the count); one read of memory
     // while nothing changed.
     void look() {
-        if (guard_ && !file_locked_ && dbf_->shared()) refresh_view(guard_->check());
+        if (!guard_ || file_locked_ || !dbf_->shared()) return;
+        if (guard_->quiet() && guard_->changes() == guard_seen_) return;
+        refresh_view(guard_->check());
     }
     // After a look: the view is taken from the files again when the look
     // undid something or the directory's units changed since the last one.

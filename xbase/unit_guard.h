@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "sys/shared_counters.h"
+
 namespace torva::xbase {
 
 // A directory as the guard watches it: one for each directory, shared by
@@ -24,8 +26,22 @@ namespace torva::xbase {
 class GuardedDirectory {
 public:
     virtual ~GuardedDirectory() = default;
-    // True when it undid something: the caller's view of the files (counts,
-    // mappings, the current record) must be taken from the files again.
+    // True when a look now would find nothing: the directory's counter among
+    // the shared counters (sys/shared_counters.h) stands where it stood when
+    // the directory was last seen without journals, and no notice of a
+    // change of the counters' file came since. One read of memory; false
+    // says nothing (check() then looks).
+    bool quiet() const {
+        // The notices before the clean value: a look that stores a clean
+        // value under other notices has seen them move.
+        const std::uint64_t t = trusted_at_.load(std::memory_order_acquire);
+        const std::uint64_t c = clean_.load(std::memory_order_acquire);
+        return counter_ && t == sys::SharedCounters::notices() &&
+               std::atomic_ref<std::uint64_t>(*counter_).load(std::memory_order_acquire) == c;
+    }
+    // Looks: true when it undid something; the caller's view of the files
+    // (counts, mappings, the current record) must then be taken from the
+    // files again.
     virtual bool check() = 0;
     // Moves whenever a look found the directory's units changed (one began,
     // ended or was undone there, by any process): a view of its files taken
@@ -33,6 +49,11 @@ public:
     std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
 
 protected:
+    explicit GuardedDirectory(std::uint64_t* counter) : counter_(counter) {}
+    static constexpr std::uint64_t kNever = ~std::uint64_t(0);
+    std::uint64_t* const counter_;                 // nullptr: no shared counters, the times tell
+    std::atomic<std::uint64_t> trusted_at_{kNever};  // the notices the counters were last trusted under
+    std::atomic<std::uint64_t> clean_{kNever};       // the counter when last seen without journals
     std::atomic<std::uint64_t> changes_{0};
 };
 
