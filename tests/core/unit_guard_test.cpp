@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,6 +223,11 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
     if (::geteuid() != 0) GTEST_SKIP() << "the other station runs as another account: needs root";
     const struct passwd* nobody = ::getpwnam("nobody");
     if (!nobody) GTEST_SKIP() << "no account \"nobody\" for the other station";
+    // The notices take an inotify instance of this account's (128 by
+    // default): without one this station would not trust the counters at all.
+    const int proba = ::inotify_init1(IN_CLOEXEC);
+    if (proba < 0) GTEST_SKIP() << "no inotify instance left for this account: " << std::strerror(errno);
+    ::close(proba);
     const uid_t inny = nobody->pw_uid;
     const gid_t grupa = nobody->pw_gid;  // the tree's group: the other station's own
     // The tree as an installation lays it out: the group's, setgid, closed to others.
