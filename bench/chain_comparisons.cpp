@@ -38,7 +38,6 @@
 namespace {
 
 using namespace torva;
-using Clock = std::chrono::steady_clock;
 
 struct Lancuch : bench::LancuchZOtoczenia {
     std::uint64_t sklepy() const { return r.sklepy; }
@@ -125,11 +124,12 @@ Korzen& korzen() {
     return k;
 }
 
-// Runs `trasa` with `klawisze` typed, on the chain's today; its time. With
+// Runs `trasa` with `klawisze` typed, on the chain's today; its time (and
+// its CPU time in `cpu`). With
 // `oczekiwane`, the screen must show that text when the keys have run out,
 // and F10 then leaves it.
 double przebieg(const std::string& klawisze, const std::string& oczekiwane, const std::function<void()>& trasa,
-                bool& widac) {
+                bool& widac, double& cpu) {
     sys::FrozenClock zegar{{bench::RozmiaryLancucha::dzis(), 12, 0, 0, 0}};
     ekran().script() = console::KeyScript{};
     ekran().script().parse(klawisze);
@@ -141,9 +141,10 @@ double przebieg(const std::string& klawisze, const std::string& oczekiwane, cons
                     if (ekran().row(r).find(oczekiwane) != std::string::npos) widac = true;
             })
             .parse("{F10}");
-    const auto start = Clock::now();
+    const bench::Pomiar pomiar;
     trasa();
-    const double s = bench::sekundy_od(start);
+    const double s = pomiar.sekundy();
+    cpu = pomiar.cpu();
     if (!ekran().script().empty()) std::printf("  (keys left over: the screen did not go as planned)\n");
     core::nowe_obszary();
     return s;
@@ -155,13 +156,16 @@ void bieg(benchmark::State& state, const char* opis, double cel, std::uint64_t r
     bench::uklad_lancucha(karty ? korzen_kart().scratch.path : korzen().scratch.path, lancuch().r);
     for (auto _ : state) {
         bool widac = false;
-        const double s = przebieg(klawisze, oczekiwane, trasa, widac);
+        double cpu = 0;
+        const double s = przebieg(klawisze, oczekiwane, trasa, widac, cpu);
         state.SetIterationTime(s);
+        state.counters["cpu_s"] = cpu;
         if (!widac) {
             state.SkipWithError(("the screen did not show " + oczekiwane).c_str());
             break;
         }
-        std::printf("%s: %llu records read: %.3f s (goal %.1f s)\n", opis, static_cast<unsigned long long>(rekordy), s, cel);
+        std::printf("%s: %llu records read: %.3f s, CPU %.3f s (goal %.1f s)\n", opis, static_cast<unsigned long long>(rekordy),
+                    s, cpu, cel);
     }
 }
 

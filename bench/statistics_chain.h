@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -341,5 +342,20 @@ inline void korzen_nad_lancuchem(const std::filesystem::path& root, const std::f
 inline double sekundy_od(std::chrono::steady_clock::time_point od) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - od).count();
 }
+
+// The process's CPU seconds so far (user and system, every thread).
+inline double sekundy_procesora() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The wall and CPU time of a piece of work, from the object's making.
+struct Pomiar {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double procesor = sekundy_procesora();
+    double sekundy() const { return sekundy_od(start); }
+    double cpu() const { return sekundy_procesora() - procesor; }
+};
 
 }  // namespace torva::bench

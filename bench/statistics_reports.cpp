@@ -7,7 +7,6 @@
 // bench/chain_comparisons.cpp.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "bench/statistics_chain.h"
@@ -19,8 +18,6 @@
 namespace {
 
 using namespace torva;
-using Clock = std::chrono::steady_clock;
-
 void BM_CombinedStatementOfTheLastMonth(benchmark::State& state) {
     core::zarejestruj_funkcje_kluczy();
     static console::HeadlessSession ekran;
@@ -28,16 +25,17 @@ void BM_CombinedStatementOfTheLastMonth(benchmark::State& state) {
     bench::uklad_lancucha(l.root, l.r);
     const sys::Date do_ = l.r.dzien(l.r.dni - 1), od{do_.year, do_.month, 1};
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const bench::Pomiar pomiar;
         const auto z = statistics::zestawienie_zbiorcze(false, {"  1", "  2", "  3", "  4"}, od, do_, purchasing::postep_sklepow);
-        const double s = bench::sekundy_od(start);
+        const double s = pomiar.sekundy(), cpu = pomiar.cpu();
         state.SetIterationTime(s);
+        state.counters["cpu_s"] = cpu;
         if (!z || z->razem[0].is_zero()) {
             state.SkipWithError("no sales counted");
             break;
         }
-        std::printf("combined statement, 4 groups, one month, %zu shops, %zu turnover rows read: %.3f s (goal 2 s)\n",
-                    z->wiersze.size(), z->wierszy_obrotu, s);
+        std::printf("combined statement, 4 groups, one month, %zu shops, %zu turnover rows read: %.3f s, CPU %.3f s (goal 2 s)\n",
+                    z->wiersze.size(), z->wierszy_obrotu, s, cpu);
     }
     core::nowe_obszary();
 }

@@ -197,10 +197,16 @@ void LISTA_PAR(const std::string& data, const std::string& kasa) {
             if (w == kWierszy - 1 && braki.size() > kWierszy * 4u) t = "  ...";
             pisz(10 + w, 58, pad_right(t, 20));
         }
-        core::PODPO("ENTER:Szczegóły wskazywanego paragonu   :F10:Rezygnacja i powrót do MENU"_mz);
-        const WyborListy w = wybierz_z_listy(8, 2, 19, 53, wiersze, start);
-        if (w.klawisz != key::Enter) return;
+        core::PODPO("ENTER:Szczegóły wskazywanego paragonu :F7:Do \"zera\" :F10:Rezygnacja i powrót do MENU"_mz);
+        const WyborListy w = wybierz_z_listy(8, 2, 19, 53, wiersze, start, {key::F7});
         start = w.pozycja;
+        // F7: the goods that today's sales have sold out.
+        if (w.klawisz == key::F7) {
+            if (const auto& widok = widoki_statystyk().do_zera) widok();
+            else core::FUNKCJA_NIEDOSTEPNA();
+            continue;
+        }
+        if (w.klawisz != key::Enter) return;
         h.go(p[static_cast<std::size_t>(w.pozycja - 1)].pierwszy);
         ELEMENTY_PARAGONU();
     }

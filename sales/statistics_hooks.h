@@ -23,6 +23,8 @@ struct WidokiStatystyk {
     std::function<void(const std::string& data, core::Decimal sprzedaz, core::Decimal klienci)> porownaj_narastajaco;
     // The receipts of the date by value.
     std::function<void(const std::string& data)> wg_kwot_paragony;
+    // The goods of the current shop that today's sales have sold out.
+    std::function<void()> do_zera;
 };
 
 WidokiStatystyk& widoki_statystyk();

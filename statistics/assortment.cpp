@@ -52,7 +52,7 @@ int wartosc_liczby(std::string_view s) {
 
 std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, const sys::Date& do_) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -219,7 +219,7 @@ std::optional<std::size_t> szukaj_pozycji(const std::vector<PozycjaAsortymentu>&
         kody.push_back(t);
     } else {
         const auto& r = core::rs();
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* k = tab.otworz(r.SCIEZKA + "KODY", "AS_KODY", false);
         if (!k) return std::nullopt;
         const int f_z = k->field_or_throw("KOD_Z"), f_k = k->field_or_throw("KOD_K");
@@ -262,7 +262,7 @@ void TOWAR_DNI(const Asortyment& a, const PozycjaAsortymentu& p, const sys::Date
     };
     std::vector<Dzien> dni;
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
         if (!ob) return;
         stock::Polozenie pol(*ob);

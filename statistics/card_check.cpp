@@ -108,9 +108,8 @@ bool KARTY_WERYFIKUJ() {
         ekr.put(12, 25, std::string(30 * (i + 1) / r.TAB_S.size(), S("█"_mz)[0]), console::parse_colour("GR+/GR"));
         const std::string plik = s.katalog + "KARTY_NR";
         if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) continue;
-        core::obszary().select(0);
-        if (!core::OTWORZ_DBF(plik, true, 5, {.alias = "KARTY_NR", .interaktywnie = false, .cicho = true})) continue;
-        xbase::Table* t = core::obszary().table("KARTY_NR");
+        xbase::Table* t = otworz_raport(plik, {.alias = "KARTY_NR", .interaktywnie = false, .cicho = true});
+        if (!t) continue;
         t->set_order(0);
         const int f_nr = t->field_or_throw("NUMER"), f_p = t->field_or_throw("PRACOWNIK"),
                   f_c = t->field_or_throw("CZLONEK");

@@ -2,7 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 

@@ -12,18 +12,16 @@
 #include "statistics/choosers.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
+#include "statistics/shop_records.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
 #include "stock/table_place.h"
-#include "stock/turnover_pass.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace torva::statistics {
 
@@ -41,58 +39,6 @@ std::string grupa_liczba(std::string_view s) {
     const auto n = t.find_first_not_of('0');
     return n == std::string::npos ? std::string() : t.substr(n);
 }
-
-// The first eight bytes of a text as a number that orders as the text
-// does (a shorter text as if followed by zero bytes).
-inline std::uint64_t osiem(const char* p, std::size_t n) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, n < 8 ? n : 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-inline std::uint64_t osiem(std::string_view t) { return osiem(t.data(), t.size()); }
-
-// The chosen keys (cards' codes or counterparts, as the turnover holds
-// them) and their columns, looked up by their first eight bytes in a small
-// open table; a longer key is compared whole.
-class KluczeKolumn {
-public:
-    explicit KluczeKolumn(std::size_t ile) {
-        std::size_t n = 16;
-        while (n < 2 * ile) n *= 2;
-        liczby_.assign(n, 0);
-        kolumny_.assign(n, -1);
-        teksty_.assign(n, {});
-        maska_ = n - 1;
-    }
-    void dodaj(const std::string& klucz, std::size_t kolumna) {
-        const std::uint64_t l = osiem(klucz);
-        for (std::size_t i = miejsce(l);; i = (i + 1) & maska_) {
-            if (kolumny_[i] < 0) {
-                liczby_[i] = l;
-                teksty_[i] = klucz;
-                kolumny_[i] = static_cast<int>(kolumna);
-                return;
-            }
-            if (teksty_[i] == klucz) return;
-        }
-    }
-    // The column of a key, -1 when it is not chosen.
-    int znajdz(std::string_view klucz) const {
-        const std::uint64_t l = osiem(klucz);
-        for (std::size_t i = miejsce(l);; i = (i + 1) & maska_) {
-            if (kolumny_[i] < 0) return -1;
-            if (liczby_[i] == l && (klucz.size() <= 8 || teksty_[i] == klucz)) return kolumny_[i];
-        }
-    }
-
-private:
-    std::size_t miejsce(std::uint64_t l) const { return static_cast<std::size_t>((l * 0x9E3779B97F4A7C15ull) >> 40) & maska_; }
-    std::vector<std::uint64_t> liczby_;
-    std::vector<int> kolumny_;
-    std::vector<std::string> teksty_;
-    std::size_t maska_ = 0;
-};
 
 }  // namespace
 
@@ -125,7 +71,7 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
         WierszZbiorczy w;
         w.skrot = sl.skrot;
         {
-            stock::TabeleAnalizy tab;
+            TabeleRaportu tab;
             xbase::Table* dos = nullptr;
             if (dostawcy) {
                 dos = tab.otworz(core::ROZNICE() + "DOSTAWCA", "ZB_DOSTAWCA", false);
@@ -134,78 +80,59 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
             xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT, false);
             xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA, false);
             if (!ob || !ma) return false;
-            // The column of each chosen card (groups) or counterpart code
-            // (suppliers), the key as the turnover holds it.
-            std::vector<std::pair<std::string, std::size_t>> kolumny;
+            const int f_ro = ob->field_or_throw("RO"),
+                      f_il = ob->field_or_throw("ILOSC"), f_cd = ob->field_or_throw("CENA_D"),
+                      f_roz = ob->field_index("ROZNICA");
             if (dostawcy) {
+                // Each chosen supplier's code in the shop's table, its rows
+                // of the period by counterpart and date.
+                std::vector<std::pair<std::string, std::size_t>> kody;
                 const int f_s2 = dos->field_or_throw("SKROT_2"), f_s = dos->field_or_throw("SKROT");
-                const std::size_t szer = ob->fields()[static_cast<std::size_t>(ob->field_or_throw("TRESC"))].length;
                 stock::Polozenie pol(*dos);
                 dos->set_order(0);
                 for (dos->go_top(); !dos->eof(); dos->skip())
                     for (std::size_t i = 0; i < wybrane.size(); ++i)
-                        if (!dos->deleted() && ALLTRIM(dos->raw(f_s2)) == ALLTRIM(wybrane[i])) {
-                            std::string k = pad_right(std::string(dos->raw(f_s)), szer).substr(0, szer);
-                            if (std::none_of(kolumny.begin(), kolumny.end(), [&](const auto& x) { return x.first == k; }))
-                                kolumny.emplace_back(std::move(k), i);
-                        }
+                        if (ALLTRIM(dos->raw(f_s2)) == ALLTRIM(wybrane[i]) &&
+                            std::none_of(kody.begin(), kody.end(), [&](const auto& k) { return k.first == dos->raw(f_s); }))
+                            kody.emplace_back(std::string(dos->raw(f_s)), i);
+                for (const auto& [kod, i] : kody)
+                    obrot_tresci(*ob, kod, d_od, d_do, [&, i = i](const xbase::Table& x) {
+                        ++z.wierszy_obrotu;
+                        const std::string_view ro = x.raw(f_ro);
+                        const bool przychod = ro == "p" || ro == "P";
+                        if (!przychod && ro != "r" && ro != "R") return;
+                        const Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
+                        w.wartosci[i] += przychod ? v : -v;
+                    });
             } else {
+                // Each card of the chosen groups, its rows of the period by
+                // code and date.
                 const int f_kod = ma->field_or_throw("KOD"), f_num = ma->field_or_throw("NUMER");
                 std::vector<std::string> grupy;
                 for (const auto& g : wybrane) grupy.push_back(grupa_liczba(g));
-                stock::Polozenie pol(*ma);
-                ma->set_order(0);
-                for (ma->go_top(); !ma->eof(); ma->skip()) {
-                    if (ma->deleted()) continue;
-                    const std::string g = grupa_liczba(ma->raw(f_num));
-                    for (std::size_t i = 0; i < grupy.size(); ++i)
-                        if (g == grupy[i]) {
-                            kolumny.emplace_back(std::string(ma->raw(f_kod)), i);
-                            break;
-                        }
+                // A code on two cards counts once, in the first card's column.
+                std::vector<std::pair<std::string, std::size_t>> karty;
+                std::unordered_set<std::string> kody;
+                {
+                    stock::Polozenie pol(*ma);
+                    ma->set_order(0);
+                    for (ma->go_top(); !ma->eof(); ma->skip()) {
+                        const std::string g = grupa_liczba(ma->raw(f_num));
+                        for (std::size_t i = 0; i < grupy.size(); ++i)
+                            if (g == grupy[i]) {
+                                if (kody.emplace(ma->raw(f_kod)).second) karty.emplace_back(std::string(ma->raw(f_kod)), i);
+                                break;
+                            }
+                    }
                 }
-            }
-            if (!kolumny.empty()) {
-                // One pass over the turnover in file order: the date, the
-                // counterpart and the key compared straight in the record,
-                // the figures read only from the rows that count.
-                const auto& pola = ob->fields();
-                const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_ro = ob->field_or_throw("RO"),
-                          f_t = ob->field_or_throw("TRESC"), f_il = ob->field_or_throw("ILOSC"),
-                          f_cd = ob->field_or_throw("CENA_D"), f_roz = ob->field_index("ROZNICA");
-                const auto& p_d = pola[static_cast<std::size_t>(f_d)];
-                const auto& p_t = pola[static_cast<std::size_t>(f_t)];
-                const auto& p_k = pola[static_cast<std::size_t>(dostawcy ? f_t : f_kod)];
-                const std::uint64_t od_ = osiem(d_od), do__ = osiem(d_do);
-                const std::uint64_t veduv = osiem(pad_right("VEDUV", p_t.length));
-                KluczeKolumn klucze(kolumny.size());
-                for (const auto& [k, i] : kolumny) klucze.dodaj(pad_right(k, p_k.length).substr(0, p_k.length), i);
-                const std::uint32_t od_rekordu = stock::pierwszy_rekord_okresu(*ob, d_od, d_do);
-                stock::Polozenie pol(*ob);
-                ob->clear_scope();
-                ob->set_order(0);
-                for (ob->go(od_rekordu); !ob->eof(); ob->skip()) {
+                std::vector<std::string> kody_kart;
+                for (const auto& k : karty) kody_kart.push_back(k.first);
+                sprzedaz_kart(*ob, kody_kart, d_od, d_do, [&](std::size_t k, const xbase::Table& x) {
                     ++z.wierszy_obrotu;
-                    const char* rek = ob->record_bytes().data();
-                    const std::uint64_t d = osiem(rek + p_d.offset, p_d.length);
-                    if (d < od_ || d > do__) continue;
-                    if (!dostawcy) {
-                        const std::string_view t(rek + p_t.offset, p_t.length);
-                        if (osiem(t) != veduv || (t.size() > 8 && t.find_first_not_of(' ', 8) != std::string_view::npos))
-                            continue;
-                    }
-                    const int kolumna = klucze.znajdz(std::string_view(rek + p_k.offset, p_k.length));
-                    if (kolumna < 0) continue;
-                    Decimal v = (Decimal::from_field(*ob, f_il) * Decimal::from_field(*ob, f_cd)).rounded(2);
-                    if (dostawcy) {
-                        const std::string_view ro = ob->raw(f_ro);
-                        if (ro == "r" || ro == "R") v = -v;
-                        else if (ro != "p" && ro != "P") continue;
-                    } else if (f_roz >= 0) {
-                        v += Decimal::from_field(*ob, f_roz);
-                    }
-                    w.wartosci[static_cast<std::size_t>(kolumna)] += v;
-                }
+                    Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
+                    if (f_roz >= 0) v += Decimal::from_field(x, f_roz);
+                    w.wartosci[karty[k].second] += v;
+                });
             }
         }
         for (std::size_t i = 0; i < 4; ++i) z.razem[i] += w.wartosci[i];
@@ -285,7 +212,7 @@ void ZBIORCZO() {
     const bool dostawcy = rodzaj == 2;
     std::vector<std::string> kandydaci;
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* t = tab.otworz(dostawcy ? "DOSTAWCA" : "GRUPY", "ZB_KANDYDACI", false);
         if (!t) return;
         const int f_n = t->field_or_throw(dostawcy ? "NAZWA" : "PELNA_NAZ"),

@@ -36,7 +36,7 @@ struct WpisKosztow {
 };
 
 // The registered kinds in record order.
-std::optional<std::vector<WpisKosztow>> wpisy_kosztow(stock::TabeleAnalizy& tab) {
+std::optional<std::vector<WpisKosztow>> wpisy_kosztow(TabeleRaportu& tab) {
     xbase::Table* k = tab.otworz("KOSZTY", "R_KOSZTY", false);
     if (!k) return std::nullopt;
     std::vector<WpisKosztow> w;
@@ -67,7 +67,7 @@ bool dobre_konto(std::string_view konto) {
 
 std::optional<std::vector<RodzajKosztow>> dowody_kosztowe(const sys::Date& od, const sys::Date& do_) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     const auto wpisy = wpisy_kosztow(tab);
     xbase::Table* dw = tab.otworz(r.SCIEZKA + "DOWODY", "K_DOWODY", false);
     if (!wpisy || !dw) return std::nullopt;
@@ -114,7 +114,7 @@ void pozycje_dowodu(const DowodKosztowy& d) {
     const auto& r = core::rs();
     std::vector<std::string> w;
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
         xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
         if (!ob || !ma) return;
@@ -180,7 +180,7 @@ void KOSZTY_SZCZEGOLY(const RodzajKosztow& rk, const std::string& okres) {
 
 void DOWODY_KOSZTOWE() {
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         const auto wpisy = wpisy_kosztow(tab);
         if (!wpisy) return;
         if (wpisy->empty()) {
@@ -267,7 +267,7 @@ bool dobry_wpis(const WpisKosztow& w) { return !w.nazwa.empty() && dobre_konto(w
 // Row n of the list into record n of KOSZTY, each under its record lock (a
 // record that cannot be locked is passed over).
 void zapisz_wpisy(const std::vector<WpisKosztow>& wpisy) {
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* k = tab.otworz("KOSZTY", "R_KOSZTY_Z", false);
     if (!k) return;
     const int f_n = k->field_or_throw("NAZWA"), f_k = k->field_or_throw("KONTO"), f_u = k->field_or_throw("UBYTKI");
@@ -292,7 +292,7 @@ void zapisz_wpisy(const std::vector<WpisKosztow>& wpisy) {
 void DEKRETY_KOSZTY() {
     std::vector<WpisKosztow> wpisy;
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         auto w = wpisy_kosztow(tab);
         if (!w) return;
         wpisy = std::move(*w);

@@ -12,7 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "sys/clock.h"
@@ -259,13 +259,10 @@ void POROWNAJ_NARASTAJACO(const std::string& dzien, std::optional<Decimal> sprze
     if (!sprzedaz_ || !klienci_) {
         auto& wa = core::obszary();
         const int bylo = wa.selected();
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = "GR_DNI";
         const std::string plik = core::rs().SCIEZKA + "GRAFIKA/GR_DNI";
         if (!sys::file_exists(sys::resolve_path(plik + ".DBF"))) {
             core::KOMUNIK({"Brak danych"});
-        } else if (core::OTWORZ_DBF(plik, true, 5, o)) {
+        } else if (otworz_raport(plik, {.alias = "GR_DNI"})) {
             porownanie_dni();
             wa.close(wa.area_of("GR_DNI"));
         }
@@ -353,11 +350,7 @@ void porownaj_narastajaco(const std::string& dzien, Decimal sprzedaz, Decimal kl
     const int bylo = wa.selected();
     const bool otwarta = wa.table("GODZINY") != nullptr;
     if (!otwarta) {
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = "GODZINY";
-        o.indeks = true;
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
+        if (!otworz_raport(core::rs().SCIEZKA + "GODZINY", {.alias = "GODZINY", .indeks = true})) {
             wa.select(bylo);
             return;
         }

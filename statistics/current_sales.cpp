@@ -17,9 +17,9 @@
 #include "devices/sales_view.h"
 #include "sales/shop_sales.h"
 #include "statistics/accent_list.h"
-#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
+#include "statistics/shop_records.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -92,7 +92,7 @@ xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, Otwa
         o.shared = true;
         o.read_only = true;
         o.open_index = false;
-        return wa.use(dbf, o, alias) == sys::OpenStatus::Ok ? wa.table() : nullptr;
+        return wa.use(dbf, o, alias) == sys::OpenStatus::Ok ? bez_usunietych(wa.table()) : nullptr;
     }
     if (jak == OtwarcieMon::ZIndeksemCicho && !brak_pliku_tabeli(plik).empty()) {
         if (brak_indeksu) *brak_indeksu = true;
@@ -101,8 +101,7 @@ xbase::Table* otworz_mon(const std::string& plik, const std::string& alias, Otwa
     core::OpcjeOtwarcia o = jak == OtwarcieMon::ZIndeksemCicho ? core::otwarcie_w_tle() : core::OpcjeOtwarcia{};
     o.alias = alias;
     o.indeks = true;
-    if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
-    return wa.table();
+    return otworz_raport(plik, o);
 }
 
 void zamknij_mon(const std::string& alias) {
@@ -215,19 +214,9 @@ void licz_linie(SklepMonitora& s, const xbase::Table& h, const PolaHistorii& f) 
 void cala_historia(SklepMonitora& s, xbase::Table& h, const std::string& dzis, std::uint32_t n) {
     zeruj(s);
     const PolaHistorii f(h);
-    // The index's read lock is held for a run of lines at a time, not taken
-    // at every step; between runs the imports' writes go on.
-    std::optional<xbase::Table::ReadBatch> partia;
-    partia.emplace(h);
-    h.seek(dzis, true);
-    for (std::size_t kroki = 1; !h.eof() && h.raw(f.data) == dzis; ++kroki) {
-        if (h.recno() <= n && !h.deleted()) licz_linie(s, h, f);
-        if (kroki % 512 == 0) {
-            partia.reset();
-            partia.emplace(h);
-        }
-        h.skip();
-    }
+    linie_dnia(h, dzis, [&](const xbase::Table& x) {
+        if (x.recno() <= n) licz_linie(s, x, f);
+    });
 }
 
 // The lines appended since the last count, records rekordy + 1 to `n` in
@@ -269,7 +258,7 @@ bool z_historii(SklepMonitora& s, const std::string& dzis) {
         zamknij_mon("H_MON");
     }
     xbase::Table* h = otworz_mon(core::rs().SCIEZKA + "HISTORIA", "H_MON", OtwarcieMon::ZIndeksemCicho, &s.brak_indeksu);
-    if (!h || !h->set_order("HISTORIA")) {
+    if (!h) {
         zamknij_mon("H_MON");
         return false;
     }

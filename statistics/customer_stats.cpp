@@ -2,7 +2,7 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -523,6 +523,29 @@ void KLIENTAMI() {
     core::REST_EK(caly);
 }
 
+namespace {
+
+// The current shop's PARAGONY browsed plainly, through an open of its own:
+// the reading that was stopped for it goes on where it stood.
+void przegladaj_paragony() {
+    auto& wa = core::obszary();
+    const int bylo = wa.selected();
+    if (xbase::Table* t = otworz_raport(core::rs().SCIEZKA + "PARAGONY", {.alias = "PARAGONY_F5"})) {
+        core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
+        core::TableRows wiersze(*t, [](const xbase::Table& x) {
+            std::string r;
+            for (int i = 0; i < x.field_count(); ++i) r += (i ? kK : "") + x.text(i);
+            return r;
+        });
+        core::XCHOICE(2, 2, 22, 77, wiersze);
+        core::REST_EK(pod);
+        wa.close(wa.area_of("PARAGONY_F5"));
+    }
+    wa.select(bylo);
+}
+
+}  // namespace
+
 void WART_PARAGONAMI() {
     core::SavedArea caly = core::SAVE_EK(0, 0, 24, 79);
     auto& ekr = console::console().screen();
@@ -556,53 +579,34 @@ void WART_PARAGONAMI() {
         return;
     }
     std::vector<SklepParagonow> sklepy;
-    const std::uint32_t d_od_l = data_liczba(od), d_do_l = data_liczba(do_);
     const PetlaSklepow p = petla_sklepow(ListaSklepow::Lacznosc, GdyNieOtwarta::Zakoncz);
     const auto wynik = dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* t = tabela_sklepu("PARAGONY");
         if (!t) return false;
         const int f_data = t->field_or_throw("DATA"), f_kwota = t->field_or_throw("KWOTA"),
                   f_il = t->field_or_throw("ILOSC"), f_wart = t->field_or_throw("WARTOSC");
+        const int dz_il = static_cast<int>(t->fields()[static_cast<std::size_t>(f_il)].decimals),
+                  dz_w = static_cast<int>(t->fields()[static_cast<std::size_t>(f_wart)].decimals);
         SklepParagonow sp;
         sp.nazwa = s.nazwa;
-        // The records in file order (the days come in as they were written),
-        // those of the period kept; the keyboard looked at every so many.
-        // The band totals gather in the order the bands come within a day.
+        // The period's records by date and band. The band totals gather in
+        // the order the bands come within a day.
         struct Suma {
             std::int64_t ilosc = 0, wartosc = 0;
         };
         std::vector<std::pair<std::int32_t, Suma>> sumy;
         std::size_t ostatnia = 0;
-        t->set_order(0);
-        sp.pasma_dni.reserve(t->record_count());
         // The date of the records before, as stored and as a number.
         std::string data_przed;
         std::uint32_t d = 0;
-        std::size_t przeczytane = 0;
-        for (t->go_top(); !t->eof(); t->skip(), ++przeczytane) {
-            // F5: the table itself, browsed plainly; the reading goes on.
-            if (przeczytane % 4096 == 0 && core::INKEY_TRAP(std::nullopt) == key::F5) {
-                const std::uint32_t tu = t->recno();
-                core::SavedArea pod = core::SAVE_EK(0, 0, 24, 79);
-                core::TableRows wiersze(*t, [](const xbase::Table& x) {
-                    std::string r;
-                    for (int i = 0; i < x.field_count(); ++i) r += (i ? kK : "") + x.text(i);
-                    return r;
-                });
-                core::XCHOICE(2, 2, 22, 77, wiersze);
-                core::REST_EK(pod);
-                t->set_order(0);
-                t->go(tu);
-            }
-            if (t->deleted()) continue;
-            if (const std::string_view data = t->raw(f_data); data != data_przed) {
+        pasma_dni(*t, od, do_, [&](const xbase::Table& x) {
+            if (const std::string_view data = x.raw(f_data); data != data_przed) {
                 data_przed.assign(data);
                 d = data_liczba(data);
             }
-            if (d < d_od_l || d > d_do_l) continue;
-            const PasmoDnia r{static_cast<std::int32_t>(liczba_pola(t->raw(f_kwota))),
-                              static_cast<std::int32_t>(Decimal::from_field(*t, f_il).in(0)),
-                              Decimal::from_field(*t, f_wart).in(2)};
+            const PasmoDnia r{static_cast<std::int32_t>(liczba_pola(x.raw(f_kwota))),
+                              static_cast<std::int32_t>(Decimal(x.scaled(f_il), dz_il).in(0)),
+                              Decimal(x.scaled(f_wart), dz_w).in(2)};
             if (ostatnia >= sumy.size() || sumy[ostatnia].first != r.pasmo) {
                 ostatnia = 0;
                 while (ostatnia < sumy.size() && sumy[ostatnia].first != r.pasmo) ++ostatnia;
@@ -615,7 +619,10 @@ void WART_PARAGONAMI() {
             if (sp.dni.empty() || sp.dni.back().data != d) sp.dni.push_back({d, nr, nr});
             sp.pasma_dni.push_back(r);
             sp.dni.back().do_ = nr + 1;
-        }
+        }, [] {
+            // F5: the table itself, browsed plainly; the reading goes on.
+            if (core::INKEY_TRAP(std::nullopt) == key::F5) przegladaj_paragony();
+        });
         core::obszary().close();
         if (sp.pasma_dni.capacity() > 2 * sp.pasma_dni.size()) sp.pasma_dni.shrink_to_fit();
         const auto po_dacie = [](const DzienPasm& a, const DzienPasm& b) { return a.data < b.data; };

@@ -20,7 +20,7 @@ namespace key = console::key;
 std::optional<catalogue::ZakresDanych> ZAKRES_DANYCH() {
     const int uklad = stock::male_menu(6, 30, "   ZESTAWIENIE", {S(" WG GRUP TOWARÓW "_mz), S(" WG DOSTAWCÓW    "_mz)});
     if (uklad == 0) return std::nullopt;
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     const bool grupy = uklad == 1;
     xbase::Table* t = grupy ? tab.otworz(core::GR_ROZNICE() + "GRUPY", "Z_GRUPY", false)
                             : tab.otworz(core::ROZNICE() + "DOSTAWCA", "Z_DOSTAWCA", false);

@@ -1,7 +1,7 @@
 #include "statistics/decades.h"
 
 #include "statistics/accent_list.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 

@@ -13,6 +13,7 @@
 #include "statistics/accent_list.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
+#include "statistics/report_kit.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -39,14 +40,8 @@ struct RapFisk {
     int bylo = core::obszary().selected();
     xbase::Table* t = nullptr;
     RapFisk() {
-        core::obszary().select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = "RAP_FISK";
-        o.indeks = true;
-        if (core::OTWORZ_DBF(core::rs().SCIEZKA + "RAP_FISK", true, 5, o)) {
-            t = core::obszary().table();
-            if (t->order() == 0) t->set_order(1);
-        }
+        t = otworz_raport(core::rs().SCIEZKA + "RAP_FISK", {.alias = "RAP_FISK", .indeks = true});
+        if (t && t->order() == 0) t->set_order(1);
     }
     ~RapFisk() {
         if (int n = core::obszary().area_of("RAP_FISK")) core::obszary().close(n);

@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
 #include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 #include "statistics/station_table.h"
 #include "stock/analysis_kit.h"
 #include "stock/repricing_kit.h"
@@ -39,7 +40,7 @@ RodzajOperacji rodzaj_operacji(std::string_view ro, std::string_view tresc) {
 std::optional<DostawyTowarow> policz_dostawy(const sys::Date& od, const sys::Date& do_,
                                              const catalogue::ZakresDanych& zakres) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -58,21 +59,17 @@ std::optional<DostawyTowarow> policz_dostawy(const sys::Date& od, const sys::Dat
         }
     }
     {
-        const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
+        const int f_kod = ob->field_or_throw("KOD"),
                   f_ro = ob->field_or_throw("RO"), f_tr = ob->field_or_throw("TRESC"),
                   f_il = ob->field_or_throw("ILOSC"), f_cd = ob->field_or_throw("CENA_D");
-        const std::string d_od = od.text(), d_do = do_.text();
         stock::Polozenie pol(*ob);
-        ob->set_order(0);
-        for (ob->go_top(); !ob->eof(); ob->skip()) {
-            const std::string_view data = ob->raw(f_data);
-            if (data < d_od || data > d_do) continue;
-            const RodzajOperacji rodzaj = rodzaj_operacji(ob->raw(f_ro), ob->raw(f_tr));
-            if (rodzaj == RodzajOperacji::Zadna) continue;
-            auto it = towary.find(std::string(ob->raw(f_kod)));
-            if (it == towary.end()) continue;
-            const Decimal il = Decimal::from_field(*ob, f_il);
-            const Decimal w = (il * Decimal::from_field(*ob, f_cd)).rounded(2);
+        obrot_okresu(*ob, od.text(), do_.text(), [&](const xbase::Table& x) {
+            const RodzajOperacji rodzaj = rodzaj_operacji(x.raw(f_ro), x.raw(f_tr));
+            if (rodzaj == RodzajOperacji::Zadna) return;
+            auto it = towary.find(std::string(x.raw(f_kod)));
+            if (it == towary.end()) return;
+            const Decimal il = Decimal::from_field(x, f_il);
+            const Decimal w = (il * Decimal::from_field(x, f_cd)).rounded(2);
             TowarDostaw& t = it->second;
             IloscWartosc& cel = rodzaj == RodzajOperacji::Przychod  ? t.przychody
                                 : rodzaj == RodzajOperacji::Sprzedaz ? t.sprzedaz
@@ -85,7 +82,7 @@ std::optional<DostawyTowarow> policz_dostawy(const sys::Date& od, const sys::Dat
                 cel.ilosc += il;
                 cel.wartosc += w;
             }
-        }
+        });
     }
 
     DostawyTowarow d;

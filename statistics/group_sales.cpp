@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "statistics/choosers.h"
 #include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 #include "statistics/station_table.h"
 #include "statistics/turnover_view.h"
 #include "stock/analysis_kit.h"
@@ -45,7 +46,7 @@ struct Podmiot {
 };
 
 // The groups, suppliers or producers in name order.
-std::optional<std::vector<Podmiot>> podmioty(stock::TabeleAnalizy& tab, UkladSprzedazy uklad) {
+std::optional<std::vector<Podmiot>> podmioty(TabeleRaportu& tab, UkladSprzedazy uklad) {
     xbase::Table* t = nullptr;
     const char *f_k = "NUMER", *f_n = "PELNA_NAZ";
     switch (uklad) {
@@ -79,7 +80,7 @@ std::optional<std::vector<Podmiot>> podmioty(stock::TabeleAnalizy& tab, UkladSpr
 std::optional<SprzedazGrup> policz_sprzedaz_grup(const sys::Date& od, const sys::Date& do_, UkladSprzedazy uklad,
                                                  const std::string& fragment) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -117,30 +118,27 @@ std::optional<SprzedazGrup> policz_sprzedaz_grup(const sys::Date& od, const sys:
         }
     }
     {
-        const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
+        const int f_kod = ob->field_or_throw("KOD"),
                   f_tr = ob->field_or_throw("TRESC"), f_il = ob->field_or_throw("ILOSC"),
                   f_cd = ob->field_or_throw("CENA_D"), f_roz = ob->field_index("ROZNICA");
         const std::string d_od = od.text(), d_do = do_.text();
         stock::Polozenie pol(*ob);
-        ob->set_order(0);
-        for (ob->go_top(); !ob->eof(); ob->skip()) {
-            const std::string_view tresc = ob->raw(f_tr);
+        obrot_okresu(*ob, d_od, d_do, [&](const xbase::Table& x) {
+            const std::string_view tresc = x.raw(f_tr);
             const bool sprzedaz = tresc == "VEDUV";
-            if (!sprzedaz && tresc != "ZWROT") continue;
-            const std::string_view data = ob->raw(f_data);
-            if (data < d_od || data > d_do) continue;
-            auto it = karty.find(std::string(ob->raw(f_kod)));
-            if (it == karty.end()) continue;
-            const Decimal il = Decimal::from_field(*ob, f_il);
-            const Decimal w = (il * Decimal::from_field(*ob, f_cd)).rounded(2);
+            if (!sprzedaz && tresc != "ZWROT") return;
+            auto it = karty.find(std::string(x.raw(f_kod)));
+            if (it == karty.end()) return;
+            const Decimal il = Decimal::from_field(x, f_il);
+            const Decimal w = (il * Decimal::from_field(x, f_cd)).rounded(2);
             if (sprzedaz) {
                 it->second.t.ilosc += il;
                 it->second.t.wartosc += w;
-                if (f_roz >= 0) it->second.t.wartosc += Decimal::from_field(*ob, f_roz);
+                if (f_roz >= 0) it->second.t.wartosc += Decimal::from_field(x, f_roz);
             } else {
                 it->second.zwroty -= w;
             }
-        }
+        });
     }
 
     SprzedazGrup s;

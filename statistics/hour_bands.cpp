@@ -17,7 +17,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
 #include "statistics/period.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_hours.h"
 #include "statistics/shop_loop.h"
@@ -77,12 +77,8 @@ std::optional<SprzedazWGodzinach> sprzedaz_w_godzinach(
         auto& wa = core::obszary();
         const std::string alias = alias_sklepu(s.i + 1);
         if (int a = wa.area_of(alias)) wa.close(a);
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = alias;
-        o.indeks = true;
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) return false;
-        xbase::Table* t = wa.table();
+        xbase::Table* t = otworz_raport(core::rs().SCIEZKA + "GODZINY", {.alias = alias, .indeks = true});
+        if (!t) return false;
         GodzinySklepu g;
         g.numer = s.numer;
         g.nazwa = s.nazwa;

@@ -10,8 +10,9 @@
 #include "core/table_access.h"
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
-#include "statistics/hourly_records.h"
 #include "statistics/chart_file.h"
+#include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -101,11 +102,7 @@ void wykres_dnia(const std::string& data) {
     const int bylo = wa.selected();
     const bool otwarta = wa.table("GODZINY") != nullptr;
     if (!otwarta) {
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = "GODZINY";
-        o.indeks = true;
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
+        if (!otworz_raport(core::rs().SCIEZKA + "GODZINY", {.alias = "GODZINY", .indeks = true})) {
             wa.select(bylo);
             return;
         }

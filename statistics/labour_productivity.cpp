@@ -3,7 +3,7 @@
 #include "statistics/accent_list.h"
 #include "statistics/chart_file.h"
 #include "statistics/choosers.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 
 #include "console/console.h"

@@ -25,6 +25,7 @@
 #include "statistics/hour_chart.h"
 #include "statistics/receipts_issues.h"
 #include "statistics/shop_hours.h"
+#include "statistics/sold_out.h"
 #include "statistics/trading_hours.h"
 #include "statistics/turnover_view.h"
 #include "statistics/value_brackets.h"
@@ -55,6 +56,7 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     sales::widoki_statystyk().obrot_skrocony = [] { OBROT_SKROCONY(); };
     sales::widoki_statystyk().wykres_godzinami = [](const std::string& data) { wykres_dnia(data); };
     sales::widoki_statystyk().wg_kwot_paragony = [](const std::string& data) { WG_KWOT_PARAGONY(data); };
+    sales::widoki_statystyk().do_zera = [] { DO_ZERA(); };
     sales::widoki_statystyk().porownaj_narastajaco = [](const std::string& data, core::Decimal s, core::Decimal k) {
         porownaj_narastajaco(data, s, k);
     };

@@ -72,7 +72,7 @@ KartaWolna karta_wolna(const xbase::Table& ma, const PoleKarty& p) {
 }
 
 // The names of the groups (by NUMER) or suppliers (by SKROT).
-std::map<std::string, std::string> nazwy(stock::TabeleAnalizy& tab, int uklad) {
+std::map<std::string, std::string> nazwy(TabeleRaportu& tab, int uklad) {
     std::map<std::string, std::string> w;
     xbase::Table* t = uklad == 2 ? tab.otworz(core::ROZNICE() + "DOSTAWCA", "B_DOSTAWCA", false)
                                  : tab.otworz(core::GR_ROZNICE() + "GRUPY", "B_GRUPY", false);
@@ -115,7 +115,7 @@ WolneTowary zloz(std::map<std::string, std::vector<KartaWolna>> po_kluczu, const
 
 std::optional<WolneTowary> towary_bez_sprzedazy(int dni) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -152,7 +152,7 @@ std::optional<WolneTowary> towary_bez_sprzedazy(int dni) {
 
 std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -234,7 +234,7 @@ void obroty_karty(const KartaWolna& k) {
     std::vector<std::string> w;
     std::vector<std::string> kto;
     {
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
         if (!ob) return;
         stock::Polozenie p(*ob);

@@ -2,9 +2,9 @@
 
 #include "statistics/accent_list.h"
 #include "statistics/period.h"
-#include "statistics/hourly_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
+#include "statistics/shop_records.h"
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -107,44 +107,37 @@ void pozycje_dokumentu(const Dokument& d) {
     if (k == "ZM_CE") {
         if (!otworz_wspolnie(r.SCIEZKA + "PRZECENY", "PC_PRZECENY")) return;
         xbase::Table& t = *core::obszary().table("PC_PRZECENY");
-        t.set_order("PRZECENY");
-        const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_N"),
-                  f_s = t.field_or_throw("CENA_S"), f_n = t.field_or_throw("CENA_N");
-        for (t.seek(d.data, true); !t.eof() && std::string(t.raw(f_d)) == d.data; t.skip()) {
-            const Decimal il = liczba(t, f_il);
-            if (il.is_zero()) continue;
-            const Decimal s = liczba(t, f_s), n = liczba(t, f_n);
-            p.push_back({nazwa_towaru(t.raw(f_kod)), il, s, n, (il * (n - s)).rounded(2)});
-        }
+        const int f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_N"), f_s = t.field_or_throw("CENA_S"),
+                  f_n = t.field_or_throw("CENA_N");
+        przeceny_dni(t, d.data, d.data, [&](const xbase::Table& x) {
+            const Decimal il = liczba(x, f_il);
+            if (il.is_zero()) return;
+            const Decimal s = liczba(x, f_s), n = liczba(x, f_n);
+            p.push_back({nazwa_towaru(x.raw(f_kod)), il, s, n, (il * (n - s)).rounded(2)});
+        });
     } else if (k == "PAUTO") {
         if (!otworz_wspolnie(r.SCIEZKA + r.OBROT, "PC_OBROT")) return;
         xbase::Table& t = *core::obszary().table("PC_OBROT");
-        t.set_order(r.SS);
-        const int f_t = t.field_or_throw("TRESC"), f_d = t.field_or_throw("DATA"), f_ro = t.field_or_throw("RO"),
-                  f_dw = t.field_or_throw("DOWOD"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"),
-                  f_z = t.field_or_throw("CENA_Z"), f_c = t.field_or_throw("CENA_D");
-        const std::string klucz = d.kontrahent + d.data + d.ro + d.dowod;
-        for (t.seek(klucz, true); !t.eof(); t.skip()) {
-            if (std::string(t.raw(f_t)) + std::string(t.raw(f_d)) + std::string(t.raw(f_ro)) + std::string(t.raw(f_dw)) !=
-                klucz)
-                break;
-            const Decimal il = liczba(t, f_il);
-            if (il.is_zero()) continue;
-            const Decimal z = liczba(t, f_z), c = liczba(t, f_c);
-            p.push_back({nazwa_towaru(t.raw(f_kod)), il, z, c, (il * (c - z)).rounded(2)});
-        }
+        const int f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"), f_z = t.field_or_throw("CENA_Z"),
+                  f_c = t.field_or_throw("CENA_D");
+        const std::string dokument = d.data + d.ro + d.dowod;
+        obrot_tresci(t, d.kontrahent, dokument, dokument, [&](const xbase::Table& x) {
+            const Decimal il = liczba(x, f_il);
+            if (il.is_zero()) return;
+            const Decimal z = liczba(x, f_z), c = liczba(x, f_c);
+            p.push_back({nazwa_towaru(x.raw(f_kod)), il, z, c, (il * (c - z)).rounded(2)});
+        });
     } else {
         if (!otworz_wspolnie(r.SCIEZKA + "P_CZESC", "PC_CZESC")) return;
         xbase::Table& t = *core::obszary().table("PC_CZESC");
-        t.set_order("P_CZESC");
-        const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"),
-                  f_c = t.field_or_throw("CENA_D"), f_n = t.field_or_throw("NOWA_CD");
-        for (t.seek(d.data, true); !t.eof() && std::string(t.raw(f_d)) == d.data; t.skip()) {
-            const Decimal il = liczba(t, f_il);
-            if (il.is_zero()) continue;
-            const Decimal c = liczba(t, f_c), n = liczba(t, f_n);
-            p.push_back({nazwa_towaru(t.raw(f_kod)), il, c, n, (il * n).rounded(2) - (il * c).rounded(2)});
-        }
+        const int f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"), f_c = t.field_or_throw("CENA_D"),
+                  f_n = t.field_or_throw("NOWA_CD");
+        czesciowe_przeceny_dni(t, d.data, d.data, [&](const xbase::Table& x) {
+            const Decimal il = liczba(x, f_il);
+            if (il.is_zero()) return;
+            const Decimal c = liczba(x, f_c), n = liczba(x, f_n);
+            p.push_back({nazwa_towaru(x.raw(f_kod)), il, c, n, (il * n).rounded(2) - (il * c).rounded(2)});
+        });
     }
     core::CLOSE_DATA();
     if (p.empty()) {
@@ -211,48 +204,45 @@ bool pozycje_okresu(int rodzaj, const std::string& od, const std::string& do_, s
     if (rodzaj == 2) {
         if (!otworz_wspolnie(r.SCIEZKA + "PRZECENY", "PC_ZRODLO")) return false;
         xbase::Table& t = *core::obszary().table("PC_ZRODLO");
-        t.set_order("PRZECENY");
-        const int f_d = t.field_or_throw("DATA"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_S"),
-                  f_s = t.field_or_throw("CENA_S"), f_n = t.field_or_throw("CENA_N");
-        for (t.seek(od, true); !t.eof() && std::string(t.raw(f_d)) <= do_; t.skip()) {
-            const Decimal il = liczba(t, f_il);
-            if (il.is_zero()) continue;
-            out.push_back({std::string(t.raw(f_kod)), il, (il * (liczba(t, f_n) - liczba(t, f_s))).rounded(2)});
-        }
+        const int f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC_S"), f_s = t.field_or_throw("CENA_S"),
+                  f_n = t.field_or_throw("CENA_N");
+        przeceny_dni(t, od, do_, [&](const xbase::Table& x) {
+            const Decimal il = liczba(x, f_il);
+            if (il.is_zero()) return;
+            out.push_back({std::string(x.raw(f_kod)), il, (il * (liczba(x, f_n) - liczba(x, f_s))).rounded(2)});
+        });
         return true;
     }
     if (!otworz_wspolnie(r.SCIEZKA + r.OBROT, "PC_ZRODLO")) return false;
     xbase::Table& t = *core::obszary().table("PC_ZRODLO");
-    t.set_order(r.SS);
     const std::string tresc = rodzaj == 1 ? "PRZEC" : "PAUTO", ro = rodzaj == 1 ? "p" : "c";
-    const int f_t = t.field_or_throw("TRESC"), f_d = t.field_or_throw("DATA"), f_ro = t.field_or_throw("RO"),
-              f_dw = t.field_or_throw("DOWOD"), f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"),
-              f_z = t.field_or_throw("CENA_Z"), f_c = t.field_or_throw("CENA_D");
+    const int f_d = t.field_or_throw("DATA"), f_ro = t.field_or_throw("RO"), f_dw = t.field_or_throw("DOWOD"),
+              f_kod = t.field_or_throw("KOD"), f_il = t.field_or_throw("ILOSC"), f_z = t.field_or_throw("CENA_Z"),
+              f_c = t.field_or_throw("CENA_D");
     // A reduction's two lines follow each other within its document.
     struct Linia {
         std::string dokument, kod;
         Decimal ilosc{0, 3}, cena{0, 2};
     };
     std::optional<Linia> pierwsza;
-    for (t.seek(tresc + od, true); !t.eof(); t.skip()) {
-        if (std::string(t.raw(f_t)) != tresc || std::string(t.raw(f_d)) > do_) break;
-        const std::string r_(t.raw(f_ro));
-        if (r_ != ro && r_ != (ro == "p" ? "P" : "C")) continue;
-        const Decimal il = liczba(t, f_il);
+    obrot_tresci(t, tresc, od, do_, [&](const xbase::Table& x) {
+        const std::string r_(x.raw(f_ro));
+        if (r_ != ro && r_ != (ro == "p" ? "P" : "C")) return;
+        const Decimal il = liczba(x, f_il);
         if (rodzaj == 3) {
-            if (il.is_zero()) continue;
-            out.push_back({std::string(t.raw(f_kod)), il, (il * (liczba(t, f_c) - liczba(t, f_z))).rounded(2)});
-            continue;
+            if (il.is_zero()) return;
+            out.push_back({std::string(x.raw(f_kod)), il, (il * (liczba(x, f_c) - liczba(x, f_z))).rounded(2)});
+            return;
         }
-        Linia l{std::string(t.raw(f_d)) + std::string(t.raw(f_dw)), std::string(t.raw(f_kod)), il, liczba(t, f_c)};
+        Linia l{std::string(x.raw(f_d)) + std::string(x.raw(f_dw)), std::string(x.raw(f_kod)), il, liczba(x, f_c)};
         if (!pierwsza || pierwsza->dokument != l.dokument) {
             pierwsza = l;
-            continue;
+            return;
         }
         if (!l.ilosc.is_zero())
             out.push_back({pierwsza->kod, l.ilosc, (pierwsza->ilosc * pierwsza->cena).rounded(2) + (l.ilosc * l.cena).rounded(2)});
         pierwsza.reset();
-    }
+    });
     return true;
 }
 
@@ -461,18 +451,15 @@ void DOWODY_PRZECEN(int rodzaj) {
         }
         if (otworz_jesli_jest(r.SCIEZKA + "DOWODY", "PC_DOWODY")) {
             xbase::Table& d = *core::obszary().table("PC_DOWODY");
-            d.set_order("D_KONTRA");
             const int f_k = d.field_or_throw("KONTRAHENT"), f_d = d.field_or_throw("DATA"), f_n = d.field_or_throw("NUMER"),
                       f_t = d.field_or_throw("TOWARY_D"), f_ro = d.field_or_throw("RO"), f_dw = d.field_or_throw("DOWOD");
-            const std::string k = core::pad_right(rd.kontrahent, 5);
-            for (d.seek(k + od, true); !d.eof(); d.skip()) {
-                if (std::string(d.raw(f_k)) != k || std::string(d.raw(f_d)) > do_) break;
-                const Decimal w = liczba(d, f_t);
-                if (w.is_zero()) continue;
+            dowody_kontrahenta(d, rd.kontrahent, od, do_, [&](const xbase::Table& x) {
+                const Decimal w = liczba(x, f_t);
+                if (w.is_zero()) return;
                 s.zmiana += w;
-                s.dokumenty.push_back({std::string(d.raw(f_d)), std::string(d.raw(f_n)), std::string(d.raw(f_k)),
-                                       std::string(d.raw(f_ro)), std::string(d.raw(f_dw)), w});
-            }
+                s.dokumenty.push_back({std::string(x.raw(f_d)), std::string(x.raw(f_n)), std::string(x.raw(f_k)),
+                                       std::string(x.raw(f_ro)), std::string(x.raw(f_dw)), w});
+            });
             std::stable_sort(s.dokumenty.begin(), s.dokumenty.end(),
                              [](const Dokument& a, const Dokument& b) { return a.data < b.data; });
         }

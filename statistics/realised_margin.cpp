@@ -2,6 +2,7 @@
 
 #include "statistics/choosers.h"
 #include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 #include "statistics/station_table.h"
 #include "statistics/turnover_view.h"
 
@@ -39,7 +40,7 @@ using core::pad_right;
 std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do_,
                                         const catalogue::ZakresDanych& zakres) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -52,30 +53,25 @@ std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do
     for (const auto& g : karty)
         for (const auto& k : g) sumy[k.kod];
     {
-        const int f_kod = ob->field_or_throw("KOD"), f_data = ob->field_or_throw("DATA"),
+        const int f_kod = ob->field_or_throw("KOD"),
                   f_tr = ob->field_or_throw("TRESC"), f_il = ob->field_or_throw("ILOSC"),
                   f_cd = ob->field_or_throw("CENA_D"), f_cz = ob->field_or_throw("CENA_Z"),
                   f_vat = ob->field_or_throw("VAT"), f_roz = ob->field_index("ROZNICA");
-        const std::string d_od = od.text(), d_do = do_.text();
-        const std::uint32_t od_rekordu = stock::pierwszy_rekord_okresu(*ob, d_od, d_do);
         stock::Polozenie pol(*ob);
-        ob->set_order(0);
-        for (ob->go(od_rekordu); !ob->eof(); ob->skip()) {
-            if (ob->raw(f_tr) != "VEDUV") continue;
-            const std::string_view data = ob->raw(f_data);
-            if (data < d_od || data > d_do) continue;
-            auto it = sumy.find(std::string(ob->raw(f_kod)));
-            if (it == sumy.end()) continue;
-            const Decimal il = Decimal::from_field(*ob, f_il);
-            Decimal wartosc = (il * Decimal::from_field(*ob, f_cd)).rounded(2);
-            if (f_roz >= 0) wartosc += Decimal::from_field(*ob, f_roz);
-            const Decimal koszt = (il * Decimal::from_field(*ob, f_cz)).rounded(2);
-            const Decimal vat = catalogue::wartosc_vat(ALLTRIM(ob->raw(f_vat)));
+        obrot_okresu(*ob, od.text(), do_.text(), [&](const xbase::Table& x) {
+            if (x.raw(f_tr) != "VEDUV") return;
+            auto it = sumy.find(std::string(x.raw(f_kod)));
+            if (it == sumy.end()) return;
+            const Decimal il = Decimal::from_field(x, f_il);
+            Decimal wartosc = (il * Decimal::from_field(x, f_cd)).rounded(2);
+            if (f_roz >= 0) wartosc += Decimal::from_field(x, f_roz);
+            const Decimal koszt = (il * Decimal::from_field(x, f_cz)).rounded(2);
+            const Decimal vat = catalogue::wartosc_vat(ALLTRIM(x.raw(f_vat)));
             const Decimal podatek = Decimal::divide(wartosc * vat, kSto + vat, 2);
             it->second.ilosc += il;
             it->second.sprzedaz += wartosc;
             it->second.marza += wartosc - koszt - podatek;
-        }
+        });
     }
 
     MarzaSklepu w;
@@ -183,7 +179,7 @@ std::string okres_tekst(const sys::Date& od, const sys::Date& do_) {
 std::unordered_map<std::string, std::string> kody_kasowe() {
     std::unordered_map<std::string, std::string> w;
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     if (!ma) return w;
     stock::Polozenie pol(*ma);
@@ -322,7 +318,7 @@ void MARZA_SZCZEGOLY(const MarzaSklepu& m, const LiniaMarzy& l, const std::map<s
 // breakdown shows.
 std::map<std::string, std::string> nazwy_podzialu(int uklad) {
     std::map<std::string, std::string> w;
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* t = uklad == 1 ? tab.otworz(core::ROZNICE() + "DOSTAWCA", "M_DOSTAWCA", false)
                                  : tab.otworz(core::GR_ROZNICE() + "GRUPY", "M_GRUPY", false);
     if (!t) return w;

@@ -14,13 +14,13 @@
 #include "statistics/accent_list.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
+#include "statistics/shop_records.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 #include "xbase/work_area.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace torva::statistics {
 
@@ -35,14 +35,7 @@ console::Attr kolor_ri(const char* k) { return console::parse_colour(k); }
 // Opens a shop table shared under its own name, quietly; with `indeks` its
 // index file must be there.
 xbase::Table* otworz_ri(const std::string& plik, const std::string& alias, bool indeks = false) {
-    auto& wa = core::obszary();
-    wa.select(0);
-    core::OpcjeOtwarcia o;
-    o.alias = alias;
-    o.interaktywnie = false;
-    o.indeks = indeks;
-    if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
-    return wa.table();
+    return otworz_raport(plik, {.alias = alias, .indeks = indeks, .interaktywnie = false});
 }
 
 core::Decimal kwota_ri(const xbase::Table& t, int f) { return core::Decimal::from_field(t, f); }
@@ -64,11 +57,10 @@ bool ZgodnoscSklepu::zgodne() const {
 }
 
 std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
-                                               const std::function<void(std::size_t, std::size_t, const std::string&)>& postep) {
+                                               const std::function<void(const ZgodnoscSklepu&)>& zrobiony) {
     std::vector<ZgodnoscSklepu> out;
     PetlaSklepow p;
     p.lista = ListaSklepow::Lacznosc;
-    p.postep = postep;
     dla_sklepow(p, [&](const SklepPetli& s) {
         const auto& r = core::rs();
         ZgodnoscSklepu z;
@@ -81,36 +73,28 @@ std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
             core::obszary().close(core::obszary().area_of(r.OBROT));
             if (z.powod.empty()) z.powod = S("Zbiory sklepu nie otwierają się"_mz);
             out.push_back(std::move(z));
+            if (zrobiony) zrobiony(out.back());
             return true;
         }
-        std::optional<xbase::Table::ReadBatch> partia_h;
-        if (h->set_order("H_10")) {
-            partia_h.emplace(*h);
-            const int fd = h->field_or_throw("DATA"), fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC");
-            for (h->seek(dzien, true); !h->eof() && h->raw(fd) == dzien; h->skip()) {
-                if (h->deleted()) continue;
-                (core::ALLTRIM(h->raw(fs)).empty() ? z.towary_paragony : z.opakowania_paragony) += kwota_ri(*h, fw);
-            }
+        {
+            const int fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC");
+            linie_towaru(*h, dzien, "", [&](const xbase::Table& x) {
+                (core::ALLTRIM(x.raw(fs)).empty() ? z.towary_paragony : z.opakowania_paragony) += kwota_ri(x, fw);
+            });
         }
-        partia_h.reset();
-        std::optional<xbase::Table::ReadBatch> partia_ob;
-        if (ob->set_order(r.SS)) {
-            partia_ob.emplace(*ob);
-            const int ft = ob->field_or_throw("TRESC"), fd = ob->field_or_throw("DATA"), fi = ob->field_or_throw("ILOSC"),
-                      fc = ob->field_or_throw("CENA_D"), fr = ob->field_or_throw("ROZNICA");
+        {
+            const int fi = ob->field_or_throw("ILOSC"), fc = ob->field_or_throw("CENA_D"), fr = ob->field_or_throw("ROZNICA");
             for (const char* tresc : {"VEDUV", "SKUP ", "KAUCJ"}) {
                 core::Decimal& cel = std::string_view(tresc) == "VEDUV" ? z.towary_rozchody : z.opakowania_rozchody;
-                for (ob->seek(std::string(tresc) + dzien, true); !ob->eof() && ob->raw(ft) == tresc && ob->raw(fd) == dzien;
-                     ob->skip()) {
-                    if (ob->deleted()) continue;
-                    cel += (kwota_ri(*ob, fi) * kwota_ri(*ob, fc)).rounded(2) + kwota_ri(*ob, fr);
-                }
+                obrot_tresci(*ob, tresc, dzien, dzien, [&](const xbase::Table& x) {
+                    cel += (kwota_ri(x, fi) * kwota_ri(x, fc)).rounded(2) + kwota_ri(x, fr);
+                });
             }
         }
-        partia_ob.reset();
         core::obszary().close(core::obszary().area_of("HISTORIA"));
         core::obszary().close(core::obszary().area_of(r.OBROT));
         out.push_back(std::move(z));
+        if (zrobiony) zrobiony(out.back());
         return true;
     });
     return out;
@@ -138,22 +122,22 @@ void ZGODNE_ROZCHODY() {
                               devices::obraz_z(suma[2], "999 999.99") + kK + devices::obraz_z(suma[3], "999 999.99"),
                   kolor_ri("GR+/N"));
     };
-    sklepy = zgodnosc_rozchodow(dzien, [&](std::size_t, std::size_t, const std::string&) {
-        // The list so far, scrolled to its end.
+    // Each shop's row as soon as it is done, the list scrolled to its end,
+    // and the totals so far.
+    sklepy = zgodnosc_rozchodow(dzien, [&](const ZgodnoscSklepu& z) {
+        wiersze.push_back(wiersz_zgodnosci(z));
+        if (z.powod.empty()) {
+            suma[0] += z.towary_paragony;
+            suma[1] += z.opakowania_paragony;
+            suma[2] += z.towary_rozchody;
+            suma[3] += z.opakowania_rozchody;
+        }
         const std::size_t n = wiersze.size(), od = n > 8 ? n - 8 : 0;
         for (std::size_t i = 0; i < 8; ++i)
             ekran.put(10 + static_cast<int>(i), 8, core::pad_right(od + i < n ? wiersze[od + i] : "", 64), kolor_ri("W+/B"));
+        pokaz_sumy();
         console::console().refresh();
     });
-    for (const auto& z : sklepy) {
-        wiersze.push_back(wiersz_zgodnosci(z));
-        if (!z.powod.empty()) continue;
-        suma[0] += z.towary_paragony;
-        suma[1] += z.opakowania_paragony;
-        suma[2] += z.towary_rozchody;
-        suma[3] += z.opakowania_rozchody;
-    }
-    pokaz_sumy();
     core::PODPO("F10 - Rezygnacja i powrót do MENU"_mz);
     UkladListy u;
     u.gora = 10;
@@ -182,31 +166,28 @@ std::vector<DoGodzinySklepu> do_godziny(const std::string& dzien, const std::str
     p.postep = postep;
     dla_sklepow(p, [&](const SklepPetli& s) {
         xbase::Table* h = otworz_ri(core::rs().SCIEZKA + "HISTORIA", "HISTORIA");
-        if (!h || !h->set_order("PARAGONY")) return false;
+        if (!h) return false;
         DoGodzinySklepu w;
         w.nazwa = s.nazwa;
         w.pozycja = s.pozycja;
-        const int fd = h->field_or_throw("DATA"), fg = h->field_or_throw("GODZINA"), fs = h->field_or_throw("STER"),
-                  fw = h->field_or_throw("WARTOSC"), fp = h->field_or_throw("PARAGON");
+        const int fg = h->field_or_throw("GODZINA"), fs = h->field_or_throw("STER"), fw = h->field_or_throw("WARTOSC"),
+                  fp = h->field_or_throw("PARAGON");
         std::string ostatni_paragon, ostatnia;
         bool byl = false;
-        std::optional<xbase::Table::ReadBatch> partia(std::in_place, *h);
-        for (h->seek(dzien, true); !h->eof() && h->raw(fd) == dzien && h->raw(fg) <= std::string_view(hhmm); h->skip()) {
-            if (h->deleted()) continue;
-            ostatnia = std::string(h->raw(fg));
-            if (!core::ALLTRIM(h->raw(fs)).empty()) continue;
-            w.sprzedaz += kwota_ri(*h, fw);
-            if (!byl || h->raw(fp) != ostatni_paragon) {
+        linie_godzin(*h, dzien, "", hhmm, [&](const xbase::Table& x) {
+            ostatnia = std::string(x.raw(fg));
+            if (!core::ALLTRIM(x.raw(fs)).empty()) return;
+            w.sprzedaz += kwota_ri(x, fw);
+            if (!byl || x.raw(fp) != ostatni_paragon) {
                 ++w.paragony;
-                ostatni_paragon = std::string(h->raw(fp));
+                ostatni_paragon = std::string(x.raw(fp));
                 byl = true;
             }
-        }
+        });
         // The day's last line: its time shows when nothing follows the time.
         bool dalej = false;
-        for (; !h->eof() && h->raw(fd) == dzien && !dalej; h->skip()) dalej = !h->deleted();
+        linie_godzin(*h, dzien, hhmm + "\xFF", "", [&](const xbase::Table&) { dalej = true; }, 1);
         if (!dalej) w.ostatnia = ostatnia;
-        partia.reset();
         core::obszary().close(core::obszary().area_of("HISTORIA"));
         out.push_back(std::move(w));
         return true;
@@ -222,9 +203,11 @@ void DO_GODZINY() {
     ro.colour = "W+/B";
     ro.header_rule = 2;
     ro.footer_rule = 2;
-    ro.columns = std::string("                    │              │         │         │     "_mz);
+    // The rules and the heads stand over the row's columns: name 20, sales
+    // 11, receipts 6, basket 6 and the time 5, inside the frame's 52.
+    ro.columns = std::string("                    │           │      │      │     "_mz);
     core::RAMKA(7, 13, 20, 66, ro);
-    ekran.put(8, 14, std::string("       VEDUV        │     OBRÓT    │  ?KL.   │ KOSZYK  │PARAG"_mz), kolor_ri("GR+/B"));
+    ekran.put(8, 14, std::string("       VEDUV        │   OBRÓT   │ ?KL. │KOSZYK│PARAG"_mz), kolor_ri("GR+/B"));
     core::Date d = core::STOD(sys::today().text()).value();
     if (!core::USTAL_DATE(d, std::string("SPRZEDAŻ"_mz))) return;
     const std::string dzien = core::DTOS(d);

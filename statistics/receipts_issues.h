@@ -23,9 +23,9 @@ struct ZgodnoscSklepu {
 
 // The shops of the communication list in list order; a shop whose OB<n> or
 // HISTORIA does not open with its index is left out of the amounts with its
-// reason. `postep` is told each shop before it is read.
+// reason. `zrobiony` is told each shop's figures as soon as they are read.
 std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
-                                               const std::function<void(std::size_t, std::size_t, const std::string&)>& postep = {});
+                                               const std::function<void(const ZgodnoscSklepu&)>& zrobiony = {});
 
 // ZGODNE_ROZCHODY: the comparison screen (AABBCCDD its list handler).
 void ZGODNE_ROZCHODY();

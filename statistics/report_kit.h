@@ -20,6 +20,7 @@
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "purchasing/chain_screens.h"
+#include "stock/analysis_kit.h"
 #include "statistics/shop_loop.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -58,13 +59,40 @@ inline core::Decimal pole(const xbase::Table& t, int f) {
 // decimals when the table has no such field.
 inline core::Decimal pole(const xbase::Table& t, std::string_view nazwa) { return pole(t, t.field_index(nazwa)); }
 
+// A table a report opened: its deleted records hidden from every walk and
+// seek, so that a record deleted and not yet packed away counts nowhere,
+// also where a report looks a card or a name up through another
+// subsystem's routine. Null stays null.
+inline xbase::Table* bez_usunietych(xbase::Table* t) {
+    if (t) t->set_hide_deleted(true);
+    return t;
+}
+
+// Opens `plik` (folder and name, no extension) shared in a free work area
+// with the options given, waiting up to 5 s for it, its deleted records
+// hidden; null when it does not open.
+inline xbase::Table* otworz_raport(const std::string& plik, const core::OpcjeOtwarcia& o) {
+    auto& wa = core::obszary();
+    wa.select(0);
+    if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
+    return bez_usunietych(wa.table());
+}
+
 // Opens `plik` (folder and name, no extension) shared in a free work area
 // under `alias`, waiting up to 5 s for it, with its index file when
-// `indeks`; false when it does not open.
+// `indeks`, its deleted records hidden; false when it does not open.
 inline bool otworz_wspolnie(const std::string& plik, const std::string& alias, bool indeks = true) {
-    core::obszary().select(0);
-    return core::OTWORZ_DBF(plik, true, 5, {.alias = alias, .indeks = indeks});
+    return otworz_raport(plik, {.alias = alias, .indeks = indeks}) != nullptr;
 }
+
+// The analyses' tables (stock/analysis_kit.h) opened as a report opens
+// them: deleted records hidden.
+class TabeleRaportu : public stock::TabeleAnalizy {
+public:
+    xbase::Table* otworz(const std::string& plik, const std::string& alias, bool indeks = true) {
+        return bez_usunietych(stock::TabeleAnalizy::otworz(plik, alias, indeks));
+    }
+};
 
 // Why the table `plik` (folder and name, no extension) cannot be read with
 // its index, as the opening would say it ("Brak pliku HISTORIA.CDX"); empty

@@ -5,6 +5,7 @@
 #include "statistics/period.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
+#include "statistics/shop_records.h"
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -130,32 +131,24 @@ void zestawienie_ogolne() {
         SklepZwrotow sk;
         sk.nazwa = s.nazwa;
         xbase::Table* d = core::obszary().table("DOWODY");
-        d->set_order("D_KONTRA");
-        const int f_k = d->field_or_throw("KONTRAHENT"), f_d = d->field_or_throw("DATA"),
-                  f_t = d->field_or_throw("TOWARY_D");
-        for (d->seek("ZWROT" + od, true); !d->eof(); d->skip()) {
-            if (d->raw(f_k) != "ZWROT" || std::string(d->raw(f_d)) > do_) break;
-            if (!d->deleted()) sk.wartosc -= Decimal::from_field(*d, f_t);
-        }
+        const int f_t = d->field_or_throw("TOWARY_D");
+        dowody_kontrahenta(*d, "ZWROT", od, do_, [&](const xbase::Table& x) { sk.wartosc -= Decimal::from_field(x, f_t); });
         xbase::Table* zw = zwroty ? core::obszary().table("ZWROTY") : nullptr;
         if (!zw) {
             core::CLOSE_DATA();
             sklepy.push_back(std::move(sk));
             return true;
         }
-        zw->set_order("ZWROT_ZW");
         const int z_d = zw->field_or_throw("DATA_ZW"), z_kod = zw->field_or_throw("KOD"),
                   z_c = zw->field_or_throw("CENA"), z_il = zw->field_or_throw("ILOSC_ZW");
         xbase::Table* ma = core::obszary().table(r.KARTOTEKA);
-        for (zw->seek(od, true); !zw->eof(); zw->skip()) {
-            const std::string data(zw->raw(z_d));
-            if (data > do_) break;
-            if (zw->deleted()) continue;
+        zwroty_dni(*zw, od, do_, [&](const xbase::Table& x) {
+            const std::string data(x.raw(z_d));
             ++sk.pozycji;
-            const Decimal il = Decimal::from_field(*zw, z_il);
-            if (il.is_zero()) continue;
-            const Decimal cena = Decimal::from_field(*zw, z_c);
-            const std::string kod(zw->raw(z_kod));
+            const Decimal il = Decimal::from_field(x, z_il);
+            if (il.is_zero()) return;
+            const Decimal cena = Decimal::from_field(x, z_c);
+            const std::string kod(x.raw(z_kod));
             const bool jest = sales::SZUKAJ_W_MA(kod);
             const std::string kod_karty = jest ? core::pole(*ma, "KOD") : kod;
             const std::string nazwa = jest ? core::pole(*ma, "NAZWA") : "";
@@ -166,7 +159,7 @@ void zestawienie_ogolne() {
                         kK + core::pad_right(core::ALLTRIM(nazwa), 26).substr(0, 26) + kK + cena.str(8, 2) + kK + ilosc(il) +
                         kK + po.wartosc.str(8, 2);
             sk.pozycje.push_back(std::move(po));
-        }
+        });
         core::CLOSE_DATA();
         sklepy.push_back(std::move(sk));
         return true;

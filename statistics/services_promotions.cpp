@@ -1,6 +1,7 @@
 #include "statistics/services_promotions.h"
 
 #include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 
 #include "console/console.h"
 #include "console/form.h"
@@ -32,7 +33,7 @@ using core::pad_right;
 
 std::optional<std::vector<Usluga>> uslugi(const sys::Date& od, const sys::Date& do_) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return std::nullopt;
@@ -48,21 +49,17 @@ std::optional<std::vector<Usluga>> uslugi(const sys::Date& od, const sys::Date& 
     {
         const int f_kod = ob->field_or_throw("KOD"), f_d = ob->field_or_throw("DATA"), f_il = ob->field_or_throw("ILOSC"),
                   f_cd = ob->field_or_throw("CENA_D");
-        const std::string k_od = od.text(), k_do = do_.text();
         stock::Polozenie p(*ob);
-        ob->set_order(0);
-        for (ob->go_top(); !ob->eof(); ob->skip()) {
-            if (!stock::kod_uslugi(ob->raw(f_kod))) continue;
-            const std::string_view d = ob->raw(f_d);
-            if (d < k_od || d > k_do) continue;
-            auto it = karty.find(std::stoi(ALLTRIM(ob->raw(f_kod))));
-            if (it == karty.end()) continue;
-            const Decimal il = Decimal::from_field(*ob, f_il), c = Decimal::from_field(*ob, f_cd);
+        obrot_okresu(*ob, od.text(), do_.text(), [&](const xbase::Table& x) {
+            if (!stock::kod_uslugi(x.raw(f_kod))) return;
+            auto it = karty.find(std::stoi(ALLTRIM(x.raw(f_kod))));
+            if (it == karty.end()) return;
+            const Decimal il = Decimal::from_field(x, f_il), c = Decimal::from_field(x, f_cd);
             const Decimal w = (il * c).rounded(2);
             it->second.ilosc += il;
             it->second.wartosc += w;
-            if (!il.is_zero()) it->second.wiersze.push_back({std::string(d), il, c, w});
-        }
+            if (!il.is_zero()) it->second.wiersze.push_back({std::string(x.raw(f_d)), il, c, w});
+        });
     }
     std::vector<Usluga> w;
     for (auto& [k, u] : karty) {
@@ -76,11 +73,11 @@ std::optional<std::vector<Usluga>> uslugi(const sys::Date& od, const sys::Date& 
 
 std::optional<std::vector<ParagonPromocji>> paragony_powyzej(const sys::Date& dzien, const Decimal& limit) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* h = tab.otworz(r.SCIEZKA + "HISTORIA", "HISTORIA");
     if (!h) return std::nullopt;
-    const int f_d = h->field_or_throw("DATA"), f_k = h->field_or_throw("KASA"), f_p = h->field_or_throw("PARAGON"),
-              f_w = h->field_or_throw("WARTOSC"), f_s = h->field_or_throw("STER");
+    const int f_k = h->field_or_throw("KASA"), f_p = h->field_or_throw("PARAGON"), f_w = h->field_or_throw("WARTOSC"),
+              f_s = h->field_or_throw("STER");
     const std::string d = dzien.text();
     struct Linia {
         std::string kasa, paragon;
@@ -90,12 +87,10 @@ std::optional<std::vector<ParagonPromocji>> paragony_powyzej(const sys::Date& dz
     std::vector<Linia> linie;
     {
         stock::Polozenie p(*h);
-        h->set_order(0);
-        for (h->go_top(); !h->eof(); h->skip()) {
-            if (h->deleted() || h->raw(f_d) != d) continue;
-            linie.push_back({std::string(h->raw(f_k)), std::string(h->raw(f_p)), h->recno(),
-                             ALLTRIM(h->raw(f_s)).empty() ? Decimal::from_field(*h, f_w) : Decimal(0, 2)});
-        }
+        linie_dnia(*h, d, [&](const xbase::Table& x) {
+            linie.push_back({std::string(x.raw(f_k)), std::string(x.raw(f_p)), x.recno(),
+                             ALLTRIM(x.raw(f_s)).empty() ? Decimal::from_field(x, f_w) : Decimal(0, 2)});
+        });
     }
     // register and receipt order, the lines of a receipt in their order
     std::stable_sort(linie.begin(), linie.end(), [](const Linia& a, const Linia& b) {
@@ -335,7 +330,7 @@ void PROMOCJE() {
         }
         if (wb.pozycja == 0) break;
         start = wb.pozycja;
-        stock::TabeleAnalizy tab;
+        TabeleRaportu tab;
         xbase::Table* h = tab.otworz(core::rs().SCIEZKA + "HISTORIA", "HISTORIA");
         if (!h) continue;
         h->go((*p)[static_cast<std::size_t>(wb.pozycja - 1)].rekord);

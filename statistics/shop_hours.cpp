@@ -15,7 +15,7 @@
 #include "statistics/chart_file.h"
 #include "statistics/cumulative.h"
 #include "statistics/period.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
@@ -194,11 +194,7 @@ void STATYS_GODZINY() {
     const int bylo = wa.selected();
     const bool otwarta = wa.table("GODZINY") != nullptr;
     if (!otwarta) {
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = "GODZINY";
-        o.indeks = true;
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + "GODZINY", true, 5, o)) {
+        if (!otworz_raport(core::rs().SCIEZKA + "GODZINY", {.alias = "GODZINY", .indeks = true})) {
             wa.select(bylo);
             return;
         }

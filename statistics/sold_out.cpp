@@ -9,6 +9,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/report_kit.h"
+#include "statistics/shop_records.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
@@ -25,12 +26,8 @@ namespace {
 xbase::Table* otworz_dz(const std::string& plik, const std::string& alias, const char* porzadek) {
     auto& wa = core::obszary();
     if (int a = wa.area_of(alias)) wa.close(a);
-    wa.select(0);
-    core::OpcjeOtwarcia o;
-    o.alias = alias;
-    o.indeks = porzadek != nullptr;
-    if (!core::OTWORZ_DBF(plik, true, 5, o)) return nullptr;
-    xbase::Table* t = wa.table();
+    xbase::Table* t = otworz_raport(plik, {.alias = alias, .indeks = porzadek != nullptr});
+    if (!t) return nullptr;
     if (porzadek && !t->set_order(porzadek)) {
         wa.close(wa.area_of(alias));
         return nullptr;
@@ -55,17 +52,13 @@ std::vector<TowarDoZera> towary_do_zera(const std::string& dzis) {
     if (ma && h) {
         const int fk = ma->field_or_throw("KOD"), fb = ma->field_or_throw("KOD_KASA"), fn = ma->field_or_throw("NAZWA"),
                   fs = ma->field_or_throw("ILOSCK2"), fd = ma->field_or_throw("DZISIAJ");
-        const int hk = h->field_or_throw("KOD"), hd = h->field_or_throw("DATA"), hg = h->field_or_throw("GODZINA");
-        xbase::Table::ReadBatch partia(*ma);
+        const int hg = h->field_or_throw("GODZINA");
         for (ma->go_top(); !ma->eof(); ma->skip()) {
-            if (ma->deleted()) continue;
             const Decimal dzisiaj = Decimal::from_field(*ma, fd);
             if (dzisiaj.is_zero() || !(Decimal::from_field(*ma, fs) - dzisiaj).is_zero()) continue;
             TowarDoZera t{core::ALLTRIM(ma->raw(fk)), std::string(ma->raw(fb)), std::string(ma->raw(fn)), dzisiaj, {}};
-            const std::string kod_kasa = t.kod_kasa;
-            if (!core::ALLTRIM(kod_kasa).empty())
-                for (h->seek(dzis + kod_kasa); !h->eof() && h->raw(hd) == dzis && h->raw(hk) == kod_kasa; h->skip())
-                    if (!h->deleted()) t.godzina = std::string(h->raw(hg));
+            if (!core::ALLTRIM(t.kod_kasa).empty())
+                linie_towaru(*h, dzis, t.kod_kasa, [&](const xbase::Table& x) { t.godzina = std::string(x.raw(hg)); });
             t.kod_kasa = core::ALLTRIM(t.kod_kasa);
             out.push_back(std::move(t));
         }

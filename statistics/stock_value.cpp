@@ -8,6 +8,7 @@
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
 #include "statistics/chart_file.h"
+#include "statistics/report_kit.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
 #include "sys/mazovia.h"
@@ -40,7 +41,7 @@ int liczba(std::string_view s) {
 
 std::optional<ZmianyZapasow> zmiany_zapasow() {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* dw = tab.otworz(r.SCIEZKA + "DOWODY", "Z_DOWODY");
     xbase::Table* xx = tab.otworz(r.SCIEZKA + r.MAGA, r.MAGA, false);
     if (!dw || !xx) return std::nullopt;

@@ -12,7 +12,7 @@
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
 #include "statistics/hour_chart.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -21,6 +21,8 @@
 #include "xbase/work_area.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace torva::statistics {
 
@@ -54,9 +56,13 @@ std::vector<DzienHandlu> dni_handlu(const std::string& koniec, int krok, Decimal
     const auto k = sys::Date::parse(koniec);
     if (!t || !k) return out;
     const int fd = t->field_or_throw("DATA"), ft = t->field_or_throw("TOWARY"), fu = t->field_or_throw("USLUGI");
+    // The day totals up to the end, the first live record of each date.
+    std::map<std::string, std::pair<Decimal, std::uint32_t>> doby;
+    dni_dob(*t, "", koniec, [&](const xbase::Table& x) {
+        doby.try_emplace(std::string(x.raw(fd)), Decimal::from_field(x, ft) + Decimal::from_field(x, fu), x.recno());
+    });
     std::optional<sys::Date> pierwsza;
-    for (t->go_top(); !t->eof() && !pierwsza; t->skip())
-        if (!t->deleted()) pierwsza = sys::Date::parse(t->raw(fd));
+    for (auto it = doby.begin(); it != doby.end() && !pierwsza; ++it) pierwsza = sys::Date::parse(it->first);
     if (!pierwsza) return out;
     krok = std::max(krok, 1);
     sys::Date d = *pierwsza;
@@ -65,9 +71,9 @@ std::vector<DzienHandlu> dni_handlu(const std::string& koniec, int krok, Decimal
     for (; !(*k < d); d = d.plus_days(krok)) {
         DzienHandlu x;
         x.data = d.text();
-        if (t->seek(x.data) && !t->deleted()) {
-            x.sprzedaz = Decimal::from_field(*t, ft) + Decimal::from_field(*t, fu);
-            x.rekord = t->recno();
+        if (auto it = doby.find(x.data); it != doby.end()) {
+            x.sprzedaz = it->second.first;
+            x.rekord = it->second.second;
         }
         if (x.data == koniec && x.sprzedaz.is_zero()) x.sprzedaz = sprzedaz;
         if (x.sprzedaz.is_zero()) continue;
@@ -192,11 +198,7 @@ void uklad_dniami(const std::string& koniec, int krok, Decimal sprzedaz) {
             if (t->order() == 0 && !t->orders().empty()) t->set_order(1);
             continue;
         }
-        wa.select(0);
-        core::OpcjeOtwarcia o;
-        o.alias = n;
-        o.indeks = true;
-        if (!core::OTWORZ_DBF(core::rs().SCIEZKA + n, true, 5, o)) {
+        if (!otworz_raport(core::rs().SCIEZKA + n, {.alias = n, .indeks = true})) {
             for (const auto& a : nasze) wa.close(wa.area_of(a));
             wa.select(bylo);
             return;

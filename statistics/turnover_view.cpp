@@ -1,5 +1,7 @@
 #include "statistics/turnover_view.h"
 
+#include "statistics/report_kit.h"
+
 #include "console/colour.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -67,7 +69,7 @@ std::string wiersz_ruchu(const RuchKarty& r, bool znak) {
 
 // The supplier's name of a counterpart code, from the shop's supplier table.
 std::string nazwa_dostawcy(const std::string& skrot) {
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* d = tab.otworz(core::ROZNICE() + "DOSTAWCA", "DOST_OBR");
     if (!d) return core::ALLTRIM(skrot);
     if (d->order() > 0 ? d->seek(skrot) : false) return core::ALLTRIM(pole_obrotu(*d, "NAZWA"));
@@ -217,7 +219,7 @@ void OBROT_SKROCONY() {
 
 void obrot_skrocony_karty(const std::string& kod) {
     const auto& r = core::rs();
-    stock::TabeleAnalizy tab;
+    TabeleRaportu tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     xbase::Table* ob = tab.otworz(r.SCIEZKA + r.OBROT, r.OBROT);
     if (!ma || !ob) return;

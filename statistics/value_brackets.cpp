@@ -12,6 +12,7 @@
 #include "core/text_helpers.h"
 #include "devices/sales_view.h"
 #include "statistics/accent_list.h"
+#include "statistics/shop_records.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
@@ -80,11 +81,9 @@ ParagonyWgKwot paragony_wg_kwot(const std::string& data) {
     ParagonyWgKwot out;
     xbase::Table* h = core::obszary().table("HISTORIA");
     if (!h) return out;
-    const int byl = h->order();
     const std::uint32_t rekord = h->recno();
-    if (!h->set_order("HISTORIA")) return out;
-    const int fd = h->field_or_throw("DATA"), fk = h->field_or_throw("KASA"), fp = h->field_or_throw("PARAGON"),
-              fg = h->field_or_throw("GODZINA"), fw = h->field_or_throw("WARTOSC");
+    const int fk = h->field_or_throw("KASA"), fp = h->field_or_throw("PARAGON"), fg = h->field_or_throw("GODZINA"),
+              fw = h->field_or_throw("WARTOSC");
     std::string kasa, paragon, godzina;
     Decimal wartosc;
     bool jest = false;
@@ -97,24 +96,19 @@ ParagonyWgKwot paragony_wg_kwot(const std::string& data) {
         dodaj_paragon(out.godziny[b], p, wartosc);
         dodaj_paragon(out.wszystkie, p, wartosc);
     };
-    {
-        xbase::Table::ReadBatch partia(*h);
-        for (h->seek(data, true); !h->eof() && h->raw(fd) == data; h->skip()) {
-            if (h->deleted()) continue;
-            const std::string_view k = h->raw(fk), p = h->raw(fp);
-            if (!jest || k != kasa || p != paragon) {
-                zamknij();
-                kasa = std::string(k);
-                paragon = std::string(p);
-                godzina = std::string(h->raw(fg));
-                wartosc = Decimal();
-                jest = true;
-            }
-            wartosc += Decimal::from_field(*h, fw);
+    linie_dnia(*h, data, [&](const xbase::Table& x) {
+        const std::string_view k = x.raw(fk), p = x.raw(fp);
+        if (!jest || k != kasa || p != paragon) {
+            zamknij();
+            kasa = std::string(k);
+            paragon = std::string(p);
+            godzina = std::string(x.raw(fg));
+            wartosc = Decimal();
+            jest = true;
         }
-        zamknij();
-    }
-    h->set_order(byl);
+        wartosc += Decimal::from_field(x, fw);
+    });
+    zamknij();
     if (rekord != 0 && rekord <= h->record_count()) h->go(rekord);
     return out;
 }

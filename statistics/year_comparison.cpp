@@ -1,7 +1,7 @@
 #include "statistics/year_comparison.h"
 
 #include "statistics/accent_list.h"
-#include "statistics/hourly_records.h"
+#include "statistics/shop_records.h"
 #include "statistics/report_kit.h"
 #include "statistics/shop_loop.h"
 
@@ -86,8 +86,8 @@ std::vector<std::size_t> bez_kart(const SklepPorownania& sk, const std::string& 
 
 // The card figures of the day records `dni` (places in sk.dni, in date
 // order) from the current shop's KARTY_NR: the sum of WARTOSC and the number
-// of its records of each date. With the table's date order only the dates
-// asked are read; without it the table is read through. The progress box's
+// of its records of each date, only the dates asked read (by the table's
+// date order, or the table read through without it). The progress box's
 // bar follows the reading of the shop at place `sklep` of the run. False
 // when the table does not open; a shop without the card system has none.
 bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni, std::size_t sklep) {
@@ -107,42 +107,27 @@ bool czytaj_karty(SklepPorownania& sk, const std::vector<std::size_t>& dni, std:
     constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
     std::string ostatnia;
     std::size_t dzien = kBrak;
-    auto rekord = [&] {
-        const std::string_view d = k->raw(k_data);
+    auto rekord = [&](const xbase::Table& x) {
+        const std::string_view d = x.raw(k_data);
         if (d != ostatnia) {
             ostatnia.assign(d);
             auto it = indeks.find(ostatnia);
             dzien = it == indeks.end() ? kBrak : it->second;
             if (dzien != kBrak) purchasing::postep_rekordow(sklep, kolejny[ostatnia] + 1, indeks.size());
         }
-        if (dzien == kBrak || k->deleted()) return;
-        wartosc[dzien] += k->scaled(k_wart);
+        if (dzien == kBrak) return;
+        wartosc[dzien] += x.scaled(k_wart);
         ++ile[dzien];
     };
-    if (k->set_order("KARTY_NR")) {
-        // Each run of consecutive asked dates from its first one on.
-        for (auto it = indeks.begin(); it != indeks.end();) {
-            const std::string& od = it->first;
-            std::string do_ = od;
-            for (++it; it != indeks.end() && it->first == sys::Date::parse(do_)->plus_days(1).text(); ++it) do_ = it->first;
-            std::optional<xbase::Table::ReadBatch> partia;
-            std::size_t n = 0;
-            for (k->seek(od, true); !k->eof() && k->raw(k_data) <= std::string_view(do_); k->skip(), ++n) {
-                if (n % kPartia == 0) {
-                    partia.reset();
-                    partia.emplace(*k);
-                }
-                rekord();
-            }
-        }
-    } else {
-        k->set_order(0);
-        const std::uint32_t ile_rekordow = k->record_count();
-        for (k->go_top(); !k->eof(); k->skip()) {
-            purchasing::postep_rekordow(sklep, k->recno(), ile_rekordow);
-            rekord();
-        }
+    // Each run of consecutive asked dates from its first one on.
+    std::vector<Zakres> zakresy;
+    for (auto it = indeks.begin(); it != indeks.end();) {
+        const std::string& od = it->first;
+        std::string do_ = od;
+        for (++it; it != indeks.end() && it->first == sys::Date::parse(do_)->plus_days(1).text(); ++it) do_ = it->first;
+        zakresy.push_back({od, do_});
     }
+    karty_dni(*k, zakresy, rekord);
     core::obszary().close();
     for (std::size_t i : dni) {
         sk.dni[i].karty = Decimal(wartosc[i], skala);

@@ -533,12 +533,14 @@ bool CdxCursor::last() {
 // One entry on inside the leaf the cursor stands in, without the guard or
 // a look at the tree, when nothing can have moved since the cursor landed:
 // the file is this process's alone (exclusive use, or writes held under the
-// table's file lock) and its pages are as they were. False when the step
-// leaves the leaf or the case is not that one.
+// table's file lock) or locked by a guard of this process that is still
+// held (a read batch: no other process writes while it lasts), and its
+// pages are as they were. False when the step leaves the leaf or the case is
+// not that one.
 bool CdxCursor::step_in_leaf(bool forward) {
     const CdxFile& f = *tag_->file_;
     if (state_ != State::On || !pos_.valid || generation_ != f.generation_ || f.fd_ < 0 || tag_->dropped_ ||
-        !(f.options_.exclusive || f.held_))
+        !(f.options_.exclusive || f.held_ || f.lock_depth_ > 0))
         return false;
     const CdxNode* n = f.cache_.find(pos_.leaf);
     if (!n) return false;

@@ -11,6 +11,7 @@
 #include "sys/clock.h"
 
 #include <map>
+#include <tuple>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -155,6 +156,43 @@ TEST_F(ZirezuListyParagonow, TheReceiptsThatHoldAGoodsItem) {
     EXPECT_NE(zrzuty_[2].find(" PARAGON NR 1 / 1 "), std::string::npos) << zrzuty_[2];
     EXPECT_NE(zrzuty_[2].find("CHLEB"), std::string::npos) << zrzuty_[2];
     EXPECT_TRUE(klawisze().empty()) << ekran();
+}
+
+// F7 in the receipt list, named in its hint line, lists the goods that
+// today's sales have sold out: MLEKO (stock 2, 2 sold today, its last line
+// at 10:15), not CHLEB (stock 5, 1 sold); F10 goes back to the list.
+TEST_F(ZirezuListyParagonow, F7ListsTheGoodsSoldOutToday) {
+    {
+        auto t = xbase::Table::open(sklep_ / "MA1.DBF", {false, false});
+        const int fs = t.table->field_or_throw("ILOSCK2"), fd = t.table->field_or_throw("DZISIAJ");
+        for (auto [rekord, stan, dzisiaj] : {std::tuple{1u, "2", "2"}, std::tuple{2u, "5", "1"}}) {
+            t.table->go(rekord);
+            core::Decimal::parse(stan)->to_field(*t.table, fs);
+            core::Decimal::parse(dzisiaj)->to_field(*t.table, fd);
+        }
+        t.table->close();
+    }
+    linia("1", "   1", "   1", 1, "0910", "5900000000011", "1", "2.50", "2.50");
+    linia("1", "   2", "   2", 1, "1015", "5900000000011", "1", "2.50", "2.50");
+    linia("1", "   2", "   2", 2, "1015", "5900000000028", "1", "3.00", "3.00");
+    std::string lista, do_zera, po;
+    klawisze()
+        .parse("{Enter}")  // the date: today
+        .then([&] { lista = ekran(); })
+        .parse("{F7}")
+        .then([&] { do_zera = ekran(); })
+        .parse("{F10}")
+        .then([&] { po = ekran(); })
+        .parse("{F10}");
+    wykonaj(podmenu(2), 3);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    const std::string podpowiedz = wiersze_ekranu(lista).at(24);
+    EXPECT_NE(podpowiedz.find("F7"), std::string::npos) << podpowiedz;
+    EXPECT_NE(podpowiedz.find("Do \"zera\""), std::string::npos) << podpowiedz;
+    EXPECT_NE(do_zera.find(" KOD              NAZWA              SPRZEDAŻ GODZ."), std::string::npos) << do_zera;
+    EXPECT_NE(do_zera.find("    1│MLEKO                         │    2.000│10:15"), std::string::npos) << do_zera;
+    EXPECT_EQ(do_zera.find("CHLEB"), std::string::npos) << do_zera;
+    EXPECT_NE(po.find("   2    2      5.50"), std::string::npos) << po;
 }
 
 }  // namespace

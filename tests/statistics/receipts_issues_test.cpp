@@ -40,6 +40,26 @@ protected:
                {{"TRESC", tresc}, {"DATA", data}, {"RO", "r"}, {"ILOSC", ilosc}, {"CENA_D", cena}, {"ROZNICA", roznica},
                 {"KOD", "    1"}});
     }
+    // A screen row (UTF-8) from the column after `kolumna` on.
+    static std::string za_kolumna(const std::string& w, int kolumna) {
+        int kol = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if ((static_cast<unsigned char>(w[i]) & 0xC0) == 0x80) continue;
+            if (kol++ == kolumna + 1) return w.substr(i);
+        }
+        return {};
+    }
+    // The columns of a screen row (UTF-8) where `znak` stands.
+    static std::vector<int> kolumny_znaku(const std::string& w, std::string_view znak) {
+        std::vector<int> out;
+        int kol = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if ((static_cast<unsigned char>(w[i]) & 0xC0) == 0x80) continue;
+            if (w.compare(i, znak.size(), znak) == 0) out.push_back(kol);
+            ++kol;
+        }
+        return out;
+    }
     int wiersz(std::string_view t) const {
         for (int r = 0; r < 25; ++r)
             if (session_->row(r).find(t) != std::string::npos) return r;
@@ -119,6 +139,28 @@ TEST_F(RozchodyGodziny, AShopWithoutItsHistoryIndexIsLeftOutWithItsReason) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// The list shows each shop's row, and the totals so far, as soon as the
+// shop is read: while the second shop is read the first one's row stands
+// in the list alone.
+TEST_F(RozchodyGodziny, TheListShowsTheRowsAsTheyAreDone) {
+    core::oznacz_lacznosc(0);
+    core::oznacz_lacznosc(1);
+    linia(1, "0930", "   1", "11.00");
+    obrot(1, "VEDUV", "1", "11.00");
+    linia(2, "1200", "   1", "20.00");
+    obrot(2, "VEDUV", "1", "19.00");
+    zapisuj_klatki();
+    klawisze().parse("{Enter}{F10}");
+    zirezu::wykonaj(zirezu::podmenu(2), 12);
+    EXPECT_TRUE(klawisze().empty());
+    bool sam_pierwszy = false;
+    for (const auto& k : klatki_)
+        if (k.find(" JEDEN              │     11.00│") != std::string::npos && k.find(" DWA ") == std::string::npos &&
+            k.find("     11.00│          │     11.00│") != std::string::npos)
+            sam_pierwszy = true;
+    EXPECT_TRUE(sam_pierwszy);
+}
+
 // Up to 10:00: that minute counts, a receipt of packaging only counts no
 // receipt; the time shows only where nothing follows; a day without lines
 // gives blanks. Sorting by the basket puts 100.00 above smaller ones.
@@ -143,6 +185,15 @@ TEST_F(RozchodyGodziny, SalesUpToAnHour) {
     EXPECT_NE(e.find(" TRZY               │           │      │      │     "), std::string::npos) << e;
     EXPECT_NE(e.find("     118.00│     3│ 39.33"), std::string::npos) << e;
     EXPECT_NE(e.find(" 1/3 "), std::string::npos);
+    // The heads, the rule under them and a row have their column rules in
+    // the same columns (the row: name 20 from column 14, sales 11, receipts
+    // 6, basket 6, time 5, the frame's edges at 13 and 66), and nothing runs
+    // past the frame's right edge.
+    const std::vector<std::string> w = wiersze_ekranu(e);
+    for (int r = 7; r <= 20; ++r) EXPECT_EQ(za_kolumna(w[static_cast<std::size_t>(r)], 66), std::string(13, ' ')) << r << "\n" << e;
+    EXPECT_EQ(kolumny_znaku(w[9], "┬"), (std::vector<int>{34, 46, 53, 60})) << e;
+    EXPECT_EQ(kolumny_znaku(w[8], "│"), (std::vector<int>{13, 34, 46, 53, 60, 66})) << e;
+    EXPECT_EQ(kolumny_znaku(w[10], "│"), (std::vector<int>{13, 34, 46, 53, 60, 66})) << e;
     // By the basket: DWA first.
     EXPECT_LT(zrzuty[1].find(" DWA "), zrzuty[1].find(" JEDEN ")) << zrzuty[1];
     ASSERT_FALSE(session_->backend().sounds().empty());

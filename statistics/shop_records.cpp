@@ -1,0 +1,273 @@
+#include "statistics/shop_records.h"
+
+#include "core/run_state.h"
+#include "stock/turnover_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace torva::statistics {
+
+namespace {
+
+// Records read under one read lock of the index: other stations' writes
+// wait at most that long.
+constexpr std::size_t kPartiaRekordow = 2000;
+
+// Where a key field lies in the record.
+struct Odcinek {
+    std::uint32_t od, dlugosc;
+};
+
+std::vector<Odcinek> odcinki(const xbase::Table& t, const std::vector<std::string>& pola) {
+    std::vector<Odcinek> out;
+    for (const auto& p : pola) {
+        const auto& f = t.fields()[static_cast<std::size_t>(t.field_or_throw(p))];
+        out.push_back({f.offset, f.length});
+    }
+    return out;
+}
+
+// The record's key (its fields joined) against `wzor` over the pattern's
+// length: below zero, zero or above. A pattern longer than the key
+// fields sorts after every key that begins with them.
+int porownaj(std::string_view rekord, const std::vector<Odcinek>& pola, std::string_view wzor) {
+    std::size_t i = 0;
+    for (const auto& p : pola) {
+        if (i >= wzor.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(p.dlugosc, wzor.size() - i);
+        if (const int c = std::memcmp(rekord.data() + p.od, wzor.data() + i, n)) return c;
+        i += n;
+    }
+    return i < wzor.size() ? -1 : 0;
+}
+
+bool w_zakresie(std::string_view rekord, const std::vector<Odcinek>& pola, std::string_view od, std::string_view do_) {
+    return porownaj(rekord, pola, od) >= 0 && (do_.empty() || porownaj(rekord, pola, do_) <= 0);
+}
+
+// The controlling order given back when the walk ends.
+class PorzadekPrzed {
+public:
+    explicit PorzadekPrzed(xbase::Table& t) : t_(t), byl_(t.order()), zakres_(t.scope()) {}
+    ~PorzadekPrzed() {
+        t_.clear_scope();
+        t_.set_order(byl_);
+        t_.restore_scope(zakres_);
+    }
+    PorzadekPrzed(const PorzadekPrzed&) = delete;
+    PorzadekPrzed& operator=(const PorzadekPrzed&) = delete;
+
+private:
+    xbase::Table& t_;
+    int byl_;
+    xbase::Table::ScopeKeys zakres_;
+};
+
+}  // namespace
+
+namespace {
+
+// The walk of rekordy_zakresow, with at most `najwiecej` records a range
+// and `przerwa` called between the stretches of records read under one lock.
+void zakresy(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres>& zakresy, std::size_t najwiecej,
+             const std::function<void(std::size_t, const xbase::Table&)>& rekord, const std::function<void()>& przerwa) {
+    const std::vector<Odcinek> pola = odcinki(t, klucz.pola);
+    PorzadekPrzed porzadek(t);
+    if (t.set_order(klucz.tag)) {
+        // The read lock is let go after so many records or seeks.
+        std::optional<xbase::Table::ReadBatch> partia;
+        std::size_t n = 0;
+        auto krok = [&] {
+            if (n++ % kPartiaRekordow == 0) {
+                partia.reset();
+                if (przerwa) przerwa();
+                partia.emplace(t);
+            }
+        };
+        for (std::size_t z = 0; z < zakresy.size(); ++z) {
+            const Zakres& zk = zakresy[z];
+            std::size_t zostalo = najwiecej;
+            krok();
+            for (t.seek(zk.od, true); !t.eof() && zostalo > 0; t.skip(), krok()) {
+                const std::string_view r = t.record_bytes();
+                if (!zk.do_.empty() && porownaj(r, pola, zk.do_) > 0) break;
+                if (t.deleted() || porownaj(r, pola, zk.od) < 0) continue;
+                rekord(z, t);
+                --zostalo;
+            }
+        }
+        return;
+    }
+    // No such tag: the records of the ranges gathered and taken in key order.
+    if (przerwa) przerwa();
+    t.set_order(0);
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> rekordy(zakresy.size());
+    for (t.go_top(); !t.eof(); t.skip()) {
+        const std::string_view r = t.record_bytes();
+        if (t.deleted()) continue;
+        for (std::size_t z = 0; z < zakresy.size(); ++z) {
+            if (!w_zakresie(r, pola, zakresy[z].od, zakresy[z].do_)) continue;
+            std::string k;
+            for (const auto& p : pola) k.append(r.substr(p.od, p.dlugosc));
+            rekordy[z].emplace_back(std::move(k), t.recno());
+        }
+    }
+    for (std::size_t z = 0; z < zakresy.size(); ++z) {
+        auto& w = rekordy[z];
+        std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < w.size() && i < najwiecej; ++i) {
+            t.go(w[i].second);
+            rekord(z, t);
+        }
+    }
+}
+
+}  // namespace
+
+void rekordy_zakresu(xbase::Table& t, const KluczTabeli& klucz, std::string_view od, std::string_view do_,
+                     const Rekord& rekord, std::size_t najwiecej, const std::function<void()>& przerwa) {
+    // The bounds copied: they may lie in a record of this table.
+    zakresy(t, klucz, {{std::string(od), std::string(do_)}}, najwiecej,
+            [&](std::size_t, const xbase::Table& x) { rekord(x); }, przerwa);
+}
+
+void rekordy_zakresow(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres>& z,
+                      const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
+    zakresy(t, klucz, z, static_cast<std::size_t>(-1), rekord, {});
+}
+
+// ---- GODZINY --------------------------------------------------------------------------
+
+void dni_godzin(xbase::Table& g, std::string_view od, std::string_view do_,
+                const std::function<void(const sys::Date&, const xbase::Table&)>& dzien) {
+    const int fd = g.field_or_throw("DATA");
+    rekordy_zakresu(g, {"GODZINY", {"DATA"}}, od, do_, [&](const xbase::Table& t) {
+        if (const auto data = sys::Date::parse(t.raw(fd))) dzien(*data, t);
+    });
+}
+
+bool rekord_dnia(xbase::Table& g, std::string_view dzien) {
+    std::uint32_t rekord = 0;
+    dni_godzin(g, dzien, dzien, [&](const sys::Date&, const xbase::Table& t) {
+        if (rekord == 0) rekord = t.recno();
+    });
+    if (rekord == 0) {
+        g.go(g.record_count() + 1);
+        return false;
+    }
+    g.go(rekord);
+    return true;
+}
+
+void dni_dob(xbase::Table& d, std::string_view od, std::string_view do_, const Rekord& rekord) {
+    rekordy_zakresu(d, {"DOBY", {"DATA"}}, od, do_, rekord);
+}
+
+// ---- PRZECENY, P_CZESC ---------------------------------------------------------------
+
+void przeceny_dni(xbase::Table& t, std::string_view od, std::string_view do_, const Rekord& rekord) {
+    rekordy_zakresu(t, {"PRZECENY", {"DATA"}}, od, do_, rekord);
+}
+
+void czesciowe_przeceny_dni(xbase::Table& t, std::string_view od, std::string_view do_, const Rekord& rekord) {
+    rekordy_zakresu(t, {"P_CZESC", {"DATA"}}, od, do_, rekord);
+}
+
+// ---- the turnover -------------------------------------------------------------------------
+
+void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, std::string_view do_,
+                 const Rekord& rekord) {
+    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
+    std::string k(kod.substr(0, f.length));
+    k.resize(f.length, ' ');
+    rekordy_zakresu(ob, {core::rs().OBROT, {"KOD", "DATA"}}, k + std::string(od), k + std::string(do_), rekord);
+}
+
+void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
+                   const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
+    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
+    std::vector<std::pair<std::string, std::size_t>> po_kodzie;
+    for (std::size_t i = 0; i < kody.size(); ++i) {
+        std::string k(std::string_view(kody[i]).substr(0, f.length));
+        k.resize(f.length, ' ');
+        po_kodzie.emplace_back(std::move(k), i);
+    }
+    std::stable_sort(po_kodzie.begin(), po_kodzie.end());
+    std::vector<Zakres> z;
+    for (const auto& [k, i] : po_kodzie) z.push_back({k + std::string(od), k + std::string(do_)});
+    const std::vector<xbase::OrderInfo> porzadki = ob.orders();
+    const bool sprzedaz = std::any_of(porzadki.begin(), porzadki.end(), [](const xbase::OrderInfo& o) {
+        return o.name == "SPRZEDAZ";
+    });
+    const int f_t = ob.field_or_throw("TRESC");
+    rekordy_zakresow(ob, {sprzedaz ? "SPRZEDAZ" : core::rs().OBROT, {"KOD", "DATA"}}, z,
+                     [&](std::size_t n, const xbase::Table& x) {
+                         if (x.raw(f_t) == "VEDUV") rekord(po_kodzie[n].second, x);
+                     });
+}
+
+void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od, std::string_view do_,
+                  const Rekord& rekord) {
+    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("TRESC"))];
+    std::string k(tresc.substr(0, f.length));
+    k.resize(f.length, ' ');
+    rekordy_zakresu(ob, {core::rs().SS, {"TRESC", "DATA", "RO", "DOWOD", "LP"}}, k + std::string(od),
+                    k + std::string(do_), rekord);
+}
+
+void obrot_okresu(xbase::Table& ob, std::string_view od, std::string_view do_, const Rekord& rekord) {
+    const std::vector<Odcinek> data = odcinki(ob, {"DATA"});
+    const std::string od_(od), do__(do_);
+    const std::uint32_t pierwszy = stock::pierwszy_rekord_okresu(ob, od_, do__);
+    PorzadekPrzed porzadek(ob);
+    ob.set_order(0);
+    for (ob.go(pierwszy); !ob.eof(); ob.skip())
+        if (!ob.deleted() && w_zakresie(ob.record_bytes(), data, od_, do__)) rekord(ob);
+}
+
+// ---- HISTORIA -------------------------------------------------------------------------------
+
+void linie_dnia(xbase::Table& h, std::string_view dzien, const Rekord& rekord) {
+    rekordy_zakresu(h, {"HISTORIA", {"DATA"}}, dzien, dzien, rekord);
+}
+
+void linie_godzin(xbase::Table& h, std::string_view dzien, std::string_view od, std::string_view do_,
+                  const Rekord& rekord, std::size_t najwiecej) {
+    const std::string d(dzien);
+    rekordy_zakresu(h, {"PARAGONY", {"DATA", "GODZINA", "KASA", "PARAGON"}}, d + std::string(od), d + std::string(do_),
+                    rekord, najwiecej);
+}
+
+void linie_towaru(xbase::Table& h, std::string_view dzien, std::string_view kod, const Rekord& rekord) {
+    const std::string k = std::string(dzien) + std::string(kod);
+    rekordy_zakresu(h, {"H_10", {"DATA", "KOD", "GODZINA"}}, k, k, rekord);
+}
+
+// ---- PARAGONY, KARTY_NR, ZWROTY, DOWODY ------------------------------------------------
+
+void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const Rekord& rekord,
+               const std::function<void()>& przerwa) {
+    rekordy_zakresu(p, {"PARAGONY", {"DATA", "KWOTA"}}, od, do_, rekord, static_cast<std::size_t>(-1), przerwa);
+}
+
+void karty_dni(xbase::Table& k, const std::vector<Zakres>& dni, const Rekord& rekord) {
+    rekordy_zakresow(k, {"KARTY_NR", {"DATA"}}, dni, [&](std::size_t, const xbase::Table& x) { rekord(x); });
+}
+
+void zwroty_dni(xbase::Table& z, std::string_view od, std::string_view do_, const Rekord& rekord) {
+    rekordy_zakresu(z, {"ZWROT_ZW", {"DATA_ZW"}}, od, do_, rekord);
+}
+
+void dowody_kontrahenta(xbase::Table& d, std::string_view kontrahent, std::string_view od, std::string_view do_,
+                        const Rekord& rekord) {
+    const auto& f = d.fields()[static_cast<std::size_t>(d.field_or_throw("KONTRAHENT"))];
+    std::string k(kontrahent.substr(0, f.length));
+    k.resize(f.length, ' ');
+    rekordy_zakresu(d, {"D_KONTRA", {"KONTRAHENT", "DATA", "RO", "DOWOD"}}, k + std::string(od), k + std::string(do_),
+                    rekord);
+}
+
+}  // namespace torva::statistics
