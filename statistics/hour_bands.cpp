@@ -279,7 +279,6 @@ void SP_W_GODZINACH() {
     for (;;) {
         const int k = lista.przegladaj();
         if (k == key::Esc || k == key::F10) break;
-        const GodzinySklepu& s = dane->sklepy[lista.biezacy()];
         if (k == key::Right || k == key::Left) {
             if (k == key::Right && kolumna == kPasmaHandlu + 1) {
                 core::SOUND(1400, 12);
@@ -295,7 +294,17 @@ void SP_W_GODZINACH() {
             lista.wiersze(widok());
             lista.kolumna(kolumna == 1 ? 1 : kolumna - 1 - pierwsze + 2);
             naglowek();
-        } else if (k == key::Enter) {
+            continue;
+        }
+        if (k == key::F7) {
+            pasma_razem(*dane);
+            naglowek();
+            continue;
+        }
+        // Enter and F5 are about the shop under the cursor: none, nothing.
+        if (dane->sklepy.empty()) continue;
+        const GodzinySklepu& s = dane->sklepy[lista.biezacy()];
+        if (k == key::Enter) {
             if (!jeden) {
                 core::KOMUNIK({std::string("Możliwe dla zestawień"_mz), std::string("jednodniowych")});
                 continue;
@@ -305,9 +314,6 @@ void SP_W_GODZINACH() {
             else core::KOMUNIK({"Brak danych"});
         } else if (k == key::F5) {
             grafika(s);
-        } else if (k == key::F7) {
-            pasma_razem(*dane);
-            naglowek();
         }
     }
     core::CLOSE_DATA();

@@ -93,6 +93,18 @@ TEST_F(Pasma, OneDayByBands) {
     EXPECT_TRUE(klawisze().empty());
 }
 
+// With no shop of the list read, the keys about the shop under the cursor
+// do nothing (they read past the list's end before) and F10 leaves.
+TEST_F(Pasma, AnEmptyListTakesNoShopKey) {
+    core::rs().CZYNNE_ZIREZU.clear();
+    std::string e;
+    klawisze().parse("{Ctrl+F2}{wait 1}20260310{Enter}{Enter}{F5}{Right}{F7}{F10}").then([&] { e = ekran(); });
+    klawisze().parse("{F10}");
+    zirezu::wykonaj(zirezu::podmenu(6), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_NE(e.find("SPRZEDAŻ W GODZINACH"), std::string::npos) << e;
+}
+
 TEST_F(Pasma, EnterOnAPeriodSaysItIsForOneDayOnly) {
     bool komunikat = false;
     klawisze().parse("{Ctrl+F2}{wait 1}2026031020260311");
