@@ -44,6 +44,15 @@ int porownaj(std::string_view rekord, const std::vector<Odcinek>& pola, std::str
     return i < wzor.size() ? -1 : 0;
 }
 
+// `tekst` as field `pole` of `t` holds it in a key: cut or padded with
+// blanks to the field's width.
+std::string w_polu(const xbase::Table& t, const char* pole, std::string_view tekst) {
+    const auto dlugosc = t.fields()[static_cast<std::size_t>(t.field_or_throw(pole))].length;
+    std::string k(tekst.substr(0, dlugosc));
+    k.resize(dlugosc, ' ');
+    return k;
+}
+
 bool w_zakresie(std::string_view rekord, const std::vector<Odcinek>& pola, std::string_view od, std::string_view do_) {
     return porownaj(rekord, pola, od) >= 0 && (do_.empty() || porownaj(rekord, pola, do_) <= 0);
 }
@@ -180,21 +189,14 @@ void czesciowe_przeceny_dni(xbase::Table& t, std::string_view od, std::string_vi
 
 void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, std::string_view do_,
                  const Rekord& rekord) {
-    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
-    std::string k(kod.substr(0, f.length));
-    k.resize(f.length, ' ');
+    const std::string k = w_polu(ob, "KOD", kod);
     rekordy_zakresu(ob, {core::rs().OBROT, {"KOD", "DATA"}}, k + std::string(od), k + std::string(do_), rekord);
 }
 
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
                    const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
-    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
     std::vector<std::pair<std::string, std::size_t>> po_kodzie;
-    for (std::size_t i = 0; i < kody.size(); ++i) {
-        std::string k(std::string_view(kody[i]).substr(0, f.length));
-        k.resize(f.length, ' ');
-        po_kodzie.emplace_back(std::move(k), i);
-    }
+    for (std::size_t i = 0; i < kody.size(); ++i) po_kodzie.emplace_back(w_polu(ob, "KOD", kody[i]), i);
     std::stable_sort(po_kodzie.begin(), po_kodzie.end());
     std::vector<Zakres> z;
     for (const auto& [k, i] : po_kodzie) z.push_back({k + std::string(od), k + std::string(do_)});
@@ -211,9 +213,7 @@ void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::
 
 void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od, std::string_view do_,
                   const Rekord& rekord) {
-    const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("TRESC"))];
-    std::string k(tresc.substr(0, f.length));
-    k.resize(f.length, ' ');
+    const std::string k = w_polu(ob, "TRESC", tresc);
     rekordy_zakresu(ob, {core::rs().SS, {"TRESC", "DATA", "RO", "DOWOD", "LP"}}, k + std::string(od),
                     k + std::string(do_), rekord);
 }
@@ -263,9 +263,7 @@ void zwroty_dni(xbase::Table& z, std::string_view od, std::string_view do_, cons
 
 void dowody_kontrahenta(xbase::Table& d, std::string_view kontrahent, std::string_view od, std::string_view do_,
                         const Rekord& rekord) {
-    const auto& f = d.fields()[static_cast<std::size_t>(d.field_or_throw("KONTRAHENT"))];
-    std::string k(kontrahent.substr(0, f.length));
-    k.resize(f.length, ' ');
+    const std::string k = w_polu(d, "KONTRAHENT", kontrahent);
     rekordy_zakresu(d, {"D_KONTRA", {"KONTRAHENT", "DATA", "RO", "DOWOD"}}, k + std::string(od), k + std::string(do_),
                     rekord);
 }
