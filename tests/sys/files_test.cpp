@@ -10,6 +10,7 @@
 #include "sys/fault.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -439,6 +440,52 @@ TEST(TreeWrites, AWriteCutShortByTheSystemIsAnErrorAndLeavesNoHalfFile) {
     EXPECT_EQ(read_file(dir / "SCALANIE.LOG"), "line 1\r\n");
     EXPECT_EQ(read_file(dir / "KOPIA.DBF"), "the old copy");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"CENY.TXT", "KOPIA.DBF", "SCALANIE.LOG"}));
+}
+
+// A disk that is really full (a small file system of its own, where one can
+// be mounted): replacing a file and copying one over it both fail with
+// ENOSPC naming the file, and leave the old file whole and nothing beside it.
+TEST(TreeWrites, ARealFullDiskIsENOSPCNamingTheFileAndLeavesTheOldOneWhole) {
+    TempDir dir, sources;
+    const std::filesystem::path disk = dir / "MALY";
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::filesystem::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string old(100000, 'o'), big(300000, 'n');
+    write_file(sources / "DUZY.DBF", big);
+    struct Writer {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+    };
+    const Writer writers[] = {
+        {"copy", [&](const std::filesystem::path& p) { copy_replace(sources / "DUZY.DBF", p); }},
+        {"replace", [&](const std::filesystem::path& p) { write_whole(p, big); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        for (const auto& e : std::filesystem::directory_iterator(disk)) std::filesystem::remove(e.path());
+        write_file(disk / "KARTY.DBF", old);
+        {
+            // The rest of the disk taken, but for less room than the new file needs.
+            std::ofstream f(disk / "WYPELNIENIE", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (f.write(block.data(), block.size())) {
+            }
+        }
+        std::filesystem::resize_file(disk / "WYPELNIENIE", std::filesystem::file_size(disk / "WYPELNIENIE") - 64 * 1024);
+        try {
+            w.write(disk / "KARTY.DBF");
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const SysError& e) {
+            EXPECT_EQ(e.error_number(), ENOSPC) << e.what();
+            EXPECT_EQ(e.path(), disk / "KARTY.DBF");
+        }
+        EXPECT_EQ(read_file(disk / "KARTY.DBF"), old);
+        EXPECT_EQ(names_in(disk), (std::vector<std::string>{"KARTY.DBF", "WYPELNIENIE"}));
+    }
 }
 
 TEST(TreeWrites, NewFilesGetTheGroupsModeAndLogsGrowAtTheEnd) {
