@@ -166,6 +166,34 @@ TEST(Attributes, InfoReadOnlyAndExistence) {
     EXPECT_TRUE(file_info(dir.path())->directory);
 }
 
+// The attribute and the time of a file, set through a link another station
+// put under its name: the attribute is refused, the time is the link's own,
+// and the file the link points at keeps both.
+TEST(Attributes, ALinksTargetKeepsItsAttributeAndItsTime) {
+    TempDir dir;
+    write_file(dir / "HASLA.DBF", "x");
+    ::chmod((dir / "HASLA.DBF").c_str(), 0440);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "HASLA.DBF").c_str(), times, 0), 0);
+    ASSERT_EQ(::symlink((dir / "HASLA.DBF").c_str(), (dir / "VEDUV.KOP").c_str()), 0);
+    try {
+        set_read_only(dir / "veduv.kop", false);
+        ADD_FAILURE() << "changed through the link";
+    } catch (const SysError& e) {
+        EXPECT_EQ(e.error_number(), ELOOP);
+        EXPECT_EQ(e.path(), dir / "VEDUV.KOP");
+    }
+    const auto kept = modification_time(dir / "VEDUV.KOP");
+    ASSERT_TRUE(kept);
+    set_modification_time(dir / "VEDUV.KOP", std::timespec{1800000000, 0});
+    EXPECT_EQ(modification_time(dir / "VEDUV.KOP")->tv_sec, 1800000000);
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "HASLA.DBF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0440u);
+    EXPECT_EQ(st.st_mtime, 1700000000);
+    EXPECT_FALSE(modification_time(dir / "BRAK.DBF"));
+}
+
 TEST(Disk, SpaceAndDirectories) {
     TempDir dir;
     DiskSpace space = disk_space(dir.path());
