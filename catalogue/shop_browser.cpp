@@ -14,6 +14,7 @@
 #include "console/form.h"
 #include "console/keys.h"
 #include "core/choosers.h"
+#include "core/error_handler.h"
 #include "core/rights.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
@@ -965,7 +966,11 @@ void Przeglad::wykonaj() {
             core::obszary().close_all();
             for (const char* e : {".DBF", ".CDX", ".CD"}) {
                 std::error_code ec;
-                std::filesystem::remove(sys::resolve_path(r.SCIEZKA + r.STACJA + e), ec);
+                try {
+                    std::filesystem::remove(sys::resolve_path(r.SCIEZKA + r.STACJA + e), ec);
+                } catch (const sys::SysError&) {
+                    core::zapisz_ostrzezenie(std::current_exception());  // the folder became a link meanwhile
+                }
             }
         }
     } koniec;

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/error_handler.h"
 #include "core/file_lines.h"
 #include "core/barcodes.h"
 #include "core/choosers.h"
@@ -73,8 +74,12 @@ public:
     KonfiguracjaP(const std::string& katalog, const std::string& linia) : katalog_(katalog) { zapisz(linia); }
     ~KonfiguracjaP() {
         std::error_code ec;
-        fs::remove(sys::resolve_path(katalog_ + "KONFIG_P.TXT"), ec);
-        fs::remove(sys::resolve_path(katalog_ + "SERWK_P.TXT"), ec);
+        try {
+            fs::remove(sys::resolve_path(katalog_ + "KONFIG_P.TXT"), ec);
+            fs::remove(sys::resolve_path(katalog_ + "SERWK_P.TXT"), ec);
+        } catch (const sys::SysError&) {
+            core::zapisz_ostrzezenie(std::current_exception());  // the folder became a link meanwhile
+        }
     }
     KonfiguracjaP(const KonfiguracjaP&) = delete;
     KonfiguracjaP& operator=(const KonfiguracjaP&) = delete;
