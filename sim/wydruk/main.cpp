@@ -12,7 +12,11 @@
 //  2. copies its content to SIM_WYDRUK.OUT and appends one line to
 //     SIM_WYDRUK.LOG: the program's file name and the arguments, separated
 //     by TAB (the log is replaced whole, so a reader never sees half a line);
-//  3. when the environment variable TORVA_SIM_WYDRUK_TRZYMAJ is set, keeps
+//  3. prints it (choice 0) or shows it and prints it (choice 1, the
+//     preview) on the station's printer: appends it to the port or file
+//     that TORVA_DRUKARKA names, when it names one (not a CUPS queue);
+//     the converters' choices (2 and 3) print nothing;
+//  4. when the environment variable TORVA_SIM_WYDRUK_TRZYMAJ is set, keeps
 //     holding the file until a file of that name appears in the working
 //     directory (the test's release), then erases the file and ends.
 // The chart program only records its arguments.
@@ -70,6 +74,15 @@ int main(int argc, char** argv) {
     }
     std::string content = opened.file.read_at(0, static_cast<std::size_t>(opened.file.size()));
     write_all("SIM_WYDRUK.OUT", content);
+    const std::string choice = argc > 3 ? argv[3] : "";
+    const char* printer = std::getenv("TORVA_DRUKARKA");
+    if ((choice == "0" || choice == "1") && printer && *printer && std::string_view(printer).rfind("lp:", 0) != 0) {
+        try {
+            sys::write_to_device(printer, content);
+        } catch (const std::exception& e) {
+            std::cerr << argv[0] << ": " << e.what() << "\n";
+        }
+    }
     log_call(argc, argv);
     if (const char* release = std::getenv("TORVA_SIM_WYDRUK_TRZYMAJ")) {
         while (!fs::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(5));

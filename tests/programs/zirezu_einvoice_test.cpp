@@ -13,6 +13,8 @@
 #include "sim/ksef_sim.h"
 #include "sys/clock.h"
 #include "tests/purchasing/fa2_document.h"
+#include "tests/tree_copy.h"
+#include "tests/waits.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,7 @@ protected:
         sim_.reset();
         ::unsetenv("TORVA_KSEF_SERWER_1");
         ::unsetenv("TORVA_CA_BUNDLE");
+        ::unsetenv("TORVA_DRUKARKA");
         ZirezuSklepTest::TearDown();
     }
     Rekord naglowek() {
@@ -106,6 +109,80 @@ TEST_F(ZirezuEfaktura, AnInvoiceFromReceiptsIsSentAndGetsItsNationalNumber) {
     ASSERT_EQ(sim_->elements().size(), 1u);
     EXPECT_EQ(n["NR_KSEF"], sim_->elements()[0].ksef_number);
     EXPECT_EQ(n["ESTATUS"], "200");
+}
+
+// An invoice printed while e-invoices are on reaches the paper whichever
+// way the station prints: straight to its printer port, or through the
+// outside print program (the stand-in of sim/ as WYDRUK.EXE in the FONTY
+// directory, printing to the station's printer file) chosen in the print box
+// as " DRUKOWAĆ NATYCHMIAST" or " PODGLĄD PRZED WYDRUKIEM". Its e-invoice is
+// written each time.
+TEST_F(ZirezuEfaktura, AnInvoicePrintsWhicheverWayTheStationPrints) {
+    struct Przypadek {
+        const char* nazwa;
+        bool windows;       // through the print program
+        const char* wybor;  // the keys of the print box
+        const char* opcja;  // the print program's choice argument
+    };
+    const Przypadek przypadki[] = {
+        {"the printer port", false, "", ""},
+        {"the print program, printed at once", true, "{Enter}", "0"},
+        {"the print program, after the preview", true, "{Down}{Enter}", "1"},
+    };
+    const fs::path fonty = dir_ / "FONTY", drukarka_programu = dir_ / "DRUKARKA.PRN";
+    fs::create_directories(fonty);
+    fs::create_symlink(std::string(TORVA_BINARY_DIR) + "/sim/torva_sim_wydruk", fonty / "WYDRUK.EXE");
+    ::setenv("TORVA_DRUKARKA", drukarka_programu.c_str(), 1);
+    dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"PARAGON", "   7"}, {"FISKALNY", "  17"},
+                                     {"POZYCJA", "1"}, {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "2"},
+                                     {"CENA", "3.00"}, {"BEZ_RABATU", "3.00"}, {"WARTOSC", "6.00"}});
+    drukarka();
+    std::ofstream(drukarka_programu).flush();
+    const torva::testing::KopiaDrzewa kopia(dir_);
+    auto czytaj = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return text::mazovia_to_utf8(std::string(std::istreambuf_iterator<char>(f), {}));
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        core::nowe_obszary();
+        kopia.przywroc();
+        core::reset_druku();
+        core::rs().XDOS_WIN = p.windows ? 2 : 1;
+        core::rs().KATALOG_FONTY = p.windows ? fonty.string() : "";
+        // The invoice as the first test makes it, in one copy; after its
+        // printout the question of sending is answered "N".
+        std::string pudelko;
+        session_->backend().on_present([&](const console::Screen&) {
+            if (pudelko.empty() && ekran().find("ZDECYDUJ") != std::string::npos) pudelko = ekran();
+        });
+        klawisze().parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}");
+        // (a key wait while the invoice prints takes no key across a wait)
+        klawisze().parse(std::string("{wait 1}") + p.wybor);
+        klawisze().parse("{wait 1}N{wait 1}{F10}");
+        wykonaj(podmenu(2), 10);
+        session_->backend().on_present(nullptr);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        EXPECT_TRUE(fs::exists(dir_ / "eFAKTURY" / "2026" / "V_S1_1.XML")) << ekran();
+        std::string papier;
+        if (p.windows) {
+            EXPECT_NE(pudelko.find("DRUKOWAĆ NATYCHMIAST"), std::string::npos) << pudelko;
+            EXPECT_NE(pudelko.find("PODGLĄD PRZED WYDRUKIEM"), std::string::npos) << pudelko;
+            // The print program works on its own; its log line comes last.
+            ASSERT_TRUE(torva::testing::eventually([&] { return fs::exists(dir_ / "SIM_WYDRUK.LOG"); }));
+            EXPECT_EQ(czytaj(dir_ / "SIM_WYDRUK.LOG"), "WYDRUK.EXE\t_TEST1.QQQ\t" +
+                                                          std::to_string(core::rs().DRUKARKA_TYP) + "\t" + p.opcja +
+                                                          "\t0\n");
+            papier = czytaj(drukarka_programu);
+            EXPECT_EQ(wydruk(), "");
+        } else {
+            papier = wydruk();
+            EXPECT_EQ(czytaj(drukarka_programu), "");
+        }
+        for (const char* t : {"FAKTURA VAT NR S1/1", "NABYWCA :  JAN KOWALSKI",
+                              "MLEKO                          SZT      2            3.00        6.00 23%"})
+            EXPECT_NE(papier.find(t), std::string::npos) << t << "\n" << papier;
+    }
 }
 
 // Two stations, one invoice, each station a process of its own. Station A
