@@ -1009,8 +1009,7 @@ public:
     bool check() override {
         if (quiet() || g_w_strazy) return false;
         std::vector<std::string> dzienniki;
-        bool przez_liczniki = false;
-        std::uint64_t widziany = kNever;
+        std::optional<std::uint64_t> lista;  // of dzienniki, when the counters told
         {
             std::lock_guard<std::mutex> l(m_);
             // No notice since the counters were last trusted: they still are.
@@ -1035,16 +1034,18 @@ public:
                 if (v != widziany_) {
                     // Read before the names: a name made after the read moves the counter again.
                     dzienniki_ = dzienniki_w(katalog_);
+                    ++lista_;
                     widziany_ = v;
                     changes_.fetch_add(1, std::memory_order_acq_rel);
                     zapomnij_zywe();
                 }
-                clean_.store(dzienniki_.empty() ? v : kNever, std::memory_order_release);
+                // Only this process's own unit there counts as none.
+                const bool obcych_brak = dzienniki_.empty() || (zywe_kompletne_ && zywe_.empty());
+                clean_.store(obcych_brak ? v : kNever, std::memory_order_release);
                 trusted_at_.store(t.notices, std::memory_order_release);
-                if (dzienniki_.empty() || (zyja && zywe_kompletne_)) return false;
+                if (obcych_brak || (zyja && zywe_kompletne_)) return false;
                 dzienniki = dzienniki_;
-                widziany = widziany_;
-                przez_liczniki = true;
+                lista = lista_;
             } else {
                 clean_.store(kNever, std::memory_order_release);
                 trusted_at_.store(kNever, std::memory_order_release);
@@ -1052,8 +1053,8 @@ public:
                 zapomnij_zywe();
             }
         }
-        if (!przez_liczniki && !po_czasach(dzienniki)) return false;
-        return martwe(std::move(dzienniki), widziany);
+        if (!lista && !po_czasach(dzienniki)) return false;
+        return martwe(std::move(dzienniki), lista);
     }
 
     ~Straznik() override { zapomnij_zywe(); }
@@ -1073,6 +1074,7 @@ private:
             timespec teraz{};
             ::clock_gettime(CLOCK_REALTIME, &teraz);
             dzienniki_ = dzienniki_w(katalog_);
+            ++lista_;
             changes_.fetch_add(1, std::memory_order_acq_rel);
             mtime_ = st.st_mtim;
             ctime_ = st.st_ctim;
@@ -1096,9 +1098,10 @@ private:
     }
 
     // Undoes the units of the directory when one of `dzienniki` (not this
-    // process's own) is dead. When all live and the counter is still at
-    // `widziany`, their processes are remembered for the next looks.
-    bool martwe(std::vector<std::string> dzienniki, std::uint64_t widziany) {
+    // process's own) is dead. When all live and `lista` (the listing they
+    // came from, when the counters told) is still the last one, their
+    // processes are remembered for the next looks.
+    bool martwe(std::vector<std::string> dzienniki, std::optional<std::uint64_t> lista) {
         WStrazy w;
         dev_t wlasny_dev = 0;
         ino_t wlasny_ino = 0;
@@ -1125,7 +1128,7 @@ private:
         // Under the directory's lock no undo is at work: a journal held is
         // held by its unit's process, whose pidfd then tells when it ends.
         std::vector<pollfd> zywe;
-        bool kompletne = widziany != kNever;
+        bool kompletne = lista.has_value();
         if (!dzienniki.empty()) {
             BlokadaKatalogow b({katalog_}, LOCK_SH);
             for (const std::string& n : dzienniki) {
@@ -1153,9 +1156,11 @@ private:
         }
         if (!martwy) {
             std::lock_guard<std::mutex> l(m_);
-            if (kompletne && widziany_ == widziany && !zywe_kompletne_) {
+            if (kompletne && lista_ == *lista && !zywe_kompletne_) {
                 zywe_ = std::move(zywe);
                 zywe_kompletne_ = true;
+                // None but this process's own: the next look is one read of memory.
+                if (zywe_.empty()) clean_.store(widziany_, std::memory_order_release);
             }
         }
         for (const pollfd& p : zywe) ::close(p.fd);
@@ -1172,6 +1177,7 @@ private:
     std::uint64_t pokolenie_ = 0;      // of the counters when widziany_ was read
     std::uint64_t widziany_ = kNever;  // the counter when dzienniki_ was read
     std::vector<std::string> dzienniki_;
+    std::uint64_t lista_ = 0;  // the number of the listing dzienniki_ holds
     // The processes of dzienniki_ found living (this process's own unit
     // left out), when every other journal of it was: kept while the counter
     // stays at widziany_.
