@@ -9,6 +9,7 @@
 #include "core/screen_kit.h"
 #include "core/station.h"
 #include "core/table_access.h"
+#include "core/table_rebuild.h"
 #include "core/text_helpers.h"
 #include "core/unit_of_work.h"
 #include "exchange/report_transfer.h"
@@ -266,11 +267,13 @@ private:
     void krok15_16_kartoteki();
     void krok17_22_dni();
     void krok23_25_dokumenty();
-    void dzien_z_odczytu(xbase::Table& c, xbase::Table& ob);
+    void dzien_z_odczytu(xbase::Table& c, xbase::Table& dow, xbase::Table& ob);
     void krok26_paragony();
     void krok27_30_daty();
     void krok31_32_karty();
     void krok33_36_pliki();
+    std::string ostatni_dzien_sprzedazy();
+    void stan_kart_w_naglowku(const fs::path& naglowek);
     bool raport_w_jednostce(const std::vector<std::string>& daty) {
         TabeleRaportu t;
         t.rap_kas = trzymaj(sys::resolve_path("RAP_KAS.DBF"));
@@ -300,6 +303,9 @@ private:
     std::map<std::string, TabelaPtr> trzymane_, czlonkowie_;
     std::set<std::string> daty_raportu_;
     std::set<std::string> dni_z_obu_;  // days read from the registers and sent in the package
+    // The day up to which the cards held the register sales before this
+    // package (the header's DATA_STAN, sales/register_days.h).
+    std::string data_kart_przed_;
 };
 
 xbase::Table* Scalanie::trzymaj(const fs::path& plik, bool musi) {
@@ -598,6 +604,7 @@ void Scalanie::krok4_5_przygotowanie() {
         if (!xx->eof()) skrot_ = core::ALLTRIM(tekst(*xx, "SKROT"));
         xx->close();
     }
+    data_kart_przed_ = sales::data_stanu_kart(plik_sklepu("XX" + std::to_string(n_)));
     store::SPRAWDZ_RABATY(sc_, siec, sklep_opis);
     // This station's card-system directory.
     if (auto p = xbase::Table::open(sys::resolve_path("POLSKA.DBF"), {true, true, false}); p.table) {
@@ -894,6 +901,9 @@ void Scalanie::krok17_22_dni() {
 
 // --- 23 to 25: documents and stock operations ---------------------------------------------
 
+// The amounts of a document header that a document replaced by another goes without.
+constexpr const char* kKwotyDokumentu[] = {"ZAKUP_T", "ZAKUP_O", "TOWARY_Z", "OPAKOW_Z", "TOWARY_D", "OPAKOW_D", "USLUGI_D"};
+
 void Scalanie::krok23_25_dokumenty() {
     const std::string n = std::to_string(n_);
     xbase::Table& ob = *sklep("OB" + n);
@@ -930,7 +940,7 @@ void Scalanie::krok23_25_dokumenty() {
             }
             return w;
         };
-        dzien_z_odczytu(*c, ob);
+        dzien_z_odczytu(*c, dow, ob);
         std::unordered_map<std::string, std::vector<std::uint32_t>> naglowki;
         Dopasowanie d(dow, {{"KONTRAHENT"}, {"DATA"}, {"RO"}, {"DOWOD"}});
         for (std::uint32_t r = 1; r <= dow.record_count(); ++r) {
@@ -947,6 +957,9 @@ void Scalanie::krok23_25_dokumenty() {
                 rek.push_back(dow.recno());
             }
             zapisz(dow, *c, mapa);
+            // A register-sales document is the package's: its day's sales
+            // are the package's whatever its lines sum to.
+            if (sales::dokument_sprzedazy(dow)) sales::oznacz_z_paczki(dow);
             // Its lines come again whole from OBROTY: the old ones go to 0.
             std::string ro = tekst(dow, "RO");
             if (ro == "c" && upper_trim(tekst(dow, "KONTRAHENT")) == "PRZEC") ro = "p";
@@ -958,8 +971,7 @@ void Scalanie::krok23_25_dokumenty() {
             }
             for (std::size_t i = 1; i < rek.size(); ++i) {
                 dow.go(rek[i]);
-                for (const char* p : {"ZAKUP_T", "ZAKUP_O", "TOWARY_Z", "OPAKOW_Z", "TOWARY_D", "OPAKOW_D", "USLUGI_D"})
-                    ustaw_grosze(dow, p, 0);
+                for (const char* p : kKwotyDokumentu) ustaw_grosze(dow, p, 0);
             }
         }
         dow.commit();
@@ -990,25 +1002,40 @@ void Scalanie::krok23_25_dokumenty() {
 }
 
 // A day's register sales read here from the registers (the readout import's
-// own rows, sales/register_days.h) and sent again in the package as the
-// shop's register-sales document, under whatever number: the package's
-// document replaces them (their quantities go to 0), so the day counts
-// once; the day is named to the operator.
-void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& ob) {
-    std::set<std::string> dni;
-    const int ck = c.field_index("KONTRAHENT"), cd = c.field_index("DATA"), cr = c.field_index("RO");
-    if (ck < 0 || cd < 0 || cr < 0) return;
+// own rows, sales/register_days.h), perhaps posted here by the end of day,
+// and sent again in the package as the shop's register-sales document: the
+// package's document replaces them, under whatever number. The import's
+// rows of the day, and the lines and amounts of this station's
+// register-sales documents of the day under another number, go to 0, so
+// the day counts once; the day is named to the operator.
+void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& dow, xbase::Table& ob) {
+    std::map<std::string, std::set<std::string>> dni;  // date -> the package's document numbers
+    const int cd = c.field_index("DATA"), cw = c.field_index("DOWOD");
+    if (cd < 0 || cw < 0) return;
     for (c.go_top(); !c.eof(); c.skip())
-        if (upper_trim(c.raw(ck)) == "VEDUV" && core::ALLTRIM(c.raw(cr)) == "r") dni.insert(c.text(cd));
+        if (sales::dokument_sprzedazy(c)) dni[c.text(cd)].insert(c.text(cw));
     if (dni.empty()) return;
-    const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC");
-    if (da < 0 || il < 0) return;
+    auto inny = [&](const xbase::Table& t, int d, int w) {
+        auto it = dni.find(t.text(d));
+        return it != dni.end() && !it->second.count(t.text(w));
+    };
+    const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC"), dw = ob.field_index("DOWOD");
+    if (da < 0 || il < 0 || dw < 0) return;
     for (std::uint32_t r = 1; r <= ob.record_count(); ++r) {
         ob.go(r);
-        if (ob.deleted() || !dni.count(ob.text(da)) || !sales::wiersz_odczytu(ob)) continue;
+        if (ob.deleted() || !dni.count(ob.text(da))) continue;
+        const bool sprzedaz = upper_trim(tekst(ob, "TRESC")) == "VEDUV" && tekst(ob, "RO") == "r";
+        if (!sales::wiersz_odczytu(ob) && !(sprzedaz && inny(ob, da, dw))) continue;
         if (core::Decimal::from_field(ob, il).in(3) != 0) dni_z_obu_.insert(ob.text(da));
         ustaw_grosze(ob, "ROZNICA", 0);
         core::Decimal::whole(0).to_field(ob, il);
+    }
+    const int sd = dow.field_index("DATA"), sw = dow.field_index("DOWOD");
+    if (sd < 0 || sw < 0) return;
+    for (std::uint32_t r = 1; r <= dow.record_count(); ++r) {
+        dow.go(r);
+        if (dow.deleted() || !sales::dokument_sprzedazy(dow) || !inny(dow, sd, sw)) continue;
+        for (const char* p : kKwotyDokumentu) ustaw_grosze(dow, p, 0);
     }
 }
 
@@ -1238,6 +1265,7 @@ void Scalanie::krok33_36_pliki() {
         }
         obejmij_plik(cel);
         sys::copy_replace(z, cel);
+        if (nazwa == "XX" + n) stan_kart_w_naglowku(cel);
         if (byla) trzymaj(cel);
     }
     // Register ports.
@@ -1291,6 +1319,49 @@ void Scalanie::krok33_36_pliki() {
             sys::copy_replace(torva_ / e.name, sc_ / "BLEDY" / e.name);
             fs::remove(torva_ / e.name);
         }
+}
+
+// The last day of sales the package carries: the latest date of its hourly
+// records (the writer always adds the shop's last one) and receipt lines.
+// The shop had read its registers up to that day: its cards hold every sale
+// of the days before it.
+std::string Scalanie::ostatni_dzien_sprzedazy() {
+    std::string dzien;
+    for (const char* nazwa : {"GODZINY", "HISTORIA"}) {
+        xbase::Table* c = czlonek(nazwa);
+        if (!c) continue;
+        const int f = c->field_index("DATA");
+        if (f < 0) continue;
+        for (c->go_top(); !c->eof(); c->skip()) dzien = std::max(dzien, core::ALLTRIM(c->raw(f)));
+    }
+    return dzien;
+}
+
+// The header just replaced by the package's gets in DATA_STAN the day up
+// to which the cards hold the register sales (sales/register_days.h): the
+// latest of the package's last day of sales and what the headers said. A
+// header without the field (one older than it) is rebuilt with it.
+void Scalanie::stan_kart_w_naglowku(const fs::path& naglowek) {
+    const std::string dzien =
+        std::max({data_kart_przed_, ostatni_dzien_sprzedazy(), sales::data_stanu_kart(naglowek)});
+    if (dzien.empty()) return;
+    const Przerwij zajety{naglowek.filename().string() + std::string(" zajęty"_mz)};
+    auto t = xbase::Table::open(naglowek, {false, false, false}).table;
+    if (!t) throw zajety;
+    if (t->field_index("DATA_STAN") < 0) {
+        auto pola = t->structure();
+        pola.push_back({"DATA_STAN", 'D', 8, 0});
+        obejmij_plik(core::plik_db(naglowek));
+        core::Przebudowa p = core::przebuduj_tabele(std::move(t), pola, {});
+        if (p.stan != core::Przebudowa::Stan::Ok || !p.tabela) throw zajety;
+        t = std::move(p.tabela);
+    }
+    t->go_top();
+    if (!t->eof()) {
+        t->set_text(t->field_index("DATA_STAN"), dzien);
+        t->commit();
+    }
+    t->close();
 }
 
 // --- the whole ------------------------------------------------------------------------------------

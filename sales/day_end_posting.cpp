@@ -11,6 +11,7 @@
 #include "core/vat_table.h"
 #include "sales/day_end_tables.h"
 #include "sales/goods_lookup.h"
+#include "sales/register_days.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -79,6 +80,11 @@ private:
     Tabela ob_, ma_, maga_, a111_, paragony_, braki_t_, dowody_, godziny_, historia_;
     std::map<std::string, Istniejacy> sprzedaz_, zwroty_, kaucje_, skup_;
     bool powtorka_ = false;
+    // The day's register-sales document: "  1", or the one a shop package
+    // brought under its own number (sales/register_days.h), whose lines are
+    // then the day's sales rows.
+    std::string dowod_ = "  1";
+    bool z_paczki_ = false;
     // The date's "VEDUV" document was there before this run: an earlier
     // posting put the date's sales rows into the header. Rows that only the
     // readout import made were never in it.
@@ -137,7 +143,12 @@ void Ksiegowanie::istniejace() {
         if (ob_.tekst("DATA") != data_ || ob_.tekst("RO") != "r") return;
         const std::string tresc = ob_.tekst("TRESC"), kod = ob_.tekst("KOD");
         const std::string cena = ob_.liczba("CENA_D").str(8, 2);
-        if (tresc == "VEDUV") sprzedaz_.try_emplace(kod + cena, Istniejacy{t.recno()});
+        if (tresc == "VEDUV") {
+            // A package's day: the import's rows (set to 0 by the merge) and
+            // lines of another number are not the day's posting.
+            if (z_paczki_ && (wiersz_odczytu(t) || ob_.tekst("DOWOD") != dowod_)) return;
+            sprzedaz_.try_emplace(kod + cena, Istniejacy{t.recno()});
+        }
         else if (tresc == "ZWROT") zwroty_.try_emplace(kod + cena, Istniejacy{t.recno()});
         else if (tresc == "KAUCJ") kaucje_.try_emplace(kod, Istniejacy{t.recno()});
         else if (tresc == "SKUP ") skup_.try_emplace(kod, Istniejacy{t.recno()});
@@ -287,7 +298,7 @@ void Ksiegowanie::braki(const std::string& kod_kasy, Decimal ilosc) {
 }
 
 void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wlasne) {
-    const std::string tresc = sprzedaz ? "VEDUV" : "ZWROT", dowod = sprzedaz ? "  1" : "  2";
+    const std::string tresc = sprzedaz ? "VEDUV" : "ZWROT", dowod = sprzedaz ? dowod_ : "  2";
     xbase::Table& ob = *ob_.t;
     xbase::Table& ma = *ma_.t;
     const std::vector<Wiersz> wiersze = wiersze_a111();
@@ -404,7 +415,7 @@ Decimal Ksiegowanie::poprzednio_w_naglowku() {
     Decimal w(0, 2);
     xbase::Table& d = *dowody_.t;
     d.set_order("D_KONTRA");
-    if (d.seek(std::string("VEDUV") + data_ + "r" + "  1", false, true))
+    if (d.seek(std::string("VEDUV") + data_ + "r" + dowod_, false, true))
         w += dowody_.liczba("TOWARY_D") + dowody_.liczba("ROZNICA");
     if (d.seek(std::string("KAUCJ") + data_ + "r" + "  4", false, true)) w -= dowody_.liczba("OPAKOW_D");
     if (d.seek(std::string("SKUP ") + data_ + "r" + "  3", false, true)) w -= dowody_.liczba("OPAKOW_D");
@@ -701,6 +712,13 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         }
     }
 
+    {
+        const auto z_paczki = dokumenty_z_paczki(*dowody_.t, ob_.t, data_);
+        if (auto it = z_paczki.find(data_); it != z_paczki.end()) {
+            z_paczki_ = true;
+            dowod_ = it->second;
+        }
+    }
     istniejace();
     const long zwrotow = static_cast<long>(zwroty_.size());
     przedzialy(przedzialy_dnia);
@@ -714,16 +732,16 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
 
     // The sales pass.
     dowody_->set_order("D_KONTRA");
-    zaksiegowany_ = dowody_->seek(std::string("VEDUV") + data_ + "r" + "  1", false, true);
+    zaksiegowany_ = dowody_->seek(std::string("VEDUV") + data_ + "r" + dowod_, false, true);
     const Decimal poprzednio = zaksiegowany_ ? poprzednio_w_naglowku() : Decimal(0, 2);
-    lp_ = powtorka_ ? OSTATNIE_LP(data_) : 0;
+    lp_ = powtorka_ ? OSTATNIE_LP(data_, dowod_) : 0;
     przebieg(true, sprzedaz_);
     naglowek_ -= poprzednio;
     if (!d_.towary.is_zero() || !d_.uslugi.is_zero() || !d_.kaucje.is_zero() || !d_.skup.is_zero()) {
         const Decimal kaucje = d_.kaucje, skup = d_.skup;
         dokument("KAUCJ", "KAUCJE", "  4", [&](Tabela& d) { d.ustaw("OPAKOW_D", -kaucje); }, !kaucje.is_zero());
         dokument("SKUP ", "SKUP", "  3", [&](Tabela& d) { d.ustaw("OPAKOW_D", -skup); }, !skup.is_zero());
-        dokument("VEDUV", "1", "  1", [&](Tabela& d) {
+        dokument("VEDUV", "1", dowod_, [&](Tabela& d) {
             d.ustaw("TOWARY_D", d_.towary - rabat_ + narzut_);
             d.ustaw("OPAKOW_D", Decimal(0, 2));
             d.ustaw("USLUGI_D", d_.uslugi);
@@ -853,7 +871,7 @@ void POLICZ_ZWROTY(const std::string& data, Decimal& rabat, Decimal& narzut) {
     a->commit();
 }
 
-long OSTATNIE_LP(const std::string& data) {
+long OSTATNIE_LP(const std::string& data, const std::string& dowod) {
     core::RunState& r = core::rs();
     Tabela ob = tabela(r.OBROT, r.SCIEZKA + r.OBROT);
     if (!ob) return 0;
@@ -863,7 +881,7 @@ long OSTATNIE_LP(const std::string& data) {
     auto wez = [&] {
         const std::string t = ob.tekst("TRESC"), d = ob.tekst("DOWOD");
         if (ob.tekst("DATA") != data) return;
-        if ((t == "VEDUV" && d == "  1") || (t == "KAUCJ" && d == "  4") || (t == "SKUP " && d == "  3"))
+        if ((t == "VEDUV" && d == dowod) || (t == "KAUCJ" && d == "  4") || (t == "SKUP " && d == "  3"))
             lp = std::max(lp, PODAJ_LP(ob.tekst("LP")));
     };
     if (ob->set_order(r.SS)) {

@@ -6,7 +6,11 @@
 // day's documents, the goods sold out (BRAKI_T), the shop header's issue
 // value, the phone top-up purchase and the chart data. A repeat for a date
 // brings every posted row to the figures of this run: the stock moves by
-// the difference, rows no longer sold are zeroed, not deleted.
+// the difference, rows no longer sold are zeroed, not deleted. A day whose
+// register sales a shop package brought (sales/register_days.h) is posted
+// into the package's register-sales document, under its number, and its
+// lines: the package's posting is the one a repeat brings to this run's
+// figures.
 #pragma once
 
 #include "core/decimal.h"
@@ -31,8 +35,9 @@ bool DO_MAG(const std::string& data, core::Decimal rabat = {}, core::Decimal nar
 void POLICZ_ZWROTY(const std::string& data, core::Decimal& rabat, core::Decimal& narzut);
 
 // OSTATNIE_LP: the highest line number among the date's "VEDUV" rows of
-// document "  1", "KAUCJ" rows of "  4" and "SKUP " rows of "  3".
-long OSTATNIE_LP(const std::string& data);
+// document `dowod` ("  1" unless a package's document holds the day),
+// "KAUCJ" rows of "  4" and "SKUP " rows of "  3".
+long OSTATNIE_LP(const std::string& data, const std::string& dowod = "  1");
 
 // The structure of the shop's chart tables GRAFIKA\GR_DNI (a day a record)
 // and GRAFIKA\GR_MCE (a month a record): DATA C8, RAZEM N12.2 and POLE C200

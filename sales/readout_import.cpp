@@ -657,8 +657,10 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     const bool z_paczki = dni_paczki_.count(l.data) > 0;
     if (z_paczki) wynik_.dni_z_paczki[l.data].insert(kasa_nr);
     if (!jest_karta) return rekord;
-    // The card's register sales.
-    if (!z_paczki && !odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
+    // The card's register sales, unless the cards a package brought hold
+    // them already (a day before the last one of its sales).
+    const bool w_kartach = z_paczki || l.data < data_kart_;
+    if (!w_kartach && !odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
         ma_.ustaw(fm.ILOSCK2, ma_.liczba(fm.ILOSCK2) - l.ilosc);
         zwolnij_rekord(ma);
     }
@@ -1472,8 +1474,10 @@ bool Przebieg::przygotuj() {
         return false;
     }
     // Read while the history is held: no merge of the shop is half way.
-    if (data_weryfikacji_.empty())
+    if (data_weryfikacji_.empty()) {
         dni_paczki_ = dni_sprzedazy_z_paczki(sys::resolve_path(sc + "DOWODY.DBF"), sys::resolve_path(sc + rs.OBROT + ".DBF"));
+        data_kart_ = data_stanu_kart(sys::resolve_path(sc + rs.MAGA + ".DBF"));
+    }
     pola_historii_.emplace(historia_);
     pola_karty_.emplace(ma_);
     pola_obrotu_.emplace(obrot_);

@@ -367,6 +367,10 @@ public:
     // dni_sprzedazy_z_paczki): the import's lines of them add no stock or
     // turnover. Empty in the receipt verification.
     std::set<std::string> dni_paczki_;
+    // The day up to which the goods cards hold the register sales, as the
+    // last package merged left it (data_stanu_kart): a line of an earlier
+    // day leaves the card stock alone. Empty in the receipt verification.
+    std::string data_kart_;
     // Items whose running stock waits for the commit point: the first
     // changed row (its date and record) up to the stocktaking date and after it.
     struct Przeliczenie {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <exception>
 #include <iterator>
+#include <memory>
 
 namespace torva::sales {
 
@@ -23,6 +24,59 @@ std::string bez_spacji(std::string_view wyr) {
 // The field's text trimmed, nothing when the table has no such field.
 std::string pole(const xbase::Table& t, int f) { return f < 0 ? std::string() : core::ALLTRIM(t.raw(f)); }
 
+// The table's order and record, given back when it goes.
+class Miejsce {
+public:
+    explicit Miejsce(xbase::Table& t) : t_(t), porzadek_(t.order()), rekord_(t.recno()) {}
+    ~Miejsce() {
+        try {
+            t_.set_order(porzadek_);
+            if (rekord_ > 0 && rekord_ <= t_.record_count()) t_.go(rekord_);
+        } catch (const std::exception&) {
+            // The table stays where the look left it.
+        }
+    }
+    Miejsce(const Miejsce&) = delete;
+    Miejsce& operator=(const Miejsce&) = delete;
+
+private:
+    xbase::Table& t_;
+    int porzadek_;
+    std::uint32_t rekord_;
+};
+
+// The dates of `dni` whose import rows in the turnover carry a quantity
+// (the end of day here made their document), taken out of it.
+void bez_dni_odczytu(std::map<std::string, std::string>& dni, xbase::Table& t) {
+    const int d = t.field_index("DATA"), il = t.field_index("ILOSC");
+    if (d < 0 || il < 0) return;
+    Miejsce m(t);
+    auto z_ilosci = [&] { return wiersz_odczytu(t) && core::Decimal::from_field(t, il).in(3) != 0; };
+    int ss = 0;
+    const auto porzadki = t.orders();
+    for (std::size_t i = 0; i < porzadki.size(); ++i)
+        if (bez_spacji(porzadki[i].key) == "TRESC+DATA+RO+DOWOD+LP" && porzadki[i].condition.empty()) {
+            ss = static_cast<int>(i) + 1;
+            break;
+        }
+    if (ss > 0) {
+        t.set_order(ss);
+        for (auto it = dni.begin(); it != dni.end();) {
+            const std::string klucz = "VEDUV" + it->first + "r";
+            bool odczyt = false;
+            for (bool b = t.seek(klucz); b && !t.eof() && !odczyt; t.skip()) {
+                if (t.current_key().compare(0, klucz.size(), klucz) != 0) break;
+                odczyt = z_ilosci();
+            }
+            it = odczyt ? dni.erase(it) : std::next(it);
+        }
+    } else {
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (dni.count(t.text(d)) && z_ilosci()) dni.erase(t.text(d));
+    }
+}
+
 }  // namespace
 
 bool wiersz_odczytu(const xbase::Table& ob) {
@@ -32,64 +86,78 @@ bool wiersz_odczytu(const xbase::Table& ob) {
     return pole(ob, tr) == "VEDUV" && pole(ob, ro) == "r" && pole(ob, dw) == "1" && pole(ob, lp).empty();
 }
 
+bool dokument_sprzedazy(const xbase::Table& dowody) {
+    return core::mz_upper(pole(dowody, dowody.field_index("KONTRAHENT"))) == "VEDUV" &&
+           pole(dowody, dowody.field_index("RO")) == "r";
+}
+
+void oznacz_z_paczki(xbase::Table& dowody) {
+    if (const int f = dowody.field_index("STER_1"); f >= 0) dowody.set_text(f, "*");
+}
+
+std::map<std::string, std::string> dokumenty_z_paczki(xbase::Table& t, xbase::Table* obrot, const std::string& data) {
+    std::map<std::string, std::string> dni;
+    const int k = t.field_index("KONTRAHENT"), d = t.field_index("DATA"), dw = t.field_index("DOWOD"),
+              znak = t.field_index("STER_1");
+    if (k < 0 || d < 0 || dw < 0) return dni;
+    {
+        Miejsce m(t);
+        const bool z_tagu = t.set_order("D_KONTRA");
+        if (!z_tagu) t.set_order(0);
+        const std::string od = "VEDUV" + data;
+        for (bool b = z_tagu ? t.seek(od) : (t.go_top(), !t.eof()); b && !t.eof(); t.skip()) {
+            const bool veduv = core::ALLTRIM(t.raw(k)) == "VEDUV" && (data.empty() || t.text(d) == data);
+            if (!veduv && z_tagu) break;
+            if (t.deleted() || !veduv || !dokument_sprzedazy(t)) continue;
+            // Without the mark's field every register-sales document counts
+            // here, the turnover telling below; with it, the marked one.
+            if (znak >= 0 && pole(t, znak) != "*") continue;
+            dni.emplace(t.text(d), t.text(dw));
+        }
+    }
+    if (znak < 0 && obrot && !dni.empty()) bez_dni_odczytu(dni, *obrot);
+    return dni;
+}
+
 std::set<std::string> dni_sprzedazy_z_paczki(const std::filesystem::path& dowody,
                                              const std::filesystem::path& obrot) {
     std::set<std::string> dni;
     try {
-        // The dates of the shop's register-sales documents.
         if (!sys::file_exists(dowody)) return dni;
-        {
-            auto t = xbase::Table::open(dowody, {true, true, true}).table;
-            if (!t) return dni;
-            t->set_hide_deleted(true);
-            const int k = t->field_index("KONTRAHENT"), d = t->field_index("DATA"), ro = t->field_index("RO");
-            if (k < 0 || d < 0 || ro < 0) return dni;
-            const bool z_tagu = t->set_order("D_KONTRA");
-            for (bool b = z_tagu ? t->seek("VEDUV") : (t->go_top(), !t->eof()); b && !t->eof(); t->skip()) {
-                const bool veduv = core::ALLTRIM(t->raw(k)) == "VEDUV";
-                if (!veduv && z_tagu) break;
-                if (veduv && core::ALLTRIM(t->raw(ro)) == "r") dni.insert(t->text(d));
-            }
-            t->close();
+        auto d = xbase::Table::open(dowody, {true, true, true}).table;
+        if (!d) return dni;
+        d->set_hide_deleted(true);
+        std::unique_ptr<xbase::Table> o;
+        if (d->field_index("STER_1") < 0 && sys::file_exists(obrot)) {
+            o = xbase::Table::open(obrot, {true, true, true}).table;
+            if (o) o->set_hide_deleted(true);
         }
-        if (dni.empty() || !sys::file_exists(obrot)) return dni;
-        // Those of them the import's rows carry with a quantity are the
-        // registers' (the end of day here made their document).
-        auto t = xbase::Table::open(obrot, {true, true, true}).table;
-        if (!t) return dni;
-        t->set_hide_deleted(true);
-        const int d = t->field_index("DATA"), il = t->field_index("ILOSC");
-        if (d < 0 || il < 0) return dni;
-        auto z_ilosci = [&] { return wiersz_odczytu(*t) && core::Decimal::from_field(*t, il).in(3) != 0; };
-        int ss = 0;
-        const auto porzadki = t->orders();
-        for (std::size_t i = 0; i < porzadki.size(); ++i)
-            if (bez_spacji(porzadki[i].key) == "TRESC+DATA+RO+DOWOD+LP" && porzadki[i].condition.empty()) {
-                ss = static_cast<int>(i) + 1;
-                break;
-            }
-        if (ss > 0) {
-            t->set_order(ss);
-            for (auto it = dni.begin(); it != dni.end();) {
-                const std::string klucz = "VEDUV" + *it + "r";
-                bool odczyt = false;
-                for (bool b = t->seek(klucz); b && !t->eof() && !odczyt; t->skip()) {
-                    if (t->current_key().compare(0, klucz.size(), klucz) != 0) break;
-                    odczyt = z_ilosci();
-                }
-                it = odczyt ? dni.erase(it) : std::next(it);
-            }
-        } else {
-            for (t->go_top(); !t->eof(); t->skip())
-                if (dni.count(t->text(d)) && z_ilosci()) dni.erase(t->text(d));
-        }
-        t->close();
+        for (const auto& [data, dowod] : dokumenty_z_paczki(*d, o.get())) dni.insert(data);
+        if (o) o->close();
+        d->close();
     } catch (const std::exception&) {
         // Read as tables without such documents: the import then counts
         // the lines it stores as it always did.
         dni.clear();
     }
     return dni;
+}
+
+std::string data_stanu_kart(const std::filesystem::path& naglowek) {
+    try {
+        if (!sys::file_exists(naglowek)) return {};
+        auto t = xbase::Table::open(naglowek, {true, true, false}).table;
+        if (!t) return {};
+        const int f = t->field_index("DATA_STAN");
+        t->go_top();
+        std::string d = f < 0 || t->eof() ? std::string() : core::ALLTRIM(t->text(f));
+        t->close();
+        return d;
+    } catch (const std::exception&) {
+        // A header that cannot be read tells no date: the import moves the
+        // card stock as it always did.
+        return {};
+    }
 }
 
 }  // namespace torva::sales

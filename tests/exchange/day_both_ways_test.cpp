@@ -6,18 +6,29 @@
 // program's end of day gives it, as ours does) or another; the package
 // carrying the day's receipts of both registers, of register 1 only, or
 // none; a later day's package before earlier days that wait in the readout
-// file; the same package merged twice. Whatever the order and the form, the
-// day counts once: checked against the day worked out by hand.
+// file (its cards holding their sales already); the same package merged
+// twice; the end of day here (ZIREZU's submenu 2, item 11) before or after
+// the package; a day posted here whose receipts and returns net to 0 before
+// its later receipts are read. Whatever the order and the form, the day
+// counts once: its turnover, history, hours, card stock, register-sales
+// documents and the shop header's issue value checked against the day worked
+// out by hand.
 #include "tests/exchange/fetch_fixture.h"
 #include "tests/programs/program_runner.h"
 
+#include "core/table_rebuild.h"
 #include "core/station_settings.h"
+#include "core/stock_hook.h"
+#include "stock/running_stock.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace torva::exchange::testing {
 namespace {
@@ -33,22 +44,35 @@ using peldar::testing::RunningProgram;
 // (hour 10: 13.40 from 2, hour 11: 8.70 from 1); the stock here before the
 // day 10 and 10, after it 7 and 6. The earlier days, when a case has them,
 // wait in register 1's file only: five days ago receipt 1 at 09:00, card
-// 101 x 1 = 3.50; four days ago receipt 1 at 09:30, card 102 x 2 = 5.80.
+// 101 x 1 = 3.50; four days ago receipt 1 at 09:30, card 102 x 2 = 5.80; the
+// shop had them too, its cards holding 6 and 4 after the day.
+// The day whose receipts and returns net to 0, read in three goes (`partia`):
+// register 1, receipt 1 at 10:00: card 101 x 1 = 3.50; then its receipt 2 at
+// 10:05: card 101 returned, x -1 = -3.50; then register 2, receipt 1 at
+// 11:00: card 102 x 3 = 8.70. By hand: 101 nets to 0, 3 of 102 sold; 8.70 zł
+// from 3 receipts (hour 10: 0.00 from 2, hour 11: 8.70 from 1); the stock 10
+// and 7 after it.
 struct Linia {
     int dzien;  // days before today
     int kasa, paragon, pozycja;
     const char *kod, *czas;
-    int ilosc;
+    int ilosc;    // negative: a returned line (the register's flag "1")
     long grosze;
+    int partia = 0;  // the register's reading that first holds it
 };
 const Linia kDzien[] = {{3, 1, 1, 1, "101", "10:00", 2, 700},
                         {3, 1, 1, 2, "102", "10:00", 1, 290},
                         {3, 1, 2, 1, "101", "10:05", 1, 350},
                         {3, 2, 1, 1, "102", "11:00", 3, 870}};
 const Linia kWczesniej[] = {{5, 1, 1, 1, "101", "09:00", 1, 350}, {4, 1, 1, 1, "102", "09:30", 2, 580}};
+const Linia kZero[] = {{3, 1, 1, 1, "101", "10:00", 1, 350, 0},
+                       {3, 1, 2, 1, "101", "10:05", -1, -350, 1},
+                       {3, 2, 1, 1, "102", "11:00", 3, 870, 2}};
 
 enum class Krok {
     Odczyt,        // KORVEL "F": the registers' readout files imported
+    Dopisz,        // the registers read again: their next lines join the readout files
+    Koniec,        // the end of day here of the day, through ZIREZU's submenu 2, item 11
     PaczkaKorvel,  // the shop's package, unpacked in TORVA, merged by KORVEL "T"
     PaczkaZnowu,   // the same unpacked package merged by KORVEL "T" once more
     Paczka14,      // the shop's package fetched and merged through main item 14
@@ -64,6 +88,19 @@ protected:
         t->append_blank();
         t->set_text(t->field_or_throw("STANOWISKO"), "TEST1");
         t->close();
+        // What the shop sales routine of the end of day opens besides.
+        for (const char* n : {"BANKI", "SPRZEDAZ"}) {
+            const store::TableSpec& spec = *store::find_table(store::Home::Shop, n);
+            store::create_table(dir_ / "S_1", spec, chain_, chain_.shops[0], "SKL01");
+            store::upgrade_table(dir_ / "S_1", spec, store::Stage::Indexing, chain_, chain_.shops[0]);
+        }
+        store::create_table(dir_, *store::find_table(store::Home::Root, "ZAPLATY"), chain_);
+        // The running stock as ZIREZU installs it at its start.
+        core::ustaw_zmiane_stanow([](const core::OpcjeStanow& o) { return stock::ZMIENIAJ_STANY(o); });
+    }
+    void TearDown() override {
+        core::ustaw_zmiane_stanow({});
+        PobranieTest::TearDown();
     }
     static std::string data(int dni) { return sys::today().plus_days(-dni).text(); }
     static std::string kropkami(int dni) {
@@ -83,15 +120,19 @@ protected:
             dopisz(gdzie + "/MA1.DBF", k102);
         }
     }
-    // The shop's closed day: its cards after the sales, its register-sales
-    // document with its lines, its hours, its registers' markers (its ports
-    // list both) and the receipts the case's package carries.
-    void dzien_w_sklepie(const std::string& dowod, Paragony paragony) {
+    // The shop's closed day: its cards after the sales (of the earlier days
+    // too when it had them), its register-sales document of 22.10 with its
+    // lines, the issue value its end of day put in its header, its hours,
+    // its registers' markers (its ports list both) and the receipts the
+    // case's package carries.
+    void dzien_w_sklepie(const std::string& dowod, Paragony paragony, bool wczesniejsze) {
         const std::string d = data(3);
-        karty("SKLEP", "7", "6");
+        karty("SKLEP", wczesniejsze ? "6" : "7", wczesniejsze ? "4" : "6");
+        zmien("SKLEP/XX1.DBF", 1, {{"ROZCHOD", wczesniejsze ? "31.40" : "22.10"}});
         fs::create_directories(sklep() / "ODCZYTY");
         for (const char* k : {"KASA.1", "KASA.2"}) std::ofstream(sklep() / "ODCZYTY" / k);
-        u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", d}, {"KONTRAHENT", "VEDUV"}, {"DOWOD", dowod}});
+        u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", d}, {"KONTRAHENT", "VEDUV"}, {"DOWOD", dowod}, {"NUMER", "1"},
+                            {"TOWARY_D", "22.10"}});
         u_sklepu("OB1", {{"KOD", "  101"}, {"DATA", d}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", dowod},
                          {"LP", "   1"}, {"ILOSC", "3"}, {"STAN", "7"}, {"CENA_D", "3.50"}});
         u_sklepu("OB1", {{"KOD", "  102"}, {"DATA", d}, {"RO", "r"}, {"TRESC", "VEDUV"}, {"DOWOD", dowod},
@@ -109,22 +150,41 @@ protected:
                                   {"WARTOSC", core::Decimal(l.grosze, 2).text()}});
         }
     }
-    // The registers' readout files here, as the register tool writes them.
-    void odczyt(bool wczesniejsze) {
+    // The shop's header as a shop program older than its field DATA_STAN
+    // keeps it.
+    void naglowek_bez_daty_stanu() {
+        std::vector<xbase::FieldSpec> pola =
+            xbase::Table::open(sklep() / "XX1.DBF", {true, true, false}).table->structure();
+        std::erase_if(pola, [](const xbase::FieldSpec& f) { return f.name == "DATA_STAN"; });
+        ASSERT_EQ(core::przebuduj_tabele(sklep() / "XX1.DBF", pola).stan, core::Przebudowa::Stan::Ok);
+    }
+    // The registers' readout files here, as the register tool writes them,
+    // with the lines of the readings up to `partia`.
+    void odczyt(const std::vector<Linia>& linie, int partia) {
         const fs::path odczyty = dir_ / "S_1" / "ODCZYTY";
         fs::create_directories(odczyty);
         std::map<int, std::string> pliki;
-        auto dopisz_linie = [&](const Linia& l) {
+        for (const Linia& l : linie) {
+            if (l.partia > partia) continue;
             const std::string d = data(l.dzien);
-            pliki[l.kasa] += "$0\t" + std::to_string(l.paragon) + "\t77\t" + std::to_string(l.pozycja) + "\t0\t" + l.kod +
-                             "\t" + std::to_string(l.ilosc) + "\t" + std::to_string(l.grosze) + "\t" + d.substr(2, 2) +
-                             "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "\t" + l.czas + "\t1\t\t\t" +
-                             std::to_string(l.grosze) + "\r\n";
-        };
-        if (wczesniejsze)
-            for (const Linia& l : kWczesniej) dopisz_linie(l);
-        for (const Linia& l : kDzien) dopisz_linie(l);
+            const std::string ilosc = std::to_string(std::abs(l.ilosc)), grosze = std::to_string(std::labs(l.grosze));
+            pliki[l.kasa] += "$0\t" + std::to_string(l.paragon) + "\t77\t" + std::to_string(l.pozycja) + "\t" +
+                             (l.ilosc < 0 ? "1" : "0") + "\t" + l.kod + "\t" + ilosc + "\t" + grosze + "\t" +
+                             d.substr(2, 2) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "\t" + l.czas +
+                             "\t1\t\t\t" + grosze + "\r\n";
+        }
         for (const auto& [k, t] : pliki) std::ofstream(odczyty / ("Z_KASY." + std::to_string(k)), std::ios::binary) << t;
+    }
+    // The end of day here of the day three days ago: submenu 2, item 11, the
+    // shop, the date three days back; the day's summary to the printer file.
+    void koniec_dnia() {
+        core::obszary().close_all();
+        std::ofstream(dir_ / "LPT.OUT");
+        core::rs().DRUKARKA_PORT = "LPT.OUT";
+        core::rs().MOZLIWOSCI = "LI";  // the operator's rights: item 11 needs "I"
+        session_->script().parse("---{Enter}");  // one shop: straight to its date
+        zirezu::wykonaj(zirezu::podmenu(2), 11);
+        core::obszary().close_all();
     }
     int korvel(const char* tryb) {
         core::obszary().close_all();
@@ -164,6 +224,8 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
         const char* dowod;     // the package's register-sales document number
         Paragony paragony;
         bool wczesniejsze;     // earlier days wait in register 1's file
+        bool zero = false;     // the day is the one whose receipts and returns net to 0
+        bool stary_naglowek = false;  // the shop's header has no DATA_STAN
     };
     const Przypadek przypadki[] = {
         {"the registers alone", {Odczyt}, "  1", Paragony::Obu, false},
@@ -179,20 +241,39 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
         {"package \"  1\" without receipts, then registers", {PaczkaKorvel, Odczyt}, "  1", Paragony::Brak, false},
         {"a later day's package \"  1\" before two days that wait", {PaczkaKorvel, Odczyt}, "  1", Paragony::Obu, true},
         {"item 14: a later day's package \"  5\" before two days that wait", {Paczka14, Odczyt}, "  5", Paragony::Kasy1, true},
+        {"two earlier days and the day from the registers, then a package \"  1\"", {Odczyt, PaczkaKorvel}, "  1", Paragony::Obu, true},
+        {"a later day's package \"  1\" with a header without DATA_STAN before two days that wait", {PaczkaKorvel, Odczyt},
+         "  1", Paragony::Kasy1, true, false, true},
         {"the same package \"  1\" twice, then registers", {PaczkaKorvel, PaczkaZnowu, Odczyt}, "  1", Paragony::Obu, false},
         {"registers, then item 14 and its repeat, package \"  5\"", {Odczyt, Paczka14, Powtorka14}, "  5", Paragony::Kasy1, false},
+        {"the registers, then the end of day here", {Odczyt, Koniec}, "  1", Paragony::Obu, false},
+        {"package \"  1\", registers, then the end of day here", {PaczkaKorvel, Odczyt, Koniec}, "  1", Paragony::Obu, false},
+        {"a later day's package \"  5\" before two days that wait, registers, the end of day here",
+         {PaczkaKorvel, Odczyt, Koniec}, "  5", Paragony::Kasy1, true},
+        {"registers, package \"  1\" with register 1's receipts, then the end of day here", {Odczyt, PaczkaKorvel, Koniec}, "  1", Paragony::Kasy1, false},
+        {"registers, item 14: package \"  5\", then the end of day here", {Odczyt, Paczka14, Koniec}, "  5", Paragony::Obu, false},
+        {"registers, the end of day here, then package \"  1\"", {Odczyt, Koniec, PaczkaKorvel}, "  1", Paragony::Obu, false},
+        {"registers, the end of day here, then item 14: package \"  5\"", {Odczyt, Koniec, Paczka14}, "  5", Paragony::Kasy1, false},
+        {"a day posted here whose receipts and returns net to 0, then its later receipts",
+         {Odczyt, Koniec, Dopisz, Odczyt, Dopisz, Odczyt}, "  1", Paragony::Obu, false, true},
     };
-    const std::string d = data(3), d5 = data(5), d4 = data(4);
+    const std::string d = data(3);
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.opis);
         TearDown();
         SetUp();
         karty("S_1", "10", "10");
-        dzien_w_sklepie(p.dowod, p.paragony);
+        std::vector<Linia> linie(std::begin(kDzien), std::end(kDzien));
+        if (p.zero) linie.assign(std::begin(kZero), std::end(kZero));
+        if (p.wczesniejsze) linie.insert(linie.begin(), std::begin(kWczesniej), std::end(kWczesniej));
+        if (!p.zero) dzien_w_sklepie(p.dowod, p.paragony, p.wczesniejsze);
+        if (p.stary_naglowek) naglowek_bez_daty_stanu();
         // The registers were read here before any step: their lines wait in
         // the readout files until KORVEL imports them, and a merge meets them.
-        odczyt(p.wczesniejsze);
+        int partia = 0;
+        odczyt(linie, partia);
         bool paczka_byla = false, odczyt_byl = false;
+        core::Decimal zaksiegowany(0, 2);  // the day's value as the end of day here last posted it
         const fs::path kopia = dir_ / "PACZKA_KOPIA";
         for (const Krok k : p.kroki) {
             switch (k) {
@@ -202,6 +283,16 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     if (!paczka_byla) zmien("S_1/KONFIG.DBF", 1, {{"K_2", "2"}});
                     ASSERT_EQ(korvel("F"), 0);
                     odczyt_byl = true;
+                    break;
+                case Dopisz:
+                    odczyt(linie, ++partia);
+                    break;
+                case Koniec:
+                    koniec_dnia();
+                    ASSERT_FALSE(fs::exists(dir_ / "S_1" / "KONIEC.NIE")) << "the day closed\n" << session_->dump();
+                    zaksiegowany = core::Decimal(0, 2);
+                    for (const Linia& l : linie)
+                        if (l.dzien == 3 && l.partia <= partia) zaksiegowany += core::Decimal(l.grosze, 2);
                     break;
                 case PaczkaKorvel:
                     paczka();
@@ -219,7 +310,7 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     ASSERT_EQ(pobierz(nullptr, 0, "przysłana w paczce", &okno), 0);
                     stan_zirezu();
                     if (odczyt_byl)
-                        for (const std::string t : {"Sprzedaż kas z dnia " + kropkami(3),
+                        for (const std::string& t : {"Sprzedaż kas z dnia " + kropkami(3),
                                                     std::string("wczytana z kas i przysłana w paczce:"),
                                                     std::string("liczona raz (dane z paczki)")})
                             EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
@@ -234,32 +325,75 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     EXPECT_NE(czytaj(sklep() / "ZAPYTANIA.LOG").find("[2"), std::string::npos) << "a repeat asked";
                     break;
             }
-            if (k != Odczyt) {
+            if (k == PaczkaKorvel || k == PaczkaZnowu || k == Paczka14 || k == Powtorka14) {
                 paczka_byla = true;
                 ASSERT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL")) << log();
             }
         }
         const std::string w_logu = log();
-        std::map<std::string, std::map<std::string, std::string>> oczekiwana{{d, {{"101", "3.000"}, {"102", "4.000"}}}};
-        std::multiset<std::string> linie{d + " 1 1 1 7.00", d + " 1 1 2 2.90", d + " 1 2 1 3.50", d + " 2 1 1 8.70"};
-        if (p.wczesniejsze) {
-            oczekiwana[d5] = {{"101", "1.000"}};
-            oczekiwana[d4] = {{"102", "2.000"}};
-            linie.insert(d5 + " 1 1 1 3.50");
-            linie.insert(d4 + " 1 1 1 5.80");
+        // By hand from the case's lines: each day's sales per item, the
+        // receipt lines, the day's hours (a receipt's value and one customer
+        // in the hour of its time) and the stock of 10 less what was sold.
+        std::map<std::string, std::map<std::string, core::Decimal>> suma;
+        std::multiset<std::string> linie_historii;
+        std::map<std::string, core::Decimal> stan{{"101", core::Decimal(10000, 3)}, {"102", core::Decimal(10000, 3)}};
+        std::map<int, std::pair<core::Decimal, std::set<std::string>>> godziny_dnia;  // hour -> value, receipts
+        for (const Linia& l : linie) {
+            const std::string dz = data(l.dzien);
+            auto [it, nowy] = suma[dz].try_emplace(l.kod, core::Decimal(0, 3));
+            it->second += core::Decimal(l.ilosc * 1000, 3);
+            stan[l.kod] -= core::Decimal(l.ilosc * 1000, 3);
+            linie_historii.insert(dz + " " + std::to_string(l.kasa) + " " + std::to_string(l.paragon) + " " +
+                                  std::to_string(l.pozycja) + " " + core::Decimal(l.grosze, 2).text());
+            if (l.dzien != 3) continue;
+            auto& g = godziny_dnia[std::stoi(std::string(l.czas).substr(0, 2))];
+            g.first += core::Decimal(l.grosze, 2);
+            g.second.insert(std::to_string(l.kasa) + "/" + std::to_string(l.paragon));
         }
+        std::map<std::string, std::map<std::string, std::string>> oczekiwana;
+        for (const auto& [dz, kody] : suma)
+            for (const auto& [kod, il] : kody)
+                if (!il.is_zero()) oczekiwana[dz][kod] = core::ALLTRIM(il.str(10, 3));
         EXPECT_EQ(sprzedaz(), oczekiwana) << w_logu;
-        EXPECT_EQ(historia(), linie) << w_logu;
+        EXPECT_EQ(historia(), linie_historii) << w_logu;
+        core::Decimal dzien24(0, 2);
+        std::size_t klienci24 = 0;
+        for (const auto& [h, g] : godziny_dnia) {
+            dzien24 += g.first;
+            klienci24 += g.second.size();
+        }
         auto godziny = rekordy("S_1/GODZINY.DBF", {"DATA", "GODZINA_10", "KLIENCI_10", "GODZINA_24", "KLIENCI_24"});
         std::erase_if(godziny, [&](const Pola& g) { return g.at("DATA") != d; });
-        EXPECT_EQ(godziny, (std::vector<Pola>{{{"DATA", d}, {"GODZINA_10", "13.40"}, {"KLIENCI_10", "2"},
-                                               {"GODZINA_24", "22.10"}, {"KLIENCI_24", "3"}}}));
-        // The cards' stock: the shop's after the day, or 10 less the day here.
-        if (!p.wczesniejsze)
-            EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
-                      (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", "7.000"}}, {{"KOD", "102"}, {"ILOSCK2", "6.000"}}}));
+        EXPECT_EQ(godziny, (std::vector<Pola>{{{"DATA", d},
+                                               {"GODZINA_10", godziny_dnia[10].first.text()},
+                                               {"KLIENCI_10", std::to_string(godziny_dnia[10].second.size())},
+                                               {"GODZINA_24", dzien24.text()},
+                                               {"KLIENCI_24", std::to_string(klienci24)}}}))
+            << w_logu;
+        // The cards' stock: the shop's after its days, which the registers
+        // here give too, whichever came first.
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+                  (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", stan["101"].text()}},
+                                     {{"KOD", "102"}, {"ILOSCK2", stan["102"].text()}}}))
+            << w_logu;
+        // The day's register-sales documents hold its value once: the
+        // package's, or as the end of day here last posted it; the shop
+        // header's issue value is the package's header's, or what the end of
+        // day here put in.
+        const core::Decimal z_paczki = core::Decimal(2210, 2);
+        core::Decimal dokumenty(0, 2);
+        for (const Pola& dw : rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "DATA", "RO", "TOWARY_D"}))
+            if (dw.at("KONTRAHENT") == "VEDUV" && dw.at("DATA") == d && dw.at("RO") == "r")
+                dokumenty += *core::Decimal::parse(dw.at("TOWARY_D"));
+        EXPECT_EQ(dokumenty.text(), (paczka_byla ? z_paczki : zaksiegowany).text()) << w_logu;
+        const core::Decimal naglowek =
+            paczka_byla ? core::Decimal(p.wczesniejsze ? 3140 : 2210, 2) : zaksiegowany;
+        const auto xx = rekordy("S_1/XX1.DBF", {"ROZCHOD"});
+        ASSERT_EQ(xx.size(), 1u);
+        EXPECT_EQ(core::Decimal::parse(xx[0].at("ROZCHOD")).value_or(core::Decimal(0, 2)).in(2), naglowek.in(2))
+            << xx[0].at("ROZCHOD");
         // The day named once it came both ways, and which way won.
-        const bool obie = std::count(p.kroki.begin(), p.kroki.end(), Odczyt) > 0 && p.kroki.size() > 1;
+        const bool obie = odczyt_byl && paczka_byla;
         const std::string dzien = text::utf8_to_mazovia(" z dnia " + kropkami(3) +
                                                         " wczytana z kas i przysłana w paczce, liczona raz (z paczki)");
         EXPECT_EQ(w_logu.find(dzien) != std::string::npos, obie) << w_logu;

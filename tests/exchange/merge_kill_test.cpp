@@ -4,6 +4,7 @@
 // uninterrupted run does, the tree whole by the tree check.
 #include "tests/exchange/exchange_fixture.h"
 
+#include "core/table_rebuild.h"
 #include "core/unit_of_work.h"
 #include "programs/korvel/korvel.h"
 #include "sys/fault.h"
@@ -20,9 +21,11 @@ namespace {
 std::string g_punkt;
 int g_ktory = 0;
 std::filesystem::path g_licznik;  // each pass of the point noted here (a count)
+std::string g_plik;               // when set, only the passes for a file whose name holds it
 
-void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path&) {
+void zabij_w_punkcie(std::string_view punkt, const std::filesystem::path& plik) {
     if (punkt != g_punkt) return;
+    if (!g_plik.empty() && plik.filename().string().find(g_plik) == std::string::npos) return;
     if (!g_licznik.empty()) {
         std::ofstream(g_licznik, std::ios::app) << '.';
         return;
@@ -53,13 +56,14 @@ protected:
                               {"NUMER", "2900000012345"}, {"PUNKTY_W", "3"}});
         paczka();
     }
-    int korvel_w_dziecku(const char* punkt, int ktory, const fs::path& licznik = {}) {
+    int korvel_w_dziecku(const char* punkt, int ktory, const fs::path& licznik = {}, const char* plik = "") {
         core::obszary().close_all();
         const pid_t pid = ::fork();
         if (pid == 0) {
             g_punkt = punkt ? punkt : "";
             g_ktory = ktory;
             g_licznik = licznik;
+            g_plik = plik;
             if (punkt) sys::set_fault_hook(&zabij_w_punkcie);
             core::RunState::reset();
             core::nowe_obszary();
@@ -188,6 +192,59 @@ TEST_F(MergeKill, AMergeKilledAtEachStepAndRunAgainOnWhatItLeftGivesTheCleanRun)
         EXPECT_EQ(rekordy("RAP_FIN.DBF", {"LITERA"}).size(), 16u);
         EXPECT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL"));
         EXPECT_FALSE(fs::exists(torva() / "SCALONA.QL"));
+        stan_przebiegu();
+        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+    }
+    fs::remove_all(wzor);
+}
+
+// A package whose header has no DATA_STAN (a shop program older than the
+// field): the merge makes the shop's header anew with it, holding the day
+// up to which the package's cards hold the register sales (the 10th, its
+// receipts' and hours' day). Killed at each write of the header (its copy
+// from the package, the rebuild, the date): undone as before the merge, no
+// rebuild's copy left beside it, and the next run gives the clean run's tables.
+TEST_F(MergeKill, AnOlderHeaderMadeAnewWithTheCardsDateIsUndoneAtEachOfItsWrites) {
+    dzien();
+    {
+        std::vector<xbase::FieldSpec> pola = xbase::Table::open(torva() / "XX1.DBF", {true, true, false}).table->structure();
+        std::erase_if(pola, [](const xbase::FieldSpec& f) { return f.name == "DATA_STAN"; });
+        ASSERT_EQ(core::przebuduj_tabele(torva() / "XX1.DBF", pola).stan, core::Przebudowa::Stan::Ok);
+    }
+    const fs::path wzor = dir_.parent_path() / (dir_.filename().string() + "_wzor");
+    fs::remove_all(wzor);
+    fs::create_directories(wzor);
+    zachowaj(wzor);
+    const auto przed = stan();
+
+    // The uninterrupted run, counting the header's writes.
+    const fs::path licznik = dir_.parent_path() / (dir_.filename().string() + "_zapisy");
+    fs::remove(licznik);
+    ASSERT_EQ(korvel_w_dziecku("zapis", 0, licznik, "XX1."), 0);
+    const auto zapisy = static_cast<int>(fs::file_size(licznik));
+    fs::remove(licznik);
+    const auto wzorcowy = stan();
+    EXPECT_EQ(rekordy("S_1/XX1.DBF", {"SKROT", "DATA_STAN"}),
+              (std::vector<Pola>{{{"SKROT", "SKL01"}, {"DATA_STAN", "20261210"}}}));
+    ASSERT_GE(zapisy, 3);
+
+    for (int k = 1; k <= zapisy; ++k) {
+        SCOPED_TRACE("killed at the header's write " + std::to_string(k) + " of " + std::to_string(zapisy));
+        przywroc(wzor);
+        EXPECT_EQ(korvel_w_dziecku("zapis", k, {}, "XX1."), -SIGKILL);
+        stan_przebiegu();
+        EXPECT_EQ(core::odzyskaj_jednostki(dir_ / "S_1").size(), 1u);
+        auto po = stan();
+        auto oczekiwany = przed;
+        for (auto* s : {&po, &oczekiwany}) {
+            s->erase("RAP_FIN.DBF");
+            s->erase("RAP_KAS.DBF");
+        }
+        EXPECT_EQ(po, oczekiwany);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "XX1.DB"));
+        ASSERT_EQ(korvel_w_dziecku(nullptr, 0), 0);
+        EXPECT_EQ(stan(), wzorcowy);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "XX1.DB"));
         stan_przebiegu();
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
     }

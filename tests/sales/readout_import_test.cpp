@@ -452,8 +452,8 @@ TEST_F(ElzabImport, TheHistoryKeepsItsDays) {
 // ZIREZU's import (the turnover written here, not staged) of two days, the
 // later one's register sales already brought by the shop's package (its
 // register-sales document under "  5" or "  1", the number our own end of
-// day gives too, with 3 pieces of card 101, the card's stock 7 as the shop
-// sent it), from an ELZAB or a Posnet register; the package brought, or
+// day gives too, with the package's mark, 3 pieces of card 101, the card's
+// stock 7 as the shop sent it), from an ELZAB or a Posnet register; the package brought, or
 // not, the receipt lines of the 15th's receipt 2. By hand: the 14th's piece
 // goes in as ever (a turnover row of 1, the stock 7 - 1 = 6); the 15th's
 // receipt 2 (2 pieces) is here already when the package brought it and is
@@ -486,6 +486,7 @@ TEST_F(ElzabImport, ADayThatAPackageBroughtGoesToTheHistoryOnlyAndIsNamed) {
             t.set_text(t.field_or_throw("DATA"), "20240315");
             t.set_text(t.field_or_throw("RO"), "r");
             t.set_text(t.field_or_throw("DOWOD"), p.dowod);
+            t.set_text(t.field_or_throw("STER_1"), "*");  // the change mark a package's records carry
             t.close();
             auto ob = xbase::Table::open(tabela("OB1"), {.shared = false});
             auto& b = *ob.table;
