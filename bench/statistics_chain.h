@@ -329,11 +329,17 @@ struct LancuchZOtoczenia {
 };
 
 // A root of its own over the chain in `zrodlo`: the folders of its `sklepy`
-// shops linked, its GRUPY and DOSTAWCA copied with their indexes.
+// shops made with their files hard-linked (a folder that is a symbolic link
+// is refused by the tables' opens), its GRUPY and DOSTAWCA copied with their
+// indexes. What a benchmark writes into a shop's file reaches the kept chain.
 inline void korzen_nad_lancuchem(const std::filesystem::path& root, const std::filesystem::path& zrodlo,
                                  std::uint32_t sklepy) {
-    for (std::uint32_t n = 1; n <= sklepy; ++n)
-        std::filesystem::create_directory_symlink(zrodlo / ("S_" + std::to_string(n)), root / ("S_" + std::to_string(n)));
+    for (std::uint32_t n = 1; n <= sklepy; ++n) {
+        const auto z = zrodlo / ("S_" + std::to_string(n)), cel = root / ("S_" + std::to_string(n));
+        std::filesystem::create_directory(cel);
+        for (const auto& e : std::filesystem::directory_iterator(z))
+            if (e.is_regular_file()) std::filesystem::create_hard_link(e.path(), cel / e.path().filename());
+    }
     for (const char* p : {"GRUPY.DBF", "GRUPY.CDX", "DOSTAWCA.DBF", "DOSTAWCA.CDX"})
         if (std::filesystem::exists(zrodlo / p)) std::filesystem::copy_file(zrodlo / p, root / p);
 }

@@ -78,7 +78,7 @@ void BM_CombinedStatementOfFourGroups(benchmark::State& state) {
 BENCHMARK(BM_CombinedStatementOfFourGroups)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A root of its own with the chain's GRUPY and a DOSTAWCA whose SKROT_2 is
-// the supplier's short code, the shops' directories linked from the chain.
+// the supplier's short code, the shops' files hard-linked from the chain.
 struct KorzenDostawcow {
     bench::Scratch scratch{"turnover_reports"};
     explicit KorzenDostawcow(const Lancuch& l) {

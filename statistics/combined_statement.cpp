@@ -96,14 +96,17 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                             std::none_of(kody.begin(), kody.end(), [&](const auto& k) { return k.first == dos->raw(f_s); }))
                             kody.emplace_back(std::string(dos->raw(f_s)), i);
                 for (const auto& [kod, i] : kody)
-                    obrot_tresci(*ob, kod, d_od, d_do, [&, i = i](const xbase::Table& x) {
-                        ++z.wierszy_obrotu;
-                        const std::string_view ro = x.raw(f_ro);
-                        const bool przychod = ro == "p" || ro == "P";
-                        if (!przychod && ro != "r" && ro != "R") return;
-                        const Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
-                        w.wartosci[i] += przychod ? v : -v;
-                    });
+                    obrot_tresci(
+                        *ob, kod, d_od, d_do,
+                        [&, i = i](const xbase::Table& x) {
+                            ++z.wierszy_obrotu;
+                            const std::string_view ro = x.raw(f_ro);
+                            const bool przychod = ro == "p" || ro == "P";
+                            if (!przychod && ro != "r" && ro != "R") return;
+                            const Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
+                            w.wartosci[i] += przychod ? v : -v;
+                        },
+                        Kolejnosc::Rekordow);
             } else {
                 // Each card of the chosen groups, its rows of the period by
                 // code and date.

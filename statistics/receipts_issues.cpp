@@ -86,9 +86,10 @@ std::vector<ZgodnoscSklepu> zgodnosc_rozchodow(const std::string& dzien,
             const int fi = ob->field_or_throw("ILOSC"), fc = ob->field_or_throw("CENA_D"), fr = ob->field_or_throw("ROZNICA");
             for (const char* tresc : {"VEDUV", "SKUP ", "KAUCJ"}) {
                 core::Decimal& cel = std::string_view(tresc) == "VEDUV" ? z.towary_rozchody : z.opakowania_rozchody;
-                obrot_tresci(*ob, tresc, dzien, dzien, [&](const xbase::Table& x) {
-                    cel += (kwota_ri(x, fi) * kwota_ri(x, fc)).rounded(2) + kwota_ri(x, fr);
-                });
+                obrot_tresci(
+                    *ob, tresc, dzien, dzien,
+                    [&](const xbase::Table& x) { cel += (kwota_ri(x, fi) * kwota_ri(x, fc)).rounded(2) + kwota_ri(x, fr); },
+                    Kolejnosc::Rekordow);
             }
         }
         core::obszary().close(core::obszary().area_of("HISTORIA"));

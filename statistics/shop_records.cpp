@@ -13,8 +13,9 @@ namespace torva::statistics {
 namespace {
 
 // Records read under one read lock of the index: other stations' writes
-// wait at most that long.
+// wait at most that long; ranges whose keys alone are read under one.
 constexpr std::size_t kPartiaRekordow = 2000;
+constexpr std::size_t kZakresowNaPartie = 200;
 
 // Where a key field lies in the record.
 struct Odcinek {
@@ -79,12 +80,46 @@ private:
 
 namespace {
 
+// The records of the ranges found by the tag's keys alone, then read in
+// the file's order; false when the table has no such tag.
+bool w_kolejnosci_rekordow(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Odcinek>& pola,
+                           const std::vector<Zakres>& zakresy,
+                           const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> trafione;  // record, range
+    {
+        // Many short ranges share a read lock of the index, a stretch of
+        // them at a time.
+        std::optional<xbase::Table::ReadBatch> partia;
+        for (std::size_t z = 0; z < zakresy.size(); ++z) {
+            if (z % kZakresowNaPartie == 0) {
+                partia.reset();
+                partia.emplace(t);
+            }
+            if (!t.scan_keys(klucz.tag, zakresy[z].od, zakresy[z].do_, [&](std::string_view, std::uint32_t n) {
+                    trafione.emplace_back(n, static_cast<std::uint32_t>(z));
+                }))
+                return false;
+        }
+    }
+    std::sort(trafione.begin(), trafione.end());
+    for (const auto& [n, z] : trafione) {
+        t.go(n);
+        // The record as it stands now: one another station changed since
+        // the keys were read counts where its fields say.
+        if (t.eof() || t.deleted() || !w_zakresie(t.record_bytes(), pola, zakresy[z].od, zakresy[z].do_)) continue;
+        rekord(z, t);
+    }
+    return true;
+}
+
 // The walk of rekordy_zakresow, with at most `najwiecej` records a range
 // and `przerwa` called between the stretches of records read under one lock.
 void zakresy(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres>& zakresy, std::size_t najwiecej,
-             const std::function<void(std::size_t, const xbase::Table&)>& rekord, const std::function<void()>& przerwa) {
+             const std::function<void(std::size_t, const xbase::Table&)>& rekord, const std::function<void()>& przerwa,
+             Kolejnosc kolejnosc = Kolejnosc::Klucza) {
     const std::vector<Odcinek> pola = odcinki(t, klucz.pola);
     PorzadekPrzed porzadek(t);
+    if (kolejnosc == Kolejnosc::Rekordow && w_kolejnosci_rekordow(t, klucz, pola, zakresy, rekord)) return;
     if (t.set_order(klucz.tag)) {
         // The read lock is let go after so many records or seeks.
         std::optional<xbase::Table::ReadBatch> partia;
@@ -144,8 +179,8 @@ void rekordy_zakresu(xbase::Table& t, const KluczTabeli& klucz, std::string_view
 }
 
 void rekordy_zakresow(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres>& z,
-                      const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
-    zakresy(t, klucz, z, static_cast<std::size_t>(-1), rekord, {});
+                      const std::function<void(std::size_t, const xbase::Table&)>& rekord, Kolejnosc kolejnosc) {
+    zakresy(t, klucz, z, static_cast<std::size_t>(-1), rekord, {}, kolejnosc);
 }
 
 // ---- GODZINY --------------------------------------------------------------------------
@@ -205,17 +240,20 @@ void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::
         return o.name == "SPRZEDAZ";
     });
     const int f_t = ob.field_or_throw("TRESC");
-    rekordy_zakresow(ob, {sprzedaz ? "SPRZEDAZ" : core::rs().OBROT, {"KOD", "DATA"}}, z,
-                     [&](std::size_t n, const xbase::Table& x) {
-                         if (x.raw(f_t) == "VEDUV") rekord(po_kodzie[n].second, x);
-                     });
+    rekordy_zakresow(
+        ob, {sprzedaz ? "SPRZEDAZ" : core::rs().OBROT, {"KOD", "DATA"}}, z,
+        [&](std::size_t n, const xbase::Table& x) {
+            if (x.raw(f_t) == "VEDUV") rekord(po_kodzie[n].second, x);
+        },
+        Kolejnosc::Rekordow);
 }
 
 void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od, std::string_view do_,
-                  const Rekord& rekord) {
+                  const Rekord& rekord, Kolejnosc kolejnosc) {
     const std::string k = w_polu(ob, "TRESC", tresc);
-    rekordy_zakresu(ob, {core::rs().SS, {"TRESC", "DATA", "RO", "DOWOD", "LP"}}, k + std::string(od),
-                    k + std::string(do_), rekord);
+    rekordy_zakresow(ob, {core::rs().SS, {"TRESC", "DATA", "RO", "DOWOD", "LP"}},
+                     {{k + std::string(od), k + std::string(do_)}}, [&](std::size_t, const xbase::Table& x) { rekord(x); },
+                     kolejnosc);
 }
 
 void obrot_okresu(xbase::Table& ob, std::string_view od, std::string_view do_, const Rekord& rekord) {
@@ -254,7 +292,8 @@ void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const
 }
 
 void karty_dni(xbase::Table& k, const std::vector<Zakres>& dni, const Rekord& rekord) {
-    rekordy_zakresow(k, {"KARTY_NR", {"DATA"}}, dni, [&](std::size_t, const xbase::Table& x) { rekord(x); });
+    rekordy_zakresow(k, {"KARTY_NR", {"DATA"}}, dni, [&](std::size_t, const xbase::Table& x) { rekord(x); },
+                     Kolejnosc::Rekordow);
 }
 
 void zwroty_dni(xbase::Table& z, std::string_view od, std::string_view do_, const Rekord& rekord) {

@@ -31,6 +31,12 @@ namespace torva::statistics {
 
 using Rekord = std::function<void(const xbase::Table&)>;
 
+// The order in which a reader tells the records of a range: the tag's, or
+// the records' own (the range's entries read from the index alone, then
+// their records in the file's order: for a sum, which does not care, a
+// range spread over the file costs least so).
+enum class Kolejnosc { Klucza, Rekordow };
+
 // A tag of a table and the character fields its key begins with: a range
 // is written in those fields' bytes, joined (a date "20260301", a counterpart
 // and a date "VEDUV20260301").
@@ -59,8 +65,10 @@ struct Zakres {
 // The same for several ranges, walked in the order given (ascending keys
 // cost least), under one read lock of the index per stretch of records
 // rather than one a range; `rekord` is told the range's place in `zakresy`.
+// In record order the records of all the ranges come in the file's order.
 void rekordy_zakresow(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres>& zakresy,
-                      const std::function<void(std::size_t, const xbase::Table&)>& rekord);
+                      const std::function<void(std::size_t, const xbase::Table&)>& rekord,
+                      Kolejnosc kolejnosc = Kolejnosc::Klucza);
 
 // ---- GODZINY: one record per day -------------------------------------------------
 
@@ -88,9 +96,9 @@ void czesciowe_przeceny_dni(xbase::Table& t, std::string_view od, std::string_vi
 void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, std::string_view do_,
                  const Rekord& rekord);
 // The register sales ("VEDUV") of the cards `kody` dated from `od` to `do_`,
-// card by card (in code order, which costs least), each with the card's
-// place in `kody`: by the order SPRZEDAZ (code + date of the sales rows),
-// or the main order where a tree lacks it.
+// each with the card's place in `kody`, in record order: the rows found by
+// the order SPRZEDAZ (code + date of the sales rows), or the main order
+// where a tree lacks it.
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
                    const std::function<void(std::size_t, const xbase::Table&)>& rekord);
 
@@ -98,7 +106,7 @@ void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::
 // by the order SS<n> (TRESC + DATA + RO + DOWOD + LP); `od` and `do_` may go
 // on past the date with the kind and the document ("20260305" "c" "001").
 void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od, std::string_view do_,
-                  const Rekord& rekord);
+                  const Rekord& rekord, Kolejnosc kolejnosc = Kolejnosc::Klucza);
 
 // The rows dated from `od` to `do_` in record order: the turnover is written
 // day by day, and its DATA order tells where the period's first day
@@ -124,7 +132,8 @@ void linie_towaru(xbase::Table& h, std::string_view dzien, std::string_view kod,
 // `przerwa` as rekordy_zakresu takes it.
 void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const Rekord& rekord,
                const std::function<void()>& przerwa = {});
-// KARTY_NR: the card receipts of the runs of days `dni` (date, time, ...).
+// KARTY_NR: the card receipts of the runs of days `dni` (date, time, ...),
+// in record order.
 void karty_dni(xbase::Table& k, const std::vector<Zakres>& dni, const Rekord& rekord);
 // ZWROTY: the returned lines by their return date (ZWROT_ZW).
 void zwroty_dni(xbase::Table& z, std::string_view od, std::string_view do_, const Rekord& rekord);

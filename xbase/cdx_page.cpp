@@ -35,11 +35,13 @@ std::size_t cdx_leaf_new_bytes(std::string_view prev, std::string_view key, char
 
 bool CdxNode::fits() const {
     if (!leaf) return size() * (key_length + 8u) <= kInteriorSpace;
+    count_key_bytes();
     const auto lay = cdx_leaf_layout(key_length, max_recno);
     return size() * lay.entry_bytes + data_bytes <= kLeafSpace;
 }
 
 void CdxNode::leaf_insert(std::size_t i, std::string_view k, std::uint32_t recno) {
+    count_key_bytes();
     const std::size_t n = size();
     const std::string_view prev = i > 0 ? key(i - 1) : std::string_view();
     std::size_t old = i < n ? cdx_leaf_new_bytes(prev, key(i), pad) : 0;
@@ -52,6 +54,7 @@ void CdxNode::leaf_insert(std::size_t i, std::string_view k, std::uint32_t recno
 }
 
 void CdxNode::leaf_erase(std::size_t i) {
+    count_key_bytes();
     const std::size_t n = size();
     const std::string_view prev = i > 0 ? key(i - 1) : std::string_view();
     std::size_t old = cdx_leaf_new_bytes(prev, key(i), pad);
@@ -84,13 +87,18 @@ void CdxNode::set_entry_key(std::size_t i, std::string_view k, std::uint32_t rec
 }
 
 void CdxNode::recount() {
-    data_bytes = 0;
     max_recno = 0;
-    if (!leaf) return;
-    for (std::size_t i = 0; i < size(); ++i) {
+    for (std::size_t i = 0; leaf && i < size(); ++i) max_recno = std::max(max_recno, recnos[i]);
+    counted = false;
+    count_key_bytes();
+}
+
+void CdxNode::count_key_bytes() const {
+    if (counted) return;
+    data_bytes = 0;
+    for (std::size_t i = 0; leaf && i < size(); ++i)
         data_bytes += cdx_leaf_new_bytes(i ? key(i - 1) : std::string_view(), key(i), pad);
-        max_recno = std::max(max_recno, recnos[i]);
-    }
+    counted = true;
 }
 
 std::size_t CdxNode::leaf_split_point(std::size_t k) const {
@@ -251,13 +259,25 @@ void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char p
     const std::uint32_t rec_mask = cdx_get32(page + kLeafRecMask);
     const unsigned dup_mask = page[kLeafDupMask], trail_mask = page[kLeafTrailMask];
     const std::size_t table_end = kLeafEntries + n * e;
+    const std::uint64_t entry_mask = e >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * e)) - 1;
     std::size_t data = kPageSize;
     char* out = node.keys.data();
+    std::uint32_t max_recno = 0;
     for (std::size_t i = 0; i < n; ++i) {
+        // The entry's bytes, little-endian: eight read at once where the
+        // page holds them (an entry table ends well before the page does).
         std::uint64_t v = 0;
         const unsigned char* p = page + kLeafEntries + i * e;
-        for (unsigned b = 0; b < e; ++b) v |= std::uint64_t{p[b]} << (8 * b);
-        node.recnos[i] = static_cast<std::uint32_t>(v & rec_mask);
+        if (kLeafEntries + i * e + 8 <= kPageSize) {
+            std::memcpy(&v, p, 8);
+            if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+            v &= entry_mask;
+        } else {
+            for (unsigned b = 0; b < e; ++b) v |= std::uint64_t{p[b]} << (8 * b);
+        }
+        const auto recno = static_cast<std::uint32_t>(v & rec_mask);
+        node.recnos[i] = recno;
+        max_recno = std::max(max_recno, recno);
         std::size_t dup = (v >> r) & dup_mask;
         const std::size_t trail = (v >> (r + d)) & trail_mask;
         if (i == 0) dup = 0;
@@ -267,12 +287,18 @@ void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char p
         if (data < table_end + fresh)
             throw CdxPageError("leaf keys overrun the entry table at entry " + std::to_string(i));
         data -= fresh;
+        // The key byte by byte: its parts are a few bytes each.
         char* k = out + i * key_length;
-        if (dup) std::memcpy(k, k - key_length, dup);
-        std::memcpy(k + dup, page + data, fresh);
-        std::memset(k + dup + fresh, pad, trail);
+        const char* before = k - key_length;
+        std::size_t j = 0;
+        for (; j < dup; ++j) k[j] = before[j];
+        for (const unsigned char* f = page + data; j < dup + fresh; ++j) k[j] = static_cast<char>(*f++);
+        for (; j < key_length; ++j) k[j] = pad;
     }
-    node.recount();
+    // The key bytes a change would need are counted when one comes.
+    node.max_recno = max_recno;
+    node.data_bytes = 0;
+    node.counted = false;
 }
 
 void cdx_encode_node(const CdxNode& node, unsigned char* page) {

@@ -61,9 +61,12 @@ struct CdxNode {
     std::pmr::vector<CdxNode*> child_nodes;
     std::uint64_t child_epoch = 0;
     // Leaf bookkeeping: key bytes a page needs after compression, and an
-    // upper bound of the record numbers.
-    std::size_t data_bytes = 0;
+    // upper bound of the record numbers. A leaf read from its page counts
+    // its key bytes only when a change or a check first needs them
+    // (`counted` false until then): a node that is only read never does.
+    mutable std::size_t data_bytes = 0;
     std::uint32_t max_recno = 0;
+    mutable bool counted = true;
     bool dirty = false;
 
     std::size_t size() const { return recnos.size(); }
@@ -82,6 +85,12 @@ struct CdxNode {
     void set_entry_key(std::size_t i, std::string_view key, std::uint32_t recno);
     // Recompute data_bytes and max_recno from the entries.
     void recount();
+    // data_bytes as recount() would make it, counted now when it is not yet.
+    void count_key_bytes() const;
+    std::size_t key_bytes() const {
+        count_key_bytes();
+        return data_bytes;
+    }
     // Leaf: where a split near `k` leaves two parts that each fit a page:
     // k moved down until [0, k) fits, then up until [k, size()) fits.
     std::size_t leaf_split_point(std::size_t k) const;

@@ -301,6 +301,15 @@ class Table {
     bool seek(std::string_view text, bool soft = false, bool exact = false);
     bool found() const { return found_; }
 
+    // The entries of tag `tag` whose keys lie from `from` to `to` (prefixes,
+    // as seek takes them; an empty `to`: to the last key), in the tag's
+    // order, each told to `entry` with its record number: the keys alone,
+    // no record is read. The index's read lock is held a stretch of entries
+    // at a time, not across the whole range. False (nothing told) when the
+    // table has no such tag.
+    bool scan_keys(std::string_view tag, std::string_view from, std::string_view to,
+                   const std::function<void(std::string_view key, std::uint32_t recno)>& entry);
+
     // Scopes of the controlling order: the first and the last key (each a
     // prefix for character keys) that navigation may reach. Cleared by a
     // change of order.

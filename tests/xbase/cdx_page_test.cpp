@@ -125,7 +125,7 @@ TEST(CdxPage, RandomLeavesAndInteriorsRoundTrip) {
         ASSERT_EQ(back.recnos, n.recnos) << "round " << round;
         EXPECT_EQ(back.left, n.left);
         EXPECT_EQ(back.right, n.right);
-        EXPECT_EQ(back.data_bytes, n.data_bytes);
+        EXPECT_EQ(back.key_bytes(), n.key_bytes());
 
         CdxNode in;
         in.leaf = false;

@@ -222,6 +222,48 @@ TEST(TableOrders, ProductionIndexFlagAndUnnamedOrder) {
     EXPECT_FALSE(Table::open(dir / "NOCDX.DBF", {.open_index = true}).table->has_production_index());
 }
 
+// scan_keys: the entries of a range of a tag, keys alone, in the tag's
+// order with their records; the bounds are prefixes, an empty end runs to
+// the last key; the table's order and record stay; no such tag is false.
+TEST(TableOrders, AScanOfKeysTellsARangesEntriesInTheTagsOrder) {
+    TempDir dir;
+    auto t = Table::create(dir / "SCAN.DBF", kFieldsTableOrder).table;
+    for (const char* c : {"B2", "A1", "C1", "B1", "B2", "D"}) {
+        t->append_blank();
+        t->set_text(CODE, c);
+    }
+    t->create_tag("CODE", "CODE");
+    t->close();
+    auto s = Table::open(dir / "SCAN.DBF", {.shared = true, .open_index = true}).table;
+    s->set_order(0);
+    s->go(3);
+    struct {
+        const char* od;
+        const char* do_;
+        std::vector<std::uint32_t> rekordy;
+    } przypadki[] = {
+        {"B", "B", {4, 1, 5}},       // "B1", then "B2" of records 1 and 5
+        {"B2", "C", {1, 5, 3}},
+        {"A", "", {2, 4, 1, 5, 3, 6}},
+        {"", "A9", {2}},
+        {"E", "", {}},
+        {"C", "B", {}},
+    };
+    for (const auto& p : przypadki) {
+        std::vector<std::uint32_t> w;
+        std::vector<std::string> klucze;
+        EXPECT_TRUE(s->scan_keys("code", p.od, p.do_, [&](std::string_view k, std::uint32_t n) {
+            w.push_back(n);
+            klucze.emplace_back(k);
+        }));
+        EXPECT_EQ(w, p.rekordy) << p.od << ".." << p.do_;
+        EXPECT_TRUE(std::is_sorted(klucze.begin(), klucze.end())) << p.od;
+    }
+    EXPECT_FALSE(s->scan_keys("NOPE", "", "", [](std::string_view, std::uint32_t) { FAIL(); }));
+    EXPECT_EQ(s->order(), 0);
+    EXPECT_EQ(s->recno(), 3u);
+}
+
 // A damaged index reaches the caller as an error; nothing is written to
 // the terminal (under the full-screen console it would land on the screen),
 // and what the engine could not report goes to the sink a program sets.
