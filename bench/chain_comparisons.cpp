@@ -3,7 +3,8 @@
 // default), each run as the menu runs it, on the headless console with the
 // keys an operator types, from the first key to the list on the screen:
 //   - customers by month over 3 years (goal under 1 s);
-//   - receipts by value over the year (the band records, goal under 2 s);
+//   - receipts by value over the year (the band records, goal under 2 s),
+//     and over its last month (its days' records only, the same goal);
 //   - the comparison with the year before over GODZINY (24 months read
 //     back) and KARTY_NR (the period's days and the same dates a year
 //     earlier), goal under 2 s, and the ten-day layout (1 s);
@@ -183,6 +184,15 @@ void BM_ReceiptsByValueOverTheYear(benchmark::State& state) {
          okres + "{Enter}{wait 1}", "SPRZEDAŻ POWYŻEJ", [] { statistics::WART_PARAGONAMI(); });  // UTF-8 on purpose: the screen rows
 }
 BENCHMARK(BM_ReceiptsByValueOverTheYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same over the last month of the year: its days' band records only.
+void BM_ReceiptsByValueOfAMonth(benchmark::State& state) {
+    const Lancuch& l = lancuch();
+    const sys::Date koniec = l.r.dzien(l.r.dni - 1), poczatek{koniec.year, koniec.month, 1};
+    bieg(state, "receipts by value, a month", 2.0, l.sklepy() * koniec.day * bench::RozmiaryLancucha::kPasma,
+         poczatek.text() + koniec.text() + "{Enter}{wait 1}", "SPRZEDAŻ POWYŻEJ", [] { statistics::WART_PARAGONAMI(); });  // UTF-8 on purpose: the screen rows
+}
+BENCHMARK(BM_ReceiptsByValueOfAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The comparison reads the day records of 24 months and the card receipts
 // of its default period (the first of yesterday's month to yesterday) and
