@@ -151,7 +151,7 @@ bool OTWORZ_DBF(std::string_view plik, bool wspolnie, double sekundy, const Opcj
             try {
                 current()->open_production_index();
             } catch (...) {
-                obszary().close();
+                obszary().close_logged(obszary().selected());
                 throw;
             }
         }

@@ -28,6 +28,7 @@
 #include <ctime>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -111,7 +112,10 @@ std::vector<Rekord> rekordy(std::string_view j) {
     return r;
 }
 
+// The journal's writes and flushes pass the fault point of every write
+// (sys/fault.h), where a test fails them as a full or failing disk would.
 void pisz_fd(int fd, const std::string& b, const std::filesystem::path& p) {
+    sys::fault_point("zapis", p);
     std::size_t done = 0;
     while (done < b.size()) {
         const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
@@ -124,6 +128,7 @@ void pisz_fd(int fd, const std::string& b, const std::filesystem::path& p) {
 }
 
 void sync_fd(int fd, const std::filesystem::path& p) {
+    sys::fault_point("zapis", p);
     if (::fsync(fd) != 0) throw sys::SysError("fsync", p, errno);
 }
 
@@ -260,7 +265,7 @@ struct WStrazy {
 
 }  // namespace
 
-struct Jednostka::Stan {
+struct Jednostka::Stan final : xbase::TableCover {
     struct Plik {
         dev_t dev;
         ino_t ino;
@@ -284,8 +289,34 @@ struct Jednostka::Stan {
     bool zakonczona = false;
     bool do_utrwalenia = false;  // covers written, not yet on disk: before the next covered write
     std::string bufor;
+    // The covered tables open in this process: on the unit's failure they
+    // are abandoned before the undo and take the files again after it.
+    std::vector<xbase::Table*> tabele;
+    // The unit failed (a write of a covered file or of the journal, an
+    // error its owner ended it with): nothing more of it reaches the
+    // files, and it is undone at the first chance (porzuc()).
+    bool zepsuta = false;
+    std::exception_ptr blad;  // the first failure, told again to a write after it
     void nazwij_w(const std::filesystem::path& kat);
     void usun_dziennik();
+    void zepsuj(std::exception_ptr e) {
+        zepsuta = true;
+        if (!blad) blad = std::move(e);
+    }
+    [[noreturn]] void powtorz_blad() const;
+    // The one abort path: every covered table abandoned (nothing it holds
+    // is written), the journal undone and removed, then the tables take
+    // the files again. Throws when the undo cannot be done: the journal
+    // then stays for the next look, let go by this process.
+    void porzuc();
+    // The tables no longer covered.
+    void odczep() noexcept {
+        for (xbase::Table* t : tabele)
+            if (t->cover() == this) t->set_cover(nullptr);
+        tabele.clear();
+    }
+    void closing(xbase::Table& t, bool failed) override;
+    void closed(xbase::Table& t) noexcept override { std::erase(tabele, &t); }
     // What each descriptor writes, learnt at its first write and kept until
     // it is closed: the number of the covered file in pliki, kNic for
     // another file, kNieznany not learnt yet.
@@ -307,8 +338,13 @@ struct Jednostka::Stan {
     }
 
     void dopisz(const std::string& b, bool na_dysk) {
-        pisz_fd(dziennik.fd(), b, plik);
-        if (na_dysk) sync_fd(dziennik.fd(), plik);
+        try {
+            pisz_fd(dziennik.fd(), b, plik);
+            if (na_dysk) sync_fd(dziennik.fd(), plik);
+        } catch (...) {
+            zepsuj(std::current_exception());
+            throw;
+        }
     }
     // The bytes of [od, do_) of the file not kept yet go to the journal
     // before the write.
@@ -386,20 +422,37 @@ void obserwator(int fd, std::uint64_t offset, std::uint64_t length) {
     if (!s || s->pliki.empty()) return;
     const int n = s->plik_deskryptora(fd);
     if (n < 0) return;
+    // A unit that failed writes nothing more of its files: what its tables
+    // still hold waits for the undo, which drops it.
+    if (s->zepsuta) s->powtorz_blad();
     auto& p = s->pliki[static_cast<std::size_t>(n)];
-    // The covers reach the disk before the first write they cover.
-    if (s->do_utrwalenia) {
-        sync_fd(s->dziennik.fd(), s->plik);
-        s->do_utrwalenia = false;
+    try {
+        // The covers reach the disk before the first write they cover.
+        if (s->do_utrwalenia) {
+            sync_fd(s->dziennik.fd(), s->plik);
+            s->do_utrwalenia = false;
+        }
+        p.zapisany = true;
+        if (length != sys::kWriteToEnd && offset + length > p.granica) {
+            p.granica = granica_do(offset + length);
+            s->dopisz(rekord_granicy(p.numer, p.granica), false);
+        }
+        if (offset >= p.rozmiar) return;
+        const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
+        s->przed(p, fd, offset, koniec);
+    } catch (...) {
+        s->zepsuj(std::current_exception());
+        throw;
     }
-    p.zapisany = true;
-    if (length != sys::kWriteToEnd && offset + length > p.granica) {
-        p.granica = granica_do(offset + length);
-        s->dopisz(rekord_granicy(p.numer, p.granica), false);
-    }
-    if (offset >= p.rozmiar) return;
-    const std::uint64_t koniec = length == sys::kWriteToEnd ? p.rozmiar : offset + length;
-    s->przed(p, fd, offset, koniec);
+}
+
+// A write, truncation or flush of a covered file that failed: the unit failed.
+void niepowodzenie(int fd, int blad) {
+    Jednostka::Stan* s = g_otwarta;
+    if (!s) return;
+    const int n = s->plik_deskryptora(fd);
+    if (n < 0) return;
+    s->zepsuj(std::make_exception_ptr(sys::SysError("write", s->pliki[static_cast<std::size_t>(n)].sciezka, blad)));
 }
 
 // A descriptor closed may come back as another file's.
@@ -416,6 +469,7 @@ void zamknij_obserwacje(Jednostka::Stan* s) {
         g_jednostka = nullptr;
         sys::set_write_watch(nullptr);
         sys::set_close_watch(nullptr);
+        sys::set_fail_watch(nullptr);
     }
 }
 
@@ -642,6 +696,8 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
     }
     auto s = std::make_unique<Stan>();
     s->katalog = std::filesystem::absolute(sys::resolve_path(katalog)).lexically_normal();
+    // Before the journal is made: its first writes are the unit's too.
+    sys::fault_point("jednostka:zaczynana", s->katalog);
     struct stat kat {};
     if (::stat(s->katalog.c_str(), &kat) != 0) throw sys::SysError("stat", s->katalog, errno);
     s->nazwane.emplace_back(kat.st_dev, kat.st_ino);
@@ -681,6 +737,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         s->dopisz(b, true);
     } catch (...) {
         // Not begun (a full disk): nothing written, no journal left behind.
+        sys::fault_point("jednostka:cofanie", s->plik);
         ::unlink(s->plik.c_str());
         zmiana_nazw(kat);
         throw;
@@ -693,6 +750,7 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
         g_otwarta = j->s_.get();
         sys::set_write_watch(&obserwator);
         sys::set_close_watch(&zamkniecie);
+        sys::set_fail_watch(&niepowodzenie);
         g_jednostka = j.get();
     }
     return j;
@@ -701,11 +759,14 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
 Jednostka::~Jednostka() {
     if (!s_ || s_->zakonczona) return;
     try {
-        cofnij();
+        s_->porzuc();
+    } catch (const std::exception& e) {
+        xbase::log_line(s_->plik.string() + ": " + e.what() + "; the journal stays for the next look");
     } catch (...) {
-        // The journal stays: the next recovery gives the bytes back.
-        zamknij_obserwacje(s_.get());
+        xbase::log_line(s_->plik.string() + ": the undo failed; the journal stays for the next look");
     }
+    zamknij_obserwacje(s_.get());
+    s_->odczep();
 }
 
 const std::filesystem::path& Jednostka::plik() const { return s_->plik; }
@@ -750,6 +811,12 @@ void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
 void Jednostka::obejmij(xbase::Table& t) {
     if (t.shared() && !t.file_locked())
         throw std::logic_error("a unit covers a table held whole: " + t.path().string());
+    if (s_->zepsuta) s_->powtorz_blad();
+    if (t.cover() != s_.get()) {
+        if (t.cover()) throw std::logic_error("the table is covered by another unit: " + t.path().string());
+        t.set_cover(s_.get());
+        s_->tabele.push_back(&t);
+    }
     std::vector<std::filesystem::path> pliki{t.path()};
     if (t.has_production_index()) {
         // The production index: the table's name with ".CDX" (".cdx" beside ".dbf").
@@ -800,6 +867,7 @@ bool Jednostka::obejmuje(const xbase::Table& t) const {
 }
 
 void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
+    if (s_->zepsuta) s_->powtorz_blad();
     const std::filesystem::path p = std::filesystem::absolute(sys::resolve_path(plik));
     s_->nazwij_w(p.parent_path());
     std::string f;
@@ -834,42 +902,105 @@ void Jednostka::Stan::usun_dziennik() {
 
 void Jednostka::zakoncz() {
     if (s_->zakonczona) return;
+    // Anything of the unit that failed: undone, and the failure told.
+    auto porzuc = [&](std::exception_ptr e) {
+        s_->zepsuj(e);
+        try {
+            s_->porzuc();
+        } catch (const std::exception& u) {
+            xbase::log_line(s_->plik.string() + ": " + u.what() + "; the journal stays for the next look");
+        }
+        std::rethrow_exception(e);
+    };
+    try {
+        if (s_->zepsuta) s_->powtorz_blad();
+        // What the covered tables hold reaches their files inside the unit,
+        // the headers' counts too: a kill just past its end leaves no table
+        // whose header counts fewer records than it holds.
+        for (xbase::Table* t : std::vector<xbase::Table*>(s_->tabele)) t->commit_all();
+    } catch (...) {
+        porzuc(std::current_exception());
+    }
     zamknij_obserwacje(s_.get());
     // Every written file's pages are sent to the disk at once, then each
     // is waited for: the disk takes them together instead of file by file.
-    // A file that cannot be brought to disk (a failing or full disk) keeps
-    // the unit open: its owner undoes it, as after any other error.
+    // A file that cannot be brought to disk (a failing or full disk) fails
+    // the unit: it is undone and the error goes to its owner.
     std::vector<std::pair<int, const std::filesystem::path*>> fds;
-    std::optional<sys::SysError> blad;
+    std::exception_ptr blad;
     for (const auto& p : s_->pliki) {
         if (!p.zapisany) continue;  // nothing of it to bring to disk
         const int fd = ::open(p.sciezka.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ENOENT && !blad) blad.emplace("open to bring to disk", p.sciezka, errno);
+            if (errno != ENOENT && !blad)
+                blad = std::make_exception_ptr(sys::SysError("open to bring to disk", p.sciezka, errno));
             continue;
         }
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         fds.emplace_back(fd, &p.sciezka);
     }
     for (const auto& [fd, sciezka] : fds) {
-        if (::fsync(fd) != 0 && !blad) blad.emplace("fsync", *sciezka, errno);
+        try {
+            sync_fd(fd, *sciezka);
+        } catch (...) {
+            if (!blad) blad = std::current_exception();
+        }
         ::close(fd);
     }
-    if (blad) throw *blad;
+    if (blad) porzuc(blad);
     sys::fault_point("jednostka:przed_usunieciem", s_->plik);
     s_->usun_dziennik();
     s_->dziennik.close();
     s_->zakonczona = true;
+    s_->odczep();
+    sys::fault_point("jednostka:zakonczona", s_->plik);
 }
 
 void Jednostka::cofnij() {
     if (s_->zakonczona) return;
-    zamknij_obserwacje(s_.get());
-    const std::string j = czytaj(s_->dziennik.fd());
-    cofnij_dziennik(j, opis_dziennika(j));
-    s_->usun_dziennik();
-    s_->dziennik.close();
-    s_->zakonczona = true;
+    s_->porzuc();
+}
+
+void Jednostka::Stan::powtorz_blad() const {
+    if (blad) std::rethrow_exception(blad);
+    throw std::runtime_error(plik.string() + ": the unit of work failed; nothing more of it is written");
+}
+
+void Jednostka::Stan::closing(xbase::Table&, bool failed) {
+    if (zakonczona) return;
+    if (failed) zepsuj(std::current_exception());
+    if (zepsuta) porzuc();
+}
+
+void Jednostka::Stan::porzuc() {
+    if (zakonczona) return;
+    zepsuta = true;
+    for (xbase::Table* t : tabele) t->abandon();
+    zamknij_obserwacje(this);
+    sys::fault_point("jednostka:cofanie", plik);
+    try {
+        const std::string j = czytaj(dziennik.fd());
+        cofnij_dziennik(j, opis_dziennika(j));
+        usun_dziennik();
+    } catch (...) {
+        // The journal stays, and its lock goes with the descriptor: the
+        // next look of any station (this one's too) finds the unit dead and
+        // undoes it. The tables stay abandoned, writing nothing.
+        zakonczona = true;
+        dziennik.close();
+        odczep();
+        throw;
+    }
+    dziennik.close();
+    zakonczona = true;
+    for (xbase::Table* t : tabele) {
+        try {
+            t->resume();
+        } catch (const std::exception& e) {
+            xbase::log_line(t->path().string() + ": " + e.what() + " (after its unit was undone)");
+        }
+    }
+    odczep();
 }
 
 void ustaw_dokonczenie(std::string_view nazwa, Dokonczenie f) {

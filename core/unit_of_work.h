@@ -72,7 +72,22 @@
 //
 // While a unit is open, core's ODBLOK writes a covered table but keeps its
 // whole-file lock (the routines a unit calls release their locks as usual):
-// the unit's owner lets its tables go after zakoncz().
+// the unit's owner lets its tables go after zakoncz(), which writes what the
+// covered tables still hold, their headers' record counts among it, before
+// the unit ends.
+//
+// A unit that fails takes one path, whatever the failure: a write of a
+// covered file or of the journal (a full or failing disk: the write watch
+// and the engine's report of failed writes tell the unit), its owner's
+// cofnij(), an error zakoncz() meets, or its destruction before its end.
+// From the failure on nothing more of it reaches the files (the write watch
+// refuses it); then, at the first of cofnij(), the destructor, zakoncz() or
+// the close of one of its tables, every covered table still open is
+// abandoned (what it holds unwritten is dropped: a changed record, held
+// records and index pages, new records, its header), the journal is undone
+// while the tables still hold their locks, and the tables take their view
+// from the files again. Only then does any of them close, writing nothing.
+// A close in a destructor logs what fails instead of throwing.
 //
 // One unit at a time in a process. The table formats are not touched.
 #pragma once
@@ -102,7 +117,8 @@ public:
                                               std::string_view dane = {});
     Jednostka(const Jednostka&) = delete;
     Jednostka& operator=(const Jednostka&) = delete;
-    // A unit not ended is undone here: its tables must be closed by then.
+    // A unit not ended is undone here (its tables open or not); an undo
+    // that fails is logged, never thrown: the journal stays for the next look.
     ~Jednostka();
 
     // Covers the table's files (the DBF and its production index) from now
@@ -115,10 +131,14 @@ public:
     // True when the table's DBF is covered by this unit.
     bool obejmuje(const xbase::Table& t) const;
 
-    // The unit ends: the covered files reach the disk, the journal goes.
+    // The unit ends: what the covered tables hold is written (headers too),
+    // the covered files reach the disk, the journal goes. A unit that failed
+    // before, or fails here, is undone instead and the failure thrown.
     void zakoncz();
-    // Gives the covered files their bytes back now and removes the journal
-    // (the caller's tables of the unit must be closed first).
+    // Gives the covered files their bytes back now and removes the journal.
+    // The unit's tables may stay open: what they hold is dropped first, and
+    // they take the files again after. Throws when the undo cannot be done
+    // (the journal then stays for the next look).
     void cofnij();
 
     const std::filesystem::path& plik() const;

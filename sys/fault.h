@@ -4,6 +4,15 @@
 // a fault point unless a test has set a hook; the hook gets the point's name
 // and the file concerned, and may throw, _exit, raise a signal or look at the
 // file.
+//
+// One point stands before every write the programs make into the tree:
+// "zapis", with the file written, passed before each write of a table's or
+// an index's bytes (their headers and side files too), each write and flush
+// of a unit's journal, each flush to the disk (fsync) and each rename. A
+// hook that throws sys::SysError there (ENOSPC, EIO) makes that write fail
+// as a full or failing disk would, through the caller's own error path.
+// (Stores into the mapped pages of a file already that long are no write
+// there: they cannot fail until the flush, which is one.)
 #pragma once
 
 #include <atomic>

@@ -308,9 +308,11 @@ std::optional<File> create_new(const std::filesystem::path& path) {
 
 void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    fault_point("zapis", target);
     if (::rename(source.c_str(), target.c_str()) != 0)
         throw SysError("rename " + source.string() + " to", target, errno);
     std::filesystem::path dir = target.parent_path();
+    fault_point("zapis", dir);
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw SysError("open the directory", dir, errno);
     int rc = ::fsync(fd);
@@ -336,7 +338,7 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 // included: the disk is full) is a SysError naming `named`. `written` counts
 // what went out, for the caller's clean-up.
 void write_all(int fd, const std::filesystem::path& named, std::string_view bytes, std::size_t& written) {
-    fault_point("file:write", named);
+    fault_point("zapis", named);
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
@@ -393,7 +395,10 @@ void replace_whole(const std::filesystem::path& path, bool group_only, Flush flu
                     // Only a member of the group may give it; the mode stands.
                 }
             }
-            if (flush == Flush::Durable && ::fsync(fd) != 0) throw SysError("write", target, errno);
+            if (flush == Flush::Durable) {
+                fault_point("zapis", target);
+                if (::fsync(fd) != 0) throw SysError("write", target, errno);
+            }
         } catch (...) {
             ::close(fd);
             throw;
@@ -403,8 +408,10 @@ void replace_whole(const std::filesystem::path& path, bool group_only, Flush flu
         fault_point(point + ":before_rename", target);
         if (flush == Flush::Durable) {
             rename_replace(scratch, target);
-        } else if (::rename(scratch.c_str(), target.c_str()) != 0) {
-            throw SysError("rename " + scratch.string() + " to", target, errno);
+        } else {
+            fault_point("zapis", target);
+            if (::rename(scratch.c_str(), target.c_str()) != 0)
+                throw SysError("rename " + scratch.string() + " to", target, errno);
         }
         fault_point(point + ":renamed", target);
     } catch (...) {
@@ -454,7 +461,10 @@ void append_file(const std::filesystem::path& path, std::string_view bytes, bool
             }
             throw;
         }
-        if (to_disk && ::fsync(fd) != 0) throw SysError("write", target, errno);
+        if (to_disk) {
+            fault_point("zapis", target);
+            if (::fsync(fd) != 0) throw SysError("write", target, errno);
+        }
     } catch (...) {
         ::close(fd);
         throw;
@@ -552,6 +562,7 @@ void FileWriter::finish() {
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::path source = resolve_path(from), target = resolve_path(to);
+    fault_point("zapis", target);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS)

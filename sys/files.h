@@ -135,8 +135,9 @@ void rename_replace(const std::filesystem::path& from, const std::filesystem::pa
 // one. Every write, the flush and the close are checked: a full disk
 // (ENOSPC, EDQUOT), an I/O error (EIO) or any other failure is a SysError
 // with the file's name, which the programs show as "Brak miejsca na dysku"
-// and the like. Before its bytes go out each routine passes the fault point
-// "file:write" with the file, where a test can make the disk full.
+// and the like. Before its bytes go out, before each flush to the disk and
+// before each rename, each routine passes the fault point "zapis" with the
+// file (sys/fault.h), where a test can make the disk full or failing.
 
 // How a file replaced whole reaches the disk.
 enum class Flush {

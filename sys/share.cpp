@@ -94,19 +94,25 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
 
 void write_fully(int fd, const void* data, std::size_t n, std::uint64_t offset, const std::filesystem::path& path,
                  const char* action) {
-    // A test may fail the write here as a full disk would.
-    fault_point("zapis", path);
-    const auto* in = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::pwrite(fd, in + done, n - done, static_cast<off_t>(offset + done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, errno);
+    try {
+        // A test may fail the write here as a full disk would.
+        fault_point("zapis", path);
+        const auto* in = static_cast<const char*>(data);
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t put = ::pwrite(fd, in + done, n - done, static_cast<off_t>(offset + done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, errno);
+            }
+            // A write that takes nothing is a full disk the system did not name.
+            if (put == 0)
+                throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, ENOSPC);
+            done += static_cast<std::size_t>(put);
         }
-        // A write that takes nothing is a full disk the system did not name.
-        if (put == 0) throw SysError(std::string(action) + " " + std::to_string(offset + done) + " of", path, ENOSPC);
-        done += static_cast<std::size_t>(put);
+    } catch (const SysError& e) {
+        write_failed(fd, e.error_number());
+        throw;
     }
 }
 
@@ -123,12 +129,24 @@ std::uint64_t File::size() const {
 
 void File::truncate(std::uint64_t n) {
     before_write(fd_, n, kWriteToEnd);
-    while (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
-        if (errno != EINTR) throw SysError("truncate to " + std::to_string(n), path_, errno);
+    try {
+        fault_point("zapis", path_);
+        while (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
+            if (errno != EINTR) throw SysError("truncate to " + std::to_string(n), path_, errno);
+    } catch (const SysError& e) {
+        write_failed(fd_, e.error_number());
+        throw;
+    }
 }
 
 void File::sync() {
-    if (::fsync(fd_) != 0) throw SysError("fsync", path_, errno);
+    try {
+        fault_point("zapis", path_);
+        if (::fsync(fd_) != 0) throw SysError("fsync", path_, errno);
+    } catch (const SysError& e) {
+        write_failed(fd_, e.error_number());
+        throw;
+    }
 }
 
 OpenResult open_file(const std::filesystem::path& path, Access access, Share share, bool create) {

@@ -282,15 +282,40 @@ std::uint32_t CdxFile::add_writers(int delta) {
     const std::int64_t n = std::max<std::int64_t>(0, std::int64_t(cdx_get32(b)) + delta);
     if (delta != 0) {
         cdx_put32(b, static_cast<std::uint32_t>(n));
+        // The count is the writers', never a unit of work's (none gives it
+        // back): a test of the units' writes passes it over here.
+        sys::fault_point("cdx:writers", fault_path_);
         write_at(b, 4, kHdrWriters);
     }
     g.commit();
     return static_cast<std::uint32_t>(n);
 }
 
+void CdxFile::abandon() {
+    if (fd_ < 0) return;
+    drop_cache();
+    loaded_ = false;
+    changed_ = false;
+    header_dirty_ = false;
+    if (journal_ && journal_->writable()) {
+        journal_->clear_notes();
+        // Only this process commits while it holds the table whole: a mark
+        // left in use is its own failed commit, whose pages the unit gives
+        // back with the rest.
+        if (journal_->left()) journal_->end();
+    }
+}
+
 void CdxFile::sync() {
     flush();
-    if (fd_ >= 0 && ::fsync(fd_) != 0) fail(CdxError::Kind::Io, "", kNoPage, std::strerror(errno));
+    if (fd_ < 0) return;
+    try {
+        sys::fault_point("zapis", fault_path_);
+        if (::fsync(fd_) != 0) throw sys::SysError("fsync", path_, errno);
+    } catch (const sys::SysError& e) {
+        sys::write_failed(fd_, e.error_number());
+        throw;
+    }
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions options) {
@@ -831,6 +856,8 @@ void CdxFile::write_dirty() {
             });
         } catch (const CdxError&) {
             throw;
+        } catch (const sys::SysError&) {
+            throw;  // a full or failing disk, told as such
         } catch (const std::exception& e) {
             fail(CdxError::Kind::Io, "", kNoPage, e.what());
         }

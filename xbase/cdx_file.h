@@ -172,6 +172,13 @@ public:
     // are pending here.
     void forget();
 
+    // The unit of work that wrote the file failed and gives it its bytes
+    // back: the pages held in memory, changed or not, are dropped unwritten
+    // (with the records noted for a dead writer's repair and a commit of
+    // this process left unfinished), and the file is read again at the next
+    // operation.
+    void abandon();
+
     // flush() and then the file reaches the disk.
     void sync();
     // Flushes and closes; a temporary file is deleted. The tags are gone.

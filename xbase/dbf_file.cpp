@@ -329,6 +329,23 @@ void DbfFile::reload() {
     refresh_count();
 }
 
+void DbfFile::abandon() {
+    held_at_.clear();
+    held_bytes_.clear();
+    tail_.clear();
+    header_dirty_ = false;
+}
+
+void DbfFile::reload_whole() {
+    abandon();
+    unmap();
+    const std::uint64_t size = file_.size();
+    header_.record_count =
+        size < header_.header_length ? 0 : std::uint32_t((size - header_.header_length) / header_.record_length);
+    on_disk_ = header_.record_count;
+    if (held_) held_size_ = record_offset(header_.record_count + 1);
+}
+
 void DbfFile::unmap() const {
     if (map_) ::munmap(const_cast<char*>(map_), map_length_ + map_slack_);
     map_ = nullptr;

@@ -104,6 +104,14 @@ class DbfFile {
     // Writes the records gathered under the hold, each run of neighbours in
     // one write; a failed write keeps them for another try.
     void write_held();
+    // What is gathered and not yet written (records under the hold, new
+    // records of exclusive use, a header to rewrite) is dropped unwritten:
+    // the unit of work that wrote it failed and gives the file its bytes
+    // back. reload_whole() then takes the count from the file.
+    void abandon();
+    // After the file was given its bytes back from outside: the mapping
+    // goes and the count is the whole records the file holds, in either use.
+    void reload_whole();
 
     // Reads record recno (1-based) into buf (record_length bytes).
     void read(std::uint32_t recno, char* buf) const;

@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/range_lock.h"
 #include "xbase/cdx_file.h"
 #include "xbase/dbf_format.h"
+#include "xbase/engine_log.h"
 #include "xbase/field_codec.h"
 #include "xbase/table_error.h"
 #include "xbase/table_keys.h"
@@ -143,30 +146,108 @@ Table::Opened Table::create(const std::filesystem::path& path, const std::vector
 }
 
 Table::~Table() {
+    if (!dbf_) return;
+    const std::string name = dbf_->name();
     try {
         close();
+    } catch (const std::exception& e) {
+        log_line(name + ": " + e.what() + " (while the table was closed)");
     } catch (...) {
-        // Destructors cannot report; callers that care call close() themselves.
+        log_line(name + ": an error while the table was closed");
     }
 }
 
 void Table::close() {
     if (!dbf_) return;
-    write_back();
-    // The held index changes reach the file while the file lock still
-    // guards them (closing the file lets it go).
-    if (file_locked_) hold(false);
+    std::exception_ptr err;
+    // A unit that failed gives the files their bytes back before anything
+    // of its tables is written or let go.
+    if (cover_) {
+        try {
+            cover_->closing(*this, false);
+        } catch (...) {
+            err = std::current_exception();
+        }
+    }
+    if (!abandoned_ && !err) {
+        try {
+            write_back();
+            // The held changes reach the files while the file lock still
+            // guards them (closing the file lets it go).
+            if (file_locked_) hold(false);
+            if (production_) production_->flush();
+            flush_header();
+        } catch (...) {
+            err = std::current_exception();
+            if (cover_) {
+                try {
+                    cover_->closing(*this, true);
+                } catch (const std::exception& e) {
+                    log_line(dbf_->name() + ": " + e.what());
+                }
+            }
+            // Whatever was left to write goes unwritten.
+            abandon();
+        }
+    }
+    try {
+        let_go();
+    } catch (...) {
+        if (!err) err = std::current_exception();
+    }
+    if (TableCover* c = std::exchange(cover_, nullptr)) c->closed(*this);
+    if (err) std::rethrow_exception(err);
+}
+
+void Table::let_go() {
+    std::exception_ptr err;
     cursor_.reset();
     orders_.clear();
-    if (temporary_) temporary_->close();
+    try {
+        if (temporary_) temporary_->close();
+    } catch (...) {
+        err = std::current_exception();
+    }
     temporary_.reset();
-    close_production();
-    flush_header();
+    try {
+        close_production();
+    } catch (...) {
+        if (!err) err = std::current_exception();
+    }
+    production_.reset();
     // Closing the file releases its byte-range locks with it.
     locks_.clear();
     kept_.clear();
     file_locked_ = false;
     dbf_.reset();
+    if (err) std::rethrow_exception(err);
+}
+
+void Table::abandon() {
+    if (!dbf_) return;
+    dirty_ = false;
+    appended_ = false;
+    cursor_synced_ = false;
+    dbf_->abandon();
+    if (production_) production_->abandon();
+    if (temporary_) temporary_->abandon();
+    abandoned_ = true;
+}
+
+void Table::resume() {
+    if (!dbf_) return;
+    dbf_->reload_whole();
+    if (production_) production_->abandon();
+    if (temporary_) temporary_->abandon();
+    abandoned_ = false;
+    dirty_ = false;
+    appended_ = false;
+    cursor_synced_ = false;
+    found_ = false;
+    if (!eof_ && recno_ >= 1 && recno_ <= dbf_->count())
+        load(recno_);
+    else
+        go_phantom();
 }
 
 const std::filesystem::path& Table::path() const { return dbf_->path(); }
@@ -389,6 +470,8 @@ void Table::refuse_stale_index(const char* what) const {
 }
 
 void Table::ensure_writable(const char* what) const {
+    if (abandoned_)
+        throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": the table's unit of work failed", recno_);
     if (dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), std::string(what) + ": table opened read-only", recno_);
     refuse_stale_index(what);
@@ -512,9 +595,13 @@ void Table::commit() {
     if (temporary_) temporary_->flush();
 }
 
-void Table::flush() {
+void Table::commit_all() {
     commit();
     flush_header();
+}
+
+void Table::flush() {
+    commit_all();
     dbf_->sync();
 }
 
@@ -540,6 +627,7 @@ void Table::flush_header() {
 
 LockStatus Table::append_blank() {
     write_back();
+    if (abandoned_) throw TableError(Kind::Usage, dbf_->name(), "append: the table's unit of work failed");
     if (dbf_->read_only())
         throw TableError(Kind::Usage, dbf_->name(), "append: table opened read-only");
     refuse_stale_index("append");
@@ -745,6 +833,23 @@ void Table::unlock_record(std::uint32_t n) {
     LockRange r = layout().record(n);
     sys::unlock_range(dbf_->fd(), r.offset, r.length);
     locks_.erase(n);
+}
+
+void Table::unlock_all_logged() noexcept {
+    try {
+        unlock_all();
+    } catch (const std::exception& e) {
+        log_line(dbf_->name() + ": " + e.what() + " (while its locks were let go)");
+        // What could not be written is dropped; the locks go, and the
+        // table's view is the files' again.
+        try {
+            abandon();
+            unlock_all();
+            resume();
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 void Table::unlock_all() {

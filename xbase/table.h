@@ -102,6 +102,24 @@ class TableKeys;
 
 enum class LockStatus { Ok, Busy };
 
+class Table;
+
+// The unit of work that covers a table (core/unit_of_work.h): it hears of
+// the table's close before the table writes what it holds or lets go of
+// anything, so that a unit that failed is undone while its tables still
+// hold their locks, and nothing they held reaches the files after the undo.
+class TableCover {
+public:
+    virtual ~TableCover() = default;
+    // The table is about to be closed (`failed`: the writes of its close
+    // just failed). A unit that failed, now or before, is undone here whole:
+    // every table it covers abandoned first (Table::abandon), then the
+    // files given their bytes back. Throws when the undo cannot be done.
+    virtual void closing(Table& t, bool failed) = 0;
+    // The table is closed: no longer the unit's.
+    virtual void closed(Table& t) noexcept = 0;
+};
+
 class Table {
  public:
     struct Opened {
@@ -117,12 +135,32 @@ class Table {
     // exclusive; a bad structure throws TableError(Usage).
     static Opened create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
 
+    // Closes; an error is logged (xbase/engine_log.h), never thrown.
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    // Writes what is pending, releases the locks and closes the files.
+    // Writes what is pending, releases the locks and closes the files. A
+    // covering unit that failed is undone first, and then nothing is
+    // written; a write that fails drops what was left to write. The files
+    // are closed whatever happens, and the first error is thrown after.
     void close();
+
+    // The unit of work covering the table (nullptr: none).
+    void set_cover(TableCover* cover) { cover_ = cover; }
+    TableCover* cover() const { return cover_; }
+    // Its unit of work failed: what the table holds unwritten (a changed or
+    // appended record, records and index pages gathered under the file lock
+    // or in exclusive use, the header's count) is dropped, never written.
+    // Until resume() it writes nothing: a change or an append is refused
+    // (TableError(Usage)) and its close only lets go of its locks and files
+    // (and of its count among the index's writers).
+    void abandon();
+    bool abandoned() const { return abandoned_; }
+    // After the unit gave the files their bytes back: the table takes its
+    // view from them again (count, mapping, index pages, the current
+    // record) and can be written again, its locks kept.
+    void resume();
 
     const std::filesystem::path& path() const;
     bool shared() const;
@@ -203,7 +241,10 @@ class Table {
     // Writes the pending record (and its keys) now; under the file lock also
     // the keys of the records written since the last commit.
     void commit();
-    // commit() and then the files reach the disk.
+    // commit() and, in shared use under the file lock too, the header's
+    // count and date: everything the table holds is in its files.
+    void commit_all();
+    // commit_all() and then the files reach the disk.
     void flush();
 
     // --- locks ------------------------------------------------------------
@@ -220,6 +261,9 @@ class Table {
     LockStatus lock_file();
     // Commits and releases every lock of this table.
     void unlock_all();
+    // The same where an error is already being told (a destructor): a
+    // failure is logged (engine_log.h), never thrown; the locks go anyway.
+    void unlock_all_logged() noexcept;
     void unlock_record(std::uint32_t n);
     bool file_locked() const { return file_locked_; }
     bool record_locked(std::uint32_t n) const;
@@ -391,9 +435,15 @@ class Table {
     // undid something or the directory's units changed since the last one.
     void refresh_view(bool undone);
 
+    // Closes the files and lets go of the locks, writing nothing of the
+    // table's but its count among the index's writers.
+    void let_go();
+
     std::unique_ptr<DbfFile> dbf_;
     std::shared_ptr<GuardedDirectory> guard_;  // the watch of the table's directory
     std::uint64_t guard_seen_ = 0;             // its changes() when the view was taken
+    TableCover* cover_ = nullptr;
+    bool abandoned_ = false;
     TableOptions options_;
     std::string record_;    // current record, delete flag first
     std::string on_file_;   // the record as the file holds it, while dirty_ (or appended_)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "xbase/engine_log.h"
 #include "xbase/table_error.h"
 
 namespace torva::xbase {
@@ -69,13 +70,8 @@ class WorkAreas::Resolver : public FieldResolver {
 
 WorkAreas::WorkAreas() : access_(std::make_unique<Access>(*this)), resolver_(std::make_unique<Resolver>(*this)) {}
 
-WorkAreas::~WorkAreas() {
-    try {
-        close_all();
-    } catch (...) {
-        // Destructors cannot report; callers that care call close_all().
-    }
-}
+// Destructors cannot report; callers that care call close_all().
+WorkAreas::~WorkAreas() { close_all_logged(); }
 
 void WorkAreas::select(int n) {
     if (n < 0) throw TableError(TableError::Kind::Usage, "", "bad work area " + std::to_string(n));
@@ -150,6 +146,27 @@ void WorkAreas::close(int n) {
     std::unique_ptr<Table> t = std::move(it->second.table);
     areas_.erase(it);
     if (t) t->close();
+}
+
+void WorkAreas::close_logged(int n) noexcept {
+    std::string what = "work area " + std::to_string(n);
+    try {
+        if (const Table* t = table(n)) what = t->path().string();
+        close(n);
+    } catch (const std::exception& e) {
+        log_line(what + ": " + e.what() + " (while the table was closed)");
+    } catch (...) {
+        log_line(what + ": an error while the table was closed");
+    }
+}
+
+void WorkAreas::close_logged(std::string_view alias) noexcept {
+    if (const int n = area_of(alias)) close_logged(n);
+}
+
+void WorkAreas::close_all_logged() noexcept {
+    while (!areas_.empty()) close_logged(areas_.begin()->first);
+    selected_ = 1;
 }
 
 void WorkAreas::close_all() {

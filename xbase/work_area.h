@@ -49,6 +49,12 @@ class WorkAreas {
 
     void close();           // the selected area
     void close(int n);
+    // Closes area n (or the alias's area; nothing when none) where an error
+    // is already being told (a destructor, a handler that throws on): a
+    // failure of the close is logged (xbase/engine_log.h), never thrown.
+    void close_logged(int n) noexcept;
+    void close_logged(std::string_view alias) noexcept;
+    void close_all_logged() noexcept;
     void close_all();
     // Closes every area but the one of `alias` (any letter case), which stays
     // open with its locks; the selection goes to area 1.
