@@ -189,7 +189,13 @@ public:
         sc_ = sys::resolve_path(r.SCIEZKA);
         torva_ = sc_ / "TORVA";
     }
-    ~Scalanie() { zamknij(); }
+    // Left before its end: the unit is undone first, its tables dropping
+    // what they held, then they close (a failure logged, never thrown).
+    ~Scalanie() {
+        j_.reset();
+        czlonkowie_.clear();
+        trzymane_.clear();
+    }
 
     bool pierwsze_kroki();
     bool calosc();

@@ -406,7 +406,7 @@ void PISZ_KORYGUJACA(const DokumentPrzegladu& d, std::vector<LiniaPrzegladu>& li
         const std::vector<std::string>& aliasy;
         ~Zwolnij() {
             for (const std::string& a : aliasy)
-                if (xbase::Table* t = core::obszary().table(a)) t->unlock_all();
+                if (xbase::Table* t = core::obszary().table(a)) t->unlock_all_logged();
         }
     } zwolnij{aliasy};
     if (!trzymaj_tabele(aliasy, 5)) {

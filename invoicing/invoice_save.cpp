@@ -194,13 +194,11 @@ void zapisz_jako_jednostke(const std::vector<std::string>& aliasy, const std::fi
         zapis();
         for (const std::string& a : aliasy) tabela(a)->commit();
     } catch (...) {
-        // A failed write: the tables go and the unit gives back what it wrote.
-        auto& wa = core::obszary();
-        for (const std::string& a : aliasy) {
-            wa.select(a);
-            wa.close();
-        }
-        j->cofnij();
+        // A failed write: the unit gives back what it wrote while its tables
+        // still hold their locks (what they held unwritten is dropped), then
+        // the tables go. The first error is the one told.
+        j.reset();
+        for (const std::string& a : aliasy) core::obszary().close_logged(a);
         throw;
     }
     j->zakoncz();

@@ -576,7 +576,7 @@ void FAKTURA(bool rabat) {
     struct Zamknij {
         int obszar;
         ~Zamknij() {
-            if (obszar) core::obszary().close(obszar);
+            if (obszar) core::obszary().close_logged(obszar);
         }
     } zamknij_firme{obszar_firmy};
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
@@ -644,7 +644,7 @@ struct Zwolnij {
     std::vector<std::string> aliasy;
     ~Zwolnij() {
         for (const std::string& a : aliasy)
-            if (xbase::Table* t = core::obszary().table(a)) t->unlock_all();
+            if (xbase::Table* t = core::obszary().table(a)) t->unlock_all_logged();
     }
 };
 

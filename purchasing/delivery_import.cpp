@@ -597,9 +597,10 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         if (jednostka) jednostka->zakoncz();
     } catch (...) {
         if (jednostka) {
-            zamknij(kAlias);
-            zamknij(kLog);
-            jednostka->cofnij();
+            // Undone first, its tables dropping what they held; then they close.
+            jednostka.reset();
+            core::obszary().close_logged(kAlias);
+            core::obszary().close_logged(kLog);
         }
         throw;
     }

@@ -697,17 +697,21 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
         }
     }
     auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostkaRejestracji);
-    // Whatever way the unit is left before its end, its tables close before
-    // it is undone.
+    // Whatever way the unit is left before its end, it is undone first (its
+    // tables drop what they held), then the tables close; nothing here
+    // throws over the error on its way.
     struct Niedokonczona {
         std::function<void()> zamknij;
         ~Niedokonczona() {
             if (zamknij) zamknij();
         }
     } niedokonczona{[&] {
-                        zamknij_kolejke();
+                        jednostka.reset();
+                        wa.close_logged(tymczasowy);
+                        std::error_code ec;
+                        std::filesystem::remove(plik_tym, ec);
                         tb.uzyte.clear();
-                        if (int a = wa.area_of(d.pozycje)) wa.close(a);
+                        wa.close_logged(d.pozycje);
                     }};
     for (const std::string& a : trzymane) jednostka->obejmij(*wa.table(a));
 

@@ -277,13 +277,13 @@ void Przebieg::zwolnij() {
     zablokowane.clear();
 }
 
-// Left by an error on the way: the unit's tables are closed, then the unit
-// is undone.
+// Left by an error on the way: the unit is undone first, its tables
+// dropping what they held, then they close; nothing here throws over the
+// error on its way.
 Przebieg::~Przebieg() {
     if (!jednostka) return;
-    for (const std::string& a : zablokowane)
-        if (int n = core::obszary().area_of(a)) core::obszary().close(n);
     jednostka.reset();
+    for (const std::string& a : zablokowane) core::obszary().close_logged(a);
 }
 
 void Przebieg::czytaj_linie() {

@@ -228,10 +228,12 @@ Przebieg::Przebieg(std::string sklep, bool panel, int wiersz_listy, const OpcjeK
 }
 
 Przebieg::~Przebieg() {
-    auto& wa = core::obszary();
-    for (int a : obszary_) wa.close(a);
-    // A unit still open (an error on the way) is undone, its tables closed.
+    // A unit still open (an error on the way) is undone first, its tables
+    // dropping what they held; then they close. Nothing here throws over
+    // the error on its way.
     jednostka_.reset();
+    auto& wa = core::obszary();
+    for (int a : obszary_) wa.close_logged(a);
     if (pod_ramka_ && console::has_console()) core::REST_EK(*pod_ramka_);
 }
 
@@ -547,14 +549,16 @@ void Przebieg::zakoncz_jednostke(const std::filesystem::path& plik_odczytu, cons
 }
 
 void Przebieg::porzuc() {
+    // The unit undone first, its tables still holding their locks; then
+    // they close.
+    if (jednostka_) jednostka_->cofnij();
+    jednostka_.reset();
     auto& wa = core::obszary();
     for (int a : obszary_) wa.close(a);
     obszary_.clear();
     objete_.clear();
     trzymane_.clear();
     calosci_.clear();
-    if (jednostka_) jednostka_->cofnij();
-    jednostka_.reset();
     zapomnij_rekordy();
     sprzedaz_kart_.clear();
     ilosc_obrotow_.clear();

@@ -426,7 +426,7 @@ void FAKTUROWANIE() {
     try {
         f.U_PARAGON_PETLA();
     } catch (...) {
-        if (otwarta) wa.close(otwarta);
+        if (otwarta) wa.close_logged(otwarta);
         throw;
     }
     if (otwarta) wa.close(otwarta);

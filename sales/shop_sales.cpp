@@ -429,7 +429,8 @@ void SKLEP_(std::string_view kod, bool pytaj_date) {
     try {
         while (wykonaj(*k, it->second, pytaj_date) == Dalej::OdNowa) wa.close_all();
     } catch (...) {
-        wa.close_all();
+        // The error on its way is the one told: what else fails is logged.
+        wa.close_all_logged();
         throw;
     }
     wa.close_all();

@@ -313,17 +313,18 @@ bool dolacz_strony(const std::vector<StronaKolektora>& strony, std::string_view 
             jednostka->zakoncz();
         }
     } catch (...) {
-        // Nothing of the join stays, and the failure goes on to be told.
-        for (const std::string& a : {t.dowody, t.obroty})
-            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
-        jednostka->cofnij();
+        // Nothing of the join stays, and the failure goes on to be told: the
+        // unit is undone first, its tables dropping what they held; then
+        // they close.
+        jednostka.reset();
+        for (const std::string& a : {t.dowody, t.obroty}) core::obszary().close_logged(a);
         throw;
     }
     if (!ok) {
-        // Nothing of the join stays: the tables close and get their bytes back.
+        // Nothing of the join stays: the tables get their bytes back, then close.
+        jednostka->cofnij();
         for (const std::string& a : {t.dowody, t.obroty})
             if (int n = core::obszary().area_of(a)) core::obszary().close(n);
-        jednostka->cofnij();
         return false;
     }
     core::ODBLOK(t.obroty);

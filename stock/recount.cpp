@@ -44,8 +44,7 @@ bool jest_usluga(std::string_view kod) {
 struct Obszary {
     std::vector<std::string> aliasy;
     ~Obszary() {
-        for (const auto& a : aliasy)
-            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+        for (const auto& a : aliasy) core::obszary().close_logged(a);
     }
 };
 
@@ -136,18 +135,20 @@ bool ZLICZ(const OpcjeZliczania& opcje) {
     // shop directory, and a process stopped part way (even at the question
     // about repeated codes) leaves the tables as they were.
     auto jednostka = core::Jednostka::zacznij(sys::resolve_path(r.SCIEZKA), kJednostkaZliczania);
-    // Left before its end (an exception), the unit's tables close before it
-    // is undone.
+    // Left before its end (an exception), the unit is undone first, its
+    // tables dropping what they held; then they close, a failure logged
+    // rather than thrown over the error on its way.
     struct Niedokonczona {
         Obszary& o;
+        std::unique_ptr<core::Jednostka>& j;
         bool zakonczona = false;
         ~Niedokonczona() {
             if (zakonczona) return;
-            for (auto it = o.aliasy.rbegin(); it != o.aliasy.rend(); ++it)
-                if (int n = core::obszary().area_of(*it)) core::obszary().close(n);
+            j.reset();
+            for (auto it = o.aliasy.rbegin(); it != o.aliasy.rend(); ++it) core::obszary().close_logged(*it);
             o.aliasy.clear();
         }
-    } niedokonczona{obszary};
+    } niedokonczona{obszary, jednostka};
     jednostka->obejmij(ma);
     jednostka->obejmij(kody);
     jednostka->obejmij(ob);

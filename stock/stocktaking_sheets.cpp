@@ -545,9 +545,9 @@ bool ZAPISZ_OPERACJE(std::vector<LiniaSpisu>& linie, std::string_view rodzaj, bo
         d.commit();
         jednostka->zakoncz();
     } catch (...) {
-        for (const std::string& a : {std::string("DOWODY"), r.OBROT})
-            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
-        jednostka->cofnij();
+        // Undone first, its tables dropping what they held; then they close.
+        jednostka.reset();
+        for (const std::string& a : {std::string("DOWODY"), r.OBROT}) core::obszary().close_logged(a);
         throw;
     }
     if (!do_zmiany.empty()) core::ODBLOK(r.OBROT);

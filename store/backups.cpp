@@ -137,10 +137,14 @@ fs::path nowy_katalog(const fs::path& gdzie, std::string_view nazwa) {
 }
 
 void flush_dir(const fs::path& dir) {
+    sys::fault_point("zapis", dir);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
+    if (fd < 0) throw sys::SysError("open the directory", dir, errno);
+    const int rc = ::fsync(fd);
+    const int e = errno;
     ::close(fd);
+    // Some file systems cannot flush a directory; its entries stand.
+    if (rc != 0 && e != EINVAL && e != EROFS) throw sys::SysError("flush the directory", dir, e);
 }
 
 // Gives the new directory the day's name; an earlier copy of that day goes
@@ -344,12 +348,16 @@ void usun_porzucone(const fs::path& cel) {
     }
 }
 
-// The data of a file (and the directory's entry of it) on the disk.
+// The data of a file on the disk; a file that cannot be brought there is
+// an error (a full or failing disk).
 void na_dysk(const fs::path& p) {
+    sys::fault_point("zapis", p);
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
+    if (fd < 0) throw sys::SysError("open to bring to disk", p, errno);
+    const int rc = ::fsync(fd);
+    const int e = errno;
     ::close(fd);
+    if (rc != 0) throw sys::SysError("fsync", p, e);
 }
 
 // Unpacks the archive into a scratch folder inside `cel` and builds there
@@ -463,11 +471,11 @@ bool przelacz(std::vector<std::unique_ptr<Rozpakowana>>& czesci, Okno& okno) {
         for (const fs::path& k : katalogi) flush_dir(k);
         jednostka->zakoncz();
     } catch (const std::exception&) {
-        try {
-            jednostka->cofnij();
-        } catch (const std::exception&) {
-            // The journal stays: the next restore gives the files back first.
-        }
+        // Everything given back (an undo that fails is logged, and its
+        // journal stays: the next restore gives the files back first); the
+        // cause goes to the error journal.
+        jednostka.reset();
+        core::zapisz_blad(core::blad_z_wyjatku(std::current_exception()));
         core::KOMUNIK({std::string("BŁĄD DEKOMPRESJI"_mz), plik});
         return false;
     }

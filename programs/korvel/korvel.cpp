@@ -22,9 +22,11 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "xbase/engine_log.h"
 #include "xbase/table.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -114,6 +116,22 @@ void do_logu(std::string_view tekst) {
                                                     "\r\n");
     } catch (const std::exception&) {
         // A log that cannot be written leaves nowhere else to say it.
+    }
+}
+
+int program(const std::vector<std::string>& argumenty) {
+    // What the engine cannot tell a caller (a table that could not be closed
+    // while an error ended the run) goes to the log too.
+    xbase::set_log_sink([](std::string_view linia) { do_logu(linia); });
+    try {
+        return uruchom(argumenty);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvel: %s\n", e.what());
+        do_logu(std::string("przerwano: ") + e.what());
+        // The unit of the run was undone on the way out; what else fails as
+        // the tables go is logged.
+        core::obszary().close_all_logged();
+        return 1;
     }
 }
 

@@ -30,4 +30,9 @@ void do_logu(std::string_view tekst);
 // status (0; 1 when the arguments or PARAMETR.DBF refuse the run).
 int uruchom(const std::vector<std::string>& argumenty);
 
+// The program: uruchom(), with an error that ends the run (a full or
+// failing disk among them) told on the standard error and in the log, and
+// exit status 1 for it.
+int program(const std::vector<std::string>& argumenty);
+
 }  // namespace torva::korvel

@@ -7,8 +7,6 @@
 #include "core/key_functions.h"
 #include "sys/files.h"
 
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,5 @@ int main(int argc, char** argv) {
     // known before any table is opened.
     torva::core::zarejestruj_funkcje_kluczy();
     torva::sys::use_group_umask();
-    try {
-        return torva::korvel::uruchom(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvel: %s\n", e.what());
-        return 1;
-    }
+    return torva::korvel::program(std::vector<std::string>(argv + 1, argv + argc));
 }

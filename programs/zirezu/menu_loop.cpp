@@ -55,19 +55,17 @@ void wywolaj(std::string_view nazwa, std::string_view arg) {
         if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
         else niedostepna();
     } catch (const sys::SysError& e) {
-        // A full disk, or a link that another station planted in the tree
-        // (refused without being followed), ends the routine, not the
-        // program: its unit of work has given back what it wrote, its tables
-        // are let go, and the operator is told and comes back to the menu.
-        // Any other error goes to the handler as before.
-        if (e.error_number() != ENOSPC && e.error_number() != EDQUOT && e.error_number() != ELOOP) throw;
+        // A full or failing disk, or a link that another station planted in
+        // the tree (refused without being followed), ends the routine, not
+        // the program: its unit of work has given back what it wrote, its
+        // tables are let go (what else fails there is logged), and the
+        // operator is told and comes back to the menu. Any other error goes
+        // to the handler as before.
+        const int n = e.error_number();
+        if (n != ENOSPC && n != EDQUOT && n != EIO && n != ELOOP) throw;
         core::zapisz_blad(core::blad_z_wyjatku(std::current_exception()));
-        try {
-            core::obszary().close_all();
-        } catch (const std::exception&) {
-            // A table that cannot write what it held stays as the undo left it.
-        }
-        core::KOMUNIK({core::opis_bledu_systemu(e.error_number()), e.path().filename().string(),
+        core::obszary().close_all_logged();
+        core::KOMUNIK({core::opis_bledu_systemu(n), e.path().filename().string(),
                        std::string("Praca nie została zapisana."_mz)});
     }
 }
