@@ -131,7 +131,7 @@ TEST_F(TreeWrites, AFolderThatIsALinkIsRefusedWithABoxAndNothingWrittenWhereItLe
 TEST_F(TreeWrites, AFullDiskIsABoxNamingTheFileAndNoHalfFileIsLeft) {
     fs::create_directories(dir_ / "S_1" / "NA_SKLEP");
     sys::set_fault_hook([](std::string_view point, const fs::path& file) {
-        if (point == "file:write") throw sys::SysError("write", file, ENOSPC);
+        if (point == "zapis") throw sys::SysError("write", file, ENOSPC);
     });
     for (const Writer& w : writers()) {
         SCOPED_TRACE(w.kind);

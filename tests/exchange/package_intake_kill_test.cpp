@@ -20,6 +20,7 @@
 #include "tests/tree_check/tree_check.h"
 
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <csignal>
 #include <fcntl.h>
@@ -427,8 +428,9 @@ TEST_F(IntakeFailures, PackagesSetAsideGoThirtyDaysLater) {
     }
 }
 
-// A full disk at a write of the merge (its unit's first write, one in the
-// middle, its last), in this process: the merge stops with its own message
+// A full disk (staying full until the unit is undone) or a failing one (EIO,
+// once) at each write of the merge in turn, its journal's among them, in
+// this process: the merge stops with its own message
 // ("Nie wszystkie dane zostały dołączone" / "Ponów proces aktualizacji
 // danych", the cause in SCALANIE.LOG), the item returns to the main menu,
 // the shop's tables and the root's are as before the fetch, no journal is
@@ -483,21 +485,23 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
     const auto zapisy = dysk.policz(pobierz_tutaj);
     EXPECT_EQ(stan(), wzorcowy_) << log();
     ASSERT_GT(zapisy.wszystkie(), 2);
-    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy)) {
-        SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(zapisy.wszystkie()) + " in " +
-                     std::to_string(zapisy.jednostki.size()) + " unit(s)");
-        drzewo_przed();
-        okno.clear();
-        ASSERT_FALSE(dysk.przy_zapisie(ktory, pobierz_tutaj).empty());
-        for (const char* t : {"Nie wszystkie dane zostały dołączone", "Ponów proces aktualizacji danych"})
-            EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
-        EXPECT_NE(log().find("No space left on device"), std::string::npos) << log();
-        EXPECT_EQ(stan(), przed_);
-        for (const auto& n : dysk.zmiany(przed, pomin)) ADD_FAILURE() << n;
-        EXPECT_TRUE(blad_ql());
-        EXPECT_TRUE(zachowana());
-        EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
-    }
+    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
+        for (const auto& a : torva::testing::PelnyDysk::awarie()) {
+            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
+                         std::to_string(zapisy.wszystkie()) + " in " + std::to_string(zapisy.jednostki.size()) +
+                         " unit(s): " + zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string());
+            drzewo_przed();
+            okno.clear();
+            ASSERT_FALSE(dysk.przy_zapisie(ktory, a, pobierz_tutaj).empty());
+            for (const char* t : {"Nie wszystkie dane zostały dołączone", "Ponów proces aktualizacji danych"})
+                EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+            EXPECT_NE(log().find(std::strerror(a.blad)), std::string::npos) << log();
+            EXPECT_EQ(stan(), przed_);
+            for (const auto& n : dysk.zmiany(przed, pomin)) ADD_FAILURE() << n;
+            EXPECT_TRUE(blad_ql());
+            EXPECT_TRUE(zachowana());
+            EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
+        }
     // Fetched again on the tree the last failure left: the kept package goes in.
     pobierz_tutaj();
     EXPECT_EQ(stan(), wzorcowy_) << log();

@@ -1,16 +1,27 @@
-// A full disk at a chosen write of a unit of work, in this process: the
-// fault point every engine write passes ("zapis", sys::write_fully) fails
-// the `ktory`-th write that a unit makes to a file of the folders watched
-// with ENOSPC, once, as a disk that is full at that moment; every write
-// after it goes through again (room was made), so an undo can give its
-// bytes back. A dry run counts the writes each unit of a routine makes, so
-// that the cases can name the first write, one in the middle and the last
-// one before the unit ends. Only writes between a unit's start and its end
-// count: what a screen writes around it (a work table, a header touched on
-// opening) comes earlier or later from run to run. Nor do the writes that
-// make an index journal's side file (".CDJ"): the engine goes on without
-// one that cannot be made (a killed writer's index then cannot be put
-// right, which it logs), so they are no write of the unit's.
+// A full or failing disk at a chosen write of a unit of work, in this
+// process: the fault point every write passes ("zapis", sys/fault.h: the
+// tables' and indexes' bytes, the unit's journal, each fsync and rename)
+// fails the `ktory`-th write that a unit makes to a file of the folders
+// watched, in one of two ways (awarie()): with ENOSPC, and the disk stays
+// full (every write to those folders after it fails too, until the unit's
+// undo begins: no second write of the routine may throw over the first, nor
+// reach the files before the undo); or with EIO once, as a failing sector
+// (the writes after it would go through: none of the failed unit's may be
+// made). The undo itself is not what is tested here: it finds room.
+//
+// A dry run counts the writes each unit of a routine makes and the file of
+// each, so that the cases can name every one (or, for a routine of more
+// than a few hundred, every write of the journal, the first and the last
+// of each file and a spread sample, the sample's seed printed). Only
+// writes between a unit's start (before its journal is made) and its end
+// (its journal about to go) count: what a screen writes around it comes
+// earlier or later from run to run. Nor do the writes that make an index
+// journal's side file (".CDJ") count: the engine goes on without one that
+// cannot be made (a killed writer's index then cannot be put right, which
+// it logs), so they are no write of the unit's; nor the index's count of
+// the processes writing it, which no unit gives back (one left behind
+// makes the next exclusive open build the tags again, as after a killed
+// writer), and which a full disk never fails: four bytes overwritten.
 //
 // Beside it, the folders' files read whole, to show that a routine that
 // failed left every byte as it found it.
@@ -23,13 +34,18 @@
 #include "sys/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,46 +72,138 @@ public:
     PelnyDysk(const PelnyDysk&) = delete;
     PelnyDysk& operator=(const PelnyDysk&) = delete;
 
+    // How the disk fails at the chosen write.
+    struct Awaria {
+        int blad;     // ENOSPC or EIO
+        bool trwala;  // every write after it fails too, until the unit's undo begins
+        std::string nazwa() const { return blad == ENOSPC ? "a full disk (ENOSPC)" : "a failing disk (EIO)"; }
+    };
+    static const std::vector<Awaria>& awarie() {
+        static const std::vector<Awaria> a{{ENOSPC, true}, {EIO, false}};
+        return a;
+    }
+
     // What a dry run counted: the writes of each unit of work of the run,
-    // in the order the units ran.
+    // in the order the units ran, and the file of each write.
     struct Zapisy {
         std::vector<int> jednostki;
-        int wszystkie() const {
-            int n = 0;
-            for (int j : jednostki) n += j;
-            return n;
-        }
+        std::vector<std::filesystem::path> pliki;
+        int wszystkie() const { return static_cast<int>(pliki.size()); }
     };
     Zapisy policz(const std::function<void()>& przebieg) {
-        stan().licz = true;
-        stan().plik.clear();
-        stan().zapisy = 0;
-        stan().ktory = 0;
-        stan().w_jednostce = false;
-        stan().jednostki = {};
+        Stan& s = stan();
+        s.licz = true;
+        s.plik.clear();
+        s.zapisy = 0;
+        s.ktory = 0;
+        s.w_jednostce = false;
+        s.trwa = false;
+        s.jednostki = {};
         sys::set_fault_hook(&hak);
         przebieg();
         sys::set_fault_hook(nullptr);
-        stan().licz = false;
-        return stan().jednostki;
+        s.licz = false;
+        return s.jednostki;
     }
-    // `przebieg` with its `ktory`-th write failing for want of room; the
+    // `przebieg` with its `ktory`-th write failing as `awaria` says; the
     // file it was to go to (empty when the run made fewer writes).
-    std::filesystem::path przy_zapisie(int ktory, const std::function<void()>& przebieg) {
-        stan().zapisy = 0;
-        stan().ktory = ktory;
-        stan().w_jednostce = false;
-        stan().plik.clear();
+    std::filesystem::path przy_zapisie(int ktory, const Awaria& awaria, const std::function<void()>& przebieg) {
+        Stan& s = stan();
+        s.zapisy = 0;
+        s.ktory = ktory;
+        s.awaria = awaria;
+        s.trwa = false;
+        s.w_jednostce = false;
+        s.plik.clear();
         sys::set_fault_hook(&hak);
         przebieg();
         sys::set_fault_hook(nullptr);
-        return std::exchange(stan().plik, {});
+        s.trwa = false;
+        return std::exchange(s.plik, {});
     }
-    // The cases of a routine's dry run: its first write, one in the middle
-    // and its last before its (last) unit ends.
+    // A program run in a child process, a real process of its own (its
+    // exit status, its standard error), with its `ktory`-th write failing as
+    // `awaria` says.
+    struct Proces {
+        int kod = 0;                 // the exit status, or minus the signal that ended it
+        std::filesystem::path plik;  // the file whose write failed (empty: none)
+        std::string blad;            // what it wrote on its standard error
+    };
+    Proces w_procesie(int ktory, const Awaria& awaria, const std::function<int()>& program) {
+        Stan& s = stan();
+        s.zapisy = 0;
+        s.ktory = ktory;
+        s.awaria = awaria;
+        s.trwa = false;
+        s.w_jednostce = false;
+        s.plik.clear();
+        Proces w;
+        std::FILE* bledy = std::tmpfile();
+        int rura[2];
+        if (!bledy || ::pipe(rura) != 0) {
+            ADD_FAILURE() << "no pipe or scratch file for the child";
+            return w;
+        }
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(rura[0]);
+            ::dup2(::fileno(bledy), 2);
+            sys::set_fault_hook(&hak);
+            int kod = 99;
+            try {
+                kod = program();
+            } catch (...) {
+            }
+            const std::string p = stan().plik.string();
+            if (::write(rura[1], p.data(), p.size()) < 0) kod = 98;
+            ::_exit(kod);
+        }
+        ::close(rura[1]);
+        std::string p;
+        char b[512];
+        for (ssize_t n; (n = ::read(rura[0], b, sizeof b)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            p.append(b, static_cast<std::size_t>(n));
+        }
+        ::close(rura[0]);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        w.kod = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? -WTERMSIG(st) : -1;
+        w.plik = p;
+        std::rewind(bledy);
+        for (std::size_t n; (n = std::fread(b, 1, sizeof b, bledy)) > 0;) w.blad.append(b, n);
+        std::fclose(bledy);
+        return w;
+    }
+
+    // The writes a routine's dry run `z` is failed at: every one up to a
+    // few hundred; beyond, every write of a unit's journal, the first and
+    // the last write of each file, and a spread sample of the rest (its
+    // seed printed, so that a failure names its case: "write k of n").
     static std::vector<int> przypadki(const Zapisy& z) {
+        constexpr int kWszystkie = 300, kProbka = 100;
         const int n = z.wszystkie();
-        return {1, (1 + n) / 2, n};
+        std::vector<int> out;
+        if (n <= kWszystkie) {
+            for (int k = 1; k <= n; ++k) out.push_back(k);
+            return out;
+        }
+        std::set<int> wybrane;
+        std::map<std::filesystem::path, std::pair<int, int>> skrajne;
+        for (int k = 1; k <= n; ++k) {
+            const auto& p = z.pliki[static_cast<std::size_t>(k - 1)];
+            if (const auto e = p.extension(); e == ".JRN" || e == ".jrn") wybrane.insert(k);
+            auto [it, nowy] = skrajne.try_emplace(p, k, k);
+            it->second.second = k;
+        }
+        for (const auto& [p, s] : skrajne) wybrane.insert({s.first, s.second});
+        const unsigned ziarno = std::random_device{}();
+        std::printf("the full-disk cases' sample of %d writes, seed %u\n", n, ziarno);
+        std::mt19937 los(ziarno);
+        for (int i = 0; i < kProbka; ++i) wybrane.insert(1 + static_cast<int>(los() % static_cast<unsigned>(n)));
+        return {wybrane.begin(), wybrane.end()};
     }
     // True once the run under przy_zapisie has had its write fail.
     static bool zawiodl() { return !stan().plik.empty(); }
@@ -193,40 +301,47 @@ public:
         EXPECT_TRUE(skrypt.empty()) << ekran();
         skrypt = console::KeyScript{};
     }
-    // The lines of ZIREZU's box for a full disk that `okno` lacks (the file's
-    // name among them).
-    static std::vector<std::string> braki_okna(const std::string& okno, const std::filesystem::path& plik) {
+    // ZIREZU's first line for the failure.
+    static std::string opis(const Awaria& a) {
+        return a.blad == ENOSPC ? "Brak miejsca na dysku" : "Błąd odczytu lub zapisu na dysku";
+    }
+    // The lines of ZIREZU's box for a full or failing disk that `okno` lacks
+    // (the file's name among them).
+    static std::vector<std::string> braki_okna(const std::string& okno, const std::filesystem::path& plik,
+                                               const Awaria& a) {
         std::vector<std::string> out;
-        for (const std::string& t : {std::string("Brak miejsca na dysku"), plik.filename().string(),
-                                     std::string("Praca nie została zapisana.")})
+        for (const std::string& t : {opis(a), plik.filename().string(), std::string("Praca nie została zapisana.")})
             if (okno.find(t) == std::string::npos) out.push_back(t);
         return out;
     }
 
     // A routine of ZIREZU's menus run by `przebieg` (typing its keys with
-    // wpisz and po_bledzie(okno, potem)) at each case of its dry run `z`:
-    // the folders made as `przed_calosc` first; then ZIREZU's box for a full
-    // disk with the file's name, the menu (showing `menu`) taking the next
-    // key, the folders as `przed` (read with `pomin`), no journal left, and
-    // what `dalej` checks besides.
+    // wpisz and po_bledzie(okno, potem)) at each case of its dry run `z`,
+    // each way the disk fails: the folders made as `przed_calosc` first;
+    // then ZIREZU's box for the failure with the file's name, the menu
+    // (showing `menu`) taking the next key, the folders as `przed` (read
+    // with `pomin`), no journal left, and what `dalej` checks besides.
     void przypadki_zirezu(const Zapisy& z, const std::map<std::string, std::string>& przed_calosc,
                           const std::map<std::string, std::string>& przed,
                           const std::function<bool(const std::filesystem::path&)>& pomin,
                           const std::function<void()>& przebieg, std::string& okno, std::string& potem,
                           std::string_view menu, const std::function<void()>& dalej) {
-        for (const int ktory : przypadki(z)) {
-            SCOPED_TRACE("write " + std::to_string(ktory) + " of " + std::to_string(z.wszystkie()));
-            przywroc(przed_calosc);
-            okno.clear();
-            potem.clear();
-            const std::filesystem::path plik = przy_zapisie(ktory, przebieg);
-            ASSERT_FALSE(plik.empty());
-            for (const auto& t : braki_okna(okno, plik)) ADD_FAILURE() << t << "\n" << okno;
-            EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find("Brak miejsca") == std::string::npos)
-                << "the menu takes the next key\n" << potem;
-            for (const auto& n : zmiany(przed, pomin)) ADD_FAILURE() << n;
-            dalej();
-        }
+        for (const int ktory : przypadki(z))
+            for (const Awaria& a : awarie()) {
+                SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
+                             std::to_string(z.wszystkie()) + " (" +
+                             z.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+                przywroc(przed_calosc);
+                okno.clear();
+                potem.clear();
+                const std::filesystem::path plik = przy_zapisie(ktory, a, przebieg);
+                ASSERT_FALSE(plik.empty());
+                for (const auto& t : braki_okna(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
+                EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find(opis(a)) == std::string::npos)
+                    << "the menu takes the next key\n" << potem;
+                for (const auto& n : zmiany(przed, pomin)) ADD_FAILURE() << n;
+                dalej();
+            }
     }
 
     // The unit journals left in the folders.
@@ -242,6 +357,9 @@ private:
         std::vector<Katalog> katalogi;
         bool licz = false;
         int zapisy = 0, ktory = 0;
+        Awaria awaria{ENOSPC, true};
+        bool trwa = false;  // the disk stays full: every write fails
+        std::filesystem::path licznik_pisarzy;  // the index whose count of its writers is written next
         std::filesystem::path plik;
         bool w_jednostce = false;
         Zapisy jednostki;
@@ -253,7 +371,7 @@ private:
     static bool w_katalogach(const std::filesystem::path& plik) {
         const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(plik));
         for (const auto& k : stan().katalogi) {
-            if (p.parent_path() == k.sciezka) return true;
+            if (p == k.sciezka || p.parent_path() == k.sciezka) return true;
             if (!k.z_podkatalogami) continue;
             const auto r = p.lexically_relative(k.sciezka);
             if (!r.empty() && *r.begin() != "..") return true;
@@ -262,18 +380,31 @@ private:
     }
     static void hak(std::string_view punkt, const std::filesystem::path& plik) {
         Stan& s = stan();
-        if (punkt == "jednostka:zaczeta") {
+        if (punkt == "jednostka:zaczynana") {
             s.w_jednostce = true;
             if (s.licz) s.jednostki.jednostki.push_back(0);
         }
         if (punkt == "jednostka:przed_usunieciem") s.w_jednostce = false;
-        if (punkt != "zapis" || !s.w_jednostce || !w_katalogach(plik)) return;
+        if (punkt == "jednostka:cofanie") {
+            s.w_jednostce = false;
+            s.trwa = false;
+        }
+        // The write of the index's count, when it follows its point.
+        const std::filesystem::path licznik = std::exchange(s.licznik_pisarzy, {});
+        if (punkt == "cdx:writers") s.licznik_pisarzy = plik;
+        if (punkt != "zapis" || !w_katalogach(plik) || plik == licznik) return;
+        if (s.trwa) throw sys::SysError("write", plik, s.awaria.blad);
+        if (!s.w_jednostce) return;
         if (const auto e = plik.extension(); e == ".CDJ" || e == ".cdj") return;
         ++s.zapisy;
-        if (s.licz) ++s.jednostki.jednostki.back();
+        if (s.licz) {
+            ++s.jednostki.jednostki.back();
+            s.jednostki.pliki.push_back(plik);
+        }
         if (!s.licz && s.zapisy == s.ktory) {
             s.plik = plik;
-            throw sys::SysError("write at", plik, ENOSPC);
+            s.trwa = s.awaria.trwala;
+            throw sys::SysError("write", plik, s.awaria.blad);
         }
     }
 };

@@ -4,18 +4,26 @@
 // is passed over without being read whole, and a file without one usable
 // line says so in KORVEL's log. The stock of the item is checked before and
 // after each run.
+#include "tests/programs/full_disk.h"
+#include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/program_runner.h"
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/decimal.h"
+#include "core/run_state.h"
+#include "core/table_access.h"
 #include "core/text_helpers.h"
+#include "programs/korvel/korvel.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/upgrades.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
+#include "tests/tree_check/tree_check.h"
 #include "xbase/cdx_format.h"
+#include "xbase/engine_log.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -341,6 +349,107 @@ TEST_F(KorvelLinie, AReaderFromBeforeAKilledReadoutNeverSeesItsHalf) {
         EXPECT_TRUE(tresc(s1 / "HISTORIA.CDX") == cdx_po);
         h->close();
     }
+}
+
+// KORVEL killed just past the end of its import's unit (its journal gone,
+// its tables not yet closed): every table of the shop has its header's
+// record count written inside the unit, so a reader that trusts the header
+// (any xBase program) sees every record the file holds: the history's 3.
+TEST_F(KorvelLinie, AKillJustPastTheImportsEndLeavesEveryHeaderCountingItsRecords) {
+    sklep();
+    const auto s1 = dir_ / "S_1";
+    std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary)
+        << linia(1, "2", 500) + linia(2, "1", 250) + linia(3, "3", 750);
+    ASSERT_TRUE(torva::testing::zabity_w_punkcie("jednostka:zakonczona", 1, [] {
+        core::RunState::reset();
+        core::nowe_obszary();
+        korvel::program({"_KASA2", "1", "F"});
+    })) << "the child was not killed at its point";
+    auto le = [](const std::string& b, std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    int tabele = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s1)) {
+        if (e.path().extension() != ".DBF") continue;
+        const std::string b = tresc(e.path());
+        ASSERT_GE(b.size(), 32u) << e.path();
+        const std::uint32_t naglowek = le(b, 4, 4), dlugosc = le(b, 8, 2), rekord = le(b, 10, 2);
+        EXPECT_EQ(naglowek, (b.size() - dlugosc) / rekord) << e.path().filename();
+        ++tabele;
+    }
+    EXPECT_GT(tabele, 5);
+    EXPECT_EQ(historia(), 3u);
+}
+
+// KORVEL, a real process, meets a full disk (staying full until the unit is
+// undone) or a failing one (EIO, once) at each write of its import's unit in
+// turn, its journal's among them (counted in a dry run): it ends with exit
+// status 1 and its error on the standard error and in BLEDY/KORVEL.LOG (never
+// std::terminate, which a second failing write in the import's clean-up gave
+// before), every file of the shop and the root's tables byte for byte as
+// before the run, no journal left, the shop's indexes, stock and history
+// whole. Its next run (the program as the tick starts it) gives what a clean
+// run gives: 3 lines, 6 of goods 101 sold.
+TEST_F(KorvelLinie, AFailingWriteDuringTheImportIsItsErrorAndChangesNothing) {
+    sklep();
+    const auto s1 = dir_ / "S_1";
+    std::ofstream(s1 / "ODCZYTY" / "Z_KASY.1", std::ios::binary)
+        << linia(1, "2", 500) + linia(2, "1", 250) + linia(3, "3", 750);
+    // The turnover's staging table, as an earlier run left it.
+    {
+        store::Chain chain;
+        chain.shops = {{1, false, false}};
+        store::create_table(s1, *store::find_table(store::Home::Shop, "OBROTY_A"), chain, chain.shops[0]);
+    }
+    torva::testing::PelnyDysk dysk({{s1, true}, {dir_, false}});
+    // Left out: what the program's start makes before the import (the
+    // station's settings table) and what it writes at its end (its exit
+    // file) or meanwhile (its output), all meant to be written; the index
+    // journals' side files, which every open of an index makes.
+    auto pomin = [](const std::filesystem::path& p) {
+        const std::string n = p.filename().string();
+        return n == "CONSULTS.CON" || n == "out.txt" || n == "POLSKA.DBF" || p.extension() == ".CDJ";
+    };
+    const auto przed_calosc = dysk.pliki(), przed = dysk.pliki(pomin);
+    auto korvel = [] {
+        core::RunState::reset();
+        core::nowe_obszary();
+        const int w = korvel::program({"_KASA2", "1", "F"});
+        core::obszary().close_all();
+        return w;
+    };
+    const auto zapisy = dysk.policz([&] { EXPECT_EQ(korvel(), 0); });
+    xbase::set_log_sink(nullptr);
+    const auto czysty = dysk.pliki(pomin);
+    ASSERT_EQ(historia(), 3u);
+    ASSERT_EQ(zapas(), "-6.000/-6.000");
+    ASSERT_GT(zapisy.wszystkie(), 2);
+    const auto log = dir_ / "BLEDY" / "KORVEL.LOG";
+    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
+        for (const auto& a : torva::testing::PelnyDysk::awarie()) {
+            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
+                         std::to_string(zapisy.wszystkie()) + " (" +
+                         zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+            dysk.przywroc(przed_calosc);
+            std::filesystem::remove(log);
+            const auto w = dysk.w_procesie(ktory, a, korvel);
+            EXPECT_EQ(w.kod, 1) << w.blad;
+            ASSERT_FALSE(w.plik.empty());
+            EXPECT_NE(w.blad.find(std::strerror(a.blad)), std::string::npos) << w.blad;
+            EXPECT_NE(tresc(log).find(std::strerror(a.blad)), std::string::npos) << tresc(log);
+            for (const auto& n : dysk.zmiany(przed, pomin)) ADD_FAILURE() << n;
+            for (const auto& b : torva::testing::sprawdz_indeksy(s1)) ADD_FAILURE() << b;
+            for (const auto& b : torva::testing::sprawdz_stany(s1, 1)) ADD_FAILURE() << b;
+            for (const auto& b : torva::testing::sprawdz_historie(s1)) ADD_FAILURE() << b;
+        }
+    // Run again on what the last failure left, as the tick starts it.
+    RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+    EXPECT_EQ(k.wait(), 0) << tresc(log);
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    EXPECT_EQ(historia(), 3u);
+    EXPECT_EQ(zapas(), "-6.000/-6.000");
 }
 
 }  // namespace

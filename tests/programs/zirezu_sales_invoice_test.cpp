@@ -467,12 +467,17 @@ TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
     for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
 }
 
-// A full disk at a write of the save (its unit's first write, one in the
-// middle, its last): the operator reads "Brak miejsca na dysku" with the
-// file's name, the submenu takes the next keys, every file of the shop and
-// the root's tables are as before the save, no journal is left and the
-// tree check finds nothing. The save made again then gives what a clean
-// save gives: invoice S1/1 of receipt 7 for 2 x 1.00 + 30.00 = 32.00.
+// A full disk (staying full until the unit is undone) or a failing one (EIO,
+// once) at each write of the save in turn, its journal's records and
+// flushes among them: the operator reads "Brak miejsca na dysku" (or "Błąd
+// odczytu lub zapisu na dysku") with the file's name, the submenu takes the
+// next keys, every file of the shop and the root's tables are as before
+// the save, no journal is left and the tree check finds nothing. (A failed
+// write of the journal inside the save's commit used to leave 300 receipt
+// lines marked by an invoice that did not exist and the shop unable to save
+// another: the held writes reached the files after the undo.) The save
+// made again then gives what a clean save gives: invoice S1/1 of receipt 7
+// for 2 x 1.00 + 30.00 = 32.00.
 TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
     linia("   7", "  17", 1, "5900000000011", "2", "1.00");
     linia("   7", "  17", 2, "5900000000028", "1", "30.00");

@@ -382,9 +382,11 @@ TEST_F(ZirezuOdczytPosnet, TheRegistersReceiptsReachTheHistoryStockAndTurnover) 
     sprawdz();
 }
 
-// A full disk at a write of the import that follows the reading (the first
-// write of its unit, one in the middle, its last): the operator reads "Brak
-// miejsca na dysku" with the file's name, the submenu takes the next keys,
+// A full disk (staying full until the unit is undone) or a failing one (EIO,
+// once) at each write of the import that follows the reading in turn, its
+// journal's among them: the operator reads "Brak miejsca na dysku" (or "Błąd
+// odczytu lub zapisu na dysku") with the file's name, the submenu takes the
+// next keys,
 // the shop's tables and the import's mark of how far it read are as before
 // the reading, no journal is left and the tree check finds nothing. The
 // reading made again brings in what a clean reading brings: the two

@@ -405,7 +405,7 @@ TEST(TreeWrites, ALinkPlantedUnderTheNameIsRefusedAndItsTargetKept) {
 
 TEST(TreeWrites, AFullDiskIsAnErrorNamingTheFileAndLeavesTheOldContent) {
     set_fault_hook([](std::string_view point, const std::filesystem::path& file) {
-        if (point == "file:write") throw SysError("write", file, ENOSPC);
+        if (point == "zapis") throw SysError("write", file, ENOSPC);
     });
     for (const auto& w : kTreeWriters) {
         SCOPED_TRACE(w.name);
