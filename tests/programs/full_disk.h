@@ -285,20 +285,32 @@ public:
     }
     // What the operator types once a routine of ZIREZU's menus has met the
     // full disk: the box in front (kept in `okno`) closed with Enter, then,
-    // the screen behind it kept in `potem`, Esc to leave the menu.
-    static std::function<void(console::KeyScript&)> po_bledzie(std::string& okno, std::string& potem) {
-        return [&okno, &potem](console::KeyScript& s) {
-            s.then([&okno] { okno = ekran(); }).parse("{Enter}").then([&potem] { potem = ekran(); }).parse("{Esc}");
+    // the screen behind it kept in `potem`, the keys `dalej` (Esc to leave
+    // a submenu; none after an item of the main menu, run alone).
+    static std::function<void(console::KeyScript&)> po_bledzie(std::string& okno, std::string& potem,
+                                                               std::string dalej = "{Esc}") {
+        return [&okno, &potem, dalej](console::KeyScript& s) {
+            s.then([&okno] { okno = ekran(); }).parse("{Enter}").then([&potem] { potem = ekran(); });
+            if (!dalej.empty()) s.parse(dalej);
         };
     }
-    // `menu` run (a menu of ZIREZU's) with the keys `klawisze` typed by
-    // wpisz and, once the disk has failed, po_bledzie(okno, potem); every
-    // key is taken, and the script is left empty.
+    // `menu` run (a submenu of ZIREZU's, or an item of the main menu alone)
+    // with the keys `klawisze` typed by wpisz and, once the disk has failed,
+    // po_bledzie(okno, potem, dalej); every key is taken, and the script is
+    // left empty. (With nothing to type after the box, a pause follows the
+    // keys, where the failure is seen when it came with the last of them; a
+    // run that did not fail leaves it.)
     static void w_menu(console::KeyScript& skrypt, std::string_view klawisze, std::string& okno, std::string& potem,
-                       const std::function<void()>& menu) {
-        wpisz(skrypt, klawisze, po_bledzie(okno, potem));
-        menu();
-        EXPECT_TRUE(skrypt.empty()) << ekran();
+                       const std::function<void()>& menu, const std::string& dalej = "{Esc}") {
+        wpisz(skrypt, std::string(klawisze) + (dalej.empty() ? "{wait 1}" : ""), po_bledzie(okno, potem, dalej));
+        try {
+            menu();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what() << "\n" << (zawiodl() ? "the box:\n" + okno : std::string()) << "the screen:\n"
+                          << ekran();
+            throw;
+        }
+        if (!dalej.empty() || zawiodl()) EXPECT_TRUE(skrypt.empty()) << ekran();
         skrypt = console::KeyScript{};
     }
     // ZIREZU's first line for the failure.
@@ -318,14 +330,18 @@ public:
     // A routine of ZIREZU's menus run by `przebieg` (typing its keys with
     // wpisz and po_bledzie(okno, potem)) at each case of its dry run `z`,
     // each way the disk fails: the folders made as `przed_calosc` first;
-    // then ZIREZU's box for the failure with the file's name, the menu
-    // (showing `menu`) taking the next key, the folders as `przed` (read
-    // with `pomin`), no journal left, and what `dalej` checks besides.
+    // then ZIREZU's box for the failure with the file's name, the submenu
+    // (showing `menu`; none: an item of the main menu, which returns)
+    // taking the next key, the folders as `przed` (read with `pomin`), no
+    // journal left, and what `dalej` checks besides. A routine that tells the failure in a
+    // box of its own names the lines it lacks by `braki` instead.
+    using Braki = std::function<std::vector<std::string>(const std::string& okno, const std::filesystem::path& plik,
+                                                         const Awaria& a)>;
     void przypadki_zirezu(const Zapisy& z, const std::map<std::string, std::string>& przed_calosc,
                           const std::map<std::string, std::string>& przed,
                           const std::function<bool(const std::filesystem::path&)>& pomin,
                           const std::function<void()>& przebieg, std::string& okno, std::string& potem,
-                          std::string_view menu, const std::function<void()>& dalej) {
+                          std::string_view menu, const std::function<void()>& dalej, const Braki& braki = braki_okna) {
         for (const int ktory : przypadki(z))
             for (const Awaria& a : awarie()) {
                 SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
@@ -336,9 +352,10 @@ public:
                 potem.clear();
                 const std::filesystem::path plik = przy_zapisie(ktory, a, przebieg);
                 ASSERT_FALSE(plik.empty());
-                for (const auto& t : braki_okna(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
-                EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find(opis(a)) == std::string::npos)
-                    << "the menu takes the next key\n" << potem;
+                for (const auto& t : braki(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
+                if (!menu.empty())
+                    EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find(opis(a)) == std::string::npos)
+                        << "the menu takes the next key\n" << potem;
                 for (const auto& n : zmiany(przed, pomin)) ADD_FAILURE() << n;
                 dalej();
             }

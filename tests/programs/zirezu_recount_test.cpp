@@ -1,6 +1,7 @@
 // The stock recount that the shop indexing of main item 10 offers: the
 // running stock STAN of every counted turnover line, the card's quantities
 // of both stocktaking periods, and cards that repeat a code kept and logged.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
 #include "tests/tree_copy.h"
@@ -71,6 +72,35 @@ protected:
         t->go(rec);
         return core::ALLTRIM(t->text(t->field_or_throw(nazwa)));
     }
+    // Two cards of one code and a third, five turnover lines, indexed by
+    // the indexing alone (its upgrades of the tables are its own): the tree
+    // a recount starts from. By hand, MLEKO opens at 5, takes 10 and sells
+    // 3: STAN 5, 15, 12.
+    void do_zliczenia() {
+        {
+            // The cards' field that the first recount adds (a change of the
+            // structure of its own, before the unit) is there from the start.
+            core::OpcjeOtwarcia o;
+            o.alias = "MA_PRZED";
+            core::obszary().select(0);
+            ASSERT_TRUE(core::OTWORZ_DBF((dir_ / "S_1" / "MA1").string(), false, 5, o));
+            ASSERT_TRUE(core::FIELDNOW({core::ZmianaPola::dodaj("PRZED_F2", 'N', 10, 3)}));
+            core::nowe_obszary();
+        }
+        dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO"}, {"KOD_KASA", "5900000000011"}, {"ILOSCK2", "50"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO DRUGIE"}, {"ILOSCK2", "3"}});
+        dopisz("S_1/MA1.DBF", {{"KOD", "4003"}, {"NAZWA", "CUKIER"}, {"ILOSCK2", "7"}});
+        const char* linie[][5] = {{"4001", "20240102", "S", "5", "2.00"}, {"4001", "20240110", "p", "10", "2.50"},
+                                  {"4001", "20240115", "r", "3", "2.00"}, {"4003", "20240201", "p", "6", "1.00"},
+                                  {"4003", "20240202", "r", "2", "1.00"}};
+        for (const auto& l : linie)
+            dopisz("S_1/OB1.DBF", {{"KOD", l[0]}, {"DATA", l[1]}, {"RO", l[2]}, {"TRESC", "DOST"}, {"ILOSC", l[3]},
+                                   {"CENA_Z", l[4]}, {"STAN", "99"}});
+        klawisze().parse("{Enter}n{wait 10}n");
+        wykonaj(menu_glowne(), 10);
+    }
+    // The shop indexing of main item 10 with the recount it offers.
+    static constexpr const char* kZliczanie = "{Enter}n{wait 10}t";
 };
 
 TEST_F(ZirezuZliczanie, TheRecountAfterIndexingSetsTheRunningStockOfEveryLineAndTheCards) {
@@ -162,43 +192,20 @@ TEST_F(ZirezuZliczanie, TheRecountAfterIndexingSetsTheRunningStockOfEveryLineAnd
 // tables; the recount run again then gives the tables of an uninterrupted
 // one.
 TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
-    {
-        // The cards' field that the first recount adds (a change of the
-        // structure of its own, before the unit) is there from the start.
-        core::OpcjeOtwarcia o;
-        o.alias = "MA_PRZED";
-        core::obszary().select(0);
-        ASSERT_TRUE(core::OTWORZ_DBF((dir_ / "S_1" / "MA1").string(), false, 5, o));
-        ASSERT_TRUE(core::FIELDNOW({core::ZmianaPola::dodaj("PRZED_F2", 'N', 10, 3)}));
-        core::nowe_obszary();
-    }
-    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO"}, {"KOD_KASA", "5900000000011"}, {"ILOSCK2", "50"}});
-    dopisz("S_1/MA1.DBF", {{"KOD", "4001"}, {"NAZWA", "MLEKO DRUGIE"}, {"ILOSCK2", "3"}});
-    dopisz("S_1/MA1.DBF", {{"KOD", "4003"}, {"NAZWA", "CUKIER"}, {"ILOSCK2", "7"}});
-    const char* linie[][5] = {{"4001", "20240102", "S", "5", "2.00"}, {"4001", "20240110", "p", "10", "2.50"},
-                              {"4001", "20240115", "r", "3", "2.00"}, {"4003", "20240201", "p", "6", "1.00"},
-                              {"4003", "20240202", "r", "2", "1.00"}};
-    for (const auto& l : linie)
-        dopisz("S_1/OB1.DBF", {{"KOD", l[0]}, {"DATA", l[1]}, {"RO", l[2]}, {"TRESC", "DOST"}, {"ILOSC", l[3]},
-                               {"CENA_Z", l[4]}, {"STAN", "99"}});
-    // The indexing alone first (its upgrades of the tables are its own):
-    // the tree the recount starts from.
-    klawisze().parse("{Enter}n{wait 10}n");
-    wykonaj(menu_glowne(), 10);
+    do_zliczenia();
     const torva::testing::KopiaDrzewa kopia(dir_);
     auto od_nowa = [&] {
         core::nowe_obszary();
         kopia.przywroc();
     };
     auto zlicz = [&] {
-        klawisze().parse("{Enter}n{wait 10}t");
+        klawisze().parse(kZliczanie);
         wykonaj(menu_glowne(), 10);
     };
     const auto przed = tabele();
     zlicz();
     const auto po = tabele();
     ASSERT_NE(po, przed);
-    // By hand: MLEKO opens at 5, takes 10 and sells 3: STAN 5, 15, 12.
     EXPECT_EQ(pole("S_1/OB1.DBF", 3, "STAN"), "12.000");
     EXPECT_EQ(pole("S_1/MA1.DBF", 1, "ILOSCK2"), "12.000");
 
@@ -223,6 +230,41 @@ TEST_F(ZirezuZliczanie, ARecountKilledPartWayLeavesTheTablesAsBefore) {
         zlicz();
         EXPECT_EQ(tabele(), po);
     }
+}
+
+// The recount meets a full disk (staying full until its unit is undone) or
+// a failing one (EIO, once) at each write of its unit in turn, its journal's
+// among them: ZIREZU's box names the file, the item returns, the cards,
+// barcodes and turnover are byte for byte as before, no journal is left,
+// nothing is logged and the indexes agree with their tables; the recount
+// made again gives the tables of a clean one (MLEKO's running stock 12).
+TEST_F(ZirezuZliczanie, AFailingWriteDuringTheRecountIsAMessageAndChangesNothing) {
+    do_zliczenia();
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}});
+    // Left out: the error log and the indexing's record of its runs (I_K,
+    // written before the recount), meant to be written; the index journals'
+    // side files, which every open of an index makes.
+    auto pomin = [](const std::filesystem::path& p) {
+        return p.filename() == "VESTRAN.ERR" || p.stem() == "I_K" || p.extension() == ".CDJ";
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    std::string okno, potem;
+    auto przebieg = [&] {
+        torva::testing::PelnyDysk::w_menu(klawisze(), kZliczanie, okno, potem, [] { wykonaj(menu_glowne(), 10); },
+                                          "");
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    const auto czysty = dysk.pliki(pomin);
+    ASSERT_EQ(pole("S_1/OB1.DBF", 3, "STAN"), "12.000");
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "", [&] {
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "ZLICZ.LOG"));
+        for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / "S_1")) ADD_FAILURE() << b;
+    });
+    przebieg();
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    EXPECT_EQ(pole("S_1/OB1.DBF", 3, "STAN"), "12.000");
 }
 
 }  // namespace
