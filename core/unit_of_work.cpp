@@ -317,6 +317,7 @@ struct Jednostka::Stan final : xbase::TableCover {
     }
     void closing(xbase::Table& t, bool failed) override;
     void closed(xbase::Table& t) noexcept override { std::erase(tabele, &t); }
+    bool failed() const noexcept override { return zepsuta && !zakonczona; }
     // What each descriptor writes, learnt at its first write and kept until
     // it is closed: the number of the covered file in pliki, kNic for
     // another file, kNieznany not learnt yet.

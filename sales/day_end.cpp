@@ -260,6 +260,9 @@ bool Przebieg::zablokuj() {
     jednostka->obejmij_plik(koniec_nie());
     jednostka->obejmij_plik(katalog / "RABAT.DBF");  // made once per shop by ELZAB_RAPORT
     for (Tabela* t : {&doby_vat, &dowody, &ma, &obrot, &maga, &godziny, &kasy, &doby}) jednostka->obejmij(*t->t);
+    // The day's work table (held exclusively, made anew at each end of day)
+    // goes with the unit too: a failed end of day leaves it as it began.
+    if (a111) jednostka->obejmij(*a111.t);
     return true;
 }
 
@@ -567,10 +570,11 @@ bool TRANSMISJA(bool start) {
     const std::string plik = core::rs().SCIEZKA + "TRANS.QL";
     const fs::path p = sys::resolve_path(plik);
     if (!sys::file_exists(p)) {
-        try {
-            xbase::Table::create(p, {{"STER", 'C', 1, 0}}).table->close();
-        } catch (const std::exception&) {
-        }
+        // Made once for the shop; a station making it at the same moment
+        // holds it (the open below waits for it), and a disk that cannot
+        // take it is an error of the end of day.
+        auto t = xbase::Table::create(p, {{"STER", 'C', 1, 0}});
+        if (t.table) t.table->close();
     }
     const int bylo = wa.selected();
     wa.select(0);
@@ -636,10 +640,10 @@ int ELZAB_RAPORT(const std::string& data, Decimal rabat, Decimal narzut) {
             }
         }
         if (wszystkie) {
-            try {
-                xbase::Table::create(znacznik, {{"RABAT", 'C', 1, 0}}).table->close();
-            } catch (const std::exception&) {
-            }
+            // The mark is the end of day's (its unit keeps it): a disk that
+            // cannot take it fails the end of day.
+            auto t = xbase::Table::create(znacznik, {{"RABAT", 'C', 1, 0}});
+            if (t.table) t.table->close();
         }
     }
     if (trans) TRANSMISJA(false);

@@ -425,9 +425,10 @@ bool rozpakuj(const fs::path& archiwum, const fs::path& cel, Rozpakowana& r, Okn
 // the tree is as before the restore or, once the unit ended, as after it.
 // False after "BŁĄD DEKOMPRESJI" with the file (everything given back).
 bool przelacz(std::vector<std::unique_ptr<Rozpakowana>>& czesci, Okno& okno) {
-    auto jednostka = core::Jednostka::zacznij(sys::resolve_path("."), kJednostkaOdtworzenia);
+    std::unique_ptr<core::Jednostka> jednostka;
     std::string plik;
     try {
+        jednostka = core::Jednostka::zacznij(sys::resolve_path("."), kJednostkaOdtworzenia);
         for (const auto& c : czesci) {
             for (const std::string& n : c->pliki) {
                 // A folder the copy brings that the tree lacks (a fresh tree)

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "xbase/dbf_format.h"
 #include "sys/write_watch.h"
@@ -277,10 +278,17 @@ DbfFile::Opened DbfFile::create(const std::filesystem::path& path, const std::ve
     DbfHeader h = make_dbf_header(fields, path.string());
     auto r = sys::open_file(path, sys::Access::ReadWrite, sys::Share::Exclusive, true);
     if (r.status != sys::OpenStatus::Ok) return {r.status, nullptr};
-    r.file.truncate(0);
     std::string bytes = encode_dbf_header(h);
     bytes.push_back(char(dbf::kEofByte));
-    r.file.write_at(0, bytes.data(), bytes.size());
+    try {
+        r.file.truncate(0);
+        r.file.write_at(0, bytes.data(), bytes.size());
+    } catch (...) {
+        // No table is left without its header (a full disk): a later open
+        // would take the name for a damaged table.
+        ::unlink(r.file.path().c_str());
+        throw;
+    }
     return {sys::OpenStatus::Ok,
             std::unique_ptr<DbfFile>(new DbfFile(std::move(r.file), path, std::move(h), false, false))};
 }

@@ -74,7 +74,8 @@ class DbfFile {
     // (a repeated field name too, unless `repeated_names`).
     static Opened open(const std::filesystem::path& path, bool shared, bool read_only = false,
                        bool repeated_names = false);
-    // Creates (or replaces) a table and keeps it open exclusive.
+    // Creates (or replaces) a table and keeps it open exclusive; a file whose
+    // header cannot be written (a full disk) is removed, and the error thrown.
     static Opened create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
 
     ~DbfFile();

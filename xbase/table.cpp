@@ -228,7 +228,8 @@ void Table::abandon() {
     dirty_ = false;
     appended_ = false;
     cursor_synced_ = false;
-    dbf_->abandon();
+    dbf_->reload_whole();
+    if (!eof_ && recno_ > dbf_->count()) go_phantom();
     if (production_) production_->abandon();
     if (temporary_) temporary_->abandon();
     abandoned_ = true;
@@ -557,7 +558,12 @@ void Table::recall() {
 
 // --- writing -------------------------------------------------------------
 
+void Table::check_cover() {
+    if (cover_ && !abandoned_ && cover_->failed()) abandon();
+}
+
 void Table::write_back() {
+    check_cover();
     if (eof_ || (!dirty_ && !appended_)) return;
     // The record first, then its keys: both before any lock is let go. The
     // cursor still stands on the record unless its key in the controlling
@@ -609,6 +615,7 @@ void Table::flush() {
 // append lock, as every append writes them: a rewrite from outside it could
 // put back a count that another process's appends have already passed.
 void Table::flush_header() {
+    check_cover();
     if (!dbf_->header_dirty() || dbf_->read_only()) return;
     if (!dbf_->shared()) {
         dbf_->flush_header();
@@ -776,6 +783,7 @@ void Table::refresh_view(bool undone) {
 }
 
 void Table::hold(bool on) {
+    if (!on) check_cover();
     dbf_->set_held(on);
     if (production_) production_->hold_writes(on);
 }

@@ -118,6 +118,11 @@ public:
     virtual void closing(Table& t, bool failed) = 0;
     // The table is closed: no longer the unit's.
     virtual void closed(Table& t) noexcept = 0;
+    // True once the unit has failed and until it is undone: the table then
+    // writes nothing more (it abandons what it holds at its next write),
+    // so that no routine putting things back on the error's way (a
+    // destructor restoring an order, a release of locks) throws again.
+    virtual bool failed() const noexcept = 0;
 };
 
 class Table {
@@ -151,7 +156,8 @@ class Table {
     TableCover* cover() const { return cover_; }
     // Its unit of work failed: what the table holds unwritten (a changed or
     // appended record, records and index pages gathered under the file lock
-    // or in exclusive use, the header's count) is dropped, never written.
+    // or in exclusive use, the header's count) is dropped, never written,
+    // and the count is taken from the file.
     // Until resume() it writes nothing: a change or an append is refused
     // (TableError(Usage)) and its close only lets go of its locks and files
     // (and of its count among the index's writers).
@@ -412,6 +418,9 @@ class Table {
     void settle(int direction);
     void write_back();
     void flush_header();
+    // Before anything is written: a table whose unit failed abandons what
+    // it holds instead.
+    void check_cover();
     void ensure_writable(const char* what) const;
     void touch();
     TableLockLayout layout() const;
