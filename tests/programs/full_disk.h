@@ -29,6 +29,8 @@
 
 #include "console/headless.h"
 #include "console/console.h"
+#include "core/run_state.h"
+#include "sys/clock.h"
 #include "sys/error.h"
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -61,9 +63,12 @@ public:
         std::filesystem::path sciezka;
         bool z_podkatalogami = true;
     };
-    explicit PelnyDysk(std::vector<Katalog> katalogi) {
+    // `urzadzenia`: names of files there that stand for devices (a printer's
+    // port), which no disk failure reaches.
+    explicit PelnyDysk(std::vector<Katalog> katalogi, std::vector<std::string> urzadzenia = {}) {
         for (auto& k : katalogi) k.sciezka = std::filesystem::weakly_canonical(std::filesystem::absolute(k.sciezka));
         stan().katalogi = std::move(katalogi);
+        stan().urzadzenia = std::move(urzadzenia);
     }
     ~PelnyDysk() {
         sys::set_fault_hook(nullptr);
@@ -92,12 +97,8 @@ public:
     };
     Zapisy policz(const std::function<void()>& przebieg) {
         Stan& s = stan();
+        s.do_awarii(0, {ENOSPC, true});
         s.licz = true;
-        s.plik.clear();
-        s.zapisy = 0;
-        s.ktory = 0;
-        s.w_jednostce = false;
-        s.trwa = false;
         s.jednostki = {};
         sys::set_fault_hook(&hak);
         przebieg();
@@ -109,12 +110,7 @@ public:
     // file it was to go to (empty when the run made fewer writes).
     std::filesystem::path przy_zapisie(int ktory, const Awaria& awaria, const std::function<void()>& przebieg) {
         Stan& s = stan();
-        s.zapisy = 0;
-        s.ktory = ktory;
-        s.awaria = awaria;
-        s.trwa = false;
-        s.w_jednostce = false;
-        s.plik.clear();
+        s.do_awarii(ktory, awaria);
         sys::set_fault_hook(&hak);
         przebieg();
         sys::set_fault_hook(nullptr);
@@ -130,13 +126,7 @@ public:
         std::string blad;            // what it wrote on its standard error
     };
     Proces w_procesie(int ktory, const Awaria& awaria, const std::function<int()>& program) {
-        Stan& s = stan();
-        s.zapisy = 0;
-        s.ktory = ktory;
-        s.awaria = awaria;
-        s.trwa = false;
-        s.w_jednostce = false;
-        s.plik.clear();
+        stan().do_awarii(ktory, awaria);
         Proces w;
         std::FILE* bledy = std::tmpfile();
         int rura[2];
@@ -187,6 +177,7 @@ public:
         const int n = z.wszystkie();
         std::vector<int> out;
         if (n <= kWszystkie) {
+            std::printf("the full-disk cases: each of %d writes\n", n);
             for (int k = 1; k <= n; ++k) out.push_back(k);
             return out;
         }
@@ -286,12 +277,15 @@ public:
     // What the operator types once a routine of ZIREZU's menus has met the
     // full disk: the box in front (kept in `okno`) closed with Enter, then,
     // the screen behind it kept in `potem`, the keys `dalej` (Esc to leave
-    // a submenu; none after an item of the main menu, run alone).
+    // a submenu; none after an item of the main menu, run alone). Each
+    // comes after a pause, which a routine looking for a key without
+    // waiting (a progress window's F10) does not pass: only a screen that
+    // waits for one takes it.
     static std::function<void(console::KeyScript&)> po_bledzie(std::string& okno, std::string& potem,
                                                                std::string dalej = "{Esc}") {
         return [&okno, &potem, dalej](console::KeyScript& s) {
-            s.then([&okno] { okno = ekran(); }).parse("{Enter}").then([&potem] { potem = ekran(); });
-            if (!dalej.empty()) s.parse(dalej);
+            s.parse("{wait 1}").then([&okno] { okno = ekran(); }).parse("{Enter}");
+            if (!dalej.empty()) s.parse("{wait 1}").then([&potem] { potem = ekran(); }).parse(dalej);
         };
     }
     // `menu` run (a submenu of ZIREZU's, or an item of the main menu alone)
@@ -372,6 +366,7 @@ public:
 private:
     struct Stan {
         std::vector<Katalog> katalogi;
+        std::vector<std::string> urzadzenia;
         bool licz = false;
         int zapisy = 0, ktory = 0;
         Awaria awaria{ENOSPC, true};
@@ -380,12 +375,26 @@ private:
         std::filesystem::path plik;
         bool w_jednostce = false;
         Zapisy jednostki;
+        // Ready for a run whose `k`-th write fails as `a` says. Every run
+        // starts alike: the flush of every open table that a release of
+        // locks makes at most every 5 s (ODBLOK) counts from its start.
+        void do_awarii(int k, const Awaria& a) {
+            core::rs().ostatni_zapis_ms = sys::ticks_ms();
+            zapisy = 0;
+            ktory = k;
+            awaria = a;
+            trwa = false;
+            w_jednostce = false;
+            plik.clear();
+        }
     };
     static Stan& stan() {
         static Stan s;
         return s;
     }
     static bool w_katalogach(const std::filesystem::path& plik) {
+        for (const auto& u : stan().urzadzenia)
+            if (plik.filename() == u) return false;
         const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(plik));
         for (const auto& k : stan().katalogi) {
             if (p == k.sciezka || p.parent_path() == k.sciezka) return true;

@@ -1,6 +1,7 @@
 // The backup copies through the program: the daily copy from the end-of-work
 // dialogue, the restore of main item 11, the settings of submenu 9, and the
 // directory copy with its history.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
 
@@ -193,6 +194,54 @@ TEST_F(ZirezuBackup, ARestoreKilledPartWayLeavesTheTreeAsBeforeOrAsAfter) {
         EXPECT_EQ(stan(), w_kopii);
         EXPECT_EQ(slady(), std::vector<std::string>{});
     }
+}
+
+// The restore meets a full disk (staying full until its unit is undone) or
+// a failing one (EIO, once) at each write of its unit in turn: its journal's
+// records of the files it replaces and their flush, each file's rename into
+// place and its folder's flush. It stops with "BŁĄD DEKOMPRESJI" and the
+// list of what was not restored, every file of the root and the shops is as
+// before the restore, no journal or scratch folder is left; the restore
+// made again gives the copy's tables.
+TEST_F(ZirezuBackup, AFailingWriteDuringTheRestoreIsItsMessageAndChangesNothing) {
+    drzewo();
+    const auto w_kopii = stan();
+    koniec_z_kopia();
+    tabela("MA.DBF", 7, "ZMIANA");
+    tabela("S_1/OB1.DBF", 3, "ZLE");
+    tabela("S_2/MA2.DBF", 4, "INNA ZMIANA");
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_ / "S_2", true}, {dir_, false}});
+    // Left out: the error log, meant to be written; the index journals'
+    // side files, which every open of an index makes.
+    auto pomin = [](const fs::path& p) { return p.filename() == "VESTRAN.ERR" || p.extension() == ".CDJ"; };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    std::string okno, potem;
+    auto przebieg = [&] {
+        // Once the disk has failed: its box, then the list of what was not
+        // restored, then the indexing question.
+        torva::testing::PelnyDysk::w_menu(klawisze(), "{Enter}TN", okno, potem, [] { wykonaj(menu_glowne(), 11); },
+                                          "{Enter}{wait 1}N");
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    ASSERT_EQ(stan(), w_kopii);
+    const auto czysty = dysk.pliki(pomin);
+    auto braki = [](const std::string& o, const fs::path&, const torva::testing::PelnyDysk::Awaria&) {
+        return o.find("BŁĄD DEKOMPRESJI") == std::string::npos ? std::vector<std::string>{"BŁĄD DEKOMPRESJI"}
+                                                                : std::vector<std::string>{};
+    };
+    dysk.przypadki_zirezu(
+        zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "Nie odtworzono w całości",
+        [&] {
+            for (const char* d : {".", "S_1", "S_2"})
+                for (auto& e : fs::directory_iterator(d))
+                    EXPECT_NE(e.path().filename().string().rfind(".ODTWORZENIE.", 0), 0u) << e.path();
+        },
+        braki);
+    przebieg();
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    EXPECT_EQ(stan(), w_kopii);
 }
 
 TEST_F(ZirezuBackup, RestoreListsTheCopiesAndAsksBeforeReplacing) {

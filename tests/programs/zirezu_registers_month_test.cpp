@@ -9,11 +9,13 @@
 // totals with its mark FP; the end of day and an invoice on two stations at
 // once count the sale once in either order. Every figure below was worked
 // out by hand.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/zirezu_invoice_fixture.h"
 
 #include "core/decimal.h"
 #include "sys/clock.h"
 #include "sys/mazovia.h"
+#include "tests/tree_check/tree_check.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -486,6 +488,72 @@ TEST_F(ZirezuMiesiacRejestru, TheEndOfDayAndAnInvoiceOnTwoStationsCountTheSaleOn
         EXPECT_EQ(u.at("KWOTA_7"), c.kwota_7);
         EXPECT_EQ(u.at("VAT_7"), c.vat_7);
     }
+}
+
+// The end of day (submenu 2 item 11) meets a full disk (staying full until
+// its unit is undone) or a failing one (EIO, once) at each write of its unit
+// in turn, its posting's and its journal's among them: the operator reads
+// ZIREZU's box with the file's name, then the list of the shops whose day
+// was not ended (this one), the submenu takes the next keys, every
+// file of the shop and the root's tables are as before the end of day (the
+// day still marked not ended), no journal is left and the tree check finds
+// nothing. Run again, the end of day gives what a clean one gives: the day's
+// DOBY row with 3 x 3.49 + 7 x 0.99 = 17.40 from register 1, stock of MLEKO
+// 100 - 3 = 97 and of CHLEB 100 - 7 = 93.
+TEST_F(ZirezuMiesiacRejestru, AFailingWriteDuringTheEndOfDayIsAMessageAndChangesNothing) {
+    linia("20261126", 1, 1, "5900000000011", "23", "3", "3.49");
+    linia("20261126", 2, 1, "5900000000042", "8", "7", "0.99");
+    torva::testing::PelnyDysk dysk({{sklep_, true}, {dir_, false}}, {"LPT.OUT"});
+    // Left out: the printer's output and the error log, meant to be written;
+    // what the routine makes before the unit begins: the mark that the day
+    // is not ended (kept by the unit), the work tables made anew at each end
+    // of day (A111, the operator's ROB1) and the tables made where they are
+    // missing (the shop sales routine's STAN, the transmissions' mark
+    // TRANS.QL); the index journals' side files, which every open of an
+    // index makes. And the day's individual-sales record in FAKTURY, which
+    // the day summary writes outside the unit (invoices of other stations
+    // are not kept waiting through the posting): a failed end of day leaves
+    // it, and the next one writes it anew.
+    auto pomin = [](const fs::path& p) {
+        const std::string n = p.filename().string(), t = p.stem().string();
+        return n == "LPT.OUT" || n == "VESTRAN.ERR" || n == "KONIEC.NIE" || n == "ROB1.DBF" || n == "TRANS.QL" ||
+               t == "A111" || t == "STAN" || t == "FAKTURY" || p.extension() == ".CDJ";
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    const std::string wybor = do_pozycji(podmenu(2), 11);
+    std::string okno, potem;
+    auto przebieg = [&] {
+        // Once the disk has failed: the box, the list of the shops whose day
+        // was not ended (after its tone, which drops keys typed ahead), the
+        // submenu left.
+        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + "{Enter}{wait 500}{Esc}", okno, potem,
+                                          [] { PODMENU(2); }, "{Enter}{wait 1}{Esc}");
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    ASSERT_FALSE(fs::exists(sklep_ / "KONIEC.NIE")) << ekran();
+    const auto czysty = dysk.pliki(pomin);
+    auto sprawdz = [&] {
+        auto doby = rekordy(sklep_ / "DOBY.DBF");
+        ASSERT_EQ(doby.size(), 1u);
+        EXPECT_EQ(doby[0]["KASA_1"], "17.40");
+        auto karty = rekordy(sklep_ / "MA1.DBF");
+        ASSERT_EQ(karty.size(), 2u);
+        EXPECT_EQ(karty[0]["ILOSCK2"], "97.000");
+        EXPECT_EQ(karty[1]["ILOSCK2"], "93.000");
+    };
+    sprawdz();
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "NIE WYKONANO", [&] {
+        EXPECT_TRUE(fs::exists(sklep_ / "KONIEC.NIE"));
+        EXPECT_TRUE(rekordy(sklep_ / "DOBY.DBF").empty());
+        for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+    });
+    // Ended again on the tree the last failure left.
+    przebieg();
+    EXPECT_FALSE(fs::exists(sklep_ / "KONIEC.NIE")) << ekran();
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    sprawdz();
 }
 
 }  // namespace
