@@ -25,6 +25,7 @@
 #include "bench/package_tree.h"
 #include "console/headless.h"
 #include "core/decimal.h"
+#include "core/key_functions.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -66,6 +67,7 @@ struct Tree {
     std::unique_ptr<console::HeadlessSession> session;
     store::Chain chain;
     pid_t holder = 0;
+    bool held = false;  // the other station holds every table of the package
 
     Tree()
         : path(fs::temp_directory_path() / ("torva_bench_package_merge_" + std::to_string(::getpid()))),
@@ -230,31 +232,47 @@ struct Tree {
         sim::zbuduj_paczke(sk, 1, o);
         fs::copy(path / "S_1" / "TORVA", path / "PACZKA", fs::copy_options::recursive);
     }
-    // Another station holds the shop's tables open while the merge runs:
-    // started first, while this process is small (a fork of the built tree
-    // would make every later write of this process copy its pages), it
-    // opens the tables once told they are there.
-    int go_pipe[2] = {-1, -1};
+    // Another station holds the shop's tables open while the merge runs, as
+    // an operator's station browsing the shop does: started first, while this
+    // process is small (a fork of the built tree would make every later
+    // write of this process copy its pages), it opens every table the
+    // package writes, with its indexes, once told they are there, and says
+    // whether it holds them all.
+    int go_pipe[2] = {-1, -1}, ready_pipe[2] = {-1, -1};
     void start_holder() {
-        if (::pipe(go_pipe) != 0) return;
+        if (::pipe(go_pipe) != 0 || ::pipe(ready_pipe) != 0) return;
         holder = ::fork();
         if (holder == 0) {
             ::close(go_pipe[1]);
+            ::close(ready_pipe[0]);
+            // The tags of the shop's tables use the system's key functions.
+            core::zarejestruj_funkcje_kluczy();
             char c;
             if (::read(go_pipe[0], &c, 1) != 1) ::_exit(0);
             std::vector<std::unique_ptr<xbase::Table>> open;
+            char all = '1';
             for (const std::string& t : kTables) {
                 const store::TableSpec& spec = *store::find_table(store::Home::Shop, t);
-                auto o = xbase::Table::open(store::table_file(path / "S_1", spec, 1), {.shared = true});
-                if (o.table) open.push_back(std::move(o.table));
+                const fs::path file = store::table_file(path / "S_1", spec, 1);
+                try {
+                    auto o = xbase::Table::open(file, {.shared = true});
+                    if (o.table) open.push_back(std::move(o.table));
+                    else all = '0';
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "holder: %s: %s\n", file.string().c_str(), e.what());
+                    all = '0';
+                }
             }
+            if (::write(ready_pipe[1], &all, 1) != 1) ::_exit(1);
             for (;;) ::pause();
         }
         ::close(go_pipe[0]);
+        ::close(ready_pipe[1]);
     }
     void hold_tables() {
-        if (::write(go_pipe[1], "1", 1) != 1) return;
-        ::usleep(300000);
+        char all = '0';
+        held = ::write(go_pipe[1], "1", 1) == 1 && ::read(ready_pipe[0], &all, 1) == 1 && all == '1';
+        if (!held) std::fprintf(stderr, "the other station does not hold the shop's tables\n");
     }
     void restore_shop() {
         for (const auto& e : fs::directory_iterator(path / "WZOR"))
@@ -280,6 +298,10 @@ void print_steps(const char* what, const std::map<std::string, double>& steps, d
 
 void run(benchmark::State& state, bool again) {
     Tree& t = tree();
+    if (!t.held) {
+        state.SkipWithError("no other station holds the shop's tables");
+        return;
+    }
     std::map<std::string, double> steps;
     exchange::ustaw_pomiar_krokow([&](const std::string& k, double s) { steps[k] += s; });
     double slowest = 0;
