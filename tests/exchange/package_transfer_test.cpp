@@ -877,6 +877,11 @@ TEST_F(Sending, ByModemTheFileCountsAsSentOnlyWhenTheTransferEnded) {
         SCOPED_TRACE(koniec);
         std::ofstream(dir_ / "S_2" / "TELVIR_E.SCN") << "SPIJ 100\nPISZ 1\nPISZ 3\nPISZ " << koniec << "\n";
         session_->script().parse("{Ctrl+F2}{Down}{Enter}{Enter}{F5}{F2}{Enter}");
+        // The watch of the transfer reads keys on this process's frozen
+        // clock: it looks again once TELVIR_E, in real time, has written its end.
+        session_->script().then([&] {
+            torva::testing::eventually([&] { return czytaj(dir_ / "S_2" / "TORVA" / "POSTEP.QL") == koniec; });
+        });
         zirezu::wykonaj(zirezu::menu_glowne(), 14);
         core::obszary().close_all();
         EXPECT_TRUE(session_->script().empty()) << ekran();
