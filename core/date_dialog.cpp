@@ -76,8 +76,11 @@ bool USTAL_DATE(Date& data, std::string_view tytul, bool przyszlosc) {
     SavedArea hint = PODPO(" +:Zwiększa datę o 1 dzień :-:Zmniejsza datę o 1 dzień :F10:Rezygnacja i powrót"_mz,
                            true, true);
     auto a = console::parse_colour("B/W*");
-    int tl = static_cast<int>(tytul.size());
-    s.put(1, std::max(1, (39 - tl) / 2), tytul.substr(0, 37), a);
+    // A title longer than the box goes over its first two rows.
+    std::vector<std::string> t = message_lines({std::string(tytul)}, 37);
+    if (t.size() > 2) t.resize(2);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        s.put(1 + static_cast<int>(i), std::max(1, (39 - static_cast<int>(t[i].size())) / 2), t[i], a);
     s.put(3, 1, " USTAL DATĘ  "_mz, a);
     OpcjePlusData o;
     o.przyszlosc = przyszlosc;

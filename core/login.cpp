@@ -110,7 +110,9 @@ bool OPERA() {
         ramka.shadow = true;
         RAMKA(3, 26, 20, 53, ramka);
         s.put(3, 28, "IMIĘ I NAZWISKO OPERATORA"_mz, kol("B/W"));
-        PODPO("Enter:Akceptacja osoby :Koniec listy:Dodanie operatora :F8:Zmiana hasła :F10:Koniec"_mz);
+        // "Koniec listy" stands where a key stands: a blank parts it from
+        // its text.
+        PODPO("Enter:Akceptacja osoby :Koniec listy :Dodanie operatora :F8:Zmiana hasła :F10:Koniec"_mz);
         int wybor = 0;
         bool koniec = false;
         std::uint32_t haslo_dla = 0;

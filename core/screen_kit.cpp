@@ -173,10 +173,7 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans) {
 
 // --- messages and titles ---------------------------------------------------
 
-// The lines of a message box, each at most `width` long: a longer line is
-// broken at its last blank that fits (or cut where it has none), so nothing
-// of a long message is lost at the box's edge.
-static std::vector<std::string> message_lines(const std::vector<std::string>& given, std::size_t width) {
+std::vector<std::string> message_lines(const std::vector<std::string>& given, std::size_t width) {
     std::vector<std::string> out;
     for (std::string_view rest : given) {
         while (rest.size() > width) {
@@ -211,6 +208,25 @@ bool zapisz_plik(const std::filesystem::path& plik, std::string_view tresc, sys:
     return zapisz_plik(f);
 }
 
+namespace {
+
+// A box whose lines ask for particular keys (a "[T/N]" question, or one that
+// names ENTER as the key to go on) does not also say "press any key".
+bool pyta_o_klawisz(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        std::string zwarty;
+        for (char c : l)
+            if (c != ' ') zwarty.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        if (zwarty.find("T/N") != std::string::npos) return true;
+        if (l.find("ENTER") != std::string::npos &&
+            (l.find("F10") != std::string::npos || l.find("NACIŚNIJ ENTER"_mz) != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
     auto& con = console::console();
     auto& s = con.screen();
@@ -233,8 +249,10 @@ int KOMUNIK(const std::vector<std::string>& given, std::string_view colour) {
             std::string_view line = lines[i];
             s.put(2 + i, std::max(1, centred(40, line.size())), line, a);
         }
-        std::string_view hint = "Naciśnij dowolny klawisz"_mz;
-        s.put(2 + n, centred(40, hint.size()), hint, a);
+        if (!pyta_o_klawisz(given)) {
+            std::string_view hint = "Naciśnij dowolny klawisz"_mz;
+            s.put(2 + n, centred(40, hint.size()), hint, a);
+        }
         s.set_cursor_shape(console::CursorShape::Hidden);
     }
     TON();
@@ -596,11 +614,13 @@ void WSTAWIAJ() {
     con.refresh();
 }
 
+std::string WERSJA_PLATFORMY() { return "Wersja dla Linuksa (" + std::to_string(sizeof(void*) * 8) + "-bitowa)"; }
+
 void TYTUL_OKNA() {
     const RunState& r = rs();
     if (r.SYSTEM_.empty() || r.XEXE.size() != 8 || !console::has_console()) return;
     std::string data = r.XEXE.substr(0, 4) + "." + r.XEXE.substr(4, 2) + "." + r.XEXE.substr(6, 2);
-    console::console().set_title("System " + r.SYSTEM_ + " - Wersja dla Windows (32-bitowa) z dnia " + data);
+    console::console().set_title("System " + r.SYSTEM_ + " - " + WERSJA_PLATFORMY() + " z dnia " + data);
 }
 
 }  // namespace torva::core

@@ -88,8 +88,15 @@ bool CENTRALNIE(std::vector<std::array<int, 2>>& spans);
 
 // --- messages and titles ---------------------------------------------------
 
+// The lines of a box, each at most `width` long: a longer line is broken at
+// its last blank that fits (or cut where it has none), so nothing of a long
+// text is lost at the box's edge.
+std::vector<std::string> message_lines(const std::vector<std::string>& given, std::size_t width);
+
 // Message box of centred lines (a line longer than the box is broken at a
-// blank, up to 19 lines); closes on a key or after 18 s.
+// blank, up to 19 lines); closes on a key or after 18 s. Under the lines
+// "Naciśnij dowolny klawisz", unless they ask for particular keys (a
+// "[T/N]" question, ENTER to go on and F10 to give up).
 // Returns the key (0 when it closed by itself).
 int KOMUNIK(const std::vector<std::string>& lines, std::string_view colour = "W+/R");
 
@@ -161,10 +168,15 @@ void SOUND(int frequency, int duration);
 std::string XCHR(int code);
 void WSTAWIAJ();
 
-// The console window's title: "System " + SYSTEM_ + " - Wersja dla Windows
-// (32-bitowa) z dnia " + the build date; nothing while SYSTEM_ or XEXE is
-// not set. Set at start-up and again after an outside program ran in the
-// console.
+// The platform the program was built for, as the title screen and the
+// window title name it: "Wersja dla Linuksa (64-bitowa)" (the bits of this
+// build).
+std::string WERSJA_PLATFORMY();
+
+// The console window's title: "System " + SYSTEM_ + " - " +
+// WERSJA_PLATFORMY() + " z dnia " + the build date; nothing while SYSTEM_ or
+// XEXE is not set. Set at start-up and again after an outside program ran in
+// the console.
 void TYTUL_OKNA();
 
 }  // namespace torva::core

@@ -79,16 +79,18 @@ int WYBIERZ_SKLEP(bool ograniczaj, bool wszystkie, int maska, int start) {
     console::Attr klucz = console::parse_colour("GR+/B");
     s.put(gora + 1, 1, "    PLACÓWKA"_mz, console::parse_colour("GR+/B"));
     for (int c = 1; c < 18; ++c) s.put_char(legenda - 1, c, 0xC4, ramka);
+    // Each key in a cell of 7 columns, its text one blank after it (the
+    // "CTRL+F2" key fills its cell).
     s.put(legenda, 1, " ENTER ", klucz);
-    s.put(legenda, 8, "ten sklep", ramka);
+    s.put(legenda, 9, "ten sklep", ramka);
     int wiersz = legenda + 1;
     if (wszystkie) {
         s.put(wiersz, 1, "CTRL+F2", klucz);
-        s.put(wiersz, 8, "wszystkie", ramka);
+        s.put(wiersz, 9, "wszystkie", ramka);
         ++wiersz;
     }
     s.put(wiersz, 1, "  F10  ", klucz);
-    s.put(wiersz, 8, "powrót"_mz, ramka);
+    s.put(wiersz, 9, "powrót"_mz, ramka);
 
     std::vector<std::string> pozycje;
     std::vector<bool> wybieralne;

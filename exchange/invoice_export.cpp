@@ -229,8 +229,9 @@ void DO_FAKTUR() {
     core::ZachowanyObszar zapis(0, 0, 24, 79);
     if (console::has_console()) {
         auto& s = console::console().screen();
-        s.put(2, 20, " KOPIOWANIE DO SYSTEMU \"FAKTURY\" ", console::parse_colour("W+/R"));
-        s.put(4, 20, " OKRES OD            DO            ", console::parse_colour("W+/B"));
+        // Below the date box of the questions, which covers rows 0-4.
+        s.put(7, 23, " KOPIOWANIE DO SYSTEMU \"FAKTURY\" ", console::parse_colour("W+/R"));
+        s.put(9, 23, " OKRES OD            DO            ", console::parse_colour("W+/B"));
     }
     auto dzis = core::STOD(sys::today().text());
     core::Date od = *dzis;

@@ -191,6 +191,11 @@ bool formularz(PolaOdbiorcy& p, bool nowy, xbase::Table* t, CzesciAdresu* czesci
                          : S("Skoryguj nazwę odbiorcy"_mz));
         return true;
     };
+    // The address's own line, also while its parts are asked for the e-invoices.
+    f[1].when = [nowy] {
+        core::PODPO(nowy ? S("Wpisz adres odbiorcy ( kupującego )"_mz) : S("Skoryguj adres odbiorcy"_mz));
+        return true;
+    };
     f[2].when = [] {
         core::PODPO(S("Miejsce do wpisania innych danych ( Nr telefonu, fax itp ) lub nazwy odbiorcy"_mz));
         return true;

@@ -293,8 +293,16 @@ void drukuj_rejestr(const Rejestr& r, const std::string& rodzaj_rejestru, const 
         pierwszy = false;
         return true;
     };
-    // Text goes to the printer in its code page.
+    // Text goes to the printer in its code page. The sheets' rows are the
+    // system's letters already, the buyers' names among them: a "=" there is
+    // printed as it stands (the closing rule is made of them), not taken as a
+    // letter escape.
     auto dla_drukarki = [&](const std::string& t) { return core::POL(t, 2, s.DRUKARKA_TYP); };
+    auto wiersz_dla_drukarki = [&](const std::string& t) {
+        return text::valid_code_page(s.DRUKARKA_TYP)
+                   ? text::convert_letters(t, text::CodePage::Mazovia, static_cast<text::CodePage>(s.DRUKARKA_TYP))
+                   : t;
+    };
     if (tytul) {
         nowy();
         core::druk_kod(core::EMUL("GRUBO"));
@@ -310,7 +318,7 @@ void drukuj_rejestr(const Rejestr& r, const std::string& rodzaj_rejestru, const 
         for (const auto& l : a) szer = std::max(szer, l.size());
         core::druk_kod(core::EMUL(szer > 130 ? "B_WASKO" : "WASKO"));
         for (std::size_t i = 0; i < a.size(); ++i) {
-            core::druk_at(static_cast<int>(i), 0, dla_drukarki(a[i]));
+            core::druk_at(static_cast<int>(i), 0, wiersz_dla_drukarki(a[i]));
             if (core::PRZERWAC()) {
                 core::KDRUK();
                 return;

@@ -138,6 +138,7 @@ std::optional<Wybor> zapytaj(const std::string& tytul, bool pytaj) {
         wd.top = 10;
         wd.left = 31;
         wd.pozycje = {" SZYBKI WYDRUK ", T(" ŁADNY WYDRUK  "_mz)};
+        wd.podpowiedz = T("Wskaż rodzaj wydruku i naciśnij ENTER, F10 - Rezygnacja"_mz);
         const int k = core::wybierz_pozycje(wd);
         if (k == 0) return std::nullopt;
         w.ladne = k == 2;

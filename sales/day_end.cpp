@@ -650,7 +650,7 @@ int ELZAB_RAPORT(const std::string& data, Decimal rabat, Decimal narzut) {
     return 0;
 }
 
-int POPRAWNOSC(const std::string& data) {
+int POPRAWNOSC(const std::string& data, bool* wydrukowano) {
     core::RunState& r = core::rs();
     Przebieg p;
     p.data = data;
@@ -750,7 +750,8 @@ int POPRAWNOSC(const std::string& data) {
     w.rabat = p.rabat;
     w.narzut = p.narzut;
     p.doby->go(rek_doby);
-    WYDRUK_SKROCONY(data, w);
+    const bool wydruk = WYDRUK_SKROCONY(data, w);
+    if (wydrukowano) *wydrukowano = wydruk;
 
     p.doby->go(rek_doby);
     p.doby.ustaw("PODSTAWA", " ");
@@ -771,7 +772,7 @@ int POPRAWNOSC(const std::string& data) {
     return zaksiegowany ? 0 : 1;
 }
 
-int ZAKONCZENIE_DNIA(const std::string& data) {
+int ZAKONCZENIE_DNIA(const std::string& data, bool* wydrukowano) {
     core::RunState& r = core::rs();
     auto& wa = core::obszary();
     tabela("RAP_FISK", r.SCIEZKA + "RAP_FISK", false);
@@ -795,7 +796,7 @@ int ZAKONCZENIE_DNIA(const std::string& data) {
         return 1;
     }
     wa.table()->zap();
-    return POPRAWNOSC(data);
+    return POPRAWNOSC(data, wydrukowano);
 }
 
 }  // namespace torva::sales

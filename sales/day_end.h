@@ -33,14 +33,15 @@ using Przedzialy = std::map<long, Przedzial>;
 // 1 when it stopped early (a lock or a table it needs was not had, a history
 // line without a goods card, F10 at the confirmation), otherwise 0. The
 // shop's KONIEC.NIE is written first and erased only by a completed posting.
-int POPRAWNOSC(const std::string& data);
+// `wydrukowano`, when given, says whether the day summary went to the printer.
+int POPRAWNOSC(const std::string& data, bool* wydrukowano = nullptr);
 
 // The end of day as the shop sales routine runs it (code "11"): RAP_FISK
 // opened, the work table A111 made afresh in the shop directory and held
 // exclusively with its order KOD + STR(CENA,9,2), then POPRAWNOSC. 1 when
 // A111 could not be had (another station's end of day of this shop holds
 // it) or POPRAWNOSC stopped early.
-int ZAKONCZENIE_DNIA(const std::string& data);
+int ZAKONCZENIE_DNIA(const std::string& data, bool* wydrukowano = nullptr);
 
 // WYKONAC_ZAKONCZENIE: the confirmation when stored register totals would
 // change; `linie` are "nn│ stored │ new" rows. True on F2, false on F10/Esc.

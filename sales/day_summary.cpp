@@ -183,12 +183,12 @@ bool nowa_faktura_fp(xbase::Table& faktury, const sys::Date& data, const std::ve
     return fp;
 }
 
-void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
+bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     core::RunState& r = core::rs();
     Tabela doby = tabela("DOBY", r.SCIEZKA + "DOBY");
     Tabela dv = tabela("DOBY_VAT", r.SCIEZKA + "DOBY_VAT");
     Tabela fa = tabela("FAKTURY", r.SCIEZKA + "FAKTURY", false);
-    if (!doby || !dv) return;
+    if (!doby || !dv) return false;
     const std::uint32_t rek_doby = doby->recno();
     Zestaw z;
 
@@ -282,7 +282,7 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     }
 
     // The printout.
-    if (!core::DRUKARKA()) return;
+    if (!core::DRUKARKA()) return false;
     int strona = 1;
     DZIENNE_GORA(data, strona);
     const core::TabVatu v = core::U_TAB_VATU(data);
@@ -356,6 +356,7 @@ void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     zwroty(data, strona);
     core::druk_eject();
     core::KDRUK();
+    return true;
 }
 
 }  // namespace torva::sales

@@ -53,8 +53,8 @@ struct WartosciDnia {
 // WYDRUK_SKROCONY: the DOBY day totals and the "U" record written, then the
 // printout when the printer choice is not cancelled. DOBY's record of the
 // date is current; DOBY_VAT, FAKTURY, RAP_FISK, ZWROTY, A111 and the goods
-// cards are open.
-void WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w);
+// cards are open. True when the summary went to the printer.
+bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w);
 
 // DZIENNE_GORA: the page head, from printer row 0; `strona` the page number.
 void DZIENNE_GORA(const std::string& data, int strona);

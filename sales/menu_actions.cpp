@@ -54,11 +54,15 @@ void zarejestruj_akcje(const core::RejestrAkcji& rejestruj) {
     ustaw_operacje_sklepu("7", [](const std::string& data) { ZESTAW_KARTY(data); });
     ustaw_operacje_sklepu("9", [](const std::string&) { WYDRUK_REKLAMACJI(); });
     ustaw_operacje_sklepu("10", [](const std::string&) { FAKTUROWANIE(); });
-    // The end of day says which day of which shop it closed.
+    // The end of day says which day of which shop it closed, and that the
+    // day's summary went to the printer when it did.
     ustaw_operacje_sklepu("11", [](const std::string& data) {
-        if (ZAKONCZENIE_DNIA(data) != 0) return;
-        core::KONIEC_AKCJI(std::string("Zamknięto dzień "_mz) + data_pokaz(data) + " w sklepie " +
-                           core::ALLTRIM(core::rs().VEDUV));
+        bool wydrukowano = false;
+        if (ZAKONCZENIE_DNIA(data, &wydrukowano) != 0) return;
+        std::vector<std::string> l{std::string("Zamknięto dzień "_mz) + data_pokaz(data) + " w sklepie " +
+                                   core::ALLTRIM(core::rs().VEDUV)};
+        if (wydrukowano) l.push_back(std::string("Zestawienie sprzedaży dnia przekazane do wydruku"_mz));
+        core::KONIEC_AKCJI(l);
     });
 }
 

@@ -153,7 +153,8 @@ void TYTUL() {
     o.colour = "W+/B";
     core::RAMKA(0, 79 - static_cast<int>(wersja.size()) - 3, 2, 79, o);
     s.put(1, 79 - static_cast<int>(wersja.size()) - 1, wersja, kol("W+/B"));
-    std::string win = " Wersja dla Windows (32-bitowa) ";
+    // The platform of this build (the original named Windows, 32 bits).
+    std::string win = " " + core::WERSJA_PLATFORMY() + " ";
     s.put(20, static_cast<int>((80 - win.size()) / 2), win, kol("W+/B"));
     s.end_update();
     con.refresh();

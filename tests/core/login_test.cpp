@@ -19,10 +19,12 @@ class Login : public TempDirTest {};
 TEST_F(Login, FirstOperatorRegistersThenLogsIn) {
     console::HeadlessSession s;
     bool list_shown = false;
+    std::string hint;
     s.script()
         .then([&] {
             list_shown = s.dump().find("IMIĘ I NAZWISKO OPERATORA") != std::string::npos &&
                          s.text(0, 0, 10) == "2026.12.13";  // the date as the station shows dates
+            hint = s.row(24);
         })
         .key(key::Enter)  // the empty line: a new operator
         .type("jan nowak").key(key::Enter)
@@ -31,6 +33,8 @@ TEST_F(Login, FirstOperatorRegistersThenLogsIn) {
         .type("abc").key(key::Enter);
     ASSERT_TRUE(OPERA()) << s.dump();
     EXPECT_TRUE(list_shown);
+    // "Koniec listy" stands where a key stands, a blank before its text.
+    EXPECT_NE(hint.find("Koniec listy Dodanie operatora"), std::string::npos) << hint;
     EXPECT_EQ(rs().NAZWISKO_OPERATORA, "JAN NOWAK");
     EXPECT_EQ(rs().OPERATOR, 1);
     EXPECT_EQ(rs().MOZLIWOSCI, "");  // no letters until the rights editor gives some

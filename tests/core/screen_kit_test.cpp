@@ -72,6 +72,37 @@ TEST_F(ScreenKit, KomunikWrapsALongLineAndShowsEveryLine) {
     EXPECT_NE(shown.find("\n└──"), std::string::npos) << shown;
 }
 
+// A box that asks for particular keys does not also say "press any key"
+// under them; a message, also one that names a key in passing, does.
+TEST_F(ScreenKit, KomunikSaysPressAnyKeyOnlyWhereAnyKeyWillDo) {
+    struct Przypadek {
+        std::vector<std::string> linie;
+        bool dowolny;
+    };
+    const Przypadek przypadki[] = {
+        {{"Uwaga"}, true},
+        {{std::string("Wysłać fakturę na serwer KSEF ? [T/N]"_mz)}, false},
+        {{std::string("USUNĄĆ KARTOTEKI Z POWTÓRZONYM KODEM ?"_mz), "[T/N]"}, false},
+        {{std::string("Kontynuować ( T/N )? "_mz)}, false},
+        {{std::string(" CZY DANE SĄ PRAWIDŁOWE (t/n)? "_mz)}, false},
+        {{std::string("ZAŁÓŻ NOWĄ KARTKĘ PAPIERU"_mz), "ENTER - DRUK, F10 - REZYGNACJA"}, false},
+        {{std::string("USTAW KASĘ W TRYB SPRZEDAŻY"_mz), std::string("I NACIŚNIJ ENTER"_mz)}, false},
+        {{"Klawiszem \"ENTER\" zaznacz", "pozycje do wydruku"}, true},
+        {{std::string("LISTY TOWARÓW SĄ ZGODNE"_mz), "F10 - Kontynuacja"}, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.linie[0]);
+        std::string box;
+        s.script().then([&] {
+            for (int r = 0; r < 8; ++r) box += s.text(r, 0, 40) + "\n";
+        }).key(key::Enter);
+        KOMUNIK(p.linie);
+        EXPECT_EQ(box.find("Naciśnij dowolny klawisz") != std::string::npos, p.dowolny) << box;
+        // The lines themselves are all there.
+        EXPECT_NE(box.find(text::mazovia_to_utf8(p.linie.back())), std::string::npos) << box;
+    }
+}
+
 TEST_F(ScreenKit, KomunikClosesOnAKeyAndIgnoresKeysTypedBeforeIt) {
     s.script().key('x').wait_ms(2000).key(key::Enter);
     EXPECT_EQ(KOMUNIK({"Uwaga"}, "B/W"), key::Enter);

@@ -101,11 +101,21 @@ TEST_F(InvoiceExport, TheInvoicesOfThePeriodGoWithTheirDatesAndSlots) {
 // period 12th to 13th.
 TEST_F(InvoiceExport, AnEndBeforeTheStartIsAskedAgain) {
     dokument({{"DATA_FA", "20261213"}, {"ZAKUP_T", "10.00"}});
-    session_->script().parse("-{Enter}--{Enter}+++{Enter}");
+    // The prompts stand whole in the date box, over two rows, and the title
+    // and the period under it, not beneath the box.
+    std::string poczatek, koniec;
+    session_->script().then([&] { poczatek = ekran(); }).parse("-{Enter}");
+    session_->script().then([&] { koniec = ekran(); }).parse("--{Enter}+++{Enter}");
     zirezu::wykonaj(zirezu::menu_glowne(), 23);
     core::obszary().close_all();
     EXPECT_TRUE(session_->script().empty()) << ekran();
     EXPECT_EQ(czytaj(torva() / "FAKTURY.TXT"), "2026.12.12 - 2026.12.13");
+    for (const char* w : {"│  Wpisz początek okresu kopiowania   │", "│faktur do centralnego rejestru zakupu│"})
+        EXPECT_NE(poczatek.find(w), std::string::npos) << w << "\n" << poczatek;
+    for (const char* w : {"│  Wpisz koniec okresu do kopiowania  │", "│               faktur                │"})
+        EXPECT_NE(koniec.find(w), std::string::npos) << w << "\n" << koniec;
+    EXPECT_NE(poczatek.find(" KOPIOWANIE DO SYSTEMU \"FAKTURY\" "), std::string::npos) << poczatek;
+    EXPECT_NE(poczatek.find(" OKRES OD            DO            "), std::string::npos) << poczatek;
 }
 
 TEST_F(InvoiceExport, NothingToExportSaysSoAndLeavesNoFiles) {

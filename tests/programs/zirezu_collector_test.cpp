@@ -101,7 +101,7 @@ TEST_F(ZirezuKolektory, ProgrammingPt630TerminalsSendsCrewsAndBaseThenEnds) {
     EXPECT_THROW(wykonaj(podmenu(3), 3), core::KoniecProgramu);
     EXPECT_TRUE(predkosc) << ekran();
     EXPECT_TRUE(koniec) << ekran();
-    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Windows (32-bitowa) z dnia 2023.12.08");
+    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Linuksa (64-bitowa) z dnia 2023.12.08");
     EXPECT_EQ(nagrania(), (std::vector<std::string>{linia({"1", "2", "S_1/"}), linia({"3", "2", "S_1/"})}));
     EXPECT_EQ(torva::core::testing::contents("S_1/ILE_RUX.QL"), "2");
     EXPECT_EQ(torva::core::testing::contents("S_1/BAZA.TXT"), kBazaZirezuCollector);

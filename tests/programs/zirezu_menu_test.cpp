@@ -474,6 +474,12 @@ TEST_F(ZirezuMenu, TheShopChooser) {
         EXPECT_TRUE(klawisze().empty());
         klawisze() = console::KeyScript{};
     }
+    // The keys' legends under the list, each text a blank after its key.
+    std::string legenda;
+    klawisze().then([&] { legenda = ekran(); }).parse("{Esc}");
+    core::WYBIERZ_SKLEP(false, true, 1, 1);
+    for (const char* l : {"│ ENTER  ten sklep│", "│CTRL+F2 wszystkie│", "│  F10   powrót   │"})
+        EXPECT_NE(legenda.find(l), std::string::npos) << l << "\n" << legenda;
     klawisze().parse("{Down}{Enter}");
     core::WYBIERZ_SKLEP();
     EXPECT_NE(session_->row(0).find(" DWA "), std::string::npos) << "the chosen shop's name on row 0";

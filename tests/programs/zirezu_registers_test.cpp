@@ -19,6 +19,7 @@
 #include "sys/mazovia.h"
 
 #include <fstream>
+#include <sstream>
 #include <map>
 
 namespace torva::zirezu::testing {
@@ -105,6 +106,26 @@ TEST_F(ZirezuRejestry, SalesRegisterInHalves) {
     glowne(21, sprzedaz(1, "20260301", "20260331"));
     const std::string d = wydruk();
     golden("sales_halves.txt", d);
+    // Every rule of a half spans its table, the closing "=" one too: as wide
+    // as the head's rule above it.
+    {
+        std::istringstream in(d);
+        std::size_t szer = 0;
+        int reguly = 0;
+        for (std::string l; std::getline(in, l);) {
+            const auto p = l.find_first_of("+|");
+            if (p == std::string::npos || l.find("-+-", p) == std::string::npos) {
+                if (p != std::string::npos && l.compare(p, 2, "+=") == 0) {
+                    const std::string r = l.substr(p, l.find_last_of('+') + 1 - p);
+                    EXPECT_EQ(r.size(), szer) << r;
+                    ++reguly;
+                }
+                continue;
+            }
+            szer = l.find_last_of('+') + 1 - p;
+        }
+        EXPECT_EQ(reguly, 2);
+    }
     // Worked out from the three documents of March with amounts:
     // 177.00 + 31.50 + 1235.00; net 10 + 5 + 20 + 50 + 1100, tax 1 + 4 + 253.
     for (const char* t : {"PODATNIK : FIRMA TESTOWA SKLEP PIERWSZY", "REJESTR SPRZEDAZY  (2026.03.01 - 2026.03.31)",

@@ -685,8 +685,11 @@ TEST_F(ZirezuFaktura, RegistryLookUpFromTheBuyerForm) {
 TEST_F(ZirezuFaktura, BuyerFormsOfTheInvoice) {
     linia("   7", "  17", 1, "5900000000011", "1", "1.00");
     bool pytanie = false;
+    std::string adres_nowego, adres_korekty;  // the hint line at the address
     klawisze()
-        .parse("7{Enter}{Enter}{F2}{F2}NOWY{Enter}{Enter}{Enter}{Enter}{Enter}52-60-25-02-74{Enter}")
+        .parse("7{Enter}{Enter}{F2}{F2}NOWY{Enter}")
+        .then([&] { adres_nowego = session_->row(24); })
+        .parse("{Enter}{Enter}{Enter}{Enter}52-60-25-02-74{Enter}")
         .then([&] { pytanie = widac("ISTNIEJE JUŻ ODBIORCA") && widac("Chcesz założyć tego odbiorcę [T/N] ?"); })
         .parse("{wait 1}N{F10}{F10}");
     wykonaj(podmenu(2), 10);
@@ -701,7 +704,10 @@ TEST_F(ZirezuFaktura, BuyerFormsOfTheInvoice) {
         t->set_text(t->field_or_throw("INNE"), "Y");
         t->set_text(t->field_or_throw("CZY_ODB"), "T");
     }
-    fakturowanie("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{F2}{Enter}{Enter}{Del}{Enter}{Enter}{Enter}{Enter}{Esc}{Esc}{F10}");
+    klawisze().parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{F2}{Enter}").then([&] { adres_korekty = session_->row(24); });
+    fakturowanie("{Enter}{Del}{Enter}{Enter}{Enter}{Enter}{Esc}{Esc}{F10}");
+    EXPECT_NE(adres_nowego.find("Wpisz adres odbiorcy ( kupującego )"), std::string::npos) << adres_nowego;
+    EXPECT_NE(adres_korekty.find("Skoryguj adres odbiorcy"), std::string::npos) << adres_korekty;
     auto odb = rekordy(dir_ / "ODBIORCA.DBF");
     EXPECT_EQ(odb[0]["BANK"], "");
     EXPECT_EQ(odb[0]["INNE"], "Y");

@@ -76,7 +76,8 @@ TEST_F(ZirezuZakonczenieDnia, ItemElevenOverTwoShopsListsOnlyTheShopThatFailed) 
     bool brak_karty = false, lista = false, zamkniety = false;
     session_->backend().on_present([&](const console::Screen&) {
         brak_karty = brak_karty || (widac("BRAK KARTOTEKI DLA TOWARU") && widac("KOD: 2000000000000"));
-        zamkniety = zamkniety || widac("Zamknięto dzień 2026.03.10 w sklepie SKLEP PIERWSZY");
+        zamkniety = zamkniety || (widac("Zamknięto dzień 2026.03.10 w sklepie SKLEP PIERWSZY") &&
+                                  widac("Zestawienie sprzedaży dnia przekazane do wydruku"));
     });
     // All shops, today's date for the first (the printout goes to the port
     // and drops the keys typed ahead, so the next ones wait); shop 2's stop
@@ -87,7 +88,7 @@ TEST_F(ZirezuZakonczenieDnia, ItemElevenOverTwoShopsListsOnlyTheShopThatFailed) 
         .parse("{Enter}{Esc}");
     wykonaj(podmenu(2), 11);
     EXPECT_TRUE(brak_karty) << ekran();
-    EXPECT_TRUE(zamkniety) << "the closing line of the shop whose day closed";
+    EXPECT_TRUE(zamkniety) << "the closing lines of the shop whose day closed and whose summary printed";
     EXPECT_TRUE(lista) << ekran();
     EXPECT_FALSE(widac("NIE WYKONANO")) << "the list gone with its key\n" << ekran();
     EXPECT_TRUE(klawisze().empty()) << ekran();

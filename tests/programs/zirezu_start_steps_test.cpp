@@ -85,7 +85,7 @@ TEST_F(ZirezuKroki, TheStationsRecordIsLoadedAndAnOlderInstallationsNamesConvert
     EXPECT_EQ(r.DO_KARTY, "KARTA");
     EXPECT_EQ(r.DO_FAKTUR, "FAKT");
     EXPECT_EQ(r.FORMAT_DATY, "dd.mm.yyyy");
-    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Windows (32-bitowa) z dnia 2023.12.08");
+    EXPECT_EQ(session_->backend().title(), "System TORVA - Wersja dla Linuksa (64-bitowa) z dnia 2023.12.08");
     EXPECT_FALSE(fs::exists("NAZWA_P.DBF"));
     auto o = xbase::Table::open(dir_ / "OD_KOGO.DBF", {.shared = true, .read_only = true});
     o.table->go(1);

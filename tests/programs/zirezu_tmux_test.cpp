@@ -90,6 +90,7 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     uruchom("z", "status");
     ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
     EXPECT_NE(pane().find("Użytkownik systemu : Sieć Sklepów \"Demo\""), std::string::npos);
+    EXPECT_NE(pane().find("Wersja dla Linuksa (64-bitowa)"), std::string::npos) << pane();
     klawisz("Space");
     ASSERT_TRUE(czekaj("DEMO OPERATOR")) << pane();
     klawisz("Enter");

@@ -97,11 +97,19 @@ protected:
 };
 
 TEST_F(StronaSpisu, SheetPageOnACharacterPrinter) {
-    std::string pytanie;
-    klawisze().then([&] { pytanie = ekran(); }).parse("1{Down}{Enter}");  // one copy, box rules
+    std::string pytanie, styl;
+    klawisze()
+        .then([&] { pytanie = ekran(); })
+        .parse("1")
+        .then([&] { styl = ekran(); })
+        .parse("{Down}{Enter}");  // one copy, box rules
     EXPECT_TRUE(JEDEN_DOWOD('S', "20240310"));
     EXPECT_NE(pytanie.find("WYDRUK STRONY SPISU"), std::string::npos) << pytanie;
     EXPECT_NE(pytanie.find("ILE EGZEMPLARZY DRUKOWAĆ"), std::string::npos) << pytanie;
+    // The style's own hint, not the copies' one.
+    EXPECT_NE(styl.find("ŁADNY WYDRUK"), std::string::npos) << styl;
+    EXPECT_NE(styl.find("Wskaż rodzaj wydruku i naciśnij ENTER, F10 - Rezygnacja"), std::string::npos) << styl;
+    EXPECT_EQ(styl.find("Wpisz liczbę określającą ilość egzemplarzy"), std::string::npos) << styl;
     const std::string w = czytaj(drukarka_);
     const std::string u = text::mazovia_to_utf8(w);
     EXPECT_NE(u.find("STRONA 1\\12"), std::string::npos) << u;
