@@ -3,6 +3,7 @@
 // there converted for a shop first) when no supplier document is on disk,
 // and with F5 of its table list; settings item 21 keeps the drives
 // deliveries may come from.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/zirezu_fixture.h"
 
 #include "core/shops.h"
@@ -180,6 +181,48 @@ TEST_F(ZirezuDostawy, LinksPlantedAtTheWorkCopyOrItsFolderLeadNoWriteElsewhere) 
     klawisze().parse("{Enter}T{Esc}");
     wykonaj(podmenu(1), 1);
     EXPECT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), std::vector<std::string>{"W1"});
+}
+
+// A supplier's file of two documents taken in from a medium (receipts item
+// 1) meets a full disk (staying full until the unit is undone) or a failing
+// one (EIO, once) at each write of its unit in turn, its journal's among
+// them: ZIREZU's box names the file, the item ends, the documents table and
+// its index, the offers' log and everything else of the tree are as before
+// the file (the table holds the earlier document W1 only), no journal is
+// left. Taken in again, the file brings both documents whole, each once.
+TEST_F(ZirezuDostawy, AFailingWriteDuringADeliveryImportIsAMessageAndChangesNothing) {
+    core::rs().LISTA_DYSKOW = {"C:\\", "A:\\"};
+    const std::string linia = "ABCDE:20241231:5901234123457::MLEKO:T:2.50:4.99:szt:";
+    // An earlier file: the supplier's documents table is there.
+    zapisz(dir_ / "a" / "DOWODY.TXT", linia + "2:23:W1:+:V:SKL01:2:\r\n");
+    klawisze().parse("{Enter}T{Esc}");
+    wykonaj(podmenu(1), 1);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), std::vector<std::string>{"W1"});
+    zapisz(dir_ / "a" / "DOWODY.TXT", linia + "3:23:W2:+:V:SKL01:2:\r\n" + linia + "1:23:W2:+:V:SKL01:2:\r\n" +
+                                          linia + "5:23:W3:+:V:SKL01:2:\r\n");
+    torva::testing::PelnyDysk dysk({{dir_ / "DOWODY", true}, {dir_, false}});
+    // Left out: the error log, meant to be written; the index journals'
+    // side files, which every open of an index makes.
+    auto pomin = [](const std::filesystem::path& p) {
+        return p.filename() == "VESTRAN.ERR" || p.extension() == ".CDJ";
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    std::string okno, potem;
+    auto przebieg = [&] {
+        torva::testing::PelnyDysk::w_menu(klawisze(), "{F5}{Enter}T{Esc}", okno, potem, [] { wykonaj(podmenu(1), 1); },
+                                          "");
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    const std::vector<std::string> wszystkie{"W1", "W2", "W2", "W3"};
+    ASSERT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), wszystkie);
+    const auto czysty = dysk.pliki(pomin);
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "", [] {});
+    przebieg();
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    EXPECT_EQ(kolumna(dir_ / "DOWODY" / "ABCDECBU.DBF", "DOWOD"), wszystkie);
 }
 
 // Delivery files as suppliers' programs write them, each taken in from a
