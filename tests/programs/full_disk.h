@@ -34,12 +34,14 @@
 #include "sys/error.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "xbase/cdx_format.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -202,8 +204,8 @@ public:
     // Every file of the folders (below them where they count so) by its
     // path relative to the first folder's parent, with its bytes; names
     // for which `pomin` says true are left out.
-    std::map<std::string, std::string> pliki(
-        const std::function<bool(const std::filesystem::path&)>& pomin = {}) const {
+    static std::map<std::string, std::string> pliki(
+        const std::function<bool(const std::filesystem::path&)>& pomin = {}) {
         std::map<std::string, std::string> out;
         const auto baza = stan().katalogi.front().sciezka.parent_path();
         auto dodaj = [&](const std::filesystem::path& p) {
@@ -218,6 +220,29 @@ public:
                 for (const auto& e : std::filesystem::directory_iterator(k.sciezka)) dodaj(e.path());
         }
         return out;
+    }
+    // The folders' files (read with `pomin`) as the last unit of the failing
+    // run found them when it began: for a routine that writes before its
+    // unit (a line taken off a page at once), what the unit must leave. The
+    // indexes' counts of the processes writing them, which are the opens'
+    // and no unit's, are left out (zeroed) there and in `teraz`, the files
+    // now, to compare with.
+    struct NaPoczatku {
+        std::map<std::string, std::string> wtedy, teraz;
+    };
+    NaPoczatku na_poczatku_jednostki(const std::function<bool(const std::filesystem::path&)>& pomin) const {
+        auto bez_licznikow = [&](const std::map<std::string, std::string>& pl) {
+            std::map<std::string, std::string> out;
+            for (auto [n, b] : pl) {
+                if (pomin && pomin(n)) continue;
+                if (const auto e = std::filesystem::path(n).extension(); (e == ".CDX" || e == ".cdx") &&
+                                                                         b.size() >= xbase::cdx::kHdrWriters + 4)
+                    std::fill_n(b.begin() + xbase::cdx::kHdrWriters, 4, '\0');
+                out.emplace(n, std::move(b));
+            }
+            return out;
+        };
+        return {bez_licznikow(stan().na_poczatku), bez_licznikow(pliki(pomin))};
     }
     // The names whose bytes differ between two readings (or that one lacks).
     static std::vector<std::string> roznice(const std::map<std::string, std::string>& a,
@@ -375,6 +400,7 @@ private:
         std::filesystem::path plik;
         bool w_jednostce = false;
         Zapisy jednostki;
+        std::map<std::string, std::string> na_poczatku;  // see na_poczatku_jednostki()
         // Ready for a run whose `k`-th write fails as `a` says. Every run
         // starts alike: the flush of every open table that a release of
         // locks makes at most every 5 s (ODBLOK) counts from its start.
@@ -409,6 +435,7 @@ private:
         if (punkt == "jednostka:zaczynana") {
             s.w_jednostce = true;
             if (s.licz) s.jednostki.jednostki.push_back(0);
+            else if (s.plik.empty()) s.na_poczatku = pliki();
         }
         if (punkt == "jednostka:przed_usunieciem") s.w_jednostce = false;
         if (punkt == "jednostka:cofanie") {

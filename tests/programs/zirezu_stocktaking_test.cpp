@@ -2,6 +2,7 @@
 // a stocktaking started on a date and its sheets typed, continued and
 // corrected through item 2, the crews of the control strip, the lock date
 // of the sheets, the import from the SPIS system.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/kill_at_fault_point.h"
 #include "tests/programs/zirezu_fixture.h"
 #include "tests/tree_copy.h"
@@ -621,6 +622,72 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
         EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
         EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
     }
+}
+
+// A page's end (its lines' new numbers and the document's values) meets a
+// full disk (staying full until the unit is undone) or a failing one (EIO,
+// once) at each write of its unit in turn, its journal's among them:
+// ZIREZU's box names the file, the item ends, and the shop's files are as
+// the unit found them (the line taken off stays off: its own write, made
+// before), no journal is left, the indexes and the running stock agree with
+// their tables. The page continued and ended again is written whole, as an
+// uninterrupted end writes it.
+TEST_F(ZirezuInwentaryzacja, AFailingWriteDuringAPageEndIsAMessageAndLeavesThePageAsItWas) {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    core::obszary().close_all();
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}}, {"LPT.OUT"});
+    // Left out: the printer's output and the error log, meant to be written;
+    // the index journals' side files, which every open of an index makes.
+    auto pomin = [](const fs::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LPT.OUT" || n == "VESTRAN.ERR" || p.extension() == ".CDJ";
+    };
+    const auto przed_calosc = dysk.pliki();
+    std::string okno, potem;
+    // The first line taken off (its row at quantity 0 at once), the page ended.
+    auto przebieg = [&] {
+        torva::testing::PelnyDysk::w_menu(
+            klawisze(), "{Enter}t{F2}{Enter}{F8}{F8}0{Enter}{Esc}{Esc}t{wait 1}" + std::string(kJednaKopia) + "{Esc}",
+            okno, potem, [] { wykonaj(podmenu(3), 2); }, "");
+        core::obszary().close_all();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    const std::vector<Pola> wiersze_po{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                       {{"LP", "0001"}, {"ILOSC", "2.000"}},
+                                       {{"LP", "0002"}, {"ILOSC", "1.000"}}};
+    ASSERT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
+    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
+        for (const auto& a : torva::testing::PelnyDysk::awarie()) {
+            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
+                         std::to_string(zapisy.wszystkie()) + " (" +
+                         zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+            dysk.przywroc(przed_calosc);
+            okno.clear();
+            const fs::path plik = dysk.przy_zapisie(ktory, a, przebieg);
+            ASSERT_FALSE(plik.empty());
+            for (const auto& t : torva::testing::PelnyDysk::braki_okna(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
+            const auto p = dysk.na_poczatku_jednostki(pomin);
+            for (const auto& n : torva::testing::PelnyDysk::roznice(p.wtedy, p.teraz)) ADD_FAILURE() << n;
+            for (const auto& j : dysk.dzienniki()) ADD_FAILURE() << j << " (a journal left)";
+            EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                                                {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                                                                {{"LP", "0003"}, {"ILOSC", "1.000"}}}));
+            EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
+            EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
+        }
+    // Continued and ended again on what the last failure left.
+    klawisze().parse("{Enter}t{F2}{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
+    EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z", "TOWARY_D", "OPAKOW_Z", "OPAKOW_D"}),
+              (std::vector<Pola>{
+                  {{"TOWARY_Z", "2.80"}, {"TOWARY_D", "3.50"}, {"OPAKOW_Z", "6.00"}, {"OPAKOW_D", "8.00"}}}));
 }
 
 // A line whose item has a later row held by another process: the line is
