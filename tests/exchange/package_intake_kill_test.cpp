@@ -487,9 +487,7 @@ TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
     ASSERT_GT(zapisy.wszystkie(), 2);
     for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
         for (const auto& a : torva::testing::PelnyDysk::awarie()) {
-            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
-                         std::to_string(zapisy.wszystkie()) + " in " + std::to_string(zapisy.jednostki.size()) +
-                         " unit(s): " + zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string());
+            SCOPED_TRACE(torva::testing::PelnyDysk::przypadek(zapisy, ktory, a));
             drzewo_przed();
             okno.clear();
             ASSERT_FALSE(dysk.przy_zapisie(ktory, a, pobierz_tutaj).empty());

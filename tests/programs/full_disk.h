@@ -198,6 +198,12 @@ public:
         for (int i = 0; i < kProbka; ++i) wybrane.insert(1 + static_cast<int>(los() % static_cast<unsigned>(n)));
         return {wybrane.begin(), wybrane.end()};
     }
+    // The case's name for a failure's trace: the failure, the write and its file.
+    static std::string przypadek(const Zapisy& z, int ktory, const Awaria& a) {
+        return a.nazwa() + " at write " + std::to_string(ktory) + " of " + std::to_string(z.wszystkie()) + " in " +
+               std::to_string(z.jednostki.size()) + " unit(s) (" +
+               z.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")";
+    }
     // True once the run under przy_zapisie has had its write fail.
     static bool zawiodl() { return !stan().plik.empty(); }
 
@@ -363,9 +369,7 @@ public:
                           std::string_view menu, const std::function<void()>& dalej, const Braki& braki = braki_okna) {
         for (const int ktory : przypadki(z))
             for (const Awaria& a : awarie()) {
-                SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
-                             std::to_string(z.wszystkie()) + " (" +
-                             z.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+                SCOPED_TRACE(przypadek(z, ktory, a));
                 przywroc(przed_calosc);
                 okno.clear();
                 potem.clear();

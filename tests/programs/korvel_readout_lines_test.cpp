@@ -429,9 +429,7 @@ TEST_F(KorvelLinie, AFailingWriteDuringTheImportIsItsErrorAndChangesNothing) {
     const auto log = dir_ / "BLEDY" / "KORVEL.LOG";
     for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
         for (const auto& a : torva::testing::PelnyDysk::awarie()) {
-            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
-                         std::to_string(zapisy.wszystkie()) + " (" +
-                         zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+            SCOPED_TRACE(torva::testing::PelnyDysk::przypadek(zapisy, ktory, a));
             dysk.przywroc(przed_calosc);
             std::filesystem::remove(log);
             const auto w = dysk.w_procesie(ktory, a, korvel);

@@ -65,6 +65,9 @@ protected:
         ZirezuTest::TearDown();
     }
     std::string wydruk() const { return text::mazovia_to_utf8(torva::core::testing::contents(core::rs().DRUKARKA_PORT)); }
+    // A page of three lines ended (and printed, one copy): 5 of item 12,
+    // 2 of item 13, 1 of item 12.
+    void strona_trzech_linii();
     std::unique_ptr<sys::FrozenClock> zegar_;
 };
 
@@ -72,6 +75,14 @@ protected:
 // field), the fast style; the wait stops the print job's clearing of the
 // keyboard from taking the keys that follow.
 constexpr const char* kJednaKopia = "1{Enter}{wait 1}";
+
+void ZirezuInwentaryzacja::strona_trzech_linii() {
+    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
+    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
+                     std::string(kJednaKopia) + "{Esc}");
+    wykonaj(podmenu(3), 2);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+}
 
 // Item 1 of MM3 and item 13 of MM9 are one routine: the markers it leaves
 // for each method (without RUX: ports 1 to 4 and no collector question).
@@ -538,11 +549,7 @@ private:
 // page (numbers and values as they were) and the page stays open; the row
 // free again, the page is written whole.
 TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll) {
-    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
-    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
-                     std::string(kJednaKopia) + "{Esc}");
-    wykonaj(podmenu(3), 2);
-    ASSERT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_NO_FATAL_FAILURE(strona_trzech_linii());
     const std::vector<Pola> pierwsza{{{"LP", "0001"}, {"ILOSC", "5.000"}},
                                      {{"LP", "0002"}, {"ILOSC", "2.000"}},
                                      {{"LP", "0003"}, {"ILOSC", "1.000"}}};
@@ -588,11 +595,7 @@ TEST_F(ZirezuInwentaryzacja, APageWithARowHeldElsewhereIsWrittenWholeOrNotAtAll)
 // again undoes it, and the page ended again is written whole, as an
 // uninterrupted end writes it.
 TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgainWhole) {
-    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
-    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
-                     std::string(kJednaKopia) + "{Esc}");
-    wykonaj(podmenu(3), 2);
-    ASSERT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_NO_FATAL_FAILURE(strona_trzech_linii());
     core::obszary().close_all();
     const torva::testing::KopiaDrzewa kopia(dir_);
     const std::vector<Pola> wiersze_po{{{"LP", "0001"}, {"ILOSC", "0.000"}},
@@ -633,11 +636,7 @@ TEST_F(ZirezuInwentaryzacja, APageEndKilledBetweenItsWritesIsUndoneAndEndedAgain
 // their tables. The page continued and ended again is written whole, as an
 // uninterrupted end writes it.
 TEST_F(ZirezuInwentaryzacja, AFailingWriteDuringAPageEndIsAMessageAndLeavesThePageAsItWas) {
-    naglowek({{"DATAR", "20240315"}, {"DATA", "20240315"}, {"POPRZEDNI", "20240110"}});
-    klawisze().parse("{Enter}t{F2}1{Enter}12{Enter}5{Enter}13{Enter}2{Enter}12{Enter}1{Enter}{Esc}t" +
-                     std::string(kJednaKopia) + "{Esc}");
-    wykonaj(podmenu(3), 2);
-    ASSERT_TRUE(klawisze().empty()) << ekran();
+    ASSERT_NO_FATAL_FAILURE(strona_trzech_linii());
     core::obszary().close_all();
     torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}}, {"LPT.OUT"});
     // Left out: the printer's output and the error log, meant to be written;
@@ -663,9 +662,7 @@ TEST_F(ZirezuInwentaryzacja, AFailingWriteDuringAPageEndIsAMessageAndLeavesThePa
     ASSERT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
     for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
         for (const auto& a : torva::testing::PelnyDysk::awarie()) {
-            SCOPED_TRACE(a.nazwa() + " at write " + std::to_string(ktory) + " of " +
-                         std::to_string(zapisy.wszystkie()) + " (" +
-                         zapisy.pliki[static_cast<std::size_t>(ktory - 1)].filename().string() + ")");
+            SCOPED_TRACE(torva::testing::PelnyDysk::przypadek(zapisy, ktory, a));
             dysk.przywroc(przed_calosc);
             okno.clear();
             const fs::path plik = dysk.przy_zapisie(ktory, a, przebieg);
