@@ -335,7 +335,9 @@ public:
                           << ekran();
             throw;
         }
-        if (!dalej.empty() || zawiodl()) EXPECT_TRUE(skrypt.empty()) << ekran();
+        if (!dalej.empty() || zawiodl()) {
+            EXPECT_TRUE(skrypt.empty()) << ekran();
+        }
         skrypt = console::KeyScript{};
     }
     // ZIREZU's first line for the failure.
@@ -376,9 +378,10 @@ public:
                 const std::filesystem::path plik = przy_zapisie(ktory, a, przebieg);
                 ASSERT_FALSE(plik.empty());
                 for (const auto& t : braki(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
-                if (!menu.empty())
+                if (!menu.empty()) {
                     EXPECT_TRUE(potem.find(menu) != std::string::npos && potem.find(opis(a)) == std::string::npos)
                         << "the menu takes the next key\n" << potem;
+                }
                 for (const auto& n : zmiany(przed, pomin)) ADD_FAILURE() << n;
                 dalej();
             }
