@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/shops.h"
 #include "core/screen_kit.h"
@@ -30,17 +31,6 @@ namespace key = console::key;
 using core::ALLTRIM;
 using core::Decimal;
 using core::pad_right;
-
-namespace {
-
-// A group number in whatever form the tree holds it ("1", "001", "  1").
-std::string grupa_liczba(std::string_view s) {
-    std::string t = ALLTRIM(s);
-    const auto n = t.find_first_not_of('0');
-    return n == std::string::npos ? std::string() : t.substr(n);
-}
-
-}  // namespace
 
 bool przelacz_wybor(std::array<std::string, 4>& sloty, const std::string& pozycja) {
     for (auto& s : sloty)
@@ -109,20 +99,17 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                         Kolejnosc::Rekordow);
             } else {
                 // Each card of the chosen groups, its rows of the period by
-                // code and date.
+                // code and date. A code on two cards counts once, in the
+                // first card's column.
                 const int f_kod = ma->field_or_throw("KOD"), f_num = ma->field_or_throw("NUMER");
-                std::vector<std::string> grupy;
-                for (const auto& g : wybrane) grupy.push_back(grupa_liczba(g));
-                // A code on two cards counts once, in the first card's column.
                 std::vector<std::pair<std::string, std::size_t>> karty;
                 std::unordered_set<std::string> kody;
                 {
                     stock::Polozenie pol(*ma);
                     ma->set_order(0);
                     for (ma->go_top(); !ma->eof(); ma->skip()) {
-                        const std::string g = grupa_liczba(ma->raw(f_num));
-                        for (std::size_t i = 0; i < grupy.size(); ++i)
-                            if (g == grupy[i]) {
+                        for (std::size_t i = 0; i < wybrane.size(); ++i)
+                            if (core::ten_sam_numer(ma->raw(f_num), wybrane[i])) {
                                 if (kody.emplace(ma->raw(f_kod)).second) karty.emplace_back(std::string(ma->raw(f_kod)), i);
                                 break;
                             }

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -32,13 +33,6 @@ using core::pad_left;
 using core::pad_right;
 
 namespace {
-
-// A group number in whatever form the tree holds it ("1", "001", "  1").
-std::string numer_grupy(std::string_view s) {
-    std::string t = ALLTRIM(s);
-    const auto n = t.find_first_not_of('0');
-    return n == std::string::npos ? std::string() : t.substr(n);
-}
 
 struct Podmiot {
     std::string klucz, nazwa;
@@ -87,9 +81,11 @@ std::optional<SprzedazGrup> policz_sprzedaz_grup(const sys::Date& od, const sys:
     const auto lista = podmioty(tab, uklad);
     if (!lista) return std::nullopt;
 
-    // The key of a group, supplier or producer as the cards hold it.
+    // The key of a group (its number in whatever form the card or the
+    // register holds it), supplier or producer.
     auto klucz = [&](std::string_view k) {
-        return uklad == UkladSprzedazy::Grupy || uklad == UkladSprzedazy::Fragment ? numer_grupy(k) : std::string(k);
+        return uklad == UkladSprzedazy::Grupy || uklad == UkladSprzedazy::Fragment ? core::klucz_numeru(k, 3)
+                                                                                   : std::string(k);
     };
     struct Karta {
         TowarSprzedazy t;
@@ -353,7 +349,7 @@ void sprzedaz_grup_okresu(const sys::Date& od, const sys::Date& do_) {
                 case 4: return a.zwroty > b.zwroty;
                 default:
                     return sg->uklad == UkladSprzedazy::Grupy || sg->uklad == UkladSprzedazy::Fragment
-                               ? pad_left(ALLTRIM(a.klucz), 3) < pad_left(ALLTRIM(b.klucz), 3)
+                               ? core::porownaj_numery(a.klucz, b.klucz) < 0
                                : a.pozycja < b.pozycja;
             }
         });

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -71,7 +72,8 @@ KartaWolna karta_wolna(const xbase::Table& ma, const PoleKarty& p) {
     return k;
 }
 
-// The names of the groups (by NUMER) or suppliers (by SKROT).
+// The names of the groups (by NUMER in the one form of the number) or
+// suppliers (by SKROT).
 std::map<std::string, std::string> nazwy(TabeleRaportu& tab, int uklad) {
     std::map<std::string, std::string> w;
     xbase::Table* t = uklad == 2 ? tab.otworz(core::ROZNICE() + "DOSTAWCA", "B_DOSTAWCA", false)
@@ -81,7 +83,7 @@ std::map<std::string, std::string> nazwy(TabeleRaportu& tab, int uklad) {
     stock::Polozenie p(*t);
     t->set_order(0);
     for (t->go_top(); !t->eof(); t->skip())
-        if (!t->deleted()) w.emplace(uklad == 2 ? t->text(k) : pad_left(ALLTRIM(t->raw(k)), 3), t->text(n));
+        if (!t->deleted()) w.emplace(uklad == 2 ? t->text(k) : core::klucz_numeru(t->raw(k), 3), t->text(n));
     return w;
 }
 
@@ -144,7 +146,7 @@ std::optional<WolneTowary> towary_bez_sprzedazy(int dni) {
             if (!bez_sprzedazy(Decimal::from_field(*ma, p.st), ma->raw(p.rt), ma->text(p.oo), ost, granica)) continue;
             KartaWolna k = karta_wolna(*ma, p);
             k.dni = ost.empty() ? -1 : dni_od(ost);
-            po_grupie[pad_left(ALLTRIM(k.numer), 3)].push_back(std::move(k));
+            po_grupie[core::klucz_numeru(k.numer, 3)].push_back(std::move(k));
         }
     }
     return zloz(std::move(po_grupie), nazwy(tab, 1), 1);
@@ -213,7 +215,7 @@ std::optional<WolneTowary> towary_bierne(int dni, int uklad) {
             k.dni = dni_od(ma->text(p.oo));
             const Dostawy& d = dostawy[std::string(ma->raw(p.kod))];
             k.data_dost = d.przychod.empty() ? d.spis_dowolny : d.przychod;
-            po_kluczu[uklad == 2 ? k.dostawca : pad_left(ALLTRIM(k.numer), 3)].push_back(std::move(k));
+            po_kluczu[uklad == 2 ? k.dostawca : core::klucz_numeru(k.numer, 3)].push_back(std::move(k));
         }
         ma->drop_temporary_order();
     }

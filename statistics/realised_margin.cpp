@@ -9,6 +9,7 @@
 #include "catalogue/prices.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -105,11 +106,21 @@ std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do
     return w;
 }
 
+namespace {
+
+// What an item is broken down by: its supplier's short code, or its group
+// number in the one form of the number (the register's names are keyed so).
+std::string klucz_podzialu(const PozycjaMarzy& p, int uklad) {
+    return uklad == 1 ? p.dostawca : core::klucz_numeru(p.grupa, 3);
+}
+
+}  // namespace
+
 std::vector<PodzialMarzy> podzial_marzy(const LiniaMarzy& linia, int uklad) {
     std::map<std::string, PodzialMarzy> m;
     Decimal razem{0, 2};
     for (const auto& p : linia.pozycje) {
-        const std::string& k = uklad == 1 ? p.dostawca : p.grupa;
+        const std::string k = klucz_podzialu(p, uklad);
         auto& d = m[k];
         d.klucz = k;
         d.sprzedaz += p.sprzedaz;
@@ -309,7 +320,7 @@ void MARZA_SZCZEGOLY(const MarzaSklepu& m, const LiniaMarzy& l, const std::map<s
         const PodzialMarzy& p = podzial[static_cast<std::size_t>(wb.pozycja - 1)];
         std::vector<PozycjaMarzy> poz;
         for (const auto& x : l.pozycje)
-            if ((m.uklad == 1 ? x.dostawca : x.grupa) == p.klucz) poz.push_back(x);
+            if (klucz_podzialu(x, m.uklad) == p.klucz) poz.push_back(x);
         MARZA_ASO(std::move(poz), m.uklad == 1 ? S(" DOSTAWCA : "_mz) + nazwa(p) : nazwa(p), p.marza, okres);
     }
 }
@@ -326,7 +337,7 @@ std::map<std::string, std::string> nazwy_podzialu(int uklad) {
     const int f_n = t->field_or_throw(uklad == 1 ? "NAZWA" : "PELNA_NAZ");
     t->set_order(0);
     for (t->go_top(); !t->eof(); t->skip())
-        if (!t->deleted()) w.emplace(t->text(f_k), ALLTRIM(t->text(f_n)));
+        if (!t->deleted()) w.emplace(uklad == 1 ? t->text(f_k) : core::klucz_numeru(t->raw(f_k), 3), ALLTRIM(t->text(f_n)));
     return w;
 }
 
@@ -379,8 +390,7 @@ void marza_okresu(const sys::Date& od, const sys::Date& do_) {
                 case 5: return a.procent > b.procent;
                 case 6: return a.udzial_marzy > b.udzial_marzy;
                 default:
-                    return m->uklad == 1 ? pad_left(ALLTRIM(a.klucz), 3) < pad_left(ALLTRIM(b.klucz), 3)
-                                         : a.nazwa < b.nazwa;
+                    return m->uklad == 1 ? core::porownaj_numery(a.klucz, b.klucz) < 0 : a.nazwa < b.nazwa;
             }
         });
         std::vector<std::string> wiersze;

@@ -46,7 +46,7 @@ std::optional<MarzaSklepu> policz_marze(const sys::Date& od, const sys::Date& do
 
 // One line of the breakdown of a summary line into suppliers (groups).
 struct PodzialMarzy {
-    std::string klucz;  // supplier SKROT or group NUMER
+    std::string klucz;  // supplier SKROT, or group NUMER right-aligned (core::klucz_numeru)
     core::Decimal sprzedaz{0, 2}, marza{0, 2}, udzial{0, 2};
 };
 // The items of `linia` summed per supplier (per group), shares against the

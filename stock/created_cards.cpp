@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -32,15 +33,23 @@ const std::string kKreska = S("│"_mz);
 
 using core::pole;
 
+// The key of a card's group (its number in the one form of the number,
+// whatever form the card or the group holds it in), supplier or producer;
+// empty for none.
+std::string klucz_pola(std::string_view tekst, bool grupa) {
+    const std::string k = ALLTRIM(tekst);
+    return grupa && !k.empty() ? core::klucz_numeru(k, 3) : k;
+}
+
 // The names of a table by key field, read whole.
 std::map<std::string, std::string> slownik(TabeleAnalizy& tab, const std::string& plik, const std::string& alias,
-                                           const char* klucz, const char* nazwa) {
+                                           const char* klucz, const char* nazwa, bool grupy = false) {
     std::map<std::string, std::string> out;
     xbase::Table* t = tab.otworz(plik, alias, false);
     if (!t) return out;
     Polozenie p(*t);
     t->set_order(0);
-    for (t->go_top(); !t->eof(); t->skip()) out[ALLTRIM(pole(*t, klucz))] = pole(*t, nazwa);
+    for (t->go_top(); !t->eof(); t->skip()) out[klucz_pola(pole(*t, klucz), grupy)] = pole(*t, nazwa);
     return out;
 }
 
@@ -75,7 +84,7 @@ std::optional<std::vector<GrupaZalozonych>> karty_zalozone(const std::string& od
     const char* pole_karty = "NUMER";
     std::string nieznana = "GRUPA NIEZNANA";
     if (uklad == 1) {
-        nazwy = slownik(tab, core::GR_ROZNICE() + "GRUPY", "K_GRUPY", "NUMER", "PELNA_NAZ");
+        nazwy = slownik(tab, core::GR_ROZNICE() + "GRUPY", "K_GRUPY", "NUMER", "PELNA_NAZ", true);
     } else if (uklad == 2) {
         nazwy = slownik(tab, core::ROZNICE() + "DOSTAWCA", "K_DOSTAWCA", "SKROT", "NAZWA");
         pole_karty = "DOSTAWCA";
@@ -97,7 +106,7 @@ std::optional<std::vector<GrupaZalozonych>> karty_zalozone(const std::string& od
             const std::size_t n = static_cast<unsigned char>(kiedy[8]);
             if (n >= 1 && n <= ops.size()) k.operator_ = ops[n - 1];
         }
-        const std::string klucz = ALLTRIM(pole(*ma, pole_karty));
+        const std::string klucz = klucz_pola(pole(*ma, pole_karty), uklad == 1);
         auto it = nazwy.find(klucz);
         const bool znana = !klucz.empty() && it != nazwy.end();
         GrupaZalozonych& g = grupy[znana ? klucz : std::string()];

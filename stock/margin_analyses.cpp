@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -237,7 +238,7 @@ void PO_ILE(const std::string& numer, const std::string& od) {
         Polozenie p(*ma);
         ma->set_order(0);
         for (ma->go_top(); !ma->eof(); ma->skip()) {
-            if (!numer.empty() && ALLTRIM(pole(*ma, "NUMER")) != ALLTRIM(numer)) continue;
+            if (!numer.empty() && !core::ten_sam_numer(pole(*ma, "NUMER"), numer)) continue;
             t.push_back({pole(*ma, "KOD"), pole(*ma, "KOD_KASA"), pole(*ma, "NAZWA")});
         }
     }

@@ -237,13 +237,13 @@ void brak_grup(TabeleUbytkow& t) {
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     if (!ma) return;
     std::set<std::string> znane;
-    for (const Grupa& gr : grupy(*t.g)) znane.insert(ALLTRIM(gr.numer));
+    for (const Grupa& gr : grupy(*t.g)) znane.insert(core::klucz_numeru(gr.numer, 3));
     std::vector<std::string> w;
     Polozenie p(*ma);
     ma->set_order(0);
     for (ma->go_top(); !ma->eof() && w.size() < 4000; ma->skip()) {
         const std::string g = ALLTRIM(pole(*ma, "NUMER"));
-        if (znane.count(g)) continue;
+        if (znane.count(core::klucz_numeru(g, 3))) continue;
         w.push_back(pad_left(g, 5) + "   " + kKreska + pad_left(ALLTRIM(pole(*ma, "KOD")), 5) + kKreska +
                     pad_right(pole(*ma, "NAZWA"), 30));
     }
@@ -299,15 +299,18 @@ std::optional<RozliczenieUbytkow> rozlicz_ubytki(const std::string& od, const st
     if (!ma || !ob || !dw) return std::nullopt;
     RozliczenieUbytkow w;
     w.grupy = grupy_ubytkow(*tu.u);
+    // A group number keyed in the one form of the number, whatever form the
+    // card and the group hold it in.
     std::map<std::string, int> przydzial;  // group number -> loss group record
-    for (const Grupa& g : grupy(*tu.g)) przydzial[ALLTRIM(g.numer)] = g.ubytki;
-    std::unordered_map<std::string, std::string> grupa_karty;  // code -> group number
+    for (const Grupa& g : grupy(*tu.g)) przydzial[core::klucz_numeru(g.numer, 3)] = g.ubytki;
+    std::unordered_map<std::string, std::string> grupa_karty;  // code -> group number, empty for none
     {
         Polozenie p(*ma);
         ma->set_order(0);
         const int fk = ma->field_or_throw("KOD"), fn = ma->field_or_throw("NUMER");
         for (ma->go_top(); !ma->eof(); ma->skip())
-            grupa_karty[core::klucz_numeru(ma->raw(fk))] = ALLTRIM(ma->raw(fn));
+            grupa_karty[core::klucz_numeru(ma->raw(fk))] =
+                ALLTRIM(ma->raw(fn)).empty() ? std::string() : core::klucz_numeru(ma->raw(fn), 3);
     }
     {
         Polozenie p(*ob);

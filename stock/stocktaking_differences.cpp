@@ -147,13 +147,13 @@ std::optional<std::vector<GrupaRoznic>> roznice_w_grupach() {
     TabeleAnalizy tab;
     xbase::Table* ma = tab.otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA);
     if (!ma) return std::nullopt;
-    std::map<std::string, GrupaRoznic> grupy;  // by right-justified number
+    std::map<std::string, GrupaRoznic> grupy;  // by the one form of the number
     if (xbase::Table* g = tab.otworz(core::GR_ROZNICE() + "GRUPY", "R_GRUPY", false)) {
         Polozenie p(*g);
         g->set_order(0);
         for (g->go_top(); !g->eof(); g->skip()) {
             const std::string n = ALLTRIM(pole(*g, "NUMER"));
-            if (!n.empty()) grupy[pad_left(n, 3)] = GrupaRoznic{n, pole(*g, "PELNA_NAZ"), 0, Decimal(0, 2), {}};
+            if (!n.empty()) grupy[core::klucz_numeru(n, 3)] = GrupaRoznic{n, pole(*g, "PELNA_NAZ"), 0, Decimal(0, 2), {}};
         }
     }
     GrupaRoznic bez{"", kBezGrupy, 0, Decimal(0, 2), {}};
@@ -173,7 +173,7 @@ std::optional<std::vector<GrupaRoznic>> roznice_w_grupach() {
         k.cena = Decimal::from_field(*ma, fc);
         k.roznica = k.spisana - k.ksiegowa;
         k.wartosc = (k.roznica * k.cena).rounded(2);
-        auto it = k.grupa.empty() ? grupy.end() : grupy.find(pad_left(k.grupa, 3));
+        auto it = k.grupa.empty() ? grupy.end() : grupy.find(core::klucz_numeru(k.grupa, 3));
         GrupaRoznic& g = it == grupy.end() ? bez : it->second;
         if (!k.roznica.is_zero()) ++g.ile;
         g.wartosc += k.wartosc;

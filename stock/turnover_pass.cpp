@@ -1,5 +1,6 @@
 #include "stock/turnover_pass.h"
 
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "stock/analysis_kit.h"
 #include "stock/table_place.h"
@@ -56,19 +57,23 @@ std::uint32_t pierwszy_rekord_okresu(xbase::Table& ob, std::string_view od, std:
 std::vector<std::vector<KartaZakresu>> karty_zakresu(xbase::Table& ma, int uklad,
                                                       const std::vector<catalogue::PozycjaZakresu>& zakres) {
     std::vector<std::vector<std::pair<std::uint32_t, KartaZakresu>>> grupy(zakres.size());
-    std::unordered_map<std::string, std::size_t> gdzie;
-    for (std::size_t i = 0; i < zakres.size(); ++i) gdzie.emplace(zakres[i].klucz, i);
     const int f_kod = ma.field_or_throw("KOD"), f_naz = ma.field_or_throw("NAZWA"), f_num = ma.field_or_throw("NUMER"),
               f_dos = ma.field_or_throw("DOSTAWCA"), f_p2 = ma.field_or_throw("ILOSCP2"),
               f_cid = ma.field_or_throw("CENA_ID");
     const int f_klucz = uklad == 2 ? f_dos : f_num;
+    // A group number in whatever form the card or the group register holds
+    // it; a supplier's short code as stored.
+    const int szer = static_cast<int>(ma.fields()[static_cast<std::size_t>(f_num)].length);
+    auto klucz = [&](std::string_view k) { return uklad == 2 ? std::string(k) : core::klucz_numeru(k, szer); };
+    std::unordered_map<std::string, std::size_t> gdzie;
+    for (std::size_t i = 0; i < zakres.size(); ++i) gdzie.emplace(klucz(zakres[i].klucz), i);
     Polozenie p(ma);
     ma.set_order(0);
     for (ma.go_top(); !ma.eof(); ma.skip()) {
         // A removed card (not yet packed away) takes no part: its code may
         // already stand on a new card, whose rows would then count twice.
         if (ma.deleted()) continue;
-        auto it = gdzie.find(std::string(ma.raw(f_klucz)));
+        auto it = gdzie.find(klucz(ma.raw(f_klucz)));
         if (it == gdzie.end() || kod_uslugi(ma.raw(f_kod))) continue;
         grupy[it->second].push_back({ma.recno(),
                                      {ma.text(f_kod), ma.text(f_naz), ma.text(f_num), ma.text(f_dos),

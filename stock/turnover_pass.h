@@ -59,9 +59,10 @@ struct KartaZakresu {
     std::string kod, nazwa, grupa, dostawca;  // as stored
     core::Decimal iloscp2{0, 3}, cena_id{0, 2};
 };
-// The cards of each group (uklad 1: NUMER) or supplier (2: DOSTAWCA) of
-// `zakres`, in its order, each list by name (and record); services 5000 to
-// 5010 and removed (deleted) cards left out.
+// The cards of each group (uklad 1: NUMER, one number in whatever form the
+// card and the group hold it) or supplier (2: DOSTAWCA) of `zakres`, in
+// its order, each list by name (and record); services 5000 to 5010 and
+// removed (deleted) cards left out.
 std::vector<std::vector<KartaZakresu>> karty_zakresu(xbase::Table& ma, int uklad,
                                                       const std::vector<catalogue::PozycjaZakresu>& zakres);
 
