@@ -96,7 +96,8 @@ std::vector<LiniaRamki> linie_ramki(xbase::Table& h, const ParagonDnia& p) {
             l.przed_rabatem = true;
             l.na_paragonie = wartosc + rabat;
         }
-        if (ma && SZUKAJ_W_MA(l.kod)) {
+        // A removed card (deleted, not yet packed away) names nothing.
+        if (ma && SZUKAJ_W_MA(l.kod) && !ma->deleted()) {
             if (int f = ma->field_index("SKROT"); f >= 0) l.skrot = core::ALLTRIM(ma->text(f));
             if (int f = ma->field_index("NAZWA"); f >= 0) l.nazwa = core::ALLTRIM(ma->text(f));
         }

@@ -68,7 +68,7 @@ bool LiczenieDnia::licz_kase(xbase::Table& h, Kasa& k, const std::function<void(
     // first one and the end of the history, appended as the imports came.
     std::uint32_t od = 0, zakres = 0;
     int pokazane = 0;
-    if (k.ostatni == 0 || k.paragony.empty()) {
+    if (k.ostatni == 0) {
         h.seek(klucz, true);
         if (!moja()) return false;
         if (postep) {
@@ -81,11 +81,19 @@ bool LiczenieDnia::licz_kase(xbase::Table& h, Kasa& k, const std::function<void(
         h.skip();
         if (!moja()) return false;
         // The register's last receipt is read again whole: its lines may go on.
-        h.go(k.paragony.back().pierwszy);
-        k.paragony.pop_back();
+        if (!k.paragony.empty()) {
+            h.go(k.paragony.back().pierwszy);
+            k.paragony.pop_back();
+        }
     }
     ParagonDnia* biezacy = nullptr;
     for (; moja(); h.skip()) {
+        // A deleted line (a day re-sent with fewer lines, not yet packed
+        // away) counts nowhere; the count goes on past it all the same.
+        if (h.deleted()) {
+            k.ostatni = h.recno();
+            continue;
+        }
         const std::string_view par = h.raw(p.paragon), fis = h.raw(p.fiskalny), godz = h.raw(p.godzina);
         if (!biezacy || biezacy->paragon != par || biezacy->fiskalny != fis || biezacy->godzina != godz) {
             ParagonDnia n;

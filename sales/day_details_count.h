@@ -8,7 +8,8 @@
 // is read again whole from its first line at every such count, so a receipt
 // whose lines came in two imports counts once. Lines that land before the
 // last counted one (a receipt verified in place, a receipt number that wraps
-// round) are seen only by a count of the whole day (od_nowa).
+// round) are seen only by a count of the whole day (od_nowa). A deleted line
+// counts nowhere, as in every report of the statistics.
 #pragma once
 
 #include "core/decimal.h"

@@ -14,11 +14,22 @@ namespace torva::sales {
 namespace {
 
 // Seeks `klucz` exactly in the order `tag` of `t`, putting the order back.
+// Of several records of the key a live one: a removed card (deleted, not
+// yet packed away) whose code a new card took over is not the card of the
+// code; a code that only a removed card holds still finds it.
 bool szukaj_w_porzadku(xbase::Table& t, std::string_view tag, std::string_view klucz) {
     const int stary = t.order();
     if (!t.set_order(tag)) return false;
     const bool jest = t.seek(klucz, false, true);
-    const std::uint32_t rekord = t.recno();
+    std::uint32_t rekord = t.recno();
+    if (jest && t.deleted()) {
+        const std::string k = t.current_key();
+        for (t.skip(); !t.eof() && t.current_key() == k; t.skip())
+            if (!t.deleted()) {
+                rekord = t.recno();
+                break;
+            }
+    }
     t.set_order(stary);
     if (jest) t.go(rekord);
     return jest;

@@ -384,6 +384,10 @@ const Raport kRaporty[] = {
     {"short turnover view of a card", sprzedaz(1), {"{Enter}{wait 1}-----{Enter}{wait 1}{F2}{wait 1}{F9}{wait 1}"},
      "{F10}{F10}{F10}"},
     {"hour bands of a shop", statystyki(2), {"{Enter}{wait 1}20260305{Enter}{wait 1}", "++{wait 1}"}, "{F10}"},
+    {"day details", sprzedaz(1),
+     {"{Enter}{wait 1}{Enter}{wait 1}", "S{wait 1}", "{F9}{wait 1}", "{F10}{F10}{F3}{Down}{Down}{Enter}{wait 1}",
+      "{Enter}{wait 1}"},
+     "{Esc}{Esc}{F10}"},
     {"realised margin", statystyki(8), {"{Enter}{wait 1}2026030120260310{wait 1}{Enter}{wait 1}{F2}{wait 1}", "{Enter}{wait 1}"},
      "{F10}{wait 1}{F10}"},
 };
