@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva::xbase {
 class Table;
@@ -21,6 +22,14 @@ namespace torva::core {
 // three forms); a text that is no number ("12/3") trimmed and padded on the
 // right.
 std::string klucz_numeru(std::string_view tekst, int szer = 5);
+
+// Every text `szer` wide that klucz_numeru keys as `tekst` (at that
+// width), ascending: the number's digits with blanks before and after them
+// and zeros before them ("7  ", " 7 ", "  7", "07 ", " 07", "007"); a text
+// that is no number with blanks before and after it. Empty when the number
+// does not fit. What a seek by the stored text of a field looks for, one
+// form after another.
+std::vector<std::string> formy_numeru(std::string_view tekst, int szer);
 
 // Two texts are one number (or, when no number, one trimmed text).
 bool ten_sam_numer(std::string_view a, std::string_view b);

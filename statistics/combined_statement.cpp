@@ -22,6 +22,7 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 namespace torva::statistics {
@@ -98,23 +99,22 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                         },
                         Kolejnosc::Rekordow);
             } else {
-                // Each card of the chosen groups, its rows of the period by
-                // code and date. A code on two cards counts once, in the
-                // first card's column.
-                const int f_kod = ma->field_or_throw("KOD"), f_num = ma->field_or_throw("NUMER");
-                std::vector<std::pair<std::string, std::size_t>> karty;
-                std::unordered_set<std::string> kody;
+                // Each live card of the chosen groups, its rows of the
+                // period by code and date. A code on two cards counts once,
+                // in the column of the card first in the file.
+                const int f_kod = ma->field_or_throw("KOD");
+                std::vector<std::tuple<std::uint32_t, std::size_t, std::string>> znalezione;
                 {
                     stock::Polozenie pol(*ma);
-                    ma->set_order(0);
-                    for (ma->go_top(); !ma->eof(); ma->skip()) {
-                        for (std::size_t i = 0; i < wybrane.size(); ++i)
-                            if (core::ten_sam_numer(ma->raw(f_num), wybrane[i])) {
-                                if (kody.emplace(ma->raw(f_kod)).second) karty.emplace_back(std::string(ma->raw(f_kod)), i);
-                                break;
-                            }
-                    }
+                    karty_grup(*ma, wybrane, [&](std::size_t i, const xbase::Table& t) {
+                        znalezione.emplace_back(t.recno(), i, std::string(t.raw(f_kod)));
+                    });
                 }
+                std::sort(znalezione.begin(), znalezione.end());
+                std::vector<std::pair<std::string, std::size_t>> karty;
+                std::unordered_set<std::string> kody;
+                for (auto& [rekord, i, kod] : znalezione)
+                    if (kody.insert(kod).second) karty.emplace_back(std::move(kod), i);
                 std::vector<std::string> kody_kart;
                 for (const auto& k : karty) kody_kart.push_back(k.first);
                 sprzedaz_kart(*ob, kody_kart, d_od, d_do, [&](std::size_t k, const xbase::Table& x) {

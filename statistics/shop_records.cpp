@@ -1,5 +1,6 @@
 #include "statistics/shop_records.h"
 
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "stock/turnover_pass.h"
 
@@ -218,6 +219,24 @@ void przeceny_dni(xbase::Table& t, std::string_view od, std::string_view do_, co
 
 void czesciowe_przeceny_dni(xbase::Table& t, std::string_view od, std::string_view do_, const Rekord& rekord) {
     rekordy_zakresu(t, {"P_CZESC", {"DATA"}}, od, do_, rekord);
+}
+
+// ---- the goods cards ---------------------------------------------------------------------
+
+void karty_grup(xbase::Table& ma, const std::vector<std::string>& grupy,
+                const std::function<void(std::size_t, const xbase::Table&)>& karta) {
+    const int szer = static_cast<int>(ma.fields()[static_cast<std::size_t>(ma.field_or_throw("NUMER"))].length);
+    std::vector<std::pair<std::string, std::size_t>> formy;  // a form of a number -> its group
+    for (std::size_t i = 0; i < grupy.size(); ++i)
+        for (auto& f : core::formy_numeru(grupy[i], szer)) formy.emplace_back(std::move(f), i);
+    std::stable_sort(formy.begin(), formy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    formy.erase(std::unique(formy.begin(), formy.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                formy.end());
+    std::vector<Zakres> z;
+    for (const auto& [f, i] : formy) z.push_back({f, f});
+    rekordy_zakresow(
+        ma, {core::rs().WG_GRUP, {"NUMER"}}, z, [&](std::size_t n, const xbase::Table& t) { karta(formy[n].second, t); },
+        Kolejnosc::Rekordow);
 }
 
 // ---- the turnover -------------------------------------------------------------------------

@@ -113,6 +113,16 @@ void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od,
 // begins; the rows of other dates among them are passed over.
 void obrot_okresu(xbase::Table& ob, std::string_view od, std::string_view do_, const Rekord& rekord);
 
+// ---- the goods cards MA<n> of the current shop (rs().KARTOTEKA) -------------------
+
+// The cards of the groups `grupy` (numbers in whatever form the register
+// holds them), each with its group's place in `grupy` (the first place of
+// a group given twice): found by the order WG_GRUP (number + name) under
+// each form a card may hold the number in (core::formy_numeru), or read
+// through where a tree lacks it. In no order the caller may count on.
+void karty_grup(xbase::Table& ma, const std::vector<std::string>& grupy,
+                const std::function<void(std::size_t, const xbase::Table&)>& karta);
+
 // ---- the receipt lines HISTORIA ----------------------------------------------------
 
 // The lines of a day by register, receipt and time (order HISTORIA).
