@@ -2,11 +2,13 @@
 // over the counterpart's documents, a new document's date, an issue to a
 // press supplier, a new receipt registered end to end, a document moved to
 // another date, and a position whose card another process holds.
+#include "tests/programs/full_disk.h"
 #include "tests/programs/zirezu_manual_fixture.h"
 
 #include "devices/tool_files.h"
 #include "sys/clock.h"
 #include "tests/sys/https_server.h"
+#include "tests/tree_check/tree_check.h"
 
 #include <cstdlib>
 
@@ -292,6 +294,73 @@ TEST_F(ZirezuDokumentyReczne, AHeldCardKeepsTheWholeDocumentUnwritten) {
     EXPECT_EQ(karty[1].at("ILOSCK2"), "5.000");
     EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "DATA", "STAN"}), ob_przed);
     EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"TOWARY_Z"}).empty());
+}
+
+// A receipt of two positions typed in and registered (one at a new retail
+// price) meets a full disk (staying full until the unit is undone) or a
+// failing one (EIO, once) at each write of its unit in turn, its journal's
+// among them: ZIREZU's box names the file, the submenu takes the next key,
+// every file of the shop and of the root is as before (no turnover row, no
+// stock moved, no header, no price change), no journal is left, and the
+// indexes and the running stock agree with their tables. Typed in again,
+// the receipt is registered as a clean run registers it: CHLEB 5 + 3 = 8 at
+// 5.50, MLEKO 20 + 2 = 22, the header at 3 x 2.00 + 2 x 2.00 = 10.00 bought
+// and 3 x 5.50 + 2 x 5.00 = 26.50 retail.
+TEST_F(ZirezuDokumentyReczne, AFailingWriteDuringARegistrationIsAMessageAndChangesNothing) {
+    karta("4100", "4001", "5901234123457", "MLEKO", "20");
+    karta("4101", "4002", "5900000000018", "CHLEB", "5");
+    core::nowe_obszary();
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_ / "S_2", true}, {dir_, false}}, {"LPT.OUT"});
+    // Left out: the printer's output and the error log, meant to be written;
+    // the operator's scratch table of the cards queued for the registers
+    // (T_7), made anew by each registration before its unit and removed
+    // whichever way it ends; the index journals' side files, which every
+    // open of an index makes.
+    auto pomin = [](const std::filesystem::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LPT.OUT" || n == "VESTRAN.ERR" || n == "T_7.DBF" || p.extension() == ".CDJ";
+    };
+    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+    const std::string dokument =
+        "{Enter}{Enter}20261212FV/1{Enter}{Enter}"  // the shop, the counterpart, date and number, the kind
+        "{Enter}3{Enter}{Enter}5.5{Enter}"          // the picker in name order: CHLEB, 3 at a new retail price
+        "{F5}{Down}{Enter}2{Enter}{Enter}{Enter}"   // MLEKO, 2
+        "{F2}{Enter}{Enter}{Enter}{F10}";           // registered: the values, the full number, no note
+    const std::string wybor = do_pozycji(podmenu(1), 2);
+    std::string okno, potem;
+    auto przebieg = [&] {
+        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + dokument + "{Esc}", okno, potem, [] { PODMENU(1); });
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    const auto czysty = dysk.pliki(pomin);
+    auto zarejestrowany = [&] {
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2", "CENA_D"}),
+                  (std::vector<Pola>{{{"KOD", "4001"}, {"ILOSCK2", "22.000"}, {"CENA_D", "5.00"}},
+                                     {{"KOD", "4002"}, {"ILOSCK2", "8.000"}, {"CENA_D", "5.50"}}}));
+        EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER", "TOWARY_Z", "TOWARY_D"}),
+                  (std::vector<Pola>{{{"NUMER", "FV/1"}, {"TOWARY_Z", "10.00"}, {"TOWARY_D", "26.50"}}}));
+        stany_zgodne();
+    };
+    zarejestrowany();
+    const auto ob_przed = [&] {
+        std::vector<Pola> w;
+        for (const char* kod : {"4001", "4002"})
+            w.push_back({{"KOD", kod}, {"STAN", kod == std::string("4001") ? "20.000" : "5.000"}});
+        return w;
+    }();
+    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "PRZYCHODY Z NOŚNIKA", [&] {
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "STAN"}), ob_przed);
+        EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
+        for (const char* k : {"", "S_1"})
+            for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / k)) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_stany(dir_ / "S_1", 1)) ADD_FAILURE() << b;
+    });
+    // Typed in again on the tree the last failure left.
+    przebieg();
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    zarejestrowany();
 }
 
 // A reopened receipt corrected while another process holds one position's
