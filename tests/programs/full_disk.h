@@ -290,11 +290,17 @@ public:
     }
 
     // What a failed run left other than before: the names whose bytes
-    // changed since `przed` (read with the same `pomin`), and the unit
-    // journals left.
+    // changed since `przed` (read with the same `pomin`; none: since the
+    // failed unit began, na_poczatku_jednostki), and the unit journals left.
     std::vector<std::string> zmiany(const std::map<std::string, std::string>& przed,
                                     const std::function<bool(const std::filesystem::path&)>& pomin) const {
-        std::vector<std::string> out = roznice(przed, pliki(pomin));
+        std::vector<std::string> out;
+        if (przed.empty()) {
+            const auto p = na_poczatku_jednostki(pomin);
+            out = roznice(p.wtedy, p.teraz);
+        } else {
+            out = roznice(przed, pliki(pomin));
+        }
         for (const auto& j : dzienniki()) out.push_back(j + " (a journal left)");
         return out;
     }
@@ -359,9 +365,11 @@ public:
     // each way the disk fails: the folders made as `przed_calosc` first;
     // then ZIREZU's box for the failure with the file's name, the submenu
     // (showing `menu`; none: an item of the main menu, which returns)
-    // taking the next key, the folders as `przed` (read with `pomin`), no
-    // journal left, and what `dalej` checks besides. A routine that tells the failure in a
-    // box of its own names the lines it lacks by `braki` instead.
+    // taking the next key, the folders as `przed` (read with `pomin`; none:
+    // as the failed unit found them, for a routine that writes before its
+    // unit), no journal left, and what `dalej` checks besides. A routine
+    // that tells the failure in a box of its own names the lines it lacks by
+    // `braki` instead.
     using Braki = std::function<std::vector<std::string>(const std::string& okno, const std::filesystem::path& plik,
                                                          const Awaria& a)>;
     void przypadki_zirezu(const Zapisy& z, const std::map<std::string, std::string>& przed_calosc,
@@ -426,6 +434,7 @@ private:
         return s;
     }
     static bool w_katalogach(const std::filesystem::path& plik) {
+        if (plik.empty()) return false;  // a point that names no file
         for (const auto& u : stan().urzadzenia)
             if (plik.filename() == u) return false;
         const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(plik));

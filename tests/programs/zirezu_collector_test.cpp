@@ -7,7 +7,9 @@
 #include "tests/programs/zirezu_collector_fixture.h"
 
 #include "tests/core/file_contents.h"
+#include "tests/programs/full_disk.h"
 #include "tests/programs/program_runner.h"
+#include "tests/tree_check/tree_check.h"
 
 #include "core/decimal.h"
 #include "core/exit.h"
@@ -22,6 +24,7 @@
 #include "sys/mazovia.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -260,6 +263,90 @@ TEST_F(ZirezuKolektory, TheLineLinkReadsAndJoinsWholeStocktakings) {
         EXPECT_EQ(ob[0], (Pola{{"KOD", "1"}, {"ILOSC", "1.500"}, {"LP", "0001"}, {"DOWOD", "1"}}));
         EXPECT_EQ(ob[25], (Pola{{"KOD", "26"}, {"ILOSC", "26.500"}, {"LP", "0001"}, {"DOWOD", "2"}}));
     }
+}
+
+// A stocktaking of three lines read over the line link (item 4) meets, at
+// its join, a full disk (staying full until the unit is undone) or a
+// failing one (EIO, once) at each write of the join's unit in turn, its
+// journal's among them: ZIREZU's box names the file, the submenu takes the
+// next key, and the shop is as the join found it: no document, no count
+// row, the file read from the collector back under its name and not in the
+// archive, no journal left, the indexes and the running stock agreeing with
+// their tables. Read again, the stocktaking is joined as a clean run joins
+// it: one document of the three lines, 1.5, 2.5 and 3.5 of items 1 to 3.
+TEST_F(ZirezuKolektory, AFailingWriteDuringTheJoinIsAMessageAndLeavesTheShopAsTheJoinFoundIt) {
+    sim::DockSimulator dok;
+    dok.start();
+    ::setenv("TORVA_COM2", dok.device_path().c_str(), 1);
+    const auto arkusz = sim::sample_sheet(3);
+    core::nowe_obszary();
+    torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}}, {"LPT.OUT"});
+    // Left out: the printer's output and the error log, meant to be written;
+    // the marker every choice of the stocktaking menu leaves as it ends
+    // (PASEK.QZT); the index journals' side files, which every open of an
+    // index makes.
+    auto pomin = [](const fs::path& p) {
+        const std::string n = p.filename().string();
+        return n == "LPT.OUT" || n == "VESTRAN.ERR" || n == "PASEK.QZT" || p.extension() == ".CDJ";
+    };
+    const auto przed_calosc = dysk.pliki();
+    const std::string wybor = do_pozycji(podmenu(3), 4);
+    std::string okno, potem;
+    // The item, its date confirmed; once the stocktaking is in the archive,
+    // Esc ends the waiting for the next collector and leaves the submenu.
+    // Until then the wait goes on in small steps between the screen's reads
+    // of the keyboard (the link probes the collector between two reads); a
+    // failed write gives way to the keys after ZIREZU's box.
+    std::function<void()> czekaj = [&] {
+        if (torva::testing::PelnyDysk::zawiodl()) {
+            klawisze() = console::KeyScript{};
+            torva::testing::PelnyDysk::po_bledzie(okno, potem)(klawisze());
+        } else if (fs::exists(dir_ / "S_1" / "T0315001.IN")) {
+            klawisze().parse("{Esc}{wait 1}{Esc}");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            klawisze().wait_ms(100).then(czekaj);
+        }
+    };
+    auto przebieg = [&] {
+        dok.queue_page(arkusz);
+        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + "{Enter}t", okno, potem, [&] {
+            klawisze().then(czekaj);
+            PODMENU(3);
+        });
+        core::nowe_obszary();
+    };
+    const auto zapisy = dysk.policz(przebieg);
+    ASSERT_EQ(zapisy.jednostki.size(), 1u);
+    auto dolaczony = [&] {
+        EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER", "DOWOD"}),
+                  (std::vector<Pola>{{{"NUMER", "001\\000001"}, {"DOWOD", "1"}}}));
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"}),
+                  (std::vector<Pola>{{{"KOD", "1"}, {"ILOSC", "1.500"}},
+                                     {{"KOD", "2"}, {"ILOSC", "2.500"}},
+                                     {{"KOD", "3"}, {"ILOSC", "3.500"}}}));
+        // The data's terminator byte stays in the archive.
+        std::string plik;
+        for (const auto& l : arkusz) plik += l + std::string(1, '\0') + "\r\n";
+        EXPECT_EQ(torva::core::testing::contents("S_1/T0315001.IN"), plik);
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "KOLEKTOR.RUX"));
+    };
+    dolaczony();
+    const auto czysty = dysk.pliki(pomin);
+    dysk.przypadki_zirezu(zapisy, przed_calosc, {}, pomin, przebieg, okno, potem, "PROGRAMOWANIE INWENTARYZATORÓW", [&] {
+        EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
+        EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+        EXPECT_TRUE(fs::exists(dir_ / "S_1" / "KOLEKTOR.RUX"));
+        EXPECT_FALSE(fs::exists(dir_ / "S_1" / "T0315001.IN"));
+        for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / "S_1")) ADD_FAILURE() << b;
+        for (const auto& b : torva::testing::sprawdz_stany(dir_ / "S_1", 1)) ADD_FAILURE() << b;
+    });
+    // Read again on the tree the last failure left.
+    przebieg();
+    dok.stop();
+    ::unsetenv("TORVA_COM2");
+    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+    dolaczony();
 }
 
 }  // namespace

@@ -660,23 +660,13 @@ TEST_F(ZirezuInwentaryzacja, AFailingWriteDuringAPageEndIsAMessageAndLeavesThePa
                                        {{"LP", "0001"}, {"ILOSC", "2.000"}},
                                        {{"LP", "0002"}, {"ILOSC", "1.000"}}};
     ASSERT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), wiersze_po);
-    for (const int ktory : torva::testing::PelnyDysk::przypadki(zapisy))
-        for (const auto& a : torva::testing::PelnyDysk::awarie()) {
-            SCOPED_TRACE(torva::testing::PelnyDysk::przypadek(zapisy, ktory, a));
-            dysk.przywroc(przed_calosc);
-            okno.clear();
-            const fs::path plik = dysk.przy_zapisie(ktory, a, przebieg);
-            ASSERT_FALSE(plik.empty());
-            for (const auto& t : torva::testing::PelnyDysk::braki_okna(okno, plik, a)) ADD_FAILURE() << t << "\n" << okno;
-            const auto p = dysk.na_poczatku_jednostki(pomin);
-            for (const auto& n : torva::testing::PelnyDysk::roznice(p.wtedy, p.teraz)) ADD_FAILURE() << n;
-            for (const auto& j : dysk.dzienniki()) ADD_FAILURE() << j << " (a journal left)";
-            EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
-                                                                                {{"LP", "0002"}, {"ILOSC", "2.000"}},
-                                                                                {{"LP", "0003"}, {"ILOSC", "1.000"}}}));
-            EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
-            EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
-        }
+    dysk.przypadki_zirezu(zapisy, przed_calosc, {}, pomin, przebieg, okno, potem, "", [&] {
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"LP", "ILOSC"}), (std::vector<Pola>{{{"LP", "0001"}, {"ILOSC", "0.000"}},
+                                                                            {{"LP", "0002"}, {"ILOSC", "2.000"}},
+                                                                            {{"LP", "0003"}, {"ILOSC", "1.000"}}}));
+        EXPECT_EQ(torva::testing::sprawdz_indeksy(dir_ / "S_1"), std::vector<std::string>{});
+        EXPECT_EQ(torva::testing::sprawdz_stany(dir_ / "S_1", 1), std::vector<std::string>{});
+    });
     // Continued and ended again on what the last failure left.
     klawisze().parse("{Enter}t{F2}{Enter}{Esc}t" + std::string(kJednaKopia) + "{Esc}");
     wykonaj(podmenu(3), 2);
