@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -468,16 +469,21 @@ TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
 }
 
 // A full disk (staying full until the unit is undone) or a failing one (EIO,
-// once) at each write of the save in turn, its journal's records and
-// flushes among them: the operator reads "Brak miejsca na dysku" (or "Błąd
-// odczytu lub zapisu na dysku") with the file's name, the submenu takes the
-// next keys, every file of the shop and the root's tables are as before
-// the save, no journal is left and the tree check finds nothing. (A failed
-// write of the journal inside the save's commit used to leave 300 receipt
-// lines marked by an invoice that did not exist and the shop unable to save
-// another: the held writes reached the files after the undo.) The save
-// made again then gives what a clean save gives: invoice S1/1 of receipt 7
-// for 2 x 1.00 + 30.00 = 32.00.
+// once) at each write of a save in turn, its journal's records and flushes
+// among them, for each save in turn: the invoice of receipt 7 (item 10),
+// then the correction of that invoice from the review of the period's
+// documents (item 26), its first line's 2 lowered to 1. The operator reads
+// "Brak miejsca na dysku" (or "Błąd odczytu lub zapisu na dysku") with the
+// file's name, the submenu takes the next keys, every file of the shop and
+// the root's tables are as before the save, no journal is left and the
+// tree check finds nothing. (A failed write of the journal inside the
+// save's commit used to leave 300 receipt lines marked by an invoice that
+// did not exist and the shop unable to save another: the held writes
+// reached the files after the undo.) Each save made again then gives what
+// a clean save gives: invoice S1/1 for 2 x 1.00 + 30.00 = 32.00; its
+// correction S1/1 with the rows -2 and 1 of MLEKO, -1.00 in all, of it
+// -0.19 tax at 23 % (ROUND(-1.00 x 23 / 123, 2)) and -0.81 net, the
+// corrections' counter at 1.
 TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
     linia("   7", "  17", 1, "5900000000011", "2", "1.00");
     linia("   7", "  17", 2, "5900000000028", "1", "30.00");
@@ -493,36 +499,73 @@ TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
         const std::string n = p.filename().string();
         return n == "LPT.OUT" || n == "VESTRAN.ERR" || n == "ROB1.DBF" || p.extension() == ".CDJ";
     };
-    const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
-    const std::string klawisze_faktury = "7{Enter}{Enter}" + faktura() + "{F10}";
-
-    // Item 10 from the submenu's first item.
-    const std::string wybor = do_pozycji(podmenu(2), 10);
-
-    // The item through the submenu; once the disk has failed, the box is
-    // closed and the submenu left.
-    std::string okno, potem;
-    auto przebieg = [&] {
-        torva::testing::PelnyDysk::w_menu(klawisze(), wybor + klawisze_faktury + "{Esc}", okno, potem,
-                                          [] { PODMENU(2); });
-        core::nowe_obszary();
+    auto korekty = [&](const char* plik) {
+        std::vector<Rekord> w;
+        for (auto& r : rekordy(sklep_ / plik))
+            if (r["CZY_V"] == "K") w.push_back(r);
+        return w;
     };
-    const auto zapisy = dysk.policz(przebieg);
-    ASSERT_EQ(zapisy.jednostki.size(), 1u);
-    ASSERT_GT(zapisy.wszystkie(), 2);
-    const auto czysty = dysk.pliki(pomin);
-    ASSERT_EQ(rekordy(sklep_ / "FAKTURY.DBF").at(0).at("RAZEM"), "32.00");
-    dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "PARAGONY FISK", [&] {
-        core::ZMIENNE(1);
-        for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
-    });
-    // Made again on the tree the last failure left.
-    przebieg();
-    for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
-    const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
-    ASSERT_EQ(fa.size(), 1u);
-    EXPECT_EQ(fa[0].at("NUMER"), "S1/1");
-    EXPECT_EQ(fa[0].at("RAZEM"), "32.00");
+    struct Zapis {
+        const char* nazwa;
+        int pozycja;  // of submenu 2
+        std::string klawisze;
+        std::function<void()> zapisany;  // what a clean save left
+    };
+    const Zapis zapisy_przypadkow[] = {
+        {"the invoice", 10, "7{Enter}{Enter}" + faktura() + "{F10}",
+         [&] {
+             const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+             ASSERT_EQ(fa.size(), 1u);
+             EXPECT_EQ(fa[0].at("NUMER"), "S1/1");
+             EXPECT_EQ(fa[0].at("RAZEM"), "32.00");
+         }},
+        // The period of March, its first document; the first line's price
+        // kept, its quantity 1, its rate kept; F2, the reason, cash, one
+        // copy, confirmed (the printout's start pauses the keys); the line
+        // view and the list left.
+        {"its correction", 26,
+         "2026030120260331{Enter}{Enter}{Enter}{Enter}1.{Enter}{Enter}"
+         "{F2}ZWROT TOWARU{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{wait 1}T{wait 1}{F10}{F10}",
+         [&] {
+             const auto fa = korekty("FAKTURY.DBF");
+             ASSERT_EQ(fa.size(), 1u);
+             EXPECT_EQ(fa[0].at("NUMER"), "S1/1");
+             EXPECT_EQ(fa[0].at("RAZEM"), "-1.00");
+             EXPECT_EQ(fa[0].at("VAT_22"), "-0.19");
+             EXPECT_EQ(fa[0].at("KWOTA_22"), "-0.81");
+             const auto sp = korekty("SPRZEDAZ.DBF");
+             ASSERT_EQ(sp.size(), 2u);
+             EXPECT_EQ(sp[0].at("ILOSC"), "-2.000");
+             EXPECT_EQ(sp[1].at("ILOSC"), "1.000");
+             EXPECT_EQ(rekordy(sklep_ / "NUMERY.DBF").at(0).at("KORYGUJACA"), "1");
+         }},
+    };
+    for (const Zapis& z : zapisy_przypadkow) {
+        SCOPED_TRACE(z.nazwa);
+        const auto przed = dysk.pliki(pomin), przed_calosc = dysk.pliki();
+        const std::string wybor = do_pozycji(podmenu(2), z.pozycja);
+        // The item through the submenu; once the disk has failed, the box is
+        // closed and the submenu left.
+        std::string okno, potem;
+        auto przebieg = [&] {
+            torva::testing::PelnyDysk::w_menu(klawisze(), wybor + z.klawisze + "{Esc}", okno, potem,
+                                              [] { PODMENU(2); });
+            core::nowe_obszary();
+        };
+        const auto zapisy = dysk.policz(przebieg);
+        ASSERT_EQ(zapisy.jednostki.size(), 1u);
+        ASSERT_GT(zapisy.wszystkie(), 2);
+        const auto czysty = dysk.pliki(pomin);
+        ASSERT_NO_FATAL_FAILURE(z.zapisany());
+        dysk.przypadki_zirezu(zapisy, przed_calosc, przed, pomin, przebieg, okno, potem, "PARAGONY FISK", [&] {
+            core::ZMIENNE(1);
+            for (const auto& b : torva::testing::sprawdz_drzewo(dir_, 1)) ADD_FAILURE() << b;
+        });
+        // Made again on the tree the last failure left.
+        przebieg();
+        for (const auto& n : torva::testing::PelnyDysk::roznice(czysty, dysk.pliki(pomin))) ADD_FAILURE() << n;
+        z.zapisany();
+    }
 }
 
 // Two stations invoicing in one shop at the same time, each a real process
