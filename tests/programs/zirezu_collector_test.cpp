@@ -265,20 +265,36 @@ TEST_F(ZirezuKolektory, TheLineLinkReadsAndJoinsWholeStocktakings) {
     }
 }
 
-// A stocktaking of three lines read over the line link (item 4) meets, at
+// A stocktaking of four lines read over the line link (item 4) meets, at
 // its join, a full disk (staying full until the unit is undone) or a
 // failing one (EIO, once) at each write of the join's unit in turn, its
 // journal's among them: ZIREZU's box names the file, the submenu takes the
 // next key, and the shop is as the join found it: no document, no count
-// row, the file read from the collector back under its name and not in the
-// archive, no journal left, the indexes and the running stock agreeing with
-// their tables. Read again, the stocktaking is joined as a clean run joins
-// it: one document of the three lines, 1.5, 2.5 and 3.5 of items 1 to 3.
+// row, MLEKO's later receipt at its running stock of 1, the file read from
+// the collector back under its name and not in the archive, no journal
+// left, the indexes and the running stock agreeing with their tables. Read
+// again, the stocktaking is joined as a clean run joins it: one document of
+// the four lines, 1.5, 2.5 and 3.5 of items 1 to 3 (no cards) and 1 of
+// MLEKO under its card's code, whose receipt after the count then stands at
+// 1 + 1 = 2.
 TEST_F(ZirezuKolektory, AFailingWriteDuringTheJoinIsAMessageAndLeavesTheShopAsTheJoinFoundIt) {
     sim::DockSimulator dok;
     dok.start();
     ::setenv("TORVA_COM2", dok.device_path().c_str(), 1);
-    const auto arkusz = sim::sample_sheet(3);
+    auto arkusz = sim::sample_sheet(3);
+    {
+        sim::SheetLine mleko;
+        mleko.goods_code = "00012";
+        mleko.name = "MLEKO";
+        mleko.price_grosze = 350;
+        mleko.quantity_thousandths = 1000;
+        mleko.day = 15;
+        mleko.month = 3;
+        mleko.year = 2024;
+        mleko.sheet = 1;
+        arkusz.push_back(sim::sheet_line(mleko));
+    }
+    dopisz("S_1/OB1.DBF", {{"KOD", "   12"}, {"DATA", "20240320"}, {"RO", "p"}, {"ILOSC", "1"}, {"STAN", "1"}});
     core::nowe_obszary();
     torva::testing::PelnyDysk dysk({{dir_ / "S_1", true}, {dir_, false}}, {"LPT.OUT"});
     // Left out: the printer's output and the error log, meant to be written;
@@ -321,10 +337,12 @@ TEST_F(ZirezuKolektory, AFailingWriteDuringTheJoinIsAMessageAndLeavesTheShopAsTh
     auto dolaczony = [&] {
         EXPECT_EQ(rekordy("S_1/DOWODY.DBF", {"NUMER", "DOWOD"}),
                   (std::vector<Pola>{{{"NUMER", "001\\000001"}, {"DOWOD", "1"}}}));
-        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC"}),
-                  (std::vector<Pola>{{{"KOD", "1"}, {"ILOSC", "1.500"}},
-                                     {{"KOD", "2"}, {"ILOSC", "2.500"}},
-                                     {{"KOD", "3"}, {"ILOSC", "3.500"}}}));
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "STAN"}),
+                  (std::vector<Pola>{{{"KOD", "12"}, {"ILOSC", "1.000"}, {"STAN", "2.000"}},
+                                     {{"KOD", "1"}, {"ILOSC", "1.500"}, {"STAN", "1.500"}},
+                                     {{"KOD", "2"}, {"ILOSC", "2.500"}, {"STAN", "2.500"}},
+                                     {{"KOD", "3"}, {"ILOSC", "3.500"}, {"STAN", "3.500"}},
+                                     {{"KOD", "12"}, {"ILOSC", "1.000"}, {"STAN", "1.000"}}}));
         // The data's terminator byte stays in the archive.
         std::string plik;
         for (const auto& l : arkusz) plik += l + std::string(1, '\0') + "\r\n";
@@ -335,7 +353,8 @@ TEST_F(ZirezuKolektory, AFailingWriteDuringTheJoinIsAMessageAndLeavesTheShopAsTh
     const auto czysty = dysk.pliki(pomin);
     dysk.przypadki_zirezu(zapisy, przed_calosc, {}, pomin, przebieg, okno, potem, "PROGRAMOWANIE INWENTARYZATORÓW", [&] {
         EXPECT_TRUE(rekordy("S_1/DOWODY.DBF", {"NUMER"}).empty());
-        EXPECT_TRUE(rekordy("S_1/OB1.DBF", {"KOD"}).empty());
+        EXPECT_EQ(rekordy("S_1/OB1.DBF", {"KOD", "ILOSC", "STAN"}),
+                  (std::vector<Pola>{{{"KOD", "12"}, {"ILOSC", "1.000"}, {"STAN", "1.000"}}}));
         EXPECT_TRUE(fs::exists(dir_ / "S_1" / "KOLEKTOR.RUX"));
         EXPECT_FALSE(fs::exists(dir_ / "S_1" / "T0315001.IN"));
         for (const auto& b : torva::testing::sprawdz_indeksy(dir_ / "S_1")) ADD_FAILURE() << b;
