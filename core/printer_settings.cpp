@@ -46,9 +46,10 @@ struct RekordStacji {
                 return;
             }
     }
-    ~RekordStacji() {
-        obszary().close();
+    ~RekordStacji() noexcept(false) {
+        const int otwarty = obszary().selected();
         obszary().select(area);
+        obszary().close_at_scope_end({otwarty});
     }
     int liczba(const char* pole) const {
         int i = t->field_index(pole);

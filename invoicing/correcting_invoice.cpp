@@ -365,9 +365,9 @@ void PISZ_KORYGUJACA(const DokumentPrzegladu& d, std::vector<LiniaPrzegladu>& li
         std::vector<LiniaPrzegladu>& linie;
         int obszar;
         std::vector<int> otwarte;
-        ~Powrot() {
-            for (int a : otwarte) core::obszary().close(a);
+        ~Powrot() noexcept(false) {
             core::obszary().select(obszar);
+            core::obszary().close_at_scope_end(otwarte);
         }
     } powrot{linie, przed, {}};
     // Step 1: the counter's table and a changed line.

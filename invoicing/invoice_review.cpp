@@ -730,9 +730,9 @@ void PRZEGLAD(std::string_view tryb) {
     struct Zamknij {
         std::vector<int>& otwarte;
         int przed;
-        ~Zamknij() {
-            for (int a : otwarte) core::obszary().close(a);
+        ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
+            core::obszary().close_at_scope_end(otwarte);
         }
     } zamknij{otwarte, przed};
     const bool wg_odbiorcy = tryb == "N";

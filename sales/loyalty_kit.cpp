@@ -14,9 +14,10 @@
 
 namespace torva::sales::lojalnosc {
 
-Otwarte::~Otwarte() {
-    for (const auto& a : aliasy_)
-        if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+Otwarte::~Otwarte() noexcept(false) {
+    std::vector<int> n;
+    for (const auto& a : aliasy_) n.push_back(core::obszary().area_of(a));
+    core::obszary().close_at_scope_end(n);
 }
 
 xbase::Table* Otwarte::otworz(const std::string& plik, const std::string& alias, bool wspolnie, bool indeks,

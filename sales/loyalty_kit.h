@@ -26,7 +26,7 @@ inline constexpr double kCzekaj = 5;  // seconds every open, lock and append may
 class Otwarte {
 public:
     Otwarte() = default;
-    ~Otwarte();
+    ~Otwarte() noexcept(false);
     Otwarte(const Otwarte&) = delete;
     Otwarte& operator=(const Otwarte&) = delete;
     // Opens `plik` (directory and name without ".DBF") shared or exclusive,

@@ -146,9 +146,9 @@ void WYDRUK_REKLAMACJI() {
     }
     struct Zamknij {
         int obszar, bylo;
-        ~Zamknij() {
-            if (obszar) core::obszary().close(obszar);
+        ~Zamknij() noexcept(false) {
             core::obszary().select(bylo);
+            core::obszary().close_at_scope_end({obszar});
         }
     } zamknij{otwarta, bylo};
     std::string od, do_;

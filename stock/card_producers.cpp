@@ -65,9 +65,9 @@ void przelacznik(const char* pole, bool& flaga, const std::array<std::string_vie
     const int obszar = wa.selected();
     struct Zamknij {
         int obszar, przed;
-        ~Zamknij() {
-            core::obszary().close(obszar);
+        ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
+            core::obszary().close_at_scope_end({obszar});
         }
     } zamknij{obszar, przed};
     xbase::Table* t = wa.table();

@@ -371,10 +371,11 @@ bool otworz(const std::string& plik, const std::string& alias) {
 struct Otwarte {
     std::vector<std::string> aliasy;
     int obszar = core::obszary().selected();
-    ~Otwarte() {
-        for (const auto& a : aliasy)
-            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+    ~Otwarte() noexcept(false) {
+        std::vector<int> n;
+        for (const auto& a : aliasy) n.push_back(core::obszary().area_of(a));
         core::obszary().select(obszar);
+        core::obszary().close_at_scope_end(n);
     }
 };
 

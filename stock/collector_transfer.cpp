@@ -472,9 +472,7 @@ bool DO_INWENTARYZATORA(bool, int wybor) {
         o.alias = "KOMISJE";
         if (!core::OTWORZ_DBF(r.SCIEZKA + "KOMISJE", true, 5, o)) return false;
         struct Zamknij {
-            ~Zamknij() {
-                if (int n = core::obszary().area_of("KOMISJE")) core::obszary().close(n);
-            }
+            ~Zamknij() noexcept(false) { core::obszary().close_at_scope_end({core::obszary().area_of("KOMISJE")}); }
         } zamknij;
         if (!SKLAD_KOMISJI(r.DT)) return false;
         xbase::Table& k = *core::obszary().table("KOMISJE");

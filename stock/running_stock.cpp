@@ -272,10 +272,9 @@ void NAPRAW_DZISIAJ(bool zeruj) {
     struct Zamknij {
         std::string a, b;
         int przed;
-        ~Zamknij() {
-            for (const auto& x : {a, b})
-                if (int n = core::obszary().area_of(x)) core::obszary().close(n);
+        ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
+            core::obszary().close_at_scope_end({core::obszary().area_of(a), core::obszary().area_of(b)});
         }
     } zamknij{aMa, aHi, przed};
     if (!otworz_w_tle(r.SCIEZKA + r.KARTOTEKA, aMa)) return;

@@ -1,6 +1,7 @@
 #include "xbase/work_area.h"
 
 #include <cctype>
+#include <exception>
 
 #include "xbase/engine_log.h"
 #include "xbase/table_error.h"
@@ -167,6 +168,22 @@ void WorkAreas::close_logged(std::string_view alias) noexcept {
 void WorkAreas::close_all_logged() noexcept {
     while (!areas_.empty()) close_logged(areas_.begin()->first);
     selected_ = 1;
+}
+
+void WorkAreas::close_at_scope_end(const std::vector<int>& areas) {
+    if (std::uncaught_exceptions() > 0) {
+        for (const int n : areas) close_logged(n);
+        return;
+    }
+    std::exception_ptr first;
+    for (const int n : areas) {
+        try {
+            close(n);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 void WorkAreas::close_all() {

@@ -4,7 +4,14 @@
 
 #include "tests/xbase/temp_dir.h"
 #include "xbase/copy.h"
+#include "sys/error.h"
+#include "sys/fault.h"
+#include "xbase/engine_log.h"
 #include "xbase/table_error.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
 
 namespace torva::xbase {
 namespace {
@@ -151,6 +158,63 @@ TEST(Copying, StructureExtendedRoundTrip) {
     // And a table made from it has the same structure.
     auto made = Table::create(dir / "MADE.DBF", back).table;
     EXPECT_EQ(made->header().record_length, 1u + 13 + 2000 + 10 + 8 + 1);
+}
+
+// The guard of a scope closes the areas it opened. A close that fails (the
+// disk refuses the held record of GOODS) is thrown when the scope ends
+// normally, after the other area is closed too; while another error is on its
+// way out of the scope, it is logged and the first error arrives unchanged.
+std::filesystem::path g_refused;
+void refuse_goods(std::string_view point, const std::filesystem::path& file) {
+    if (point == "zapis" && file == g_refused) throw sys::SysError("write", file, ENOSPC);
+}
+
+TEST(WorkAreas, AScopesGuardThrowsAFailedCloseOnlyWhenNoErrorIsOnItsWay) {
+    struct Straz {
+        WorkAreas& w;
+        std::vector<int> areas;
+        ~Straz() noexcept(false) { w.close_at_scope_end(areas); }
+    };
+    for (const bool unwinding : {false, true}) {
+        SCOPED_TRACE(unwinding ? "while an error is on its way" : "at a normal end");
+        TempDir dir;
+        make_goods(dir / "GOODS.DBF");
+        make_goods(dir / "OTHER.DBF");
+        g_refused = dir / "GOODS.DBF";
+        std::vector<std::string> log;
+        set_log_sink([&](std::string_view l) { log.emplace_back(l); });
+        WorkAreas w;
+        TableOptions alone;
+        alone.shared = false;
+        ASSERT_EQ(w.use(dir / "GOODS.DBF", alone), sys::OpenStatus::Ok);
+        w.select(0);
+        ASSERT_EQ(w.use(dir / "OTHER.DBF"), sys::OpenStatus::Ok);
+        const auto before = sys::set_fault_hook(&refuse_goods);
+        std::string arrived;
+        try {
+            Straz s{w, {1, 2}};
+            w.table(1)->go(1);
+            w.table(1)->set_text(1, "KEFIR");
+            if (unwinding) throw std::runtime_error("the first error");
+        } catch (const sys::SysError& e) {
+            arrived = "close: " + std::string(e.what());
+        } catch (const std::runtime_error& e) {
+            arrived = e.what();
+        }
+        sys::set_fault_hook(before);
+        set_log_sink({});
+        EXPECT_EQ(w.table(1), nullptr);
+        EXPECT_EQ(w.table(2), nullptr);
+        if (unwinding) {
+            EXPECT_EQ(arrived, "the first error");
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("GOODS.DBF"), std::string::npos) << log[0];
+        } else {
+            EXPECT_NE(arrived.find("close: "), std::string::npos) << arrived;
+            EXPECT_NE(arrived.find("GOODS.DBF"), std::string::npos) << arrived;
+            EXPECT_EQ(log, std::vector<std::string>{});
+        }
+    }
 }
 
 }  // namespace
