@@ -228,7 +228,7 @@ std::optional<std::string> pole_liczby(const std::string& tekst, std::string war
 void PRZEG_K2(bool pkwiu) {
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     const int zakres = core::maly_wybor("     Ustal zakres     ", {" Wszystkie kartoteki  ", T(" Wg grup statystyczn. ")});
     if (zakres == 0) return;

@@ -37,7 +37,7 @@ public:
     Tabele() : przed_(core::obszary().selected()) {}
     ~Tabele() {
         for (const auto& a : aliasy_)
-            if (int n = core::obszary().area_of(a)) core::obszary().close(n);
+            if (int n = core::obszary().area_of(a)) core::obszary().close_logged(n);
         core::obszary().select(przed_);
     }
     xbase::Table* otworz(const std::string& plik, const std::string& alias, bool wspolnie, bool indeks) {

@@ -196,7 +196,7 @@ std::vector<Nadwyzka> LADUJ_LINIE(std::string_view datar_t, sys::Date dzis) {
 void POLICZ_NADWYZKI() {
     auto& r = core::rs();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     if (!otworz(r.SCIEZKA + r.MAGA, r.MAGA) || !otworz(r.SCIEZKA + r.OBROT, r.OBROT) ||
         !otworz(r.SCIEZKA + r.KARTOTEKA, r.KARTOTEKA))

@@ -477,7 +477,7 @@ namespace {
 void ekran_sklepow(bool sprzedaz) {
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     const auto& czynne = core::rs().CZYNNE_ZIREZU;
     // four tables a shop (five with the receipts), each with its index,

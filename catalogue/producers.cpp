@@ -212,7 +212,7 @@ std::vector<DostawySklepu> dostawy_producenta(const std::vector<std::string>& li
             std::vector<std::string>& a;
             ~Zamknij() {
                 for (const auto& x : a)
-                    if (int n = core::obszary().area_of(x)) core::obszary().close(n);
+                    if (int n = core::obszary().area_of(x)) core::obszary().close_logged(n);
             }
         } zamknij{aliasy};
         const bool wlasny = s.skomputeryzowany || s.inny;
@@ -417,7 +417,7 @@ void DOST_PROD() {
     struct Zamknij {
         int przed;
         ~Zamknij() {
-            if (int n = core::obszary().area_of("PRODUC")) core::obszary().close(n);
+            if (int n = core::obszary().area_of("PRODUC")) core::obszary().close_logged(n);
             core::obszary().select(przed);
         }
     } zamknij{przed};

@@ -490,7 +490,7 @@ std::vector<PozycjaPromocji> KODY_W_PRZECENACH() {
 void P_USTAWIENIA() {
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     if (!otworz("P_USTAW", false) || !otworz("P_KODY", true) || !otworz("KODY", true) || !otworz("MA", true)) return;
     (void)o;

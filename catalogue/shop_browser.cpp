@@ -963,7 +963,7 @@ void Przeglad::wykonaj() {
     struct Koniec {
         ~Koniec() {
             auto& r = core::rs();
-            core::obszary().close_all();
+            core::obszary().close_all_logged();
             for (const char* e : {".DBF", ".CDX", ".CD"}) {
                 std::error_code ec;
                 try {

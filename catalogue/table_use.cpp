@@ -40,7 +40,7 @@ UzycieTabeli::~UzycieTabeli() {
     auto& o = core::obszary();
     if (wlasna_) {
         int area = o.area_of(alias_);
-        if (area) o.close(area);
+        if (area) o.close_logged(area);
     } else {
         t_->commit();
         t_->set_order(order_);

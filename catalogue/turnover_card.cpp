@@ -372,9 +372,9 @@ void OBROTOWKA() {
         ~Sprzatanie() {
             auto& o = core::obszary();
             if (h)
-                if (const int n = o.area_of("HISTORIA")) o.close(n);
+                if (const int n = o.area_of("HISTORIA")) o.close_logged(n);
             if (d)
-                if (const int n = o.area_of("DOSTAWCA")) o.close(n);
+                if (const int n = o.area_of("DOSTAWCA")) o.close_logged(n);
             o.select(obszar);
         }
     } sprzatanie{moja_historia, moj_dostawca, obszar};

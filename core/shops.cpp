@@ -51,7 +51,7 @@ bool ZMIENNE(std::string_view n) {
 }
 
 PowrotDoSklepu::~PowrotDoSklepu() {
-    obszary().close_all();
+    obszary().close_all_logged();
     if (sklep > 0) ZMIENNE(sklep);
 }
 

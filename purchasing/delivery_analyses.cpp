@@ -56,7 +56,7 @@ struct ZamknijAliasy {
     ~ZamknijAliasy() {
         auto& o = core::obszary();
         for (const auto& a : aliasy)
-            if (o.select(a)) o.close();
+            if (o.select(a)) o.close_logged(o.selected());
     }
 };
 

@@ -81,7 +81,7 @@ std::optional<std::vector<std::string>> SPRAWDZ_DOWODY(std::string_view od, std:
     auto& r = core::rs();
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     if (!otworz(r.SCIEZKA + r.MAGA, "MAGA", false) || !otworz(r.SCIEZKA + r.KARTOTEKA, "KARTOTEKA", false) ||
         !otworz(r.SCIEZKA + r.OBROT, "OBROT", true) || !otworz(r.SCIEZKA + "DOWODY", "DOWODY", true))
@@ -252,7 +252,7 @@ void ZGODNOSC_DOWODOW() {
 void BLEDY_DYSKIETKI() {
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     if (!otworz("DOSTAWCA", "DOSTAWCA", true) || !otworz("LOG_DOST", "LOG_DOST", true)) return;
     xbase::Table& dost = *o.table("DOSTAWCA");

@@ -65,7 +65,7 @@ bool USTAWIENIA_POCZTY() {
     struct Zamknij {
         ~Zamknij() {
             auto& oo = core::obszary();
-            if (oo.select("KONFIG_P")) oo.close();
+            if (oo.select("KONFIG_P")) oo.close_logged(oo.selected());
         }
     } zamknij;
     const std::filesystem::path plik = sys::resolve_path("KONFIG.DBF");

@@ -448,7 +448,7 @@ void DOKUMENTY_RECZNE(bool przychod) {
     auto& r = core::rs();
     struct Koniec {
         ~Koniec() {
-            core::obszary().close_all();
+            core::obszary().close_all_logged();
             usun_robocza();
         }
     } koniec;

@@ -784,7 +784,7 @@ bool zamow_w_sklepie(const core::SklepTab& s, const DanePropozycji& wspolne, boo
             auto& oo = core::obszary();
             for (const std::string& a : {std::string("DOST_Z"), std::string("OD_KOGO"), std::string("OBROT"),
                                          std::string("MAGA"), std::string("KODY"), core::rs().KARTOTEKA})
-                if (oo.select(a)) oo.close();
+                if (oo.select(a)) oo.close_logged(oo.selected());
         }
     } zamknij;
     DanePropozycji d = wspolne;
@@ -878,7 +878,7 @@ void ZAMOWIENIA() {
     struct Zamknij {
         int sklep;
         ~Zamknij() {
-            core::obszary().close_all();
+            core::obszary().close_all_logged();
             if (sklep > 0) core::ZMIENNE(sklep);
             std::error_code ec;
             std::filesystem::remove(plik_roboczy(), ec);

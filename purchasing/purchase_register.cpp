@@ -76,7 +76,7 @@ struct Zamknij {
     ~Zamknij() {
         auto& o = core::obszary();
         for (const auto& a : aliasy)
-            if (o.select(a)) o.close();
+            if (o.select(a)) o.close_logged(o.selected());
     }
 };
 

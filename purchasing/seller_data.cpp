@@ -79,7 +79,7 @@ void DANE_FIRMOWE() {
     auto& r = core::rs();
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     core::Pomoc pomoc(509, T(" (509) REJESTROWANIE DANYCH \"SPRZEDAWCY\"  "_mz));
     const auto* spec = store::find_table(store::Home::Shop, "FIRMA");
@@ -166,7 +166,7 @@ void NUMERY_DOK() {
     auto& r = core::rs();
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     struct Sklep {
         std::string nazwa, katalog;
@@ -275,7 +275,7 @@ void KODY_DOSTAWCOW() {
     auto& r = core::rs();
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     const int n = core::WYBIERZ_SKLEP(false, false, 4, 1);
     if (n == 0 || n == core::kWszystkieSklepy) return;

@@ -85,7 +85,7 @@ std::string nazwa_dostawcy(xbase::Table& kto, xbase::Table& dostawca, const std:
 void DOPUSZCZONE_TOWARY() {
     auto& o = core::obszary();
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij;
     if (!otworz("DOSTAWCA", "DOSTAWCA", nullptr) || !otworz("KTO", "KTO", "KTO") || !otworz("OD_KOGO", "OD_KOGO", "DOSTAWCA"))
         return;
@@ -231,7 +231,7 @@ void KTO_DOSTARCZA() {
             rr.KARTOTEKA = kartoteka;
             rr.KODY_KASA = kody_kasa;
             rr.KODY = kody;
-            core::obszary().close_all();
+            core::obszary().close_all_logged();
         }
     } nazwy{r.KARTOTEKA, r.KODY_KASA, r.KODY};
     if (!otworz("KODY", "KODY", "KOD_K") || !otworz("MA", "MA", "KOD_KASA") || !otworz("KTO", "KTO", "DOSTAWCA") ||

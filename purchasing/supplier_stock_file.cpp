@@ -305,7 +305,7 @@ void PLIK_DLA_DOSTAWCY() {
             ~ZamknijSklep() {
                 auto& oo = core::obszary();
                 for (const std::string& a : {std::string("MAGA"), std::string("OBROT"), std::string("KODY_DOS"), core::rs().KARTOTEKA})
-                    if (oo.select(a)) oo.close();
+                    if (oo.select(a)) oo.close_logged(oo.selected());
             }
         } zamknij_sklep;
         if (!otworz(r.SCIEZKA + r.MAGA, "MAGA", nullptr)) continue;

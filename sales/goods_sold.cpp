@@ -84,7 +84,7 @@ struct TowaryStacji::Otwarte {
     }
     ~Otwarte() {
         auto& wa = core::obszary();
-        for (int n : nasze) wa.close(n);
+        for (int n : nasze) wa.close_logged(n);
         wa.select(bylo);
     }
 };
@@ -121,7 +121,7 @@ TowaryStacji::TowaryStacji(std::string data) : data_(std::move(data)), otwarte_(
 TowaryStacji::~TowaryStacji() {
     if (plik_) {
         auto& wa = core::obszary();
-        if (int n = wa.area_of("TOWARY_DNIA")) wa.close(n);
+        if (int n = wa.area_of("TOWARY_DNIA")) wa.close_logged(n);
         usun_plik_stacji();
     }
 }

@@ -50,7 +50,7 @@ public:
     Tabele() : bylo_(core::obszary().selected()) {}
     ~Tabele() {
         auto& wa = core::obszary();
-        for (int o : nasze_) wa.close(o);
+        for (int o : nasze_) wa.close_logged(o);
         wa.select(bylo_);
     }
     Tabele(const Tabele&) = delete;

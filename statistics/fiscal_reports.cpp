@@ -44,7 +44,7 @@ struct RapFisk {
         if (t && t->order() == 0) t->set_order(1);
     }
     ~RapFisk() {
-        if (int n = core::obszary().area_of("RAP_FISK")) core::obszary().close(n);
+        if (int n = core::obszary().area_of("RAP_FISK")) core::obszary().close_logged(n);
         core::obszary().select(bylo);
     }
 };

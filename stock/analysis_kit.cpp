@@ -31,7 +31,7 @@ TabeleAnalizy::TabeleAnalizy() : bylo_(core::obszary().selected()) {}
 
 TabeleAnalizy::~TabeleAnalizy() {
     auto& wa = core::obszary();
-    for (int o : nasze_) wa.close(o);
+    for (int o : nasze_) wa.close_logged(o);
     wa.select(bylo_);
 }
 

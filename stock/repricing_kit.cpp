@@ -21,7 +21,7 @@ namespace key = console::key;
 TabeleRunu::~TabeleRunu() {
     auto& o = core::obszary();
     for (auto it = aliasy_.rbegin(); it != aliasy_.rend(); ++it)
-        if (int a = o.area_of(*it)) o.close(a);
+        if (int a = o.area_of(*it)) o.close_logged(a);
 }
 
 bool TabeleRunu::otworz(const std::string& alias, const std::string& plik) {

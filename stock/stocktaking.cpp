@@ -401,7 +401,7 @@ void BILANS(int tryb) {
     auto& r = core::rs();
     core::Pomoc pomoc(201, T(" (201) INWENTARYZACJA  "_mz));
     struct Zamknij {
-        ~Zamknij() { core::obszary().close_all(); }
+        ~Zamknij() { core::obszary().close_all_logged(); }
     } zamknij_wszystko;
     const fs::path sklep = sys::resolve_path(r.SCIEZKA);
     const bool peldar = jest("PELDAR.QZT"), spis = jest("SPIS.QZT");

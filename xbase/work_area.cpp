@@ -142,6 +142,13 @@ std::string WorkAreas::alias(int n) const {
 void WorkAreas::close() { close(selected_); }
 
 void WorkAreas::close(int n) {
+    // From a destructor while an error is on its way, a failing close cannot
+    // be thrown over it: it is logged.
+    if (std::uncaught_exceptions() > 0) return close_logged(n);
+    close_area(n);
+}
+
+void WorkAreas::close_area(int n) {
     auto it = areas_.find(n);
     if (it == areas_.end()) return;
     std::unique_ptr<Table> t = std::move(it->second.table);
@@ -153,7 +160,7 @@ void WorkAreas::close_logged(int n) noexcept {
     std::string what = "work area " + std::to_string(n);
     try {
         if (const Table* t = table(n)) what = t->path().string();
-        close(n);
+        close_area(n);
     } catch (const std::exception& e) {
         log_line(what + ": " + e.what() + " (while the table was closed)");
     } catch (...) {
@@ -171,10 +178,6 @@ void WorkAreas::close_all_logged() noexcept {
 }
 
 void WorkAreas::close_at_scope_end(const std::vector<int>& areas) {
-    if (std::uncaught_exceptions() > 0) {
-        for (const int n : areas) close_logged(n);
-        return;
-    }
     std::exception_ptr first;
     for (const int n : areas) {
         try {

@@ -48,7 +48,10 @@ class WorkAreas {
     std::string alias() const;
     std::string alias(int n) const;
 
-    void close();           // the selected area
+    // Closes the selected area, or area n. Called from a destructor while an
+    // error is on its way out (std::uncaught_exceptions), a failing close is
+    // logged as close_logged does, never thrown over that error.
+    void close();
     void close(int n);
     // Closes area n (or the alias's area; nothing when none) where an error
     // is already being told (a destructor, a handler that throws on): a
@@ -80,6 +83,7 @@ class WorkAreas {
     std::string filter() const;
 
  private:
+    void close_area(int n);
     struct Area {
         std::string alias;
         std::unique_ptr<Table> table;

@@ -163,7 +163,8 @@ TEST(Copying, StructureExtendedRoundTrip) {
 // The guard of a scope closes the areas it opened. A close that fails (the
 // disk refuses the held record of GOODS) is thrown when the scope ends
 // normally, after the other area is closed too; while another error is on its
-// way out of the scope, it is logged and the first error arrives unchanged.
+// way out of the scope it is logged and the first error arrives unchanged,
+// also from a guard that closes by the plain close of every area.
 std::filesystem::path g_refused;
 void refuse_goods(std::string_view point, const std::filesystem::path& file) {
     if (point == "zapis" && file == g_refused) throw sys::SysError("write", file, ENOSPC);
@@ -172,11 +173,20 @@ void refuse_goods(std::string_view point, const std::filesystem::path& file) {
 TEST(WorkAreas, AScopesGuardThrowsAFailedCloseOnlyWhenNoErrorIsOnItsWay) {
     struct Straz {
         WorkAreas& w;
-        std::vector<int> areas;
-        ~Straz() noexcept(false) { w.close_at_scope_end(areas); }
+        ~Straz() noexcept(false) { w.close_at_scope_end({1, 2}); }
     };
-    for (const bool unwinding : {false, true}) {
-        SCOPED_TRACE(unwinding ? "while an error is on its way" : "at a normal end");
+    struct ZwyklaStraz {
+        WorkAreas& w;
+        ~ZwyklaStraz() { w.close_all(); }
+    };
+    const struct {
+        const char* nazwa;
+        bool unwinding, plain;
+    } cases[] = {{"at a normal end", false, false},
+                 {"while an error is on its way", true, false},
+                 {"while an error is on its way, by the plain close", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nazwa);
         TempDir dir;
         make_goods(dir / "GOODS.DBF");
         make_goods(dir / "OTHER.DBF");
@@ -192,10 +202,18 @@ TEST(WorkAreas, AScopesGuardThrowsAFailedCloseOnlyWhenNoErrorIsOnItsWay) {
         const auto before = sys::set_fault_hook(&refuse_goods);
         std::string arrived;
         try {
-            Straz s{w, {1, 2}};
-            w.table(1)->go(1);
-            w.table(1)->set_text(1, "KEFIR");
-            if (unwinding) throw std::runtime_error("the first error");
+            auto praca = [&] {
+                w.table(1)->go(1);
+                w.table(1)->set_text(1, "KEFIR");
+                if (c.unwinding) throw std::runtime_error("the first error");
+            };
+            if (c.plain) {
+                ZwyklaStraz z{w};
+                praca();
+            } else {
+                Straz s{w};
+                praca();
+            }
         } catch (const sys::SysError& e) {
             arrived = "close: " + std::string(e.what());
         } catch (const std::runtime_error& e) {
@@ -205,7 +223,7 @@ TEST(WorkAreas, AScopesGuardThrowsAFailedCloseOnlyWhenNoErrorIsOnItsWay) {
         set_log_sink({});
         EXPECT_EQ(w.table(1), nullptr);
         EXPECT_EQ(w.table(2), nullptr);
-        if (unwinding) {
+        if (c.unwinding) {
             EXPECT_EQ(arrived, "the first error");
             ASSERT_EQ(log.size(), 1u);
             EXPECT_NE(log[0].find("GOODS.DBF"), std::string::npos) << log[0];
