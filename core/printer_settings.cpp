@@ -49,7 +49,7 @@ struct RekordStacji {
     ~RekordStacji() noexcept(false) {
         const int otwarty = obszary().selected();
         obszary().select(area);
-        obszary().close_at_scope_end({otwarty});
+        obszary().close_each({otwarty});
     }
     int liczba(const char* pole) const {
         int i = t->field_index(pole);

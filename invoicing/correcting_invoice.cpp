@@ -367,7 +367,7 @@ void PISZ_KORYGUJACA(const DokumentPrzegladu& d, std::vector<LiniaPrzegladu>& li
         std::vector<int> otwarte;
         ~Powrot() noexcept(false) {
             core::obszary().select(obszar);
-            core::obszary().close_at_scope_end(otwarte);
+            core::obszary().close_each(otwarte);
         }
     } powrot{linie, przed, {}};
     // Step 1: the counter's table and a changed line.

@@ -732,7 +732,7 @@ void PRZEGLAD(std::string_view tryb) {
         int przed;
         ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
-            core::obszary().close_at_scope_end(otwarte);
+            core::obszary().close_each(otwarte);
         }
     } zamknij{otwarte, przed};
     const bool wg_odbiorcy = tryb == "N";

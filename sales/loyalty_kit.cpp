@@ -17,7 +17,7 @@ namespace torva::sales::lojalnosc {
 Otwarte::~Otwarte() noexcept(false) {
     std::vector<int> n;
     for (const auto& a : aliasy_) n.push_back(core::obszary().area_of(a));
-    core::obszary().close_at_scope_end(n);
+    core::obszary().close_each(n);
 }
 
 xbase::Table* Otwarte::otworz(const std::string& plik, const std::string& alias, bool wspolnie, bool indeks,

@@ -148,7 +148,7 @@ void WYDRUK_REKLAMACJI() {
         int obszar, bylo;
         ~Zamknij() noexcept(false) {
             core::obszary().select(bylo);
-            core::obszary().close_at_scope_end({obszar});
+            core::obszary().close_each({obszar});
         }
     } zamknij{otwarta, bylo};
     std::string od, do_;

@@ -67,7 +67,7 @@ void przelacznik(const char* pole, bool& flaga, const std::array<std::string_vie
         int obszar, przed;
         ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
-            core::obszary().close_at_scope_end({obszar});
+            core::obszary().close_each({obszar});
         }
     } zamknij{obszar, przed};
     xbase::Table* t = wa.table();

@@ -375,7 +375,7 @@ struct Otwarte {
         std::vector<int> n;
         for (const auto& a : aliasy) n.push_back(core::obszary().area_of(a));
         core::obszary().select(obszar);
-        core::obszary().close_at_scope_end(n);
+        core::obszary().close_each(n);
     }
 };
 

@@ -472,7 +472,7 @@ bool DO_INWENTARYZATORA(bool, int wybor) {
         o.alias = "KOMISJE";
         if (!core::OTWORZ_DBF(r.SCIEZKA + "KOMISJE", true, 5, o)) return false;
         struct Zamknij {
-            ~Zamknij() noexcept(false) { core::obszary().close_at_scope_end({core::obszary().area_of("KOMISJE")}); }
+            ~Zamknij() noexcept(false) { core::obszary().close_each({core::obszary().area_of("KOMISJE")}); }
         } zamknij;
         if (!SKLAD_KOMISJI(r.DT)) return false;
         xbase::Table& k = *core::obszary().table("KOMISJE");

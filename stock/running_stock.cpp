@@ -274,7 +274,7 @@ void NAPRAW_DZISIAJ(bool zeruj) {
         int przed;
         ~Zamknij() noexcept(false) {
             core::obszary().select(przed);
-            core::obszary().close_at_scope_end({core::obszary().area_of(a), core::obszary().area_of(b)});
+            core::obszary().close_each({core::obszary().area_of(a), core::obszary().area_of(b)});
         }
     } zamknij{aMa, aHi, przed};
     if (!otworz_w_tle(r.SCIEZKA + r.KARTOTEKA, aMa)) return;

@@ -177,7 +177,7 @@ void WorkAreas::close_all_logged() noexcept {
     selected_ = 1;
 }
 
-void WorkAreas::close_at_scope_end(const std::vector<int>& areas) {
+void WorkAreas::close_each(const std::vector<int>& areas) {
     std::exception_ptr first;
     for (const int n : areas) {
         try {
@@ -190,35 +190,19 @@ void WorkAreas::close_at_scope_end(const std::vector<int>& areas) {
 }
 
 void WorkAreas::close_all() {
-    // Every area is closed even when one of them fails; the first failure is
-    // reported afterwards.
-    std::exception_ptr first;
-    while (!areas_.empty()) {
-        try {
-            close(areas_.begin()->first);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
+    std::vector<int> all;
+    for (const auto& a : areas_) all.push_back(a.first);
     selected_ = 1;
-    if (first) std::rethrow_exception(first);
+    close_each(all);
 }
 
 void WorkAreas::close_all_except(std::string_view alias) {
-    int keep = area_of(alias);
-    std::exception_ptr first;
-    for (auto it = areas_.begin(); it != areas_.end();) {
-        int n = it->first;
-        ++it;
-        if (n == keep) continue;
-        try {
-            close(n);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
+    const int keep = area_of(alias);
+    std::vector<int> others;
+    for (const auto& a : areas_)
+        if (a.first != keep) others.push_back(a.first);
     selected_ = 1;
-    if (first) std::rethrow_exception(first);
+    close_each(others);
 }
 
 Expression WorkAreas::compile(std::string_view text) const { return Expression::compile(text, *resolver_); }

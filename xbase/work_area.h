@@ -59,12 +59,13 @@ class WorkAreas {
     void close_logged(int n) noexcept;
     void close_logged(std::string_view alias) noexcept;
     void close_all_logged() noexcept;
-    // Closes the areas (an empty one passes) from the destructor of the guard
-    // of the scope that opened them, declared noexcept(false): while an error
-    // is already on its way out of the scope a failing close is logged, as
-    // close_logged does; otherwise every area is closed and the first failure
-    // is thrown after the last, as close_all does.
-    void close_at_scope_end(const std::vector<int>& areas);
+    // Closes each area (an empty one passes), also when one of them fails:
+    // the first failure is thrown after the last close. The guard of a scope
+    // closes its tables through it from a destructor declared
+    // noexcept(false): while an error is already on its way out of the scope
+    // a failing close is logged instead (see close).
+    void close_each(const std::vector<int>& areas);
+    // Every area, as close_each; the selection goes to area 1.
     void close_all();
     // Closes every area but the one of `alias` (any letter case), which stays
     // open with its locks; the selection goes to area 1.

@@ -173,7 +173,7 @@ void refuse_goods(std::string_view point, const std::filesystem::path& file) {
 TEST(WorkAreas, AScopesGuardThrowsAFailedCloseOnlyWhenNoErrorIsOnItsWay) {
     struct Straz {
         WorkAreas& w;
-        ~Straz() noexcept(false) { w.close_at_scope_end({1, 2}); }
+        ~Straz() noexcept(false) { w.close_each({1, 2}); }
     };
     struct ZwyklaStraz {
         WorkAreas& w;
