@@ -4,12 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -508,6 +511,75 @@ int open_in_place(const std::filesystem::path& path, bool read_too, bool create)
         errno = e.error_number();  // a folder of the tree that is a link
         return -1;
     }
+}
+
+int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode) {
+    std::vector<std::string> names;
+    for (const auto& part : relative) {
+        const std::string s = part.string();
+        if (s.empty() || s == ".") continue;
+        if (s == ".." || s == "/") {
+            errno = EXDEV;
+            return -1;
+        }
+        names.push_back(s);
+    }
+    if (relative.has_root_path()) {
+        errno = EXDEV;
+        return -1;
+    }
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    std::string text;
+    for (const auto& n : names) text += (text.empty() ? "" : "/") + n;
+    if (text.empty()) text = ".";
+    // The kernel's own walk, where it has one: beneath the working directory,
+    // no link anywhere.
+    static std::atomic<bool> no_openat2{false};
+    if (!no_openat2.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        for (;;) {
+            const long fd = ::syscall(SYS_openat2, AT_FDCWD, text.c_str(), &how, sizeof how);
+            if (fd >= 0) return static_cast<int>(fd);
+            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno != ENOSYS && errno != EPERM) return -1;
+            break;
+        }
+        if (errno == ENOSYS) no_openat2.store(true, std::memory_order_relaxed);
+    }
+    // Else a walk of its own: each folder opened in the one held before it,
+    // never through a link.
+    int dir = AT_FDCWD;
+    auto done = [&](int fd) {
+        const int e = errno;
+        if (dir != AT_FDCWD) ::close(dir);
+        errno = e;
+        return fd;
+    };
+    if (names.empty()) return done(open_retrying(".", flags, mode));
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        int fd;
+        do fd = ::openat(dir, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            struct stat st;
+            if (errno == ENOTDIR && ::fstatat(dir, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                errno = ELOOP;
+            return done(-1);
+        }
+        if (dir != AT_FDCWD) ::close(dir);
+        dir = fd;
+    }
+    int fd;
+    do fd = ::openat(dir, names.back().c_str(), flags, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOTDIR) {
+        struct stat st;
+        if (::fstatat(dir, names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+    }
+    return done(fd);
 }
 
 bool device_ready(const std::filesystem::path& path) {

@@ -198,6 +198,16 @@ std::optional<std::string> read_own_file(const std::filesystem::path& path);
 // opened (ELOOP for a link).
 int open_in_place(const std::filesystem::path& path, bool read_too, bool create);
 
+// Opens a path of the tree, given relative to its root (the working
+// directory), in one step that no other process can lead astray: no symbolic
+// link is followed on the way or at the last name, and nothing outside the
+// root is reached (an absolute path or a ".." is refused). `flags` as for
+// open(2); O_NOFOLLOW and O_CLOEXEC are added. For an undo of what a file of
+// the tree names. The descriptor is the caller's to close; -1 with errno set
+// when it cannot be opened: ELOOP for a link on the way, EXDEV for a path
+// that would leave the root, ENOENT for a name missing.
+int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode = 0);
+
 enum class WriteMode {
     Replace,  // write_whole
     Append,   // append_file

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -690,4 +691,61 @@ TEST(TreeWrites, AFolderOfTheTreeThatIsALinkIsRefusedWithItsName) {
     const std::filesystem::path through = dir / "S_1" / "ZEWN";
     write_whole(through / "Y.TXT", "y");
     EXPECT_EQ(read_file(elsewhere / "S" / "Y.TXT"), "y");
+}
+
+TEST(TreeOpens, APathBeneathTheRootOpensOnlyWithoutALinkAndWithoutLeavingTheRoot) {
+    TempDir dir, elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::filesystem::create_directories(dir / "S_1" / "ODCZYTY");
+    write_file(dir / "S_1" / "ODCZYTY" / "OSTATNI.1", "tree");
+    write_file(elsewhere / "OFIARA.TXT", "victim");
+    std::filesystem::create_directories(elsewhere / "ODCZYTY");
+    write_file(elsewhere / "ODCZYTY" / "OSTATNI.1", "victim");
+    ASSERT_EQ(::symlink((elsewhere / "OFIARA.TXT").c_str(), (dir / "S_1" / "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), (dir / "S_2").c_str()), 0);
+    ASSERT_EQ(::symlink("../S_1/ODCZYTY", (dir / "S_1" / "WEWN").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        int flags;
+        int error;  // 0: opens
+        const char* content = nullptr;
+    };
+    const Case cases[] = {
+        {"a file of a folder", "S_1/ODCZYTY/OSTATNI.1", O_RDWR, 0, "tree"},
+        {"with a \".\" on the way", "./S_1/./ODCZYTY/OSTATNI.1", O_RDONLY, 0, "tree"},
+        {"a folder", "S_1/ODCZYTY", O_RDONLY | O_DIRECTORY, 0},
+        {"the root", "", O_RDONLY | O_DIRECTORY, 0},
+        {"a link at the last name", "S_1/LINK.TXT", O_RDWR, ELOOP},
+        {"a link at the last name, made anew", "S_1/LINK.TXT", O_RDWR | O_CREAT | O_TRUNC, ELOOP},
+        {"a link to a folder on the way", "S_2/ODCZYTY/OSTATNI.1", O_RDWR, ELOOP},
+        {"a link inside the tree on the way", "S_1/WEWN/OSTATNI.1", O_RDONLY, ELOOP},
+        {"a climb out", "../" + elsewhere.path().filename().string() + "/OFIARA.TXT", O_RDWR, EXDEV},
+        {"a climb that comes back", "S_1/../S_1/ODCZYTY/OSTATNI.1", O_RDONLY, EXDEV},
+        {"an absolute path", elsewhere / "OFIARA.TXT", O_RDWR, EXDEV},
+        {"an absolute path into the tree", dir / "S_1" / "ODCZYTY" / "OSTATNI.1", O_RDONLY, EXDEV},
+        {"a name missing", "S_1/BRAK.TXT", O_RDWR, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        const int fd = open_beneath(c.path, c.flags);
+        if (c.error == 0) {
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            if (c.content) {
+                char b[16] = {};
+                EXPECT_EQ(::pread(fd, b, sizeof b, 0), static_cast<ssize_t>(std::strlen(c.content)));
+                EXPECT_STREQ(b, c.content);
+            }
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.error) << std::strerror(errno);
+        }
+    }
+    EXPECT_EQ(read_file(elsewhere / "OFIARA.TXT"), "victim");
+    EXPECT_EQ(read_file(elsewhere / "ODCZYTY" / "OSTATNI.1"), "victim");
+    std::filesystem::current_path(previous);
 }
