@@ -436,7 +436,12 @@ TEST_F(IntakeFailures, PackagesSetAsideGoThirtyDaysLater) {
 // the shop's tables and the root's are as before the fetch, no journal is
 // left, the package stays kept and BLAD.QL owes a repeat; the tree check
 // finds nothing. The next fetch then gives the clean fetch's tables.
-TEST_F(IntakeFailures, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
+// The cases run in 8 batches, side by side.
+class IntakeFailuresDysk : public IntakeFailures, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Partie, IntakeFailuresDysk, torva::testing::PelnyDysk::partie(8));
+
+TEST_P(IntakeFailuresDysk, AFullDiskDuringTheMergeIsItsMessageAndChangesNothing) {
+    const torva::testing::PelnyDysk::Partia partia(GetParam(), 8);
     // The tree before the fetch, with the root's report tables as an earlier
     // merge's preparation made them (the saved copy goes without them).
     auto drzewo_przed = [&] {

@@ -50,6 +50,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -174,7 +175,29 @@ public:
     // few hundred; beyond, every write of a unit's journal, the first and
     // the last write of each file, and a spread sample of the rest (its
     // seed printed, so that a failure names its case: "write k of n").
+    // Under a Partia, only the writes of its batch.
     static std::vector<int> przypadki(const Zapisy& z) {
+        return partia().wybierz(wszystkie_przypadki(z));
+    }
+
+    // A long table of cases shared out among tests that ctest runs side by
+    // side: while a Partia lives, przypadki() gives batch `numer` of `ile`
+    // (every ile-th case, from the numer-th), so that the batches together
+    // take every case once. A parameterised test names its batches with
+    // partie(ile) and opens its own with Partia(GetParam(), ile).
+    class Partia {
+    public:
+        Partia(int numer, int ile) {
+            if (ile < 1 || numer < 0 || numer >= ile) throw std::invalid_argument("no such batch of the cases");
+            partia() = {numer, ile};
+        }
+        ~Partia() { partia() = {}; }
+        Partia(const Partia&) = delete;
+        Partia& operator=(const Partia&) = delete;
+    };
+    static auto partie(int ile) { return ::testing::Range(0, ile); }
+
+    static std::vector<int> wszystkie_przypadki(const Zapisy& z) {
         constexpr int kWszystkie = 300, kProbka = 100;
         const int n = z.wszystkie();
         std::vector<int> out;
@@ -404,6 +427,21 @@ public:
     }
 
 private:
+    struct Wybor {
+        int numer = 0, ile = 1;
+        std::vector<int> wybierz(const std::vector<int>& wszystkie) const {
+            if (ile == 1) return wszystkie;
+            std::vector<int> out;
+            for (std::size_t i = static_cast<std::size_t>(numer); i < wszystkie.size(); i += static_cast<std::size_t>(ile))
+                out.push_back(wszystkie[i]);
+            std::printf("batch %d of %d: %zu of the %zu cases\n", numer + 1, ile, out.size(), wszystkie.size());
+            return out;
+        }
+    };
+    static Wybor& partia() {
+        static Wybor w;
+        return w;
+    }
     struct Stan {
         std::vector<Katalog> katalogi;
         std::vector<std::string> urzadzenia;

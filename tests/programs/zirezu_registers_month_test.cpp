@@ -500,7 +500,12 @@ TEST_F(ZirezuMiesiacRejestru, TheEndOfDayAndAnInvoiceOnTwoStationsCountTheSaleOn
 // nothing. Run again, the end of day gives what a clean one gives: the day's
 // DOBY row with 3 x 3.49 + 7 x 0.99 = 17.40 from register 1, stock of MLEKO
 // 100 - 3 = 97 and of CHLEB 100 - 7 = 93.
-TEST_F(ZirezuMiesiacRejestru, AFailingWriteDuringTheEndOfDayIsAMessageAndChangesNothing) {
+// The cases run in 8 batches, side by side.
+class ZirezuMiesiacRejestruDysk : public ZirezuMiesiacRejestru, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Partie, ZirezuMiesiacRejestruDysk, torva::testing::PelnyDysk::partie(8));
+
+TEST_P(ZirezuMiesiacRejestruDysk, AFailingWriteDuringTheEndOfDayIsAMessageAndChangesNothing) {
+    const torva::testing::PelnyDysk::Partia partia(GetParam(), 8);
     linia("20261126", 1, 1, "5900000000011", "23", "3", "3.49");
     linia("20261126", 2, 1, "5900000000042", "8", "7", "0.99");
     torva::testing::PelnyDysk dysk({{sklep_, true}, {dir_, false}}, {"LPT.OUT"});

@@ -484,7 +484,12 @@ TEST_F(ZirezuFaktura, AKilledSaveAndAnotherStationsInvoiceKeepBoth) {
 // correction S1/1 with the rows -2 and 1 of MLEKO, -1.00 in all, of it
 // -0.19 tax at 23 % (ROUND(-1.00 x 23 / 123, 2)) and -0.81 net, the
 // corrections' counter at 1.
-TEST_F(ZirezuFaktura, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
+// The cases run in 3 batches, side by side.
+class ZirezuFakturaDysk : public ZirezuFaktura, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Partie, ZirezuFakturaDysk, torva::testing::PelnyDysk::partie(3));
+
+TEST_P(ZirezuFakturaDysk, AFullDiskDuringTheSaveIsAMessageAndChangesNothing) {
+    const torva::testing::PelnyDysk::Partia partia(GetParam(), 3);
     linia("   7", "  17", 1, "5900000000011", "2", "1.00");
     linia("   7", "  17", 2, "5900000000028", "1", "30.00");
     // The shop has been in the invoicing screen before: its tables and the
