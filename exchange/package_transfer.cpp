@@ -330,6 +330,17 @@ bool uszkodzona_odlozona(bool bez_ekranu) {
                               ? std::string(": paczka cała, zachowana do następnego pobrania"_mz)
                               : std::string(": paczki nie dało się sprawdzić ("_mz) + s.why +
                                     std::string("), zachowana do następnego pobrania"_mz)));
+        if (s.state == sys::zip::Soundness::PasswordInDoubt) {
+            // Sound as an archive, unreadable with the password set here:
+            // the operator checks the password, the package waits.
+            do_logu_scalania("sklep " + nr + std::string(": hasło archiwum tego stanowiska (TORVA_HASLO_ARCHIWUM) "
+                                                         "nie otwiera paczki, sprawdź hasło sklepu"_mz));
+            komunikat(bez_ekranu, {std::string("Paczki ze sklepu nr "_mz) + nr + std::string(" nie da się odczytać"_mz),
+                                   std::string("hasłem archiwum tego stanowiska."_mz),
+                                   std::string("Sprawdź hasło sklepu nr "_mz) + nr + " (TORVA_HASLO_ARCHIWUM)",
+                                   std::string("Paczka zachowana, zostanie dołączona"_mz),
+                                   std::string("przy następnym pobraniu."_mz)});
+        }
         return false;
     }
     do_logu_scalania("sklep " + nr + std::string(": paczka uszkodzona ("_mz) + s.why +

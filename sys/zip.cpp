@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace torva::sys::zip {
 
@@ -442,7 +443,14 @@ bool shows_damage(int code) {
     }
 }
 
-// Every member read to its end with one form of the password.
+// Every member read to its end with one form of the password. A member's
+// data that the archive shows wrong without the password (its structure,
+// sizes, names, a member stored in the clear) is damage. An encrypted
+// member's decryption that fails, or gives data that do not inflate or do
+// not match their CRC-32, is damage only when the password is shown right by
+// another encrypted member that decrypts and matches its CRC-32: a wrong
+// password that passes the archive's one-byte check yields the same
+// garbage, and then nothing is shown of the archive.
 SoundnessCheck check_with(const std::filesystem::path& p, const std::string& pw) {
     int code = 0;
     Archive za(zip_open(p.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -455,29 +463,54 @@ SoundnessCheck check_with(const std::filesystem::path& p, const std::string& pw)
     }
     if (!pw.empty()) zip_set_default_password(za.get(), pw.c_str());
     std::vector<char> buffer(1 << 16);
+    bool password_right = false;
+    std::optional<SoundnessCheck> encrypted_failure;
     for (zip_uint64_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        if (!flat_name(m.name)) return {Soundness::Damaged, "refused member name \"" + m.name + "\""};
+        if (!flat_name(m.name)) return {Soundness::Damaged, "refused member \"" + m.name + "\""};
         if (m.folder) continue;
+        zip_stat_t st;
+        const bool encrypted = zip_stat_index(za.get(), i, ZIP_FL_ENC_RAW, &st) == 0 &&
+                               (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         auto failed = [&](int err, const std::string& why) {
-            return SoundnessCheck{shows_damage(err) ? Soundness::Damaged : Soundness::Unknown,
+            // A password refused by its check is, for an encrypted member,
+            // as much a sign of a wrong password as garbage behind it.
+            const bool doubt = encrypted && err == ZIP_ER_WRONGPASSWD;
+            return SoundnessCheck{shows_damage(err) || doubt ? Soundness::Damaged : Soundness::Unknown,
                                   "member \"" + m.name + "\": " + why};
         };
+        std::optional<SoundnessCheck> failure;
         zip_file_t* zf = zip_fopen_index(za.get(), i, 0);
-        if (!zf) return failed(zip_error_code_zip(zip_get_error(za.get())), libzip_error(za.get()));
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
-        std::uint64_t done = 0;
-        for (;;) {
-            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-            if (n < 0) return failed(zip_error_code_zip(zip_file_get_error(zf)), zip_file_strerror(zf));
-            if (n == 0) break;
-            done += static_cast<std::uint64_t>(n);
+        if (!zf) {
+            failure = failed(zip_error_code_zip(zip_get_error(za.get())), libzip_error(za.get()));
+        } else {
+            std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
+            std::uint64_t done = 0;
+            for (;;) {
+                const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+                if (n < 0) {
+                    failure = failed(zip_error_code_zip(zip_file_get_error(zf)), zip_file_strerror(zf));
+                    break;
+                }
+                if (n == 0) break;
+                done += static_cast<std::uint64_t>(n);
+            }
+            if (!failure && done != m.size)
+                failure = SoundnessCheck{Soundness::Damaged, "member \"" + m.name + "\": " + std::to_string(done) +
+                                                                 " bytes, declared " + std::to_string(m.size)};
         }
-        if (done != m.size)
-            return {Soundness::Damaged, "member \"" + m.name + "\": " + std::to_string(done) + " bytes, declared " +
-                                            std::to_string(m.size)};
+        if (!failure) {
+            if (encrypted) password_right = true;
+            continue;
+        }
+        if (!encrypted) return *failure;
+        // The reader's own failure weighs more: nothing is shown then.
+        if (!encrypted_failure || failure->state == Soundness::Unknown) encrypted_failure = failure;
     }
-    return {Soundness::Sound, {}};
+    if (!encrypted_failure) return {Soundness::Sound, {}};
+    if (encrypted_failure->state == Soundness::Unknown) return *encrypted_failure;
+    if (password_right) return *encrypted_failure;  // the password decrypts the others: damaged
+    return {Soundness::PasswordInDoubt, encrypted_failure->why + " (no member decrypts to its CRC-32 with this password)"};
 }
 
 }  // namespace
@@ -485,10 +518,13 @@ SoundnessCheck check_with(const std::filesystem::path& p, const std::string& pw)
 SoundnessCheck check(const std::filesystem::path& archive, std::string_view password) {
     const std::filesystem::path p = resolve_path(archive);
     SoundnessCheck w = check_with(p, upper(password));
-    if (w.state != Soundness::Sound && upper(password) != password) {
+    if (w.state != Soundness::Sound && w.state != Soundness::Damaged && upper(password) != password) {
         SoundnessCheck as_written = check_with(p, std::string(password));
-        // Read whole one way, it is sound; damage shown either way stands.
-        if (as_written.state == Soundness::Sound || w.state == Soundness::Unknown) w = as_written;
+        // Read whole one way, it is sound; damage shown either way stands;
+        // a doubt of the password weighs more than a look that failed.
+        if (as_written.state == Soundness::Sound || as_written.state == Soundness::Damaged ||
+            w.state == Soundness::Unknown)
+            w = as_written;
     }
     return w;
 }

@@ -124,6 +124,9 @@ enum class Soundness {
               // be unpacked, whoever tries
     Unknown,  // the look itself failed (the file unreadable, the password
               // refused, no memory): nothing is shown of the archive
+    PasswordInDoubt,  // sound without the password, but no encrypted member
+                      // decrypts to its CRC-32 with it: the password given
+                      // may not be the archive's, nothing is shown of the data
 };
 struct SoundnessCheck {
     Soundness state = Soundness::Unknown;

@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zip.h>
 
 namespace torva::exchange::testing {
 namespace {
@@ -372,6 +373,63 @@ TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
         EXPECT_EQ(torva::testing::sprawdz_drzewo(dir_, 1), std::vector<std::string>{});
     }
     if (bez_dysku) std::cerr << "the full-disk cases were left out: no file system can be mounted here\n";
+}
+
+// A password here that is not the shop's but that the archive's one-byte
+// check lets through for the package's first member: its data come out as
+// garbage, which the unpacker fails on. No member decrypts to its CRC-32, so
+// nothing shows the package damaged: it stays kept with BLAD.QL, is not set
+// aside, the shop is not asked for a repeat, and the operator is told to
+// check the password of shop 1. With the password right again the next
+// fetch merges it whole.
+TEST_F(IntakeFailures, AWrongPasswordHereKeepsAGoodPackageAndSaysToCheckIt) {
+    {
+        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+        ASSERT_TRUE(h);
+        ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
+        ASSERT_EQ(pobierz(), 0);
+        h->close();
+    }
+    stan_zirezu();
+    ASSERT_TRUE(zachowana());
+    // The first member in the archive's order, as the unpacker meets it.
+    std::string haslo;
+    {
+        int err = 0;
+        zip_t* za = zip_open((torva() / "ZIREZU.QL").c_str(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        ASSERT_GT(zip_get_num_entries(za, 0), 3);
+        for (int i = 0; i < 100000 && haslo.empty(); ++i) {
+            const std::string pw = "W" + std::to_string(i);
+            if (zip_file_t* f = zip_fopen_index_encrypted(za, 0, 0, pw.c_str())) {
+                zip_fclose(f);
+                haslo = pw;
+            }
+        }
+        zip_close(za);
+    }
+    ASSERT_FALSE(haslo.empty());
+    ::setenv("TORVA_HASLO_ARCHIWUM", haslo.c_str(), 1);
+    std::string okno;
+    ASSERT_EQ(pobierz(nullptr, 0, "TORVA_HASLO_ARCHIWUM", &okno), 0);
+    ::unsetenv("TORVA_HASLO_ARCHIWUM");
+    stan_zirezu();
+    for (const char* t : {"Paczki ze sklepu nr 1 nie da się", "Sprawdź hasło sklepu nr 1"})
+        EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
+    EXPECT_EQ(okno.find("uszkodzona"), std::string::npos) << okno;
+    EXPECT_EQ(stan(), przed_);
+    EXPECT_TRUE(blad_ql());
+    EXPECT_TRUE(zachowana());
+    EXPECT_FALSE(fs::exists(torva() / "ZIREZU.ZLE"));
+    EXPECT_EQ(ile(log(), text::utf8_to_mazovia("paczka uszkodzona")), 0u) << log();
+    EXPECT_EQ(ile(log(), text::utf8_to_mazovia("sprawdź hasło sklepu")), 1u) << log();
+    ASSERT_EQ(pobierz(), 0);
+    stan_zirezu();
+    EXPECT_EQ(stan(), wzorcowy_) << log();
+    EXPECT_FALSE(blad_ql());
+    EXPECT_FALSE(zachowana());
+    const std::string zapytania = czytaj(sklep() / "ZAPYTANIA.LOG");
+    EXPECT_EQ(ile(zapytania, "[2"), 0u) << zapytania;
 }
 
 // The kept package itself damaged (cut short on disk, its directory gone):

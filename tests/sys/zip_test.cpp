@@ -20,6 +20,30 @@ std::string bytes(std::size_t n, unsigned seed) {
     return s;
 }
 
+// A password other than `right` that every member's one-byte check lets
+// through (the traditional encryption checks one byte of its header): what
+// a wrong password at a station reads as garbage behind the check.
+std::string password_through_the_check(const std::filesystem::path& archive, const std::string& right) {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!za) return {};
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    std::string found;
+    for (int i = 0; i < 1000000 && found.empty(); ++i) {
+        const std::string pw = "W" + std::to_string(i);
+        if (pw == right) continue;
+        bool through = true;
+        for (zip_int64_t m = 0; m < n && through; ++m) {
+            zip_file_t* f = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(m), 0, pw.c_str());
+            through = f != nullptr;
+            if (f) zip_fclose(f);
+        }
+        if (through) found = pw;
+    }
+    zip_close(za);
+    return found;
+}
+
 std::vector<std::string> entries(const std::filesystem::path& dir) {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -326,6 +350,14 @@ TEST(Zip, ACheckTellsADamagedArchiveFromAReaderThatFailed) {
     write_file(t / "UCIETA.QL", cala.substr(0, cala.size() / 2));
     write_file(t / "TEKST.QL", "SA DANE, ale nie archiwum");
     raw_archive(t / "WSPINA.QL", {{"../HISTORIA.DBF", "x"}});
+    // The small member alone, and damaged in its data: with one encrypted
+    // member nothing can show the password right.
+    zp::pack(t / "JEDEN.QL", {{"XX1.DBF", t / "XX1.DBF"}}, "Tulm58");
+    std::string jeden = read_file(t / "JEDEN.QL");
+    jeden[60] = static_cast<char>(jeden[60] ^ 0x5A);
+    write_file(t / "JEDEN_ZMIENIONY.QL", jeden);
+    const std::string przez_sprawdzenie = password_through_the_check(t / "ZIREZU.QL", "Tulm58");
+    ASSERT_FALSE(przez_sprawdzenie.empty());
 
     struct Przypadek {
         const char* archiwum;
@@ -340,8 +372,14 @@ TEST(Zip, ACheckTellsADamagedArchiveFromAReaderThatFailed) {
         {"UCIETA.QL", "Tulm58", zp::Soundness::Damaged, "Not a zip archive"},
         {"TEKST.QL", "Tulm58", zp::Soundness::Damaged, "Not a zip archive"},
         {"WSPINA.QL", "", zp::Soundness::Damaged, "../HISTORIA.DBF"},
-        // This station's password is not the shop's: nothing is shown.
-        {"ZIREZU.QL", "Inne12", zp::Soundness::Unknown, "Wrong password"},
+        // This station's password is not the shop's: the archive is sound
+        // without it and no member decrypts with it, so nothing is shown of
+        // the data, whether the one-byte check refuses it or lets it through
+        // to garbage.
+        {"ZIREZU.QL", "Inne12", zp::Soundness::PasswordInDoubt, "Wrong password"},
+        {"ZIREZU.QL", przez_sprawdzenie.c_str(), zp::Soundness::PasswordInDoubt, "HISTORIA.DBF"},
+        {"JEDEN.QL", "Tulm58", zp::Soundness::Sound, ""},
+        {"JEDEN_ZMIENIONY.QL", "Tulm58", zp::Soundness::PasswordInDoubt, "XX1.DBF"},
         {"BRAK.QL", "Tulm58", zp::Soundness::Unknown, "No such file"},
     };
     for (const Przypadek& p : przypadki) {
@@ -349,11 +387,14 @@ TEST(Zip, ACheckTellsADamagedArchiveFromAReaderThatFailed) {
         const zp::SoundnessCheck w = zp::check(t / p.archiwum, p.haslo);
         EXPECT_EQ(w.state, p.stan) << w.why;
         EXPECT_NE(w.why.find(p.w_powodzie), std::string::npos) << w.why;
-        if (p.stan == zp::Soundness::Sound) EXPECT_EQ(w.why, "");
+        if (p.stan == zp::Soundness::Sound) {
+            EXPECT_EQ(w.why, "");
+        }
     }
     // Nothing written beside the archives.
-    EXPECT_EQ(entries(t.path()), (std::vector<std::string>{"HISTORIA.DBF", "JAWNA.QL", "TEKST.QL", "UCIETA.QL",
-                                                            "WSPINA.QL", "XX1.DBF", "ZIREZU.QL", "ZMIENIONA.QL"}));
+    EXPECT_EQ(entries(t.path()),
+              (std::vector<std::string>{"HISTORIA.DBF", "JAWNA.QL", "JEDEN.QL", "JEDEN_ZMIENIONY.QL", "TEKST.QL",
+                                        "UCIETA.QL", "WSPINA.QL", "XX1.DBF", "ZIREZU.QL", "ZMIENIONA.QL"}));
 }
 
 TEST(Zip, AFailedPackLeavesTheOlderArchiveWholeAndNoScratchBehind) {
