@@ -139,9 +139,14 @@ std::vector<Urzadzenie> analiza_dziennika(const std::vector<std::string>& linie)
         }
         Urzadzenie& d = *it;
         ++d.rozkazy;
+        // "COMn:speed:MUXm:channel"; a run the tools never made (our own
+        // entry for a missing, stopped or killed tool) names no port: it
+        // leaves the port and channel the device's own runs showed.
         std::string port = ELEMENT(l, 2);
-        if (port.size() >= 4) d.port = port.substr(3, 1);
-        if (!port.empty()) d.kanal = port.substr(port.size() - 1);
+        if (port.size() >= 4) {
+            d.port = port.substr(3, 1);
+            d.kanal = port.substr(port.size() - 1);
+        }
         if (i + 1 >= linie.size()) continue;
         const std::string& w = linie[i + 1];
         if (w.empty() || w[0] != '#') continue;

@@ -117,6 +117,9 @@ TEST_F(DevicesTest, RowsFromTheSimulatorsDayLog) {
     EXPECT_EQ(URUCHOM_NARZEDZIE({"ZTOWAR.EXE", "WEJSCIE.TXT", ""}), 21);
     NAGLOWEK("WEJSCIE.TXT", "9");
     EXPECT_EQ(URUCHOM_NARZEDZIE({"KSPRAWDZ.EXE", "WEJSCIE.TXT", ""}), 0);
+    // A tool that is not there: the run is logged with the program's own
+    // number, and the device keeps the port and channel of its real runs.
+    EXPECT_GT(URUCHOM_NARZEDZIE({"OTOWAR.EXE", "WEJSCIE.TXT", ""}), 899);
     std::vector<std::string> linie;
     {
         std::ifstream f(dziennik_dnia("S_1/"), std::ios::binary);
@@ -130,6 +133,9 @@ TEST_F(DevicesTest, RowsFromTheSimulatorsDayLog) {
     EXPECT_EQ(u[0].b21, 1);
     EXPECT_EQ(u[0].port, "3");
     EXPECT_EQ(nazwa_urzadzenia(u[1].numer), "Inf. nr  2");
+    EXPECT_EQ(u[1].rozkazy, 2);
+    EXPECT_EQ(u[1].bledy, 1);
+    EXPECT_EQ(u[1].port, "4");
     EXPECT_EQ(u[1].kanal, "2");
 }
 

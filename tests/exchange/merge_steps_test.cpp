@@ -294,8 +294,12 @@ TEST_F(MergeSteps, AReadoutWaitingForTheImportIsNeverResetByThePorts) {
         EXPECT_EQ(fs::exists(odczyty / "KASA.1"), p.w_sklepie);
         const std::string po = std::string(p.po);
         EXPECT_EQ(fs::exists(odczyty / "Z_KASY.1"), po != "gone");
-        if (po == "same") EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), tresc);
-        if (po == "empty") EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), "");
+        if (po == "same") {
+            EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), tresc);
+        }
+        if (po == "empty") {
+            EXPECT_EQ(czytaj(odczyty / "Z_KASY.1"), "");
+        }
         const std::string log = czytaj(dir_ / "BLEDY" / "SCALANIE.LOG");
         EXPECT_EQ(log.find("Z_KASY.1 czeka na import") != std::string::npos, po == "same") << log;
     }
