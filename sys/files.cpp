@@ -573,7 +573,7 @@ int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode
         dir = fd;
     }
     int fd;
-    do fd = ::openat(dir, names.back().c_str(), flags, static_cast<mode_t>(mode));
+    do fd = ::openat(dir, names.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == ENOTDIR) {
         struct stat st;
