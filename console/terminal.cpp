@@ -272,6 +272,22 @@ void TerminalBackend::present(const Screen& screen) {
     shown_ = screen;
     first_ = false;
     last_changed_ = changed;
+    // A terminal smaller than the screen shows only its top left: the top
+    // row says so, in reverse, until the terminal is large enough (the
+    // next change of size draws everything again).
+    if (LINES < kRows || COLS < kCols) {
+        using namespace torva::text::literals;
+        const std::string notice = "Okno terminala " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                                   std::string(" jest mniejsze niż ekran "_mz) + std::to_string(kCols) + "x" +
+                                   std::to_string(kRows) + std::string(": część ekranu nie jest widoczna"_mz);
+        for (int c = 0; c < COLS && c < static_cast<int>(notice.size()); ++c) {
+            wchar_t wc[2] = {static_cast<wchar_t>(text::mazovia_glyph(static_cast<unsigned char>(notice[static_cast<std::size_t>(c)]))), 0};
+            cchar_t cc;
+            setcchar(&cc, wc, A_REVERSE, 0, nullptr);
+            mvadd_wch(0, c, &cc);
+        }
+        first_ = true;
+    }
     switch (screen.cursor_shape()) {
         case CursorShape::Hidden: curs_set(0); break;
         case CursorShape::Normal: curs_set(1); break;

@@ -67,13 +67,15 @@ bool have_tmux() {
 class DemoPane {
 public:
     // `term` is the TERM the program is given; tmux itself always speaks tmux-256color.
-    explicit DemoPane(const std::string& name, const std::string& term = "tmux-256color") {
+    explicit DemoPane(const std::string& name, const std::string& term = "tmux-256color", int columns = 100,
+                      int rows = 30) {
         socket_ = "torva_e2e_" + std::to_string(getpid()) + "_" + name;
         conf_ = std::filesystem::temp_directory_path() / (socket_ + ".conf");
         std::ofstream(conf_) << "set -g default-terminal tmux-256color\n"
                                 "set -g escape-time 0\n"
                                 "set -g remain-on-exit on\n";
-        run({"tmux", "-L", socket_, "-f", conf_.string(), "new-session", "-d", "-x", "100", "-y", "30", "-s", "demo",
+        run({"tmux", "-L", socket_, "-f", conf_.string(), "new-session", "-d", "-x", std::to_string(columns), "-y",
+             std::to_string(rows), "-s", "demo",
              "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=" + term, TORVA_CONSOLE_DEMO},
             nullptr, false);
     }
@@ -102,6 +104,10 @@ public:
         std::vector<std::string> a{"tmux", "-L", socket_, "send-keys", "-t", "demo"};
         a.insert(a.end(), names.begin(), names.end());
         run(a);
+    }
+    void resize(int columns, int rows) {
+        run({"tmux", "-L", socket_, "resize-window", "-t", "demo", "-x", std::to_string(columns), "-y",
+             std::to_string(rows)});
     }
     void literal(const std::string& utf8) { run({"tmux", "-L", socket_, "send-keys", "-t", "demo", "-l", utf8}); }
     std::string pane(const char* format) {
@@ -133,6 +139,28 @@ TEST(TerminalEndToEnd, ShowsPolishLettersBoxesArrowsAndColours) {
     // White on red, and a bright cyan background (colour 14).
     EXPECT_TRUE(p.matches(std::regex("\x1b\\[[0-9;]*(41|48;5;1)[;m][^\x1b]*Zażółć")));
     EXPECT_TRUE(p.matches(std::regex("\x1b\\[[0-9;]*(106|48;5;14)[;m][^\x1b]*ZAŻÓŁĆ")));
+}
+
+// A terminal smaller than the screen says so on its top row; made large
+// enough, it shows the whole screen and the notice is gone. Both sizes cut
+// short: too few columns, too few rows.
+TEST(TerminalEndToEnd, ATerminalSmallerThanTheScreenSaysSo) {
+    NEED_TMUX();
+    struct Case {
+        int columns, rows;
+        const char* notice;
+    } cases[] = {{70, 30, "Okno terminala 70x30 jest mniejsze"}, {100, 20, "Okno terminala 100x20 jest mniejsze niż ekran 80x25"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        DemoPane p("small", "tmux-256color", c.columns, c.rows);
+        ASSERT_TRUE(p.shows(c.notice));
+        p.resize(100, 30);
+        EXPECT_TRUE(p.shows("GOTOWE"));
+        EXPECT_TRUE(torva::testing::eventually([&] { return p.capture().find("Okno terminala") == std::string::npos; },
+                                               torva::testing::kOnALoadedMachine, std::chrono::milliseconds(25)))
+            << p.capture();
+        EXPECT_NE(p.capture().find("│ Zażółć gęślą jaźń"), std::string::npos) << p.capture();
+    }
 }
 
 TEST(TerminalEndToEnd, TypedPolishLettersArriveAsThemselves) {
