@@ -142,14 +142,16 @@ bool EFAKTURA_TA_SAMA(const UpoWiersz& e, std::string_view numer, std::string_vi
     return e.numer_faktury == numer && (skrot.empty() || e.skrot.empty() || e.skrot == skrot);
 }
 
-bool efaktura_przeslana(const xbase::Table& t) {
+StanEfaktury stan_efaktury(const xbase::Table& t) {
     auto pole = [&](const char* nazwa) {
         const int f = t.field_index(nazwa);
         return f < 0 ? std::string() : core::ALLTRIM(t.raw(f));
     };
-    if (!pole("N_SESJI").empty() && !pole("N_ELEMENT").empty()) return true;
     const std::string status = pole("ESTATUS");
-    return !status.empty() && status != kWysylana && std::atoi(status.c_str()) < 400;
+    if (status == kWysylana) return StanEfaktury::Wysylana;
+    if (!status.empty() && std::atoi(status.c_str()) >= 400) return StanEfaktury::Odrzucona;
+    if (!status.empty() || (!pole("N_SESJI").empty() && !pole("N_ELEMENT").empty())) return StanEfaktury::Przeslana;
+    return StanEfaktury::Nowa;
 }
 
 int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::vector<UpoWiersz>& wiersze) {
@@ -161,40 +163,54 @@ int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::
               f_numer = faktury.field_index("NUMER"), f_skrot = faktury.field_index("E_SKROT");
     if (f_sesja < 0 || f_element < 0 || f_status < 0 || f_ksef < 0) return 0;
     const std::string szukana = core::ALLTRIM(sesja);
-    int zmienione = 0;
-    for (faktury.go_top(); !faktury.eof(); faktury.skip()) {
-        if (core::ALLTRIM(faktury.raw(f_sesja)) != szukana) continue;
-        const UpoWiersz* w = nullptr;
+    // The row of the list that settles the header as it is read (nothing
+    // when none does or nothing would change). A sending begun and never
+    // answered has no element yet: the service's row of its number and
+    // document's hash settles it, as the next sending would.
+    auto rozstrzygnij = [&](bool& wysylana) -> const UpoWiersz* {
+        wysylana = false;
+        if (core::ALLTRIM(faktury.raw(f_sesja)) != szukana) return nullptr;
         const std::string element = core::ALLTRIM(faktury.raw(f_element));
-        // A sending begun and never answered has no element yet: the
-        // service's row of its number and document's hash settles it.
-        const bool wysylana = element.empty() && core::ALLTRIM(faktury.raw(f_status)) == kWysylana;
-        if (wysylana) {
-            if (f_numer < 0) continue;
+        const UpoWiersz* w = nullptr;
+        if (element.empty() && stan_efaktury(faktury) == StanEfaktury::Wysylana) {
+            if (f_numer < 0) return nullptr;
+            wysylana = true;
             const std::string numer = text::mazovia_to_utf8(core::ALLTRIM(faktury.raw(f_numer)));
             const std::string skrot = f_skrot < 0 ? std::string() : core::ALLTRIM(faktury.raw(f_skrot));
+            // An accepted row goes before a refused one of the same number.
             for (const auto& e : wiersze)
-                if (EFAKTURA_TA_SAMA(e, numer, skrot)) w = &e;
-        } else if (auto it = po_elemencie.find(element); it != po_elemencie.end()) {
-            w = it->second;
+                if (EFAKTURA_TA_SAMA(e, numer, skrot) && (!w || w->kod != "200")) w = &e;
+            return w;
         }
-        if (!w) continue;
-        if (!wysylana && core::ALLTRIM(faktury.raw(f_status)) == w->kod && core::ALLTRIM(faktury.raw(f_ksef)) == w->nr_ksef)
-            continue;
+        if (auto it = po_elemencie.find(element); it != po_elemencie.end()) w = it->second;
+        if (w && core::ALLTRIM(faktury.raw(f_status)) == w->kod.substr(0, 3) &&
+            core::ALLTRIM(faktury.raw(f_ksef)) == w->nr_ksef)
+            return nullptr;
+        return w;
+    };
+    int zmienione = 0;
+    for (faktury.go_top(); !faktury.eof(); faktury.skip()) {
+        bool wysylana = false;
+        if (!rozstrzygnij(wysylana)) continue;
         if (faktury.lock_record() != xbase::LockStatus::Ok) {
             loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
+            core::KOMUNIK({tekst_mz("FAKTURA "_mz) + core::ALLTRIM(f_numer < 0 ? std::string() : std::string(faktury.raw(f_numer))) +
+                               tekst_mz(" ZAJĘTA NA INNYM STANOWISKU"_mz),
+                           tekst_mz("Jej potwierdzenie nie zostało zapisane."_mz)});
+            continue;
+        }
+        // The header again, read under the lock: another station may have
+        // settled it, or sent it again, since the list was read.
+        const UpoWiersz* w = rozstrzygnij(wysylana);
+        if (!w) {
+            faktury.unlock_record(faktury.recno());
             continue;
         }
         if (wysylana) {
-            // Settled meanwhile by another station: nothing to add.
-            if (!core::ALLTRIM(faktury.raw(f_element)).empty()) {
-                faktury.unlock_record(faktury.recno());
-                continue;
-            }
             loguj(tekst_mz("Faktura znaleziona w KSEF: "_mz) + w->element + " " + czas());
             faktury.set_text(f_element, w->element);
         }
-        faktury.set_text(f_status, w->kod);
+        faktury.set_text(f_status, w->kod.substr(0, 3));
         faktury.set_text(f_ksef, w->nr_ksef);
         faktury.commit();
         faktury.unlock_record(faktury.recno());
@@ -654,12 +670,22 @@ bool szukaj_wyslanej(Wymiana& w, Okno& okno, const std::string& sesja, const std
     if (sesja.empty()) return true;
     std::string odpowiedz = sesja;
     if (!status_sesji(w, okno, odpowiedz)) return false;
+    // An accepted row goes before a refused one of the same document.
     for (auto& e : EFAKTURY_UPO_DO_TABLICY(odpowiedz))
-        if (EFAKTURA_TA_SAMA(e, numer, skrot)) wynik = std::move(e);
+        if (EFAKTURA_TA_SAMA(e, numer, skrot) && (!wynik || wynik->kod != "200")) wynik = std::move(e);
     return true;
 }
 
-bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Table* faktury, const std::string& serwer) {
+void juz_przeslana() { core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)}, "W+/B"); }
+
+// Whether the header as it stands lets a sending go on: an invoice at the
+// service is not sent again, nor a refused one without the operator's word.
+bool wolno_wyslac(StanEfaktury stan, bool ponownie) {
+    return stan == StanEfaktury::Nowa || stan == StanEfaktury::Wysylana || (stan == StanEfaktury::Odrzucona && ponownie);
+}
+
+bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Table* faktury, const std::string& serwer,
+            bool ponownie) {
     okno.krok("Wysyłanie faktury ..."_mz);
     loguj(tekst_mz("Wysyłanie faktury "_mz) + czas());
     if (faktury && faktury->lock_record() != xbase::LockStatus::Ok) {
@@ -671,13 +697,19 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
         if (faktury) faktury->unlock_record(faktury->recno());
     };
     // The header as it is now, read under the lock: another station may
-    // have sent the invoice since this one asked.
-    if (faktury && efaktura_przeslana(*faktury)) {
+    // have sent the invoice (or sent a refused one again) since this one
+    // asked. A refused invoice sent again keeps its refused element until
+    // the new sending is recorded in its place below.
+    const StanEfaktury stan = faktury ? stan_efaktury(*faktury) : StanEfaktury::Nowa;
+    if (!wolno_wyslac(stan, ponownie)) {
         loguj(tekst_mz("Faktura już przesłana z innego stanowiska - "_mz) + czas());
         pusc();
-        core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)}, "W+/B");
+        juz_przeslana();
         return false;
     }
+    if (stan == StanEfaktury::Odrzucona)
+        loguj(tekst_mz("Ponowne wysłanie odrzuconej faktury, element "_mz) + pole_tabeli(*faktury, "N_ELEMENT") + " " +
+              czas());
     const auto tresc = ODCZYTAJ_PLIK(plik);
     if (!tresc || tresc->empty()) {
         loguj(tekst_mz("Błąd odczytu pliku z fakturą - "_mz) + czas());
@@ -698,7 +730,7 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
     };
 
     // A sending begun before and never answered: the service may hold it.
-    if (faktury && pole_tabeli(*faktury, "ESTATUS") == kWysylana) {
+    if (stan == StanEfaktury::Wysylana) {
         std::optional<UpoWiersz> jest;
         if (!szukaj_wyslanej(w, okno, pole_tabeli(*faktury, "N_SESJI"), numer, pole_tabeli(*faktury, "E_SKROT"), jest)) {
             pusc();
@@ -710,7 +742,7 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
             if (!jest->nr_ksef.empty()) ustaw_pole(*faktury, "NR_KSEF", jest->nr_ksef);
             faktury->commit();
             pusc();
-            core::KOMUNIK({tekst_mz("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)}, "W+/B");
+            juz_przeslana();
             return true;
         }
         okno.krok("Wysyłanie faktury ..."_mz);
@@ -758,10 +790,14 @@ bool wyslij(Wymiana& w, Okno& okno, const std::filesystem::path& plik, xbase::Ta
 }  // namespace
 
 bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::path& plik_xml, int pytaj,
-                               std::string* sesja, std::optional<OkresKsef> okres, xbase::Table* faktury) {
-    if (!plik_xml.empty() && faktury && !pole_tabeli(*faktury, "N_SESJI").empty() &&
-        !pole_tabeli(*faktury, "N_ELEMENT").empty())
+                               std::string* sesja, std::optional<OkresKsef> okres, xbase::Table* faktury,
+                               bool ponownie) {
+    // At once, before the question, as the header reads now; the sending
+    // decides again under the header's lock.
+    if (!plik_xml.empty() && faktury && !wolno_wyslac(stan_efaktury(*faktury), ponownie)) {
+        if (pytaj > 0 || ponownie) juz_przeslana();
         return false;
+    }
     if (!efaktury_wlaczone()) return false;
     if (pytaj > 0) {
         const auto hint = core::PODPO("Zdecyduj, czy wysłać przygotowaną fakturę na serwer KSEF"_mz, true, true);
@@ -924,7 +960,7 @@ bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::pa
             }
         }
         bool ok = true;
-        if (!plik_xml.empty()) ok = wyslij(w, okno, plik_xml, faktury, ustawienie_serwera);
+        if (!plik_xml.empty()) ok = wyslij(w, okno, plik_xml, faktury, ustawienie_serwera, ponownie);
         else if (sesja) ok = status_sesji(w, okno, *sesja);
         else if (okres) ok = pobierz_okres(w, okno, *okres);
         return ok;

@@ -52,10 +52,14 @@ bool EFAKTURA_TA_SAMA(const UpoWiersz& wiersz, std::string_view numer, std::stri
 // would. The number of invoices changed.
 int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::vector<UpoWiersz>& wiersze);
 
-// The invoice at the current record is at the service: it holds its
-// session's and element's numbers, or a status other than none, "WYS" (a
-// sending begun and not answered) or a refusal (400 and above).
-bool efaktura_przeslana(const xbase::Table& faktury);
+// Where the invoice of the current header stands with the service, as every
+// sending decides it (under the header's lock, from the header read there):
+// never sent; a sending begun and not answered ("WYS": the service is asked
+// first); refused (a status of 400 and above: it may be sent again once the
+// operator agrees); at the service (its session's and element's numbers, or
+// any other status).
+enum class StanEfaktury { Nowa, Wysylana, Odrzucona, Przeslana };
+StanEfaktury stan_efaktury(const xbase::Table& faktury);
 
 // A row of the query of a period.
 struct FakturaKsef {
@@ -132,9 +136,13 @@ inline constexpr const char* kWysylana = "WYS";
 // Opens or reuses a session, then sends `plik_xml` (when given; `faktury`
 // positioned at its invoice's header), or reads the status of the session
 // `sesja` into it (when given), or downloads the invoices of `okres`.
+// Every sending goes through here and decides under the header's lock: an
+// invoice at the service is not sent (the operator is told so when asked);
+// a refused one only with `ponownie` (the operator agreed to send it again),
+// its refused element then replaced by the new sending in the same write.
 bool EFAKTURY_START_POLACZENIA(const std::string& nip, const std::filesystem::path& plik_xml = {}, int pytaj = 0,
                                std::string* sesja = nullptr, std::optional<OkresKsef> okres = std::nullopt,
-                               xbase::Table* faktury = nullptr);
+                               xbase::Table* faktury = nullptr, bool ponownie = false);
 
 // Settings submenu item 27.
 void EFAKTURY_USTAW_TOKEN();

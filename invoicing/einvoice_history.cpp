@@ -79,14 +79,15 @@ void EFAKTURY_UPO(xbase::Table& t, const std::string& sesja, const std::string& 
     EFAKTURY_SCAL_UPO(t, sesja, EFAKTURY_UPO_DO_TABLICY(wynik));
 }
 
-// F2: the invoice sent (again). True when the grouping changed.
+// F2: the invoice sent (again). True when the grouping changed. The header
+// is read again here, not taken from the list; the sending decides once more
+// under the header's lock.
 bool wyslij_ponownie(xbase::Table& t, const Wpis& w, const std::string& nip) {
-    // A sending begun and never answered goes on: the client asks the
-    // service for it first.
-    const bool wysylana = w.status == kWysylana;
-    if (!wysylana && !w.status.empty() && std::atoi(w.status.c_str()) < 400) {
+    t.go(w.rekord);
+    const StanEfaktury stan = stan_efaktury(t);
+    if (stan == StanEfaktury::Przeslana) {
         core::KOMUNIK({M("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!"_mz)});
-        return false;
+        return pole(t, "N_SESJI") != w.sesja;
     }
     NaglowekEfaktury n;
     n.czy_v = w.czy_v;
@@ -97,18 +98,17 @@ bool wyslij_ponownie(xbase::Table& t, const Wpis& w, const std::string& nip) {
         core::KOMUNIK({M("BRAK PLIKU XML FAKTURY !"_mz)});
         return false;
     }
-    t.go(w.rekord);
-    if (!wysylana && !w.status.empty()) {
+    // A sending begun and never answered goes on without a word: the client
+    // asks the service for it first.
+    const bool ponownie = stan == StanEfaktury::Odrzucona;
+    if (ponownie) {
         const int k = core::KOMUNIK({M("Ponownie przesłana faktura do XSEF"_mz), M("może zostać umieszczona w innej sesji"_mz),
                                      M("i tam bedzie można pobrać jej UPO."_mz), M("Kontynuować [T/N] ?"_mz)},
                                     "W+/B");
         if (k != 'T' && k != 't') return false;
-        if (t.lock_record() != xbase::LockStatus::Ok) return false;
-        for (const char* f : {"ESTATUS", "N_SESJI", "N_ELEMENT"}) t.set_text(t.field_index(f), "");
-        t.commit();
-        t.unlock_record(w.rekord);
+        t.go(w.rekord);
     }
-    EFAKTURY_START_POLACZENIA(nip, sys::resolve_path(plik), 1, nullptr, std::nullopt, &t);
+    EFAKTURY_START_POLACZENIA(nip, sys::resolve_path(plik), 1, nullptr, std::nullopt, &t, ponownie);
     return true;
 }
 
