@@ -11,6 +11,7 @@
 #include "invoicing/einvoice_client.h"
 #include "invoicing/einvoice_history.h"
 #include "sim/ksef_sim.h"
+#include "sys/crypto.h"
 #include "sys/clock.h"
 #include "tests/purchasing/fa2_document.h"
 #include "tests/tree_copy.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -286,6 +288,246 @@ TEST_F(ZirezuEfaktura, TheSendQuestionAnsweredAfterAnotherStationSentSendsNothin
         EXPECT_EQ(fa.back().at("N_ELEMENT"), element.element_reference);
         EXPECT_EQ(fa.back().at("N_SESJI"), element.session_reference);
         EXPECT_EQ(fa.back().at("ESTATUS"), c.status);
+    }
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+}
+
+// Every path that sends one invoice, on two and three stations (each a
+// process of its own) waiting at their questions together, answered in every
+// order, one station done before the next answers. The paths: the question
+// after the invoice's save (the station that made it), F2 in the history's
+// list of an unsent invoice or of one whose sending was never answered, the
+// sending again of a refused invoice ("Kontynuować [T/N] ?"), F8's settling
+// of the session's confirmations. Whatever the order: the service holds one
+// accepted document of the invoice, the header holds that document's
+// element, a station that sends reads "FAKTURA ZOSTAŁA PRZESŁANA DO KSEF.",
+// and every later station that meant to send reads "FAKTURA ZOSTAŁA JUŻ
+// PRZESŁANA DO KSEF!".
+TEST_F(ZirezuEfaktura, EveryPathThatSendsOneInvoiceOnSeveralStationsSendsItOnce) {
+    enum class Sciezka { PoZapisie, F2, Ponownie, F8 };
+    enum class Stan { Nowa, Odrzucona, Wysylana };  // the invoice when the stations begin
+    struct Przypadek {
+        const char* nazwa;
+        Stan stan;
+        std::vector<Sciezka> stacje;
+        bool wysyla;  // the first sending station sends (else the service has it already)
+    };
+    using S = Sciezka;
+    const Przypadek przypadki[] = {
+        {"new: saved / F2", Stan::Nowa, {S::PoZapisie, S::F2}, true},
+        {"new: F2 / F2", Stan::Nowa, {S::F2, S::F2}, true},
+        {"refused: again / again", Stan::Odrzucona, {S::Ponownie, S::Ponownie}, true},
+        {"refused: again / F8", Stan::Odrzucona, {S::Ponownie, S::F8}, true},
+        {"unanswered: F2 / F2", Stan::Wysylana, {S::F2, S::F2}, false},
+        {"unanswered: F2 / F8", Stan::Wysylana, {S::F2, S::F8}, false},
+        {"new: saved / F2 / F2", Stan::Nowa, {S::PoZapisie, S::F2, S::F2}, true},
+        {"refused: again / again / again", Stan::Odrzucona, {S::Ponownie, S::Ponownie, S::Ponownie}, true},
+        {"refused: again / again / F8", Stan::Odrzucona, {S::Ponownie, S::Ponownie, S::F8}, true},
+        {"unanswered: F2 / F2 / F8", Stan::Wysylana, {S::F2, S::F2, S::F8}, false},
+    };
+    dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"PARAGON", "   7"}, {"FISKALNY", "  17"},
+                                     {"POZYCJA", "1"}, {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "2"},
+                                     {"CENA", "3.00"}, {"BEZ_RABATU", "3.00"}, {"WARTOSC", "6.00"}});
+    auto jako_stacja = [](int nr) {
+        auto& r = core::rs();
+        r.STACJA = "_STAC" + std::to_string(nr);
+        r.XSTACJA = "STAC" + std::to_string(nr);
+        r.OPERATOR = nr;
+        r.TYMCZASOWY = "T_" + std::to_string(nr);
+    };
+    const std::string faktura_z_paragonu =
+        "7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}{wait 1}";
+    const fs::path plik = dir_ / "eFAKTURY" / "2026" / "V_S1_1.XML";
+    const torva::testing::KopiaDrzewa kopia(dir_);
+    auto ustaw_naglowek = [&](const Rekord& r) {
+        auto t = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, false, true}).table;
+        ASSERT_TRUE(t);
+        t->go(1);
+        ASSERT_EQ(t->lock_record(), xbase::LockStatus::Ok);
+        for (const auto& [pole, wartosc] : r) t->set_text(t->field_or_throw(pole), wartosc);
+        t->commit();
+        t->close();
+    };
+    auto hex = [](int n, int w) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%0*X", w, n);
+        return std::string(b);
+    };
+    int przebieg = 0;
+    for (const Przypadek& c : przypadki) {
+        std::vector<int> kolejnosc(c.stacje.size());
+        for (std::size_t i = 0; i < kolejnosc.size(); ++i) kolejnosc[i] = static_cast<int>(i);
+        do {
+            std::string opis = c.nazwa;
+            opis += ", answered";
+            for (int i : kolejnosc) opis += " " + std::string(1, static_cast<char>('A' + i));
+            SCOPED_TRACE(opis);
+            ++przebieg;
+            kopia.przywroc();
+            core::nowe_obszary();
+            const std::size_t przed = sim_->elements().size();
+            // The invoice made and not sent, then marked as the case has it.
+            std::string sesja, element_stary;
+            if (std::find(c.stacje.begin(), c.stacje.end(), S::PoZapisie) == c.stacje.end()) {
+                drukarka();
+                klawisze().parse(faktura_z_paragonu + "N{wait 1}{F10}");
+                wykonaj(podmenu(2), 10);
+                ASSERT_TRUE(klawisze().empty()) << ekran();
+                core::nowe_obszary();
+            }
+            if (c.stan != Stan::Nowa) {
+                std::ifstream f(plik, std::ios::binary);
+                const std::string xml((std::istreambuf_iterator<char>(f)), {});
+                const std::string skrot = sys::crypto::base64(sys::crypto::sha256(xml));
+                sesja = "20260310-SE-" + hex(przebieg, 10) + "-" + hex(przebieg * 7, 10) + "-" + hex(przebieg % 256, 2);
+                element_stary = "20260310-EE-" + hex(przebieg, 10) + "-" + hex(przebieg * 5, 10) + "-0A";
+                sim::KsefSim::Element e;
+                e.session_reference = sesja;
+                e.element_reference = element_stary;
+                e.invoice_number = "S1/1";
+                e.hash = skrot;
+                if (c.stan == Stan::Odrzucona) {
+                    // Refused: settled by F8 earlier.
+                    e.code = 450;
+                    ustaw_naglowek({{"N_SESJI", sesja}, {"N_ELEMENT", element_stary}, {"ESTATUS", "450"}, {"E_SKROT", skrot}});
+                } else {
+                    // Taken by the service, its answer lost.
+                    e.code = 200;
+                    e.ksef_number = "5260250274-20260310-" + hex(przebieg, 6) + "-" + hex(przebieg * 3, 6) + "-0B";
+                    e.acquired = "2026-03-10T11:00:00.000Z";
+                    ustaw_naglowek({{"N_SESJI", sesja}, {"ESTATUS", invoicing::kWysylana}, {"E_SKROT", skrot}});
+                }
+                sim_->add_element(e);
+            }
+            struct Stacja {
+                pid_t pid = -1;
+                int gotowa = -1, start = -1;
+                fs::path ekrany;
+            };
+            std::vector<Stacja> stacje(c.stacje.size());
+            for (std::size_t i = 0; i < c.stacje.size(); ++i) {
+                Stacja& st = stacje[i];
+                st.ekrany = dir_ / ("EKRANY_" + std::to_string(przebieg) + "_" + std::to_string(i) + ".TXT");
+                int do_rodzica[2], od_rodzica[2];
+                ASSERT_EQ(::pipe(do_rodzica), 0);
+                ASSERT_EQ(::pipe(od_rodzica), 0);
+                core::nowe_obszary();
+                st.pid = ::fork();
+                ASSERT_GE(st.pid, 0);
+                if (st.pid == 0) {
+                    ::close(do_rodzica[0]);
+                    ::close(od_rodzica[1]);
+                    jako_stacja(static_cast<int>(i) + 1);
+                    drukarka_w_pliku(("LPT" + std::to_string(i + 1) + ".OUT").c_str());
+                    const fs::path ekrany = st.ekrany;
+                    auto zapisz = [&, ekrany] { std::ofstream(ekrany, std::ios::app) << ekran() << "\n"; };
+                    // At its question (or, for F8, in the session's list): ready,
+                    // then the parent's word.
+                    auto czekaj = [&, zapisz] {
+                        zapisz();
+                        char z = 'Q';
+                        if (::write(do_rodzica[1], &z, 1) != 1 || ::read(od_rodzica[0], &z, 1) != 1) ::_exit(4);
+                    };
+                    // After the parent's word the station goes on as its
+                    // screens ask: "T" at a question, Enter at a message, out
+                    // of the lists; what it meets depends on the others.
+                    std::function<void()> reaguj;
+                    int kroki = 0;
+                    reaguj = [&, zapisz] {
+                        zapisz();
+                        if (++kroki > 20) ::_exit(5);
+                        const std::string e = ekran();
+                        auto jest = [&](const char* t) { return e.find(t) != std::string::npos; };
+                        std::string k = "{F10}";
+                        if (jest("[T/N]")) k = "T";
+                        else if (jest("PRZESŁANA") || jest("Naciśnij dowolny klawisz")) k = "{Enter}";
+                        else if (jest("Wysłanie faktury do KSEF") || jest("Lista faktur w danej sesji")) k = "{Esc}";
+                        klawisze().parse(k + "{wait 1}").then(reaguj);
+                    };
+                    const Sciezka s = c.stacje[i];
+                    int pozycja = 10;
+                    if (s == S::PoZapisie) {
+                        klawisze().parse(faktura_z_paragonu).then(czekaj).then(reaguj);
+                    } else {
+                        pozycja = 26;
+                        klawisze().parse("2026030120260331{Down}{Enter}{Enter}{Enter}");
+                        if (s == S::F8) klawisze().then(czekaj).parse("{F8}{wait 1}").then(reaguj);
+                        else klawisze().parse("{F2}{wait 1}").then(czekaj).then(reaguj);
+                    }
+                    try {
+                        wykonaj(podmenu(2), pozycja);
+                    } catch (...) {
+                        zapisz();
+                        ::_exit(3);
+                    }
+                    zapisz();
+                    ::_exit(0);
+                }
+                ::close(do_rodzica[1]);
+                ::close(od_rodzica[0]);
+                st.gotowa = do_rodzica[0];
+                st.start = od_rodzica[1];
+                char z = 0;
+                ASSERT_EQ(::read(st.gotowa, &z, 1), 1) << "station " << i << " never reached its question";
+            }
+            std::vector<std::string> ekrany(stacje.size());
+            for (int i : kolejnosc) {
+                Stacja& st = stacje[static_cast<std::size_t>(i)];
+                char z = 'G';
+                ASSERT_EQ(::write(st.start, &z, 1), 1);
+                int wynik = 0;
+                ::waitpid(st.pid, &wynik, 0);
+                ::close(st.gotowa);
+                ::close(st.start);
+                std::ifstream f(st.ekrany);
+                ekrany[static_cast<std::size_t>(i)].assign(std::istreambuf_iterator<char>(f), {});
+                EXPECT_TRUE(WIFEXITED(wynik) && WEXITSTATUS(wynik) == 0)
+                    << "station " << i << " status " << wynik << "\n" << ekrany[static_cast<std::size_t>(i)];
+            }
+            // The service: one accepted document of the invoice.
+            std::vector<sim::KsefSim::Element> przyjete;
+            for (const auto& e : sim_->elements())
+                if (e.invoice_number == "S1/1" && e.code == 200) przyjete.push_back(e);
+            const auto wszystkie = sim_->elements();
+            std::vector<sim::KsefSim::Element> nowe;
+            for (std::size_t i = przed; i < wszystkie.size(); ++i)
+                if (wszystkie[i].element_reference != element_stary) nowe.push_back(wszystkie[i]);
+            std::size_t przyjete_teraz = 0;
+            for (const auto& e : nowe) przyjete_teraz += e.invoice_number == "S1/1" && e.code == 200;
+            for (std::size_t i = przed; i < wszystkie.size(); ++i)
+                if (wszystkie[i].invoice_number == "S1/1" && wszystkie[i].code == 200 &&
+                    wszystkie[i].element_reference == element_stary)
+                    ++przyjete_teraz;
+            ASSERT_EQ(przyjete_teraz, 1u) << "accepted documents of the invoice";
+            EXPECT_EQ(nowe.size(), c.wysyla ? 1u : 0u) << "documents sent";
+            const sim::KsefSim::Element& przyjety = c.wysyla ? nowe.back() : wszystkie[przed];
+            // The header: the accepted document's element.
+            const auto fa = rekordy(sklep_ / "FAKTURY.DBF");
+            ASSERT_EQ(fa.size(), 1u);
+            EXPECT_EQ(fa[0].at("N_ELEMENT"), przyjety.element_reference);
+            EXPECT_EQ(fa[0].at("N_SESJI"), przyjety.session_reference);
+            EXPECT_TRUE(fa[0].at("ESTATUS") == "100" || fa[0].at("ESTATUS") == "200") << fa[0].at("ESTATUS");
+            // The stations: the one that sent is told so, the later ones that
+            // meant to send that it is there already.
+            int wyslaly = 0;
+            bool pierwsza = true;
+            for (int i : kolejnosc) {
+                const std::string& e = ekrany[static_cast<std::size_t>(i)];
+                const bool wyslala = e.find("FAKTURA ZOSTAŁA PRZESŁANA DO KSEF.") != std::string::npos;
+                const bool juz = e.find("FAKTURA ZOSTAŁA JUŻ PRZESŁANA DO KSEF!") != std::string::npos;
+                wyslaly += wyslala;
+                if (c.stacje[static_cast<std::size_t>(i)] == S::F8) {
+                    EXPECT_FALSE(wyslala || juz) << "station " << i << "\n" << e;
+                } else if (pierwsza && c.wysyla) {
+                    EXPECT_TRUE(wyslala && !juz) << "station " << i << "\n" << e;
+                    pierwsza = false;
+                } else {
+                    EXPECT_TRUE(juz && !wyslala) << "station " << i << "\n" << e;
+                    pierwsza = false;
+                }
+            }
+            EXPECT_EQ(wyslaly, c.wysyla ? 1 : 0);
+        } while (std::next_permutation(kolejnosc.begin(), kolejnosc.end()));
     }
     EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
 }
