@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/shops.h"
@@ -55,10 +56,15 @@ std::optional<std::vector<std::pair<std::string, std::string>>> grupy_z(const st
     op.alias = "GRUPY_R";
     if (!core::OTWORZ_DBF(plik, true, 5, op)) return std::nullopt;
     xbase::Table& g = *o.table("GRUPY_R");
+    // One number in several forms is one group, named by its first record.
     std::vector<std::pair<std::string, std::string>> w;
     g.set_order(0);
-    for (g.go_top(); !g.eof(); g.skip())
-        if (!g.deleted() && !core::ALLTRIM(pole(g, "NUMER")).empty()) w.emplace_back(pole(g, "NUMER"), pole(g, "PELNA_NAZ"));
+    for (g.go_top(); !g.eof(); g.skip()) {
+        const std::string n = pole(g, "NUMER");
+        if (g.deleted() || core::ALLTRIM(n).empty()) continue;
+        if (std::none_of(w.begin(), w.end(), [&](const auto& x) { return core::ten_sam_numer(x.first, n); }))
+            w.emplace_back(n, pole(g, "PELNA_NAZ"));
+    }
     o.close();
     return w;
 }
@@ -69,7 +75,7 @@ std::optional<std::string> nazwa_grupy(const std::string& plik, const std::strin
     const auto grupy = grupy_z(plik);
     if (!grupy) return std::nullopt;
     for (const auto& [n, nazwa] : *grupy)
-        if (core::ALLTRIM(n) == core::ALLTRIM(numer)) return nazwa;
+        if (core::ten_sam_numer(n, numer)) return nazwa;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "core/choosers.h"
 #include "core/date_dialog.h"
 #include "core/dates.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -678,7 +679,7 @@ std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::
                 if (gr.nazwa.empty()) gr.nazwa = ALLTRIM(core::pole(*g, "NAZWA"));
                 const std::string v = ALLTRIM(core::pole(*g, "VAT"));
                 std::from_chars(v.data(), v.data() + v.size(), gr.vat);
-                grupy.emplace(ALLTRIM(core::pole(*g, "NUMER")), gr);
+                grupy.emplace(core::klucz_numeru(core::pole(*g, "NUMER"), 3), gr);
             }
         }
     const std::string kBrakKartoteki = "BRAK KARTOTEKI", kBrakGrupy = "BRAK GRUPY";
@@ -699,13 +700,13 @@ std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::
             kod = towary.pole("KOD");
             nazwa_towaru = towary.pole("NAZWA");
             numer = towary.pole("NUMER");
-            auto it = grupy.find(numer);
+            auto it = numer.empty() ? grupy.end() : grupy.find(core::klucz_numeru(numer, 3));
             if (it == grupy.end()) {
                 klucz = "~2";
                 nazwa = kBrakGrupy;
                 numer.clear();
             } else {
-                klucz = pad_left(numer, 3);
+                klucz = it->first;
                 nazwa = it->second.nazwa;
                 vat = it->second.vat;
             }

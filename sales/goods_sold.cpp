@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "core/dates.h"
 #include "core/date_dialog.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
@@ -112,7 +113,7 @@ TowaryStacji::TowaryStacji(std::string data) : data_(std::move(data)), otwarte_(
             if (n.empty()) continue;
             std::string nazwa = ALLTRIM(pole(*g, "PELNA_NAZ"));
             if (nazwa.empty()) nazwa = ALLTRIM(pole(*g, "NAZWA"));
-            grupy_[pad_left(n, 3)] = {nazwa, ALLTRIM(pole(*g, "DZIAL"))};
+            grupy_.try_emplace(core::klucz_numeru(n, 3), GrupaStat{nazwa, ALLTRIM(pole(*g, "DZIAL"))});
         }
         g->set_order(o);
     }
@@ -171,7 +172,7 @@ void TowaryStacji::z_karty(TowarDnia& w, const Karta& k) {
     w.nazwa = k.nazwa;
     w.kod_z = k.kod_z;
     const std::string n = ALLTRIM(k.numer);
-    w.numer = pad_left(n, 3);
+    w.numer = n.empty() ? pad_left(n, 3) : core::klucz_numeru(n, 3);
     w.bez_grupy = n.empty() || !grupy_.count(w.numer);
 }
 

@@ -75,7 +75,7 @@ std::optional<Asortyment> policz_asortyment(bool koszty, const sys::Date& od, co
         g->set_order(0);
         for (g->go_top(); !g->eof(); g->skip()) {
             const int n = wartosc_liczby(core::pole(*g, "NUMER"));
-            if (n >= 1 && n <= 999 && !g->deleted()) sloty[n].nazwa = core::pole(*g, "PELNA_NAZ");
+            if (n >= 1 && n <= 999 && !g->deleted() && !sloty.count(n)) sloty[n].nazwa = core::pole(*g, "PELNA_NAZ");
         }
     }
     // The kinds of the cost documents of the period: date + number -> kind.

@@ -207,9 +207,14 @@ void ZBIORCZO() {
         if (!t) return;
         const int f_n = t->field_or_throw(dostawcy ? "NAZWA" : "PELNA_NAZ"),
                   f_k = t->field_or_throw(dostawcy ? "SKROT_2" : "NUMER");
+        // A group number in several forms is one group, named by its first record.
+        std::unordered_set<std::string> numery;
         t->set_order(0);
-        for (t->go_top(); !t->eof(); t->skip())
-            if (!t->deleted()) kandydaci.push_back(pad_right(t->text(f_n), 24).substr(0, 24) + t->text(f_k));
+        for (t->go_top(); !t->eof(); t->skip()) {
+            if (t->deleted()) continue;
+            if (!dostawcy && !numery.insert(core::klucz_numeru(t->raw(f_k), 3)).second) continue;
+            kandydaci.push_back(pad_right(t->text(f_n), 24).substr(0, 24) + t->text(f_k));
+        }
         std::stable_sort(kandydaci.begin(), kandydaci.end(),
                          [](const std::string& a, const std::string& b) { return a.substr(0, 24) < b.substr(0, 24); });
     }

@@ -3,6 +3,7 @@
 #include "statistics/report_kit.h"
 
 #include "console/keys.h"
+#include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "core/shops.h"
 #include "core/text_helpers.h"
@@ -11,6 +12,7 @@
 #include "xbase/table.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace torva::statistics {
 
@@ -28,11 +30,15 @@ std::optional<catalogue::ZakresDanych> ZAKRES_DANYCH() {
     const int f_klucz = t->field_or_throw(grupy ? "NUMER" : "SKROT");
     const int f_nazwa = t->field_or_throw(grupy ? "PELNA_NAZ" : "NAZWA");
     std::vector<catalogue::PozycjaZakresu> pozycje;
+    // One number in several forms in the group register is one group, named
+    // by its first record.
+    std::unordered_set<std::string> numery;
     t->set_order(0);
     for (t->go_top(); !t->eof(); t->skip()) {
         if (t->deleted()) continue;
         const std::string k = t->text(f_klucz);
         if (core::ALLTRIM(k).empty()) continue;
+        if (grupy && !numery.insert(core::klucz_numeru(k, 3)).second) continue;
         pozycje.push_back({k, t->text(f_nazwa)});
     }
     std::stable_sort(pozycje.begin(), pozycje.end(),

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace torva::statistics {
 
@@ -58,11 +59,16 @@ std::optional<std::vector<Podmiot>> podmioty(TabeleRaportu& tab, UkladSprzedazy 
     }
     if (!t) return std::nullopt;
     const int k = t->field_or_throw(f_k), n = t->field_or_throw(f_n);
+    // A group register may hold one number in several forms ("4  ", "  4"):
+    // they are one group, named by its first record.
+    const bool grupy = uklad == UkladSprzedazy::Grupy || uklad == UkladSprzedazy::Fragment;
+    std::unordered_set<std::string> numery;
     std::vector<Podmiot> w;
     stock::Polozenie pol(*t);
     t->set_order(0);
     for (t->go_top(); !t->eof(); t->skip()) {
         if (t->deleted() || ALLTRIM(t->raw(k)).empty()) continue;
+        if (grupy && !numery.insert(core::klucz_numeru(t->raw(k), 3)).second) continue;
         w.push_back({t->text(k), t->text(n), t->recno()});
     }
     std::stable_sort(w.begin(), w.end(), [](const Podmiot& a, const Podmiot& b) { return a.nazwa < b.nazwa; });

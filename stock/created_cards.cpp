@@ -49,7 +49,7 @@ std::map<std::string, std::string> slownik(TabeleAnalizy& tab, const std::string
     if (!t) return out;
     Polozenie p(*t);
     t->set_order(0);
-    for (t->go_top(); !t->eof(); t->skip()) out[klucz_pola(pole(*t, klucz), grupy)] = pole(*t, nazwa);
+    for (t->go_top(); !t->eof(); t->skip()) out.emplace(klucz_pola(pole(*t, klucz), grupy), pole(*t, nazwa));
     return out;
 }
 

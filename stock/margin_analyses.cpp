@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace torva::stock {
 
@@ -283,9 +284,12 @@ void PO_ILE_KUPUJEMY() {
     {
         TabeleAnalizy tab;
         if (xbase::Table* t = tab.otworz(core::GR_ROZNICE() + "GRUPY", "C_GRUPY", false)) {
+            // One number in several forms is one group, named by its first record.
+            std::set<std::string> numery;
             t->set_order(0);
             for (t->go_top(); !t->eof(); t->skip())
-                if (!ALLTRIM(pole(*t, "NUMER")).empty()) g.push_back({pole(*t, "NUMER"), pole(*t, "PELNA_NAZ")});
+                if (!ALLTRIM(pole(*t, "NUMER")).empty() && numery.insert(core::klucz_numeru(pole(*t, "NUMER"), 3)).second)
+                    g.push_back({pole(*t, "NUMER"), pole(*t, "PELNA_NAZ")});
         }
     }
     std::stable_sort(g.begin(), g.end(), [](const Grupa& a, const Grupa& b) { return a.nazwa < b.nazwa; });

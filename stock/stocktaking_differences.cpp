@@ -153,7 +153,7 @@ std::optional<std::vector<GrupaRoznic>> roznice_w_grupach() {
         g->set_order(0);
         for (g->go_top(); !g->eof(); g->skip()) {
             const std::string n = ALLTRIM(pole(*g, "NUMER"));
-            if (!n.empty()) grupy[core::klucz_numeru(n, 3)] = GrupaRoznic{n, pole(*g, "PELNA_NAZ"), 0, Decimal(0, 2), {}};
+            if (!n.empty()) grupy.emplace(core::klucz_numeru(n, 3), GrupaRoznic{n, pole(*g, "PELNA_NAZ"), 0, Decimal(0, 2), {}});
         }
     }
     GrupaRoznic bez{"", kBezGrupy, 0, Decimal(0, 2), {}};

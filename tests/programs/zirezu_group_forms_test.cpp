@@ -68,18 +68,21 @@ protected:
                                {"ILOSC", ilosc},   {"STAN", stan},     {"CENA_D", cena_d}, {"CENA_Z", cena_z},
                                {"VAT", "0"},       {"DOWOD", "  1"}});
     }
+    // Runs the report through its menu row, checks what it shows and does
+    // not show, and gives back the screen taken.
+    std::string raport(const Raport& r) {
+        std::string e;
+        klawisze().parse(r.klawisze).then([&] { e = ekran(); }).parse(r.koniec);
+        wykonaj(podmenu(r.menu), r.pozycja);
+        EXPECT_TRUE(klawisze().empty()) << r.nazwa << ": the keys did not all run\n" << ekran();
+        for (const auto& w : r.widac) EXPECT_NE(e.find(w), std::string::npos) << r.nazwa << ": no \"" << w << "\"\n" << e;
+        for (const auto& w : r.nie_widac) EXPECT_EQ(e.find(w), std::string::npos) << r.nazwa << ": \"" << w << "\"\n" << e;
+        return e;
+    }
     sys::FrozenClock zegar_{{{2024, 4, 30}, 12, 0, 0, 0}};
 };
 
-TEST_P(ZirezuFormyGrupy, TheGroupsCardsInEveryForm) {
-    const Raport& r = GetParam();
-    std::string e;
-    klawisze().parse(r.klawisze).then([&] { e = ekran(); }).parse(r.koniec);
-    wykonaj(podmenu(r.menu), r.pozycja);
-    EXPECT_TRUE(klawisze().empty()) << r.nazwa << ": the keys did not all run\n" << ekran();
-    for (const auto& w : r.widac) EXPECT_NE(e.find(w), std::string::npos) << r.nazwa << ": no \"" << w << "\"\n" << e;
-    for (const auto& w : r.nie_widac) EXPECT_EQ(e.find(w), std::string::npos) << r.nazwa << ": \"" << w << "\"\n" << e;
-}
+TEST_P(ZirezuFormyGrupy, TheGroupsCardsInEveryForm) { raport(GetParam()); }
 
 // The figures: group 7 sells 4 x 3.00 + 2 x 10.00 + 3 x 2.00 = 38.00 at a
 // margin of 4 x 1.00 + 2 x 2.00 + 3 x 0.50 = 9.50 (25.00%), group 70 sells
@@ -131,6 +134,28 @@ const Raport kRaporty[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Raporty, ZirezuFormyGrupy, ::testing::ValuesIn(kRaporty),
+                         [](const ::testing::TestParamInfo<Raport>& p) { return std::to_string(p.index); });
+
+// The group register holds number 7 a second time, right-aligned, under
+// another name (as a register merged from two writers holds it): the two
+// records are one group, named by the first. Every report shows the same
+// figures as above (a second row of group 7 would show its 38.00 again and
+// halve the shares), and the second name nowhere.
+class ZirezuGrupaDwaRazy : public ZirezuFormyGrupy {
+protected:
+    void SetUp() override {
+        ZirezuFormyGrupy::SetUp();
+        dopisz("GRUPY.DBF", {{"NUMER", "  7"}, {"NAZWA", "MLECZNE"}, {"PELNA_NAZ", "MLECZNE"}});
+    }
+};
+
+TEST_P(ZirezuGrupaDwaRazy, OneGroupWhateverTheRegistersForm) {
+    const Raport& r = GetParam();
+    const std::string e = raport(r);
+    EXPECT_EQ(e.find("MLECZNE"), std::string::npos) << r.nazwa << ": the group's second record shows\n" << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Raporty, ZirezuGrupaDwaRazy, ::testing::ValuesIn(kRaporty),
                          [](const ::testing::TestParamInfo<Raport>& p) { return std::to_string(p.index); });
 
 }  // namespace
