@@ -202,6 +202,9 @@ struct Przebieg {
     bool zablokuj();
     // The unit ends (every locked table written and on disk), the locks go.
     void zwolnij();
+    // The unit is undone (its tables as they were before it, KONIEC.NIE
+    // there again), the locks go.
+    void cofnij();
     void czytaj_linie();
     const std::optional<Karta>& karta(const Linia& l);
     std::optional<std::uint32_t> znajdz_lub_dopisz(Tabela& t, const std::string& klucz, bool* nowy = nullptr);
@@ -273,6 +276,17 @@ void Przebieg::zwolnij() {
         for (const std::string& a : zablokowane)
             if (xbase::Table* t = core::obszary().table(a)) t->commit();
         jednostka->zakoncz();
+        jednostka.reset();
+    }
+    for (const std::string& a : zablokowane)
+        if (core::obszary().table(a)) core::ODBLOK(a);
+    zablokowane.clear();
+}
+
+void Przebieg::cofnij() {
+    if (jednostka) {
+        zablokowane.push_back("BRAKI_T");
+        jednostka->cofnij();
         jednostka.reset();
     }
     for (const std::string& a : zablokowane)
@@ -750,8 +764,17 @@ int POPRAWNOSC(const std::string& data, bool* wydrukowano) {
     w.rabat = p.rabat;
     w.narzut = p.narzut;
     p.doby->go(rek_doby);
-    const bool wydruk = WYDRUK_SKROCONY(data, w);
-    if (wydrukowano) *wydrukowano = wydruk;
+    const Podsumowanie podsumowanie = WYDRUK_SKROCONY(data, w);
+    if (podsumowanie == Podsumowanie::NieZapisane) {
+        // The day's individual sales are not written: the day is not ended
+        // at all, and the next end of day writes every record of it.
+        p.cofnij();
+        detail::poza_zakresem().clear();
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
+                       mz("Tabela FAKTURY jest zajęta przez inne stanowisko"_mz)});
+        return 1;
+    }
+    if (wydrukowano) *wydrukowano = podsumowanie == Podsumowanie::Wydrukowane;
 
     p.doby->go(rek_doby);
     p.doby.ustaw("PODSTAWA", " ");
@@ -762,7 +785,10 @@ int POPRAWNOSC(const std::string& data, bool* wydrukowano) {
     p.godziny->commit();
     sys::fault_point("koniec_dnia:przed_ksiegowaniem", p.koniec_nie());
     const bool zaksiegowany = DO_MAG(data, p.rabat, p.narzut, p.przedzialy);
-    p.zwolnij();
+    // A posting that did not get its tables (it said why) leaves the day
+    // not ended as a whole: the day tables go back with it.
+    if (zaksiegowany) p.zwolnij();
+    else p.cofnij();
     if (!detail::poza_zakresem().empty()) {
         std::vector<std::string> l{mz("WARTOŚCI POZA ZAKRESEM PÓL, NIE ZAPISANE:"_mz)};
         for (std::size_t i = 0; i < detail::poza_zakresem().size() && i < 16; ++i) l.push_back(detail::poza_zakresem()[i]);

@@ -8,6 +8,7 @@
 #include "sales/day_end_tables.h"
 #include "sales/goods_lookup.h"
 #include "sys/fault.h"
+#include "sys/files.h"
 #include "sys/mazovia.h"
 
 #include <array>
@@ -183,12 +184,17 @@ bool nowa_faktura_fp(xbase::Table& faktury, const sys::Date& data, const std::ve
     return fp;
 }
 
-bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
+Podsumowanie WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     core::RunState& r = core::rs();
     Tabela doby = tabela("DOBY", r.SCIEZKA + "DOBY");
     Tabela dv = tabela("DOBY_VAT", r.SCIEZKA + "DOBY_VAT");
+    if (!doby || !dv) return Podsumowanie::NieZapisane;
+    // The individual-sales record is one of the end of day's records: a
+    // shop's FAKTURY that does not open (held exclusively elsewhere) or
+    // stays locked fails the summary before it writes anything. A shop
+    // without the table has no invoices and no such record.
     Tabela fa = tabela("FAKTURY", r.SCIEZKA + "FAKTURY", false);
-    if (!doby || !dv) return false;
+    if (!fa && sys::file_exists(sys::resolve_path(r.SCIEZKA) / "FAKTURY.DBF")) return Podsumowanie::NieZapisane;
     const std::uint32_t rek_doby = doby->recno();
     Zestaw z;
 
@@ -208,13 +214,13 @@ bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     // FAKTURY is held whole from here until the "U" record is written: an
     // invoice saved in between would be in neither (faktura_fp).
     std::optional<std::uint32_t> rek_u;
-    bool trzymane = false;
     if (fa) {
         auto& wa = core::obszary();
         const int przed = wa.selected();
         wa.select(fa.alias);
-        trzymane = core::CHRON_DBF(5);
+        const bool trzymane = core::CHRON_DBF(5);
         wa.select(przed);
+        if (!trzymane) return Podsumowanie::NieZapisane;
         fa->set_order(0);
         for (fa->go_top(); !fa->eof(); fa->skip()) {
             if (fa.tekst("DATA") != data) continue;
@@ -254,15 +260,16 @@ bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     doby->commit();
 
     // The individual-sales record "U" of the date, under the lock taken
-    // before the invoices were read.
+    // before the invoices were read (the record's own lock and the append
+    // come with it).
     if (fa) {
         auto& wa = core::obszary();
         wa.select(fa.alias);
-        bool ok = trzymane;
-        if (ok && rek_u) {
+        bool ok = true;
+        if (rek_u) {
             fa->go(*rek_u);
             ok = core::CHRON_REK(5);
-        } else if (ok) {
+        } else {
             ok = core::APPEND_B(5);
         }
         if (ok) {
@@ -275,14 +282,13 @@ bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
                 fa.ustaw(kKwotyFaktur[i], netto);
             }
             for (int i = 0; i < 4; ++i) fa.ustaw(kVatyFaktur[i], z.vat[i] - z.faktury_vat[i]);
-        } else {
-            detail::poza_zakresem().push_back(mz("FAKTURY: zapis sprzedaży indywidualnej zajęty"_mz));
         }
-        if (trzymane) core::ODBLOK(fa.alias);
+        core::ODBLOK(fa.alias);
+        if (!ok) return Podsumowanie::NieZapisane;
     }
 
     // The printout.
-    if (!core::DRUKARKA()) return false;
+    if (!core::DRUKARKA()) return Podsumowanie::BezWydruku;
     int strona = 1;
     DZIENNE_GORA(data, strona);
     const core::TabVatu v = core::U_TAB_VATU(data);
@@ -356,7 +362,7 @@ bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w) {
     zwroty(data, strona);
     core::druk_eject();
     core::KDRUK();
-    return true;
+    return Podsumowanie::Wydrukowane;
 }
 
 }  // namespace torva::sales

@@ -50,11 +50,22 @@ struct WartosciDnia {
     core::Decimal narzut{0, 2}, vat_narzutu{0, 2};
 };
 
-// WYDRUK_SKROCONY: the DOBY day totals and the "U" record written, then the
-// printout when the printer choice is not cancelled. DOBY's record of the
-// date is current; DOBY_VAT, FAKTURY, RAP_FISK, ZWROTY, A111 and the goods
-// cards are open. True when the summary went to the printer.
-bool WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w);
+// What became of the day summary.
+enum class Podsumowanie {
+    Wydrukowane,  // written, and the printout went to the printer
+    BezWydruku,   // written; the printer choice was cancelled
+    // Nothing written, nothing printed: FAKTURY stayed held by another
+    // station (the operator gave up at the wait), so the day's
+    // individual-sales record could not be written. The caller's end of day
+    // fails as a whole.
+    NieZapisane,
+};
+
+// WYDRUK_SKROCONY: FAKTURY held whole first, then the DOBY day totals and the
+// "U" record written, then the printout when the printer choice is not
+// cancelled. DOBY's record of the date is current; DOBY_VAT, RAP_FISK,
+// ZWROTY, A111 and the goods cards are open.
+Podsumowanie WYDRUK_SKROCONY(const std::string& data, const WartosciDnia& w);
 
 // DZIENNE_GORA: the page head, from printer row 0; `strona` the page number.
 void DZIENNE_GORA(const std::string& data, int strona);
