@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -29,7 +30,8 @@ struct SharedCounters::Group {
     gid_t gid = 0;
     std::uint64_t* base = nullptr;  // the counters' place, for the life of the process
     std::unique_ptr<SharedCounters> self;
-    bool file = false;  // base maps a file (else zeros of this process)
+    bool file = false;  // base maps a file (else zeros of this process), unless a fault took it since
+    std::uint64_t mapped_at = 0;  // the faults on the place when the file was mapped there
     dev_t dev = 0;      // of the file mapped
     ino_t ino = 0;
     int wd = -1;           // the watch of the file under the name (notices)
@@ -38,6 +40,7 @@ struct SharedCounters::Group {
     std::uint64_t checked = 0;  // the notices the last check took in (0: never checked)
     std::uint64_t generation = 0;
     std::filesystem::path path;  // of the last check
+    std::size_t place = 0;       // in g_places
 };
 
 namespace {
@@ -64,12 +67,86 @@ std::optional<std::filesystem::path> g_directory;
 int g_inotify = -1;  // this process's watches, or -1
 std::atomic<bool> g_forked{false};  // in a child of fork(): g_inotify is the parent's
 
+// The groups' places, for the fault handler, which takes no lock: each
+// stays for the life of the process once set, with the faults met there.
+struct Place {
+    std::atomic<char*> base{nullptr};
+    std::atomic<std::uint64_t> faults{0};
+};
+constexpr std::size_t kPlaces = 16;
+Place g_places[kPlaces];
+std::atomic<std::size_t> g_place_count{0};
+struct sigaction g_fault_before {};  // the SIGBUS handling this module's handler passes other faults to
+
+std::atomic<int> g_mounts{-1};  // this process's mount table, polled for changes, or -1
+
 std::map<gid_t, std::unique_ptr<SharedCounters::Group>>& groups() {
     static std::map<gid_t, std::unique_ptr<SharedCounters::Group>> m;
     return m;
 }
 
 void on_notice(int) { detail::g_counter_notices.fetch_add(1, std::memory_order_relaxed); }
+
+// A SIGBUS: on a counters' place (the file cut short under it), zeros of the
+// process's own laid there, the fault counted as a notice and the read or
+// move done again on them; elsewhere the handling there before.
+void on_fault(int sig, siginfo_t* si, void* context) {
+    const char* a = static_cast<const char*>(si->si_addr);
+    const std::size_t n = std::min(g_place_count.load(std::memory_order_acquire), kPlaces);
+    for (std::size_t i = 0; i < n; ++i) {
+        char* b = g_places[i].base.load(std::memory_order_acquire);
+        if (!b || a < b || a >= b + kBytes) continue;
+        const int saved = errno;
+        const void* r = ::mmap(b, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        errno = saved;
+        if (r == MAP_FAILED) break;
+        g_places[i].faults.fetch_add(1, std::memory_order_acq_rel);
+        detail::g_counter_notices.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    const struct sigaction& before = g_fault_before;
+    if (before.sa_flags & SA_SIGINFO) {
+        if (before.sa_sigaction) return before.sa_sigaction(sig, si, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        return before.sa_handler(sig);
+    }
+    // The default course, once the handler returns.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+}
+
+// The fault handler in place (again, when something set its own since: that
+// one then gets the other faults). Under g_mutex.
+void faults_handled() {
+    struct sigaction now {};
+    if (::sigaction(SIGBUS, nullptr, &now) != 0) return;
+    if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == &on_fault) return;
+    struct sigaction sa {};
+    sa.sa_sigaction = &on_fault;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    g_fault_before = now;
+    ::sigaction(SIGBUS, &sa, nullptr);
+}
+
+// The file is mapped at the group's place and no fault took it since.
+bool mapped(const SharedCounters::Group& g) {
+    return g.file && g_places[g.place].faults.load(std::memory_order_acquire) == g.mapped_at;
+}
+
+// A change of the machine's mounts since the last look counts as a notice.
+void mounts_looked_at() {
+    // A child of fork() shares its parent's: a poll there would take the
+    // parent's change (the child checks everything again anyway).
+    const int fd = g_mounts.load(std::memory_order_relaxed);
+    if (fd < 0 || g_forked.load(std::memory_order_relaxed)) return;
+    pollfd p{fd, POLLPRI, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)))
+        detail::g_counter_notices.fetch_add(1, std::memory_order_acq_rel);
+}
 
 // The parent's lock is held across fork(), so that a child never starts
 // with it taken by a thread it does not have.
@@ -104,11 +181,14 @@ bool sigio_counts() {
 // false when they cannot be had.
 bool notices_on() {
     if (g_forked.exchange(false)) {
-        // The parent's watches: their notices go to the parent.
+        // The parent's watches: their notices go to the parent. Its mount
+        // table too: a poll of it takes the change it tells of.
         if (g_inotify >= 0) ::close(g_inotify);
         g_inotify = -1;
+        if (const int m = g_mounts.exchange(-1); m >= 0) ::close(m);
         for (auto& [gid, g] : groups()) g->wd = -1;
     }
+    if (g_mounts < 0) g_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (!sigio_counts()) return false;
     if (g_inotify >= 0) return true;
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -152,7 +232,7 @@ bool owner_of_group(uid_t uid, gid_t gid) {
 // Zeros of this process's own where the file was: the place stays, only
 // what lies there changes.
 void forget_file(SharedCounters::Group& g) {
-    ::mmap(g.base, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (g.file) ::mmap(g.base, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     g.file = false;
 }
 
@@ -211,11 +291,14 @@ bool check_once(SharedCounters::Group& g, bool told) {
     // could not show one.
     ok = ok && S_ISREG(st.st_mode) && st.st_gid == g.gid && (st.st_mode & 0060) == 0060 && (st.st_mode & 0007) == 0 &&
          static_cast<std::size_t>(st.st_size) >= kBytes && owner_of_group(st.st_uid, g.gid);
-    if (ok && !(g.file && g.dev == st.st_dev && g.ino == st.st_ino)) {
+    if (ok && !(mapped(g) && g.dev == st.st_dev && g.ino == st.st_ino)) {
+        // A fault from here on leaves zeros that a later check maps over.
+        const std::uint64_t faults = g_places[g.place].faults.load(std::memory_order_acquire);
         if (::mmap(g.base, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
             ok = false;
         } else {
             g.file = true;
+            g.mapped_at = faults;
             g.dev = st.st_dev;
             g.ino = st.st_ino;
         }
@@ -228,6 +311,7 @@ bool check_once(SharedCounters::Group& g, bool told) {
 
 // Under g_mutex: the file under the name looked at again.
 void check(SharedCounters::Group& g) {
+    faults_handled();
     const bool told = notices_on();
     if (!g_directory) g_directory = machine_directory();
     g.path = g_directory->empty() ? std::filesystem::path()
@@ -251,9 +335,17 @@ SharedCounters* SharedCounters::of_group(gid_t gid) {
     if (it == m.end()) {
         void* b = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (b == MAP_FAILED) return nullptr;
+        const std::size_t place = g_place_count.load(std::memory_order_relaxed);
+        if (place >= kPlaces) {
+            ::munmap(b, kBytes);
+            return nullptr;
+        }
         auto g = std::make_unique<Group>();
         g->gid = gid;
         g->base = static_cast<std::uint64_t*>(b);
+        g->place = place;
+        g_places[place].base.store(static_cast<char*>(b), std::memory_order_release);
+        g_place_count.store(place + 1, std::memory_order_release);
         g->self.reset(new SharedCounters(g->base, g.get()));
         check(*g);
         it = m.emplace(gid, std::move(g)).first;
@@ -265,17 +357,23 @@ SharedCounters::Trust SharedCounters::trust() {
     std::lock_guard<std::mutex> l(g_mutex);
     Group& g = *group_;
     if (g.checked != notices()) check(g);
-    return {g.usable && g.told, g.generation, g.checked};
+    return {g.usable && g.told && mapped(g), g.generation, g.checked};
 }
 
 void SharedCounters::move(std::uint64_t key) {
     std::lock_guard<std::mutex> l(g_mutex);
     Group& g = *group_;
-    // Without notices of its own, the file is looked at each time.
-    if (!g.told || g.checked != notices()) check(g);
-    if (g.usable) {
+    mounts_looked_at();
+    for (int i = 0; i < 3; ++i) {
+        // Without notices of its own, the file is looked at each time.
+        if (!g.told || g.checked != notices() || !mapped(g)) check(g);
+        if (!g.usable) break;
+        const std::uint64_t faults = g_places[g.place].faults.load(std::memory_order_acquire);
+        if (!mapped(g)) continue;
         std::atomic_ref<std::uint64_t>(base_[mix(key) % kCounters]).fetch_add(1);
-        return;
+        // Moved in the file unless a fault took it meanwhile (then again,
+        // in the file mapped anew).
+        if (g_places[g.place].faults.load(std::memory_order_acquire) == faults) return;
     }
     // No file this process can use (none, or one it cannot open, map or
     // trust): a change of the times of whatever is under the name tells every
@@ -284,6 +382,17 @@ void SharedCounters::move(std::uint64_t key) {
     if (g.path.empty() || ::utimensat(AT_FDCWD, g.path.c_str(), nullptr, 0) == 0) return;
     if (errno == ENOENT || errno == EACCES || errno == EPERM) return;
     throw SysError("tell the other processes of a change through", g.path, errno);
+}
+
+void SharedCounters::look_at_mounts() { mounts_looked_at(); }
+
+bool SharedCounters::watch_end(int fd) {
+    std::lock_guard<std::mutex> l(g_mutex);
+    if (!notices_on()) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    // Never taken off: it goes with the file (a watch taken off would be a
+    // notice of its own), and the same file is watched once.
+    return ::inotify_add_watch(g_inotify, self.c_str(), IN_CLOSE_WRITE) >= 0;
 }
 
 void SharedCounters::set_directory(std::optional<std::filesystem::path> directory) {

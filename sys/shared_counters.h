@@ -32,6 +32,27 @@
 // the file is there but this process cannot map it, it changes the file's
 // times instead, which tells every process that maps it to look again.
 //
+// The file can be cut short under a process that maps it (truncated by
+// someone of the group): a read or a move of a counter past its new end
+// would end the process with SIGBUS. The process's SIGBUS handler takes such
+// a fault on the counters' place: it lays zeros of the process's own there,
+// counts a notice (the counters are not trusted before a check maps the file
+// again) and lets the read go on; a move that met it is made again after
+// that check. A fault anywhere else goes to the handler that was there
+// before (or takes its default course).
+//
+// A file or a file system mounted over the file (or over its folder) while
+// processes run brings no notice: the processes that mapped the file before
+// would watch counters that the processes started after it never move.
+// Every change of the machine's mounts is looked for (one poll() of the
+// process's mount table, which says whether it changed since the last poll)
+// before each move and wherever a caller asks (looks_at_mounts(): the table
+// layer does after every write lock); a change counts as a notice.
+//
+// A process can also be told of the end of another process's hold of a
+// file (watch_end(): the last descriptor that had it open for writing
+// closed, by its process or by the process's end), as a notice.
+//
 // The process's SIGIO is this module's (SA_RESTART, the handler only counts);
 // where something else already handles it, or inotify cannot be had, no
 // notices come and the process never trusts the counters (it still moves
@@ -83,6 +104,15 @@ public:
     // there, tells those processes to look again). Throws SysError when it
     // can do neither.
     void move(std::uint64_t key);
+
+    // A notice when the machine's mounts changed since the last look (one
+    // system call); nothing where the process cannot see its mount table.
+    static void look_at_mounts();
+
+    // A notice will come when the last descriptor open for writing on the
+    // file of `fd` closes (by its process, or as the process ends); false
+    // when none can come (no notices, or the system refuses the watch).
+    static bool watch_end(int fd);
 
     // Where the counters' files are made, for tests: nullopt the machine's
     // place, an empty path nowhere (none can be had). The counters of this

@@ -109,7 +109,7 @@ namespace {
 // The watch of a table's directory, after its first look.
 std::shared_ptr<GuardedDirectory> watched(const std::filesystem::path& path) {
     auto w = watch_directory(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
-    if (w) w->check();
+    if (w) w->check_locked();
     return w;
 }
 }  // namespace
@@ -769,7 +769,7 @@ Table::ReadBatch::ReadBatch(Table& table) {
 Table::ReadBatch::~ReadBatch() = default;
 
 void Table::guard_locked() {
-    if (guard_) refresh_view(guard_->check());
+    if (guard_) refresh_view(guard_->check_locked());
 }
 
 void Table::refresh_view(bool undone) {

@@ -43,6 +43,13 @@ public:
     // (counts, mappings, the current record) must then be taken from the
     // files again.
     virtual bool check() = 0;
+    // The same after a write lock (and before an open): a change of the
+    // machine's mounts since the last one (a file system mounted over the
+    // shared counters' file) counts as a notice first.
+    bool check_locked() {
+        sys::SharedCounters::look_at_mounts();
+        return check();
+    }
     // Moves whenever a look found the directory's units changed (one began,
     // ended or was undone there, by any process): a view of its files taken
     // before may hold what an undo has since taken away.
