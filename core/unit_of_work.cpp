@@ -1125,10 +1125,11 @@ constexpr std::int64_t kPewnoscNs = 50'000'000;
 // The watch of one directory (xbase/unit_guard.h). With the shared counter
 // of its journal names a look is one load from memory (quiet()) while the
 // counter stays where it was when the directory was last seen without
-// journals and no notice of a change of the counters' file came since
-// (sys/shared_counters.h): the counters are then the ones every station
-// moves. After a notice the file is checked again, and every directory is
-// listed again before its counter counts.
+// journals of other processes' units but living ones whose end was sure to
+// be told, and no notice of a change of the counters' file or of such an end
+// came since (sys/shared_counters.h): the counters are then the ones every
+// station moves. After a notice the file is checked again, and every
+// directory is listed again before its counter counts.
 class Straznik final : public xbase::GuardedDirectory {
 public:
     Straznik(std::filesystem::path katalog, const struct stat& st, sys::SharedCounters* liczniki)
@@ -1217,7 +1218,8 @@ private:
     }
 
     // Under m_: true when every journal last found living still lives by
-    // its process (one poll of their pidfds).
+    // its process (one poll of the pidfds of those whose end no notice
+    // tells).
     bool zyja_wszystkie() {
         if (!zywe_kompletne_) return false;
         if (zywe_.empty()) return true;
@@ -1258,7 +1260,11 @@ private:
         }
         bool martwy = false;
         // Under the directory's lock no undo is at work: a journal held is
-        // held by its unit's process, whose pidfd then tells when it ends.
+        // held by its unit's process. The end of that hold (the process's
+        // end among them) is a notice of the counters (a watch of the
+        // journal's last close for writing, which comes before its lock is
+        // let go); where no watch can be had, the process's pidfd tells
+        // when it ends.
         std::vector<pollfd> zywe;
         bool kompletne = lista.has_value();
         if (!dzienniki.empty()) {
@@ -1272,11 +1278,14 @@ private:
                 }
                 struct stat a {}, c {};
                 bool ten = ::fstat(fd, &a) == 0 && !(a.st_dev == wlasny_dev && a.st_ino == wlasny_ino);
+                // Watched before it is tried: the end of its hold after the
+                // try is a notice, which the counters' next look hears.
+                const bool slyszany = ten && lista && sys::SharedCounters::watch_end(fd);
                 if (ten && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     // Free: its process is gone, unless it ended and took the name.
                     martwy = martwy || (::stat(p.c_str(), &c) == 0 && c.st_ino == a.st_ino && c.st_dev == a.st_dev);
                     kompletne = false;
-                } else if (ten) {
+                } else if (ten && lista && !slyszany) {
                     const int pidfd = pidfd_dziennika(fd);
                     if (pidfd >= 0)
                         zywe.push_back({pidfd, POLLIN, 0});

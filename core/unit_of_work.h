@@ -54,11 +54,15 @@
 // without journals; while it stays there, and the system has told of no
 // change of the counters' file, a look is one read of memory. (Where the
 // counters cannot be had or trusted, the folder's times tell instead: one
-// stat().) While another station's unit lives in the folder, a look asks
-// that unit's process through a pidfd (one poll()), taken when the journal
-// was found held under the folder's lock; an undo moves the counters before
-// it gives back a byte, so a station that found the process living and then
-// the counter where it was knows no undo has begun. (The stations of a tree
+// stat().) While another station's unit lives in the folder, a look is the
+// same one read of memory: the station found its journal held under the
+// folder's lock after it asked the system to tell it (a notice of the
+// counters) when the last descriptor holding the journal for writing closes,
+// which its unit's process's end does before the journal's lock is let go;
+// where that cannot be asked, a look asks the unit's process through a pidfd
+// (one poll()). An undo moves the counters before it gives back a byte, so a
+// station that heard no end and then found the counter where it was knows no
+// undo has begun. (The stations of a tree
 // run on one machine in one space of process numbers.) A unit that dies
 // between making a name and moving the counter covers nothing yet. Readers
 // that opened a table before a unit began and read it while the unit
