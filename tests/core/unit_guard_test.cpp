@@ -11,15 +11,18 @@
 #include "tests/core/temp_dir.h"
 #include "xbase/cdx_format.h"
 #include "xbase/table.h"
+#include "xbase/unit_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -207,10 +210,12 @@ TEST_F(UnitGuard, AnotherStationsWorkAfterADeathKeepsBothSides) {
 
 // The machine's counters file changed while the stations run: removed,
 // replaced by another sound file, made unwritable, given to an account
-// outside the group, opened to others, given to another group. The station
-// that worked in the shop before (it mapped the old file and saw the folder
+// outside the group, opened to others, given to another group, a sound file
+// mounted over it, a file system mounted over its folder. The station that
+// worked in the shop before (it mapped the old file and saw the folder
 // without journals) is told of the change at once, before any other station
-// has done anything; then a unit of another station (another account of the
+// has done anything (of a mount: at its next lock); then a unit of another
+// station (another account of the
 // tree's group, started after the change) is killed, and the first station's
 // next write finds it undone first: the table is byte for byte as before but
 // for that write. Where the file under the name can be used again (made anew
@@ -263,17 +268,22 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
         std::function<int(const std::filesystem::path&)> zmiana;  // nullptr: the file stays as it is
         bool znow_ufny;  // the counters trusted again after the first station's write
         bool bez_deskryptora = false;
+        std::filesystem::path zamontowany = {};  // what the change mounted (no notice before the next lock)
     };
+    // A sound counters file of the group, made beside the folder.
+    auto dobry_plik = [&](const std::filesystem::path& p) {
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
+        const bool ok = fd >= 0 && ::fchown(fd, 0, grupa) == 0 && ::fchmod(fd, 0660) == 0 && ::ftruncate(fd, 65536) == 0;
+        if (fd >= 0) ::close(fd);
+        return ok;
+    };
+    const std::filesystem::path inny_plik = std::filesystem::absolute("inne-liczniki");
     const Przypadek przypadki[] = {
         {"removed", [](const std::filesystem::path& p) { return ::unlink(p.c_str()); }, true},
         {"replaced by another sound file",
          [&](const std::filesystem::path& p) {
              const std::string nowy = p.string() + ".nowy";
-             const int fd = ::open(nowy.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
-             if (fd < 0 || ::fchown(fd, 0, grupa) != 0 || ::fchmod(fd, 0660) != 0 || ::ftruncate(fd, 65536) != 0)
-                 return -1;
-             ::close(fd);
-             return ::rename(nowy.c_str(), p.c_str());
+             return dobry_plik(nowy) ? ::rename(nowy.c_str(), p.c_str()) : -1;
          },
          true},
         {"made unwritable (0440)", [](const std::filesystem::path& p) { return ::chmod(p.c_str(), 0440); }, false},
@@ -283,9 +293,26 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
         {"given to another group (root)",
          [](const std::filesystem::path& p) { return ::chown(p.c_str(), static_cast<uid_t>(-1), 0); }, false},
         {"unchanged, the other station without a descriptor for it", nullptr, true, true},
+        {"a sound file mounted over it",
+         [&](const std::filesystem::path& p) {
+             std::filesystem::remove(inny_plik);
+             return dobry_plik(inny_plik) ? ::mount(inny_plik.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) : -1;
+         },
+         true, false, plik_licznikow},
+        {"a file system mounted over its folder",
+         [&](const std::filesystem::path&) {
+             return ::mount("tmpfs", liczniki.c_str(), "tmpfs", 0, "size=1m,mode=1777");
+         },
+         true, false, liczniki},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
+        struct Odmontuj {
+            std::filesystem::path p;
+            ~Odmontuj() {
+                if (!p.empty()) ::umount2(p.c_str(), MNT_DETACH);
+            }
+        } odmontuj;
         // A sound counters file, made by this station.
         std::filesystem::remove(plik_licznikow);
         sys::SharedCounters::set_directory(liczniki);
@@ -299,8 +326,16 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
         const std::string dbf = plik("S_1/OB.DBF"), cdx = plik("S_1/OB.CDX");
         if (p.zmiana) {
             const std::uint64_t przed = sys::SharedCounters::notices();
-            ASSERT_EQ(p.zmiana(plik_licznikow), 0) << std::strerror(errno);
-            EXPECT_GT(sys::SharedCounters::notices(), przed) << "not told of the change";
+            const int r = p.zmiana(plik_licznikow);
+            if (r != 0 && !p.zamontowany.empty()) {
+                std::printf("skipped (%s): nothing can be mounted here: %s\n", p.nazwa, std::strerror(errno));
+                continue;
+            }
+            ASSERT_EQ(r, 0) << std::strerror(errno);
+            odmontuj.p = p.zamontowany;
+            if (p.zamontowany.empty()) {
+                EXPECT_GT(sys::SharedCounters::notices(), przed) << "not told of the change";
+            }
         }
         using Wokol = std::function<std::function<void()>()>;
         const pid_t pid =
@@ -373,6 +408,154 @@ TEST_F(UnitGuard, ALivingUnitIsLeftAlone) {
     // The open in the folder after the death undid the unit.
     EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
     EXPECT_LT(plik("S_1/OB.DBF").size(), przed_smiercia.size());
+}
+
+// A station reading beside another station's living unit: once a look has
+// found the unit's journal held, its next looks are one read of memory (the
+// directory quiet) while the unit lives and it reads the unit's writes so
+// far; the unit's process killed, the directory is no longer quiet by the
+// time the kill is seen, and the reader's next look (a count, a go, a skip,
+// without a lock) undoes the unit: the table as before it (hand figures:
+// 300 rows, row r holding r * 1.000).
+TEST_F(UnitGuard, AReaderBesideALivingUnitSeesItsEndAtItsNextLook) {
+    enum class Krok { Count, Go, Skip };
+    for (const Krok krok : {Krok::Count, Krok::Go, Krok::Skip}) {
+        SCOPED_TRACE(static_cast<int>(krok));
+        uloz();
+        auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        ASSERT_TRUE(t);
+        const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+        czekaj_na(pid);
+        auto katalog = xbase::watch_directory("S_1");
+        ASSERT_TRUE(katalog);
+        // The unit's writes so far: 500 rows, row 5 raised by 0.500.
+        EXPECT_EQ(t->record_count(), 500u);
+        t->go(5);
+        EXPECT_EQ(t->scaled(1), 5500);
+        EXPECT_TRUE(katalog->quiet()) << "a look beside the living unit is not one read of memory";
+        zabij(pid);
+        EXPECT_FALSE(katalog->quiet()) << "the unit's end was not heard";
+        switch (krok) {
+            case Krok::Count:
+                EXPECT_EQ(t->record_count(), 300u);
+                break;
+            case Krok::Go:
+                t->go(5);
+                EXPECT_EQ(t->scaled(1), 5000);
+                break;
+            case Krok::Skip: {
+                t->go(4);
+                t->skip();
+                EXPECT_EQ(t->recno(), 5u);
+                EXPECT_EQ(t->scaled(1), 5000);
+                break;
+            }
+        }
+        EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+        std::int64_t suma = 0;
+        std::uint32_t n = 0;
+        for (t->go_top(); !t->eof(); t->skip(), ++n) suma += t->scaled(1);
+        EXPECT_EQ(n, 300u);
+        EXPECT_EQ(suma, 45150000);  // 1 + ... + 300 = 45,150, in thousandths
+        t->close();
+    }
+}
+
+// The counters file cut short again and again (to nothing and to one page)
+// by another process while three stations read a table of the shop in a
+// loop and another station's unit there lives and is killed: no reader ends
+// by a signal, and each reader's walk after the kill finds the table as
+// before the unit (300 rows, 1 + ... + 300 = 45,150 in all) and no journal.
+TEST_F(UnitGuard, ACountersFileCutShortEndsNoReaderAndHidesNoDeadUnit) {
+    struct stat kat {};
+    ASSERT_EQ(::stat("S_1", &kat), 0);
+    const std::filesystem::path liczniki =
+        std::filesystem::absolute("liczniki") / ("torva-jednostki-" + std::to_string(kat.st_gid));
+    {
+        // The counters made and trusted before anything reads.
+        auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        t->go(5);
+        ASSERT_EQ(t->lock_record(), LockStatus::Ok);
+        t->unlock_all();
+        ASSERT_TRUE(std::filesystem::exists(liczniki));
+    }
+    int koniec[2], wyniki[2];
+    ASSERT_EQ(::pipe(koniec), 0);
+    ASSERT_EQ(::pipe(wyniki), 0);
+    auto zatrzymany = [&] {
+        pollfd p{koniec[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    };
+    std::vector<pid_t> czytelnicy;
+    pid_t tnacy = -1;
+    struct Sprzatnij {  // a failed step leaves no process behind
+        int* koniec;
+        std::vector<pid_t>& dzieci;
+        pid_t& tnacy;
+        ~Sprzatnij() {
+            (void)!::write(koniec[1], "KKKK", 4);
+            for (const pid_t c : dzieci) ::waitpid(c, nullptr, 0);
+            if (tnacy > 0) ::waitpid(tnacy, nullptr, 0);
+            ::close(koniec[0]);
+            ::close(koniec[1]);
+        }
+    } sprzatnij{koniec, czytelnicy, tnacy};
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+            if (!t || !t->set_order("KOD")) ::_exit(2);
+            auto przejdz = [&] {
+                std::pair<std::uint32_t, std::int64_t> w{0, 0};
+                for (t->go_top(); !t->eof(); t->skip()) {
+                    ++w.first;
+                    w.second += t->scaled(1);
+                }
+                return w;
+            };
+            (void)!::write(wyniki[1], "R", 1);
+            for (int runda = 0; runda < 1000000 && !zatrzymany(); ++runda) przejdz();
+            const auto w = przejdz();
+            char b[64];
+            const int n = std::snprintf(b, sizeof b, "%u %lld\n", w.first, static_cast<long long>(w.second));
+            (void)!::write(wyniki[1], b, static_cast<std::size_t>(n));
+            ::_exit(0);
+        }
+        czytelnicy.push_back(pid);
+        char c = 0;
+        ASSERT_EQ(::read(wyniki[0], &c, 1), 1);
+    }
+    tnacy = ::fork();
+    ASSERT_GE(tnacy, 0);
+    if (tnacy == 0) {
+        for (int i = 0; i < 200000 && !zatrzymany(); ++i)
+            if (::truncate(liczniki.c_str(), i % 2 ? 4096 : 0) != 0) ::_exit(2);
+        ::_exit(0);
+    }
+    const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
+    czekaj_na(pid);
+    ::usleep(200000);
+    zabij(pid);
+    ::usleep(200000);
+    ASSERT_EQ(::write(koniec[1], "KKKK", 4), 4);
+    int st = 0;
+    ASSERT_EQ(::waitpid(tnacy, &st, 0), tnacy);
+    tnacy = -1;
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the file was not cut short";
+    std::string odczyt;
+    for (const pid_t c : czytelnicy) {
+        ASSERT_EQ(::waitpid(c, &st, 0), c);
+        EXPECT_FALSE(WIFSIGNALED(st)) << "a reader ended by signal " << WTERMSIG(st);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    czytelnicy.clear();
+    ::close(wyniki[1]);
+    char b[256];
+    for (ssize_t n; (n = ::read(wyniki[0], b, sizeof b)) > 0;) odczyt.append(b, static_cast<std::size_t>(n));
+    ::close(wyniki[0]);
+    EXPECT_EQ(odczyt, "300 45150000\n300 45150000\n300 45150000\n");
+    EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
 }
 
 // A covered file that another writer (outside the table layer, which would
