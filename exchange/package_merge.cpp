@@ -33,6 +33,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -308,10 +309,23 @@ private:
     std::unique_ptr<core::Jednostka> j_;
     std::map<std::string, TabelaPtr> trzymane_, czlonkowie_;
     std::set<std::string> daty_raportu_;
-    std::set<std::string> dni_z_obu_;  // days read from the registers and sent in the package
+    // Days read from the registers and sent in the package: the registers
+    // the package covers (none: every one) and those counted from the readout.
+    std::map<std::string, std::pair<std::set<int>, std::set<int>>> dni_z_obu_;
     // The day up to which the cards held the register sales before this
     // package (the header's DATA_STAN, sales/register_days.h).
     std::string data_kart_przed_;
+    // The package's last day of sales, whether its cards are taken, and what
+    // the history here holds sold after them, by card code.
+    std::string dzien_paczki_;
+    bool karty_wziete_ = true;
+    std::map<std::string, core::Decimal> sprzedane_po_kartach_;
+    // The registers each date of the package covers, by its receipt lines
+    // and its registers' day records.
+    std::map<std::string, std::set<int>> kasy_paczki_;
+    bool kasy_paczki_znane_ = false;
+    sales::DzienPaczki pokrycie(const std::string& data);
+    void karty_paczki();
 };
 
 xbase::Table* Scalanie::trzymaj(const fs::path& plik, bool musi) {
@@ -821,7 +835,26 @@ void Scalanie::krok15_16_kartoteki() {
     krok14_usuniete();
     if (xbase::Table* c = czlonek("MA")) {
         wskaznik("KARTOTEK");
-        kluczem(*sklep("MA" + n), *c, {{"KOD", true}}, "JUSTRIGHT(KOD)");
+        // The cards' stock by the rule of sales/register_days.h: taken less
+        // what was sold here after them, or, from an older package, kept.
+        xbase::Table& ma = *sklep("MA" + n);
+        const int il = ma.field_index("ILOSCK2"), kod = ma.field_index("KOD");
+        std::optional<core::Decimal> stan_tutaj;
+        kluczem(ma, *c, {{"KOD", true}}, "JUSTRIGHT(KOD)",
+                [&](xbase::Table& s, xbase::Table&) {
+                    if (il >= 0) stan_tutaj = core::Decimal::from_field(s, il);
+                },
+                [&](xbase::Table& s, xbase::Table&, bool nowy) {
+                    if (il < 0) return;
+                    if (!karty_wziete_ && !nowy && stan_tutaj) {
+                        stan_tutaj->to_field(s, il);
+                    } else if (karty_wziete_ && kod >= 0) {
+                        auto it = sprzedane_po_kartach_.find(core::ALLTRIM(s.raw(kod)));
+                        if (it != sprzedane_po_kartach_.end())
+                            (core::Decimal::from_field(s, il) - it->second).to_field(s, il);
+                    }
+                    stan_tutaj.reset();
+                });
     }
     wskaznik(std::string("KODÓW KRESKOWYCH"_mz));
     xbase::Table& k = *sklep("KODY");
@@ -964,14 +997,17 @@ void Scalanie::krok23_25_dokumenty() {
             }
             zapisz(dow, *c, mapa);
             // A register-sales document is the package's: its day's sales
-            // are the package's whatever its lines sum to.
-            if (sales::dokument_sprzedazy(dow)) sales::oznacz_z_paczki(dow);
-            // Its lines come again whole from OBROTY: the old ones go to 0.
+            // of the registers it covers are the package's whatever its
+            // lines sum to.
+            if (sales::dokument_sprzedazy(dow)) sales::oznacz_z_paczki(dow, pokrycie(tekst(dow, "DATA")).kasy);
+            // Its lines come again whole from OBROTY: the old ones go to 0
+            // (the import's own rows of the day are set by dzien_z_odczytu).
             std::string ro = tekst(dow, "RO");
             if (ro == "c" && upper_trim(tekst(dow, "KONTRAHENT")) == "PRZEC") ro = "p";
             const std::string kl = tekst(dow, "KONTRAHENT") + tekst(dow, "DATA") + ro + tekst(dow, "DOWOD");
             for (std::uint32_t r : linie_dokumentu(kl)) {
                 ob.go(r);
+                if (sales::wiersz_odczytu(ob)) continue;
                 ustaw_grosze(ob, "ROZNICA", 0);
                 core::Decimal::whole(0).to_field(ob, ob.field_index("ILOSC"));
             }
@@ -1010,10 +1046,12 @@ void Scalanie::krok23_25_dokumenty() {
 // A day's register sales read here from the registers (the readout import's
 // own rows, sales/register_days.h), perhaps posted here by the end of day,
 // and sent again in the package as the shop's register-sales document: the
-// package's document replaces them, under whatever number. The import's
-// rows of the day, and the lines and amounts of this station's
-// register-sales documents of the day under another number, go to 0, so
-// the day counts once; the day is named to the operator.
+// package's document replaces them, under whatever number, for the
+// registers it covers. The import's rows of the day hold after it what the
+// history holds of the other registers (0 when it covers every one); the
+// lines and amounts of this station's register-sales documents of the day
+// under another number go to 0, so the day counts once; the day is named
+// to the operator, and the log names which registers came which way.
 void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& dow, xbase::Table& ob) {
     std::map<std::string, std::set<std::string>> dni;  // date -> the package's document numbers
     const int cd = c.field_index("DATA"), cw = c.field_index("DOWOD");
@@ -1025,16 +1063,39 @@ void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& dow, xbase::Table&
         auto it = dni.find(t.text(d));
         return it != dni.end() && !it->second.count(t.text(w));
     };
-    const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC"), dw = ob.field_index("DOWOD");
-    if (da < 0 || il < 0 || dw < 0) return;
+    // Of a day the package covers in part, the other registers' sales.
+    std::map<std::string, sales::SprzedazKas> spoza;
+    std::map<std::string, sales::DzienPaczki> dni_paczki;
+    for (const auto& [d, numery] : dni) {
+        dni_paczki[d] = pokrycie(d);
+        if (!dni_paczki[d].wszystkie) spoza[d] = sales::sprzedaz_kas_spoza_paczki(*sklep("HISTORIA"), d, dni_paczki[d]);
+    }
+    const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC"), dw = ob.field_index("DOWOD"),
+              kd = ob.field_index("KOD"), cn = ob.field_index("CENA_D");
+    if (da < 0 || il < 0 || dw < 0 || kd < 0 || cn < 0) return;
     for (std::uint32_t r = 1; r <= ob.record_count(); ++r) {
         ob.go(r);
         if (ob.deleted() || !dni.count(ob.text(da))) continue;
+        const std::string data = ob.text(da);
         const bool sprzedaz = upper_trim(tekst(ob, "TRESC")) == "VEDUV" && tekst(ob, "RO") == "r";
-        if (!sales::wiersz_odczytu(ob) && !(sprzedaz && inny(ob, da, dw))) continue;
-        if (core::Decimal::from_field(ob, il).in(3) != 0) dni_z_obu_.insert(ob.text(da));
+        const bool odczyt = sales::wiersz_odczytu(ob);
+        if (!odczyt && !(sprzedaz && inny(ob, da, dw))) continue;
+        const core::Decimal bylo = core::Decimal::from_field(ob, il);
+        core::Decimal bedzie = core::Decimal::whole(0);
+        if (odczyt && spoza.count(data)) {
+            const auto& ilosci = spoza[data].ilosci;
+            auto it = ilosci.find(core::pad_left(core::ALLTRIM(ob.raw(kd)), 5) +
+                                  core::Decimal::from_field(ob, cn).str(8, 2));
+            if (it != ilosci.end()) bedzie = it->second;
+        }
+        if (bylo.in(3) != 0) {
+            auto& [z_paczki, z_odczytu] = dni_z_obu_[data];
+            z_paczki = dni_paczki[data].kasy;
+            if (spoza.count(data)) z_odczytu = spoza[data].kasy;
+        }
+        if (bylo == bedzie) continue;
         ustaw_grosze(ob, "ROZNICA", 0);
-        core::Decimal::whole(0).to_field(ob, il);
+        bedzie.to_field(ob, il);
     }
     const int sd = dow.field_index("DATA"), sw = dow.field_index("DOWOD");
     if (sd < 0 || sw < 0) return;
@@ -1332,25 +1393,77 @@ void Scalanie::krok33_36_pliki() {
 // The shop had read its registers up to that day: its cards hold every sale
 // of the days before it.
 std::string Scalanie::ostatni_dzien_sprzedazy() {
-    std::string dzien;
-    for (const char* nazwa : {"GODZINY", "HISTORIA"}) {
+    // Never later than its last receipt: the hourly records tell the day
+    // only of a package that carries no receipt lines.
+    for (const char* nazwa : {"HISTORIA", "GODZINY"}) {
         xbase::Table* c = czlonek(nazwa);
         if (!c) continue;
         const int f = c->field_index("DATA");
         if (f < 0) continue;
-        for (c->go_top(); !c->eof(); c->skip()) dzien = std::max(dzien, core::ALLTRIM(c->raw(f)));
+        std::string dzien;
+        for (c->go_top(); !c->eof(); c->skip())
+            if (!c->deleted()) dzien = std::max(dzien, core::ALLTRIM(c->raw(f)));
+        if (!dzien.empty()) return dzien;
     }
-    return dzien;
+    return {};
+}
+
+// The registers a date of the package covers: those of its receipt lines
+// and of its registers' day records (KASY, DOBY_VAT) of the date; none
+// shown: every register (sales/register_days.h).
+sales::DzienPaczki Scalanie::pokrycie(const std::string& data) {
+    if (!kasy_paczki_znane_) {
+        kasy_paczki_znane_ = true;
+        for (const char* nazwa : {"HISTORIA", "KASY", "DOBY_VAT"}) {
+            xbase::Table* c = czlonek(nazwa);
+            if (!c) continue;
+            const int fd = c->field_index("DATA"), fk = c->field_index("KASA");
+            if (fd < 0 || fk < 0) continue;
+            for (c->go_top(); !c->eof(); c->skip()) {
+                if (c->deleted()) continue;
+                const int k = sales::numer_kasy(c->raw(fk));
+                if (k > 0) kasy_paczki_[core::ALLTRIM(c->raw(fd))].insert(k);
+            }
+        }
+    }
+    sales::DzienPaczki d;
+    auto it = kasy_paczki_.find(data);
+    if (it != kasy_paczki_.end() && !it->second.empty()) {
+        d.wszystkie = false;
+        d.kasy = it->second;
+    }
+    return d;
+}
+
+// Whether the package's cards are taken (sales/register_days.h), and what
+// they then go without: decided under the merge's hold of the history,
+// before the cards are written.
+void Scalanie::karty_paczki() {
+    dzien_paczki_ = ostatni_dzien_sprzedazy();
+    karty_wziete_ = dzien_paczki_.empty() || sales::karty_paczki_nowsze(dzien_paczki_, data_kart_przed_);
+    sprzedane_po_kartach_.clear();
+    if (!dzien_paczki_.empty() && karty_wziete_)
+        sprzedane_po_kartach_ = sales::sprzedaz_po_kartach_paczki(*sklep("HISTORIA"), dzien_paczki_, pokrycie(dzien_paczki_));
+    if (!karty_wziete_ && czlonek("MA"))
+        do_logu_scalania("sklep " + std::to_string(n_) + ": paczka starsza (sprzedaż do " + dzien_paczki_ +
+                         std::string(") niż stany kartotek tutaj (do "_mz) + data_kart_przed_ +
+                         std::string("): stany kartotek bez zmian, sprzedaż jej dni liczona raz"_mz));
 }
 
 // The header just replaced by the package's gets in DATA_STAN the day up
 // to which the cards hold the register sales (sales/register_days.h): the
-// latest of the package's last day of sales and what the headers said. A
-// header without the field (one older than it) is rebuilt with it.
+// package's last day of sales when its cards were taken, else what it was
+// here; a package header that says a later day than its last receipt is
+// corrected, and logged. A header without the field (one older than it) is
+// rebuilt with it.
 void Scalanie::stan_kart_w_naglowku(const fs::path& naglowek) {
-    const std::string dzien =
-        std::max({data_kart_przed_, ostatni_dzien_sprzedazy(), sales::data_stanu_kart(naglowek)});
-    if (dzien.empty()) return;
+    const std::string z_naglowka = sales::data_stanu_kart(naglowek);
+    const std::string dzien = karty_wziete_ && !dzien_paczki_.empty() ? dzien_paczki_ : data_kart_przed_;
+    if (!dzien_paczki_.empty() && z_naglowka > dzien_paczki_)
+        do_logu_scalania("sklep " + std::to_string(n_) + std::string(": nagłówek paczki podaje DATA_STAN "_mz) +
+                         z_naglowka + std::string(" późniejszą niż jej ostatni paragon ("_mz) + dzien_paczki_ +
+                         "), poprawiona na " + (dzien.empty() ? std::string("pustą"_mz) : dzien));
+    if (dzien == z_naglowka) return;
     const Przerwij zajety{naglowek.filename().string() + std::string(" zajęty"_mz)};
     auto t = xbase::Table::open(naglowek, {false, false, false}).table;
     if (!t) throw zajety;
@@ -1396,6 +1509,7 @@ bool Scalanie::calosc() {
     trzymaj(sys::resolve_path("RAP_FIN.DBF"));
     zacznij_jednostke();
     sys::fault_point("scalanie:zaczete", sc_);
+    karty_paczki();
     wskaznik("GRUPY, ZWROTY, KOPIE");
     krok8_kopie();
     krok9_grupy();
@@ -1436,11 +1550,15 @@ bool Scalanie::calosc() {
         std::error_code ec;
         fs::remove(torva_ / "ZIREZU.QL", ec);
     }
-    for (const std::string& d : dni_z_obu_) {
-        do_logu_scalania("sklep " + std::to_string(n_) + ": " + sales::dzien_z_obu_drog_log(d));
-        if (!bez_ekranu_ && console::has_console() && !core::screen_kit().unattended)
-            core::KOMUNIK(sales::dzien_z_obu_drog(d));
+    const bool ekran = !bez_ekranu_ && console::has_console() && !core::screen_kit().unattended;
+    for (const auto& [d, kasy] : dni_z_obu_) {
+        do_logu_scalania("sklep " + std::to_string(n_) + ": " + sales::dzien_z_obu_drog_log(d, kasy.first, kasy.second));
+        if (ekran) core::KOMUNIK(sales::dzien_z_obu_drog(d, kasy.first));
     }
+    if (!karty_wziete_ && ekran)
+        core::KOMUNIK({std::string("Paczka ze sklepu nr "_mz) + std::to_string(n_) + std::string(" jest starsza"_mz),
+                       std::string("niż stany kartotek tutaj:"_mz),
+                       std::string("stany kartotek bez zmian"_mz)});
     wskaznik("KARTA KLIENTA");
     // 37: the card receipts to the card system (written again safely).
     if (!katalog_kart_.empty()) sales::ZAPISZ_W_KARCIE(katalog_kart_);

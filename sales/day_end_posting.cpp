@@ -79,6 +79,8 @@ private:
     Decimal rabat_, narzut_;
     Tabela ob_, ma_, maga_, a111_, paragony_, braki_t_, dowody_, godziny_, historia_;
     std::map<std::string, Istniejacy> sprzedaz_, zwroty_, kaucje_, skup_;
+    // A package's day: the import's rows of the registers it does not cover.
+    std::map<std::string, Istniejacy> odczytu_;
     bool powtorka_ = false;
     // The day's register-sales document: "  1", or the one a shop package
     // brought under its own number (sales/register_days.h), whose lines are
@@ -144,9 +146,15 @@ void Ksiegowanie::istniejace() {
         const std::string tresc = ob_.tekst("TRESC"), kod = ob_.tekst("KOD");
         const std::string cena = ob_.liczba("CENA_D").str(8, 2);
         if (tresc == "VEDUV") {
-            // A package's day: the import's rows (set to 0 by the merge) and
-            // lines of another number are not the day's posting.
-            if (z_paczki_ && (wiersz_odczytu(t) || ob_.tekst("DOWOD") != dowod_)) return;
+            // A package's day: lines of another number are not the day's
+            // posting. The import's rows hold the sales of the registers the
+            // package does not cover: the day posted whole into the
+            // package's lines takes them over (they go to 0 below).
+            if (z_paczki_ && wiersz_odczytu(t)) {
+                if (!ob_.liczba("ILOSC").is_zero()) odczytu_.emplace(kod + cena + std::to_string(t.recno()), Istniejacy{t.recno()});
+                return;
+            }
+            if (z_paczki_ && ob_.tekst("DOWOD") != dowod_) return;
             sprzedaz_.try_emplace(kod + cena, Istniejacy{t.recno()});
         }
         else if (tresc == "ZWROT") zwroty_.try_emplace(kod + cena, Istniejacy{t.recno()});
@@ -163,7 +171,7 @@ void Ksiegowanie::istniejace() {
         for (t.go_top(); !t.eof(); t.skip()) wez();
     }
     t.set_order(r.OBROT);
-    powtorka_ = !sprzedaz_.empty() || !zwroty_.empty() || !kaucje_.empty() || !skup_.empty();
+    powtorka_ = !sprzedaz_.empty() || !zwroty_.empty() || !kaucje_.empty() || !skup_.empty() || !odczytu_.empty();
 }
 
 void Ksiegowanie::przedzialy(const Przedzialy& p) {
@@ -399,6 +407,8 @@ void Ksiegowanie::przebieg(bool sprzedaz, std::map<std::string, Istniejacy>& wla
         if (sprzedaz) {
             zeruj(kaucje_, false);
             zeruj(skup_, false);
+            // Never in the header: the import writes none.
+            zeruj(odczytu_, false);
         }
     }
     a111_->zap();
@@ -716,7 +726,7 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         const auto z_paczki = dokumenty_z_paczki(*dowody_.t, ob_.t, data_);
         if (auto it = z_paczki.find(data_); it != z_paczki.end()) {
             z_paczki_ = true;
-            dowod_ = it->second;
+            dowod_ = it->second.dowod;
         }
     }
     istniejace();

@@ -658,12 +658,11 @@ std::optional<std::uint32_t> Przebieg::zapisz_linie(const LiniaParagonu& l, bool
     wynik_.dni.insert(l.data);
     // A day whose register sales the shop's package brought: its document
     // holds the day's stock and turnover, the line only its receipt.
-    const bool z_paczki = dni_paczki_.count(l.data) > 0;
+    const bool z_paczki = sales::z_paczki(dni_paczki_, l.data, kasa_nr);
     if (z_paczki) wynik_.dni_z_paczki[l.data].insert(kasa_nr);
     if (!jest_karta) return rekord;
-    // The card's register sales, unless the cards a package brought hold
-    // them already (a day before the last one of its sales).
-    const bool w_kartach = z_paczki || l.data < data_kart_;
+    // The card's register sales, unless the cards hold them already.
+    const bool w_kartach = sprzedaz_w_kartach(l.data, kasa_nr, data_kart_, dni_paczki_);
     if (!w_kartach && !odloz(sprzedaz_kart_, ma_, ma.recno(), fm.ILOSCK2, -l.ilosc) && zablokuj(ma)) {
         ma_.ustaw(fm.ILOSCK2, ma_.liczba(fm.ILOSCK2) - l.ilosc);
         zwolnij_rekord(ma);
@@ -1130,7 +1129,7 @@ void Przebieg::elzab(const Kasa& k) {
             if (r != 0 && r != 1) continue;
             // A receipt the history holds no line of has none of its lines there.
             const Klucz c = klucz_linii(Pola(l->tekst));
-            if (dni_paczki_.count(c.data)) continue;
+            if (sales::z_paczki(dni_paczki_, c.data, k.numer)) continue;
             if (c.znany && w_historii(pelny_klucz(c))) {
                 od = l->koniec;
                 linia_wznowienia = l->tekst;
@@ -1241,7 +1240,7 @@ void Przebieg::elzab(const Kasa& k) {
         ostatnia = c;
         if (c.znany && c.data + kasa + c.paragon != klucz_paragonu_ && w_historii(pelny_klucz(c))) {
             bez_skutkow = true;
-            if (dni_paczki_.count(c.data)) wynik_.dni_z_paczki[c.data].insert(k.numer);
+            if (sales::z_paczki(dni_paczki_, c.data, k.numer)) wynik_.dni_z_paczki[c.data].insert(k.numer);
             continue;
         }
         LiniaParagonu l = linia_elzab(pole, kasa);
@@ -1251,7 +1250,7 @@ void Przebieg::elzab(const Kasa& k) {
         if (!rekord) continue;
         // A day whose sales a package brought: the line goes to the history
         // only, its card and discount records came with the package too.
-        bez_skutkow = dni_paczki_.count(l.data) > 0;
+        bez_skutkow = sales::z_paczki(dni_paczki_, l.data, k.numer);
         if (bez_skutkow) continue;
 
         if (l.paragon != karta_paragon) {
@@ -1552,9 +1551,19 @@ std::vector<std::string> dzien_z_obu_drog(const std::string& data, const std::se
             std::string("liczona raz (dane z paczki)"_mz)};
 }
 
-std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy) {
-    return std::string("sprzedaż "_mz) + ktore_kasy(data, kasy) +
-           std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz);
+std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy, const std::set<int>& z_odczytu) {
+    std::string w = std::string("sprzedaż "_mz) + ktore_kasy(data, kasy) +
+                    std::string(" wczytana z kas i przysłana w paczce, liczona raz (z paczki)"_mz);
+    if (!z_odczytu.empty()) {
+        w += z_odczytu.size() == 1 ? "; kasy" : "; kas";
+        bool pierwsza = true;
+        for (int n : z_odczytu) {
+            w += (pierwsza ? " " : ", ") + std::to_string(n);
+            pierwsza = false;
+        }
+        w += std::string(" liczona z odczytu kas (poza paczką)"_mz);
+    }
+    return w;
 }
 
 void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w) {

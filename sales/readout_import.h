@@ -99,9 +99,11 @@ void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
 // A day's register sales that came both ways, read from the registers and
 // sent in a shop package, counted once from the package (date "yyyymmdd";
 // the registers whose readout met the day, when known): the operator's
-// three lines, and the log's line.
+// three lines, and the log's line. The log names too the registers of the
+// day that the package does not cover, counted from their readout.
 std::vector<std::string> dzien_z_obu_drog(const std::string& data, const std::set<int>& kasy = {});
-std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy = {});
+std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy = {},
+                                 const std::set<int>& z_odczytu = {});
 
 // OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.
 std::int64_t OBETNIJ_NUMER(std::int64_t numer);

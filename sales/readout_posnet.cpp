@@ -109,7 +109,7 @@ void Przebieg::ODCZYT_PLIKOW_POSNET(std::size_t indeks) {
             std::string data, godzina, paragon;
             klucz_konca(l->tekst, data, godzina, paragon);
             // A day a package brought says nothing of how far this import read.
-            if (dni_paczki_.count(data)) continue;
+            if (sales::z_paczki(dni_paczki_, data, k.numer)) continue;
             if (w_historii(data + kasa + paragon + godzina + "  1")) {
                 od = l->koniec;
                 break;
@@ -285,7 +285,7 @@ bool Przebieg::zapisz_paragon_posnet(const Kasa& k, std::string_view koniec, std
     // The register hands its whole sales buffer over at every read, so the
     // file may hold a receipt again: one whose first line the history
     // already has is stored once only.
-    const bool z_paczki = dni_paczki_.count(p.data) > 0;
+    const bool z_paczki = sales::z_paczki(dni_paczki_, p.data, k.numer);
     if (p.znany && w_historii(p.data + kasa + p.paragon + p.godzina + "  1")) {
         if (z_paczki) wynik_.dni_z_paczki[p.data].insert(k.numer);
         return true;

@@ -8,6 +8,7 @@
 #include "sales/customer_cards.h"
 #include "sales/readout_import.h"
 #include "sales/readout_marker.h"
+#include "sales/register_days.h"
 #include "sys/clock.h"
 #include "sys/share.h"
 #include "xbase/table.h"
@@ -363,10 +364,11 @@ public:
     std::vector<int> obszary_;          // the areas the run opened
     std::vector<xbase::Table*> calosci_;  // tables wez_calosci() holds
     std::set<std::string> daty_;        // dates touched
-    // Days whose register-sales document a shop package brought (see
-    // dni_sprzedazy_z_paczki): the import's lines of them add no stock or
-    // turnover. Empty in the receipt verification.
-    std::set<std::string> dni_paczki_;
+    // Days whose register-sales document a shop package brought, with the
+    // registers it covers (see dni_sprzedazy_z_paczki): the import's lines
+    // of those registers add no stock or turnover. Empty in the receipt
+    // verification.
+    DniPaczki dni_paczki_;
     // The day up to which the goods cards hold the register sales, as the
     // last package merged left it (data_stanu_kart): a line of an earlier
     // day leaves the card stock alone. Empty in the receipt verification.

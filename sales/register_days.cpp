@@ -47,7 +47,7 @@ private:
 
 // The dates of `dni` whose import rows in the turnover carry a quantity
 // (the end of day here made their document), taken out of it.
-void bez_dni_odczytu(std::map<std::string, std::string>& dni, xbase::Table& t) {
+void bez_dni_odczytu(DniPaczki& dni, xbase::Table& t) {
     const int d = t.field_index("DATA"), il = t.field_index("ILOSC");
     if (d < 0 || il < 0) return;
     Miejsce m(t);
@@ -91,12 +91,45 @@ bool dokument_sprzedazy(const xbase::Table& dowody) {
            pole(dowody, dowody.field_index("RO")) == "r";
 }
 
-void oznacz_z_paczki(xbase::Table& dowody) {
-    if (const int f = dowody.field_index("STER_1"); f >= 0) dowody.set_text(f, "*");
+void oznacz_z_paczki(xbase::Table& dowody, const std::set<int>& kasy) {
+    if (const int f = dowody.field_index("STER_1"); f >= 0) dowody.set_text(f, znak_paczki(kasy));
 }
 
-std::map<std::string, std::string> dokumenty_z_paczki(xbase::Table& t, xbase::Table* obrot, const std::string& data) {
-    std::map<std::string, std::string> dni;
+bool z_paczki(const DniPaczki& dni, const std::string& data, int kasa) {
+    auto it = dni.find(data);
+    return it != dni.end() && it->second.obejmuje(kasa);
+}
+
+std::string znak_paczki(const std::set<int>& kasy) {
+    int bity = 0;
+    for (int k : kasy)
+        if (k >= 1 && k <= 5) bity |= 1 << (k - 1);
+    // Registers above 5 have no readout here: a package of those alone
+    // leaves registers 1 to 5 to the readout ("@").
+    if (kasy.empty()) return "*";
+    return std::string(1, static_cast<char>('@' + bity));
+}
+
+std::optional<DzienPaczki> dzien_ze_znaku(std::string_view znak) {
+    const std::string z = core::ALLTRIM(znak);
+    if (z == "*") return DzienPaczki{};
+    if (z.size() != 1 || z[0] < '@' || z[0] > '@' + 31) return std::nullopt;
+    DzienPaczki d;
+    d.wszystkie = false;
+    for (int k = 1; k <= 5; ++k)
+        if ((z[0] - '@') & (1 << (k - 1))) d.kasy.insert(k);
+    return d;
+}
+
+int numer_kasy(std::string_view kasa) {
+    const std::string k = core::ALLTRIM(kasa);
+    if (k.empty() || !std::isdigit(static_cast<unsigned char>(k.back()))) return 0;
+    const int n = k.back() - '0';
+    return n == 0 ? 10 : n;
+}
+
+DniPaczki dokumenty_z_paczki(xbase::Table& t, xbase::Table* obrot, const std::string& data) {
+    DniPaczki dni;
     const int k = t.field_index("KONTRAHENT"), d = t.field_index("DATA"), dw = t.field_index("DOWOD"),
               znak = t.field_index("STER_1");
     if (k < 0 || d < 0 || dw < 0) return dni;
@@ -111,17 +144,18 @@ std::map<std::string, std::string> dokumenty_z_paczki(xbase::Table& t, xbase::Ta
             if (t.deleted() || !veduv || !dokument_sprzedazy(t)) continue;
             // Without the mark's field every register-sales document counts
             // here, the turnover telling below; with it, the marked one.
-            if (znak >= 0 && pole(t, znak) != "*") continue;
-            dni.emplace(t.text(d), t.text(dw));
+            std::optional<DzienPaczki> dzien = znak >= 0 ? dzien_ze_znaku(t.raw(znak)) : DzienPaczki{};
+            if (!dzien) continue;
+            dzien->dowod = t.text(dw);
+            dni.emplace(t.text(d), std::move(*dzien));
         }
     }
     if (znak < 0 && obrot && !dni.empty()) bez_dni_odczytu(dni, *obrot);
     return dni;
 }
 
-std::set<std::string> dni_sprzedazy_z_paczki(const std::filesystem::path& dowody,
-                                             const std::filesystem::path& obrot) {
-    std::set<std::string> dni;
+DniPaczki dni_sprzedazy_z_paczki(const std::filesystem::path& dowody, const std::filesystem::path& obrot) {
+    DniPaczki dni;
     try {
         if (!sys::file_exists(dowody)) return dni;
         auto d = xbase::Table::open(dowody, {true, true, true}).table;
@@ -132,7 +166,7 @@ std::set<std::string> dni_sprzedazy_z_paczki(const std::filesystem::path& dowody
             o = xbase::Table::open(obrot, {true, true, true}).table;
             if (o) o->set_hide_deleted(true);
         }
-        for (const auto& [data, dowod] : dokumenty_z_paczki(*d, o.get())) dni.insert(data);
+        dni = dokumenty_z_paczki(*d, o.get());
         if (o) o->close();
         d->close();
     } catch (const std::exception&) {
@@ -158,6 +192,66 @@ std::string data_stanu_kart(const std::filesystem::path& naglowek) {
         // card stock as it always did.
         return {};
     }
+}
+
+bool karty_paczki_nowsze(const std::string& dzien_paczki, const std::string& data_stanu) {
+    return !dzien_paczki.empty() && dzien_paczki >= core::ALLTRIM(data_stanu);
+}
+
+std::map<std::string, core::Decimal> sprzedaz_po_kartach_paczki(xbase::Table& h, const std::string& dzien,
+                                                                 const DzienPaczki& pokrycie) {
+    std::map<std::string, core::Decimal> w;
+    const int fd = h.field_index("DATA"), fk = h.field_index("KASA"), fp = h.field_index("PLU"),
+              fi = h.field_index("ILOSC");
+    if (fd < 0 || fk < 0 || fp < 0 || fi < 0) return w;
+    Miejsce m(h);
+    auto wez = [&] {
+        if (h.deleted()) return;
+        const std::string d = h.text(fd), plu = core::ALLTRIM(h.raw(fp));
+        if (plu.empty() || d < dzien || (d == dzien && pokrycie.obejmuje(numer_kasy(h.raw(fk))))) return;
+        auto [it, nowy] = w.try_emplace(plu, core::Decimal(0, 3));
+        it->second += core::Decimal::from_field(h, fi);
+    };
+    if (h.set_order("HISTORIA")) {
+        h.seek(dzien, true);  // soft: on the first record at or after the day
+        for (; !h.eof(); h.skip()) wez();
+    } else {
+        h.set_order(0);
+        for (h.go_top(); !h.eof(); h.skip()) wez();
+    }
+    return w;
+}
+
+bool sprzedaz_w_kartach(const std::string& data, int kasa, const std::string& data_stanu, const DniPaczki& dni) {
+    return data < data_stanu || z_paczki(dni, data, kasa);
+}
+
+SprzedazKas sprzedaz_kas_spoza_paczki(xbase::Table& h, const std::string& data, const DzienPaczki& dzien) {
+    SprzedazKas w;
+    if (dzien.wszystkie) return w;
+    const int fd = h.field_index("DATA"), fk = h.field_index("KASA"), fp = h.field_index("PLU"),
+              fc = h.field_index("CENA"), fi = h.field_index("ILOSC");
+    if (fd < 0 || fk < 0 || fp < 0 || fc < 0 || fi < 0) return w;
+    Miejsce m(h);
+    auto wez = [&] {
+        if (h.deleted()) return;
+        const int kasa = numer_kasy(h.raw(fk));
+        const std::string plu = core::ALLTRIM(h.raw(fp));
+        if (dzien.obejmuje(kasa) || plu.empty()) return;
+        w.kasy.insert(kasa);
+        const std::string klucz = std::string(5 - std::min<std::size_t>(5, plu.size()), ' ') + plu +
+                                  core::Decimal::from_field(h, fc).str(8, 2);
+        auto [it, nowy] = w.ilosci.try_emplace(klucz, core::Decimal(0, 3));
+        it->second += core::Decimal::from_field(h, fi);
+    };
+    if (h.set_order("HISTORIA")) {
+        for (bool b = h.seek(data); b && !h.eof() && h.text(fd) == data; h.skip()) wez();
+    } else {
+        h.set_order(0);
+        for (h.go_top(); !h.eof(); h.skip())
+            if (h.text(fd) == data) wez();
+    }
+    return w;
 }
 
 }  // namespace torva::sales

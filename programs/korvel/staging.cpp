@@ -16,6 +16,10 @@
 #include "xbase/table.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <set>
 
 namespace torva::korvel {
@@ -139,10 +143,26 @@ WynikAktualizacji AKTUAL_OBROTY() {
     core::OTWORZ_DBF(r.SCIEZKA + r.MAGA, true, 5, core::otwarcie_w_tle());
     const int obszar_ob = wa.area_of(r.OBROT);
 
-    // The days a shop package brought: their staged lines are the package's.
-    const std::set<std::string> dni_paczki = sales::dni_sprzedazy_z_paczki(
+    // The days a shop package brought: their staged lines are the package's
+    // for the registers it covers (sales/register_days.h).
+    const sales::DniPaczki dni_paczki = sales::dni_sprzedazy_z_paczki(
         sys::resolve_path(r.SCIEZKA + "DOWODY.DBF"), sys::resolve_path(r.SCIEZKA + r.OBROT + ".DBF"));
     std::set<std::string> pominiete_dni;
+    // Of a day the package covers for some registers only, the import's row
+    // holds what the history holds of the others: set to it, whenever the
+    // line was staged (a merge between sets it so too).
+    std::unique_ptr<xbase::Table> historia;
+    std::map<std::string, sales::SprzedazKas> spoza_paczki;
+    auto z_kas = [&](const std::string& data, const sales::DzienPaczki& dzien) -> const sales::SprzedazKas& {
+        auto it = spoza_paczki.find(data);
+        if (it != spoza_paczki.end()) return it->second;
+        if (!historia) {
+            historia = xbase::Table::open(sys::resolve_path(r.SCIEZKA + "HISTORIA.DBF"), {true, true, true}).table;
+            if (!historia) throw std::runtime_error("HISTORIA.DBF");
+            historia->set_hide_deleted(true);
+        }
+        return spoza_paczki.emplace(data, sales::sprzedaz_kas_spoza_paczki(*historia, data, dzien)).first->second;
+    };
 
     // The staging table in record order.
     a->set_order(0);
@@ -174,13 +194,28 @@ WynikAktualizacji AKTUAL_OBROTY() {
             }
         }
         // A line whose quantity did not go in, of a day a package brought.
-        if (dni_paczki.count(data)) {
-            a->set_text(a->field_or_throw("GOTOWE"), "*");
-            a->commit();
-            ++w.pominiete;
+        std::optional<Decimal> do_ilosci;  // the row's quantity to be, for a day the package covers in part
+        if (auto dz = dni_paczki.find(data); dz != dni_paczki.end()) {
+            if (dz->second.wszystkie) {
+                a->set_text(a->field_or_throw("GOTOWE"), "*");
+                a->commit();
+                ++w.pominiete;
+                if (pominiete_dni.insert(data).second)
+                    do_logu("sklep " + std::to_string(r.NRMAG) + ": " + sales::dzien_z_obu_drog_log(data));
+                continue;
+            }
+            const sales::SprzedazKas& kas = z_kas(data, dz->second);
+            auto il = kas.ilosci.find(core::pad_left(core::ALLTRIM(kod), 5) + cena.str(8, 2));
+            do_ilosci = il == kas.ilosci.end() ? Decimal(0, 3) : il->second;
             if (pominiete_dni.insert(data).second)
-                do_logu("sklep " + std::to_string(r.NRMAG) + ": " + sales::dzien_z_obu_drog_log(data));
-            continue;
+                do_logu("sklep " + std::to_string(r.NRMAG) + ": " +
+                        sales::dzien_z_obu_drog_log(data, dz->second.kasy, kas.kasy));
+            if (jest && liczba(*ob, "ILOSC") == *do_ilosci) {
+                a->set_text(a->field_or_throw("GOTOWE"), "*");
+                a->commit();
+                ++w.pominiete;
+                continue;
+            }
         }
         ++linia;
         // Step 1: what the turnover record holds before.
@@ -198,7 +233,7 @@ WynikAktualizacji AKTUAL_OBROTY() {
         }
         // Step 2: the turnover.
         if (jest) {
-            (liczba(*ob, "ILOSC") + ilosc).to_field(*ob, ob->field_or_throw("ILOSC"));
+            (do_ilosci ? *do_ilosci : liczba(*ob, "ILOSC") + ilosc).to_field(*ob, ob->field_or_throw("ILOSC"));
         } else {
             for (const auto& f : a->fields()) {
                 const std::string nazwa(f.name);
@@ -207,6 +242,7 @@ WynikAktualizacji AKTUAL_OBROTY() {
                 if (f.type == 'N') Decimal::from_field(*a, a->field_index(nazwa)).to_field(*ob, cel);
                 else ob->set_text(cel, a->text(a->field_index(nazwa)));
             }
+            if (do_ilosci) do_ilosci->to_field(*ob, ob->field_or_throw("ILOSC"));
         }
         ob->commit();
         ob->flush();

@@ -139,6 +139,12 @@ protected:
                          {"LP", "   2"}, {"ILOSC", "4"}, {"STAN", "6"}, {"CENA_D", "2.90"}});
         u_sklepu("GODZINY", {{"DATA", d}, {"GODZINA_10", "13.40"}, {"KLIENCI_10", "2"}, {"GODZINA_11", "8.70"},
                              {"KLIENCI_11", "1"}, {"GODZINA_24", "22.10"}, {"KLIENCI_24", "3"}});
+        // The day's record of each register, which the package carries with
+        // the day's document: the document covers both registers.
+        u_sklepu("KASY", {{"DATA", d}, {"KASA", "1"}, {"GODZINA_10", "13.40"}, {"KLIENCI_10", "2"},
+                          {"GODZINA_24", "13.40"}, {"KLIENCI_24", "2"}});
+        u_sklepu("KASY", {{"DATA", d}, {"KASA", "2"}, {"GODZINA_11", "8.70"}, {"KLIENCI_11", "1"},
+                          {"GODZINA_24", "8.70"}, {"KLIENCI_24", "1"}});
         for (const Linia& l : kDzien) {
             if (paragony == Paragony::Brak || (paragony == Paragony::Kasy1 && l.kasa != 1)) continue;
             const std::string czas = std::string(l.czas).substr(0, 2) + std::string(l.czas).substr(3, 2);
@@ -310,7 +316,7 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
                     ASSERT_EQ(pobierz(nullptr, 0, "przysłana w paczce", &okno), 0);
                     stan_zirezu();
                     if (odczyt_byl)
-                        for (const std::string& t : {"Sprzedaż kas z dnia " + kropkami(3),
+                        for (const std::string& t : {"Sprzedaż kas 1, 2 z dnia " + kropkami(3),
                                                     std::string("wczytana z kas i przysłana w paczce:"),
                                                     std::string("liczona raz (dane z paczki)")})
                             EXPECT_NE(okno.find(t), std::string::npos) << t << "\n" << okno;
@@ -402,6 +408,289 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
             EXPECT_EQ(w_logu.find(text::utf8_to_mazovia(" z dnia " + kropkami(4) + " wczytana")), std::string::npos);
         }
     }
+}
+
+}  // namespace
+}  // namespace torva::exchange::testing
+
+namespace torva::exchange::testing {
+namespace {
+
+// Three days of shop 1 on its two registers, whatever order their readout
+// here (R), the shop's packages (P, each of its day, covering both registers
+// or one), a package of an earlier day after a later one, the end of day here
+// (E) and a package merged twice come in, and whatever the packages' headers
+// say of DATA_STAN. Days D1, D2, D3 (five, four, three days ago):
+//   D1: register 1, receipt 1 at 09:00: card 101 (3.50) x 1 = 3.50
+//       register 2, receipt 1 at 09:10: card 102 (2.90) x 2 = 5.80
+//   D2: register 1, receipt 1 at 10:00: card 101 x 2 = 7.00
+//       register 2, receipt 1 at 10:10: card 102 x 1 = 2.90
+//   D3: register 1, receipt 1 at 11:00: card 102 x 3 = 8.70
+//       register 2, receipt 1 at 11:10: card 101 x 1 = 3.50
+// By hand, the registers alone in date order: the stock of 10 and 10 less
+// 101 x 4 and 102 x 6 = 6 and 4; the turnover D1 101 x 1, 102 x 2; D2 101 x 2,
+// 102 x 1; D3 101 x 1, 102 x 3; six receipt lines in the history.
+// The shop's package of day k covering registers S: its register-sales
+// document "  5" of day k with the lines of S that day, their receipts, the
+// registers' day records (KASY) of S and the day's hours, and its cards with
+// the stock after every sale of the days before k and of S on day k:
+//   both registers: P1 9 / 8, P2 7 / 7, P3 6 / 4
+//   register 1 only: P1 9 / 10, P2 7 / 8, P3 6 / 7
+//   register 2 only: P1 10 / 8, P2 9 / 7, P3 7 / 4
+// The day's register-sales documents hold after the last of the day's P and
+// E: the package's value of S (P last), or the day's receipts here when the
+// end of day ran (E last): D1 both 9.30, register 1 3.50, register 2 5.80;
+// D2 9.90, 7.00, 2.90; D3 12.20, 8.70, 3.50.
+struct LiniaDnia {
+    int dzien;  // 1 to 3
+    int kasa;
+    const char *kod, *czas;
+    int ilosc;
+    long grosze;
+};
+constexpr LiniaDnia kTrzyDni[] = {{1, 1, "101", "09:00", 1, 350}, {1, 2, "102", "09:10", 2, 580},
+                                  {2, 1, "101", "10:00", 2, 700}, {2, 2, "102", "10:10", 1, 290},
+                                  {3, 1, "102", "11:00", 3, 870}, {3, 2, "101", "11:10", 1, 350}};
+constexpr int kDniWstecz[] = {0, 5, 4, 3};  // day k is kDniWstecz[k] days ago
+
+enum class Kasy { Obie, Pierwsza, Druga };
+enum class Naglowek { Rowny, Brak, Pusty, Wczesniejszy, Pozniejszy };  // the package header's DATA_STAN
+
+class TrzyDni : public DzienObiemaDrogami {
+protected:
+    static bool obejmuje(Kasy k, int kasa) {
+        return k == Kasy::Obie || (k == Kasy::Pierwsza ? kasa == 1 : kasa == 2);
+    }
+    static std::string dzien(int k) { return data(kDniWstecz[k]); }
+    // The registers' readout files here holding the days up to `k`.
+    void odczyt_do(int k) {
+        const fs::path odczyty = dir_ / "S_1" / "ODCZYTY";
+        fs::create_directories(odczyty);
+        std::map<int, std::string> pliki{{1, ""}, {2, ""}};
+        for (const LiniaDnia& l : kTrzyDni) {
+            if (l.dzien > k) continue;
+            const std::string d = dzien(l.dzien);
+            pliki[l.kasa] += "$0\t1\t77\t1\t0\t" + std::string(l.kod) + "\t" + std::to_string(l.ilosc) + "\t" +
+                             std::to_string(l.grosze) + "\t" + d.substr(2, 2) + "-" + d.substr(4, 2) + "-" +
+                             d.substr(6, 2) + "\t" + l.czas + "\t1\t\t\t" + std::to_string(l.grosze) + "\r\n";
+        }
+        for (const auto& [n, t] : pliki)
+            std::ofstream(odczyty / ("Z_KASY." + std::to_string(n)), std::ios::binary) << t;
+    }
+    // The shop's package of day k covering registers `s`, built as the shop
+    // builds it after that day, kept in PACZKA_<k>.
+    void paczka_dnia(int k, Kasy s, Naglowek n) {
+        const std::string d = dzien(k);
+        long stan101 = 10, stan102 = 10, wartosc = 0;
+        for (const LiniaDnia& l : kTrzyDni) {
+            if (l.dzien > k || (l.dzien == k && !obejmuje(s, l.kasa))) continue;
+            (l.kod[2] == '1' ? stan101 : stan102) -= l.ilosc;
+        }
+        karty("SKLEP", std::to_string(stan101).c_str(), std::to_string(stan102).c_str());
+        std::map<std::string, long> ilosci;
+        int lp = 0;
+        for (const LiniaDnia& l : kTrzyDni) {
+            if (l.dzien != k || !obejmuje(s, l.kasa)) continue;
+            wartosc += l.grosze;
+            const std::string czas = std::string(l.czas).substr(0, 2) + std::string(l.czas).substr(3, 2);
+            const bool k101 = l.kod[2] == '1';
+            u_sklepu("HISTORIA", {{"KASA", std::to_string(l.kasa)}, {"DATA", d}, {"GODZINA", czas},
+                                  {"PARAGON", "   1"}, {"POZYCJA", "1"}, {"PLU", std::string("  ") + l.kod},
+                                  {"KOD", k101 ? "5900000000017" : "5900000000024"},
+                                  {"ILOSC", std::to_string(l.ilosc)}, {"CENA", k101 ? "3.50" : "2.90"},
+                                  {"WARTOSC", core::Decimal(l.grosze, 2).text()}});
+            u_sklepu("KASY", {{"DATA", d}, {"KASA", std::to_string(l.kasa)},
+                              {"GODZINA_24", core::Decimal(l.grosze, 2).text()}, {"KLIENCI_24", "1"}});
+            u_sklepu("OB1", {{"KOD", std::string("  ") + l.kod}, {"DATA", d}, {"RO", "r"}, {"TRESC", "VEDUV"},
+                             {"DOWOD", "  5"}, {"LP", core::pad_left(std::to_string(++lp), 4)},
+                             {"ILOSC", std::to_string(l.ilosc)}, {"CENA_D", k101 ? "3.50" : "2.90"}});
+        }
+        u_sklepu("DOWODY", {{"RO", "r"}, {"DATA", d}, {"KONTRAHENT", "VEDUV"}, {"DOWOD", "  5"}, {"NUMER", "5"},
+                            {"TOWARY_D", core::Decimal(wartosc, 2).text()}});
+        u_sklepu("GODZINY", {{"DATA", d}, {"GODZINA_24", core::Decimal(wartosc, 2).text()}});
+        fs::create_directories(sklep() / "ODCZYTY");
+        for (const char* kasa : {"KASA.1", "KASA.2"}) std::ofstream(sklep() / "ODCZYTY" / kasa);
+        // The header's DATA_STAN in the form of the case.
+        const fs::path xx = sklep() / "XX1.DBF";
+        const bool ma_pole = xbase::Table::open(xx, {true, true, false}).table->field_index("DATA_STAN") >= 0;
+        if (n == Naglowek::Brak) {
+            if (ma_pole) naglowek_bez_daty_stanu();
+        } else {
+            if (!ma_pole) {
+                std::vector<xbase::FieldSpec> pola = xbase::Table::open(xx, {true, true, false}).table->structure();
+                pola.push_back({"DATA_STAN", 'D', 8, 0});
+                ASSERT_EQ(core::przebuduj_tabele(xx, pola).stan, core::Przebudowa::Stan::Ok);
+            }
+            const std::string stan = n == Naglowek::Rowny          ? d
+                                     : n == Naglowek::Pusty        ? std::string()
+                                     : n == Naglowek::Wczesniejszy ? data(kDniWstecz[k] + 1)
+                                                                   : data(1);
+            zmien("SKLEP/XX1.DBF", 1, {{"DATA_STAN", stan}});
+        }
+        fs::remove_all(torva());
+        fs::create_directories(torva());
+        paczka();
+        fs::remove_all(dir_ / ("PACZKA_" + std::to_string(k)));
+        fs::copy(torva(), dir_ / ("PACZKA_" + std::to_string(k)), fs::copy_options::recursive);
+        fs::remove_all(torva());
+        fs::create_directories(torva());
+    }
+    // The kept package of day k merged by KORVEL "T".
+    int scal_dzien(int k) {
+        fs::copy(dir_ / ("PACZKA_" + std::to_string(k)), torva(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return korvel("T");
+    }
+    // The end of day here of day k (submenu 2, item 11: the date k days back).
+    void koniec_dnia_k(int k) {
+        core::obszary().close_all();
+        std::ofstream(dir_ / "LPT.OUT");
+        core::rs().DRUKARKA_PORT = "LPT.OUT";
+        core::rs().MOZLIWOSCI = "LI";
+        session_->script().parse(std::string(static_cast<std::size_t>(kDniWstecz[k]), '-') + "{Enter}");
+        zirezu::wykonaj(zirezu::podmenu(2), 11);
+        core::obszary().close_all();
+    }
+    // The day's register-sales documents' value ("" when it has none).
+    std::string dokumenty_dnia(const std::string& d) {
+        core::Decimal w(0, 2);
+        bool jest = false;
+        for (const Pola& dw : rekordy("S_1/DOWODY.DBF", {"KONTRAHENT", "DATA", "RO", "TOWARY_D"}))
+            if (dw.at("KONTRAHENT") == "VEDUV" && dw.at("DATA") == d && dw.at("RO") == "r") {
+                w += *core::Decimal::parse(dw.at("TOWARY_D"));
+                jest = true;
+            }
+        return jest ? w.text() : std::string();
+    }
+
+    struct Krok {
+        char co;  // 'R' registers read up to the day, 'P' its package merged, 'E' its end of day here
+        int dzien;
+    };
+    // Runs the steps and checks the figures by hand. `naglowek` is the form
+    // of DATA_STAN in every package's header.
+    void przypadek(const std::vector<Krok>& kroki, Kasy s, Naglowek naglowek) {
+        karty("S_1", "10", "10");
+        zmien("S_1/KONFIG.DBF", 1, {{"K_2", "2"}});
+        // The shop builds its packages day by day; the steps merge them in
+        // their order.
+        std::set<int> paczki;
+        for (const Krok& k : kroki)
+            if (k.co == 'P') paczki.insert(k.dzien);
+        for (int k : paczki) paczka_dnia(k, s, naglowek);
+        // The documents by hand, after each step.
+        std::map<int, long> dokument;  // day -> value in grosze; absent: none
+        std::set<std::pair<int, int>> w_historii;  // (day, register)
+        for (const Krok& k : kroki) {
+            SCOPED_TRACE(std::string(1, k.co) + std::to_string(k.dzien));
+            switch (k.co) {
+                case 'R':
+                    odczyt_do(k.dzien);
+                    ASSERT_EQ(korvel("F"), 0);
+                    for (const LiniaDnia& l : kTrzyDni)
+                        if (l.dzien <= k.dzien) w_historii.insert({l.dzien, l.kasa});
+                    break;
+                case 'P': {
+                    ASSERT_EQ(scal_dzien(k.dzien), 0);
+                    ASSERT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL")) << log();
+                    long w = 0;
+                    for (const LiniaDnia& l : kTrzyDni)
+                        if (l.dzien == k.dzien && obejmuje(s, l.kasa)) {
+                            w += l.grosze;
+                            w_historii.insert({l.dzien, l.kasa});
+                        }
+                    dokument[k.dzien] = w;
+                    break;
+                }
+                case 'E': {
+                    koniec_dnia_k(k.dzien);
+                    ASSERT_FALSE(fs::exists(dir_ / "S_1" / "KONIEC.NIE")) << session_->dump();
+                    long w = 0;
+                    for (const LiniaDnia& l : kTrzyDni)
+                        if (l.dzien == k.dzien && w_historii.count({l.dzien, l.kasa})) w += l.grosze;
+                    dokument[k.dzien] = w;
+                    break;
+                }
+            }
+        }
+        const std::string w_logu = log();
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+                  (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", "6.000"}}, {{"KOD", "102"}, {"ILOSCK2", "4.000"}}}))
+            << w_logu;
+        EXPECT_EQ(sprzedaz(), (std::map<std::string, std::map<std::string, std::string>>{
+                                  {dzien(1), {{"101", "1.000"}, {"102", "2.000"}}},
+                                  {dzien(2), {{"101", "2.000"}, {"102", "1.000"}}},
+                                  {dzien(3), {{"101", "1.000"}, {"102", "3.000"}}}}))
+            << w_logu;
+        std::multiset<std::string> linie;
+        for (const LiniaDnia& l : kTrzyDni)
+            linie.insert(dzien(l.dzien) + " " + std::to_string(l.kasa) + " 1 1 " + core::Decimal(l.grosze, 2).text());
+        EXPECT_EQ(historia(), linie) << w_logu;
+        for (int k = 1; k <= 3; ++k) {
+            auto it = dokument.find(k);
+            EXPECT_EQ(dokumenty_dnia(dzien(k)), it == dokument.end() ? "" : core::Decimal(it->second, 2).text())
+                << "day " << k << "\n" << w_logu;
+        }
+    }
+};
+
+// Every order × each register subset, the packages' headers giving DATA_STAN
+// equal to their day.
+class TrzyDniKasy : public TrzyDni, public ::testing::WithParamInterface<Kasy> {};
+
+TEST_P(TrzyDniKasy, EveryOrderGivesTheRegistersFigures) {
+    struct Sekwencja {
+        const char* opis;
+        std::vector<Krok> kroki;
+    };
+    const Sekwencja sekwencje[] = {
+        {"R1 R2 R3", {{'R', 1}, {'R', 2}, {'R', 3}}},
+        {"P1 P2 P3 R3", {{'P', 1}, {'P', 2}, {'P', 3}, {'R', 3}}},
+        {"R1 P1 R2 P2 R3 P3", {{'R', 1}, {'P', 1}, {'R', 2}, {'P', 2}, {'R', 3}, {'P', 3}}},
+        {"P1 R1 P2 R2 P3 R3", {{'P', 1}, {'R', 1}, {'P', 2}, {'R', 2}, {'P', 3}, {'R', 3}}},
+        {"P2 P1 R3", {{'P', 2}, {'P', 1}, {'R', 3}}},
+        {"R2 R3 P1", {{'R', 2}, {'R', 3}, {'P', 1}}},
+        {"P3 R3", {{'P', 3}, {'R', 3}}},
+        {"P3 P1 R3", {{'P', 3}, {'P', 1}, {'R', 3}}},
+        {"P2 P2 R3", {{'P', 2}, {'P', 2}, {'R', 3}}},
+        {"R1 P1 P1 R3", {{'R', 1}, {'P', 1}, {'P', 1}, {'R', 3}}},
+        {"R1 E1 P1 R3", {{'R', 1}, {'E', 1}, {'P', 1}, {'R', 3}}},
+        {"P1 E1 R3", {{'P', 1}, {'E', 1}, {'R', 3}}},
+        {"R2 P2 E2 R3", {{'R', 2}, {'P', 2}, {'E', 2}, {'R', 3}}},
+        {"P2 R1 E1 P1 R3", {{'P', 2}, {'R', 1}, {'E', 1}, {'P', 1}, {'R', 3}}},
+    };
+    for (const Sekwencja& q : sekwencje) {
+        SCOPED_TRACE(q.opis);
+        TearDown();
+        SetUp();
+        przypadek(q.kroki, GetParam(), Naglowek::Rowny);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kasy, TrzyDniKasy, ::testing::Values(Kasy::Obie, Kasy::Pierwsza, Kasy::Druga),
+                         [](const ::testing::TestParamInfo<Kasy>& i) {
+                             return std::string(i.param == Kasy::Obie ? "Both" : i.param == Kasy::Pierwsza ? "First" : "Second");
+                         });
+
+// Each form of the packages' DATA_STAN on the orders where the date decides
+// what the cards hold: a later day's package before earlier days that wait,
+// and an older package after a newer one; both registers, then register 1.
+TEST_F(TrzyDni, ThePackageHeadersDataStanNeverDecides) {
+    const std::vector<Krok> sekwencje[] = {{{'P', 2}, {'R', 3}}, {{'P', 2}, {'P', 1}, {'R', 3}}};
+    for (Kasy s : {Kasy::Obie, Kasy::Pierwsza})
+        for (Naglowek n : {Naglowek::Brak, Naglowek::Pusty, Naglowek::Wczesniejszy, Naglowek::Pozniejszy})
+            for (const auto& kroki : sekwencje) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(n)) + " / " + std::to_string(static_cast<int>(s)) + " / " +
+                             std::to_string(kroki.size()) + " steps");
+                TearDown();
+                SetUp();
+                przypadek(kroki, s, n);
+                // A header that says a later day than its last receipt is
+                // corrected, and logged.
+                if (n == Naglowek::Pozniejszy) {
+                    EXPECT_NE(log().find("DATA_STAN"), std::string::npos) << log();
+                }
+            }
 }
 
 }  // namespace
