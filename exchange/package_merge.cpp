@@ -319,6 +319,7 @@ private:
     // the history here holds sold after them, by card code.
     std::string dzien_paczki_;
     bool karty_wziete_ = true;
+    bool starsza_ = false;  // its last day before the last day of sales here
     std::map<std::string, core::Decimal> sprzedane_po_kartach_;
     // The registers each date of the package covers, by its receipt lines
     // and its registers' day records.
@@ -1444,10 +1445,15 @@ void Scalanie::karty_paczki() {
     sprzedane_po_kartach_.clear();
     if (!dzien_paczki_.empty() && karty_wziete_)
         sprzedane_po_kartach_ = sales::sprzedaz_po_kartach_paczki(*sklep("HISTORIA"), dzien_paczki_, pokrycie(dzien_paczki_));
-    if (!karty_wziete_ && czlonek("MA"))
-        do_logu_scalania("sklep " + std::to_string(n_) + ": paczka starsza (sprzedaż do " + dzien_paczki_ +
-                         std::string(") niż stany kartotek tutaj (do "_mz) + data_kart_przed_ +
-                         std::string("): stany kartotek bez zmian, sprzedaż jej dni liczona raz"_mz));
+    // An older package: its last day before the last day of sales here.
+    const std::string tutaj = sales::ostatni_dzien_sprzedazy_tutaj(*sklep("HISTORIA"), data_kart_przed_);
+    starsza_ = !dzien_paczki_.empty() && dzien_paczki_ < tutaj && czlonek("MA") != nullptr;
+    if (!starsza_) return;
+    do_logu_scalania("sklep " + std::to_string(n_) + ": paczka starsza (sprzedaż do " + dzien_paczki_ +
+                     std::string(") niż sprzedaż tutaj (do "_mz) + tutaj + "): " +
+                     (karty_wziete_ ? std::string("stany kartotek z paczki bez sprzedaży późniejszych dni tutaj"_mz)
+                                    : std::string("stany kartotek bez zmian"_mz)) +
+                     std::string(", sprzedaż jej dni liczona raz"_mz));
 }
 
 // The header just replaced by the package's gets in DATA_STAN the day up
@@ -1555,10 +1561,11 @@ bool Scalanie::calosc() {
         do_logu_scalania("sklep " + std::to_string(n_) + ": " + sales::dzien_z_obu_drog_log(d, kasy.first, kasy.second));
         if (ekran) core::KOMUNIK(sales::dzien_z_obu_drog(d, kasy.first));
     }
-    if (!karty_wziete_ && ekran)
+    if (starsza_ && ekran)
         core::KOMUNIK({std::string("Paczka ze sklepu nr "_mz) + std::to_string(n_) + std::string(" jest starsza"_mz),
-                       std::string("niż stany kartotek tutaj:"_mz),
-                       std::string("stany kartotek bez zmian"_mz)});
+                       std::string("niż sprzedaż wczytana tutaj:"_mz),
+                       karty_wziete_ ? std::string("stany kartotek bez sprzedaży późniejszych dni"_mz)
+                                     : std::string("stany kartotek bez zmian"_mz)});
     wskaznik("KARTA KLIENTA");
     // 37: the card receipts to the card system (written again safely).
     if (!katalog_kart_.empty()) sales::ZAPISZ_W_KARCIE(katalog_kart_);

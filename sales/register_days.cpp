@@ -194,6 +194,26 @@ std::string data_stanu_kart(const std::filesystem::path& naglowek) {
     }
 }
 
+std::string ostatni_dzien_sprzedazy_tutaj(xbase::Table& h, const std::string& data_stanu) {
+    std::string dzien = core::ALLTRIM(data_stanu);
+    const int d = h.field_index("DATA");
+    if (d < 0) return dzien;
+    Miejsce m(h);
+    // The history's tag leads with the date; without it a pass.
+    if (h.set_order("HISTORIA")) {
+        for (h.go_bottom(); !h.eof() && !h.bof(); h.skip(-1))
+            if (!h.deleted()) {
+                dzien = std::max(dzien, core::ALLTRIM(h.raw(d)));
+                break;
+            }
+    } else {
+        h.set_order(0);
+        for (h.go_top(); !h.eof(); h.skip())
+            if (!h.deleted()) dzien = std::max(dzien, core::ALLTRIM(h.raw(d)));
+    }
+    return dzien;
+}
+
 bool karty_paczki_nowsze(const std::string& dzien_paczki, const std::string& data_stanu) {
     return !dzien_paczki.empty() && dzien_paczki >= core::ALLTRIM(data_stanu);
 }

@@ -111,6 +111,10 @@ DniPaczki dni_sprzedazy_z_paczki(const std::filesystem::path& dowody, const std:
 // does not open.
 std::string data_stanu_kart(const std::filesystem::path& naglowek);
 
+// The last day of sales here for the shop: the later of DATA_STAN and the
+// latest date of the shop's open history (its order and record given back).
+std::string ostatni_dzien_sprzedazy_tutaj(xbase::Table& historia, const std::string& data_stanu);
+
 // True when a package whose last day of sales is `dzien_paczki` brings
 // cards newer than what is known here (`data_stanu`, DATA_STAN).
 bool karty_paczki_nowsze(const std::string& dzien_paczki, const std::string& data_stanu);

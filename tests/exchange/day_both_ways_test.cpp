@@ -581,6 +581,7 @@ protected:
         // The documents by hand, after each step.
         std::map<int, long> dokument;  // day -> value in grosze; absent: none
         std::set<std::pair<int, int>> w_historii;  // (day, register)
+        std::size_t starsze = 0;  // packages merged after a later day's sales came here
         for (const Krok& k : kroki) {
             SCOPED_TRACE(std::string(1, k.co) + std::to_string(k.dzien));
             switch (k.co) {
@@ -591,6 +592,7 @@ protected:
                         if (l.dzien <= k.dzien) w_historii.insert({l.dzien, l.kasa});
                     break;
                 case 'P': {
+                    if (!w_historii.empty() && std::prev(w_historii.end())->first > k.dzien) ++starsze;
                     ASSERT_EQ(scal_dzien(k.dzien), 0);
                     ASSERT_FALSE(fs::exists(dir_ / "S_1" / "BLAD.QL")) << log();
                     long w = 0;
@@ -617,6 +619,12 @@ protected:
         EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
                   (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", "6.000"}}, {{"KOD", "102"}, {"ILOSCK2", "4.000"}}}))
             << w_logu;
+        // An older package is named in the log each time.
+        std::size_t w_logu_starsze = 0;
+        for (std::size_t at = w_logu.find("paczka starsza"); at != std::string::npos;
+             at = w_logu.find("paczka starsza", at + 1))
+            ++w_logu_starsze;
+        EXPECT_EQ(w_logu_starsze, starsze) << w_logu;
         EXPECT_EQ(sprzedaz(), (std::map<std::string, std::map<std::string, std::string>>{
                                   {dzien(1), {{"101", "1.000"}, {"102", "2.000"}}},
                                   {dzien(2), {{"101", "2.000"}, {"102", "1.000"}}},
