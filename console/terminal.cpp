@@ -19,11 +19,13 @@
 #include <csignal>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "console/keys.h"
 #include "sys/mazovia.h"
+#include "sys/shared_counters.h"
 
 namespace torva::console {
 
@@ -73,6 +75,16 @@ void restore_on_fatal(int sig) {
     ::sigaction(sig, &sa, nullptr);
     ::raise(sig);
 }
+
+// A fault on the machine's shared counters (their file cut short under
+// the program) is no end: the counters' module takes it and the read goes
+// on. Any other is.
+void on_fatal(int sig, siginfo_t* si, void*) {
+    if (sig == SIGBUS && si && sys::SharedCounters::take_fault(si->si_addr)) return;
+    restore_on_fatal(sig);
+}
+// The handling of the fatal signals before the terminal took them.
+struct sigaction g_fatal_before[std::size(kFatalSignals)];
 
 void install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
@@ -146,7 +158,16 @@ void TerminalBackend::start() {
         if (!impl_->scr) throw std::runtime_error("terminal: cannot start the terminal (is TERM set?)");
         prepare_reset();
         if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-        for (int sig : kFatalSignals) install(sig, restore_on_fatal);
+        for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+            struct sigaction sa {};
+            sa.sa_sigaction = on_fatal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_SIGINFO | SA_RESTART;
+            struct sigaction before {};
+            if (::sigaction(kFatalSignals[i], &sa, &before) == 0 &&
+                !((before.sa_flags & SA_SIGINFO) && before.sa_sigaction == on_fatal))
+                g_fatal_before[i] = before;
+        }
         for (int sig : kEndingSignals) install(sig, note_ending);
         static bool at_exit_registered = false;
         if (!at_exit_registered) {
@@ -230,7 +251,13 @@ TerminalBackend::~TerminalBackend() {
     endwin();
     if (impl_->own_terminal) {
         g_terminal_active = 0;
-        for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+        // The handling before, where nothing else took the signal since.
+        for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+            struct sigaction now {};
+            if (::sigaction(kFatalSignals[i], nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+                now.sa_sigaction == on_fatal)
+                ::sigaction(kFatalSignals[i], &g_fatal_before[i], nullptr);
+        }
         // An ending signal that comes now finds the run ending already.
     }
     delscreen(impl_->scr);

@@ -90,8 +90,8 @@ void on_notice(int) { detail::g_counter_notices.fetch_add(1, std::memory_order_r
 // A SIGBUS: on a counters' place (the file cut short under it), zeros of the
 // process's own laid there, the fault counted as a notice and the read or
 // move done again on them; elsewhere the handling there before.
-void on_fault(int sig, siginfo_t* si, void* context) {
-    const char* a = static_cast<const char*>(si->si_addr);
+bool fault_taken(const void* address) {
+    const char* a = static_cast<const char*>(address);
     const std::size_t n = std::min(g_place_count.load(std::memory_order_acquire), kPlaces);
     for (std::size_t i = 0; i < n; ++i) {
         char* b = g_places[i].base.load(std::memory_order_acquire);
@@ -99,11 +99,16 @@ void on_fault(int sig, siginfo_t* si, void* context) {
         const int saved = errno;
         const void* r = ::mmap(b, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         errno = saved;
-        if (r == MAP_FAILED) break;
+        if (r == MAP_FAILED) return false;
         g_places[i].faults.fetch_add(1, std::memory_order_acq_rel);
         detail::g_counter_notices.fetch_add(1, std::memory_order_acq_rel);
-        return;
+        return true;
     }
+    return false;
+}
+
+void on_fault(int sig, siginfo_t* si, void* context) {
+    if (fault_taken(si->si_addr)) return;
     const struct sigaction& before = g_fault_before;
     if (before.sa_flags & SA_SIGINFO) {
         if (before.sa_sigaction) return before.sa_sigaction(sig, si, context);
@@ -385,6 +390,8 @@ void SharedCounters::move(std::uint64_t key) {
 }
 
 void SharedCounters::look_at_mounts() { mounts_looked_at(); }
+
+bool SharedCounters::take_fault(const void* address) { return fault_taken(address); }
 
 bool SharedCounters::watch_end(int fd) {
     std::lock_guard<std::mutex> l(g_mutex);

@@ -39,7 +39,9 @@
 // counts a notice (the counters are not trusted before a check maps the file
 // again) and lets the read go on; a move that met it is made again after
 // that check. A fault anywhere else goes to the handler that was there
-// before (or takes its default course).
+// before (or takes its default course). The handler is set in place again
+// at every check of the file; a handler set since in its place must ask
+// take_fault() first.
 //
 // A file or a file system mounted over the file (or over its folder) while
 // processes run brings no notice: the processes that mapped the file before
@@ -104,6 +106,12 @@ public:
     // there, tells those processes to look again). Throws SysError when it
     // can do neither.
     void move(std::uint64_t key);
+
+    // A SIGBUS at `address`: true when it lies on a counters' place, where
+    // zeros of the process's own now lie (a notice counted): the read or
+    // move that met it may go on. For a handler of SIGBUS that another part
+    // of the program sets in place of this module's (async-signal-safe).
+    static bool take_fault(const void* address);
 
     // A notice when the machine's mounts changed since the last look (one
     // system call); nothing where the process cannot see its mount table.
