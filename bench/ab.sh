@@ -6,13 +6,24 @@
 # change of the machine's load falls on both. Prints, per benchmark and per
 # figure, the median and the range (min-max) of each side, the ratio of the
 # medians, and the load average before and after.
+# Then the work each benchmark does, counted, which the machine's load does
+# not change: every benchmark is run alone once more on each side, for one
+# iteration (or the iterations it fixes itself), giving
+#   instructions  executed inside the benchmark's function, its set-up there
+#                 included (valgrind's callgrind: no hardware counters are
+#                 needed, a virtual machine has none), and per iteration;
+#   page_faults   the minor and major faults of the process running the
+#                 benchmark less those of the same program running none
+#                 (getrusage of the finished child), and per iteration.
 #
-#   bench/ab.sh [-n PAIRS] [-t PROGRAM] [-j JOBS] BEFORE AFTER [-- ARGS...]
+#   bench/ab.sh [-n PAIRS] [-t PROGRAM] [-j JOBS] [-x | -c] BEFORE AFTER [-- ARGS...]
 #
-#   -n PAIRS    runs of each side (default 5)
+#   -n PAIRS    timed runs of each side (default 5)
 #   -t PROGRAM  the benchmark program, by its file name under bench/ without
 #               .cpp (default xbase_table)
 #   -j JOBS     build jobs (default 3)
+#   -x          times only, nothing counted
+#   -c          counts only, no timed runs
 #   ARGS        passed to both programs, e.g. --benchmark_filter=Seek
 # BEFORE and AFTER are anything git names a commit by (main, HEAD, a hash);
 # "WORKTREE" as AFTER takes the working tree as it is, uncommitted edits too.
@@ -22,17 +33,23 @@
 # compiler cache serves the files the two commits share.
 set -euo pipefail
 
-pairs=5 program=xbase_table jobs=3
-while getopts "n:t:j:" o; do
+pairs=5 program=xbase_table jobs=3 count=1
+while getopts "n:t:j:xc" o; do
   case $o in
     n) pairs=$OPTARG ;;
     t) program=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    x) count=0 ;;
+    c) pairs=0 ;;
+    *) sed -n '2,32p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 2 ] || { sed -n '2,20p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,32p' "$0"; exit 2; }
+if [ "$count" = 1 ] && ! command -v valgrind >/dev/null; then
+  echo "ab.sh: counting instructions needs valgrind (-x: times only)" >&2
+  exit 2
+fi
 before=$1 after=$2
 shift 2
 [ "${1:-}" = "--" ] && shift
@@ -47,10 +64,9 @@ prepare() {
     key=worktree-$(basename "$repo")
     src=$scratch/$key
     mkdir -p "$src"
-    # The tracked and new files as they are now; rsync keeps unchanged files'
-    # times so the build redoes only what changed.
-    (cd "$repo" && git ls-files -co --exclude-standard -z) |
-      rsync -a --from0 --files-from=- "$repo/" "$src/"
+    # The tracked and new files as they are now, with their times, copied
+    # only where newer, so the build redoes only what changed.
+    (cd "$repo" && git ls-files -co --exclude-standard -z | xargs -0 cp -pu --parents -t "$src")
   else
     key=$(git -C "$repo" rev-parse --short=12 "$rev^{commit}")
     src=$scratch/$key
@@ -87,6 +103,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "A = $before ($(git -C "$repo" rev-parse --short "$before" 2>/dev/null || echo "$before"))"
 echo "B = $after ($(git -C "$repo" rev-parse --short "$after" 2>/dev/null || echo "$after"))"
+if [ "$pairs" -gt 0 ]; then
 echo "program bench_$program, $pairs runs each, alternating; $(nproc) cores; load average before: $load_before, after: $load_after"
 python3 - "$out" "$pairs" <<'EOF'
 import json, statistics, sys, os
@@ -130,4 +147,80 @@ for key in order:
     if a and b and statistics.median(a) != 0:
         ratio = f"{statistics.median(b) / statistics.median(a):.3f}"
     print(f"{key[0] + ' / ' + key[1]:<{w}} {cols(a)} {cols(b)} {ratio:>7}")
+EOF
+fi
+
+# The counted pass: each benchmark run alone, on each side.
+[ "$count" = 1 ] || exit 0
+python3 - "$out" "$prog_a" "$prog_b" "$@" <<'EOF'
+import json, os, re, resource, subprocess, sys
+out, progs, args = sys.argv[1], {"a": sys.argv[2], "b": sys.argv[3]}, sys.argv[4:]
+# The benchmarks the arguments select, as the first program lists them;
+# each is then run alone, its name matched whole, for one iteration.
+flt = [x for x in args if x.startswith("--benchmark_filter=")]
+rest = [x for x in args if not x.startswith(("--benchmark_filter=", "--benchmark_min_time=",
+                                             "--benchmark_repetitions="))]
+names = subprocess.run([progs["a"], "--benchmark_list_tests=true"] + flt, cwd=out, check=True,
+                       capture_output=True, text=True).stdout.split()
+
+def faults():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_minflt + r.ru_majflt
+
+def run(cmd, log):
+    with open(log, "w") as f:
+        subprocess.run(cmd, cwd=out, stdout=f, stderr=subprocess.STDOUT)
+
+counts = {}
+for side, prog in progs.items():
+    f0 = faults()
+    run([prog, "--benchmark_filter=^$none", *rest], os.path.join(out, f"count.{side}.none.log"))
+    idle = faults() - f0
+    for i, name in enumerate(names):
+        print(f"counting {side}: {name}", file=sys.stderr)
+        one = ["--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_min_time=0",
+               "--benchmark_repetitions=1"]
+        js = os.path.join(out, f"count.{side}.{i}.json")
+        f0 = faults()
+        run([prog, *one, "--benchmark_format=json", "--benchmark_out_format=json", "--benchmark_out=" + js, *rest],
+            os.path.join(out, f"count.{side}.{i}.log"))
+        pf = faults() - f0 - idle
+        iters = None
+        try:
+            iters = sum(b["iterations"] for b in json.load(open(js))["benchmarks"]
+                        if b.get("run_type") != "aggregate" and not b.get("error_occurred")) or None
+        except (OSError, ValueError, KeyError):
+            pass
+        # Counted inside the benchmark's function only: entering it turns
+        # the count on, leaving it off.
+        cg = os.path.join(out, f"count.{side}.{i}.callgrind")
+        run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + cg,
+             "--toggle-collect=*BM_*(benchmark::State&)", prog, *one, *rest],
+            os.path.join(out, f"count.{side}.{i}.valgrind.log"))
+        ir = None
+        try:
+            for line in open(cg):
+                if line.startswith(("totals:", "summary:")):
+                    ir = int(line.split()[1])
+        except OSError:
+            pass
+        counts[(side, name)] = {"iterations": iters, "instructions": ir, "page_faults": pf}
+
+def fmt(v):
+    return "-" if v is None else (f"{v:.4g}" if abs(v) < 1e6 else f"{v:.0f}")
+
+w = max([len(n) + 28 for n in names] + [20])
+print()
+print("counted work, each benchmark run alone (one iteration, or the iterations it fixes):")
+print(f"{'benchmark / figure':<{w}} {'A':>15} {'B':>15} {'B/A':>7}")
+for name in names:
+    a, b = counts[("a", name)], counts[("b", name)]
+    rows = [("iterations", a["iterations"], b["iterations"])]
+    for k in ("instructions", "page_faults"):
+        rows.append((k, a[k], b[k]))
+        per = lambda c: c[k] / c["iterations"] if c[k] is not None and c["iterations"] else None
+        rows.append((k + "/iteration", per(a), per(b)))
+    for k, va, vb in rows:
+        ratio = f"{vb / va:.3f}" if va and vb is not None else "-"
+        print(f"{name + ' / ' + k:<{w}} {fmt(va):>15} {fmt(vb):>15} {ratio:>7}")
 EOF
