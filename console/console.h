@@ -33,6 +33,9 @@ public:
     virtual void sound(int frequency, int duration) { (void)frequency; (void)duration; }
     // The title of the window the console runs in (Mazovia text).
     virtual void set_title(const std::string& title) { (void)title; }
+    // Shows the whole screen again, whatever the terminal shows now (a
+    // program run in the same terminal drew over it).
+    virtual void repaint(const Screen& screen) { present(screen); }
     // The signal that asks the run to end (SIGHUP, SIGTERM, SIGINT; SIGHUP
     // also when the terminal went away), or 0. A back end only notes it; the
     // key wait acts on it.
@@ -64,6 +67,9 @@ public:
 
     // Shows the screen now unless an update batch is open.
     void refresh();
+    // Shows the whole screen again after a program run in the same terminal
+    // (a collector's transfer program) drew over it and left.
+    void repaint() { backend_->repaint(screen_); }
     // Waits without reading keys (the screen is shown first).
     void sleep_ms(std::int64_t ms);
     void sound(int frequency, int duration);

@@ -326,6 +326,19 @@ void TerminalBackend::present(const Screen& screen) {
     refresh();
 }
 
+void TerminalBackend::repaint(const Screen& screen) {
+    set_term(impl_->scr);
+    // The other program left the terminal in its own state: ours again
+    // (keys as they come, no echo), then every cell drawn anew.
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    clearok(stdscr, TRUE);
+    first_ = true;
+    present(screen);
+}
+
 int TerminalBackend::ending_signal() const {
     if (!impl_->own_terminal) return 0;
     if (g_ending_signal) return g_ending_signal;

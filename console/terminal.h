@@ -45,6 +45,8 @@ public:
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void present(const Screen& screen) override;
+    // Every cell again, the terminal cleared first.
+    void repaint(const Screen& screen) override;
     int read_key(std::int64_t timeout_ms) override;
     void sound(int, int) override {}
     // The xterm title sequence, the text in UTF-8 without control characters.

@@ -9,6 +9,7 @@
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
+#include "sys/process.h"
 #include "sys/serial.h"
 #include "sys/share.h"
 
@@ -105,7 +106,12 @@ bool otworz(int port, int predkosc) {
 bool sonduj(int port, int predkosc) {
     if (!otworz(port, predkosc)) return false;
     for (int i = 0; i < kKwantyProby; ++i) {
-        if (core::INKEY_TRAP() != 0) break;
+        // A key stops the probe and stays for the caller's wait, which
+        // tells Esc and F10 from the rest.
+        if (const int k = core::INKEY_TRAP(); k != 0) {
+            console::console().push_key(k);
+            break;
+        }
         std::string b = odbierz_bajty();
         if (!b.empty()) {
             lacze().zalegle = std::move(b);
@@ -141,7 +147,7 @@ bool odbior(int port, int predkosc, int cisza_ms) {
     bool za_dluga = false;
     int overow = 0, linii = 0, cisza = 0;
     while (true) {
-        if (core::INKEY_TRAP() == console::key::Esc) {
+        if (const int k = core::INKEY_TRAP(); k == console::key::Esc || k == console::key::F10) {
             // What came is no whole stocktaking: the caller joins nothing.
             porzuc();
             return false;
@@ -207,6 +213,11 @@ bool odbior(int port, int predkosc, int cisza_ms) {
 
 bool odczytaj_kolektor(int port, int predkosc, bool proba, int cisza_ms) {
     return proba ? sonduj(port, predkosc) : odbior(port, predkosc, cisza_ms);
+}
+
+void uruchom_program_kolektora(const std::vector<std::string>& polecenie) {
+    sys::run_program(polecenie);
+    console::console().repaint();
 }
 
 bool ODCZYTAJ_KOLEKTOR(int port, int predkosc, bool proba) {

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva::stock {
 
@@ -27,14 +28,19 @@ inline constexpr int kCiszaKolektoraMs = 10000;
 // With `proba` true: opens port COM<port>, sends "READ" and waits up to 1 s
 // for any byte; true when one came (the port then stays open for the
 // reception), false on a key press, a time-out or a port that does not open
-// (the port closed). With `proba` false: receives the sheets into
-// KOLEKTOR.RUX of the shop directory (opening the port when no probe left it
-// open); true when the collector ended with "OVER" twice; false on "NAK", on
-// Esc, and after 10 s without a byte (what came stays in the file, the port
+// (the port closed; a key pressed stays to be read). With `proba` false:
+// receives the sheets into KOLEKTOR.RUX of the shop directory (opening the
+// port when no probe left it open); true when the collector ended with "OVER"
+// twice; false on "NAK", on Esc or F10, and after 10 s without a byte (what came stays in the file, the port
 // is closed).
 bool ODCZYTAJ_KOLEKTOR(int port, int predkosc, bool proba);
 // The same with the silence given (tests shorten it).
 bool odczytaj_kolektor(int port, int predkosc, bool proba, int cisza_ms);
+
+// Runs a collector's transfer program (PELDAR, PELDAR_U) in this station's
+// terminal and waits for it; the screen it drew over is then shown again
+// whole. Throws sys::SysError when the program does not start.
+void uruchom_program_kolektora(const std::vector<std::string>& polecenie);
 
 // How a received line stands.
 enum class StanLinii { Dobra, ZlaSuma, ZlaPozycja };

@@ -2,6 +2,7 @@
 
 #include "catalogue/price_labels.h"
 #include "console/console.h"
+#include "stock/collector_link.h"
 #include "console/keys.h"
 #include "core/goods_codes.h"
 #include "core/file_lines.h"
@@ -157,7 +158,7 @@ bool DANE_Z_KOLEKTORA() {
         std::error_code ec;
         std::filesystem::remove(sys::resolve_path(kPlikKolektora), ec);
         try {
-            sys::run_program({sys::outside_program(kolektor), "5", std::to_string(core::rs().POLSKA_TYP), "SYSTEM_SKLEP"});
+            uruchom_program_kolektora({sys::outside_program(kolektor), "5", std::to_string(core::rs().POLSKA_TYP), "SYSTEM_SKLEP"});
         } catch (const sys::SysError&) {
             // Not started: no file arrives, which is said below.
         }

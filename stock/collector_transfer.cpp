@@ -106,7 +106,7 @@ bool brak_programu(const std::vector<std::string>& linie) {
 // False when INFO\BLAD.KOL tells of a failure.
 bool uruchom_zadanie(int zadanie) {
     try {
-        sys::run_program(polecenie_kolektora(zadanie));
+        uruchom_program_kolektora(polecenie_kolektora(zadanie));
     } catch (const sys::SysError&) {
         return brak_programu({T("BRAK PROGRAMU INWENTARYZACJI"_mz), nazwa_programu()});
     }
@@ -542,7 +542,7 @@ void KOLEKTOR_DO_PRZYJEC() {
         if (k == key::F2) return program_dostawcy();
     }
     try {
-        sys::run_program(polecenie_kolektora(3));
+        uruchom_program_kolektora(polecenie_kolektora(3));
     } catch (const sys::SysError&) {
         core::KOMUNIK({T("BRAK PROGRAMU INWENTARYZACJI"_mz), nazwa_programu()});
         return;

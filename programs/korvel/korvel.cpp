@@ -136,7 +136,13 @@ int program(const std::vector<std::string>& argumenty) {
 }
 
 int uruchom(const std::vector<std::string>& argumenty) {
-    if (argumenty.size() < 2 || argumenty[0].empty() || argumenty[1].empty()) return 1;
+    if (argumenty.size() < 2 || argumenty[0].empty() || argumenty[1].empty()) {
+        // Started by hand or by a caller that lost its arguments: said where
+        // the caller looks, the standard error and the log.
+        std::fprintf(stderr, "korvel: missing arguments; KORVEL STATION SHOP [MODE]\n");
+        do_logu("złe parametry wejściowe: potrzebne stanowisko i numer sklepu"_mz);
+        return 1;
+    }
     // 1. The run state.
     std::unique_ptr<console::Console> wlasna;
     if (!console::has_console()) {

@@ -20,6 +20,7 @@ class ConsoleScreen : public Screen {
 public:
     explicit ConsoleScreen(console::Console& con) : con_(con) {}
     void message(std::string_view text) override {
+        said_.emplace_back(text);
         con_.screen().put(row_, 0, text, console::kDefaultAttr);
         row_ = row_ < console::kRows - 1 ? row_ + 1 : row_;
         con_.refresh();
@@ -29,9 +30,13 @@ public:
         con_.refresh();
     }
 
+    // The messages shown, in order.
+    const std::vector<std::string>& said() const { return said_; }
+
 private:
     console::Console& con_;
     int row_ = 0;
+    std::vector<std::string> said_;
 };
 
 std::string failure_text(const std::vector<std::string>& argv, const std::exception& e) {
@@ -82,6 +87,16 @@ int program_entry(int argc, char** argv, void (*task)(const std::vector<std::str
         },
     };
     task(args, env);
+    // The console's screen goes with the console: what the program said
+    // there ("Złe parametry wejściowe", a missing configuration) stays on
+    // the terminal as plain lines once it is closed.
+    if (con) {
+        const std::vector<std::string> said = static_cast<ConsoleScreen&>(*screen).said();
+        screen.reset();
+        con.reset();
+        TerminalScreen plain;
+        for (const auto& m : said) plain.message(m);
+    }
     return 0;
 }
 

@@ -163,6 +163,25 @@ TEST(TerminalEndToEnd, ATerminalSmallerThanTheScreenSaysSo) {
     }
 }
 
+// A program run in the same terminal draws over the screen and ends: the
+// screen comes back whole, and keys are read as before.
+TEST(TerminalEndToEnd, TheScreenComesBackAfterAProgramRunInTheSameTerminal) {
+    NEED_TMUX();
+    DemoPane p("over");
+    ASSERT_TRUE(p.shows("GOTOWE"));
+    p.keys({"F5"});
+    EXPECT_TRUE(p.shows("Klawisz: F5"));
+    EXPECT_TRUE(torva::testing::eventually([&] { return p.capture().find("ANOTHER PROGRAM") == std::string::npos; },
+                                           torva::testing::kOnALoadedMachine, std::chrono::milliseconds(25)))
+        << p.capture();
+    const std::string screen = p.capture();
+    EXPECT_NE(screen.find("┌─────────────────────────────────────┐"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("│ Zażółć gęślą jaźń"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("GOTOWE"), std::string::npos) << screen;
+    p.literal("ż");
+    EXPECT_TRUE(p.shows("Tekst:   ż"));
+}
+
 TEST(TerminalEndToEnd, TypedPolishLettersArriveAsThemselves) {
     NEED_TMUX();
     DemoPane p("typed");

@@ -189,8 +189,8 @@ TEST_F(Korvel, TheProgramStartsAndEndsAsItsFilesSay) {
         bool consults;
     };
     const Przypadek przypadki[] = {
-        {"no arguments", {}, 1, nullptr, false},
-        {"no shop", {"_KASA2"}, 1, nullptr, false},
+        {"no arguments", {}, 1, "parametry wej", false},
+        {"no shop", {"_KASA2"}, 1, "parametry wej", false},
         {"a shop that is not there", {"_KASA2", "7", "F"}, 1, "nie ma sklepu 7", false},
         {"a package mode without a package: the merge's stop is logged", {"_KASA2", "1", "T"}, 0, "paczka sklepu nie", true},
         {"a shop without its tables: the import's stop is logged", {"_KASA2", "1", "F"}, 0, "KONFIG", true},

@@ -73,18 +73,48 @@ protected:
     void klawisz(const std::string& k) { tmux({"send-keys", "-t", okno_, k}); }
     // ZIREZU in a new tmux session `okno` on the demo tree; its exit status
     // goes to the file `status`.
-    void uruchom(const std::string& okno, const std::string& status) {
+    // (Another program of the tree by its path under the build and its
+    // arguments, with `program`; the pane then stays alive a while after it,
+    // as a person's shell would, to be read.)
+    void uruchom(const std::string& okno, const std::string& status, const std::vector<std::string>& program = {}) {
         okno_ = okno;
-        tmux({"new-session", "-d", "-s", okno, "-x", "80", "-y", "25", "-c", (dir_ / "demo").string(), "env",
-              "STACJA=E2E", "TERM=xterm-256color", "sh", "-c", "\"$0\"; echo $? > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"",
-              std::string(TORVA_BINARY_DIR) + "/programs/zirezu/zirezu", (dir_ / status).string(), ";",
-              "set-option", "-t", okno, "remain-on-exit", "on"});
+        std::vector<std::string> argv{"new-session", "-d", "-s", okno, "-x", "80", "-y", "25", "-c",
+                                      (dir_ / "demo").string(), "env", "STACJA=E2E", "TERM=xterm-256color", "sh", "-c",
+                                      std::string("\"$0\" \"$@\"; echo $? > \"$S.tmp\"; mv \"$S.tmp\" \"$S\"") +
+                                          (program.empty() ? "" : "; sleep 60")};
+        argv.insert(argv.begin() + 11, "S=" + (dir_ / status).string());
+        argv.push_back(std::string(TORVA_BINARY_DIR) + "/" + (program.empty() ? "programs/zirezu/zirezu" : program[0]));
+        if (!program.empty()) argv.insert(argv.end(), program.begin() + 1, program.end());
+        for (const char* a : {";", "set-option", "-t", okno.c_str(), "remain-on-exit", "on"}) argv.push_back(a);
+        tmux(argv);
     }
 
     fs::path dir_;
     std::string gniazdo_;
     std::string okno_ = "z";
 };
+
+// The collector programs started by hand with wrong arguments: what they
+// say stays on the terminal after they end, not only on their screen.
+TEST_F(ZirezuTmux, APeldarMessageStaysOnTheTerminalAfterItEnds) {
+    struct Przypadek {
+        const char* okno;
+        std::vector<std::string> program;
+        const char* tekst;
+    } przypadki[] = {
+        {"p1", {"programs/peldar/peldar"}, "Złe parametry wejściowe"},
+        {"p2", {"programs/peldar/peldar_u", "7"}, "Błędny numer zadania"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.tekst);
+        const std::string status_pliku = std::string("status_") + p.okno;
+        uruchom(p.okno, status_pliku, p.program);
+        std::string status;
+        ASSERT_TRUE(skonczyl(status, status_pliku)) << pane();
+        EXPECT_EQ(status, "0");
+        EXPECT_TRUE(czekaj(p.tekst)) << pane();
+    }
+}
 
 TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     uruchom("z", "status");

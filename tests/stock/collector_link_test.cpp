@@ -219,29 +219,38 @@ TEST_F(LaczeKolektora, SilentCollectorFailsTheProbeAndTimesTheReceptionOut) {
     dok->queue_page(strona);
     EXPECT_TRUE(ODCZYTAJ_KOLEKTOR(3, 19200, false));
     EXPECT_EQ(plik(), jak_w_pliku(strona));
+    // A key pressed while a probe waits ends it and stays for the caller's
+    // wait, which tells Esc and F10 from the rest.
+    s->console().push_key(console::key::F10);
+    EXPECT_FALSE(odczytaj_kolektor(3, 19200, true, 300));
+    EXPECT_EQ(s->console().wait_key(0), console::key::F10);
 }
 
-TEST_F(LaczeKolektora, EscDuringTheReceptionReportsFailureAndClosesThePort) {
-    uruchom(std::make_unique<WolnyDok>(std::chrono::milliseconds(20)));
-    const std::vector<std::string> strona = sim::sample_sheet(30);
-    dok->queue_page(strona);
-    bool wcisnieto = false;
-    zapisuj_ekrany([&](const std::string& ekran) {
-        if (!wcisnieto && ekran.find("POZYCJA:  3") != std::string::npos) {
-            s->console().push_key(console::key::Esc);
-            wcisnieto = true;
-        }
-    });
-    EXPECT_FALSE(ODCZYTAJ_KOLEKTOR(3, 19200, false));
-    EXPECT_TRUE(wcisnieto);
-    // The lines that came stay in the file; the page was not delivered whole.
-    EXPECT_EQ(plik().substr(0, jak_w_pliku(strona, 3).size()), jak_w_pliku(strona, 3));
-    EXPECT_LT(plik().size(), jak_w_pliku(strona).size());
-    EXPECT_EQ(dok->pages_delivered(), 0);
-    // The port is free again: the next reception asks for the page anew and
-    // writes the file over.
-    EXPECT_TRUE(ODCZYTAJ_KOLEKTOR(3, 19200, false));
-    EXPECT_EQ(plik(), jak_w_pliku(strona));
+TEST_F(LaczeKolektora, EscOrF10DuringTheReceptionReportsFailureAndClosesThePort) {
+    for (const int klawisz : {console::key::Esc, console::key::F10}) {
+        SCOPED_TRACE(klawisz);
+        dok.reset();
+        uruchom(std::make_unique<WolnyDok>(std::chrono::milliseconds(20)));
+        const std::vector<std::string> strona = sim::sample_sheet(30);
+        dok->queue_page(strona);
+        bool wcisnieto = false;
+        zapisuj_ekrany([&](const std::string& ekran) {
+            if (!wcisnieto && ekran.find("POZYCJA:  3") != std::string::npos) {
+                s->console().push_key(klawisz);
+                wcisnieto = true;
+            }
+        });
+        EXPECT_FALSE(ODCZYTAJ_KOLEKTOR(3, 19200, false));
+        EXPECT_TRUE(wcisnieto);
+        // The lines that came stay in the file; the page was not delivered whole.
+        EXPECT_EQ(plik().substr(0, jak_w_pliku(strona, 3).size()), jak_w_pliku(strona, 3));
+        EXPECT_LT(plik().size(), jak_w_pliku(strona).size());
+        EXPECT_EQ(dok->pages_delivered(), 0);
+        // The port is free again: the next reception asks for the page anew and
+        // writes the file over.
+        EXPECT_TRUE(ODCZYTAJ_KOLEKTOR(3, 19200, false));
+        EXPECT_EQ(plik(), jak_w_pliku(strona));
+    }
 }
 
 TEST_F(LaczeKolektora, LundirexMarkerIsErasedOnceItsHolderLetsGo) {

@@ -1,18 +1,27 @@
 // A small program on the terminal back end for the end-to-end tests (and for
 // a look by hand): Polish letters, a box, colours, arrows and blocks, and an
-// echo of every key. F10 ends it.
+// echo of every key. F5 runs another program in the same terminal (this one,
+// which clears the terminal and writes a line of its own), then shows the
+// screen again. F10 ends it.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/terminal.h"
+#include "sys/process.h"
 #include "sys/mazovia.h"
 
 using namespace torva;
 using namespace torva::text::literals;
 using console::parse_colour;
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--draw-over") == 0) {
+        std::printf("\x1b[2J\x1b[HANOTHER PROGRAM WAS HERE\n");
+        return 0;
+    }
     console::Console con(std::make_unique<console::TerminalBackend>());
     console::make_current(con);
     auto& s = con.screen();
@@ -34,6 +43,10 @@ int main() {
         if (k >= 32 && k < 256) {
             typed += static_cast<char>(k);
             s.put(9, 11, typed, parse_colour("W+/B"));
+        }
+        if (k == console::key::F5) {
+            sys::run_program({argv[0], "--draw-over"});
+            con.repaint();
         }
         if (k == console::key::F10) break;
     }
