@@ -33,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <tuple>
 #include <stdexcept>
@@ -139,6 +140,28 @@ void sync_katalog(const std::filesystem::path& katalog) {
     ::close(fd);
 }
 
+// A path that a journal names, taken to the tree: the same path relative to
+// the tree's root (the working directory), when by its names alone it lies
+// there (the root itself: empty); nullopt when it lies elsewhere, climbs by
+// "..", or holds a NUL. Whether its folders are folders and no links is for
+// the open beneath the root (sys::open_beneath) to see.
+std::optional<std::filesystem::path> w_drzewie(std::string_view sciezka) {
+    if (sciezka.empty() || sciezka[0] != '/' || sciezka.find('\0') != std::string_view::npos) return std::nullopt;
+    char b[4096];
+    if (!::getcwd(b, sizeof b)) return std::nullopt;
+    const std::string_view korzen = b;
+    if (korzen == "/" || sciezka.substr(0, korzen.size()) != korzen) return std::nullopt;
+    if (sciezka.size() > korzen.size() && sciezka[korzen.size()] != '/') return std::nullopt;
+    std::filesystem::path w;
+    for (const auto& czesc : std::filesystem::path(std::string(sciezka.substr(korzen.size())))) {
+        const std::string s = czesc.string();
+        if (s == "..") return std::nullopt;
+        if (s.empty() || s == "." || s == "/") continue;
+        w /= s;
+    }
+    return w;
+}
+
 std::map<std::string, Dokonczenie, std::less<>>& dokonczenia() {
     static std::map<std::string, Dokonczenie, std::less<>> m;
     return m;
@@ -216,7 +239,11 @@ public:
         };
         std::vector<Kat> k;
         for (const auto& s : katalogi) {
-            const int fd = ::open(s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // A folder of the tree is reached from the root without a link;
+            // the one a caller names outside it (its own), as it is named.
+            const auto w = w_drzewie(s.native());
+            const int fd = w ? sys::open_beneath(*w, O_RDONLY | O_DIRECTORY)
+                             : ::open(s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) continue;  // gone: nothing of it to guard
             struct stat st {};
             if (::fstat(fd, &st) != 0) {
@@ -548,140 +575,373 @@ int pidfd_dziennika(int fd) {
     return p;
 }
 
-// Gives back what the journal kept. Before a single byte goes back, every
-// covered file is checked to be the file the unit covered (its device and
-// inode): a file made anew under that name since is somebody else's, and
-// the undo then stops with a message, having changed nothing, the journal
-// kept.
-void cofnij_dziennik(const std::string& j, const Odczytana& o) {
+// --- the undo: a journal is outside input -------------------------------------
+//
+// Anyone who may write the tree may leave a file there in the journal's form,
+// or change a living unit's journal, naming any file with any bytes. So
+// nothing a journal says is acted on before all of it is checked, under the
+// lock the undo holds: the form of every record, and every file named, which
+// must lie below the tree's root by its names alone (a journal's paths are
+// absolute, written through the root, which is the working directory) and be
+// reached from the root without a link on the way or at its name
+// (sys::open_beneath). A covered file must still be the unit's (a regular
+// file with no other name, its device and inode those recorded, no larger
+// than the unit could have made it); a write given back must lie within the
+// size the file had at its cover. A small file is given back by a new file
+// renamed over whatever stands under its name, or its name removed: a link
+// there is replaced, never followed. A journal that fails any of this is
+// undone in nothing and set aside (odloz()).
+
+// Not undone as it stands: the journal is set aside, the reason told once.
+struct Odrzucony : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A name of the journal's set-aside form ("<name>.ODRZUCONY"): no look takes
+// it for a journal again.
+constexpr std::string_view kOdlozony = ".ODRZUCONY";
+
+// What the undo gives back, read from a journal and checked.
+struct Plan {
     struct Cel {
-        std::filesystem::path sciezka;
-        std::uint64_t rozmiar;
-        std::uint64_t dev = 0, ino = 0;  // 0: not recorded (an older journal)
-        std::uint64_t granica = 0;       // the last 'E' (0: none, an older journal)
+        std::string sciezka;
+        std::filesystem::path wzgl;  // below the root
+        std::uint64_t rozmiar = 0;
+        bool ma_id = false;  // 'G': device and inode recorded ('F', an older journal: not)
+        std::uint64_t dev = 0, ino = 0;
+        std::uint64_t granica = 0;  // the last 'E' (0: none, an older journal)
         int fd = -1;
         bool brak = false;  // gone since: nothing to give back
     };
-    std::unordered_map<std::uint32_t, Cel> cele;
-    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> male;
-    std::unordered_map<std::uint32_t, std::uint64_t> granice;
-    const auto r = rekordy(j);
-    for (const Rekord& k : r) {
-        const std::string_view t = k.tresc;
-        if (k.rodzaj == 'F' && t.size() >= 12) {
-            cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(12)), get(t, 4, 8)};
-        } else if (k.rodzaj == 'G' && t.size() >= 28) {
-            cele[static_cast<std::uint32_t>(get(t, 0, 4))] = {std::string(t.substr(28)), get(t, 4, 8), get(t, 12, 8),
-                                                              get(t, 20, 8)};
-        } else if (k.rodzaj == 'E' && t.size() >= 12) {
-            auto& g = granice[static_cast<std::uint32_t>(get(t, 0, 4))];
-            g = std::max(g, get(t, 4, 8));
-        } else if (k.rodzaj == 'P' && t.size() >= 1) {
-            const std::size_t z = t.find('\0', 1);
-            const std::filesystem::path p = std::string(t.substr(1, z - 1));
-            if (t[0] == '1')
-                male.emplace_back(p, std::string(t.substr(z + 1)));
-            else
-                male.emplace_back(p, std::nullopt);
-        }
-    }
-    for (auto& [n, g] : granice)
-        if (auto it = cele.find(n); it != cele.end()) it->second.granica = g;
-    auto zamknij = [&] {
+    struct Maly {
+        std::string sciezka;
+        std::filesystem::path wzgl;
+        std::optional<std::string> tresc;  // nullopt: it was missing
+        int kat = -1;                      // its folder, held
+        bool brak_kat = false;             // the folder gone: nothing to remove
+        bool stary = false;                // a file stands under the name now: its mode and group
+        mode_t tryb = 0;
+        gid_t grupa = 0;
+    };
+    struct Bajty {
+        std::uint32_t numer;
+        std::uint64_t at;
+        std::string_view bajty;
+    };
+    std::map<std::uint32_t, Cel> cele;
+    std::vector<Maly> male;
+    std::vector<Bajty> zapisy;
+    Plan() = default;
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+    ~Plan() {
         for (auto& [n, c] : cele)
             if (c.fd >= 0) ::close(c.fd);
-    };
-    try {
-        for (auto& [n, c] : cele) {
-            c.fd = ::open(c.sciezka.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-            if (c.fd < 0 && errno == ENOENT) {
-                c.brak = true;
-                continue;
-            }
-            if (c.fd < 0) throw sys::SysError("open to undo", c.sciezka, errno);
-            struct stat st {};
-            if (::fstat(c.fd, &st) != 0) throw sys::SysError("fstat", c.sciezka, errno);
-            if (c.ino != 0 && (static_cast<std::uint64_t>(st.st_dev) != c.dev ||
-                               static_cast<std::uint64_t>(st.st_ino) != c.ino)) {
-                const std::string m = std::string("Nie cofnięto jednostki "_mz) + o.nazwa + " (" + o.stacja +
-                                      "): plik " + c.sciezka.string() +
-                                      std::string(" jest innym plikiem niż ten, który objęła; nic nie zmieniono"_mz);
-                xbase::log_line(m);
-                throw std::runtime_error(m);
-            }
-            // Larger than the unit could have made it: another writer got
-            // there after its death. (After a restart of the machine the last
-            // bound may not have reached the disk before the file's growth:
-            // a journal from before the start is not held to it.)
-            if (c.granica != 0 && !o.sprzed_startu && static_cast<std::uint64_t>(st.st_size) > c.granica) {
-                const std::string m = std::string("Nie cofnięto jednostki "_mz) + o.nazwa + " (" + o.stacja +
-                                      "): plik " + c.sciezka.string() + " ma " + std::to_string(st.st_size) +
-                                      std::string(" bajtów, więcej niż mogła zapisać ("_mz) + std::to_string(c.granica) +
-                                      std::string("); ktoś pisał do niego po niej, nic nie zmieniono"_mz);
-                xbase::log_line(m);
-                throw std::runtime_error(m);
-            }
-        }
-        for (const Rekord& k : r) {
-            const std::string_view t = k.tresc;
-            if (k.rodzaj != 'B' || t.size() < 12) continue;
-            auto it = cele.find(static_cast<std::uint32_t>(get(t, 0, 4)));
-            if (it == cele.end() || it->second.brak) continue;
-            const std::string_view bajty = t.substr(12);
-            const std::uint64_t at = get(t, 4, 8);
-            std::size_t done = 0;
-            while (done < bajty.size()) {
-                const ssize_t n = ::pwrite(it->second.fd, bajty.data() + done, bajty.size() - done,
-                                           static_cast<off_t>(at + done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) throw sys::SysError("undo a write of", it->second.sciezka, errno);
-                done += static_cast<std::size_t>(n);
-            }
-        }
-        for (auto& [n, c] : cele) {
-            if (c.brak) continue;
-            struct stat st {};
-            if (::fstat(c.fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > c.rozmiar &&
-                ::ftruncate(c.fd, static_cast<off_t>(c.rozmiar)) != 0)
-                throw sys::SysError("undo the growth of", c.sciezka, errno);
-            sync_fd(c.fd, c.sciezka);
-        }
-    } catch (...) {
-        zamknij();
-        throw;
+        for (auto& m : male)
+            if (m.kat >= 0) ::close(m.kat);
     }
-    zamknij();
-    for (const auto& [p, tresc] : male) {
-        if (tresc)
-            sys::write_whole(p, *tresc);
-        else
-            std::filesystem::remove(p);
+};
+
+std::string opis_jednostki(const Odczytana& o) {
+    return o.jest ? o.nazwa + " (" + o.stacja + ")" : std::string("bez nagłówka"_mz);
+}
+
+// The records of a journal, each checked for its form and every path it
+// names for lying below the root; Odrzucony when one fails.
+void czytaj_plan(std::string_view j, Plan& plan) {
+    const auto r = rekordy(j);
+    if (r.empty()) {
+        // No record yet: a unit that died before its head reached the file
+        // (nothing at all, or the file's mark) has nothing to give back.
+        const std::string_view znak(kNaglowek, sizeof kNaglowek - 1);
+        if (j.size() < znak.size() ? znak.substr(0, j.size()) != j : j.substr(0, znak.size()) != znak)
+            throw Odrzucony(std::string("nie jest dziennikiem jednostki"_mz));
+        return;
+    }
+    auto sciezka = [](std::string_view s, char rodzaj) {
+        const auto w = w_drzewie(s);
+        if (!w || w->filename().empty() || w->filename() == ".")
+            throw Odrzucony(std::string("rekord ") + rodzaj + std::string(" wskazuje plik poza drzewem: "_mz) +
+                            std::string(s.substr(0, s.find('\0'))));
+        return *w;
+    };
+    std::set<std::string, std::less<>> male;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const char rodzaj = r[i].rodzaj;
+        const std::string_view t = r[i].tresc;
+        const std::string jaki = std::string("rekord ") + (rodzaj >= 0x20 && rodzaj < 0x7F ? std::string(1, rodzaj) : "?") +
+                                 " nr " + std::to_string(i + 1);
+        if ((i == 0) != (rodzaj == 'H')) throw Odrzucony(jaki + std::string(": głowa jednostki nie na początku"_mz));
+        switch (rodzaj) {
+            case 'H': {
+                const std::size_t a = t.find('\0'), b = a == t.npos ? a : t.find('\0', a + 1),
+                                  c = b == t.npos ? b : t.find('\0', b + 1);
+                if (c == t.npos || c == b + 1 || c - b - 1 > 10 ||
+                    !std::all_of(t.begin() + static_cast<long>(b) + 1, t.begin() + static_cast<long>(c),
+                                 [](char z) { return z >= '0' && z <= '9'; }))
+                    throw Odrzucony(jaki + std::string(": głowa bez nazwy, stacji lub procesu"_mz));
+                break;
+            }
+            case 'F':
+            case 'G': {
+                const std::size_t glowa = rodzaj == 'F' ? 12 : 28;
+                if (t.size() <= glowa) throw Odrzucony(jaki + std::string(": za krótki"_mz));
+                Plan::Cel c;
+                const auto numer = static_cast<std::uint32_t>(get(t, 0, 4));
+                c.sciezka = std::string(t.substr(glowa));
+                c.wzgl = sciezka(c.sciezka, rodzaj);
+                c.rozmiar = get(t, 4, 8);
+                if (rodzaj == 'G') {
+                    c.ma_id = true;
+                    c.dev = get(t, 12, 8);
+                    c.ino = get(t, 20, 8);
+                }
+                if (!plan.cele.emplace(numer, std::move(c)).second)
+                    throw Odrzucony(jaki + std::string(": plik nr "_mz) + std::to_string(numer) +
+                                    std::string(" objęty drugi raz"_mz));
+                break;
+            }
+            case 'E':
+            case 'B': {
+                if (rodzaj == 'E' ? t.size() != 12 : t.size() < 12) throw Odrzucony(jaki + std::string(": zła długość"_mz));
+                const auto it = plan.cele.find(static_cast<std::uint32_t>(get(t, 0, 4)));
+                if (it == plan.cele.end()) throw Odrzucony(jaki + std::string(": plik nieobjęty"_mz));
+                const std::uint64_t v = get(t, 4, 8);
+                if (rodzaj == 'E') {
+                    it->second.granica = std::max(it->second.granica, v);
+                    break;
+                }
+                // The unit keeps only bytes the file had at its cover.
+                const std::uint64_t n = t.size() - 12;
+                if (v > it->second.rozmiar || n > it->second.rozmiar - v)
+                    throw Odrzucony(jaki + std::string(": bajty poza rozmiarem pliku "_mz) + it->second.sciezka);
+                plan.zapisy.push_back({it->first, v, t.substr(12)});
+                break;
+            }
+            case 'P': {
+                const std::size_t z = t.size() < 2 ? t.npos : t.find('\0', 1);
+                if (z == t.npos || (t[0] != '0' && t[0] != '1') || (t[0] == '0' && z + 1 != t.size()))
+                    throw Odrzucony(jaki + std::string(": zły zapis małego pliku"_mz));
+                Plan::Maly m;
+                m.sciezka = std::string(t.substr(1, z - 1));
+                m.wzgl = sciezka(m.sciezka, rodzaj);
+                if (t[0] == '1') m.tresc = std::string(t.substr(z + 1));
+                // Covered twice: the first record holds it as before the unit.
+                if (male.insert(m.sciezka).second) plan.male.push_back(std::move(m));
+                break;
+            }
+            case 'L': {
+                const std::filesystem::path w = sciezka(t, rodzaj);
+                const std::string n = w.filename().string();
+                if (n.size() < 5 || !sys::same_name(n.substr(n.size() - 4), ".JRN"))
+                    throw Odrzucony(jaki + std::string(": nazwa dziennika nie jest dziennikiem: "_mz) + std::string(t));
+                break;
+            }
+            default:
+                throw Odrzucony(jaki + std::string(": nieznany rodzaj rekordu"_mz));
+        }
     }
 }
 
+// Each file the plan names, opened and checked under the undo's lock; an
+// error of the system (not of the journal) is a SysError: the journal then
+// stays for the next look.
+void sprawdz_pliki(Plan& plan, const Odczytana& o) {
+    const std::string kto = opis_jednostki(o);
+    for (auto& [n, c] : plan.cele) {
+        c.fd = sys::open_beneath(c.wzgl, O_RDWR);
+        if (c.fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                c.brak = true;
+                continue;
+            }
+            if (errno == ELOOP || errno == EXDEV)
+                throw Odrzucony(std::string("dowiązanie na drodze do pliku "_mz) + c.sciezka);
+            throw sys::SysError("open to undo", c.sciezka, errno);
+        }
+        struct stat st {};
+        if (::fstat(c.fd, &st) != 0) throw sys::SysError("fstat", c.sciezka, errno);
+        if (!S_ISREG(st.st_mode)) throw Odrzucony(std::string("nie jest zwykłym plikiem: "_mz) + c.sciezka);
+        // A second name (a hard link) may lead out of the tree: no table has one.
+        if (st.st_nlink != 1)
+            throw Odrzucony(std::string("plik ma inne nazwy (dowiązanie twarde): "_mz) + c.sciezka);
+        if (c.ma_id && (static_cast<std::uint64_t>(st.st_dev) != c.dev || static_cast<std::uint64_t>(st.st_ino) != c.ino))
+            throw Odrzucony("plik " + c.sciezka + std::string(" jest innym plikiem niż ten, który objęła jednostka "_mz) + kto);
+        // Larger than the unit could have made it: another writer got
+        // there after its death. (After a restart of the machine the last
+        // bound may not have reached the disk before the file's growth:
+        // a journal from before the start is not held to it.)
+        if (c.granica != 0 && !o.sprzed_startu && static_cast<std::uint64_t>(st.st_size) > c.granica)
+            throw Odrzucony("plik " + c.sciezka + " ma " + std::to_string(st.st_size) +
+                            std::string(" bajtów, więcej niż mogła zapisać jednostka "_mz) + kto + " (" +
+                            std::to_string(c.granica) + std::string("); ktoś pisał do niego po niej"_mz));
+    }
+    for (auto& m : plan.male) {
+        m.kat = sys::open_beneath(m.wzgl.parent_path(), O_RDONLY | O_DIRECTORY);
+        if (m.kat < 0) {
+            if ((errno == ENOENT || errno == ENOTDIR) && !m.tresc) {
+                m.brak_kat = true;
+                continue;
+            }
+            if (errno == ENOENT || errno == ENOTDIR)
+                throw Odrzucony(std::string("brak folderu pliku "_mz) + m.sciezka);
+            if (errno == ELOOP || errno == EXDEV)
+                throw Odrzucony(std::string("dowiązanie na drodze do pliku "_mz) + m.sciezka);
+            throw sys::SysError("open the folder of", m.sciezka, errno);
+        }
+        struct stat st {};
+        if (::fstatat(m.kat, m.wzgl.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode)) throw Odrzucony(std::string("folder pod nazwą pliku "_mz) + m.sciezka);
+            if (S_ISREG(st.st_mode)) {
+                m.stary = true;
+                m.tryb = st.st_mode & 07777;
+                m.grupa = st.st_gid;
+            }
+        } else if (errno != ENOENT) {
+            throw sys::SysError("stat", m.sciezka, errno);
+        }
+    }
+}
+
+// A small file given back in its folder: a new file renamed over whatever
+// stands under the name (a link is replaced, never followed), or the name
+// removed when the file was missing.
+void oddaj_maly(const Plan::Maly& m) {
+    if (m.brak_kat) return;
+    const std::string nazwa = m.wzgl.filename().string();
+    sys::fault_point("zapis", m.sciezka);
+    if (!m.tresc) {
+        if (::unlinkat(m.kat, nazwa.c_str(), 0) != 0 && errno != ENOENT) throw sys::SysError("remove", m.sciezka, errno);
+    } else {
+        thread_local std::mt19937_64 los{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
+        std::string obok;
+        int fd = -1;
+        for (int k = 0; fd < 0; ++k) {
+            obok = "." + nazwa + ".";
+            for (int i = 0; i < 8; ++i) obok += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[los() % 36];
+            fd = ::openat(m.kat, obok.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+            if (fd < 0 && (errno != EEXIST || k >= 100)) throw sys::SysError("create a file beside", m.sciezka, errno);
+        }
+        try {
+            try {
+                pisz_fd(fd, *m.tresc, m.sciezka);
+                if (m.stary) {
+                    if (::fchmod(fd, m.tryb) != 0) throw sys::SysError("set the permissions of", m.sciezka, errno);
+                    if (::fchown(fd, static_cast<uid_t>(-1), m.grupa) != 0) {
+                        // Only a member of the group may give it; the mode stands.
+                    }
+                }
+                sync_fd(fd, m.sciezka);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            if (::close(fd) != 0 && errno != EINTR) throw sys::SysError("close", m.sciezka, errno);
+            sys::fault_point("zapis", m.sciezka);
+            if (::renameat(m.kat, obok.c_str(), m.kat, nazwa.c_str()) != 0)
+                throw sys::SysError("give back", m.sciezka, errno);
+        } catch (...) {
+            ::unlinkat(m.kat, obok.c_str(), 0);
+            throw;
+        }
+    }
+    ::fsync(m.kat);
+}
+
+// Gives back what the journal kept, all of it checked first (czytaj_plan,
+// sprawdz_pliki): a journal that fails a check is Odrzucony and nothing has
+// changed; a failure of the system on the way is thrown (the journal stays).
+void cofnij_dziennik(const std::string& j, const Odczytana& o) {
+    Plan plan;
+    czytaj_plan(j, plan);
+    sprawdz_pliki(plan, o);
+    for (const Plan::Bajty& b : plan.zapisy) {
+        const Plan::Cel& c = plan.cele.at(b.numer);
+        if (c.brak) continue;
+        std::size_t done = 0;
+        while (done < b.bajty.size()) {
+            const ssize_t n = ::pwrite(c.fd, b.bajty.data() + done, b.bajty.size() - done, static_cast<off_t>(b.at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw sys::SysError("undo a write of", c.sciezka, errno);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    for (auto& [n, c] : plan.cele) {
+        if (c.brak) continue;
+        struct stat st {};
+        if (::fstat(c.fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > c.rozmiar &&
+            ::ftruncate(c.fd, static_cast<off_t>(c.rozmiar)) != 0)
+            throw sys::SysError("undo the growth of", c.sciezka, errno);
+        sync_fd(c.fd, c.sciezka);
+    }
+    for (const Plan::Maly& m : plan.male) oddaj_maly(m);
+}
+
+// The journal's names in the tree other than `znaleziona` (the name it was
+// found by): its 'L' names that lie below the root, reached without a link.
+std::vector<std::filesystem::path> nazwy_w_drzewie(const Odczytana& o) {
+    std::vector<std::filesystem::path> w;
+    for (const auto& n : o.nazwy)
+        if (auto r = w_drzewie(n.native()); r && !r->filename().empty()) w.push_back(*r);
+    return w;
+}
+
 // Removes the journal's names: those it lists that are still this journal
-// (device and inode of `fd`), and `znaleziona`, the name it was found by.
+// (device and inode of `fd`), each in its folder reached from the root
+// without a link, and `znaleziona`, the name it was found by.
 void usun_nazwy(int fd, const Odczytana& o, const std::filesystem::path& znaleziona) {
     struct stat a {};
     if (::fstat(fd, &a) != 0) return;
     std::set<std::filesystem::path> katalogi;
-    std::vector<std::filesystem::path> nazwy = o.nazwy;
-    nazwy.push_back(znaleziona);
-    for (const auto& n : nazwy) {
+    for (const auto& w : nazwy_w_drzewie(o)) {
+        const int kat = sys::open_beneath(w.parent_path(), O_RDONLY | O_DIRECTORY);
+        if (kat < 0) continue;
         struct stat b {};
-        if (::lstat(n.c_str(), &b) != 0 || b.st_dev != a.st_dev || b.st_ino != a.st_ino) continue;
-        if (::unlink(n.c_str()) == 0) katalogi.insert(n.parent_path());
+        if (::fstatat(kat, w.filename().c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && b.st_dev == a.st_dev &&
+            b.st_ino == a.st_ino && ::unlinkat(kat, w.filename().c_str(), 0) == 0) {
+            ::fsync(kat);
+            katalogi.insert(w.parent_path().empty() ? std::filesystem::path(".") : w.parent_path());
+        }
+        ::close(kat);
     }
-    for (const auto& k : katalogi) {
-        sync_katalog(k);
-        zmiana_nazw(k);
+    // The name it was found by, in the folder the station looked in.
+    struct stat b {};
+    if (!znaleziona.empty() && ::lstat(znaleziona.c_str(), &b) == 0 && b.st_dev == a.st_dev && b.st_ino == a.st_ino &&
+        ::unlink(znaleziona.c_str()) == 0) {
+        sync_katalog(znaleziona.parent_path());
+        katalogi.insert(znaleziona.parent_path());
     }
+    for (const auto& k : katalogi) zmiana_nazw(k);
 }
 
-// The directories a journal is named in: where it was found and its 'L' names.
+// A journal that cannot be undone as it stands: the name it was found by
+// becomes "<name>.ODRZUCONY" (the first free of "_1", "_2"...), its other
+// names in the tree go, and the log tells it once, naming both. Nothing of it
+// is given back. Returns the new name.
+std::filesystem::path odloz(int fd, const Odczytana& o, const std::filesystem::path& znaleziona,
+                            const std::string& powod) {
+    std::filesystem::path nowa;
+    for (int k = 0;; ++k) {
+        nowa = znaleziona;
+        nowa += std::string(kOdlozony) + (k == 0 ? "" : "_" + std::to_string(k));
+        if (sys::rename_no_replace(znaleziona, nowa)) break;
+        if (k >= 100) throw sys::SysError("set aside the journal", znaleziona, EEXIST);
+    }
+    sync_katalog(znaleziona.parent_path());
+    usun_nazwy(fd, o, {});
+    zmiana_nazw(znaleziona.parent_path());
+    xbase::log_line(std::string("Dziennik jednostki "_mz) + opis_jednostki(o) + " " + znaleziona.string() +
+                    std::string(" odłożony jako "_mz) + nowa.filename().string() +
+                    std::string(", nic z niego nie cofnięto: "_mz) + powod);
+    return nowa;
+}
+
+// The folders a journal is named in: where it was found and its 'L' names
+// that lie below the root (no other is locked or touched).
 std::set<std::filesystem::path> katalogi_dziennika(const std::filesystem::path& p, const Odczytana& o) {
     std::set<std::filesystem::path> k{p.parent_path()};
-    for (const auto& n : o.nazwy) k.insert(n.parent_path());
+    for (const auto& n : o.nazwy)
+        if (w_drzewie(n.native())) k.insert(n.parent_path());
     return k;
 }
 
@@ -761,6 +1021,8 @@ Jednostka::~Jednostka() {
     if (!s_ || s_->zakonczona) return;
     try {
         s_->porzuc();
+    } catch (const Odrzucony&) {
+        // Set aside and told already.
     } catch (const std::exception& e) {
         xbase::log_line(s_->plik.string() + ": " + e.what() + "; the journal stays for the next look");
     } catch (...) {
@@ -834,7 +1096,9 @@ void Jednostka::obejmij(xbase::Table& t) {
         for (const auto& p : s_->pliki) jest = jest || (p.dev == st.st_dev && p.ino == st.st_ino);
         if (jest) continue;
         Stan::Plik p{st.st_dev, st.st_ino, s_->nastepny++, static_cast<std::uint64_t>(st.st_size),
-                     std::filesystem::absolute(sys::resolve_path(sciezka)), {}};
+                     std::filesystem::absolute(sys::resolve_path(sciezka)).lexically_normal(), {}};
+        // Only a file of the tree is covered: an undo touches nothing else.
+        if (!w_drzewie(p.sciezka.native())) throw sys::SysError("cover (outside the tree)", p.sciezka, EXDEV);
         s_->nazwij_w(p.sciezka.parent_path());
         // The index's count of the processes writing it is theirs, not the
         // unit's: it is never given back (a killed writer's count stays, and
@@ -869,18 +1133,30 @@ bool Jednostka::obejmuje(const xbase::Table& t) const {
 
 void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
     if (s_->zepsuta) s_->powtorz_blad();
-    const std::filesystem::path p = std::filesystem::absolute(sys::resolve_path(plik));
+    const std::filesystem::path p = std::filesystem::absolute(sys::resolve_path(plik)).lexically_normal();
+    // Only a file of the tree is covered: an undo touches nothing else.
+    const auto w = w_drzewie(p.native());
+    if (!w || w->filename().empty()) throw sys::SysError("cover (outside the tree)", p, EXDEV);
     s_->nazwij_w(p.parent_path());
+    // Read without following a link: a link under the name is no file of the
+    // unit's, and is kept as a name with nothing under it (an undo removes
+    // whatever then stands there).
     std::string f;
-    if (sys::file_exists(p)) {
+    const int fd = sys::open_beneath(*w, O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        sys::File plik_(fd, p);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw sys::SysError("fstat", p, errno);
+        if (!S_ISREG(st.st_mode)) throw sys::SysError("read to keep", p, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) throw sys::SysError("read to keep", p, EBUSY);
         f = "1" + p.string();
         f += '\0';
-        auto o = sys::open_file(p, sys::Access::Read, sys::Share::Shared);
-        if (o.status != sys::OpenStatus::Ok) throw sys::SysError("read to keep", p, EBUSY);
-        f += o.file.read_at(0, static_cast<std::size_t>(o.file.size()));
-    } else {
+        f += czytaj(fd);
+    } else if (errno == ENOENT || errno == ELOOP) {
         f = "0" + p.string();
         f += '\0';
+    } else {
+        throw sys::SysError("read to keep", p, errno);
     }
     std::string b;
     rekord(b, 'P', f);
@@ -908,6 +1184,8 @@ void Jednostka::zakoncz() {
         s_->zepsuj(e);
         try {
             s_->porzuc();
+        } catch (const Odrzucony&) {
+            // Set aside and told already.
         } catch (const std::exception& u) {
             xbase::log_line(s_->plik.string() + ": " + u.what() + "; the journal stays for the next look");
         }
@@ -981,7 +1259,15 @@ void Jednostka::Stan::porzuc() {
     sys::fault_point("jednostka:cofanie", plik);
     try {
         const std::string j = czytaj(dziennik.fd());
-        cofnij_dziennik(j, opis_dziennika(j));
+        const Odczytana o = opis_dziennika(j);
+        try {
+            cofnij_dziennik(j, o);
+        } catch (const Odrzucony& e) {
+            // Changed by someone else while the unit lived: undone in
+            // nothing, set aside and told (once: the error says no more).
+            odloz(dziennik.fd(), o, plik, e.what());
+            throw;
+        }
         usun_dziennik();
     } catch (...) {
         // The journal stays, and its lock goes with the descriptor: the
@@ -1034,7 +1320,7 @@ std::int64_t start_maszyny() {
 
 // Undoes the journal named `p` when its process is gone, under the journal
 // lock of every directory it is named in. Nothing when it lives or is gone.
-std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path& p) {
+std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path& p, int proba = 0) {
     // Its names first, read without a lock: the directories to hold.
     std::string tresc;
     {
@@ -1055,13 +1341,22 @@ std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path&
     const std::string j = czytaj(fd);
     Odczytana o = opis_dziennika(j);
     o.sprzed_startu = a.st_mtim.tv_sec < start_maszyny();
-    if (katalogi_dziennika(p, o) != katalogi_dziennika(p, opis_dziennika(tresc)))
-        return odzyskaj_dziennik(p);  // named anew before it died: hold those directories too
+    if (katalogi_dziennika(p, o) != katalogi_dziennika(p, opis_dziennika(tresc))) {
+        // Named anew before it died: hold those directories too. (A file
+        // that keeps changing is left for the next look.)
+        if (proba >= 3) return std::nullopt;
+        return odzyskaj_dziennik(p, proba + 1);
+    }
     // Before a byte goes back the counters move: a station that found the
     // unit's process living from what it knew (xbase/unit_guard.h) and reads
     // the counter after, looks again.
     for (const auto& k : katalogi_dziennika(p, o)) zmiana_nazw(k);
-    cofnij_dziennik(j, o);
+    try {
+        cofnij_dziennik(j, o);
+    } catch (const Odrzucony& e) {
+        odloz(fd, o, p, e.what());
+        return std::nullopt;
+    }
     usun_nazwy(fd, o, p);
     f.close();
     if (!o.jest) return std::nullopt;

@@ -34,10 +34,33 @@
 // - An undo gives back only what its unit wrote: before a byte goes back,
 //   every covered file is checked to be the file the unit covered (device
 //   and inode) and no larger than the unit could have made it (the unit
-//   journals a bound before a write passes the last one); otherwise the
-//   undo stops with a message naming the unit and the file, nothing
-//   changes, and the journal stays. (After a restart of the machine the
-//   size is not held against a journal written before it.)
+//   journals a bound before a write passes the last one). (After a restart
+//   of the machine the size is not held against a journal written before it.)
+// - No journal, whoever wrote it, reaches outside the tree. A journal is a
+//   file of the tree, which every account of the tree's group may write (or
+//   change while its unit lives), so the undo takes it as outside input and
+//   acts on nothing of it before all of it is checked, under the undo's
+//   lock: every record's form (a head first and once, known kinds, lengths
+//   that fit, writes only of files covered before them and only within the
+//   size the file had at its cover), and every path it names. A path must
+//   lie below the tree's root (the working directory) by its names alone:
+//   absolute through the root, no ".."; and it is opened from the root by
+//   sys::open_beneath, which follows no link on the way or at the last name
+//   and cannot leave the root. The file opened is then checked, through the
+//   descriptor that the undo writes by: a regular file with no second name
+//   (a hard link could name a file outside), its device and inode the ones
+//   recorded. A small file is given back by a new file made in its folder
+//   (held by descriptor) and renamed over whatever stands under its name,
+//   or by removing the name: a link there is replaced, never followed, so no
+//   link can block an undo either. So whatever a forged journal names, the
+//   undo writes, truncates, replaces or removes only names and files that
+//   the tree's own writers could reach. A journal that fails any check is
+//   undone in nothing, renamed "<name>.ODRZUCONY" (no look takes it for a
+//   journal again), its other names in the tree removed, and told once in
+//   the log naming both names and the reason; the station goes on. An error
+//   of the system on the way (a failing disk) leaves the journal for the
+//   next look, as before. A unit covers only files of the tree, so its own
+//   journal always passes.
 // - A journal held by an undo at work is never taken for a living unit's,
 //   nor one just made for a dead one: a unit makes and locks its journal
 //   under the folder's journal lock (flock of the folder, shared), a look
@@ -128,9 +151,13 @@ public:
     // Covers the table's files (the DBF and its production index) from now
     // on; the journal reaches the disk before this returns. The table must be
     // held whole (std::logic_error otherwise). Covering it again is nothing.
+    // A table outside the tree is refused (SysError EXDEV): an undo would not
+    // touch it.
     void obejmij(xbase::Table& t);
     // Covers a small file written whole (a marker, a setting): its content
-    // now, or that it is missing, is given back by an undo.
+    // now, or that it is missing, is given back by an undo. A link under its
+    // name is read as nothing of the unit's (the undo removes the name).
+    // A file outside the tree is refused (SysError EXDEV), as by obejmij().
     void obejmij_plik(const std::filesystem::path& plik);
     // True when the table's DBF is covered by this unit.
     bool obejmuje(const xbase::Table& t) const;
@@ -166,7 +193,8 @@ struct JednostkaOdzyskana {
 
 // Undoes every journal in `katalog` whose process is gone (a unit of a
 // living process is left alone), then calls the unit's finisher, when there
-// is one, with its data. Returns the units undone, in the journals' order.
+// is one, with its data. Returns the units undone, in the journals' order;
+// a journal that fails its checks is set aside (see above), not returned.
 // Throws sys::SysError when a covered file cannot be given its bytes back
 // (the journal then stays for the next try).
 std::vector<JednostkaOdzyskana> odzyskaj_jednostki(const std::filesystem::path& katalog);

@@ -544,6 +544,19 @@ int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode
             const long fd = ::syscall(SYS_openat2, AT_FDCWD, text.c_str(), &how, sizeof how);
             if (fd >= 0) return static_cast<int>(fd);
             if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == ENOTDIR && !names.empty()) {
+                // A folder asked for where a link stands at the last name:
+                // told as the link it is.
+                std::filesystem::path parent;
+                for (std::size_t i = 0; i + 1 < names.size(); ++i) parent /= names[i];
+                const int dir = open_beneath(parent, O_RDONLY | O_DIRECTORY);
+                if (dir < 0) return -1;
+                struct stat st;
+                const bool link = ::fstatat(dir, names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+                ::close(dir);
+                errno = link ? ELOOP : ENOTDIR;
+                return -1;
+            }
             if (errno != ENOSYS && errno != EPERM) return -1;
             break;
         }

@@ -10,6 +10,7 @@
 #include "sys/shared_counters.h"
 #include "tests/core/temp_dir.h"
 #include "xbase/cdx_format.h"
+#include "xbase/engine_log.h"
 #include "xbase/table.h"
 #include "xbase/unit_guard.h"
 
@@ -560,10 +561,11 @@ TEST_F(UnitGuard, ACountersFileCutShortEndsNoReaderAndHidesNoDeadUnit) {
 
 // A covered file that another writer (outside the table layer, which would
 // have undone the unit first) made anew under its name, or made larger than
-// the unit could have: the undo stops with a message naming the unit and
-// the file, changes nothing and keeps the journal. After a restart of the
-// machine the growth is not held against the journal (its last bound may
-// not have reached the disk): the undo gives the file back as before.
+// the unit could have: the undo changes nothing, sets the journal aside
+// under "<name>.ODRZUCONY" and says so once in the log, naming the unit and
+// the file; the station goes on. After a restart of the machine the growth
+// is not held against the journal (its last bound may not have reached the
+// disk): the undo gives the file back as before.
 TEST_F(UnitGuard, AnUndoNeverWritesIntoAFileItDidNotCover) {
     struct Przypadek {
         const char* nazwa;
@@ -576,9 +578,15 @@ TEST_F(UnitGuard, AnUndoNeverWritesIntoAFileItDidNotCover) {
         {"grown by another writer", false, false, false},
         {"grown, journal from before the machine's start", false, true, true},
     };
+    std::vector<std::string> log;
+    xbase::set_log_sink([&](std::string_view l) { log.emplace_back(l); });
+    struct Bez {
+        ~Bez() { xbase::set_log_sink({}); }
+    } bez;
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         uloz();
+        log.clear();
         const std::string przed = plik("S_1/OB.DBF");
         const pid_t pid = jednostka_w_dziecku("S_1/OB.DBF");
         czekaj_na(pid);
@@ -596,21 +604,27 @@ TEST_F(UnitGuard, AnUndoNeverWritesIntoAFileItDidNotCover) {
             ASSERT_EQ(::utimensat(AT_FDCWD, ("S_1/" + dzienniki[0].name).c_str(), dawno, 0), 0);
         }
         const std::string obcy = plik("S_1/OB.DBF");
-        try {
-            odzyskaj_jednostki("S_1");
-            EXPECT_TRUE(p.cofnieta) << "the undo went on";
-        } catch (const std::runtime_error& e) {
-            EXPECT_FALSE(p.cofnieta) << e.what();
-            EXPECT_NE(std::string(e.what()).find("PROBA"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("OB.DBF"), std::string::npos) << e.what();
-        }
+        EXPECT_EQ(odzyskaj_jednostki("S_1").size(), p.cofnieta ? 1u : 0u);
+        // The table opens and is read as the other writer left it.
+        auto t = Table::open("S_1/OB.DBF", {.shared = true}).table;
+        t->close();
+        EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+        EXPECT_TRUE(sys::list_files(".", "*.JRN").empty());
         if (p.cofnieta) {
             EXPECT_TRUE(plik("S_1/OB.DBF") == przed);
-            EXPECT_TRUE(sys::list_files("S_1", "*.JRN").empty());
+            EXPECT_TRUE(sys::list_files("S_1", "*.ODRZUCONY").empty());
         } else {
             EXPECT_TRUE(plik("S_1/OB.DBF") == obcy);
-            EXPECT_EQ(sys::list_files("S_1", "*.JRN").size(), 1u);
-            for (const auto& d : sys::list_files("S_1", "*.JRN")) std::filesystem::remove("S_1/" + d.name);
+            const auto odlozone = sys::list_files("S_1", "*.ODRZUCONY");
+            ASSERT_EQ(odlozone.size(), 1u);
+            EXPECT_EQ(odlozone[0].name, dzienniki[0].name + ".ODRZUCONY");
+            // Told once (the engine's own lines of the open aside).
+            std::vector<std::string> o_dzienniku;
+            for (const std::string& l : log)
+                if (l.find(dzienniki[0].name) != std::string::npos) o_dzienniku.push_back(l);
+            ASSERT_EQ(o_dzienniku.size(), 1u) << ::testing::PrintToString(log);
+            for (const std::string& s : {std::string("PROBA"), std::string("OB.DBF"), odlozone[0].name})
+                EXPECT_NE(o_dzienniku[0].find(s), std::string::npos) << o_dzienniku[0];
         }
     }
 }

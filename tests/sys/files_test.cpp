@@ -720,6 +720,8 @@ TEST(TreeOpens, APathBeneathTheRootOpensOnlyWithoutALinkAndWithoutLeavingTheRoot
         {"a link at the last name", "S_1/LINK.TXT", O_RDWR, ELOOP},
         {"a link at the last name, made anew", "S_1/LINK.TXT", O_RDWR | O_CREAT | O_TRUNC, ELOOP},
         {"a link to a folder on the way", "S_2/ODCZYTY/OSTATNI.1", O_RDWR, ELOOP},
+        {"a link to a folder, opened as a folder", "S_2", O_RDONLY | O_DIRECTORY, ELOOP},
+        {"a file opened as a folder", "S_1/ODCZYTY/OSTATNI.1", O_RDONLY | O_DIRECTORY, ENOTDIR},
         {"a link inside the tree on the way", "S_1/WEWN/OSTATNI.1", O_RDONLY, ELOOP},
         {"a climb out", "../" + elsewhere.path().filename().string() + "/OFIARA.TXT", O_RDWR, EXDEV},
         {"a climb that comes back", "S_1/../S_1/ODCZYTY/OSTATNI.1", O_RDONLY, EXDEV},
