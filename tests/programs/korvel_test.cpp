@@ -2,6 +2,7 @@
 // the staged turnover applied once whatever stops a run.
 #include "tests/programs/program_runner.h"
 #include "tests/programs/zirezu_fixture.h"
+#include "tests/core/forged_journal.h"
 
 #include "core/decimal.h"
 #include "core/text_helpers.h"
@@ -15,7 +16,10 @@
 #include "sys/files.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace torva::zirezu::testing {
 namespace {
@@ -352,6 +356,116 @@ TEST_F(Korvel, TheProgramOpensTablesWithItsOwnKeyFunctionsWhenAStagingTableIsLef
     EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260309 2.50 4.000 -4.000", "101 20260310 2.50 5.000 -9.000"}))
         << log;
     EXPECT_FALSE(std::filesystem::exists(s1 / "OBROTY_A.DBF"));
+}
+
+// Files beside the tree, which no journal may reach: each file's bytes by name.
+class KorvelObce : public Korvel {
+protected:
+    void SetUp() override {
+        Korvel::SetUp();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "torva_obce_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        obce_ = tmpl;
+        for (const auto& [n, b] : std::map<std::string, std::string>{
+                 {"B.DAT", std::string(2000, 'b')}, {"G.DAT", std::string(3000, 'g')}, {"P.DAT", "ofiara P\r\n"},
+                 {"USUN.DAT", "ofiara do usuniecia\r\n"}})
+            std::ofstream(obce_ / n, std::ios::binary) << b;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(obce_, ec);
+        Korvel::TearDown();
+    }
+    std::map<std::string, std::string> obce() const {
+        std::map<std::string, std::string> w;
+        for (const auto& e : std::filesystem::directory_iterator(obce_)) w[e.path().filename().string()] = czytaj(e.path());
+        return w;
+    }
+    static std::pair<std::uint64_t, std::uint64_t> id(const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return {st.st_dev, st.st_ino};
+    }
+    std::filesystem::path obce_;
+};
+
+// A journal that another account of the tree's group left in the shop's
+// folder, naming files outside the tree in every form it could: KORVEL's
+// import meets it at its first table of the shop, gives nothing back of it
+// (neither outside the tree nor the shop's turnover, which it names rightly
+// beside), sets it aside as "<name>.ODRZUCONY", logs it once and imports the
+// readout as ever.
+TEST_F(KorvelObce, AForgedJournalInTheShopTouchesNothingOutsideTheTreeAndTheImportRuns) {
+    const std::filesystem::path s1 = sklep_z_odczytem();
+    const std::filesystem::path korzen = std::filesystem::current_path(), ks1 = korzen / "S_1";
+    ASSERT_EQ(::symlink(obce_.c_str(), (s1 / "WYJSCIE").c_str()), 0);
+    const auto [gd, gi] = id(obce_ / "G.DAT");
+    const auto [bd, bi] = id(obce_ / "B.DAT");
+    const std::string obce_nazwa = obce_.filename().string();
+    using core::testing::ForgedJournal;
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void(ForgedJournal&)> rekordy;
+    };
+    const Przypadek przypadki[] = {
+        {"bytes given back to a file outside by its absolute path",
+         [&](ForgedJournal& j) { j.file(2, 2000, bd, bi, obce_ / "B.DAT").before(2, 0, "ZZZZ"); }},
+        {"a small file outside rewritten", [&](ForgedJournal& j) { j.small(obce_ / "P.DAT", "podmiana"); }},
+        {"a small file outside removed", [&](ForgedJournal& j) { j.small(obce_ / "USUN.DAT", std::nullopt); }},
+        {"the victim's device and inode, size 0", [&](ForgedJournal& j) { j.file(2, 0, gd, gi, obce_ / "G.DAT"); }},
+        {"out of the tree by \"..\"",
+         [&](ForgedJournal& j) { j.file(2, 0, gd, gi, ks1 / ".." / ".." / obce_nazwa / "G.DAT"); }},
+        {"through a folder link", [&](ForgedJournal& j) { j.file(2, 0, gd, gi, ks1 / "WYJSCIE" / "G.DAT"); }},
+        {"a malformed record", [&](ForgedJournal& j) { j.record('Z', "x"); }},
+        {"a torn journal after a record outside",
+         [&](ForgedJournal& j) { j.file(2, 0, gd, gi, obce_ / "G.DAT").raw(std::string("B\x10\0\0\0ab", 8)); }},
+    };
+    const auto obce_przed = obce();
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::filesystem::remove(dir_ / "BLEDY" / "KORVEL.LOG");
+        const std::string ob1 = czytaj(s1 / "OB1.DBF");
+        const auto [od, oi] = id(s1 / "OB1.DBF");
+        ForgedJournal j;
+        j.head("ODCZYT", "KASA9", "1").name(ks1 / "ZLY_AAAAAA.JRN").file(1, ob1.size(), od, oi, ks1 / "OB1.DBF");
+        j.bound(1, ob1.size() + 65536).before(1, 0, std::string(32, '\xFF'));
+        p.rekordy(j);
+        std::ofstream(s1 / "ZLY_AAAAAA.JRN", std::ios::binary) << j.bytes();
+        RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+        EXPECT_EQ(k.wait(), 0) << czytaj(dir_ / "out.txt");
+        const std::string log = czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+        EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260310 2.50 5.000 -5.000"})) << log;
+        EXPECT_EQ(obce(), obce_przed);
+        EXPECT_TRUE(sys::list_files(s1, "*.JRN").empty());
+        EXPECT_EQ(czytaj(s1 / "ZLY_AAAAAA.JRN.ODRZUCONY"), j.bytes());
+        std::size_t razy = 0;
+        for (std::size_t at = log.find("ZLY_AAAAAA.JRN "); at != std::string::npos; at = log.find("ZLY_AAAAAA.JRN ", at + 1))
+            ++razy;
+        EXPECT_EQ(razy, 1u) << log;
+        std::filesystem::remove(s1 / "ZLY_AAAAAA.JRN.ODRZUCONY");
+    }
+}
+
+// A link planted at the readout's marker (S_1/ODCZYTY/OSTATNI.1), to a file
+// outside the tree: the import's write of the marker is refused and its unit
+// undone, the undo replaces the link (never writes through it) and leaves no
+// journal; the next run imports the readout, and the file outside is as it was.
+TEST_F(KorvelObce, ALinkAtTheReadoutsMarkerNeverBlocksTheUndoAndTheNextRunWorks) {
+    const std::filesystem::path s1 = sklep_z_odczytem();
+    ASSERT_EQ(::symlink((obce_ / "P.DAT").c_str(), (s1 / "ODCZYTY" / "OSTATNI.1").c_str()), 0);
+    const auto obce_przed = obce();
+    for (int przebieg = 1; przebieg <= 2; ++przebieg) {
+        SCOPED_TRACE("run " + std::to_string(przebieg));
+        RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+        const int wynik = k.wait();
+        EXPECT_TRUE(wynik == 0 || wynik == 1) << wynik;
+        EXPECT_EQ(obce(), obce_przed);
+        EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(s1 / "ODCZYTY" / "OSTATNI.1")));
+        EXPECT_TRUE(sys::list_files(s1, "*.JRN").empty());
+        EXPECT_TRUE(sys::list_files(".", "*.JRN").empty());
+    }
+    EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260310 2.50 5.000 -5.000"}))
+        << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
 }
 
 }  // namespace

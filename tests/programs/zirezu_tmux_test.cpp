@@ -7,6 +7,7 @@
 #include "xbase/table.h"
 #include "tests/store/index_check.h"
 #include "tests/programs/program_runner.h"
+#include "tests/core/forged_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +152,76 @@ TEST_F(ZirezuTmux, LogsInWalksTheMenuAndOneSubmenuAndLeaves) {
     ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
     klawisz("F10");
     // F10 there ends without a copy only when "T" answers the question.
+    ASSERT_TRUE(czekaj("ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?")) << pane();
+    klawisz("T");
+    std::string status;
+    ASSERT_TRUE(skonczyl(status)) << pane();
+    EXPECT_EQ(status, "0");
+}
+
+// Journals that another account of the tree's group left in the root, each
+// naming files outside the tree in another form: a mere login meets them at
+// the start's first tables, gives nothing back of them, sets each aside as
+// "<name>.ODRZUCONY", tells each once in the error journal and reaches the
+// menu; the files outside are as they were.
+TEST_F(ZirezuTmux, ForgedJournalsInTheRootTouchNothingOutsideTheTreeAndTheLoginWorks) {
+    const fs::path obce = dir_ / "obce", korzen = fs::canonical(dir_ / "demo");
+    fs::create_directories(obce);
+    const std::map<std::string, std::string> obce_przed = {{"B.DAT", std::string(2000, 'b')},
+                                                           {"G.DAT", std::string(3000, 'g')},
+                                                           {"P.DAT", "ofiara P\r\n"},
+                                                           {"USUN.DAT", "ofiara do usuniecia\r\n"}};
+    for (const auto& [n, b] : obce_przed) std::ofstream(obce / n, std::ios::binary) << b;
+    auto id = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+    };
+    const auto [bd, bi] = id(obce / "B.DAT");
+    const auto [gd, gi] = id(obce / "G.DAT");
+    ASSERT_EQ(::symlink(obce.c_str(), (korzen / "WYJSCIE").c_str()), 0);
+    using torva::core::testing::ForgedJournal;
+    const std::map<std::string, ForgedJournal> dzienniki = {
+        {"A_AAAAAA.JRN", ForgedJournal().head().file(1, 2000, bd, bi, obce / "B.DAT").before(1, 0, "ZZZZ")},
+        {"B_AAAAAA.JRN", ForgedJournal().head().small(obce / "P.DAT", "podmiana")},
+        {"C_AAAAAA.JRN", ForgedJournal().head().small(obce / "USUN.DAT", std::nullopt)},
+        {"D_AAAAAA.JRN", ForgedJournal().head().file(1, 0, gd, gi, obce / "G.DAT")},
+        {"E_AAAAAA.JRN", ForgedJournal().head().file(1, 0, gd, gi, korzen / ".." / "obce" / "G.DAT")},
+        {"F_AAAAAA.JRN", ForgedJournal().head().file(1, 0, gd, gi, korzen / "WYJSCIE" / "G.DAT")},
+    };
+    for (const auto& [n, j] : dzienniki) std::ofstream(korzen / n, std::ios::binary) << j.bytes();
+    uruchom("z", "status");
+    ASSERT_TRUE(czekaj("SYSTEM ZARZĄDZANIA SIECIĄ SKLEPÓW")) << pane();
+    klawisz("Space");
+    ASSERT_TRUE(czekaj("DEMO OPERATOR")) << pane();
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("Hasło kontrolne")) << pane();
+    klawisz("zep71");
+    klawisz("Enter");
+    ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
+    std::map<std::string, std::string> obce_po;
+    for (const auto& e : fs::directory_iterator(obce)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        obce_po[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    EXPECT_EQ(obce_po, obce_przed);
+    std::string bledy;
+    {
+        std::ifstream f(korzen / "VESTRAN.ERR", std::ios::binary);
+        bledy.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    for (const auto& [n, j] : dzienniki) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(fs::exists(korzen / n));
+        std::ifstream f(korzen / (n + ".ODRZUCONY"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), j.bytes());
+        std::size_t razy = 0;
+        for (std::size_t at = bledy.find(n + " "); at != std::string::npos; at = bledy.find(n + " ", at + 1)) ++razy;
+        EXPECT_EQ(razy, 1u) << bledy;
+    }
+    klawisz("F10");
+    ASSERT_TRUE(czekaj("KONIEC PRACY SYSTEMU \"TORVA\"")) << pane();
+    klawisz("F10");
     ASSERT_TRUE(czekaj("ZAKOŃCZYĆ PRACĘ BEZ KOPII ZAPASOWEJ ?")) << pane();
     klawisz("T");
     std::string status;
