@@ -274,11 +274,13 @@ public:
             ok_ = pid_ > 0 && ::read(ready_[0], &c, 1) == 1;
             return;
         }
-        const auto p = dir() / "OTHER.DBF";
+        // The unit's tables are the tree's: its root is the working directory.
+        if (::chdir(dir().c_str()) != 0) ::_exit(1);
+        const std::filesystem::path p = "OTHER.DBF";
         Table::create(p, kFields).table->close();
         auto t = Table::open(p, {.shared = true, .open_index = false}).table;
         if (t->lock_file() != LockStatus::Ok) ::_exit(1);
-        auto j = torva::core::Jednostka::zacznij(dir(), "BENCH");
+        auto j = torva::core::Jednostka::zacznij(".", "BENCH");
         j->obejmij(*t);
         (void)!::write(ready_[1], "R", 1);
         char c;
