@@ -663,6 +663,10 @@ void czytaj_plan(std::string_view j, Plan& plan) {
         if (!w || w->filename().empty() || w->filename() == ".")
             throw Odrzucony(std::string("rekord ") + rodzaj + std::string(" wskazuje plik poza drzewem: "_mz) +
                             std::string(s.substr(0, s.find('\0'))));
+        // A unit covers no journal: only 'L' names one.
+        const std::string n = w->filename().string();
+        if ((rodzaj != 'L') == (n.size() > 4 && sys::same_name(n.substr(n.size() - 4), ".JRN")))
+            throw Odrzucony(std::string("rekord ") + rodzaj + std::string(" wskazuje zły plik: "_mz) + std::string(s));
         return *w;
     };
     std::set<std::string, std::less<>> male;
@@ -730,17 +734,33 @@ void czytaj_plan(std::string_view j, Plan& plan) {
                 if (male.insert(m.sciezka).second) plan.male.push_back(std::move(m));
                 break;
             }
-            case 'L': {
-                const std::filesystem::path w = sciezka(t, rodzaj);
-                const std::string n = w.filename().string();
-                if (n.size() < 5 || !sys::same_name(n.substr(n.size() - 4), ".JRN"))
-                    throw Odrzucony(jaki + std::string(": nazwa dziennika nie jest dziennikiem: "_mz) + std::string(t));
+            case 'L':
+                sciezka(t, rodzaj);
                 break;
-            }
             default:
                 throw Odrzucony(jaki + std::string(": nieznany rodzaj rekordu"_mz));
         }
     }
+}
+
+// A failure of the system that may pass (a failing or full disk, no
+// descriptors left): the journal stays for the next look. Any other refusal
+// of a name the journal gives (a link, a folder, no right to it) is the
+// journal's: it would refuse every look the same.
+bool przejsciowy(int e) {
+    switch (e) {
+        case EIO: case ENOMEM: case EMFILE: case ENFILE: case ENOSPC: case EDQUOT: case EAGAIN: case EBUSY:
+        case ETXTBSY: case EROFS: case EINTR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+[[noreturn]] void nie_otwiera_sie(const std::string& sciezka, int e) {
+    if (przejsciowy(e)) throw sys::SysError("open to undo", sciezka, e);
+    if (e == ELOOP || e == EXDEV) throw Odrzucony(std::string("dowiązanie na drodze do pliku "_mz) + sciezka);
+    throw Odrzucony(sciezka + ": " + std::strerror(e));
 }
 
 // Each file the plan names, opened and checked under the undo's lock; an
@@ -755,9 +775,7 @@ void sprawdz_pliki(Plan& plan, const Odczytana& o) {
                 c.brak = true;
                 continue;
             }
-            if (errno == ELOOP || errno == EXDEV)
-                throw Odrzucony(std::string("dowiązanie na drodze do pliku "_mz) + c.sciezka);
-            throw sys::SysError("open to undo", c.sciezka, errno);
+            nie_otwiera_sie(c.sciezka, errno);
         }
         struct stat st {};
         if (::fstat(c.fd, &st) != 0) throw sys::SysError("fstat", c.sciezka, errno);
@@ -785,10 +803,11 @@ void sprawdz_pliki(Plan& plan, const Odczytana& o) {
             }
             if (errno == ENOENT || errno == ENOTDIR)
                 throw Odrzucony(std::string("brak folderu pliku "_mz) + m.sciezka);
-            if (errno == ELOOP || errno == EXDEV)
-                throw Odrzucony(std::string("dowiązanie na drodze do pliku "_mz) + m.sciezka);
-            throw sys::SysError("open the folder of", m.sciezka, errno);
+            nie_otwiera_sie(m.sciezka, errno);
         }
+        // The name can be given back in the folder (else every look would
+        // stop at it).
+        if (::faccessat(m.kat, ".", W_OK | X_OK, AT_EACCESS) != 0) nie_otwiera_sie(m.sciezka, errno);
         struct stat st {};
         if (::fstatat(m.kat, m.wzgl.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) throw Odrzucony(std::string("folder pod nazwą pliku "_mz) + m.sciezka);
@@ -798,7 +817,7 @@ void sprawdz_pliki(Plan& plan, const Odczytana& o) {
                 m.grupa = st.st_gid;
             }
         } else if (errno != ENOENT) {
-            throw sys::SysError("stat", m.sciezka, errno);
+            nie_otwiera_sie(m.sciezka, errno);
         }
     }
 }
