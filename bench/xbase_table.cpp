@@ -326,8 +326,9 @@ void BM_ReadNameOrder(benchmark::State& state) { read_all(state, "NAME"); }
 // The same walks in shared use, as the stations read.
 void BM_ReadNaturalOrderShared(benchmark::State& state) { read_all(state, "", true); }
 void BM_ReadNameOrderShared(benchmark::State& state) { read_all(state, "NAME", true); }
-// The same while another process's unit of work lives in the folder: each
-// look finds its journal and asks whether its process lives.
+// The same while another process's unit of work lives in the folder: the
+// first look finds its journal held and asks to hear of its end; the later
+// ones read the folder's counter as beside no unit.
 void BM_ReadNameOrderSharedBesideALivingUnit(benchmark::State& state) { read_all(state, "NAME", true, true); }
 
 }  // namespace
