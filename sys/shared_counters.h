@@ -48,8 +48,9 @@
 // would watch counters that the processes started after it never move.
 // Every change of the machine's mounts is looked for (one poll() of the
 // process's mount table, which says whether it changed since the last poll)
-// before each move and wherever a caller asks (looks_at_mounts(): the table
-// layer does after every write lock); a change counts as a notice.
+// before each move and wherever a caller asks (look_at_mounts(): the table
+// layer does before every open and after every write lock); a change counts
+// as a notice.
 //
 // A process can also be told of the end of another process's hold of a
 // file (watch_end(): the last descriptor that had it open for writing
