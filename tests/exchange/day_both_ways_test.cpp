@@ -19,6 +19,7 @@
 #include "core/table_rebuild.h"
 #include "core/station_settings.h"
 #include "core/stock_hook.h"
+#include "sales/readout_import.h"
 #include "stock/running_stock.h"
 #include "sys/clock.h"
 #include "sys/files.h"
@@ -564,7 +565,8 @@ protected:
     }
 
     struct Krok {
-        char co;  // 'R' registers read up to the day, 'P' its package merged, 'E' its end of day here
+        char co;  // 'R' registers read up to the day by KORVEL "F", 'Z' by ZIREZU's register reading,
+                  // 'P' its package merged by KORVEL "T", 'E' its end of day here
         int dzien;
     };
     // Runs the steps and checks the figures by hand. `naglowek` is the form
@@ -586,8 +588,15 @@ protected:
             SCOPED_TRACE(std::string(1, k.co) + std::to_string(k.dzien));
             switch (k.co) {
                 case 'R':
+                case 'Z':
                     odczyt_do(k.dzien);
-                    ASSERT_EQ(korvel("F"), 0);
+                    if (k.co == 'R') {
+                        ASSERT_EQ(korvel("F"), 0);
+                    } else {
+                        core::obszary().close_all();
+                        ASSERT_TRUE(sales::ODCZYT2_PLIKOW("1").ok());
+                        core::obszary().close_all();
+                    }
                     for (const LiniaDnia& l : kTrzyDni)
                         if (l.dzien <= k.dzien) w_historii.insert({l.dzien, l.kasa});
                     break;
@@ -666,6 +675,10 @@ TEST_P(TrzyDniKasy, EveryOrderGivesTheRegistersFigures) {
         {"P1 E1 R3", {{'P', 1}, {'E', 1}, {'R', 3}}},
         {"R2 P2 E2 R3", {{'R', 2}, {'P', 2}, {'E', 2}, {'R', 3}}},
         {"P2 R1 E1 P1 R3", {{'P', 2}, {'R', 1}, {'E', 1}, {'P', 1}, {'R', 3}}},
+        // The registers read by ZIREZU instead of KORVEL.
+        {"Z1 P1 Z2 P2 Z3 P3", {{'Z', 1}, {'P', 1}, {'Z', 2}, {'P', 2}, {'Z', 3}, {'P', 3}}},
+        {"P2 Z1 P1 Z3", {{'P', 2}, {'Z', 1}, {'P', 1}, {'Z', 3}}},
+        {"P1 Z2 E2 P2 Z3", {{'P', 1}, {'Z', 2}, {'E', 2}, {'P', 2}, {'Z', 3}}},
     };
     for (const Sekwencja& q : sekwencje) {
         SCOPED_TRACE(q.opis);
