@@ -251,6 +251,57 @@ Pozycje zbuduj_pozycje(const std::vector<LiniaParagonu>& linie, bool sumuj, bool
     return out;
 }
 
+std::string fiskalny_paragonu(const std::string& paragon) {
+    std::string f = ALLTRIM(core::CZESC(paragon, 1));
+    f = ALLTRIM(f.substr(0, f.find(" (")));
+    if (f.size() < 4) f.insert(0, 4 - f.size(), '0');
+    return f;
+}
+
+std::optional<std::string> faktura_paragonow(const std::vector<std::uint32_t>& rekordy,
+                                             const std::vector<std::string>& paragony, char rodzaj,
+                                             std::string_view numer) {
+    const std::string wlasny = ALLTRIM(numer);
+    // A VAT invoice: its number on the receipts' lines.
+    if (xbase::Table* h = tabela("HISTORIA")) {
+        const std::uint32_t byl = h->recno();
+        const int fn = h->field_index("NUMER_FA"), fv = h->field_index("CZY_V");
+        std::optional<std::string> w;
+        for (std::uint32_t r : rekordy) {
+            if (fn < 0 || r < 1 || r > h->record_count()) continue;
+            h->go(r);
+            const std::string n = ALLTRIM(h->text(fn));
+            const std::string v = fv >= 0 ? ALLTRIM(h->text(fv)) : std::string("V");
+            if (n.empty() || (v == std::string(1, rodzaj) && n == wlasny)) continue;
+            w = (v == "P" ? "F-RA UPR. " : "F-RA VAT ") + n;
+            break;
+        }
+        if (byl >= 1 && byl <= h->record_count()) h->go(byl);
+        if (w) return w;
+    }
+    // A simplified invoice: no mark on the lines; its header names the
+    // receipt's date, register and fiscal number.
+    xbase::Table* t = tabela("FAKTURY");
+    if (!t || paragony.empty()) return std::nullopt;
+    const std::uint32_t byl = t->recno();
+    std::optional<std::string> w;
+    for (std::uint32_t i = 1, ile = t->record_count(); i <= ile && !w; ++i) {
+        t->go(i);
+        if (t->deleted() || core::pole(*t, "CZY_V") != "P") continue;
+        const std::string n = ALLTRIM(core::pole(*t, "NUMER"));
+        if (rodzaj == 'P' && n == wlasny) continue;
+        for (const std::string& p : paragony)
+            if (core::pole(*t, "DATA") == core::CZESC(p, 2) &&
+                ALLTRIM(core::pole(*t, "KASA")) == ALLTRIM(core::CZESC(p, 3)) &&
+                n.compare(0, n.find('/'), fiskalny_paragonu(p)) == 0 && n.find('/') != std::string::npos) {
+                w = "F-RA UPR. " + n;
+                break;
+            }
+    }
+    if (byl >= 1 && byl <= t->record_count()) t->go(byl);
+    return w;
+}
+
 std::uint32_t zapisana_faktura(char rodzaj, std::string_view numer, int rok) {
     xbase::Table* t = tabela("FAKTURY");
     if (!t) return 0;
@@ -281,7 +332,7 @@ std::uint32_t zapisana_faktura(char rodzaj, std::string_view numer, int rok) {
     return wynik;
 }
 
-Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
+Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy, std::string* inna) {
     const bool vat = f.rodzaj == 'V';
     std::vector<std::string> aliasy{"SPRZEDAZ"};
     if (vat) aliasy.insert(aliasy.end(), {"NUMERY_P", "FAKTURY", "NUMERY", "HISTORIA"});
@@ -335,9 +386,17 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy) {
         }
         // The header: an earlier one of the same key is overwritten. A
         // simplified invoice's receipt is of its own date.
+        // A new header's FP mark: its receipts' day holds the sale already,
+        // or another invoice of them does.
         const std::uint32_t jest = znajdz_naglowek(fa, f);
         std::optional<bool> fp;
-        if (!jest) fp = sales::nowa_faktura_fp(fa, f.data, vat ? daty_paragonow(f.paragony) : std::vector<sys::Date>{f.data});
+        if (!jest) {
+            fp = sales::nowa_faktura_fp(fa, f.data, vat ? daty_paragonow(f.paragony) : std::vector<sys::Date>{f.data});
+            if (const auto juz = faktura_paragonow(f.rekordy, f.paragony, f.rodzaj, f.numer)) {
+                fp = true;
+                if (inna) *inna = *juz;
+            }
+        }
         if (jest) fa.go(jest);
         else if (fa.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("FAKTURY: append failed");
         zapisz_naglowek(fa, f, fp);

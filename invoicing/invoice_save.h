@@ -81,11 +81,29 @@ bool trzymaj_tabele(const std::vector<std::string>& aliasy, double sekundy);
 void zapisz_jako_jednostke(const std::vector<std::string>& aliasy, const std::filesystem::path& katalog,
                            std::string_view nazwa, std::string_view dane, const std::function<void()>& zapis);
 
+// The invoice that already holds the sale of one of the receipts, as
+// "F-RA VAT <number>" or "F-RA UPR. <number>": a VAT invoice whose number
+// marks the receipts' lines in HISTORIA (records `rekordy`, alias
+// HISTORIA), or a simplified invoice in FAKTURY of a receipt's date,
+// register and fiscal number (entries `paragony`). The invoice of kind
+// `rodzaj` and number `numer` itself is not counted (a repeat, a simplified
+// invoice saved again). Empty when none. Read from the tables as they are:
+// the saves decide under FAKTURY held whole.
+std::optional<std::string> faktura_paragonow(const std::vector<std::uint32_t>& rekordy,
+                                             const std::vector<std::string>& paragony, char rodzaj,
+                                             std::string_view numer);
+// The fiscal number of a receipt entry of PARAGONY, four digits at least
+// ("0032"): the number a simplified invoice of the receipt begins with.
+std::string fiskalny_paragonu(const std::string& paragon);
+
 // FAKTURY_ZAPISZ over the tables open under the aliases SPRZEDAZ, NUMERY_P,
 // FAKTURY, NUMERY (kind 'V') and HISTORIA (kind 'V'): holds each whole
 // (waits up to `sekundy`), then writes everything in one unit of work.
-// Nothing is written when any of them stays held.
-Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy = 5);
+// Nothing is written when any of them stays held. A new invoice of receipts
+// that another invoice holds already (faktura_paragonow, under the holds)
+// is FP, outside the registers' sums, so that the sale counts once; that
+// invoice is then named in `inna` when given.
+Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy = 5, std::string* inna = nullptr);
 
 // The header of an invoice of the kind and number in the year, by tag
 // F_NUMER of FAKTURY (alias FAKTURY); 0 when none.

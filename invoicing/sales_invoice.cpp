@@ -710,6 +710,20 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
             core::KOMUNIK({"FAKTURA NR " + *n, S("JEST JUŻ ZAPISANA !!!"_mz)});
             continue;
         }
+        // A new invoice of receipts another invoice holds: the operator is
+        // told which, and the new one stays outside the registers' sums.
+        // Read from the tables under the counter's lock (the list of
+        // receipts may be older than another station's invoice).
+        if (!powtorka) {
+            std::vector<std::uint32_t> rekordy;
+            for (const LiniaParagonu& l : linie_paragonow(r.DBF, r.REKORDY))
+                if (!l.wylaczona) rekordy.push_back(l.rekord);
+            if (const auto inna = faktura_paragonow(rekordy, r.PARAGONY, 'V', *n))
+                if (!tak_nie({S("PARAGON JEST JUŻ NA FAKTURZE"_mz), *inna,
+                              S("NOWA BĘDZIE POZA SUMAMI (FP)"_mz),
+                              S("WYSTAWIĆ NOWĄ FAKTURĘ ? [T/N]"_mz)}))
+                    continue;
+        }
         w.f.nr = static_cast<long>(numer);
         w.f.numer = *n;
         w.f.data = data;
@@ -824,9 +838,10 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
     }
     bool zapisana = false;
     std::uint32_t naglowek = 0;
+    std::string inna;
     Wydruk wydruk(w, odbiorca);
     auto zapisz = [&] {
-        if (FAKTURY_ZAPISZ(w.f) != Zapis::Zapisano) {
+        if (FAKTURY_ZAPISZ(w.f, 5, &inna) != Zapis::Zapisano) {
             core::KOMUNIK({S("FAKTURA NIE ZOSTAŁA ZAPISANA"_mz), S("dane są używane na innym stanowisku"_mz)});
             return false;
         }
@@ -853,6 +868,9 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
     }
     core::KDRUK();
     zamknij();
+    if (zapisana && !inna.empty())
+        core::KOMUNIK({"FAKTURA " + w.f.numer, S("JEST POZA SUMAMI REJESTRÓW (FP):"_mz), S("PARAGON JEST NA FAKTURZE"_mz),
+                       inna});
     if (zapisana) {
         // The invoice exists once its first copy is saved: it goes to the
         // e-invoice writer whatever happened to the later copies.

@@ -266,7 +266,9 @@ Rejestr rejestr_sprzedazy(const std::vector<DokumentSprzedazy>& dok, const std::
     }
     r.dopiski = {"RAZEM NETTO : " + razem_netto.str(14, 2), "RAZEM VAT   : " + razem_vat.str(14, 2)};
     if (!poza_sumami.is_zero())
-        r.dopiski.push_back(std::string("FAKTURY DO PARAGONÓW W SPRZEDAŻY INDYWIDUALNEJ ICH DNI (FP), POZA SUMAMI: "_mz) +
+        // Their receipts' sale is in their days' individual sales or on
+        // the receipts' first invoice.
+        r.dopiski.push_back(std::string("FAKTURY DO PARAGONÓW UJĘTYCH JUŻ W REJESTRZE (FP), POZA SUMAMI: "_mz) +
                             core::ALLTRIM(poza_sumami.str(14, 2)));
     return r;
 }

@@ -87,10 +87,7 @@ bool FAKTURA_UPROSZCZONA() {
     const core::TabVatu tab = core::U_TAB_VATU(data);
 
     // The form: the number for the tax registers and the tax number.
-    std::string fiskalny = ALLTRIM(core::CZESC(paragon, 1));
-    fiskalny = ALLTRIM(fiskalny.substr(0, fiskalny.find(" (")));
-    if (fiskalny.size() < 4) fiskalny.insert(0, 4 - fiskalny.size(), '0');
-    std::string numer = core::pad_right(fiskalny + "/", 10);
+    std::string numer = core::pad_right(fiskalny_paragonu(paragon) + "/", 10);
     std::string nip(14, ' ');
     core::SavedArea ekran = core::SAVE_EK(0, 0, 24, 79);
     core::RamkaOptions ro;
@@ -120,8 +117,22 @@ bool FAKTURA_UPROSZCZONA() {
         return true;
     };
     const auto w = console::read_form(f);
-    if (w.last_key == key::Esc || w.last_key == key::F10 ||
-        !tak_nie({S("Zarejestrować fakturę? [T/N]"_mz)})) {
+    if (w.last_key == key::Esc || w.last_key == key::F10) {
+        core::REST_EK(ekran);
+        return false;
+    }
+    // A receipt another invoice holds: the operator is told which, and the
+    // simplified invoice stays outside the registers' sums (the save decides
+    // again under its locks).
+    std::vector<std::uint32_t> rekordy;
+    for (const LiniaParagonu& l : linie_paragonow(r.DBF, r.REKORDY))
+        if (!l.wylaczona) rekordy.push_back(l.rekord);
+    const auto inna = faktura_paragonow(rekordy, r.PARAGONY, 'P', ALLTRIM(numer));
+    std::vector<std::string> pytanie{S("Zarejestrować fakturę? [T/N]"_mz)};
+    if (inna)
+        pytanie.insert(pytanie.begin(), {S("PARAGON JEST JUŻ NA FAKTURZE"_mz), *inna,
+                                         S("NOWA BĘDZIE POZA SUMAMI (FP)"_mz)});
+    if (!tak_nie(pytanie)) {
         core::REST_EK(ekran);
         return false;
     }
@@ -137,6 +148,8 @@ bool FAKTURA_UPROSZCZONA() {
     fa.sposob = 1;
     fa.powtorka = true;  // earlier rows of this number, year and register drop out
     fa.sloty.vat_z_linii = true;
+    fa.paragony = r.PARAGONY;
+    fa.rekordy = rekordy;
 
     Pozycje p = zbuduj_pozycje(linie_paragonow(r.DBF, r.REKORDY), false, true, tab);
     if (p.brak) {
@@ -161,13 +174,17 @@ bool FAKTURA_UPROSZCZONA() {
         return false;
     }
     const int obszar = wa.selected();
-    const Zapis z = FAKTURY_ZAPISZ(fa);
+    std::string juz;
+    const Zapis z = FAKTURY_ZAPISZ(fa, 5, &juz);
     wa.close(obszar);
     wa.select(przed);
     if (z != Zapis::Zapisano) {
         core::KOMUNIK({S("Faktura nie została zapisana"_mz), S("dane są używane na innym stanowisku"_mz)});
         return false;
     }
+    if (!juz.empty())
+        core::KOMUNIK({"FAKTURA " + fa.numer, S("JEST POZA SUMAMI REJESTRÓW (FP):"_mz), S("PARAGON JEST NA FAKTURZE"_mz),
+                       juz});
     return true;
 }
 

@@ -490,6 +490,63 @@ TEST_F(ZirezuMiesiacRejestru, TheEndOfDayAndAnInvoiceOnTwoStationsCountTheSaleOn
     }
 }
 
+// A VAT invoice and a simplified invoice of one receipt on two stations at
+// once. The VAT invoice's save is held after its header, before it marks
+// the receipt; the simplified invoice's station finds nothing yet when it
+// asks, and its save waits for the tables the first holds. Deciding again
+// under its own holds, it finds the receipt on S1/1: it is saved FP and
+// says so. 26.11: r1 MLEKO 3 x 3.49 = 10.47 (VAT 1.96, net 8.51), r2 CHLEB
+// 7 x 0.99 = 6.93 (VAT 0.51, net 6.42). The day's individual sales 17.40 -
+// 10.47 = 6.93; the month net 8.51 + 6.42 = 14.93, VAT 2.47, and 10.47
+// outside the sums.
+TEST_F(ZirezuMiesiacRejestru, AReceiptInvoicedOnTwoStationsAtOnceCountsOnce) {
+    linia("20261126", 1, 1, "5900000000011", "23", "3", "3.49");
+    linia("20261126", 2, 1, "5900000000042", "8", "7", "0.99");
+    {
+        // The second station ends with status 3 when it was not told.
+        DwieStacje s(
+            {2026, 11, 26}, "faktura:naglowek", nullptr,
+            [&] {
+                klawisze().parse(paragon(1, 0) + "{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}"
+                                                  "{Enter}{wait 1}{wait 1}{F10}");
+                wykonaj(podmenu(2), 10);
+            },
+            [&](const std::function<void()>& czeka) {
+                klawisze().parse(paragon(1, 0) + "{F3}{Enter}5260250274{Enter}{wait 1}T{wait 1}").then(czeka).parse("T{wait 1}");
+                klawisze().then([&] {
+                    if (!widac("JEST POZA SUMAMI REJESTRÓW (FP):") || !widac("F-RA VAT S1/1")) ::_exit(3);
+                });
+                klawisze().parse("{Enter}{wait 1}{F10}");
+                wykonaj(podmenu(2), 10);
+            });
+    }
+    std::map<std::string, bool> fp;
+    {
+        auto t = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, true});
+        ASSERT_TRUE(t.table);
+        for (std::uint32_t i = 1; i <= t.table->record_count(); ++i) {
+            t.table->go(i);
+            const std::string jpk = t.table->text(t.table->field_or_throw("DOD_JPK"));
+            fp[core::ALLTRIM(t.table->text(t.table->field_or_throw("NUMER")))] = jpk.size() > 29 && jpk[29] == 'X';
+        }
+    }
+    EXPECT_EQ(fp, (std::map<std::string, bool>{{"S1/1", false}, {"0101/", true}}));
+    koniec_dnia(0);
+    for (const auto& f : rekordy(sklep_ / "FAKTURY.DBF")) {
+        if (f.at("CZY_V") == "U") {
+            EXPECT_EQ(f.at("RAZEM"), "6.93");
+        }
+    }
+    drukarka();
+    klawisze().parse("{Enter}2026110120261130{Enter}{wait 1}N{wait 1}{Enter}{wait 1}{Enter}");
+    wykonaj(menu_glowne(), 21);
+    const std::string d = wydruk();
+    for (const std::string& t : {"RAZEM NETTO : " + core::Decimal::parse("14.93")->str(14, 2),
+                                 "RAZEM VAT   : " + core::Decimal::parse("2.47")->str(14, 2),
+                                 std::string("POZA SUMAMI: 10.47")})
+        EXPECT_NE(d.find(t), std::string::npos) << t << "\n" << d;
+}
+
 // The end of day (submenu 2 item 11) meets a full disk (staying full until
 // its unit is undone) or a failing one (EIO, once) at each write of its unit
 // in turn, its posting's and its journal's among them: the operator reads
