@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@ std::atomic<std::size_t> g_place_count{0};
 struct sigaction g_fault_before {};  // the SIGBUS handling this module's handler passes other faults to
 
 std::atomic<int> g_mounts{-1};  // this process's mount table, polled for changes, or -1
+std::atomic<bool> g_mounts_watched{false};  // a thread of this process waits for their changes
 
 std::map<gid_t, std::unique_ptr<SharedCounters::Group>>& groups() {
     static std::map<gid_t, std::unique_ptr<SharedCounters::Group>> m;
@@ -142,8 +144,11 @@ bool mapped(const SharedCounters::Group& g) {
     return g.file && g_places[g.place].faults.load(std::memory_order_acquire) == g.mapped_at;
 }
 
-// A change of the machine's mounts since the last look counts as a notice.
+// A change of the machine's mounts since the last look counts as a notice:
+// told by the thread that waits for them, or looked for here where there is
+// none.
 void mounts_looked_at() {
+    if (g_mounts_watched.load(std::memory_order_relaxed)) return;
     // A child of fork() shares its parent's: a poll there would take the
     // parent's change (the child checks everything again anyway).
     const int fd = g_mounts.load(std::memory_order_relaxed);
@@ -153,6 +158,42 @@ void mounts_looked_at() {
         detail::g_counter_notices.fetch_add(1, std::memory_order_acq_rel);
 }
 
+// The thread that waits for changes of the machine's mounts (its signals
+// all blocked: they go to the process's other threads) and counts each as
+// a notice.
+void* watch_mounts(void* arg) {
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
+    for (;;) {
+        pollfd p{fd, POLLPRI, 0};
+        const int r = ::poll(&p, 1, -1);
+        if (r > 0 && (p.revents & (POLLPRI | POLLERR))) {
+            detail::g_counter_notices.fetch_add(1, std::memory_order_acq_rel);
+        } else if ((r > 0 && (p.revents & POLLNVAL)) || (r < 0 && errno != EINTR)) {
+            // Its descriptor gone: the looks at the lock path take over.
+            g_mounts_watched.store(false, std::memory_order_relaxed);
+            return nullptr;
+        }
+    }
+}
+
+// Under g_mutex: the thread started, when it is not there.
+void mounts_watched(int fd) {
+    if (fd < 0 || g_mounts_watched.load(std::memory_order_relaxed)) return;
+    sigset_t all, before;
+    sigfillset(&all);
+    if (::pthread_sigmask(SIG_SETMASK, &all, &before) != 0) return;
+    pthread_attr_t a;
+    if (::pthread_attr_init(&a) == 0) {
+        ::pthread_attr_setdetachstate(&a, PTHREAD_CREATE_DETACHED);
+        ::pthread_attr_setstacksize(&a, 64 * 1024);
+        pthread_t t;
+        if (::pthread_create(&t, &a, &watch_mounts, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))) == 0)
+            g_mounts_watched.store(true, std::memory_order_relaxed);
+        ::pthread_attr_destroy(&a);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The parent's lock is held across fork(), so that a child never starts
 // with it taken by a thread it does not have.
 void before_fork() { g_mutex.lock(); }
@@ -160,6 +201,7 @@ void after_fork_in_parent() { g_mutex.unlock(); }
 void after_fork_in_child() {
     g_mutex.unlock();
     g_forked.store(true, std::memory_order_relaxed);
+    g_mounts_watched.store(false, std::memory_order_relaxed);  // the parent's thread stays there
     detail::g_counter_notices.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -194,6 +236,7 @@ bool notices_on() {
         for (auto& [gid, g] : groups()) g->wd = -1;
     }
     if (g_mounts < 0) g_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    mounts_watched(g_mounts);
     if (!sigio_counts()) return false;
     if (g_inotify >= 0) return true;
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

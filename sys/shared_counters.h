@@ -44,13 +44,15 @@
 // take_fault() first.
 //
 // A file or a file system mounted over the file (or over its folder) while
-// processes run brings no notice: the processes that mapped the file before
-// would watch counters that the processes started after it never move.
-// Every change of the machine's mounts is looked for (one poll() of the
-// process's mount table, which says whether it changed since the last poll)
-// before each move and wherever a caller asks (look_at_mounts(): the table
-// layer does before every open and after every write lock); a change counts
-// as a notice.
+// processes run brings no inotify notice: the processes that mapped the file
+// before would watch counters that the processes started after it never
+// move. So a thread of each process waits for any change of the machine's
+// mounts (a poll() of the process's mount table, which wakes it when the
+// table changed) and counts it as a notice. Where that thread cannot be
+// had, the mounts are looked at (one poll() that does not wait) before each
+// move and wherever a caller asks (look_at_mounts(): the table layer does
+// before every open and after every write lock); with the thread that look
+// is one read of memory.
 //
 // A process can also be told of the end of another process's hold of a
 // file (watch_end(): the last descriptor that had it open for writing

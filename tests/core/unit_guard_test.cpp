@@ -215,8 +215,8 @@ TEST_F(UnitGuard, AnotherStationsWorkAfterADeathKeepsBothSides) {
 // mounted over it, a file system mounted over its folder. The station that
 // worked in the shop before (it mapped the old file and saw the folder
 // without journals) is told of the change at once, before any other station
-// has done anything (of a mount: at its next lock); then a unit of another
-// station (another account of the
+// has done anything (of a mount: as soon as the thread that waits for
+// mounts is woken); then a unit of another station (another account of the
 // tree's group, started after the change) is killed, and the first station's
 // next write finds it undone first: the table is byte for byte as before but
 // for that write. Where the file under the name can be used again (made anew
@@ -269,7 +269,7 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
         std::function<int(const std::filesystem::path&)> zmiana;  // nullptr: the file stays as it is
         bool znow_ufny;  // the counters trusted again after the first station's write
         bool bez_deskryptora = false;
-        std::filesystem::path zamontowany = {};  // what the change mounted (no notice before the next lock)
+        std::filesystem::path zamontowany = {};  // what the change mounted (its notice comes a moment later)
     };
     // A sound counters file of the group, made beside the folder.
     auto dobry_plik = [&](const std::filesystem::path& p) {
@@ -334,9 +334,11 @@ TEST_F(UnitGuard, NoChangeOfTheCountersFileHidesADeadUnit) {
             }
             ASSERT_EQ(r, 0) << std::strerror(errno);
             odmontuj.p = p.zamontowany;
-            if (p.zamontowany.empty()) {
-                EXPECT_GT(sys::SharedCounters::notices(), przed) << "not told of the change";
-            }
+            // Of a mount the system tells a thread of this station's, which
+            // counts it as soon as it is woken.
+            for (int i = 0; i < 500 && !p.zamontowany.empty() && sys::SharedCounters::notices() == przed; ++i)
+                ::usleep(10000);
+            EXPECT_GT(sys::SharedCounters::notices(), przed) << "not told of the change";
         }
         using Wokol = std::function<std::function<void()>()>;
         const pid_t pid =
