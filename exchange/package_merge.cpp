@@ -30,6 +30,7 @@
 #include "xbase/table_error.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -327,6 +328,10 @@ private:
     bool kasy_paczki_znane_ = false;
     sales::DzienPaczki pokrycie(const std::string& data);
     void karty_paczki();
+    // The package's days that cover some registers only: their hours are
+    // worked out again from the whole day here once its receipts are in.
+    std::set<std::string> dni_czesciowe_;
+    void godziny_dni_czesciowych();
 };
 
 xbase::Table* Scalanie::trzymaj(const fs::path& plik, bool musi) {
@@ -1069,6 +1074,7 @@ void Scalanie::dzien_z_odczytu(xbase::Table& c, xbase::Table& dow, xbase::Table&
     std::map<std::string, sales::DzienPaczki> dni_paczki;
     for (const auto& [d, numery] : dni) {
         dni_paczki[d] = pokrycie(d);
+        if (!dni_paczki[d].wszystkie) dni_czesciowe_.insert(d);
         if (!dni_paczki[d].wszystkie) spoza[d] = sales::sprzedaz_kas_spoza_paczki(*sklep("HISTORIA"), d, dni_paczki[d]);
     }
     const int da = ob.field_index("DATA"), il = ob.field_index("ILOSC"), dw = ob.field_index("DOWOD"),
@@ -1436,6 +1442,38 @@ sales::DzienPaczki Scalanie::pokrycie(const std::string& data) {
     return d;
 }
 
+// The hours of a day the package covers for some registers only: its
+// hourly record came from the shop, which counted those registers alone;
+// the day here holds the others' receipts too.
+void Scalanie::godziny_dni_czesciowych() {
+    if (dni_czesciowe_.empty()) return;
+    xbase::Table& h = *sklep("HISTORIA");
+    xbase::Table& g = *sklep("GODZINY");
+    if (!h.set_order("HISTORIA")) return;
+    const int gd = g.field_index("DATA");
+    if (gd < 0) return;
+    for (const std::string& data : dni_czesciowe_) {
+        std::array<core::Decimal, 25> wartosc;
+        std::array<std::int64_t, 25> klienci{};
+        sales::godziny_z_historii(h, data, wartosc, klienci);
+        std::uint32_t rekord = 0;
+        for (std::uint32_t r = 1; r <= g.record_count() && rekord == 0; ++r) {
+            g.go(r);
+            if (!g.deleted() && core::ALLTRIM(g.raw(gd)) == data) rekord = r;
+        }
+        if (rekord == 0) {
+            g.append_blank();
+            ustaw_tekst(g, "DATA", data);
+        }
+        for (int i = 0; i <= 24; ++i) {
+            if (const int f = g.field_index("GODZINA_" + std::to_string(i)); f >= 0) wartosc[i].to_field(g, f);
+            if (const int f = g.field_index("KLIENCI_" + std::to_string(i)); f >= 0)
+                core::Decimal::whole(klienci[i]).to_field(g, f);
+        }
+    }
+    g.commit();
+}
+
 // Whether the package's cards are taken (sales/register_days.h), and what
 // they then go without: decided under the merge's hold of the history,
 // before the cards are written.
@@ -1525,6 +1563,7 @@ bool Scalanie::calosc() {
     krok17_22_dni();
     krok23_25_dokumenty();
     krok26_paragony();
+    godziny_dni_czesciowych();
     krok27_30_daty();
     krok31_32_karty();
     wskaznik("PLIKI I PORTY");

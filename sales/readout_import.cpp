@@ -942,37 +942,48 @@ void Przebieg::punkty_karty(const std::string& numer_karty, Decimal zmiana) {
 
 // --- hourly recount --------------------------------------------------------------------
 
+}  // namespace detail
+
+void godziny_z_historii(xbase::Table& h, const std::string& data, std::array<Decimal, 25>& wartosc,
+                        std::array<std::int64_t, 25>& klienci) {
+    const int fKASA = h.field_index("KASA"), fPAR = h.field_index("PARAGON"), fGODZ = h.field_index("GODZINA"),
+              fDATA = h.field_index("DATA"), fSTER = h.field_index("STER"), fWART = h.field_index("WARTOSC");
+    wartosc.fill(Decimal(0, 2));
+    klienci.fill(0);
+    if (fKASA < 0 || fPAR < 0 || fGODZ < 0 || fDATA < 0 || fWART < 0) return;
+    std::string poprzedni;
+    bool jest = false;
+    for (bool b = h.seek(data); b && !h.eof() && h.raw(fDATA) == data; h.skip()) {
+        std::string paragon = std::string(h.raw(fKASA)) + std::string(h.raw(fPAR)) + std::string(h.raw(fGODZ));
+        const std::string_view godz = h.raw(fGODZ);
+        int godzina = 0;
+        std::from_chars(godz.data(), godz.data() + std::min<std::size_t>(2, godz.size()), godzina);
+        if (godzina < 0 || godzina > 23) godzina = 0;
+        if (!jest || paragon != poprzedni) {
+            ++klienci[godzina];
+            ++klienci[24];
+            poprzedni = std::move(paragon);
+            jest = true;
+        }
+        if (fSTER < 0 || h.raw(fSTER) != "O") {
+            const Decimal w = Decimal::from_field(h, fWART);
+            wartosc[godzina] += w;
+            wartosc[24] += w;
+        }
+    }
+}
+
+namespace detail {
+
 void Przebieg::POL_GODZINY() {
     if (daty_.empty()) return;
     dzwiek_ = true;
     xbase::Table& h = *historia_.t;
     xbase::Table& g = *godziny_.t;
-    const int fKASA = historia_.pole("KASA"), fPAR = historia_.pole("PARAGON"), fGODZ = historia_.pole("GODZINA"),
-              fDATA = historia_.pole("DATA"), fSTER = historia_.pole("STER"), fWART = historia_.pole("WARTOSC");
     for (const std::string& data : daty_) {
         std::array<Decimal, 25> wartosc;
         std::array<std::int64_t, 25> klienci{};
-        wartosc.fill(Decimal(0, 2));
-        std::string poprzedni;
-        bool jest = false;
-        for (bool b = h.seek(data); b && !h.eof() && h.raw(fDATA) == data; h.skip()) {
-            std::string paragon = std::string(h.raw(fKASA)) + std::string(h.raw(fPAR)) + std::string(h.raw(fGODZ));
-            const std::string_view godz = h.raw(fGODZ);
-            int godzina = 0;
-            std::from_chars(godz.data(), godz.data() + std::min<std::size_t>(2, godz.size()), godzina);
-            if (godzina < 0 || godzina > 23) godzina = 0;
-            if (!jest || paragon != poprzedni) {
-                ++klienci[godzina];
-                ++klienci[24];
-                poprzedni = std::move(paragon);
-                jest = true;
-            }
-            if (h.raw(fSTER) != "O") {
-                const Decimal w = Decimal::from_field(h, fWART);
-                wartosc[godzina] += w;
-                wartosc[24] += w;
-            }
-        }
+        godziny_z_historii(h, data, wartosc, klienci);
         auto it = godziny_rek_.find(data);
         if (it != godziny_rek_.end()) {
             g.go(it->second);

@@ -26,6 +26,7 @@
 
 #include "core/decimal.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace torva::xbase {
+class Table;
+}
 
 namespace torva::sales {
 
@@ -104,6 +109,13 @@ void POKAZ_WYNIK_ODCZYTU(const WynikOdczytu& w);
 std::vector<std::string> dzien_z_obu_drog(const std::string& data, const std::set<int>& kasy = {});
 std::string dzien_z_obu_drog_log(const std::string& data, const std::set<int>& kasy = {},
                                  const std::set<int>& z_odczytu = {});
+
+// The hourly figures of a date worked out from the whole stored day of the
+// shop's open history (in its order HISTORIA): per hour 0 to 23 and for the
+// day (24) the value of the receipts without packaging lines and their
+// count, a receipt being a run of lines of one register, number and time.
+void godziny_z_historii(xbase::Table& historia, const std::string& data, std::array<core::Decimal, 25>& wartosc,
+                        std::array<std::int64_t, 25>& klienci);
 
 // OBETNIJ_NUMER: a receipt number above 9999 taken modulo 10000.
 std::int64_t OBETNIJ_NUMER(std::int64_t numer);

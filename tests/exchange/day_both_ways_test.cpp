@@ -643,6 +643,14 @@ protected:
         for (const LiniaDnia& l : kTrzyDni)
             linie.insert(dzien(l.dzien) + " " + std::to_string(l.kasa) + " 1 1 " + core::Decimal(l.grosze, 2).text());
         EXPECT_EQ(historia(), linie) << w_logu;
+        // Each day's hours: its value and its two customers.
+        for (const Pola& g : rekordy("S_1/GODZINY.DBF", {"DATA", "GODZINA_24", "KLIENCI_24"})) {
+            long w = 0;
+            for (const LiniaDnia& l : kTrzyDni)
+                if (dzien(l.dzien) == g.at("DATA")) w += l.grosze;
+            EXPECT_EQ(g.at("GODZINA_24") + " / " + g.at("KLIENCI_24"), core::Decimal(w, 2).text() + " / 2")
+                << g.at("DATA") << "\n" << w_logu;
+        }
         for (int k = 1; k <= 3; ++k) {
             auto it = dokument.find(k);
             EXPECT_EQ(dokumenty_dnia(dzien(k)), it == dokument.end() ? "" : core::Decimal(it->second, 2).text())
