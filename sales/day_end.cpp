@@ -228,6 +228,9 @@ bool Przebieg::otworz() {
     a111 = tabela("A111", s + "A111", false);
     for (Tabela* t : {&doby, &doby_vat, &godziny, &kasy, &historia, &dowody, &ma, &obrot, &maga, &a111})
         if (!*t) return false;
+    // The day's returns are posted with it: a shop's ZWROTY that does not
+    // open (held exclusively elsewhere) fails the end of day here.
+    if (sys::file_exists(sys::resolve_path(s) / "ZWROTY.DBF") && !tabela("ZWROTY", s + "ZWROTY")) return false;
     // KODY serves the card search by barcode; it is opened when missing.
     tabela("KODY", s + "KODY");
     doby->set_order(1);

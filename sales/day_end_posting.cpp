@@ -484,13 +484,11 @@ void Ksiegowanie::dokument(const std::string& kontrahent, const std::string& num
 void Ksiegowanie::doladowania() {
     core::RunState& r = core::rs();
     auto& wa = core::obszary();
-    wa.select(0);
-    core::OpcjeOtwarcia o;
-    o.alias = "LACZA_DM";
-    if (!sys::file_exists(sys::resolve_path("LACZA.DBF")) || !core::OTWORZ_DBF("LACZA", true, 5, o)) return;
+    // Opened by wykonaj before anything was written, when the chain has it.
+    if (!wa.table("LACZA_DM")) return;
     Tabela l;
     l.alias = "LACZA_DM";
-    l.t = wa.table();
+    l.t = wa.table("LACZA_DM");
     std::string kod, doladuj;
     bool jest = false;
     for (l->go_top(); !l->eof(); l->skip())
@@ -695,6 +693,26 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
                        mz("(brak dostępu do BRAKI_T)"_mz)});
         return false;
+    }
+    // The phone top-ups' settings: the posting writes their purchase from
+    // them, so a LACZA that stays held fails it before anything is written.
+    if (sys::file_exists(sys::resolve_path("LACZA.DBF"))) {
+        const int przed = wa.selected();
+        wa.select(0);
+        core::OpcjeOtwarcia o;
+        o.alias = "LACZA_DM";
+        const bool ok = wa.table("LACZA_DM") || core::OTWORZ_DBF("LACZA", true, 5, o);
+        wa.select(przed);
+        if (!ok) {
+            wa.close(wa.area_of("PARAGONY"));
+            wa.close(wa.area_of(r.OBROT));
+            wa.select(0);
+            core::OpcjeOtwarcia ob;
+            ob.alias = r.OBROT;
+            core::OTWORZ_DBF(s + r.OBROT, true, 5, ob);
+            core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!", mz("(brak dostępu do LACZA)"_mz)});
+            return false;
+        }
     }
     pokazuj_ = sys::file_exists(w_sklepie("pokazuj.")) || sys::file_exists(w_sklepie("POKAZUJ."));
     bez_grup_ = sys::file_exists(w_sklepie("BEZ_GRUP.")) || sys::file_exists(w_sklepie("bez_grup."));

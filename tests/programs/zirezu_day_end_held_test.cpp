@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 // A table the end of day waits for and how the other station holds it.
 struct Trzymana {
-    const char* plik;  // in the shop's folder
-    enum { Blokada, Otwarta } jak;
+    const char* plik;  // from the shop's folder
+    enum { Blokada, Otwarta, Wylacznie } jak;
     // What the end of day says when it gives up; nullptr: the table is no
     // record of the day and the end of day goes on without it.
     const char* komunikat;
@@ -32,7 +32,9 @@ struct Trzymana {
     // the day's figures, and the next end of day writes it again.
     bool po_podsumowaniu = false;
 };
-void PrintTo(const Trzymana& t, std::ostream* os) { *os << t.plik << (t.jak == Trzymana::Blokada ? " locked" : " open"); }
+void PrintTo(const Trzymana& t, std::ostream* os) {
+    *os << t.plik << (t.jak == Trzymana::Blokada ? " locked" : t.jak == Trzymana::Otwarta ? " open" : " exclusive");
+}
 
 class ZirezuKoniecDniaTrzymana : public ZirezuFakturyTest, public ::testing::WithParamInterface<Trzymana> {
 protected:
@@ -50,6 +52,10 @@ protected:
         drukarka();
         // The transmissions' mark as an earlier end of day left it.
         if (!fs::exists(sklep_ / "TRANS.QL")) xbase::Table::create(sklep_ / "TRANS.QL", {{"STER", 'C', 1, 0}});
+        // The chain's phone top-up settings, none automatic.
+        if (!fs::exists(dir_ / "LACZA.DBF"))
+            xbase::Table::create(dir_ / "LACZA.DBF",
+                                 {{"VEDUV", 'C', 3, 0}, {"AUTOMAT", 'C', 1, 0}, {"KOD", 'C', 13, 0}, {"DOLADUJ", 'C', 5, 0}});
     }
     // A receipt line of register 1.
     void linia(const std::string& data, int paragon, const char* kod, const char* vat, const char* ilosc,
@@ -89,10 +95,10 @@ protected:
     // Holds the table as the case says, in a process of its own.
     std::unique_ptr<core::testing::Holder> trzymaj(const Trzymana& t) {
         const fs::path plik = sklep_ / t.plik;
-        const bool blokada = t.jak == Trzymana::Blokada;
-        return std::make_unique<core::testing::Holder>([plik, blokada] {
+        const bool blokada = t.jak == Trzymana::Blokada, wspolnie = t.jak != Trzymana::Wylacznie;
+        return std::make_unique<core::testing::Holder>([plik, blokada, wspolnie] {
             static xbase::Table::Opened trzymana;
-            trzymana = xbase::Table::open(plik, {.shared = true});
+            trzymana = xbase::Table::open(plik, {.shared = wspolnie});
             if (!trzymana.table) return false;
             return !blokada || trzymana.table->lock_file() == xbase::LockStatus::Ok;
         });
@@ -206,6 +212,8 @@ const Trzymana kTrzymane[] = {
     {"BRAKI_T.DBF", Trzymana::Blokada, "brak dostępu do BRAKI_T", true},
     {"PARAGONY.DBF", Trzymana::Otwarta, "PARAGONY są otwarte", true},
     {"OB1.DBF", Trzymana::Otwarta, "Obroty sklepu są otwarte", true},
+    {"ZWROTY.DBF", Trzymana::Wylacznie, "Zakończenie dnia nie zostało"},
+    {"../LACZA.DBF", Trzymana::Wylacznie, "brak dostępu do LACZA", true},
     // The transmissions' mark: the discount documents are written under
     // the day tables' locks whether or not the mark is had.
     {"TRANS.QL", Trzymana::Otwarta, nullptr},
