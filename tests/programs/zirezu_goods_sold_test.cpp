@@ -151,5 +151,48 @@ TEST_F(ZirezuWysprzedaz, F2OfTheDayDetailsListsTheGoodsSoldWithTheirGroups) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "S_1" / "_TEST1.DBF")) << "the station's goods table is erased";
 }
 
+// The goods sold by groups (F7 of the day details' goods) with the card
+// and the group register holding the group's number in each form a tree
+// holds it in, the register also twice: the bread's 4.00 is PIECZYWO's,
+// once, named by the register's first record; the milk's 8.00 has no group.
+TEST_F(ZirezuWysprzedaz, F7OfTheDayDetailsTakesTheGroupInAnyForm) {
+    dopisz("S_1/MA1.DBF", {{"KOD", "    2"}, {"KOD_KASA", "5900000000028"}, {"NAZWA", "CHLEB"}});
+    auto linia = [&](const char* paragon, const char* kod, const char* cena) {
+        dopisz("S_1/HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"GODZINA", "1000"},
+                                    {"PARAGON", core::pad_left(paragon, 4)}, {"POZYCJA", "1"}, {"KOD", kod},
+                                    {"ILOSC", "1"}, {"CENA", cena}, {"WARTOSC", cena}});
+    };
+    linia("1", "5900000000011", "8.00");
+    linia("2", "5900000000028", "4.00");
+    struct Przypadek {
+        const char *karta, *grupa, *druga;  // the card's NUMER, the register's rows ("": none)
+    };
+    const Przypadek przypadki[] = {
+        {"002", "2", ""}, {"2  ", "  2", ""}, {"  2", "002", ""}, {"2  ", "2  ", "  2"}, {"002", " 2 ", "002"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(std::string("[") + c.karta + "] [" + c.grupa + "] [" + c.druga + "]");
+        {
+            auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {});
+            ASSERT_TRUE(t.table);
+            t.table->go(2);
+            ASSERT_EQ(t.table->lock_record(), xbase::LockStatus::Ok);
+            t.table->set_text(t.table->field_or_throw("NUMER"), c.karta);
+            t.table->close();
+        }
+        std::filesystem::remove(dir_ / "GRUPY.DBF");
+        xbase::Table::create(dir_ / "GRUPY.DBF", {{"NUMER", 'C', 3, 0}, {"PELNA_NAZ", 'C', 24, 0}}).table->close();
+        dopisz("GRUPY.DBF", {{"NUMER", c.grupa}, {"PELNA_NAZ", "PIECZYWO"}});
+        if (*c.druga) dopisz("GRUPY.DBF", {{"NUMER", c.druga}, {"PELNA_NAZ", "CHLEBY"}});
+        std::string grupy;
+        klawisze().parse("{Enter}{F2}{F7}").then([&] { grupy = ekran(); }).parse("{F10}{F10}{F10}");
+        wykonaj(podmenu(2), 1);
+        EXPECT_NE(grupy.find("PIECZYWO                     4.00   33.33 %"), std::string::npos) << grupy;
+        EXPECT_NE(grupy.find("BEZ GRUPY                    8.00   66.67 %"), std::string::npos) << grupy;
+        EXPECT_EQ(grupy.find("CHLEBY"), std::string::npos) << grupy;
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+    }
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
