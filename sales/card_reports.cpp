@@ -707,6 +707,7 @@ std::vector<GrupaRabatow> TOWARY_RABATOWE(const std::string& tabela, const std::
                 numer.clear();
             } else {
                 klucz = it->first;
+                numer = it->first;  // the group's number in its one form
                 nazwa = it->second.nazwa;
                 vat = it->second.vat;
             }

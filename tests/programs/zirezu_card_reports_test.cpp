@@ -224,6 +224,30 @@ TEST_F(ZirezuRaportyKart, DiscountsPerGroupWithTheVatInAGrossDiscount) {
     EXPECT_TRUE(bylo(1, "1            │MLEKO                       │     100.00│     12.30")) << zrzuty_[1];
 }
 
+// The same with the milk's card holding its group zero-padded and the group
+// register holding group 1 a second time, right-aligned under another name:
+// one NABIAL row, named by the register's first record.
+TEST_F(ZirezuRaportyKart, DiscountsPerGroupTakeTheGroupInAnyForm) {
+    {
+        auto t = xbase::Table::open(dir_ / "S_1" / "MA1.DBF", {});
+        ASSERT_TRUE(t.table);
+        t.table->go(1);
+        ASSERT_EQ(t.table->lock_record(), xbase::LockStatus::Ok);
+        t.table->set_text(t.table->field_or_throw("NUMER"), "001");
+        t.table->close();
+    }
+    dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"PELNA_NAZ", "MLECZNE"}, {"VAT", "23"}});
+    karta("20261202", "1000", "1", "0001", "2091226300042", "100.00", "12.30",
+          {{"5900000000011", "1", "90.00", "11.00"}, {"5900000000097", "1", "10.00", "1.30"}});
+    raport(22).parse("{Enter}").then([&] { zrzut(); }).parse("{F10}{F10}");
+    wykonaj(menu_glowne(), 6);
+    ASSERT_EQ(zrzuty_.size(), 1u);
+    const std::string& s = zrzuty_[0];
+    EXPECT_NE(s.find("  1│NABIAL                  │     2│      100.00│      12.30│      2.30"), std::string::npos) << s;
+    EXPECT_EQ(s.find("MLECZNE"), std::string::npos) << s;
+    EXPECT_EQ(s.find("BRAK GRUPY"), std::string::npos) << s;
+}
+
 // The group table on paper: F2 prints its rows with the totals.
 TEST_F(ZirezuRaportyKart, GroupTablePrints) {
     core::reset_druku();
