@@ -1487,7 +1487,7 @@ void Scalanie::karty_paczki() {
     const std::string tutaj = sales::ostatni_dzien_sprzedazy_tutaj(*sklep("HISTORIA"), data_kart_przed_);
     starsza_ = !dzien_paczki_.empty() && dzien_paczki_ < tutaj && czlonek("MA") != nullptr;
     if (!starsza_) return;
-    do_logu_scalania("sklep " + std::to_string(n_) + ": paczka starsza (sprzedaż do " + dzien_paczki_ +
+    do_logu_scalania("sklep " + std::to_string(n_) + std::string(": paczka starsza (sprzedaż do "_mz) + dzien_paczki_ +
                      std::string(") niż sprzedaż tutaj (do "_mz) + tutaj + "): " +
                      (karty_wziete_ ? std::string("stany kartotek z paczki bez sprzedaży późniejszych dni tutaj"_mz)
                                     : std::string("stany kartotek bez zmian"_mz)) +

@@ -333,8 +333,8 @@ bool uszkodzona_odlozona(bool bez_ekranu) {
         if (s.state == sys::zip::Soundness::PasswordInDoubt) {
             // Sound as an archive, unreadable with the password set here:
             // the operator checks the password, the package waits.
-            do_logu_scalania("sklep " + nr + std::string(": hasło archiwum tego stanowiska (TORVA_HASLO_ARCHIWUM) "
-                                                         "nie otwiera paczki, sprawdź hasło sklepu"_mz));
+            do_logu_scalania("sklep " + nr + std::string(": hasło archiwum tego stanowiska (TORVA_HASLO_ARCHIWUM) "_mz) +
+                                                 std::string("nie otwiera paczki, sprawdź hasło sklepu"_mz));
             komunikat(bez_ekranu, {std::string("Paczki ze sklepu nr "_mz) + nr + std::string(" nie da się odczytać"_mz),
                                    std::string("hasłem archiwum tego stanowiska."_mz),
                                    std::string("Sprawdź hasło sklepu nr "_mz) + nr + " (TORVA_HASLO_ARCHIWUM)",
