@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace torva::xbase {
 
@@ -29,6 +31,55 @@ void* map_huge(std::size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+// Chunks of closed files' node memory kept for the next file's nodes, up
+// to kKeptBytes: a report that opens the indexes of shop after shop, each
+// for a few thousand nodes, takes the same memory again instead of giving
+// it back to the system and faulting fresh pages in for the next shop. Only
+// chunks of the two usual sizes are kept.
+constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+
+struct KeptChunk {
+    void* base;
+    bool mapped;
+};
+
+struct KeptChunks {
+    std::mutex m;
+    std::vector<KeptChunk> small, huge;  // kSmallChunk from operator new; kHugePage mapped
+    std::size_t bytes = 0;
+};
+
+KeptChunks& kept() {
+    static KeptChunks* k = new KeptChunks;  // never destroyed: nodes may go after static destruction
+    return *k;
+}
+
+// A kept chunk of `bytes` (mapped or not, as kept), or null.
+void* take_kept(std::size_t bytes, bool& mapped) {
+    if (bytes != kSmallChunk && bytes != kHugePage) return nullptr;
+    KeptChunks& k = kept();
+    std::lock_guard<std::mutex> g(k.m);
+    auto& list = bytes == kSmallChunk ? k.small : k.huge;
+    if (list.empty()) return nullptr;
+    const KeptChunk c = list.back();
+    list.pop_back();
+    k.bytes -= bytes;
+    mapped = c.mapped;
+    return c.base;
+}
+
+// Keeps a chunk for the next file; false when it is not of a kept size or
+// the store is full (the caller frees it).
+bool keep(void* base, std::size_t bytes, bool mapped) {
+    if (!(bytes == kSmallChunk && !mapped) && !(bytes == kHugePage && mapped)) return false;
+    KeptChunks& k = kept();
+    std::lock_guard<std::mutex> g(k.m);
+    if (k.bytes + bytes > kKeptBytes) return false;
+    (bytes == kSmallChunk ? k.small : k.huge).push_back({base, mapped});
+    k.bytes += bytes;
+    return true;
+}
+
 }  // namespace
 
 // Classes 0..7 are 16..128 bytes in steps of 16; above, four steps to each
@@ -50,6 +101,8 @@ std::size_t CdxNodeMemory::class_bytes(std::size_t c) {
 
 CdxNodeMemory::~CdxNodeMemory() {
     for (const Chunk& c : chunks_) {
+        if (keep(c.base, c.bytes, c.mapped))
+            continue;
         if (c.mapped)
             ::munmap(c.base, c.bytes);
         else
@@ -62,8 +115,12 @@ void CdxNodeMemory::new_chunk(std::size_t at_least) {
     const bool huge = reserved_ >= kHugePage;
     std::size_t bytes = huge ? kHugePage : kSmallChunk;
     while (bytes < at_least) bytes *= 2;
-    void* p = huge ? map_huge(bytes) : nullptr;
-    const bool mapped = p != nullptr;
+    bool mapped = false;
+    void* p = take_kept(bytes, mapped);
+    if (!p && huge) {
+        p = map_huge(bytes);
+        mapped = p != nullptr;
+    }
     if (!p) p = ::operator new(bytes);
     chunks_.push_back({p, bytes, mapped});
     next_ = static_cast<char*>(p);

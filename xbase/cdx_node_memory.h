@@ -8,7 +8,9 @@
 // miss). Here the blocks come from 2 MiB chunks that the kernel is asked to
 // back with huge pages, once the file's nodes have used the first 2 MiB
 // (a small index stays in small chunks); a freed block is kept in a list of
-// its size class and given to the next block of that class.
+// its size class and given to the next block of that class. The chunks of a
+// memory that goes (its file closed) are kept for the next file's, a few
+// MiB of them, and the rest go back to the system.
 #pragma once
 
 #include <array>

@@ -260,8 +260,10 @@ void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char p
     const unsigned dup_mask = page[kLeafDupMask], trail_mask = page[kLeafTrailMask];
     const std::size_t table_end = kLeafEntries + n * e;
     const std::uint64_t entry_mask = e >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * e)) - 1;
+    if (key_length > kMaxKeyLength) throw CdxPageError("key length " + std::to_string(key_length));
     std::size_t data = kPageSize;
     char* out = node.keys.data();
+    char key[kMaxKeyLength + 8];
     std::uint32_t max_recno = 0;
     for (std::size_t i = 0; i < n; ++i) {
         // The entry's bytes, little-endian: eight read at once where the
@@ -287,13 +289,24 @@ void cdx_decode_node(const unsigned char* page, std::uint16_t key_length, char p
         if (data < table_end + fresh)
             throw CdxPageError("leaf keys overrun the entry table at entry " + std::to_string(i));
         data -= fresh;
-        // The key byte by byte: its parts are a few bytes each.
+        // The key is built in `key`, which still holds the key before
+        // (whose first `dup` bytes it shares): only the fresh bytes go in,
+        // eight at once where the page and `key` have the room (bytes past
+        // them are covered by the pad or lie past the key), and the pad.
+        char* at = key + dup;
+        const unsigned char* f = page + data;
+        if (fresh <= 8 && data + 8 <= kPageSize)
+            std::memcpy(at, f, 8);
+        else
+            std::memcpy(at, f, fresh);
+        for (std::size_t j = dup + fresh; j < key_length; ++j) key[j] = pad;
         char* k = out + i * key_length;
-        const char* before = k - key_length;
-        std::size_t j = 0;
-        for (; j < dup; ++j) k[j] = before[j];
-        for (const unsigned char* f = page + data; j < dup + fresh; ++j) k[j] = static_cast<char>(*f++);
-        for (; j < key_length; ++j) k[j] = pad;
+        if (key_length >= 8 && key_length <= 16) {
+            std::memcpy(k, key, 8);
+            std::memcpy(k + key_length - 8, key + key_length - 8, 8);
+        } else {
+            std::memcpy(k, key, key_length);
+        }
     }
     // The key bytes a change would need are counted when one comes.
     node.max_recno = max_recno;

@@ -115,7 +115,8 @@ public:
     CdxNode& make(std::uint32_t offset);
     void erase(std::uint32_t offset);
     void clear();
-    // clear(), and the memory goes back to the system.
+    // clear(), and the nodes' memory goes (cdx_node_memory.h: kept for the
+    // next file's nodes up to a few MiB, the rest back to the system).
     void release();
     // Drops the nodes that are not dirty.
     void drop_clean();
