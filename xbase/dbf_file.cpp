@@ -333,7 +333,11 @@ const char* DbfFile::mapped(std::uint64_t end) const {
 }
 
 void DbfFile::reload() {
-    unmap();
+    // The mapping shows the file's bytes as they are now (it is shared with
+    // the file), bytes put back from outside too: it stays while the file
+    // still holds every byte it maps, and only a file cut shorter (records
+    // taken back) is mapped again when next read.
+    if (map_ && file_.size() < map_length_) unmap();
     refresh_count();
 }
 

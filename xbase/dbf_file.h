@@ -99,8 +99,10 @@ class DbfFile {
     // the file meanwhile are gathered and reach it together (write_held),
     // at the latest when the hold ends.
     void set_held(bool held);
-    // The file was given other bytes from outside (a dead unit of work
-    // undone): the mapping goes and the count is asked of the file again.
+    // The file may have been given other bytes from outside (a dead unit of
+    // work undone): the count is asked of the file again, and the mapping,
+    // which shows the file's bytes as they are, goes only when the file is
+    // now shorter than it.
     void reload();
     // Writes the records gathered under the hold, each run of neighbours in
     // one write; a failed write keeps them for another try.
