@@ -589,8 +589,9 @@ void WART_PARAGONAMI() {
                   dz_w = static_cast<int>(t->fields()[static_cast<std::size_t>(f_wart)].decimals);
         SklepParagonow sp;
         sp.nazwa = s.nazwa;
-        // The period's records by date and band. The band totals gather in
-        // the order the bands come within a day.
+        // The period's records by date and band, or as the days were
+        // written (a long period; the days are put in order below). The band
+        // totals gather in the order the bands come within a day.
         struct Suma {
             std::int64_t ilosc = 0, wartosc = 0;
         };

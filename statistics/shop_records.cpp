@@ -3,8 +3,10 @@
 #include "core/goods_codes.h"
 #include "core/run_state.h"
 #include "stock/turnover_pass.h"
+#include "xbase/dbf_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -17,6 +19,9 @@ namespace {
 // wait at most that long; ranges whose keys alone are read under one.
 constexpr std::size_t kPartiaRekordow = 2000;
 constexpr std::size_t kZakresowNaPartie = 200;
+// Records read through in the file's order between two calls of the
+// caller's pause (no lock is held there).
+constexpr std::size_t kPartiaPliku = 4096;
 
 // Where a key field lies in the record.
 struct Odcinek {
@@ -40,7 +45,19 @@ int porownaj(std::string_view rekord, const std::vector<Odcinek>& pola, std::str
     for (const auto& p : pola) {
         if (i >= wzor.size()) return 0;
         const std::size_t n = std::min<std::size_t>(p.dlugosc, wzor.size() - i);
-        if (const int c = std::memcmp(rekord.data() + p.od, wzor.data() + i, n)) return c;
+        // Eight bytes at a time, then byte by byte: the fields are short,
+        // and this runs for every record a range reader tells.
+        const auto* a = reinterpret_cast<const unsigned char*>(rekord.data() + p.od);
+        const auto* b = reinterpret_cast<const unsigned char*>(wzor.data() + i);
+        std::size_t j = 0;
+        for (; j + 8 <= n; j += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + j, 8);
+            std::memcpy(&y, b + j, 8);
+            if (x != y) break;
+        }
+        for (; j < n; ++j)
+            if (a[j] != b[j]) return a[j] < b[j] ? -1 : 1;
         i += n;
     }
     return i < wzor.size() ? -1 : 0;
@@ -305,9 +322,62 @@ void linie_towaru(xbase::Table& h, std::string_view dzien, std::string_view kod,
 
 // ---- PARAGONY, KARTY_NR, ZWROTY, DOWODY ------------------------------------------------
 
+namespace {
+
+// True when the dates from `od` to `do_` (YYYYMMDD) cover a quarter or more
+// of the days from the first to the last date of the tag `tag` (whose key
+// begins with the date), by its first and last keys.
+bool wiekszosc_dni(xbase::Table& t, const char* tag, std::string_view od, std::string_view do_) {
+    PorzadekPrzed porzadek(t);
+    if (!t.set_order(tag)) return false;
+    const int f_data = t.field_or_throw("DATA");
+    t.go_top();
+    if (t.eof()) return false;
+    const auto pierwszy = sys::Date::parse(t.raw(f_data));
+    t.go_bottom();
+    const auto ostatni = t.eof() ? std::nullopt : sys::Date::parse(t.raw(f_data));
+    const auto a = sys::Date::parse(od), b = sys::Date::parse(do_);
+    if (!pierwszy || !ostatni || !a || !b) return false;
+    const std::int64_t od_dnia = std::max(a->day_number(), pierwszy->day_number()),
+                       do_dnia = std::min(b->day_number(), ostatni->day_number());
+    return do_dnia >= od_dnia && 4 * (do_dnia - od_dnia + 1) >= ostatni->day_number() - pierwszy->day_number() + 1;
+}
+
+}  // namespace
+
 void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const Rekord& rekord,
                const std::function<void()>& przerwa) {
-    rekordy_zakresu(p, {"PARAGONY", {"DATA", "KWOTA"}}, od, do_, rekord, static_cast<std::size_t>(-1), przerwa);
+    if (!wiekszosc_dni(p, "PARAGONY", od, do_)) {
+        rekordy_zakresu(p, {"PARAGONY", {"DATA", "KWOTA"}}, od, do_, rekord, static_cast<std::size_t>(-1), przerwa);
+        return;
+    }
+    // Most of the table: read through in the file's order, `przerwa`
+    // between stretches. The date is compared with the period only where it
+    // differs from the record before's (a day's records lie together).
+    const std::vector<Odcinek> data = odcinki(p, {"DATA"});
+    const std::string od_(od), do__(do_);
+    PorzadekPrzed porzadek(p);
+    if (przerwa) przerwa();
+    p.set_order(0);
+    std::string data_przed;
+    bool w_okresie = false;
+    std::size_t n = 0;
+    for (p.go_top(); !p.eof(); p.skip()) {
+        if (++n % kPartiaPliku == 0 && przerwa) {
+            const std::uint32_t tu = p.recno();
+            przerwa();
+            p.set_order(0);
+            p.go(tu);
+        }
+        const std::string_view r = p.record_bytes();
+        if (r[0] == xbase::dbf::kDeleted) continue;
+        const std::string_view d = r.substr(data[0].od, data[0].dlugosc);
+        if (d != data_przed) {
+            data_przed.assign(d);
+            w_okresie = w_zakresie(r, data, od_, do__);
+        }
+        if (w_okresie) rekord(p);
+    }
 }
 
 void karty_dni(xbase::Table& k, const std::vector<Zakres>& dni, const Rekord& rekord) {

@@ -139,7 +139,9 @@ void linie_towaru(xbase::Table& h, std::string_view dzien, std::string_view kod,
 // ---- the other tables of the shop ------------------------------------------------------
 
 // PARAGONY: the value bands of the days from `od` to `do_` (DATA + KWOTA);
-// `przerwa` as rekordy_zakresu takes it.
+// `przerwa` as rekordy_zakresu takes it. A period spanning a quarter of the
+// table's days or more is read through in the file's order instead (the
+// days as they were written), which costs less than the tag's order.
 void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const Rekord& rekord,
                const std::function<void()>& przerwa = {});
 // KARTY_NR: the card receipts of the runs of days `dni` (date, time, ...),
