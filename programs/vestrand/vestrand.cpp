@@ -25,6 +25,9 @@
 #include "sys/process.h"
 #include "xbase/table.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -61,18 +64,45 @@ void usun(const fs::path& p) {
 // The message for ZIREZU (its "=" letter escapes expanded).
 void komunikat(std::string_view tekst) { pisz(katalog() + "KOMUNIK.QL", core::POL(tekst, 2, 2)); }
 
-// The progress line of the run: a courtesy for ZIREZU's tick, so the folder
-// is made when missing and a file that cannot be written is only logged.
-// Rewritten hundreds of times a run and worth nothing after a power cut, it
-// is not brought to disk (a reader still sees one line whole).
-void postep(std::string_view tekst) {
-    try {
-        sys::make_directories("INFO");
-        sys::write_whole("INFO/ODCZYT.KAS", tekst, sys::Flush::Cached);
-    } catch (const std::exception& e) {
-        LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
+// The progress line of a read-back: a courtesy for ZIREZU's tick, so the
+// folder is made when missing and a file that cannot be written is only
+// logged. Rewritten hundreds of times a run and worth nothing after a power
+// cut, it is not brought to disk. A line as long as the one before is
+// written over it in place, in one write from the file's start (a reader
+// sees the old line or the new one, whole); a line of another length, or
+// one whose file another station's job removed or replaced meanwhile,
+// replaces the file (write_whole), which is then kept open for the next.
+class LiniaPostepu {
+public:
+    LiniaPostepu() = default;
+    ~LiniaPostepu() { zamknij(); }
+    LiniaPostepu(const LiniaPostepu&) = delete;
+    LiniaPostepu& operator=(const LiniaPostepu&) = delete;
+
+    void operator()(std::string_view tekst) {
+        struct stat st {};
+        if (fd_ >= 0 && tekst.size() == dlugosc_ && ::fstat(fd_, &st) == 0 && st.st_nlink > 0 &&
+            ::pwrite(fd_, tekst.data(), tekst.size(), 0) == static_cast<ssize_t>(tekst.size()))
+            return;
+        zamknij();
+        try {
+            sys::make_directories("INFO");
+            sys::write_whole("INFO/ODCZYT.KAS", tekst, sys::Flush::Cached);
+            fd_ = sys::open_in_place("INFO/ODCZYT.KAS", false, false);
+            dlugosc_ = tekst.size();
+        } catch (const std::exception& e) {
+            LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
+        }
     }
-}
+
+private:
+    void zamknij() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    std::size_t dlugosc_ = 0;
+};
 
 std::string urzadzenie(int slot, std::string_view kasa, std::string_view inf) {
     return slot > 5 ? std::string(inf) + std::to_string(slot - 7) : std::string(kasa) + std::to_string(slot);
@@ -115,6 +145,7 @@ struct Odczyt {
     int bez_kart = 0;
     int ile = 0;
     bool ekran = false;
+    LiniaPostepu postep;
 };
 
 void pokaz(Odczyt& o, std::string_view linia, bool koniec = false) {
@@ -129,8 +160,29 @@ void pokaz(Odczyt& o, std::string_view linia, bool koniec = false) {
                   a);
         console::console().refresh();
     }
-    postep(urzadzenie(o.u.slot, "ODC.KASA ", "ODC.INF. ") + ": " + core::pad_left(std::to_string(o.ile), 5));
+    o.postep(urzadzenie(o.u.slot, "ODC.KASA ", "ODC.INF. ") + ": " + core::pad_left(std::to_string(o.ile), 5));
 }
+
+// The codes of a read-back looked up in a table a stretch of lines at a
+// time under one read lock of its index (a lock and an unlock for each seek
+// would be two system calls a line); nothing is written to that table
+// meanwhile, and another station's write to it waits at most a stretch.
+class PartieSzukania {
+public:
+    explicit PartieSzukania(xbase::Table* t) : t_(t) {}
+    // Before a line's look-up.
+    void krok() {
+        if (!t_ || n_++ % kLinii != 0) return;
+        partia_.reset();
+        partia_.emplace(*t_);
+    }
+
+private:
+    static constexpr std::size_t kLinii = 2000;
+    xbase::Table* t_;
+    std::size_t n_ = 0;
+    std::optional<xbase::Table::ReadBatch> partia_;
+};
 
 // Finds the card of a code; false when there is none.
 bool karta_kodu(Odczyt& o, long long kod) {
@@ -163,8 +215,11 @@ void towar(Odczyt& o, const std::string& linia, bool licz = true) {
 // ended, or when the output stayed without growing for the time-out (the
 // tool is then stopped). The tool is then waited for (as long again at most)
 // and how it ended is returned for the judgement of the run.
+// `szukana`: the table each line is looked up in, read a stretch of lines
+// under one lock (PartieSzukania), never while the loop waits.
 template <typename F>
-devices::PrzebiegNarzedzia czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, F&& linia_f) {
+devices::PrzebiegNarzedzia czytaj_wyjscie(const std::string& narzedzie, const std::string& wyjscie, xbase::Table* szukana,
+                                          F&& linia_f) {
     const std::string k = katalog();
     usun(k + "RAPORT.TXT");
     usun(k + wyjscie);
@@ -181,8 +236,12 @@ devices::PrzebiegNarzedzia czytaj_wyjscie(const std::string& narzedzie, const st
     sys::sleep_ms(500);
     devices::CzytnikPrzyrostu czytnik(k + wyjscie);
     auto przebieg = [&] {
+        PartieSzukania partie(szukana);
         for (const std::string& l : czytnik.czytaj())
-            if (!l.empty() && l[0] == '$') linia_f(l);
+            if (!l.empty() && l[0] == '$') {
+                partie.krok();
+                linia_f(l);
+            }
     };
     const auto limit = devices::czas_bez_przyrostu();
     auto ostatni = std::chrono::steady_clock::now();
@@ -264,7 +323,7 @@ bool czytaj_posnet(Odczyt& o, std::ostream& barkody) {
 void barkod(Odczyt& o, const std::string& linia, int& ile) {
     ++ile;
     if (ile % 100 == 0)
-        postep(urzadzenie(o.u.slot, "BAR.KASA ", "BAR.INF. ") + ":" + core::pad_left(std::to_string(ile), 5));
+        o.postep(urzadzenie(o.u.slot, "BAR.KASA ", "BAR.INF. ") + ":" + core::pad_left(std::to_string(ile), 5));
     std::string plu = core::ALLTRIM(ELEMENT(linia, 1));
     std::string kod = devices::POPRAW_KOD(ELEMENT(linia, 2));
     if (!o.kody->seek(kod, false, true)) {
@@ -368,13 +427,18 @@ void ODCZYT_TOW(int slot) {
         // The lines are counted as they come and compared with the cards
         // only once the run proved good: a tool that failed changes no card.
         std::vector<std::string> linie;
-        const devices::PrzebiegNarzedzia p = czytaj_wyjscie("TOWARMAX.EXE", "TOWARMAX.TXT", [&](const std::string& l) {
+        const devices::PrzebiegNarzedzia p = czytaj_wyjscie("TOWARMAX.EXE", "TOWARMAX.TXT", nullptr, [&](const std::string& l) {
             pokaz(o, l);
             linie.push_back(l);
         });
         const int blad = devices::odczyt::NR_BLEDU(k, p);
-        if (blad == 0)
-            for (const std::string& l : linie) towar(o, l, false);
+        if (blad == 0) {
+            PartieSzukania partie(o.karty);
+            for (const std::string& l : linie) {
+                partie.krok();
+                towar(o, l, false);
+            }
+        }
         pokaz(o, {}, true);
         if (!core::zapisz_plik(*o.kasujemy)) return;
         if (o.bez_kart == 0) usun(k + "KASUJEMY.TXT");
@@ -396,7 +460,7 @@ void ODCZYT_TOW(int slot) {
 
     // 9.-11. The additional barcodes.
     usun(k + "RAPORT.TXT");
-    postep(urzadzenie(slot, "BAR.KASA ", "BAR.INF. "));
+    o.postep(urzadzenie(slot, "BAR.KASA ", "BAR.INF. "));
     if (o.ekran) console::console().screen().put(21, 12, std::string("Odczytywanie dodatkowych barkodów:"_mz), console::parse_colour("W+/B"));
     int ile = 0;
     if (o.u.posnet()) {
@@ -405,7 +469,7 @@ void ODCZYT_TOW(int slot) {
             if (!l.empty() && l[0] == '$') barkod(o, l, ile);
     } else {
         const devices::PrzebiegNarzedzia p =
-            czytaj_wyjscie("ODBARKOD.EXE", "BARKOD.TXT", [&](const std::string& l) { barkod(o, l, ile); });
+            czytaj_wyjscie("ODBARKOD.EXE", "BARKOD.TXT", o.kody, [&](const std::string& l) { barkod(o, l, ile); });
         if (int blad = devices::odczyt::NR_BLEDU(k, p); blad != 0) {
             komunikat(std::string("BŁĄD TRANSMISJI NR "_mz) + std::to_string(blad) +
                       ":NIE WSZYSTKIE KODY DODATKOWE:ZOSTA=LY SPRAWDZONE");
