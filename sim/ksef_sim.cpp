@@ -107,9 +107,11 @@ void KsefSim::known_session(const std::string& session_token, const std::string&
     std::lock_guard<std::mutex> l(m_);
     sessions_[session_token] = reference;
 }
-void KsefSim::reject_next() {
+void KsefSim::reject_next() { next_code(450); }
+
+void KsefSim::next_code(int code) {
     std::lock_guard<std::mutex> l(m_);
-    reject_next_ = true;
+    next_code_ = code;
 }
 void KsefSim::max_page(int n) {
     std::lock_guard<std::mutex> l(m_);
@@ -294,8 +296,8 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
                         hex(counter_ % 256, 2);
         e.acquired = now_text();
         e.hash = sys::crypto::base64(sys::crypto::sha256(*dokument));
-        e.code = reject_next_ ? 450 : 200;
-        reject_next_ = false;
+        e.code = next_code_;
+        next_code_ = 200;
         elements_.push_back(e);
         if (fault_ == Fault::NoNumbers)
             return HttpAnswer{202, json{{"timestamp", now_text()}, {"processingCode", 100}}.dump()};
@@ -334,7 +336,9 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
             if (!e.hash.empty())
                 it["invoiceHash"] = {{"hashSHA", {{"algorithm", "SHA-256"}, {"encoding", "Base64"}, {"value", e.hash}}}};
             it["processingCode"] = e.code;
-            it["processingDescription"] = e.code == 200 ? "Faktura przyjęta" : "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
+            it["processingDescription"] = e.code == 200   ? "Faktura przyjęta"
+                                          : e.code < 400 ? "Trwa przetwarzanie dokumentu"
+                                                         : "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
             if (e.code == 200) it["acquisitionTimestamp"] = e.acquired;
             items.push_back(it);
         }

@@ -43,6 +43,10 @@ public:
     void known_session(const std::string& session_token, const std::string& reference);
     // The next invoice sent is rejected in the status list (code 450).
     void reject_next();
+    // The code the next invoice sent stands at in the status list: 200
+    // accepted (with its national number; the default), 100 still being
+    // processed, 400 and above refused.
+    void next_code(int code);
     // The largest page the status of a session gives.
     void max_page(int n);
 
@@ -90,7 +94,7 @@ private:
     std::vector<Element> elements_;
     std::vector<Received> received_;
     std::vector<std::string> refusals_;
-    bool reject_next_ = false;
+    int next_code_ = 200;
     int max_page_ = 100;
     int counter_ = 0;
     int opened_ = 0;

@@ -292,6 +292,59 @@ TEST_F(ZirezuEfaktura, TheSendQuestionAnsweredAfterAnotherStationSentSendsNothin
     EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
 }
 
+// F8 in the history of the sendings, reached through the menus (submenu 2
+// item 26, the period, "ANALIZA WYSYŁEK DO KSEF", the session), for every
+// code the service may give a sent invoice: the header stores the code and
+// national number that the list then shows, and a second F8 changes
+// nothing.
+TEST_F(ZirezuEfaktura, F8ThroughTheMenuStoresWhatItShows) {
+    const int kody[] = {200, 100, 410, 440, 450};
+    dopisz(sklep_ / "HISTORIA.DBF", {{"DATA", "20260310"}, {"KASA", "1"}, {"PARAGON", "   7"}, {"FISKALNY", "  17"},
+                                     {"POZYCJA", "1"}, {"GODZINA", "0910"}, {"KOD", "5900000000011"}, {"ILOSC", "2"},
+                                     {"CENA", "3.00"}, {"BEZ_RABATU", "3.00"}, {"WARTOSC", "6.00"}});
+    const torva::testing::KopiaDrzewa kopia(dir_);
+    for (const int kod : kody) {
+        SCOPED_TRACE(kod);
+        kopia.przywroc();
+        core::nowe_obszary();
+        drukarka();
+        sim_->next_code(kod);
+        klawisze().parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}"
+                         "{wait 1}T{wait 1}{Enter}{wait 1}{F10}");
+        wykonaj(podmenu(2), 10);
+        ASSERT_TRUE(klawisze().empty()) << ekran();
+        const auto element = sim_->elements().back();
+        ASSERT_EQ(naglowek()["N_ELEMENT"], element.element_reference);
+        ASSERT_EQ(naglowek()["ESTATUS"], "100");
+        core::nowe_obszary();
+        std::string po_f8, po_drugim;
+        Rekord po_pierwszym;
+        klawisze()
+            .parse("2026030120260331{Down}{Enter}{Enter}{Enter}{F8}{wait 1}")
+            .then([&] {
+                po_f8 = ekran();
+                po_pierwszym = naglowek();
+            })
+            .parse("{F8}{wait 1}")
+            .then([&] { po_drugim = ekran(); })
+            .parse("{Esc}{wait 1}{Esc}");
+        wykonaj(podmenu(2), 26);
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        // By hand: the code given, the national number only when accepted.
+        const std::string status = std::to_string(kod);
+        const std::string nr_ksef = kod == 200 ? element.ksef_number : "";
+        ASSERT_EQ(kod == 200, !element.ksef_number.empty() && nr_ksef == element.ksef_number);
+        EXPECT_EQ(po_pierwszym["ESTATUS"], status);
+        EXPECT_EQ(po_pierwszym["NR_KSEF"], nr_ksef);
+        EXPECT_EQ(po_pierwszym["N_ELEMENT"], element.element_reference);
+        const std::string wiersz = "2026.03.10 V S1/1       " + status + " " + nr_ksef;
+        EXPECT_NE(po_f8.find(wiersz), std::string::npos) << wiersz << "\n" << po_f8;
+        EXPECT_NE(po_drugim.find(wiersz), std::string::npos) << wiersz << "\n" << po_drugim;
+        EXPECT_EQ(naglowek(), po_pierwszym);
+    }
+    EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
+}
+
 // Every path that sends one invoice, on two and three stations (each a
 // process of its own) waiting at their questions together, answered in every
 // order, one station done before the next answers. The paths: the question
