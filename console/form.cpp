@@ -211,6 +211,11 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
         if (slots.empty()) return Exit::Next;
         int at = 0;  // index into slots
         bool first = true;
+        // A number is typed as written: a decimal comma is the point, one
+        // point, and a key beyond the end of an amount or a quantity is
+        // refused, never carried on into the next field.
+        const auto point = f.number ? tmpl.find('.') : std::string::npos;
+        bool point_typed = false, full = false;
         auto store = [&]() -> bool {
             if (f.date) {
                 std::string digits;
@@ -270,15 +275,16 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
             int k = con.wait_key(-1);
             Exit how;
             switch (k) {
-                case key::Left: if (at > 0) --at; first = false; continue;
-                case key::Right: if (at + 1 < static_cast<int>(slots.size())) ++at; first = false; continue;
-                case key::Home: at = 0; first = false; continue;
+                case key::Left: if (at > 0) --at; first = false; full = false; continue;
+                case key::Right: if (at + 1 < static_cast<int>(slots.size())) ++at; first = false; full = false; continue;
+                case key::Home: at = 0; first = false; full = false; point_typed = false; continue;
                 case key::End: {
                     int last = 0;
                     for (int s = 0; s < static_cast<int>(slots.size()); ++s)
                         if (buf[slots[s]] != ' ') last = std::min(s + 1, static_cast<int>(slots.size()) - 1);
                     at = last;
                     first = false;
+                    full = false;
                     continue;
                 }
                 case key::Backspace:
@@ -287,8 +293,9 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
                         shift_left(at);
                     }
                     first = false;
+                    full = false;
                     continue;
-                case key::Del: shift_left(at); first = false; continue;
+                case key::Del: shift_left(at); first = false; full = false; continue;
                 case key::Ins: con.set_insert_mode(!con.insert_mode()); continue;
                 case key::Esc: case key::F10:
                     draw_field(f, original, inactive);
@@ -300,23 +307,28 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
                 default: {
                     if (k < 32 || k > 255) continue;
                     unsigned char c = static_cast<unsigned char>(k);
+                    if (f.number && c == ',') c = '.';
+                    if (f.number && (c == '.' ? point == std::string::npos || point_typed
+                                              : (c == '-' || c == '+') ? !f.sign || full : full)) {
+                        con.sound(1000, 1);
+                        continue;
+                    }
                     if (first && (pic.clear_on_first || f.number)) {
                         for (int s : slots) buf[s] = ' ';
                         at = 0;
                     }
                     first = false;
                     if (f.number && c == '.') {
-                        auto dot = tmpl.find('.');
-                        if (dot != std::string::npos) {
-                            // The typed integer part goes right-aligned before the point.
-                            std::int64_t v = buffer_to_number(buf, tmpl, f.decimals);
-                            buf = number_to_buffer(v, f.decimals, tmpl, false);
-                            for (int s = 0; s < static_cast<int>(slots.size()); ++s)
-                                if (slots[s] > static_cast<int>(dot)) {
-                                    at = s;
-                                    break;
-                                }
-                        }
+                        // The typed integer part goes right-aligned before the point.
+                        std::int64_t v = buffer_to_number(buf, tmpl, f.decimals);
+                        buf = number_to_buffer(v, f.decimals, tmpl, false);
+                        for (int s = 0; s < static_cast<int>(slots.size()); ++s)
+                            if (slots[s] > static_cast<int>(point)) {
+                                at = s;
+                                break;
+                            }
+                        point_typed = true;
+                        full = false;
                         continue;
                     }
                     char t = tmpl[slots[at]];
@@ -332,6 +344,13 @@ FormResult read_form(std::vector<Field>& fields, const FormColours& colours) {
                     }
                     if (con.insert_mode() && f.text) shift_right(at);
                     buf[slots[at]] = static_cast<char>(c);
+                    if (f.number && f.decimals > 0) {
+                        // An amount or a quantity typed to its end stays;
+                        // Enter leaves it.
+                        if (at + 1 < static_cast<int>(slots.size())) ++at;
+                        else full = true;
+                        continue;
+                    }
                     if (at + 1 < static_cast<int>(slots.size())) {
                         ++at;
                         continue;

@@ -14,7 +14,16 @@
 // saved; Esc and F10 end it cancelled. Ins switches the insert mode (unless a
 // hot key does it). A field's value is stored when it is left; VALID then
 // sees it, and a false VALID keeps the cursor in the field (Esc and F10 leave
-// anyway). Typing past the end of a field goes on to the next one.
+// anyway). Typing past the end of a character or date field goes on to the
+// next one.
+//
+// A number field is the one entry of numbers: a decimal comma is taken as
+// the point ("1,5" is 1.5), a second point and a point in a field without
+// decimals are refused, so is a minus where the field takes no sign, and a
+// key beyond the end of a field with decimals (an amount, a quantity: the
+// field stays until Enter, the keys go nowhere else; a whole number typed
+// to its end moves on). Digits typed on past the integer part go on after
+// the point, as a time "0830" in a field "99.99" is 8.30.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +47,7 @@ struct Field {
     std::string* text = nullptr;      // character value (its length is the field's width)
     std::int64_t* number = nullptr;   // number scaled by 10^decimals
     int decimals = 0;
+    bool sign = true;                 // false: a number takes no minus (nor plus)
     sys::Date* date = nullptr;
 
     static Field character(int row, int col, std::string& var, std::string picture = "");

@@ -168,6 +168,7 @@ bool dialog(Korekta& k) {
         f[2].label = S("ODBIERA FAKTURĘ KOR. VAT    "_mz);
         f[3].label = S("DRUKOWAĆ VAT DO KAŻDEJ POZYCJI (T/N)?"_mz);
         f[4].label = S("ILE EGZEMPLARZY DRUKOWAĆ ?"_mz);
+        f[0].sign = f[4].sign = false;
         f[0].valid = [&] { return dni >= 0; };
         f[1].when = [&] { return dni == 0; };
         f[3].valid = [&] { return vat_poz == "T" || vat_poz == "N"; };

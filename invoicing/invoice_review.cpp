@@ -370,6 +370,7 @@ void winno_byc(LiniaPrzegladu& l, const core::TabVatu& tab) {
     f[0].label = "CENA BRUTTO";
     f[1].label = S("ILOŚĆ      "_mz);
     f[2].label = "VAT        ";
+    f[0].sign = f[1].sign = false;
     f[2].valid = [&] { return stawka_wazna(vat, tab); };
     const auto w = console::read_form(f);
     core::REST_EK(e);

@@ -690,6 +690,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         core::SavedArea e = core::RAMKA(10, 20, 12, 58, o);
         std::vector<console::Field> f{console::Field::numeric(11, 22, numer, 0, "99999")};
         f[0].label = "NUMER FAKTURY VAT :";
+        f[0].sign = false;
         const auto wynik = console::read_form(f);
         con.set_hot_keys(zachowane);
         core::REST_EK(e);
@@ -759,6 +760,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
         f[2].label = S("ILE EGZEMPLARZY FAKTURY WYKONAĆ"_mz);
         f[3].label = S("ODBIERA FAKTURĘ VAT            "_mz);
         f[4].label = S("DRUKOWAĆ PODATEK DO KAŻDEJ POZYCJI"_mz);
+        f[0].sign = f[2].sign = false;
         f[0].valid = [&] { return dni >= 0 && dni <= 999; };
         f[1].when = [&] { return dni == 0; };  // TERMIN_D
         f[2].valid = [&] { return kopie > 0; };

@@ -3,6 +3,7 @@
 
 #include "console/chooser.h"
 #include "console/console.h"
+#include "console/form.h"
 #include "console/keys.h"
 #include "core/choosers.h"
 #include "core/dates.h"
@@ -487,21 +488,19 @@ void WG_WARTOSCI(const std::map<long, KwotaZlotych>& kwoty, const OknoWartosci& 
         core::PODPO(granice.empty() ? S("Wpisz pierwszą granicę wartości paragonów, F10 - Rezygnacja i powrót"_mz)
                                     : S("Wpisz kolejną granicę wartości paragonów, ENTER - Koniec rozgraniczania"_mz));
         const int r = gora + 3 + static_cast<int>(granice.size());
-        std::string wpis;
-        int k = 0;
-        while (true) {
-            s.put(r, lewa + 12, pad_left(wpis, 8) + " ", A("N/W"));
-            k = core::INKEY_TRAP(0.0);
-            if (k >= '0' && k <= '9' && wpis.size() < 7) wpis += static_cast<char>(k);
-            else if (k == key::Backspace && !wpis.empty()) wpis.pop_back();
-            else if (k == key::Enter || k == key::Esc || k == key::F10) break;
-        }
+        // A bound in whole zloty, typed as every number is; left empty it
+        // ends the bounds.
+        std::int64_t wpis = 0;
+        std::vector<console::Field> pole{console::Field::numeric(r, lewa + 12, wpis, 0, "@Z 9999999")};
+        pole[0].sign = false;
+        const console::FormResult w = console::read_form(pole, {"", "N/W", "N/W"});
+        const int k = w.last_key;
         if (k == key::Esc || (k == key::F10 && granice.empty())) {
             core::REST_EK(e);
             return;
         }
         if (k == key::F10) break;
-        if (wpis.empty()) {
+        if (wpis == 0) {
             if (granice.empty()) {
                 core::TON();
                 continue;
@@ -509,7 +508,7 @@ void WG_WARTOSCI(const std::map<long, KwotaZlotych>& kwoty, const OknoWartosci& 
             otwarty = true;
             break;
         }
-        const long g = std::stol(wpis);
+        const long g = static_cast<long>(wpis);
         if (!granice.empty() && g < granice.back()) {
             core::TON();
             continue;

@@ -336,9 +336,10 @@ std::optional<HttpAnswer> KsefSim::answer(const HttpRequest& r) {
             if (!e.hash.empty())
                 it["invoiceHash"] = {{"hashSHA", {{"algorithm", "SHA-256"}, {"encoding", "Base64"}, {"value", e.hash}}}};
             it["processingCode"] = e.code;
-            it["processingDescription"] = e.code == 200   ? "Faktura przyjęta"
-                                          : e.code < 400 ? "Trwa przetwarzanie dokumentu"
-                                                         : "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
+            const char* opis = "Błąd weryfikacji semantyki dokumentu";  // UTF-8 on purpose: the service answers in UTF-8
+            if (e.code == 200) opis = "Faktura przyjęta";  // UTF-8 on purpose: the service answers in UTF-8
+            else if (e.code < 400) opis = "Trwa przetwarzanie dokumentu";
+            it["processingDescription"] = opis;
             if (e.code == 200) it["acquisitionTimestamp"] = e.acquired;
             items.push_back(it);
         }

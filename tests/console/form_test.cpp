@@ -109,6 +109,54 @@ TEST(EntryForm, NumbersAndDates) {
     EXPECT_EQ(d, (sys::Date{2025, 2, 28}));
 }
 
+// A number typed into a price, a quantity and a rate beside them: the
+// comma is the point, a minus only where the field takes one, and nothing
+// beyond a field's width is taken or carried into the next field.
+TEST(EntryForm, NumbersAreReadAsWrittenAndStayInTheirField) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::int64_t price, quantity;  // 2 and 3 decimals
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"a decimal comma is the point", "1,5{Enter}3,50{Enter}{Enter}", 150, 3500, "23"},
+        {"a decimal point", "1.5{Enter}3.50{Enter}{Enter}", 150, 3500, "23"},
+        {"whole numbers", "12{Enter}2{Enter}{Enter}", 1200, 2000, "23"},
+        {"a comma first", ",5{Enter},125{Enter}{Enter}", 50, 125, "23"},
+        {"a second point refused", "1,2,3{Enter}1.2.3{Enter}{Enter}", 123, 1230, "23"},
+        {"a minus refused where the field has no sign", "-2{Enter}-1{Enter}{Enter}", 200, 1000, "23"},
+        {"digits go on after the point, then are refused", "1234567891{Enter}123456789{Enter}{Enter}", 12345678, 12345678,
+         "23"},
+        {"a point after the integer part", "123456,89{Enter}1{Enter}{Enter}", 12345689, 1000, "23"},
+        {"over-long decimals stay in the field", "1,23456{Enter}1,23456{Enter}{Enter}", 123, 1234, "23"},
+        {"over-long input never reaches the next fields", "9999999999998{Enter}{Enter}{Enter}", 99999999, 0, "23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessSession s;
+        std::int64_t price = 0, quantity = 0;
+        std::string rate = "23";
+        std::vector<Field> f{Field::numeric(1, 1, price, 2, "999999.99"), Field::numeric(2, 1, quantity, 3, "99999.999"),
+                             Field::character(3, 1, rate, "@!")};
+        f[0].sign = f[1].sign = false;
+        s.script().parse(c.keys);
+        EXPECT_TRUE(read_form(f).saved);
+        EXPECT_TRUE(s.script().empty());
+        EXPECT_EQ(price, c.price);
+        EXPECT_EQ(quantity, c.quantity);
+        EXPECT_EQ(rate, c.rate);
+    }
+    // A field with a sign takes a minus; one without decimals no point.
+    HeadlessSession s;
+    std::int64_t v = 0, n = 0;
+    std::vector<Field> f{Field::numeric(1, 1, v, 2, "99999.99"), Field::numeric(2, 1, n, 0, "999")};
+    s.script().parse("-3,25{Enter}1,5{Enter}");
+    EXPECT_TRUE(read_form(f).saved);
+    EXPECT_EQ(v, -325);
+    EXPECT_EQ(n, 15);
+}
+
 TEST(EntryForm, WhenSkipsValidHoldsAndKeysMove) {
     HeadlessSession s;
     std::string a = "aa", b = "bb", c = "cc";

@@ -114,7 +114,7 @@ TEST_F(KonfigKasTest, InternetPasswordIsTypedMaskedAndNeverShown) {
 }
 
 TEST_F(KonfigKasTest, TradingHours) {
-    session_->script().parse("{F8}0800200009001500{Enter}{Enter}{F10}");  // a full field moves on by itself
+    session_->script().parse("{F8}0800{Enter}2000{Enter}0900{Enter}1500{Enter}{Enter}{Enter}{F10}");
     KONFIG_KAS("G");
     EXPECT_EQ(pole("S_1", "GP_OD"), " 8.00");
     EXPECT_EQ(pole("S_1", "GS_DO"), "15.00");

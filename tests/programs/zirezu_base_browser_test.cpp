@@ -138,7 +138,7 @@ TEST_F(ZirezuPrzegladBazy, ALockedShopCardIsNoted) {
 // F4 corrects the grammage, carried to the shops' cards; Enter asks the
 // period of the item's sales in the shops.
 TEST_F(ZirezuPrzegladBazy, GrammageAndPeriodSales) {
-    klawisze().parse("{Enter}{wait 1}{F4}{wait 1}01500{wait 1}{Enter}{wait 1}");
+    klawisze().parse("{Enter}{wait 1}{F4}{wait 1}01500{Enter}{wait 1}{Enter}{wait 1}");
     klawisze().then([&] { EXPECT_TRUE(widac("Gramatura:  1.500 KG")) << ekran(); });
     klawisze().parse("{Enter}");
     klawisze().then([&] { EXPECT_TRUE(widac("PODAJ OKRES CZASU")) << ekran(); });

@@ -239,6 +239,60 @@ TEST_F(ZirezuPrzegladFaktur, QuantityLowered) {
     EXPECT_EQ(po.find(" *"), std::string::npos) << "the should-be values reset\n" << po;
 }
 
+// "WINNO BYĆ" reads its price and quantity as every amount and quantity is
+// read: a decimal comma is the point, a minus is refused, and keys beyond a
+// field's end stay out of the fields after it (the rate among them). Each
+// case is typed on the line 3 x 1.00 at 23 % and read back from the line
+// view; the first is then made into a correction.
+TEST_F(ZirezuPrzegladFaktur, ShouldBeFieldsReadNumbersAsEveryField) {
+    faktura("V", "S1/1", "20260305", "3.00", {{"MLEKO", "3", "1.00", "23"}});
+    struct Przypadek {
+        const char* nazwa;
+        const char* winno;  // price, quantity, rate
+        const char* cena;
+        const char* ilosc;
+        const char* vat;
+    };
+    const Przypadek przypadki[] = {
+        {"decimal commas", "1,5{Enter}3,50{Enter}{Enter}", "1.50", "3.500", "23"},
+        {"points", "1.5{Enter}3.5{Enter}{Enter}", "1.50", "3.500", "23"},
+        {"minus refused", "-2{Enter}-1{Enter}{Enter}", "2.00", "1.000", "23"},
+        {"an over-long price stays in its field", "12345678912{Enter}{Enter}{Enter}", "123456.78", "3.000", "23"},
+        {"an over-long quantity stays in its field", "{Enter}2,56789{Enter}8 ", "1.00", "2.567", "8"},
+        {"a second comma refused", "3,5,0{Enter}1,5,{Enter}{Enter}", "3.50", "1.500", "23"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::string linia;
+        klawisze().parse(do_linii() + "{Enter}" + p.winno).then([&] { linia = ekran(); }).parse("{F10}{F10}");
+        try {
+            wykonaj(podmenu(2), 26);
+        } catch (const std::exception& e) {
+            FAIL() << e.what() << "\n" << ekran();
+        }
+        EXPECT_TRUE(klawisze().empty()) << ekran();
+        const std::string wiersz = core::pad_left(p.cena, 10) + " " + core::pad_left(p.ilosc, 10) + " " + core::pad_left(p.vat, 2);
+        EXPECT_NE(linia.find("MLEKO"), std::string::npos) << linia;
+        EXPECT_NE(linia.find(wiersz), std::string::npos) << "[" << wiersz << "]\n" << linia;
+        EXPECT_TRUE(korekty("FAKTURY.DBF").empty());
+    }
+    // The correction of the first case: 3.5 x 1.50 = 5.25 for 3 x 1.00 = 3.00,
+    // +2.25 of which ROUND(2.25 * 23 / 123, 2) = 0.42 is tax.
+    okres(do_linii() + korekta("1,5{Enter}3,50{Enter}{Enter}") + "{F10}{F10}");
+    const auto sp = korekty("SPRZEDAZ.DBF");
+    ASSERT_EQ(sp.size(), 2u) << ekran();
+    EXPECT_EQ(sp[0].at("ILOSC"), "-3.000");
+    EXPECT_EQ(sp[0].at("CENA"), "1.00");
+    EXPECT_EQ(sp[1].at("ILOSC"), "3.500");
+    EXPECT_EQ(sp[1].at("CENA"), "1.50");
+    EXPECT_EQ(sp[1].at("VAT"), "23");
+    const auto fa = korekty("FAKTURY.DBF");
+    ASSERT_EQ(fa.size(), 1u);
+    EXPECT_EQ(fa[0].at("RAZEM"), "2.25");
+    EXPECT_EQ(fa[0].at("VAT_22"), "0.42");
+    EXPECT_EQ(fa[0].at("KWOTA_22"), "1.83");
+}
+
 // The difference box of the rate-only change, the exempt-only correction
 // and a corrected simplified invoice, as a table of cases.
 TEST_F(ZirezuPrzegladFaktur, DifferencesByRate) {

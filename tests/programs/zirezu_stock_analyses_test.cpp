@@ -234,7 +234,7 @@ TEST_F(ZirezuAnalizy, StocktakingDifferencesAndLossGroups) {
 
     std::string lista;
     klawisze()
-        .parse("{wait 1}{Enter}{wait 1}WARZYWA{Enter}0025000{wait 1}")
+        .parse("{wait 1}{Enter}{wait 1}WARZYWA{Enter}0025000{Enter}{wait 1}")
         .then([&] { lista = ekran(); })
         .parse("{F10}");
     wykonaj(podmenu(3), 9);
@@ -402,7 +402,7 @@ TEST_F(ZirezuAnalizy, GoodsOutsideTheMarginRangeFromTheBrowser) {
                                {"CENA_D", "10"}, {"ILOSCK2", ilosc}});
     std::string lista;
     klawisze()
-        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1}002000004000{wait 1}{Down}{Enter}{wait 1}")
+        .parse("{wait 1}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{wait 1}002000{Enter}004000{Enter}{wait 1}{Down}{Enter}{wait 1}")
         .then([&] { lista = ekran(); })
         .parse("{F10}{wait 1}{Esc}{wait 1}{Esc}{wait 1}{Esc}");
     wykonaj(podmenu(1), 5);

@@ -759,7 +759,7 @@ TEST_F(ZirezuObroty, PromotionReceipts) {
     linia("20240304", "2", "   9", "5900000000007", "100.00");
     std::string lista, wg_kwot, paragon;
     klawisze()
-        .parse("{wait 1}20240305{Enter}0005000{wait 1}")
+        .parse("{wait 1}20240305{Enter}0005000{Enter}{wait 1}")
         .then([&] { lista = ekran(); })
         .parse("{F7}{wait 1}")
         .then([&] { wg_kwot = ekran(); })
@@ -787,7 +787,7 @@ TEST_F(ZirezuObroty, PromotionReceiptsDayKeys) {
         .then([&] { dzis = ekran(); })
         .parse("-{wait 1}")
         .then([&] { wczoraj = ekran(); })
-        .parse("+++-{Enter}0005000{wait 1}")
+        .parse("+++-{Enter}0005000{Enter}{wait 1}")
         .then([&] { lista = ekran(); })
         .parse("{F10}");
     wykonaj(podmenu(6), 15);

@@ -370,7 +370,7 @@ const Raport kRaporty[] = {
     {"issues to costs by documents", statystyki(14),
      {"{Enter}{wait 1}{Down}{Enter}{wait 1}2026030120260310{wait 1}", "{Down}{Enter}{wait 1}", "{Enter}{wait 1}"},
      "{F10}{wait 1}{F10}{wait 1}{F10}"},
-    {"promotions", statystyki(15), {"{Enter}{wait 1}20260310{Enter}0000500{wait 1}", "{F7}{wait 1}", "{Enter}{wait 1}"},
+    {"promotions", statystyki(15), {"{Enter}{wait 1}20260310{Enter}0000500{Enter}{wait 1}", "{F7}{wait 1}", "{Enter}{wait 1}"},
      "{Esc}{wait 1}{F10}"},
     {"labour productivity", statystyki(18), {"{Home}{Enter}{wait 1}", "{Enter}{wait 1}"}, "{F10}{F10}{Esc}"},
     {"deliveries of goods", statystyki(23),
