@@ -136,8 +136,14 @@ TEST_F(ZirezuAnalizyDostaw, DepositsAndBuyBackInEveryShop) {
 // Item 10 with all shops: one group's rotation in every shop whose groups
 // hold it (a computerised shop's own groups decide, and name the group in
 // its goods list); the running totals, the sort by sales and the goods of
-// the chosen shop.
-TEST_F(ZirezuAnalizyDostaw, RotationOfAGroupInEveryShop) {
+// the chosen shop. The same where the registers hold the group's number in
+// other forms: shop 3's own register zero-padded, the common one a second
+// time left-aligned under another name (one group, named by its first
+// record).
+class ZirezuRotacjaGrupy : public ZirezuAnalizyDostaw, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZirezuRotacjaGrupy, RotationOfAGroupInEveryShop) {
+    const bool formy = GetParam();
     auto& r = core::rs();
     r.LISTA_SKLEPOW[1].skomputeryzowany = true;  // own groups without the group
     r.LISTA_SKLEPOW[2].skomputeryzowany = true;  // own groups naming it otherwise
@@ -147,8 +153,9 @@ TEST_F(ZirezuAnalizyDostaw, RotationOfAGroupInEveryShop) {
         store::create_table(dir_ / g, *store::find_table(store::Home::Root, "GRUPY"), chain);
     dopisz("GRUPY.DBF", {{"NUMER", "  2"}, {"PELNA_NAZ", "PIECZYWO"}});
     dopisz("GRUPY.DBF", {{"NUMER", "  1"}, {"PELNA_NAZ", "NABIAL"}});
+    if (formy) dopisz("GRUPY.DBF", {{"NUMER", "1  "}, {"PELNA_NAZ", "MLECZNE"}});
     dopisz(sklep(2, "GRUPY.DBF"), {{"NUMER", "  2"}, {"PELNA_NAZ", "PIECZYWO"}});
-    dopisz(sklep(3, "GRUPY.DBF"), {{"NUMER", "  1"}, {"PELNA_NAZ", "MLECZARSTWO"}});
+    dopisz(sklep(3, "GRUPY.DBF"), {{"NUMER", formy ? "001" : "  1"}, {"PELNA_NAZ", "MLECZARSTWO"}});
     auto towar = [&](int n, const char* kod, const char* nazwa, const char* grupa) {
         dopisz(sklep(n, ("MA" + std::to_string(n) + ".DBF").c_str()),
                {{"KOD", core::pad_left(kod, 5)}, {"NAZWA", nazwa}, {"NUMER", grupa}});
@@ -188,6 +195,7 @@ TEST_F(ZirezuAnalizyDostaw, RotationOfAGroupInEveryShop) {
     wykonaj(podmenu(1), 10);
     // The common groups by name.
     EXPECT_LT(grupy.find(" NABIAL"), grupy.find(" PIECZYWO")) << grupy;
+    EXPECT_EQ(grupy.find("MLECZNE"), std::string::npos) << grupy;
     EXPECT_NE(sklepy.find(" ROTACJA TOWARÓW - NABIAL ( 2026.12.01 - 2026.12.10 ) "), std::string::npos) << sklepy;
     EXPECT_NE(sklepy.find(" JEDEN               │        20.00│       110.00│    55.0│    2"), std::string::npos) << sklepy;
     EXPECT_NE(sklepy.find(" TRZY                │        45.00│        15.00│     3.3│    1"), std::string::npos) << sklepy;
@@ -203,6 +211,9 @@ TEST_F(ZirezuAnalizyDostaw, RotationOfAGroupInEveryShop) {
     EXPECT_NE(towary.find("    1│MLEKO                         │    15.000│     5.000│     45.00│    3.3"), std::string::npos)
         << towary;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rejestry, ZirezuRotacjaGrupy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "InOtherForms" : "AsWritten"; });
 
 }  // namespace
 }  // namespace torva::zirezu::testing
