@@ -1481,8 +1481,25 @@ void Scalanie::karty_paczki() {
     dzien_paczki_ = ostatni_dzien_sprzedazy();
     karty_wziete_ = dzien_paczki_.empty() || sales::karty_paczki_nowsze(dzien_paczki_, data_kart_przed_);
     sprzedane_po_kartach_.clear();
-    if (!dzien_paczki_.empty() && karty_wziete_)
-        sprzedane_po_kartach_ = sales::sprzedaz_po_kartach_paczki(*sklep("HISTORIA"), dzien_paczki_, pokrycie(dzien_paczki_));
+    if (!dzien_paczki_.empty() && karty_wziete_) {
+        // Receipts of the day without its register-sales document: the
+        // package was built before the shop's day ended, and its cards hold
+        // the receipts it carries.
+        bool dokument = false;
+        if (xbase::Table* dw = czlonek("DOWODY")) {
+            const int fd = dw->field_index("DATA");
+            for (dw->go_top(); !dw->eof() && !dokument && fd >= 0; dw->skip())
+                dokument = !dw->deleted() && sales::dokument_sprzedazy(*dw) && core::ALLTRIM(dw->raw(fd)) == dzien_paczki_;
+        }
+        std::set<std::string> linie;
+        if (xbase::Table* hc = dokument ? nullptr : czlonek("HISTORIA")) {
+            const int fd = hc->field_index("DATA");
+            for (hc->go_top(); !hc->eof() && fd >= 0; hc->skip())
+                if (!hc->deleted() && core::ALLTRIM(hc->raw(fd)) == dzien_paczki_) linie.insert(sales::klucz_linii(*hc));
+        }
+        sprzedane_po_kartach_ = sales::sprzedaz_po_kartach_paczki(*sklep("HISTORIA"), dzien_paczki_, pokrycie(dzien_paczki_),
+                                                                  linie.empty() ? nullptr : &linie);
+    }
     // An older package: its last day before the last day of sales here.
     const std::string tutaj = sales::ostatni_dzien_sprzedazy_tutaj(*sklep("HISTORIA"), data_kart_przed_);
     starsza_ = !dzien_paczki_.empty() && dzien_paczki_ < tutaj && czlonek("MA") != nullptr;

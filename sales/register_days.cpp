@@ -218,8 +218,15 @@ bool karty_paczki_nowsze(const std::string& dzien_paczki, const std::string& dat
     return !dzien_paczki.empty() && dzien_paczki >= core::ALLTRIM(data_stanu);
 }
 
+std::string klucz_linii(const xbase::Table& h) {
+    std::string k;
+    for (const char* p : {"DATA", "KASA", "PARAGON", "GODZINA", "POZYCJA"}) k += pole(h, h.field_index(p)) + "|";
+    return k;
+}
+
 std::map<std::string, core::Decimal> sprzedaz_po_kartach_paczki(xbase::Table& h, const std::string& dzien,
-                                                                 const DzienPaczki& pokrycie) {
+                                                                 const DzienPaczki& pokrycie,
+                                                                 const std::set<std::string>* linie) {
     std::map<std::string, core::Decimal> w;
     const int fd = h.field_index("DATA"), fk = h.field_index("KASA"), fp = h.field_index("PLU"),
               fi = h.field_index("ILOSC");
@@ -228,7 +235,8 @@ std::map<std::string, core::Decimal> sprzedaz_po_kartach_paczki(xbase::Table& h,
     auto wez = [&] {
         if (h.deleted()) return;
         const std::string d = h.text(fd), plu = core::ALLTRIM(h.raw(fp));
-        if (plu.empty() || d < dzien || (d == dzien && pokrycie.obejmuje(numer_kasy(h.raw(fk))))) return;
+        if (plu.empty() || d < dzien) return;
+        if (d == dzien && (linie ? linie->count(klucz_linii(h)) > 0 : pokrycie.obejmuje(numer_kasy(h.raw(fk))))) return;
         auto [it, nowy] = w.try_emplace(plu, core::Decimal(0, 3));
         it->second += core::Decimal::from_field(h, fi);
     };

@@ -39,12 +39,15 @@
 //   known here when that day is not before DATA_STAN; then they are taken,
 //   less what the history here holds sold after them (the lines of later
 //   days, and of that day the lines of the registers the package does not
-//   cover), and DATA_STAN becomes that day (never what a package's header
-//   says beyond it: such a header is corrected, and logged). An older
-//   package's cards keep the stock here (a card new here takes the
-//   package's), DATA_STAN stays, and the operator and the log are told: its
-//   days are all before DATA_STAN, so their sales are in the stock here
-//   once already, and its documents and receipts come in as any do.
+//   cover, or, when it carries the day's receipts without its document,
+//   the day's lines its receipts do not hold), and DATA_STAN becomes that
+//   day (never what a package's header says beyond it: such a header is
+//   corrected, and logged). An older package's cards keep the stock here
+//   (a card new here takes the package's) and DATA_STAN stays: its days are
+//   all before DATA_STAN, so their sales are in the stock here once
+//   already, and its documents and receipts come in as any do. A package
+//   whose last day is before the last day of sales here is named to the
+//   operator and in the log.
 //   A receipt line read here of a day before DATA_STAN, or of a register
 //   the package's day covers, leaves the card stock alone; any other lowers
 //   it (the end of day here moves it by what its posting changes).
@@ -121,10 +124,17 @@ bool karty_paczki_nowsze(const std::string& dzien_paczki, const std::string& dat
 
 // What the history here holds sold after a package's cards of `dzien` that
 // cover the registers of `pokrycie`, by card code (KOD trimmed): the lines
-// of later days, and of that day those of the registers not covered. From
-// the shop's open history (its order and record given back).
+// of later days, and of that day those of the registers not covered; when
+// the package carries the day's receipts without its register-sales
+// document (built before the shop's day ended), those of that day's lines
+// that its receipts (`linie`, by klucz_linii) do not hold. From the shop's open history (its order and
+// record given back).
 std::map<std::string, core::Decimal> sprzedaz_po_kartach_paczki(xbase::Table& historia, const std::string& dzien,
-                                                                 const DzienPaczki& pokrycie);
+                                                                 const DzienPaczki& pokrycie,
+                                                                 const std::set<std::string>* linie = nullptr);
+// A receipt line's identity (date, register, receipt, time, position) from
+// the current record of a history table.
+std::string klucz_linii(const xbase::Table& historia);
 
 // True when a receipt line of register `kasa` of `data` is in the card stock
 // already (DATA_STAN later, or the package's day for that register).

@@ -411,6 +411,57 @@ TEST_F(DzienObiemaDrogami, TheDayCountsOnceWhicheverWayAndFormItComesIn) {
     }
 }
 
+// A package the shop built before its day ended: register 1's first
+// receipt of the day (101 x 2, 102 x 1) and no register-sales document, its
+// cards holding 8 and 9. Whichever comes first, the registers read here or
+// the package, the stock is the day's 7 and 6 (receipt 2 of register 1 and
+// register 2's receipt come off the package's cards once), four receipt
+// lines; the turnover the day's 101 x 3 and 102 x 4 from the readout read
+// first, else the lines the package does not carry (101 x 1, 102 x 3).
+TEST_F(DzienObiemaDrogami, APackageOfADayNotEndedTakesItsCardsLessTheLinesItDoesNotCarry) {
+    const std::string d = data(3);
+    for (bool najpierw_kasy : {true, false}) {
+        SCOPED_TRACE(najpierw_kasy ? "registers, then the package" : "the package, then the registers");
+        TearDown();
+        SetUp();
+        karty("S_1", "10", "10");
+        zmien("S_1/KONFIG.DBF", 1, {{"K_2", "2"}});
+        karty("SKLEP", "8", "9");
+        fs::create_directories(sklep() / "ODCZYTY");
+        for (const char* k : {"KASA.1", "KASA.2"}) std::ofstream(sklep() / "ODCZYTY" / k);
+        u_sklepu("GODZINY", {{"DATA", d}, {"GODZINA_10", "9.90"}, {"KLIENCI_10", "1"}, {"GODZINA_24", "9.90"},
+                             {"KLIENCI_24", "1"}});
+        for (const Linia& l : kDzien) {
+            if (l.kasa != 1 || l.paragon != 1) continue;
+            const bool k101 = l.kod[2] == '1';
+            u_sklepu("HISTORIA", {{"KASA", "1"}, {"DATA", d}, {"GODZINA", "1000"}, {"PARAGON", "   1"},
+                                  {"POZYCJA", std::to_string(l.pozycja)}, {"PLU", std::string("  ") + l.kod},
+                                  {"KOD", k101 ? "5900000000017" : "5900000000024"},
+                                  {"ILOSC", std::to_string(l.ilosc)}, {"CENA", k101 ? "3.50" : "2.90"},
+                                  {"WARTOSC", core::Decimal(l.grosze, 2).text()}});
+        }
+        odczyt({std::begin(kDzien), std::end(kDzien)}, 0);
+        if (najpierw_kasy) {
+            ASSERT_EQ(korvel("F"), 0);
+        }
+        paczka();
+        ASSERT_EQ(korvel("T"), 0);
+        if (!najpierw_kasy) {
+            ASSERT_EQ(korvel("F"), 0);
+        }
+        EXPECT_EQ(rekordy("S_1/MA1.DBF", {"KOD", "ILOSCK2"}),
+                  (std::vector<Pola>{{{"KOD", "101"}, {"ILOSCK2", "7.000"}}, {{"KOD", "102"}, {"ILOSCK2", "6.000"}}}))
+            << log();
+        // The package first: the receipt it carries reaches the turnover
+        // with the day's document, which the shop sends once its day ends.
+        EXPECT_EQ(sprzedaz(), (std::map<std::string, std::map<std::string, std::string>>{
+                                  {d, najpierw_kasy ? std::map<std::string, std::string>{{"101", "3.000"}, {"102", "4.000"}}
+                                                    : std::map<std::string, std::string>{{"101", "1.000"}, {"102", "3.000"}}}}))
+            << log();
+        EXPECT_EQ(historia().size(), 4u);
+    }
+}
+
 }  // namespace
 }  // namespace torva::exchange::testing
 
