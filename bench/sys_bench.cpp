@@ -1,7 +1,8 @@
 // Costs of the operating-system layer on the paths every table open and every
 // record lock takes: name resolution (exact and case-folded, in directories of
 // various sizes, and relative to the tree's root as the programs name their
-// tables), share-mode opens and byte-range lock round trips.
+// tables), share-mode opens, the writers' opens in the tree and byte-range
+// lock round trips.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -83,6 +84,36 @@ void OpenSharedInTheTreeAndClose(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenSharedInTheTreeAndClose);
+
+// The writers' open path in the tree: a log line appended, a small file
+// replaced (flushed or not), folders that exist made again, and a folder listed.
+void AppendInTheTree(benchmark::State& state) {
+    InTheTree tree;
+    const fs::path p = "S_1/LOG.TXT";
+    for (auto _ : state) append_file(p, "x\n");
+}
+BENCHMARK(AppendInTheTree);
+
+void ReplaceCachedInTheTree(benchmark::State& state) {
+    InTheTree tree;
+    const fs::path p = "S_1/STAN.TXT";
+    for (auto _ : state) write_whole(p, "x", Flush::Cached);
+}
+BENCHMARK(ReplaceCachedInTheTree);
+
+void MakeExistingFoldersInTheTree(benchmark::State& state) {
+    InTheTree tree;
+    fs::create_directories(tree.dir / "S_1" / "INFO" / "ODCZYTY");
+    const fs::path p = "S_1/INFO/ODCZYTY";
+    for (auto _ : state) make_directories(p);
+}
+BENCHMARK(MakeExistingFoldersInTheTree);
+
+void ListInTheTree(benchmark::State& state) {
+    InTheTree tree;
+    for (auto _ : state) benchmark::DoNotOptimize(list_files("S_1", "T10000*.DBF"));
+}
+BENCHMARK(ListInTheTree);
 
 void ListWildcard(benchmark::State& state) {
     Tree tree(static_cast<int>(state.range(0)));
