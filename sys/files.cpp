@@ -5,10 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace torva::sys {
 
@@ -166,6 +167,401 @@ std::filesystem::path resolve_path(const std::filesystem::path& path) {
     return out;
 }
 
+namespace {
+
+// Set once the kernel says it has no openat2: the walk of one openat a
+// folder does it all from then on.
+std::atomic<bool> no_openat2{false};
+
+// The folder `path` below `dir` in one call, refused (ELOOP, EXDEV) when any
+// name on the way is a link or climbs out; -1 with errno otherwise.
+int open_folder_beneath(int dir, const char* path) {
+    if (no_openat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do fd = ::syscall(SYS_openat2, dir, path, &how, sizeof how);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOSYS) no_openat2.store(true, std::memory_order_relaxed);
+    return static_cast<int>(fd);
+}
+
+// One folder `name` of `dir`, never through a link; -1 with errno (ELOOP
+// or ENOTDIR for a link, ENOTDIR for a file) otherwise.
+int open_folder_at(int dir, const char* name) {
+    int fd;
+    do fd = ::openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The entry of the folder held by `dir` that matches `name`
+// case-insensitively, the smallest in byte order when several do.
+std::optional<std::string> find_at(int dir, std::string_view name) {
+    int fd;
+    do fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        if (same_name(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    }
+    ::closedir(d);
+    return best;
+}
+
+// The names of a normalized path below the tree's root, ".." taken back
+// and "." dropped, and what comes before them in messages (the root of an
+// absolute path); false when the path lies outside the tree.
+bool tree_names(const std::string& text, std::string& prefix, std::vector<std::string>& names) {
+    std::size_t pos = 0;
+    if (!text.empty() && text[0] == '/') {
+        const std::size_t root = tree_root_length(text);
+        if (root == std::string::npos) return false;
+        prefix = text.substr(0, root + 1);
+        if (prefix.back() != '/') prefix += '/';
+        pos = root + 1;
+    }
+    while (pos < text.size()) {
+        std::size_t slash = text.find('/', pos);
+        if (slash == std::string::npos) slash = text.size();
+        std::string_view name(text.data() + pos, slash - pos);
+        if (name == "..") {
+            if (names.empty()) return false;  // above the root: outside
+            names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.emplace_back(name);
+        }
+        pos = slash + 1;
+    }
+    return true;
+}
+
+// The path as names below the tree's root joined by "/", and what comes
+// before them in messages; false outside the tree or for the root itself.
+bool beneath_root(const std::filesystem::path& path, std::string& prefix, std::string& joined) {
+    std::vector<std::string> names;
+    if (!tree_names(normalize_path(path.native()).native(), prefix, names) || names.empty()) return false;
+    for (const std::string& n : names) {
+        if (!joined.empty()) joined += '/';
+        joined += n;
+    }
+    return true;
+}
+
+// A file of the tree opened in one openat2 from the root, no link anywhere
+// on the way or at the name: the descriptor, or -1 with errno. It finds
+// only names spelled as on disk: any failure but O_EXCL's EEXIST sends the
+// caller to the walk, which finds the others and tells what went wrong.
+int open_at_once(const std::string& joined, int flags, mode_t mode) {
+    if (no_openat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do fd = ::syscall(SYS_openat2, AT_FDCWD, joined.c_str(), &how, sizeof how);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOSYS) no_openat2.store(true, std::memory_order_relaxed);
+    return static_cast<int>(fd);
+}
+
+// The folders of a walk from the root: the last one held, the path so far.
+struct Walk {
+    int fd = AT_FDCWD;
+    int missing = 0;
+    std::string shown;  // the folders walked, each followed by "/"
+    Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk() {
+        if (fd >= 0) ::close(fd);
+    }
+    void hold(int next) {
+        if (fd >= 0) ::close(fd);
+        fd = next;
+    }
+};
+
+// Walks the first `count` names from the root (the working directory),
+// none through a link: in one openat2 when it can, else folder by folder
+// (the names found whatever their case, the missing ones made when
+// `create`). A missing folder, or a file where a folder should be, ends the
+// walk with `missing` set; a link there is a SysError (ELOOP).
+void walk_folders(Walk& w, const std::string& prefix, const std::vector<std::string>& names, std::size_t count,
+                  bool create) {
+    w.shown = prefix;
+    if (count == 0) return;
+    {
+        std::string joined;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i) joined += '/';
+            joined += names[i];
+        }
+        const int fd = open_folder_beneath(AT_FDCWD, joined.c_str());
+        if (fd >= 0) {
+            w.hold(fd);
+            w.shown += joined;
+            w.shown += '/';
+            return;
+        }
+        // A name in another case, a link, a folder missing: the walk below
+        // finds which.
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string actual = names[i];
+        int fd = open_folder_at(w.fd, actual.c_str());
+        if (fd < 0 && errno == ENOENT) {
+            if (auto found = find_at(w.fd, actual)) {
+                actual = *found;
+                fd = open_folder_at(w.fd, actual.c_str());
+            } else if (create) {
+                if (::mkdirat(w.fd, actual.c_str(), 0777) != 0 && errno != EEXIST)
+                    throw SysError("create the directory", w.shown + actual, errno);
+                fd = open_folder_at(w.fd, actual.c_str());
+            }
+        }
+        const std::string shown = w.shown + actual;
+        // Not a folder when opened: a link, a file, or a folder again by now
+        // (another process swapping them), which is opened once more.
+        for (int again = 0; fd < 0 && (errno == ENOTDIR || errno == ELOOP); ++again) {
+            struct stat st;
+            if (::fstatat(w.fd, actual.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+            if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && again == 100))
+                throw SysError("open the folder", shown, ELOOP);
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                break;
+            }
+            fd = open_folder_at(w.fd, actual.c_str());
+        }
+        if (fd < 0) {
+            const int err = errno;
+            if (err != ENOENT && err != ENOTDIR) throw SysError("open the folder", shown, err);
+            if (create) throw SysError("create the directory", shown, err);
+            w.missing = err;
+            for (std::size_t j = i; j < count; ++j) w.shown += names[j] + "/";
+            return;
+        }
+        w.hold(fd);
+        w.shown += actual;
+        w.shown += '/';
+    }
+}
+
+}  // namespace
+
+HeldName::HeldName(HeldName&& other) noexcept
+    : dir_(other.dir_), owned_(std::exchange(other.owned_, false)), missing_(other.missing_),
+      name_(std::move(other.name_)), path_(std::move(other.path_)) {}
+
+HeldName& HeldName::operator=(HeldName&& other) noexcept {
+    if (this != &other) {
+        if (owned_) ::close(dir_);
+        dir_ = other.dir_;
+        owned_ = std::exchange(other.owned_, false);
+        missing_ = other.missing_;
+        name_ = std::move(other.name_);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+HeldName::~HeldName() {
+    if (owned_) ::close(dir_);
+}
+
+void hold_outside(HeldName& held, const std::filesystem::path& folder) {
+    int fd;
+    do fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) throw SysError("open the folder", folder, errno);
+        held.missing_ = errno;
+        return;
+    }
+    held.dir_ = fd;
+    held.owned_ = true;
+}
+
+HeldName hold_parent(const std::filesystem::path& path) {
+    HeldName held;
+    const std::string text = normalize_path(path.native()).native();
+    std::string prefix;
+    std::vector<std::string> names;
+    if (!tree_names(text, prefix, names)) {
+        // Outside the tree: the folder is held all the same (the scratch
+        // file of a replacement is made beside the target), reached as the
+        // operator set it up.
+        held.path_ = resolve_path(path);
+        const std::filesystem::path folder = held.path_.parent_path();
+        held.name_ = held.path_.filename().native();
+        if (held.name_.empty()) held.name_ = ".";
+        if (!folder.empty()) hold_outside(held, folder);
+        return held;
+    }
+    std::string last = ".";
+    if (!names.empty()) {
+        last = std::move(names.back());
+        names.pop_back();
+    }
+    Walk w;
+    walk_folders(w, prefix, names, names.size(), false);
+    if (!w.missing) {
+        // The last name as it is on disk: the exact one, else another case.
+        struct stat st;
+        if (::fstatat(w.fd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            if (auto found = find_at(w.fd, last)) last = *found;
+    }
+    held.missing_ = w.missing;
+    held.path_ = w.shown + last;
+    held.name_ = std::move(last);
+    held.dir_ = std::exchange(w.fd, AT_FDCWD);
+    held.owned_ = held.dir_ >= 0;
+    return held;
+}
+
+HeldName hold_folder(const std::filesystem::path& path, bool create) {
+    HeldName held;
+    const std::string text = normalize_path(path.native()).native();
+    std::string prefix;
+    std::vector<std::string> names;
+    if (!tree_names(text, prefix, names)) {
+        const std::filesystem::path actual = resolve_path(path);
+        if (create) {
+            std::error_code ec;
+            std::filesystem::create_directories(actual, ec);
+            if (ec) throw SysError("create the directory", actual, ec.value());
+        }
+        held.name_ = ".";
+        held.path_ = actual;
+        if (!actual.empty()) hold_outside(held, actual);
+        return held;
+    }
+    Walk w;
+    walk_folders(w, prefix, names, names.size(), create);
+    if (!w.shown.empty() && w.shown.size() > prefix.size()) w.shown.pop_back();
+    held.missing_ = w.missing;
+    held.path_ = w.shown;
+    held.name_ = ".";
+    held.dir_ = std::exchange(w.fd, AT_FDCWD);
+    held.owned_ = held.dir_ >= 0;
+    return held;
+}
+
+int open_in_tree(const std::filesystem::path& path, int flags, unsigned mode) {
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    std::string prefix, joined;
+    // A file that is there, spelled as on disk, in one call (a name made
+    // anew is looked for in every case first, by the walk).
+    if (writes && !(flags & O_EXCL) && beneath_root(path, prefix, joined)) {
+        const int fd = open_at_once(joined, flags & ~O_CREAT, 0);
+        if (fd >= 0) return fd;
+    }
+    try {
+        const HeldName held = hold_parent(path);
+        if (held.missing()) {
+            errno = held.missing();
+            return -1;
+        }
+        int fd;
+        do fd = ::openat(held.dir(), held.name(), flags | (writes ? O_NOFOLLOW : 0) | O_CLOEXEC, static_cast<mode_t>(mode));
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    } catch (const SysError& e) {
+        errno = e.error_number();  // a folder of the tree that is a link
+        return -1;
+    }
+}
+
+namespace {
+
+// Removes the entry `name` of the folder `dir`: a folder with what it holds
+// when `tree`, an empty one otherwise; a link is removed itself. True when
+// it was there.
+bool remove_at(int dir, const char* name, const std::filesystem::path& shown, bool tree) {
+    if (::unlinkat(dir, name, 0) == 0) return true;
+    if (errno == ENOENT) return false;
+    if (errno != EISDIR && errno != EPERM) throw SysError("erase", shown, errno);
+    if (tree) {
+        int fd;
+        do fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) throw SysError("erase", shown, errno);
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            const int err = errno;
+            ::close(fd);
+            throw SysError("erase", shown, err);
+        }
+        std::vector<std::string> entries;
+        while (dirent* e = ::readdir(d)) {
+            const std::string_view entry = e->d_name;
+            if (entry != "." && entry != "..") entries.emplace_back(entry);
+        }
+        try {
+            for (const std::string& e : entries) remove_at(::dirfd(d), e.c_str(), shown / e, true);
+        } catch (...) {
+            ::closedir(d);
+            throw;
+        }
+        ::closedir(d);
+    }
+    if (::unlinkat(dir, name, AT_REMOVEDIR) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw SysError("erase", shown, errno);
+}
+
+}  // namespace
+
+bool remove_file(const std::filesystem::path& path) {
+    const HeldName held = hold_parent(path);
+    if (held.missing()) return false;
+    return remove_at(held.dir(), held.name(), held.path(), false);
+}
+
+bool remove_file(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    ec.clear();
+    try {
+        return remove_file(path);
+    } catch (const SysError& e) {
+        ec.assign(e.error_number(), std::generic_category());
+    } catch (const std::exception&) {
+        ec = std::make_error_code(std::errc::io_error);
+    }
+    return false;
+}
+
+void remove_tree(const std::filesystem::path& path) {
+    const HeldName held = hold_parent(path);
+    if (!held.missing()) remove_at(held.dir(), held.name(), held.path(), true);
+}
+
+void remove_tree(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    ec.clear();
+    try {
+        remove_tree(path);
+    } catch (const SysError& e) {
+        ec.assign(e.error_number(), std::generic_category());
+    } catch (const std::exception&) {
+        ec = std::make_error_code(std::errc::io_error);
+    }
+}
+
 bool name_matches(std::string_view name, std::string_view pattern) {
     pattern = without_trailing_dots(pattern);
     if (pattern == "*.*") return true;
@@ -203,12 +599,18 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path) {
 }
 
 std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_view pattern, Entries which) {
-    std::filesystem::path actual = resolve_path(dir);
+    const HeldName held = hold_folder(dir);
     std::vector<DirEntry> out;
-    DIR* d = ::opendir(actual.empty() ? "." : actual.c_str());
+    if (held.missing()) return out;
+    int fd;
+    do fd = ::openat(held.dir(), held.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!d) {
-        if (errno == ENOENT || errno == ENOTDIR) return out;
-        throw SysError("list", actual, errno);
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (err == ENOENT || err == ENOTDIR) return out;
+        throw SysError("list", held.path(), err);
     }
     while (dirent* e = ::readdir(d)) {
         std::string_view name = e->d_name;
@@ -226,12 +628,14 @@ std::vector<DirEntry> list_files(const std::filesystem::path& dir, std::string_v
 }
 
 void set_read_only(const std::filesystem::path& path, bool read_only) {
-    std::filesystem::path actual = resolve_path(path);
+    const HeldName held = hold_parent(path);
+    const std::filesystem::path& actual = held.path();
     // Through a descriptor of the file itself: a link under the name is
     // refused, and its target keeps its permissions.
-    int fd;
-    do fd = ::open(actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    int fd = -1;
+    errno = held.missing();
+    if (!held.missing()) do fd = ::openat(held.dir(), held.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
     if (fd < 0) throw SysError("change the attributes of", actual, errno);
     struct stat st;
     int rc = ::fstat(fd, &st);
@@ -248,20 +652,22 @@ void set_read_only(const std::filesystem::path& path, bool read_only) {
 }
 
 std::optional<std::timespec> modification_time(const std::filesystem::path& path) {
-    std::filesystem::path actual = resolve_path(path);
+    const HeldName held = hold_parent(path);
+    if (held.missing()) return std::nullopt;
     struct stat st;
-    if (::lstat(actual.c_str(), &st) != 0) {
+    if (::fstatat(held.dir(), held.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw SysError("stat", actual, errno);
+        throw SysError("stat", held.path(), errno);
     }
     return st.st_mtim;
 }
 
 void set_modification_time(const std::filesystem::path& path, const std::timespec& time) {
-    std::filesystem::path actual = resolve_path(path);
+    const HeldName held = hold_parent(path);
     const struct timespec times[2] = {{0, UTIME_OMIT}, time};
-    if (::utimensat(AT_FDCWD, actual.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        throw SysError("set the time of", actual, errno);
+    if (held.missing()) throw SysError("set the time of", held.path(), held.missing());
+    if (::utimensat(held.dir(), held.name(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SysError("set the time of", held.path(), errno);
 }
 
 DiskSpace disk_space(const std::filesystem::path& path) {
@@ -289,40 +695,68 @@ bool stays_below(const std::filesystem::path& relative) {
     return true;
 }
 
-void make_directories(const std::filesystem::path& path) {
-    std::filesystem::path actual = resolve_path(path);
-    std::error_code ec;
-    std::filesystem::create_directories(actual, ec);
-    if (ec) throw SysError("create the directory", actual, ec.value());
-}
+void make_directories(const std::filesystem::path& path) { hold_folder(path, true); }
 
 std::optional<File> create_new(const std::filesystem::path& path) {
-    std::filesystem::path actual = resolve_path(path);
+    const HeldName held = hold_parent(path);
+    if (held.missing()) throw SysError("create", held.path(), held.missing());
     int fd;
     do {
-        fd = ::open(actual.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(held.dir(), held.name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == EEXIST) return std::nullopt;
-        throw SysError("create", actual, errno);
+        throw SysError("create", held.path(), errno);
     }
-    return File(fd, actual);
+    return File(fd, held.path());
 }
 
-void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
-    fault_point("zapis", target);
-    if (::rename(source.c_str(), target.c_str()) != 0)
-        throw SysError("rename " + source.string() + " to", target, errno);
-    std::filesystem::path dir = target.parent_path();
-    fault_point("zapis", dir);
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw SysError("open the directory", dir, errno);
+namespace {
+
+// Flushes the folder held by `dir` so that a name given in it survives a
+// power cut.
+void flush_folder(int dir, const std::filesystem::path& target) {
+    const std::filesystem::path shown = target.parent_path();
+    fault_point("zapis", shown);
+    int fd;
+    do fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw SysError("open the directory", shown, errno);
     int rc = ::fsync(fd);
     int err = errno;
     ::close(fd);
     // Some file systems cannot flush a directory; the rename itself stands.
-    if (rc != 0 && err != EINVAL && err != EROFS) throw SysError("flush the directory", dir, err);
+    if (rc != 0 && err != EINVAL && err != EROFS) throw SysError("flush the directory", shown, err);
+}
+
+// The folder of a name held for its rename; its absence is the rename's error.
+HeldName held_for_rename(const std::filesystem::path& path, const std::filesystem::path& source,
+                         const std::filesystem::path& target) {
+    HeldName held = hold_parent(path);
+    if (held.missing()) throw SysError("rename " + source.string() + " to", target, held.missing());
+    return held;
+}
+
+}  // namespace
+
+void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const HeldName source = held_for_rename(from, from, to);
+    const HeldName target = held_for_rename(to, source.path(), to);
+    fault_point("zapis", target.path());
+    if (::renameat(source.dir(), source.name(), target.dir(), target.name()) != 0)
+        throw SysError("rename " + source.path().string() + " to", target.path(), errno);
+    flush_folder(target.dir(), target.path());
+}
+
+void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) noexcept {
+    ec.clear();
+    try {
+        rename_replace(from, to);
+    } catch (const SysError& e) {
+        ec.assign(e.error_number() ? e.error_number() : EIO, std::generic_category());
+    } catch (const std::exception&) {
+        ec = std::make_error_code(std::errc::io_error);
+    }
 }
 
 namespace {
@@ -330,9 +764,13 @@ namespace {
 constexpr mode_t kTreeMode = 0660;
 
 // Opens a file of the tree: never through a link under its name.
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+int open_retrying(const HeldName& held, int flags, mode_t mode = 0) {
+    if (held.missing()) {
+        errno = held.missing();
+        return -1;
+    }
     int fd;
-    do fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    do fd = ::openat(held.dir(), held.name(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -371,20 +809,23 @@ namespace {
 // and "<what>:renamed", with the target.
 void replace_whole(const std::filesystem::path& path, bool group_only, Flush flush, std::string_view what,
                    const std::function<void(int fd, const std::filesystem::path& target)>& fill) {
-    std::filesystem::path target = resolve_path(path);
-    std::filesystem::path dir = target.parent_path();
+    const HeldName held = hold_parent(path);
+    const std::filesystem::path& target = held.path();
+    if (held.missing()) throw SysError("create a file beside", target, held.missing());
     struct stat st;
-    bool had_old = ::lstat(target.c_str(), &st) == 0;
+    bool had_old = ::fstatat(held.dir(), held.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (had_old && S_ISLNK(st.st_mode)) throw SysError("write", target, ELOOP);
     thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::filesystem::path scratch;
+    // The new file is made and renamed in the folder held: nothing swapped
+    // in on the way meanwhile can take it elsewhere.
+    std::string scratch;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        std::string name = "." + target.filename().string() + ".";
-        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-        scratch = dir / name;
-        fd = open_retrying(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kTreeMode);
+        scratch = "." + std::string(held.name()) + ".";
+        for (int i = 0; i < 8; ++i) scratch += kLetters[random() % (sizeof kLetters - 1)];
+        do fd = ::openat(held.dir(), scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTreeMode);
+        while (fd < 0 && errno == EINTR);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw SysError("create a file beside", target, errno);
     }
     try {
@@ -409,16 +850,13 @@ void replace_whole(const std::filesystem::path& path, bool group_only, Flush flu
         close_checked(fd, target);
         const std::string point(what);
         fault_point(point + ":before_rename", target);
-        if (flush == Flush::Durable) {
-            rename_replace(scratch, target);
-        } else {
-            fault_point("zapis", target);
-            if (::rename(scratch.c_str(), target.c_str()) != 0)
-                throw SysError("rename " + scratch.string() + " to", target, errno);
-        }
+        fault_point("zapis", target);
+        if (::renameat(held.dir(), scratch.c_str(), held.dir(), held.name()) != 0)
+            throw SysError("rename " + (target.parent_path() / scratch).string() + " to", target, errno);
+        if (flush == Flush::Durable) flush_folder(held.dir(), target);
         fault_point(point + ":renamed", target);
     } catch (...) {
-        ::unlink(scratch.c_str());
+        ::unlinkat(held.dir(), scratch.c_str(), 0);
         throw;
     }
 }
@@ -445,8 +883,19 @@ void write_whole(const std::filesystem::path& path, std::string_view bytes, Flus
 }
 
 void append_file(const std::filesystem::path& path, std::string_view bytes, bool to_disk) {
-    std::filesystem::path target = resolve_path(path);
-    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, kTreeMode);
+    // A log that is there, spelled as on disk, opens in one call; else the
+    // walk finds it in any case or makes it.
+    std::string prefix, joined;
+    HeldName held;
+    std::filesystem::path target;
+    int fd = beneath_root(path, prefix, joined) ? open_at_once(joined, O_WRONLY | O_APPEND, 0) : -1;
+    if (fd >= 0) {
+        target = prefix + joined;
+    } else {
+        held = hold_parent(path);
+        target = held.path();
+        fd = open_retrying(held, O_WRONLY | O_CREAT | O_APPEND, kTreeMode);
+    }
     if (fd < 0) throw SysError("open", target, errno);
     std::size_t written = 0;
     try {
@@ -504,13 +953,8 @@ void write_to_device(const std::filesystem::path& path, std::string_view bytes) 
 }
 
 int open_in_place(const std::filesystem::path& path, bool read_too, bool create) {
-    const int flags = (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
-    try {
-        return open_retrying(resolve_path(path).c_str(), flags, kTreeMode);
-    } catch (const SysError& e) {
-        errno = e.error_number();  // a folder of the tree that is a link
-        return -1;
-    }
+    const int flags = (read_too ? O_RDWR : O_WRONLY) | (create ? O_CREAT | O_TRUNC : 0);
+    return open_in_tree(path, flags, kTreeMode);
 }
 
 int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode) {
@@ -571,7 +1015,12 @@ int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode
         errno = e;
         return fd;
     };
-    if (names.empty()) return done(open_retrying(".", flags, mode));
+    if (names.empty()) {
+        int fd;
+        do fd = ::openat(AT_FDCWD, ".", flags, static_cast<mode_t>(mode));
+        while (fd < 0 && errno == EINTR);
+        return done(fd);
+    }
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         int fd;
         do fd = ::openat(dir, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -605,8 +1054,9 @@ bool device_ready(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> read_own_file(const std::filesystem::path& path) {
-    std::filesystem::path target = resolve_path(path);
-    int fd = open_retrying(target.c_str(), O_RDONLY | O_NOFOLLOW);
+    const HeldName held = hold_parent(path);
+    const std::filesystem::path& target = held.path();
+    int fd = open_retrying(held, O_RDONLY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw SysError("open", target, errno);
@@ -646,19 +1096,21 @@ void FileWriter::finish() {
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::path source = resolve_path(from), target = resolve_path(to);
-    fault_point("zapis", target);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const HeldName source = held_for_rename(from, from, to);
+    const HeldName target = held_for_rename(to, source.path(), to);
+    const std::string action = "rename " + source.path().string() + " to";
+    fault_point("zapis", target.path());
+    if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw SysError("rename " + source.string() + " to", target, errno);
+    if (errno != EINVAL && errno != ENOSYS) throw SysError(action, target.path(), errno);
     // A file system without the no-replace rename: a hard link refuses an
     // existing target just the same.
-    if (::link(source.c_str(), target.c_str()) != 0) {
+    if (::linkat(source.dir(), source.name(), target.dir(), target.name(), 0) != 0) {
         if (errno == EEXIST) return false;
-        throw SysError("rename " + source.string() + " to", target, errno);
+        throw SysError(action, target.path(), errno);
     }
-    if (::unlink(source.c_str()) != 0) throw SysError("rename (removing the old name)", source, errno);
+    if (::unlinkat(source.dir(), source.name(), 0) != 0)
+        throw SysError("rename (removing the old name)", source.path(), errno);
     return true;
 }
 
@@ -694,24 +1146,41 @@ void copy_replace(const std::filesystem::path& from, const std::filesystem::path
 void copy_mode_and_group(const std::filesystem::path& from, const std::filesystem::path& to) {
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return;
-    if (::fchmodat(AT_FDCWD, to.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (::fchownat(AT_FDCWD, to.c_str(), static_cast<uid_t>(-1), st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    const HeldName target = hold_parent(to);
+    if (target.missing()) return;
+    if (::fchmodat(target.dir(), target.name(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (::fchownat(target.dir(), target.name(), static_cast<uid_t>(-1), st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // Only a member of the group may give it; the mode stands.
     }
 }
 
 void set_group_only(const std::filesystem::path& path) {
-    ::fchmodat(AT_FDCWD, resolve_path(path).c_str(), kTreeMode, AT_SYMLINK_NOFOLLOW);
+    const HeldName held = hold_parent(path);
+    if (!held.missing()) ::fchmodat(held.dir(), held.name(), kTreeMode, AT_SYMLINK_NOFOLLOW);
 }
 
 File create_unique(const std::filesystem::path& dir, const std::function<std::string()>& next_name) {
-    std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : resolve_path(dir);
     constexpr int kTries = 100;
-    for (int i = 0; i < kTries; ++i) {
-        std::filesystem::path p = where / next_name();
+    int tries = 0;
+    // In a folder spelled as on disk, each name is tried in one call.
+    std::string prefix, joined;
+    if (beneath_root(dir, prefix, joined)) {
+        for (; tries < kTries; ++tries) {
+            const std::string name = next_name();
+            const int fd = open_at_once(joined + "/" + name, O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) return File(fd, prefix + joined + "/" + name);
+            if (errno != EEXIST) break;  // the walk below finds out why
+        }
+    }
+    const HeldName held = hold_folder(dir.empty() ? std::filesystem::path(".") : dir);
+    const std::filesystem::path where = held.path().empty() ? std::filesystem::path(".") : held.path();
+    for (; tries < kTries; ++tries) {
+        const std::string name = next_name();
+        const std::filesystem::path p = where / name;
+        if (held.missing()) throw SysError("create", p, held.missing());
         int fd;
         do {
-            fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::openat(held.dir(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) return File(fd, p);
         if (errno != EEXIST && errno != ELOOP) throw SysError("create", p, errno);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "sys/share.h"
@@ -34,6 +35,82 @@ std::filesystem::path normalize_path(std::string_view path);
 // link is refused with a SysError (ELOOP) naming it, and so is a link to a
 // folder at the last name, so that no writer is led out of the tree.
 std::filesystem::path resolve_path(const std::filesystem::path& path);
+
+// A name in a folder held open by its descriptor: how every routine here
+// that writes, makes, renames, removes or lists reaches its file, and how
+// the table engine opens its tables and indexes. The folders from the
+// tree's root down are opened one after the other, none through a link
+// (openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS in one call; where
+// the kernel has no openat2, or a name differs in case, an openat of each
+// with O_NOFOLLOW | O_DIRECTORY), and the last one is held by its
+// descriptor. What is then opened, made, renamed or removed is named
+// relative to that descriptor, never by a path walked again: a folder that
+// another process swaps for a link meanwhile cannot lead the write out of
+// the folder the walk found. A folder of the tree that is a link is refused
+// with a SysError (ELOOP) naming it, and so is a file standing where a
+// folder is expected when the caller asks for the folder itself.
+//
+// Outside the tree (an absolute path not under the working directory, or a
+// relative one that climbs above it by "..") the folder is opened by its
+// path as resolve_path gives it, the links on its way followed as the
+// operator set them.
+class HeldName {
+ public:
+    HeldName() = default;
+    HeldName(HeldName&& other) noexcept;
+    HeldName& operator=(HeldName&& other) noexcept;
+    HeldName(const HeldName&) = delete;
+    HeldName& operator=(const HeldName&) = delete;
+    ~HeldName();
+
+    int dir() const { return dir_; }                            // the folder held (or AT_FDCWD)
+    const char* name() const { return name_.c_str(); }          // the last name, relative to dir()
+    const std::filesystem::path& path() const { return path_; } // the whole path, names as on disk
+    // 0 when the folder was reached; else why not: ENOENT (a folder on the
+    // way is missing) or ENOTDIR (a file stands there). name() then leads
+    // nowhere and every use of it fails with that error.
+    int missing() const { return missing_; }
+
+ private:
+    friend HeldName hold_parent(const std::filesystem::path& path);
+    friend HeldName hold_folder(const std::filesystem::path& path, bool create);
+    friend void hold_outside(HeldName& held, const std::filesystem::path& folder);
+    int dir_ = -100;  // AT_FDCWD
+    bool owned_ = false;
+    int missing_ = 0;
+    std::string name_;
+    std::filesystem::path path_;
+};
+
+// The folder that holds the last name of `path`, and that name as spelled
+// on disk (the first case-insensitive match when the exact one is missing;
+// as given when there is none).
+HeldName hold_parent(const std::filesystem::path& path);
+
+// The folder `path` names itself, held (name() is "."); `create` makes the
+// missing folders on the way, as make_directories.
+HeldName hold_folder(const std::filesystem::path& path, bool create = false);
+
+// Opens a file of the tree through hold_parent, close-on-exec. An open that
+// may write (O_WRONLY, O_RDWR, O_CREAT, O_TRUNC) gets O_NOFOLLOW too, so a
+// link under the last name is refused (ELOOP) as one at a folder; one that
+// only reads follows a link at the last name, as the opens of tables do.
+// -1 with errno set when it cannot be opened; a folder missing on the way
+// is ENOENT.
+int open_in_tree(const std::filesystem::path& path, int flags, unsigned mode = 0);
+
+// Removes a file (or an empty folder) of the tree, its folder reached as
+// the writers reach theirs; a link under the name is removed itself, never
+// followed. True when it was there, false when it was not. The second form
+// puts a failure into `ec` instead of throwing (for a clean-up that goes on
+// whatever happens); a name that is not there is no failure.
+bool remove_file(const std::filesystem::path& path);
+bool remove_file(const std::filesystem::path& path, std::error_code& ec) noexcept;
+
+// Removes a folder with everything in it, the same way: a link in it is
+// removed, never followed into. Nothing when it is not there.
+void remove_tree(const std::filesystem::path& path);
+void remove_tree(const std::filesystem::path& path, std::error_code& ec) noexcept;
 
 // True when a path, taken by its names alone, stays in the directory it is
 // relative to: it is not absolute and no ".." climbs above its start. For
@@ -124,6 +201,8 @@ File create_unique(const std::filesystem::path& dir, const std::function<std::st
 // Renames, atomically replacing an existing target, and flushes the target's
 // directory so that the new name survives a power cut.
 void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same with a failure put into `ec` instead of thrown.
+void rename_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) noexcept;
 
 // Writing the files of the tree.
 //

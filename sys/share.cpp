@@ -20,11 +20,17 @@ namespace {
 // between its open and its lock.
 constexpr int kMaxReopen = 1000;
 
-// An open that may write or create never goes through a link under the name.
-int open_descriptor(const std::filesystem::path& path, int flags) {
+// Opens the last name in the folder held (sys/files.h: no folder on the
+// way reached through a link); an open that may write or create never goes
+// through a link under the name either.
+int open_descriptor(const HeldName& held, int flags) {
+    if (held.missing()) {
+        errno = held.missing();
+        return -1;
+    }
     const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
     for (;;) {
-        int fd = ::open(path.c_str(), writes ? flags | O_NOFOLLOW | O_CLOEXEC : flags | O_CLOEXEC, 0666);
+        int fd = ::openat(held.dir(), held.name(), writes ? flags | O_NOFOLLOW | O_CLOEXEC : flags | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
@@ -39,11 +45,12 @@ bool try_flock(int fd, int operation, const std::filesystem::path& path) {
     }
 }
 
-// True when `path` still names the file open on `fd`.
-bool still_named(int fd, const std::filesystem::path& path) {
+// True when the name held still names the file open on `fd`.
+bool still_named(int fd, const HeldName& held) {
+    const std::filesystem::path& path = held.path();
     struct stat by_fd, by_name;
     if (::fstat(fd, &by_fd) != 0) throw SysError("fstat", path, errno);
-    if (::stat(path.c_str(), &by_name) != 0) {
+    if (::fstatat(held.dir(), held.name(), &by_name, 0) != 0) {
         if (errno == ENOENT) return false;
         throw SysError("stat", path, errno);
     }
@@ -156,8 +163,9 @@ OpenResult open_file(const std::filesystem::path& path, Access access, Share sha
     if (create) flags |= O_CREAT;
     const int operation = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
     for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
-        std::filesystem::path actual = resolve_path(path);
-        int fd = open_descriptor(actual, flags);
+        const HeldName held = hold_parent(path);
+        const std::filesystem::path& actual = held.path();
+        int fd = open_descriptor(held, flags);
         if (fd < 0) {
             if (errno == ENOENT && !create) return {OpenStatus::NotFound, File()};
             if (errno == ELOOP) throw SysError("open (a symbolic link stands under the name)", actual, errno);
@@ -167,7 +175,7 @@ OpenResult open_file(const std::filesystem::path& path, Access access, Share sha
         if (!try_flock(fd, operation, actual)) return {OpenStatus::Busy, File()};
         // Erased (or replaced) after our open and before our lock: the file we
         // hold is no longer the one others find under this name.
-        if (still_named(fd, actual)) return {OpenStatus::Ok, std::move(file)};
+        if (still_named(fd, held)) return {OpenStatus::Ok, std::move(file)};
     }
     throw SysError("open (the file keeps being replaced)", path, 0);
 }
@@ -179,8 +187,9 @@ void share_for_reading(File& file) {
 }
 
 bool is_held(const std::filesystem::path& path) {
-    std::filesystem::path actual = resolve_path(path);
-    int fd = open_descriptor(actual, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
+    const HeldName held = hold_parent(path);
+    const std::filesystem::path& actual = held.path();
+    int fd = open_descriptor(held, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
     if (fd < 0) {
         if (errno == ENOENT) return false;
         throw SysError("open", actual, errno);
@@ -191,8 +200,9 @@ bool is_held(const std::filesystem::path& path) {
 
 bool erase_if_free(const std::filesystem::path& path) {
     for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
-        std::filesystem::path actual = resolve_path(path);
-        int fd = open_descriptor(actual, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
+        const HeldName held = hold_parent(path);
+        const std::filesystem::path& actual = held.path();
+        int fd = open_descriptor(held, O_RDONLY | O_NONBLOCK);  // never waits on a FIFO
         if (fd < 0) {
             if (errno == ENOENT) return true;
             throw SysError("open", actual, errno);
@@ -200,8 +210,8 @@ bool erase_if_free(const std::filesystem::path& path) {
         File probe(fd, actual);
         if (!try_flock(fd, LOCK_EX, actual)) return false;
         // Only the file we hold may go: when the name now leads elsewhere, look again.
-        if (!still_named(fd, actual)) continue;
-        if (::unlink(actual.c_str()) != 0 && errno != ENOENT) throw SysError("erase", actual, errno);
+        if (!still_named(fd, held)) continue;
+        if (::unlinkat(held.dir(), held.name(), 0) != 0 && errno != ENOENT) throw SysError("erase", actual, errno);
         return true;
     }
     throw SysError("erase (the file keeps being replaced)", path, 0);

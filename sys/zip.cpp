@@ -179,7 +179,7 @@ void pack(const std::filesystem::path& archive, const std::vector<PackItem>& ite
     }
     auto drop_scratch = [&] {
         std::error_code ec;
-        std::filesystem::remove(scratch, ec);
+        remove_file(scratch, ec);
     };
 
     if (items.empty()) {
@@ -375,8 +375,8 @@ std::vector<std::string> unpack_members(const std::filesystem::path& archive, co
         // A name already there (in any case) is replaced; a link is never followed.
         std::filesystem::path existing = resolve_path(out);
         std::error_code ec;
-        if (std::filesystem::is_symlink(existing, ec)) std::filesystem::remove(existing, ec);
-        int fd = ::open(existing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (std::filesystem::is_symlink(existing, ec)) remove_file(existing, ec);
+        int fd = open_in_tree(existing, O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd < 0) fail(std::string("create ") + existing.string() + ": " + std::strerror(errno));
         std::uint64_t done = 0;
         if (progress) progress(i, name, 0, members[i].size);

@@ -221,10 +221,10 @@ void CdxFile::require_open() const {
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, CdxOpenOptions options) {
     if (options.read_only) throw CdxError(CdxError::Kind::Usage, path, "", kNoPage, "cannot create read-only");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = sys::open_in_tree(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     // A side file left by an earlier file of this name says nothing about this one.
-    ::unlink(CdxJournal::side_path(path).c_str());
+    sys::remove_file(CdxJournal::side_path(path));
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
     f->write_new();
     if (!f->options_.exclusive) f->open_journal(true);
@@ -244,7 +244,8 @@ std::unique_ptr<CdxFile> CdxFile::create_scratch(const std::string& dir, CdxOpen
     const int fd = ::dup(made.fd());
     if (fd < 0) {
         const int err = errno;
-        ::unlink(path.c_str());
+        std::error_code ignored;
+        sys::remove_file(path, ignored);
         throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(err));
     }
     made.close();
@@ -319,7 +320,7 @@ void CdxFile::sync() {
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, CdxOpenOptions options) {
-    const int fd = ::open(path.c_str(), (options.read_only ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_CLOEXEC);
+    const int fd = sys::open_in_tree(path, options.read_only ? O_RDONLY : O_RDWR);
     if (fd < 0) throw CdxError(CdxError::Kind::Io, path, "", kNoPage, std::strerror(errno));
     std::unique_ptr<CdxFile> f(new CdxFile(path, fd, std::move(options)));
     f->open_journal(!f->options_.exclusive && !f->options_.read_only);
@@ -348,7 +349,7 @@ void CdxFile::undo_left_write(bool exclusive_held) {
     const bool relock = !exclusive_held && !options_.exclusive;
     int wfd = fd_;
     if (options_.read_only || !journal_->writable()) {
-        wfd = journal_->writable() ? ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
+        wfd = journal_->writable() ? sys::open_in_tree(path_, O_RDWR) : -1;
         if (wfd < 0)
             fail(CdxError::Kind::Corrupt, "", kNoPage,
                  "a process that ended left a write to the index unfinished, and this station cannot undo it");
@@ -959,7 +960,10 @@ void CdxFile::close() {
     sys::before_close(fd_);
     ::close(fd_);
     fd_ = -1;
-    if (temporary_) ::unlink(path_.c_str());
+    if (temporary_) {
+        std::error_code ignored;  // a scratch index left behind is only clutter
+        sys::remove_file(path_, ignored);
+    }
     for (auto& t : tags_) t->dropped_ = true;
     cache_.release();
     dirty_.clear();

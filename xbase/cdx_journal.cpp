@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sys/error.h"
+#include "sys/files.h"
 #include "sys/range_lock.h"
 #include "sys/share.h"
 #include "xbase/engine_log.h"
@@ -147,9 +148,9 @@ std::unique_ptr<CdxJournal> CdxJournal::open(const std::string& index_path, int 
                                              const std::function<void()>& lock_index,
                                              const std::function<void()>& unlock_index) {
     const std::string path = side_path(index_path);
-    int fd = ::open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = sys::open_in_tree(path, O_RDWR | (create ? O_CREAT : 0), 0666);
     bool writable = fd >= 0;
-    if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) fd = sys::open_in_tree(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         if (create) log_line(path + ": " + std::strerror(errno) + " (a killed writer cannot be put right)");
         return nullptr;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "sys/fault.h"
@@ -750,4 +753,117 @@ TEST(TreeOpens, APathBeneathTheRootOpensOnlyWithoutALinkAndWithoutLeavingTheRoot
     EXPECT_EQ(read_file(elsewhere / "OFIARA.TXT"), "victim");
     EXPECT_EQ(read_file(elsewhere / "ODCZYTY" / "OSTATNI.1"), "victim");
     std::filesystem::current_path(previous);
+}
+
+// Another process swaps a folder of the tree with a link to a folder
+// outside it, back and forth as fast as it can, while each writer works on a
+// file in that folder. Every call works in the real folder or reports its
+// error; nothing is ever made or written where the link leads. Spelled in
+// the folders' own case the walk is one openat2; in another case it goes
+// folder by folder (as where the kernel has no openat2).
+TEST(TreeWrites, AFolderSwappedForALinkMeanwhileNeverLeadsAWriteOutOfTheTree) {
+    TempDir dir, elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::filesystem::create_directories(dir / "S_1" / "INFO");
+    std::filesystem::create_directories(elsewhere / "INFO");
+    write_file(elsewhere / "INFO" / "OBCY.TXT", "not ours");
+    write_file(dir / "S_1" / "INFO" / "T0.DBF", "table");
+    ASSERT_EQ(::symlink((elsewhere / "INFO").c_str(), (dir / "S_1" / "INFO.LNK").c_str()), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        // RENAME_EXCHANGE: at every moment "INFO" is the folder or the link,
+        // each standing for a moment of varying length.
+        std::minstd_rand random(7);
+        const auto started = std::chrono::steady_clock::now();
+        while (!stop && swaps < 50'000'000 && std::chrono::steady_clock::now() - started < std::chrono::seconds(300)) {
+            if (::renameat2(AT_FDCWD, "S_1/INFO", AT_FDCWD, "S_1/INFO.LNK", RENAME_EXCHANGE) != 0) break;
+            ++swaps;
+            for (volatile unsigned spin = random() % 20000; spin > 0;) spin = spin - 1;
+        }
+    });
+
+    struct Writer {
+        const char* name;
+        std::function<void(const std::string& folder, int i)> call;
+    };
+    std::atomic<int> seq{0};
+    const Writer writers[] = {
+        {"append", [](const std::string& f, int) { append_file(f + "/log.txt", "x\n"); }},
+        {"replace", [](const std::string& f, int i) { write_whole(f + "/stan.txt", std::to_string(i)); }},
+        {"folders made", [](const std::string& f, int i) { make_directories(f + "/D" + std::to_string(i) + "/E"); }},
+        {"table made",
+         [](const std::string& f, int i) {
+             OpenResult r = open_file(f + "/T" + std::to_string(i) + ".DBF", Access::ReadWrite, Share::Exclusive, true);
+             ASSERT_EQ(r.status, OpenStatus::Ok);
+             r.file.write_at(0, "table");
+         }},
+        {"table opened",
+         [](const std::string& f, int) {
+             OpenResult r = open_file(f + "/t0.dbf", Access::ReadWrite, Share::Shared);
+             if (r.status == OpenStatus::NotFound) throw SysError("open", f, ENOENT);
+             ASSERT_EQ(r.status, OpenStatus::Ok);
+             r.file.write_at(5, "+");
+         }},
+        {"listed",
+         [](const std::string& f, int) {
+             for (const DirEntry& e : list_files(f, "*.*", Entries::Both)) ASSERT_NE(e.name, "OBCY.TXT");
+         }},
+        {"scratch made", [&](const std::string& f, int) { create_unique(f, [&] { return "TMP" + std::to_string(++seq); }); }},
+    };
+    // Each writer is called 2,000 times, and on until it has both worked
+    // and been refused (the swapper may stand still while the machine is
+    // busy), within 100,000 calls and 20 seconds.
+    constexpr int kCalls = 2000, kMaxCalls = 100'000;
+    std::map<std::string, std::pair<int, int>> done;  // worked, refused
+    for (const char* folder : {"S_1/INFO", "s_1/info"})
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " in " + folder);
+            auto& [worked, refused] = done[std::string(w.name) + " in " + folder];
+            const auto started = std::chrono::steady_clock::now();
+            for (int i = 0; i < kCalls || ((!worked || !refused) && i < kMaxCalls &&
+                                           std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
+                 ++i) {
+                try {
+                    w.call(folder, i);
+                    ++worked;
+                } catch (const SysError& e) {
+                    // The link met on the way, or the folder's name found
+                    // between the two names of a swap.
+                    EXPECT_TRUE(e.error_number() == ELOOP || e.error_number() == ENOENT) << e.what();
+                    ++refused;
+                }
+                if (::testing::Test::HasFatalFailure()) break;
+            }
+        }
+    stop = true;
+    swapper.join();
+    std::filesystem::current_path(previous);
+
+    EXPECT_GT(swaps, 1000);
+    // Nothing where the link leads, whatever the calls did.
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(elsewhere.path()))
+        found.push_back(e.path().lexically_relative(elsewhere.path()).string());
+    EXPECT_EQ(found, (std::vector<std::string>{"INFO", "INFO/OBCY.TXT"}));
+    // The real folder holds what the calls that worked made: a line of the
+    // log for each append, a folder pair for each of the folders made.
+    const std::filesystem::path real = std::filesystem::is_symlink(dir / "S_1" / "INFO") ? dir / "S_1" / "INFO.LNK"
+                                                                                        : dir / "S_1" / "INFO";
+    const std::string log = read_file(real / "log.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), done["append in S_1/INFO"].first + done["append in s_1/info"].first);
+    int folders = 0;
+    for (const auto& e : std::filesystem::directory_iterator(real))
+        if (e.is_directory() && std::filesystem::is_directory(e.path() / "E")) ++folders;
+    int made_folders = 0;
+    for (const char* folder : {"S_1/INFO", "s_1/info"}) made_folders += done[std::string("folders made in ") + folder].first;
+    EXPECT_GE(folders, done["folders made in S_1/INFO"].first);  // the second spelling makes the same names again
+    EXPECT_LE(folders, made_folders);
+    // The race was real: every writer both worked and was refused.
+    for (const auto& [name, counts] : done) {
+        EXPECT_GT(counts.first, 0) << name;
+        EXPECT_GT(counts.second, 0) << name;
+    }
 }
