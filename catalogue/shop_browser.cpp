@@ -967,7 +967,7 @@ void Przeglad::wykonaj() {
             for (const char* e : {".DBF", ".CDX", ".CD"}) {
                 std::error_code ec;
                 try {
-                    std::filesystem::remove(sys::resolve_path(r.SCIEZKA + r.STACJA + e), ec);
+                    sys::remove_file(sys::resolve_path(r.SCIEZKA + r.STACJA + e), ec);
                 } catch (const sys::SysError&) {
                     core::zapisz_ostrzezenie(std::current_exception());  // the folder became a link meanwhile
                 }

@@ -57,7 +57,7 @@ private:
 
 void oproznij(const fs::path& folder) {
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);
+    for (auto& e : fs::directory_iterator(folder, ec)) sys::remove_tree(e.path(), ec);
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ bool wstaw(const fs::path& zrodlo, const fs::path& cel) {
         return true;
     } catch (const std::exception&) {
         std::error_code ec;
-        if (!nowy.empty()) fs::remove(nowy, ec);
+        if (!nowy.empty()) sys::remove_file(nowy, ec);
         return false;
     }
 }

@@ -289,7 +289,7 @@ void wyslij_przekaz(std::string_view tekst, const std::vector<std::string>& stac
     sys::write_whole("PRZEKAZ.INF", tresc_przekazu(nadawca, tekst, bez));
     sys::sleep_ms(2000);
     std::error_code ec;
-    fs::remove("PRZEKAZ.INF", ec);
+    sys::remove_file("PRZEKAZ.INF", ec);
 }
 
 }  // namespace torva::core

@@ -41,7 +41,7 @@ std::string czytaj(const fs::path& p) {
 void zapisz(const fs::path& p, const std::string& tekst) {
     std::error_code ec;
     if (ALLTRIM(tekst).empty()) {
-        fs::remove(sys::resolve_path(p), ec);
+        sys::remove_file(sys::resolve_path(p), ec);
         return;
     }
     try {
@@ -104,7 +104,7 @@ void pokaz(Date d) {
 
 void edytuj(const fs::path& plik, int lewa, int prawa, int klawisz) {
     std::error_code ec;
-    if (sys::file_exists(plik) && ALLTRIM(czytaj(plik)).empty()) fs::remove(sys::resolve_path(plik), ec);
+    if (sys::file_exists(plik) && ALLTRIM(czytaj(plik)).empty()) sys::remove_file(sys::resolve_path(plik), ec);
     PODPO(T(klawisz == key::F4 ? "F4 - Zapis notatki, ESC - Bez zapisu"_mz : "F5 - Zapis notatki, ESC - Bez zapisu"_mz));
     console::MemoOptions o;
     o.save_keys = {klawisz};

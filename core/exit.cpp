@@ -114,11 +114,11 @@ void KONC() {
 
 void U_ZBEDNE() {
     std::error_code ec;
-    for (const auto& e : sys::list_files(".", "*.TMP")) fs::remove(e.name, ec);
+    for (const auto& e : sys::list_files(".", "*.TMP")) sys::remove_file(e.name, ec);
     const std::string& st = rs().STACJA;
     if (st.empty()) return;
     for (const char* ext : {".DBF", ".CDX"})
-        for (const auto& e : sys::list_files(".", st + ext)) fs::remove(e.name, ec);
+        for (const auto& e : sys::list_files(".", st + ext)) sys::remove_file(e.name, ec);
 }
 
 std::string linia_startu() {
@@ -183,7 +183,7 @@ void przytnij_zrzuty() {
     auto z = zrzuty();
     if (z.size() < 20) return;
     std::error_code ec;
-    for (std::size_t i = 0; i + 19 < z.size(); ++i) fs::remove(fs::path("BLEDY") / z[i], ec);
+    for (std::size_t i = 0; i + 19 < z.size(); ++i) sys::remove_file(fs::path("BLEDY") / z[i], ec);
 }
 
 std::string zapisz_zrzut() {

@@ -175,7 +175,7 @@ int FRENAME_(const std::filesystem::path& stara, const std::filesystem::path& no
         if (r.status == sys::OpenStatus::Busy) return -1;
         if (r.status == sys::OpenStatus::Ok) guard = std::move(r.file);
     }
-    std::filesystem::rename(from, to, ec);
+    sys::rename_replace(from, to, ec);
     return ec ? -1 : 0;
 }
 

@@ -32,7 +32,7 @@ void przenies_strony() {
     for (const auto& e : fs::directory_iterator(sys::resolve_path("."), ec)) {
         const std::string n = mz_upper(e.path().filename().string());
         if (e.is_regular_file() && n.rfind("OPIS", 0) == 0 && n.size() > 8 && n.substr(n.size() - 4) == ".TXT")
-            fs::rename(e.path(), helpy / n, ec);
+            sys::rename_replace(e.path(), helpy / n, ec);
     }
 }
 

@@ -77,18 +77,18 @@ void CZY_JEST_INTERNET(std::string_view firma) {
     }
     std::error_code ec;
     if (!tak) {
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         return;
     }
     if (!sys::file_exists(start_exe())) {
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         KOMUNIK({std::string("BRAK PROGRAMU \"START.EXE\""), std::string("W KATALOGU \"FONTY\"."),
                  "KOMUNIKACJA INTERNETOWA", std::string("NIE JEST MOŻLIWA !"_mz)},
                 "GR+/R");
         return;
     }
     if (!sys::file_exists("POCZTA.EXE")) {
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         KOMUNIK({std::string("BRAK PROGRAMU \"POCZTA.EXE\"."), "KOMUNIKACJA INTERNETOWA",
                  std::string("NIE JEST MOŻLIWA !"_mz)},
                 "GR+/R");

@@ -120,7 +120,7 @@ void wyslij_i_usun(const fs::path& plik) {
         return;
     }
     std::error_code ec;
-    fs::remove(plik, ec);
+    sys::remove_file(plik, ec);
 }
 
 // Closes the job's file; output to a CUPS queue is submitted and its job file erased.

@@ -607,7 +607,7 @@ void WSTAWIAJ() {
         }
         in.close();
         std::error_code ec;
-        std::filesystem::remove(file, ec);
+        sys::remove_file(file, ec);
         s.put(0, 0, "            ", a);
         s.put(0, 0, date_text(sys::today()), a);
     }

@@ -279,7 +279,7 @@ Przebudowa przebuduj_otwarta(const std::filesystem::path& dbf, const std::filesy
     check_fits(struktura, *old, dbf);
     // The table stays held while its name moves to ".DB" (a rename takes the
     // open file with it), so nobody slips in between.
-    std::filesystem::rename(dbf, db);
+    sys::rename_replace(dbf, db);
     step(1);
     auto created = Table::create(dbf, struktura);
     if (created.status != sys::OpenStatus::Ok)

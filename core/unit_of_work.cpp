@@ -923,12 +923,20 @@ void usun_nazwy(int fd, const Odczytana& o, const std::filesystem::path& znalezi
         }
         ::close(kat);
     }
-    // The name it was found by, in the folder the station looked in.
-    struct stat b {};
-    if (!znaleziona.empty() && ::lstat(znaleziona.c_str(), &b) == 0 && b.st_dev == a.st_dev && b.st_ino == a.st_ino &&
-        ::unlink(znaleziona.c_str()) == 0) {
-        sync_katalog(znaleziona.parent_path());
-        katalogi.insert(znaleziona.parent_path());
+    // The name it was found by, in the folder the station looked in (held,
+    // so that what is looked at is what goes).
+    if (!znaleziona.empty()) {
+        try {
+            const sys::HeldName h = sys::hold_parent(znaleziona);
+            struct stat b {};
+            if (!h.missing() && ::fstatat(h.dir(), h.name(), &b, AT_SYMLINK_NOFOLLOW) == 0 && b.st_dev == a.st_dev &&
+                b.st_ino == a.st_ino && ::unlinkat(h.dir(), h.name(), 0) == 0) {
+                sync_katalog(znaleziona.parent_path());
+                katalogi.insert(znaleziona.parent_path());
+            }
+        } catch (const sys::SysError&) {
+            // A link on the way: the name is not this journal's.
+        }
     }
     for (const auto& k : katalogi) zmiana_nazw(k);
 }
@@ -995,7 +1003,8 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
             nowa_nazwa(kat);
         } catch (...) {
             // Unheard of, the journal would not be looked for: no unit.
-            ::unlink(s->plik.c_str());
+            std::error_code ignored;
+            sys::remove_file(s->plik, ignored);
             throw;
         }
     }
@@ -1018,7 +1027,8 @@ std::unique_ptr<Jednostka> Jednostka::zacznij(const std::filesystem::path& katal
     } catch (...) {
         // Not begun (a full disk): nothing written, no journal left behind.
         sys::fault_point("jednostka:cofanie", s->plik);
-        ::unlink(s->plik.c_str());
+        std::error_code ignored;
+        sys::remove_file(s->plik, ignored);
         zmiana_nazw(kat);
         throw;
     }
@@ -1073,11 +1083,12 @@ void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
         std::string b;
         rekord(b, 'L', cel.string());
         dopisz(b, false);
-        if (::link(plik.c_str(), cel.c_str()) == 0) {
+        if (sys::link_no_replace(plik, cel)) {
             try {
                 nowa_nazwa(kst);
             } catch (...) {
-                ::unlink(cel.c_str());
+                std::error_code ignored;
+                sys::remove_file(cel, ignored);
                 throw;
             }
             lacza.emplace(kat, cel);
@@ -1085,7 +1096,6 @@ void Jednostka::Stan::nazwij_w(const std::filesystem::path& kat) {
             sync_katalog(kat);
             return;
         }
-        if (errno != EEXIST) throw sys::SysError("name the journal in", kat, errno);
     }
     throw sys::SysError("name the journal in", kat, EEXIST);
 }
@@ -1187,11 +1197,12 @@ void Jednostka::obejmij_plik(const std::filesystem::path& plik) {
 // leaves the journal in its own directory, which an undo finds.
 void Jednostka::Stan::usun_dziennik() {
     for (const auto& [kat, nazwa] : lacza) {
-        ::unlink(nazwa.c_str());
+        std::error_code ignored;
+        sys::remove_file(nazwa, ignored);
         sync_katalog(kat);
         zmiana_nazw(kat);
     }
-    std::filesystem::remove(plik);
+    sys::remove_file(plik);
     sync_katalog(katalog);
     zmiana_nazw(katalog);
 }

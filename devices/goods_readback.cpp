@@ -58,7 +58,7 @@ core::RamkaOptions ramka_czerwona() {
 
 void usun(const fs::path& p) {
     std::error_code ec;
-    fs::remove(sys::resolve_path(p), ec);
+    sys::remove_file(sys::resolve_path(p), ec);
 }
 
 // A choice of items in a small box; the item (1-based) or 0.

@@ -287,7 +287,7 @@ void dodatkowe_kody_karty(UzycieTabeli& kody, const UrzadzenieKasowe& u, const s
     w.wejscie = "D_KODY.TXT";
     URUCHOM_NARZEDZIE(w, katalog);
     std::error_code ec;
-    std::filesystem::remove(sys::resolve_path(katalog + "D_KODY.TXT"), ec);
+    sys::remove_file(sys::resolve_path(katalog + "D_KODY.TXT"), ec);
 }
 
 // The quantity repriced of the current card (mode 3): nothing when skipped.

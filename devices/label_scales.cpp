@@ -268,7 +268,7 @@ void KONF_ECO_PRINT(const std::string& katalog) {
             l.push_back("Scale" + std::to_string(n) + " : " + adres[static_cast<std::size_t>(n - 1)]);
     if (l.size() == 1) {
         std::error_code ec;
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         return;
     }
     if (!zapisz_linie(plik, l)) core::KOMUNIK({S("BŁĄD TWORZENIA PLIKU KONFIGURACJI"_mz)});
@@ -289,7 +289,7 @@ void TRANSMISJA_ECO_PRINT() {
     {
         OknoUrzadzen okno({S("TRANSMISJA TOWARÓW DO WAG ECO-PRINT."_mz), S("Proszę czekać ..."_mz)});
         std::error_code ec;
-        fs::remove(w(k, "LOG.TXT"), ec);
+        sys::remove_file(w(k, "LOG.TXT"), ec);
         std::vector<std::string> l;
         for (const auto& t : towary) l.push_back(rekord_eco_print(t, !yrna.empty()));
         if (!zapisz_linie(w(k, "DO_WAGI.TXT"), l)) {
@@ -375,7 +375,7 @@ void KONF_DIBAL_500(const std::string& katalog) {
     if (!r.saved) return;
     if (ALLTRIM(numer).empty()) {
         std::error_code ec;
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         return;
     }
     if (!zapisz_tekst(plik, numer)) {
@@ -475,7 +475,7 @@ void DIBAL_SERIA_500() {
     sys::sleep_ms(200);
     const fs::path tx = sys::resolve_path("VERURIDO") / "TX.TXT";
     std::error_code ec;
-    fs::remove(tx, ec);
+    sys::remove_file(tx, ec);
     if (sys::file_exists(tx)) {
         core::KOMUNIK({S("Nie można usunąć pliku TX.TXT"_mz)});
         return;

@@ -75,8 +75,8 @@ public:
     ~KonfiguracjaP() {
         std::error_code ec;
         try {
-            fs::remove(sys::resolve_path(katalog_ + "KONFIG_P.TXT"), ec);
-            fs::remove(sys::resolve_path(katalog_ + "SERWK_P.TXT"), ec);
+            sys::remove_file(sys::resolve_path(katalog_ + "KONFIG_P.TXT"), ec);
+            sys::remove_file(sys::resolve_path(katalog_ + "SERWK_P.TXT"), ec);
         } catch (const sys::SysError&) {
             core::zapisz_ostrzezenie(std::current_exception());  // the folder became a link meanwhile
         }

@@ -8,6 +8,7 @@
 #include "devices/tool_files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
+#include "sys/files.h"
 
 namespace torva::devices {
 
@@ -33,7 +34,7 @@ bool karta_towaru(const xbase::Table& t) {
 
 bool utworz_braki(const std::filesystem::path& plik, std::string_view alias) {
     std::error_code ec;
-    std::filesystem::remove(plik, ec);
+    sys::remove_file(plik, ec);
     try {
         auto t = xbase::Table::create(plik, {{"KOD", 'C', 5, 0},
                                              {"KOD_KASA", 'C', 13, 0},

@@ -195,7 +195,7 @@ bool DANE_Z_AWARII(int kasa) {
         if (!core::zapisz_plik(odczyt, kopia, sys::WriteMode::Append)) return false;  // the copy stays for the next run
     }
     std::error_code ec;
-    fs::remove(awaria, ec);
+    sys::remove_file(awaria, ec);
     return true;
 }
 
@@ -256,7 +256,7 @@ void CZYTAJ_RAPORTY(int kasa, bool cicho) {
     if (sys::file_exists(zly)) {
         if (sys::today().weekday() != 1 || core::ALLTRIM(czytaj(zly)).substr(0, 8) == dzis) return;
         std::error_code ec;
-        fs::remove(zly, ec);
+        sys::remove_file(zly, ec);
     }
     auto& wa = core::obszary();
     const store::TableSpec& spec = *store::find_table(store::Home::Shop, "RAP_FISK");

@@ -53,7 +53,7 @@ void zwolnij_blokade() {
     s.PLIK_BLOKADY.close();
     if (!s.katalog.empty()) {
         std::error_code ec;
-        fs::remove(w_sklepie(s.katalog, "BLOKADA.QL"), ec);
+        sys::remove_file(w_sklepie(s.katalog, "BLOKADA.QL"), ec);
     }
     s.katalog.clear();
 }
@@ -113,7 +113,7 @@ bool START_POL(std::optional<int> wiersz, bool cicho, std::string_view zachowany
     core::RunState& r = rs();
     const std::string k = r.SCIEZKA;
     std::error_code ec;
-    fs::remove(sys::resolve_path("KONFIG.TXT"), ec);
+    sys::remove_file(sys::resolve_path("KONFIG.TXT"), ec);
     const std::vector<std::string> zajete{std::string("Inne stanowisko korzysta z połączenia."_mz),
                                          std::string("Spróbuj później"_mz)};
 

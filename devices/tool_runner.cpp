@@ -103,7 +103,7 @@ PrzebiegNarzedzia przebieg_procesu(std::string_view narzedzie, int slot, const s
 
 int URUCHOM_NARZEDZIE(const WywolanieNarzedzia& w, const std::string& katalog) {
     std::error_code ec;
-    fs::remove(sys::resolve_path(katalog + "RAPORT.TXT"), ec);
+    sys::remove_file(sys::resolve_path(katalog + "RAPORT.TXT"), ec);
     sys::ProcessOptions o;
     o.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(czas_narzedzia(w.narzedzie));
     const int slot = slot_wejscia(katalog, w.wejscie);

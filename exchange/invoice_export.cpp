@@ -72,7 +72,7 @@ std::string okres_tekst(const std::string& od, const std::string& do_) {
 
 void usun(const fs::path& p) {
     std::error_code ec;
-    fs::remove(p, ec);
+    sys::remove_file(p, ec);
 }
 
 bool skopiuj_na_nosnik(const fs::path& torva) {

@@ -440,7 +440,7 @@ void Scalanie::krok1_odbiorcy() {
     lustro(*sklep("ODBIORCA"), *c);
     zamknij_czlonka("KODY_ODB");
     obejmij_plik(plik_czlonka("KODY_ODB"));
-    fs::remove(plik_czlonka("KODY_ODB"));
+    sys::remove_file(plik_czlonka("KODY_ODB"));
 }
 
 void Scalanie::krok2_faktury() {
@@ -479,7 +479,7 @@ void Scalanie::krok2_faktury() {
     s.commit();
     zamknij_czlonka("FAKTURY");
     obejmij_plik(plik_czlonka("FAKTURY"));
-    fs::remove(plik_czlonka("FAKTURY"));
+    sys::remove_file(plik_czlonka("FAKTURY"));
 }
 
 // The operator picks (or makes) the common supplier of a shop supplier that
@@ -535,7 +535,7 @@ std::string Scalanie::wybierz_wspolnego(const xbase::Table& dostawca_sklepu) {
     wa.close(wa.area_of("KODY_D_D"));
     wa.close(wa.area_of("DOSTAWCA"));
     std::error_code ec;
-    fs::remove(tymczasowa, ec);
+    sys::remove_file(tymczasowa, ec);
     return wynik;
 }
 
@@ -831,7 +831,7 @@ void Scalanie::krok14_usuniete() {
     ma.commit();
     zamknij_czlonka("KODY_MA");
     obejmij_plik(plik_czlonka("KODY_MA"));
-    fs::remove(plik_czlonka("KODY_MA"));
+    sys::remove_file(plik_czlonka("KODY_MA"));
 }
 
 void Scalanie::krok15_16_kartoteki() {
@@ -1374,10 +1374,10 @@ void Scalanie::krok33_36_pliki() {
             } else {
                 obejmij_plik(kasa);
                 std::error_code ec;
-                fs::remove(kasa, ec);
+                sys::remove_file(kasa, ec);
                 if (!czeka) {
                     obejmij_plik(z_kasy);
-                    fs::remove(z_kasy, ec);
+                    sys::remove_file(z_kasy, ec);
                 }
                 ustaw_tekst(konfig, kn.c_str(), "");
             }
@@ -1391,7 +1391,7 @@ void Scalanie::krok33_36_pliki() {
             obejmij_plik(sc_ / "BLEDY" / e.name);
             obejmij_plik(torva_ / e.name);
             sys::copy_replace(torva_ / e.name, sc_ / "BLEDY" / e.name);
-            fs::remove(torva_ / e.name);
+            sys::remove_file(torva_ / e.name);
         }
 }
 
@@ -1601,7 +1601,7 @@ bool Scalanie::calosc() {
     obejmij_plik(sc_ / "BLAD.QL");
     {
         std::error_code ec;
-        fs::remove(sc_ / "BLAD.QL", ec);
+        sys::remove_file(sc_ / "BLAD.QL", ec);
     }
     wskaznik("ZAPIS");
     j_->zakoncz();
@@ -1610,7 +1610,7 @@ bool Scalanie::calosc() {
     // The package received, kept until now for a repeat, is in.
     {
         std::error_code ec;
-        fs::remove(torva_ / "ZIREZU.QL", ec);
+        sys::remove_file(torva_ / "ZIREZU.QL", ec);
     }
     const bool ekran = !bez_ekranu_ && console::has_console() && !core::screen_kit().unattended;
     for (const auto& [d, kasy] : dni_z_obu_) {
@@ -1690,7 +1690,7 @@ bool scal(bool bez_ekranu, bool tylko_pierwsze, bool korvel) {
         do_logu_scalania("sklep " + std::to_string(core::rs().NR_SKLEPU) +
                          std::string(": paczka już dołączona, jej pliki usunięte"_mz));
         std::error_code ec;
-        fs::remove(sc / "TORVA" / "ZIREZU.QL", ec);
+        sys::remove_file(sc / "TORVA" / "ZIREZU.QL", ec);
         usun_czlonkow_paczki();
         return true;
     }
@@ -1822,7 +1822,7 @@ void usun_czlonkow_paczki() {
             for (const auto& e : sys::list_files(torva, maska)) pliki.push_back(e.name);
     pliki.push_back(scalanie_paczki::kScalona);
     std::error_code ec;
-    for (const std::string& p : pliki) fs::remove(sys::resolve_path(torva / p), ec);
+    for (const std::string& p : pliki) sys::remove_file(sys::resolve_path(torva / p), ec);
 }
 
 std::optional<OdmowaPaczki> paczka_odrzucona() {

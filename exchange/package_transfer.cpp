@@ -74,7 +74,7 @@ std::string czytaj_plik(const fs::path& p) {
 
 void usun(const fs::path& p) {
     std::error_code ec;
-    fs::remove(p, ec);
+    sys::remove_file(p, ec);
 }
 
 std::string duze(std::string s) {

@@ -111,7 +111,7 @@ namespace {
 // structure made anew at `cel`.
 void od_daty(const fs::path& z, const fs::path& cel, const std::string& od) {
     std::error_code ec;
-    fs::remove(cel, ec);
+    sys::remove_file(cel, ec);
     auto zr = xbase::Table::open(z, {.shared = true, .read_only = true});
     if (!zr.table) return;
     xbase::Table& t = *zr.table;
@@ -243,7 +243,7 @@ std::string CO_WYSLAC(const std::string& skrot, bool oznacz, std::string_view co
             }
             std::error_code ec;
             zapisywalny(root / s.plik);
-            fs::remove(root / s.plik, ec);
+            sys::remove_file(root / s.plik, ec);
             zapisywalny(root / s.program);
             sys::rename_replace(root / s.program, root / s.plik);
         }
@@ -272,7 +272,7 @@ std::string CO_WYSLAC(const std::string& skrot, bool oznacz, std::string_view co
             if (!czeka) {
                 std::error_code ec;
                 zapisywalny(root / s->plik);
-                fs::remove(root / s->plik, ec);
+                sys::remove_file(root / s->plik, ec);
             }
             break;
         }

@@ -215,7 +215,7 @@ WynikRaportu KOPIUJ_RAPORT(bool podany, const std::string& od_, const std::strin
                    p_ob2 = sklep / "VEDUV.OB2", p_kop = sklep / "DATA_KOP.QL";
     auto sprzatnij = [&] {
         std::error_code ec;
-        for (const auto& p : {p_obr, p_dow, p_ob1, p_ob2, p_kop}) fs::remove(p, ec);
+        for (const auto& p : {p_obr, p_dow, p_ob1, p_ob2, p_kop}) sys::remove_file(p, ec);
     };
     auto obr = xbase::Table::create(p_obr, kObr);
     auto dow = xbase::Table::create(p_dow, kDow);

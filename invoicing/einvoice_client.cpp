@@ -1034,9 +1034,9 @@ void EFAKTURY_USTAW_TOKEN() {
         ust->close();
         ust.reset();
         std::error_code ec;
-        std::filesystem::remove(plik, ec);
+        sys::remove_file(plik, ec);
         std::filesystem::path cdx = plik;
-        std::filesystem::remove(cdx.replace_extension(".CDX"), ec);
+        sys::remove_file(cdx.replace_extension(".CDX"), ec);
         return;
     }
     const auto hint = core::PODPO("Wskaż serwer KSEF, na którym został wygenerowany token"_mz, true, true);

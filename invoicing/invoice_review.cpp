@@ -294,7 +294,7 @@ void F_NA_DYSKIETKE(const DokumentPrzegladu& d, const std::vector<LiniaPrzegladu
         core::czekaj_na_nosnik(dysk[0], {S("Włóż dyskietkę do stacji "_mz) + dysk, S("i naciśnij ENTER"_mz)}))
         core::dowody_na_nosnik(plik, dysk[0]);
     std::error_code ec;
-    fs::remove(plik, ec);
+    sys::remove_file(plik, ec);
 }
 
 // --- the line view -------------------------------------------------------------
@@ -315,7 +315,7 @@ public:
     }
     ~Robocza() {
         std::error_code ec;
-        if (!plik_.empty()) fs::remove(plik_, ec);
+        if (!plik_.empty()) sys::remove_file(plik_, ec);
     }
     void zapisz(const std::vector<LiniaPrzegladu>& linie) {
         if (plik_.empty()) return;

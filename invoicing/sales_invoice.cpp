@@ -551,7 +551,7 @@ void KONF_DODATKOWE_INFO() {
     const int n = core::maly_wybor("DODATKOWE INFORMACJE NA FAKTURACH", {" TAK ", " NIE "},
                                    sys::file_exists("DOD_INF.QL") ? 1 : 2);
     if (n == 1) core::zapisz_plik("DOD_INF.QL", "TAK");
-    else if (n == 2) std::remove("DOD_INF.QL");
+    else if (n == 2) sys::remove_file("DOD_INF.QL");
 }
 
 void FAKTURA(bool rabat) {

@@ -197,7 +197,7 @@ bool otworz_tabele(const std::string& nazwa) {
         t.table->close();
         if (!sys::rename_no_replace(nowy, plik)) {
             std::error_code ec;
-            fs::remove(nowy, ec);
+            sys::remove_file(nowy, ec);
         }
     }
     core::OpcjeOtwarcia o;
@@ -380,7 +380,7 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
         int wybrany;
         ~Sprzatanie() {
             std::error_code e;
-            if (!p.empty()) fs::remove(p, e);
+            if (!p.empty()) sys::remove_file(p, e);
             for (const char* a : {kAlias, kDostawcy, kKto, kOferty, kLog}) zamknij(a);
             core::obszary().select(wybrany);
         }
@@ -389,7 +389,7 @@ bool wczytaj_plik_dowodow(const fs::path& zrodlowy) {
     // (made anew, never one that is there already), so that nothing another
     // station put in the folder beforehand (a link) is written through. The
     // copies an import of this station left when it was killed go first.
-    for (const auto& e : sys::list_files(katalog, r.STACJA + "_??????.DOW")) fs::remove(katalog / e.name, ec);
+    for (const auto& e : sys::list_files(katalog, r.STACJA + "_??????.DOW")) sys::remove_file(katalog / e.name, ec);
     fs::path kopia;
     try {
         kopia = sprzatanie.p = sys::create_unique(katalog, r.STACJA + "_", 6, ".DOW").path();

@@ -162,7 +162,7 @@ std::optional<fs::path> PLIKI_DOWODOW() {
         if (k == key::F8) {
             if (tak({"Usuwanie pliku: " + p.nazwa, std::string("KONTYNUOWAĆ ? [T/N]"_mz)})) {
                 std::error_code ec;
-                fs::remove(sciezka, ec);
+                sys::remove_file(sciezka, ec);
                 pliki = pliki_dowodow(*katalog);
             }
             continue;

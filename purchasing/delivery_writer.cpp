@@ -77,7 +77,7 @@ bool DOWODY_DLA_ODBIORCY(const DowodWydania& d) {
     }
     const bool ok = core::kopiuj_dowody_na_nosnik(plik);
     std::error_code ec;
-    fs::remove(plik, ec);
+    sys::remove_file(plik, ec);
     return ok;
 }
 

@@ -622,7 +622,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     xbase::Table* kolejka = nullptr;
     {
         std::error_code ec;
-        std::filesystem::remove(plik_tym, ec);
+        sys::remove_file(plik_tym, ec);
         auto nowa = xbase::Table::create(plik_tym, {{"REKORD", 'N', 7, 0}});
         if (nowa.table) {
             nowa.table->close();
@@ -640,7 +640,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     auto zamknij_kolejke = [&] {
         if (int a = wa.area_of(tymczasowy)) wa.close(a);
         std::error_code ec;
-        std::filesystem::remove(plik_tym, ec);
+        sys::remove_file(plik_tym, ec);
     };
     karty->set_order(r.KODY);
     ob->set_order(r.OBROT);
@@ -709,7 +709,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
                         jednostka.reset();
                         wa.close_logged(tymczasowy);
                         std::error_code ec;
-                        std::filesystem::remove(plik_tym, ec);
+                        sys::remove_file(plik_tym, ec);
                         tb.uzyte.clear();
                         wa.close_logged(d.pozycje);
                     }};
@@ -1189,7 +1189,7 @@ bool REJESTRACJA(const Dokument& d, Rejestracja& wynik) {
     zamknij_kolejke();
     tb.uzyte.clear();
     std::error_code ec;
-    std::filesystem::remove(sys::resolve_path(r.STACJA + ".TYM"), ec);
+    sys::remove_file(sys::resolve_path(r.STACJA + ".TYM"), ec);
     // 11. VAT changes onto every shop's card.
     vat_na_sklepy(zmiany_vat, tab);
     wa.select(poprzedni);

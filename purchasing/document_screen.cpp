@@ -736,7 +736,7 @@ bool usun_tabele(const Tabela& tab) {
     if (k != 'T') return false;
     const fs::path plik = sys::resolve_path(sys::resolve_path("DOWODY") / (tab.nazwa() + ".DBF"));
     std::error_code ec;
-    if (!fs::remove(plik, ec) || ec) {
+    if (!sys::remove_file(plik, ec) || ec) {
         core::KOMUNIK({std::string("Zbiór jest używany przez inną stację"_mz)});
         return false;
     }

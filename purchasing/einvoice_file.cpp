@@ -233,7 +233,7 @@ bool EFAKTURA_NA_DOWODY(const fs::path& plik, std::string_view skrot_sklepu) {
     const fs::path cel = plik_dowodow_efaktury(plik);
     if (nr == 0) {
         std::error_code ec;
-        fs::remove(cel, ec);
+        sys::remove_file(cel, ec);
         core::KOMUNIK({"BRAK POZYCJI W PLIKU !"});
         return false;
     }

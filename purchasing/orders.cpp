@@ -93,8 +93,8 @@ std::filesystem::path plik_roboczy() { return sys::resolve_path(core::rs().STACJ
 
 void usun_robocza() {
     std::error_code ec;
-    std::filesystem::remove(plik_roboczy(), ec);
-    std::filesystem::remove(sys::resolve_path(core::rs().STACJA + ".CDX"), ec);
+    sys::remove_file(plik_roboczy(), ec);
+    sys::remove_file(sys::resolve_path(core::rs().STACJA + ".CDX"), ec);
 }
 
 // A value that does not fit its column is kept at the column's largest.
@@ -881,7 +881,7 @@ void ZAMOWIENIA() {
             core::obszary().close_all_logged();
             if (sklep > 0) core::ZMIENNE(sklep);
             std::error_code ec;
-            std::filesystem::remove(plik_roboczy(), ec);
+            sys::remove_file(plik_roboczy(), ec);
         }
     } zamknij{r.NRMAG};
     if (!std::filesystem::exists(sys::resolve_path("KTO.DBF"))) {

@@ -329,7 +329,7 @@ void PLIK_DLA_DOSTAWCY() {
     core::REST_EK(pudlo);
     if (tresc.empty()) {
         core::KOMUNIK({T("BRAK KARTOTEK OD DOSTAWCY"_mz)});
-        std::filesystem::remove(sciezka);
+        sys::remove_file(sciezka);
         core::REST_EK(calosc);
         return;
     }
@@ -354,7 +354,7 @@ void PLIK_DLA_DOSTAWCY() {
         }
         sys::sleep_ms(200);
         if (wyslany) {
-            std::filesystem::remove(sciezka);
+            sys::remove_file(sciezka);
         } else {
             core::KOMUNIK({T("PLIK NIE ZOSTAŁ WYSŁANY"_mz), "\"" + nazwa + "\""});
         }

@@ -396,7 +396,7 @@ namespace {
 // The per-station work table of the period report: one row per card.
 void tabela_stacji(const std::filesystem::path& plik, const SprzedazKart& s) {
     std::error_code ec;
-    std::filesystem::remove(plik, ec);
+    sys::remove_file(plik, ec);
     auto t = xbase::Table::create(plik, {{"KARTA", 'C', 5, 0},
                                          {"ILOSC", 'N', 5, 0},
                                          {"KWOTA", 'N', 12, 2},
@@ -515,10 +515,10 @@ void SP_KARTY_KLIENTA() {
         core::REST_EK(lista);
     }
     std::error_code ec;
-    std::filesystem::remove(stacja, ec);
+    sys::remove_file(stacja, ec);
     std::filesystem::path cdx = stacja;
     cdx.replace_extension(".CDX");
-    std::filesystem::remove(cdx, ec);
+    sys::remove_file(cdx, ec);
     core::REST_EK(zapis);
 }
 

@@ -810,8 +810,8 @@ int ZAKONCZENIE_DNIA(const std::string& data, bool* wydrukowano) {
     const store::TableSpec* spec = store::find_table(store::Home::Shop, "A111");
     if (!spec) return 1;
     std::error_code ec;
-    fs::remove(katalog / "A111.DBF", ec);
-    fs::remove(katalog / "A111.CDX", ec);
+    sys::remove_file(katalog / "A111.DBF", ec);
+    sys::remove_file(katalog / "A111.CDX", ec);
     try {
         store::create_table(katalog, *spec, {}, store::Shop{r.NRMAG});
     } catch (const std::exception&) {

@@ -630,7 +630,7 @@ void Ksiegowanie::wykres() {
     }
     wa.close(wa.area_of("GR_MCE"));
     std::error_code ec;
-    fs::remove(w_sklepie("GRAFIKA") / "GR.CDX", ec);
+    sys::remove_file(w_sklepie("GRAFIKA") / "GR.CDX", ec);
 }
 
 bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
@@ -844,7 +844,7 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         return false;
     }
     std::error_code ec;
-    fs::remove(w_sklepie("KONIEC.NIE"), ec);
+    sys::remove_file(w_sklepie("KONIEC.NIE"), ec);
     return true;
 }
 

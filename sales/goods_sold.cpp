@@ -60,8 +60,8 @@ fs::path plik_stacji() {
 void usun_plik_stacji() {
     std::error_code ec;
     fs::path p = plik_stacji();
-    fs::remove(p, ec);
-    fs::remove(p.replace_extension(".CDX"), ec);
+    sys::remove_file(p, ec);
+    sys::remove_file(p.replace_extension(".CDX"), ec);
 }
 
 }  // namespace

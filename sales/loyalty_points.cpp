@@ -319,8 +319,8 @@ void KONF_PUNKTY() {
     if (w == 0) return;
     if (w == 2) {
         std::error_code ec;
-        std::filesystem::remove(sys::resolve_path("KONF_PKT.DBF"), ec);
-        std::filesystem::remove(sys::resolve_path("KONF_PKT.CDX"), ec);
+        sys::remove_file(sys::resolve_path("KONF_PKT.DBF"), ec);
+        sys::remove_file(sys::resolve_path("KONF_PKT.CDX"), ec);
         return;
     }
     if (!jest) {

@@ -76,7 +76,7 @@ bool zapisz_kolejnosc(const std::string& plik, const std::vector<Opakowanie>& li
     // Made anew beside the old one, which it replaces whole.
     const fs::path nowy = p.parent_path() / "OPAK.NEW";
     std::error_code ec;
-    fs::remove(nowy, ec);
+    sys::remove_file(nowy, ec);
     try {
         auto t = xbase::Table::create(nowy, {{"KOD", 'C', 5, 0}});
         for (const auto& o : lista) {
@@ -88,7 +88,7 @@ bool zapisz_kolejnosc(const std::string& plik, const std::vector<Opakowanie>& li
         core::KOMUNIK({std::string("NIE ZAPISANO KOLEJNOŚCI OPAKOWAŃ"_mz), e.what()});
         return false;
     }
-    fs::rename(nowy, p, ec);
+    sys::rename_replace(nowy, p, ec);
     if (ec) {
         core::KOMUNIK({std::string("NIE ZAPISANO KOLEJNOŚCI OPAKOWAŃ"_mz), ec.message()});
         return false;

@@ -98,7 +98,7 @@ public:
         if (nazwa == "NUMERY" && !sys::file_exists(dbf) && !sys::file_exists(core::plik_db(dbf)) &&
             sys::file_exists(stara)) {
             std::error_code ec;
-            fs::rename(sys::resolve_path(stara), core::plik_db(dbf), ec);
+            sys::rename_replace(sys::resolve_path(stara), core::plik_db(dbf), ec);
         }
         if (sys::file_exists(core::plik_db(dbf))) return przejmij(t, nazwa);
         if (!store::table_exists(katalog_, t, sklep_.number)) store::create_table(katalog_, t, {}, sklep_);
@@ -115,7 +115,7 @@ public:
         wa.select(0);
         if (!core::OTWORZ_DBF(rs().SCIEZKA + std::string(nazwa), false, 5)) return false;
         std::error_code ec;
-        fs::rename(dbf, core::plik_db(dbf), ec);
+        sys::rename_replace(dbf, core::plik_db(dbf), ec);
         wa.close();
         if (ec) {
             core::KOMUNIK({std::string("Nie można zmienić struktury pliku"_mz), std::string(nazwa) + ".DBF"});
@@ -220,9 +220,9 @@ bool tabela_robocza(const Sklep& s) {
         }
         wa.close();
         std::error_code ec;
-        fs::remove(plik, ec);
+        sys::remove_file(plik, ec);
         fs::path cdx = plik;
-        fs::remove(cdx.replace_extension(".CDX"), ec);
+        sys::remove_file(cdx.replace_extension(".CDX"), ec);
     }
     {
         auto nowa = xbase::Table::create(plik, struktura);

@@ -36,7 +36,7 @@ bool NOWE_STAWKI_2019() {
         t.table->close();
     }
     if (store::table_exists(katalog, *spec)) {  // another station made it meanwhile
-        std::filesystem::remove(tymczasowy);
+        sys::remove_file(tymczasowy);
         return true;
     }
     sys::rename_replace(tymczasowy, cel);

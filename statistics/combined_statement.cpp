@@ -129,7 +129,7 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
         z.wiersze.push_back(std::move(w));
         // The station's temporary index file goes after each shop.
         std::error_code ec;
-        std::filesystem::remove(sys::resolve_path(r.STACJA + ".CDX"), ec);
+        sys::remove_file(sys::resolve_path(r.STACJA + ".CDX"), ec);
         return true;
     });
     if (wynik.zakonczona) return std::nullopt;

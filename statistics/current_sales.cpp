@@ -666,7 +666,7 @@ public:
         const auto p = plik_.path();
         plik_.close();
         std::error_code ec;
-        std::filesystem::remove(p, ec);
+        sys::remove_file(p, ec);
     }
     ~ZnacznikOdczytu() { zamknij(); }
 

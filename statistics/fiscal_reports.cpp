@@ -149,7 +149,7 @@ void JAK_CENOWKI() {
     const int w = WYBOR_MENU(std::string("  DRUKOWANIE CENÓWEK"_mz), {" DRUKARKA DOS-owa     ", " DRUKARKA WINDOWS-owa "}, 22, windows ? 2 : 1);
     if (w == 1) {
         std::error_code ec;
-        std::filesystem::remove("WYDR_WIN.QL", ec);
+        sys::remove_file("WYDR_WIN.QL", ec);
     } else if (w == 2) {
         core::zapisz_plik("WYDR_WIN.QL", "TAK");
     }

@@ -39,8 +39,8 @@ void TabelaStacji::zamknij() {
 void TabelaStacji::usun() {
     std::error_code ec;
     const auto p = plik();
-    std::filesystem::remove(p, ec);
-    std::filesystem::remove(std::filesystem::path(p).replace_extension(".CDX"), ec);
+    sys::remove_file(p, ec);
+    sys::remove_file(std::filesystem::path(p).replace_extension(".CDX"), ec);
 }
 
 }  // namespace torva::statistics

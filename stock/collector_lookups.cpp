@@ -156,7 +156,7 @@ bool DANE_Z_KOLEKTORA() {
         devices::OknoUrzadzen okno({"TRWA TRANSMISJA DANYCH Z KOLEKTORA"});
         console::console().refresh();
         std::error_code ec;
-        std::filesystem::remove(sys::resolve_path(kPlikKolektora), ec);
+        sys::remove_file(sys::resolve_path(kPlikKolektora), ec);
         try {
             uruchom_program_kolektora({sys::outside_program(kolektor), "5", std::to_string(core::rs().POLSKA_TYP), "SYSTEM_SKLEP"});
         } catch (const sys::SysError&) {

@@ -307,9 +307,9 @@ bool ODCZYTAJ_TERMINAL(bool powtarzaj) {
     {
         std::error_code ec;
         const fs::path ini = sys::resolve_path("232_READ.INI");
-        fs::remove(ini, ec);
+        sys::remove_file(ini, ec);
         sys::write_whole(ini, read_232_ini(sciezka_narzedzi(r.SCIEZKA + "KOLEKTOR.RUX"), port));
-        fs::remove(w_sklepie("KOLEKTOR.RUX"), ec);
+        sys::remove_file(w_sklepie("KOLEKTOR.RUX"), ec);
     }
     KONIEC_LUNDIREXA();
     bool dolaczono = false;
@@ -340,7 +340,7 @@ bool ODCZYTAJ_TERMINAL(bool powtarzaj) {
             core::KOMUNIK({T("DANE Z KOLEKTORA NIE ZOSTAŁY ODCZYTANE"_mz)});
             // What came stays out of the join.
             std::error_code ec;
-            fs::remove(w_sklepie("KOLEKTOR.RUX"), ec);
+            sys::remove_file(w_sklepie("KOLEKTOR.RUX"), ec);
             continue;
         }
         bool ok = false;

@@ -575,7 +575,7 @@ fs::path tabela_podgladu() { return sys::resolve_path(core::rs().SCIEZKA + core:
 // The station's text file into the work table, one record per line.
 bool LAD_TAB() {
     std::error_code ec;
-    fs::remove(tabela_podgladu(), ec);
+    sys::remove_file(tabela_podgladu(), ec);
     auto t = xbase::Table::create(tabela_podgladu(), {{"WIERSZ", 'C', 150, 0}});
     if (!t.table) return false;
     std::ifstream f(plik_podgladu(), std::ios::binary);
@@ -778,7 +778,7 @@ void STANY_RECZNE() {
     if (!ok) return;
     std::error_code ec;
     if (data.empty()) {
-        fs::remove(plik_stanu_p(), ec);
+        sys::remove_file(plik_stanu_p(), ec);
         return;
     }
     if (!sys::file_exists(plik_stanu_p())) {
@@ -851,8 +851,8 @@ void RAPORT(bool drukuj, std::string_view sklep, bool dostawcy_sklepu) {
             for (const auto& l : s) f << l << "\r\n";
         if (core::zapisz_plik(f) && LAD_TAB()) RAPORT_EKRAN(w->z);
         std::error_code ec;
-        fs::remove(plik_podgladu(), ec);
-        fs::remove(tabela_podgladu(), ec);
+        sys::remove_file(plik_podgladu(), ec);
+        sys::remove_file(tabela_podgladu(), ec);
         return;
     }
     if (!core::DRUKARKA()) return;

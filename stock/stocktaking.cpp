@@ -57,7 +57,7 @@ bool jest(const char* plik) { return sys::file_exists(sys::resolve_path(plik)); 
 void zapisz(const char* plik, std::string_view tresc) { sys::write_whole(sys::resolve_path(plik), tresc); }
 void usun(const fs::path& plik) {
     std::error_code ec;
-    fs::remove(sys::resolve_path(plik), ec);
+    sys::remove_file(sys::resolve_path(plik), ec);
 }
 
 std::string pole(const xbase::Table& t, const char* nazwa) {

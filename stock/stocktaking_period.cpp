@@ -52,7 +52,7 @@ struct BlokadaNaglowka {
 
 void usun(const fs::path& p) {
     std::error_code ec;
-    fs::remove(p, ec);
+    sys::remove_file(p, ec);
 }
 
 

@@ -262,7 +262,7 @@ void zestawienie_stron(const std::vector<StronaSpisu>& strony, const std::string
     auto& r = core::rs();
     const std::filesystem::path plik = sys::resolve_path(r.SCIEZKA + r.STACJA + ".DBF");
     std::error_code ec;
-    std::filesystem::remove(plik, ec);
+    sys::remove_file(plik, ec);
     {
         auto t = xbase::Table::create(plik, {{"NUMER", 'C', 10, 0},
                                              {"ZAKUP_T", 'N', 12, 2},
@@ -314,7 +314,7 @@ void zestawienie_stron(const std::vector<StronaSpisu>& strony, const std::string
     w.linia(powtorz(k.poziom, szer));
     w.linia(p + lewo(" RAZEM ", 12) + p + zr.str(15, 2) + p + dr.str(15, 2) + p + zo.str(15, 2) + p + dz.str(15, 2) + p);
     w.linia(powtorz(k.poziom, szer));
-    std::filesystem::remove(plik, ec);
+    sys::remove_file(plik, ec);
 }
 
 // Five pages side by side: each page's quantity and price per position.

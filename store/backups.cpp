@@ -154,12 +154,12 @@ void na_miejsce(const fs::path& nowy, const fs::path& cel) {
     fs::path stary;
     if (fs::exists(cel, ec)) {
         stary = nowy_katalog(cel.parent_path(), cel.filename().string() + ".old");
-        fs::remove(stary, ec);
-        fs::rename(cel, stary);
+        sys::remove_file(stary, ec);
+        sys::rename_replace(cel, stary);
     }
-    fs::rename(nowy, cel);
+    sys::rename_replace(nowy, cel);
     flush_dir(cel.parent_path());
-    if (!stary.empty()) fs::remove_all(stary, ec);
+    if (!stary.empty()) sys::remove_tree(stary, ec);
 }
 
 // --- the progress box ---------------------------------------------------------------
@@ -238,7 +238,7 @@ bool spakuj(const fs::path& katalog, const fs::path& archiwum, Okno& okno, std::
         fs::path p;
         ~Sprzatanie() {
             std::error_code ec;
-            fs::remove_all(p, ec);
+            sys::remove_tree(p, ec);
         }
     } sprzatanie{robocze};
     std::vector<sys::zip::PackItem> pliki;
@@ -328,7 +328,7 @@ struct Rozpakowana {
     bool bez_indeksu = false;
     ~Rozpakowana() {
         std::error_code ec;
-        if (!robocze.empty()) fs::remove_all(robocze, ec);
+        if (!robocze.empty()) sys::remove_tree(robocze, ec);
     }
     Rozpakowana() = default;
     Rozpakowana(const Rozpakowana&) = delete;
@@ -344,7 +344,7 @@ void usun_porzucone(const fs::path& cel) {
         if (n.compare(0, przedrostek.size(), przedrostek) != 0 || !e.is_directory()) continue;
         const long pid = std::atol(n.c_str() + przedrostek.size());
         if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-        fs::remove_all(e.path(), ec);
+        sys::remove_tree(e.path(), ec);
     }
 }
 
@@ -449,11 +449,11 @@ bool przelacz(std::vector<std::unique_ptr<Rozpakowana>>& czesci, Okno& okno) {
             for (const std::string& n : c->pliki)
                 if (sys::same_name(fs::path(n).extension().string(), ".CDX")) {
                     plik = n;
-                    std::filesystem::remove(sys::resolve_path(c->cel / n));
+                    sys::remove_file(sys::resolve_path(c->cel / n));
                 }
             for (const fs::path& u : c->usuwane) {
                 plik = u.filename().string();
-                std::filesystem::remove(u);
+                sys::remove_file(u);
             }
         }
         std::vector<fs::path> katalogi;
@@ -528,7 +528,7 @@ bool KOPIUJ_NA_DYSK() {
         }
     }
     if (!ok) {
-        fs::remove_all(nowy, ec);
+        sys::remove_tree(nowy, ec);
         core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
         return false;
     }
@@ -543,10 +543,10 @@ bool KOPIUJ_NA_DYSK() {
             sys::write_whole(nowy / kNiepelna, lista);
             zostaje_pelna = fs::is_directory(cel, ec) && !sys::file_exists(cel / kNiepelna);
         }
-        if (zostaje_pelna) fs::remove_all(nowy, ec);
+        if (zostaje_pelna) sys::remove_tree(nowy, ec);
         else na_miejsce(nowy, cel);
     } catch (const std::exception&) {
-        fs::remove_all(nowy, ec);
+        sys::remove_tree(nowy, ec);
         core::KOMUNIK({std::string("Kopia danych nie została"_mz), "wykonana !!"});
         return false;
     }
@@ -562,7 +562,7 @@ bool KOPIUJ_NA_DYSK() {
     for (const std::string& k : kopie_dzienne(*lokalizacja))
         if (!sys::same_name(k, dzis)) starsze.push_back(k);
     std::size_t zostaw = static_cast<std::size_t>(u->ile_dni);
-    for (std::size_t i = 0; i + zostaw < starsze.size(); ++i) fs::remove_all(*lokalizacja / starsze[i], ec);
+    for (std::size_t i = 0; i + zostaw < starsze.size(); ++i) sys::remove_tree(*lokalizacja / starsze[i], ec);
     return true;
 }
 
@@ -689,7 +689,7 @@ void zostaw_najnowsze(const fs::path& katalog, int ile, std::string_view poza = 
     std::sort(archiwa.begin(), archiwa.end());
     std::error_code ec;
     for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(ile, 0)) < archiwa.size(); ++i)
-        fs::remove(katalog / archiwa[i], ec);
+        sys::remove_file(katalog / archiwa[i], ec);
 }
 
 bool dosc_miejsca(const fs::path& katalog) {
@@ -741,7 +741,7 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
         fs::path p;
         ~Usun() {
             std::error_code e;
-            fs::remove(p, e);
+            sys::remove_file(p, e);
         }
     } usun{archiwum};
 
@@ -818,7 +818,7 @@ bool na_dyskietki(const fs::path& dir, std::string_view katalog, const std::stri
         {
             Okno okno("CZYSZCZENIE DYSKIETKI", "");
             for (auto& e : fs::recursive_directory_iterator(*stacja, ec))
-                if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
+                if (e.is_regular_file(ec)) sys::remove_file(e.path(), ec);
         }
         std::uint64_t wolne = core::FT_DSKFREE(litera) / 512 * 512;
         std::uint64_t rezerwa = czesc == 1 ? 104 : 64;

@@ -118,7 +118,7 @@ bool create_table(const std::filesystem::path& home, const TableSpec& table, con
         if (sys::file_exists(old)) sys::copy_mode_and_group(old, scratch);
         else if (table.group_only) sys::set_group_only(scratch);
         if (!sys::rename_no_replace(scratch, target)) {
-            std::filesystem::remove(scratch);
+            sys::remove_file(scratch);
             return false;
         }
         // The tags made at creation, on the table under its own name.
@@ -132,7 +132,7 @@ bool create_table(const std::filesystem::path& home, const TableSpec& table, con
         }
     } catch (...) {
         std::error_code ignored;
-        std::filesystem::remove(scratch, ignored);
+        sys::remove_file(scratch, ignored);
         throw;
     }
     return true;

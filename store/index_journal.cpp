@@ -50,7 +50,7 @@ bool repair(const std::filesystem::path& dbf) {
     if (opened.status != sys::OpenStatus::Ok) return false;  // gone, or another station works on it
     std::filesystem::path cdx = dbf;
     cdx.replace_extension(".CDX");
-    if (sys::file_exists(cdx)) std::filesystem::remove(sys::resolve_path(cdx));
+    if (sys::file_exists(cdx)) sys::remove_file(sys::resolve_path(cdx));
     // The count taken from the file's size, a torn last record cut off.
     opened.file->truncate(opened.file->count());
     opened.file->sync();

@@ -20,6 +20,7 @@
 #include "store/shop_indexing.h"
 #include "store/tag_build.h"
 #include "sys/mazovia.h"
+#include "sys/files.h"
 
 namespace torva::store {
 namespace {
@@ -308,7 +309,7 @@ IndeS INDE_S(const IndexingPlace& place, bool ask_first, bool loop_shops, bool c
         }
     }
     std::error_code ec;
-    if (!place.current_shop_dir.empty()) fs::remove(place.current_shop_dir / "TYDZIEN.DBF", ec);
+    if (!place.current_shop_dir.empty()) sys::remove_file(place.current_shop_dir / "TYDZIEN.DBF", ec);
 
     Scope scope = Scope::All;
     std::size_t picked = 0;

@@ -91,7 +91,7 @@ TrimOutcome trim_readout_file(const std::filesystem::path& file, sys::Date cutof
         case TrimAction::Keep:
             return TrimOutcome::Unchanged;
         case TrimAction::Erase:
-            std::filesystem::remove(path);  // held by us alone until it is gone
+            sys::remove_file(path);  // held by us alone until it is gone
             return TrimOutcome::Erased;
         case TrimAction::Cut:
             break;

@@ -159,7 +159,7 @@ ShopIndexing index_shop(const std::filesystem::path& root, const std::filesystem
         }
         if (name == "OB{n}" && sys::file_exists(shop_dir / "WYWAL.TXT") && purge) {
             purge_turnover(t, *purge, scratch);
-            std::filesystem::remove(sys::resolve_path(shop_dir / "WYWAL.TXT"));
+            sys::remove_file(sys::resolve_path(shop_dir / "WYWAL.TXT"));
         }
         const std::vector<Field> before = fields_of(*t);
         if (upgraded_structure(before, *spec, Stage::Indexing, chain, shop) != before) {

@@ -106,7 +106,7 @@ Upgrade upgrade_table(const std::filesystem::path& home, const TableSpec& table,
     core::Przebudowa done = core::przebuduj_tabele(sys::resolve_path(dbf), to_specs(target), options);
     if (!clip.empty()) {
         std::error_code ignored;  // a structure table left over is scratch, made anew next time
-        std::filesystem::remove(sys::resolve_path(clip), ignored);
+        sys::remove_file(sys::resolve_path(clip), ignored);
     }
     if (done.stan == core::Przebudowa::Stan::Zajeta) return {UpgradeOutcome::Busy, 0};
     done.tabela->close();

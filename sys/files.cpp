@@ -1017,7 +1017,7 @@ int open_beneath(const std::filesystem::path& relative, int flags, unsigned mode
     };
     if (names.empty()) {
         int fd;
-        do fd = ::openat(AT_FDCWD, ".", flags, static_cast<mode_t>(mode));
+        do fd = ::openat(AT_FDCWD, ".", flags | O_NOFOLLOW, static_cast<mode_t>(mode));
         while (fd < 0 && errno == EINTR);
         return done(fd);
     }
@@ -1112,6 +1112,18 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
     if (::unlinkat(source.dir(), source.name(), 0) != 0)
         throw SysError("rename (removing the old name)", source.path(), errno);
     return true;
+}
+
+bool link_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const HeldName source = hold_parent(from);
+    const HeldName target = hold_parent(to);
+    const std::string action = "give " + source.path().string() + " the name";
+    if (source.missing()) throw SysError(action, target.path(), source.missing());
+    if (target.missing()) throw SysError(action, target.path(), target.missing());
+    fault_point("zapis", target.path());
+    if (::linkat(source.dir(), source.name(), target.dir(), target.name(), 0) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw SysError(action, target.path(), errno);
 }
 
 void copy_replace(const std::filesystem::path& from, const std::filesystem::path& to, Flush flush) {

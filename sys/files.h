@@ -319,4 +319,9 @@ class FileWriter : public std::ostream {
 // Renames unless the target exists (in any case); false then, nothing changed.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives a file a second name (a hard link) unless that name exists (in any
+// case); false then, nothing changed. Both folders are reached as the
+// writers reach theirs, and a link standing at `from` is never followed.
+bool link_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace torva::sys

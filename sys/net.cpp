@@ -215,7 +215,7 @@ void download(const std::string& url, const std::filesystem::path& target, const
     auto drop = [&] {
         file.close();
         std::error_code ec;
-        std::filesystem::remove(scratch, ec);
+        remove_file(scratch, ec);
     };
     FileSink sink{&file};
     ProgressState state{&progress};

@@ -427,7 +427,7 @@ void SharedCounters::move(std::uint64_t key) {
     // trust): a change of the times of whatever is under the name tells every
     // process that maps it to look again. One the group cannot write nobody
     // trusts.
-    if (g.path.empty() || ::utimensat(AT_FDCWD, g.path.c_str(), nullptr, 0) == 0) return;
+    if (g.path.empty() || ::utimensat(AT_FDCWD, g.path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) return;
     if (errno == ENOENT || errno == EACCES || errno == EPERM) return;
     throw SysError("tell the other processes of a change through", g.path, errno);
 }

@@ -1,5 +1,6 @@
 #include "xbase/cdx_tag_build.h"
 
+#include "sys/files.h"
 #include "sys/share.h"
 
 #include <fcntl.h>
@@ -257,14 +258,21 @@ struct CdxTagBuilder::Impl {
             dir = std::filesystem::path(path()).parent_path().string();
             if (dir.empty()) dir = ".";
         }
-        std::string name = dir + "/cdxsortXXXXXX";
         // Made exclusively under a name nobody has (a planted link is passed
-        // over), gone from the directory at once, and not inherited.
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
+        // over) in the folder held, gone from the directory at once, and not
+        // inherited.
+        int fd = -1;
+        try {
+            sys::File made = sys::create_unique(dir, "cdxsort", 6, "");
+            fd = ::fcntl(made.fd(), F_DUPFD_CLOEXEC, 0);
+            const int err = errno;
+            std::error_code ignored;
+            sys::remove_file(made.path(), ignored);
+            if (fd < 0) throw sys::SysError("create", made.path(), err);
+        } catch (const std::exception& e) {
             throw CdxError(CdxError::Kind::Io, path(), tag.name(), kNoPage,
-                           "temporary sort file in " + dir + ": " + std::strerror(errno));
-        ::unlink(name.c_str());
+                           "temporary sort file in " + dir + ": " + e.what());
+        }
         runs.push_back({fd, 0});
         const Item* order = sorted();
         std::vector<unsigned char> out;

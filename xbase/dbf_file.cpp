@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "xbase/dbf_format.h"
+#include "sys/files.h"
 #include "sys/write_watch.h"
 #include "xbase/table_error.h"
 
@@ -286,7 +287,8 @@ DbfFile::Opened DbfFile::create(const std::filesystem::path& path, const std::ve
     } catch (...) {
         // No table is left without its header (a full disk): a later open
         // would take the name for a damaged table.
-        ::unlink(r.file.path().c_str());
+        std::error_code ignored;
+        sys::remove_file(r.file.path(), ignored);
         throw;
     }
     return {sys::OpenStatus::Ok,

@@ -559,10 +559,12 @@ void Table::close_production() {
         }
         bag->close();
     } catch (...) {
-        if (!scratch.empty()) ::unlink(scratch.c_str());
+        std::error_code ignored;
+        if (!scratch.empty()) sys::remove_file(scratch, ignored);
         throw;
     }
-    if (!scratch.empty()) ::unlink(scratch.c_str());
+    std::error_code ignored;
+    if (!scratch.empty()) sys::remove_file(scratch, ignored);
 }
 
 void Table::begin_index_rebuild() {
@@ -584,7 +586,7 @@ void Table::finish_index_rebuild() {
     if (production_->tags().empty()) {
         // No tags: the table keeps no index.
         close_production();
-        if (sys::file_exists(target)) std::filesystem::remove(target);
+        if (sys::file_exists(target)) sys::remove_file(target);
         set_tag_flag(false);
         dbf_->sync();
         return;

@@ -45,7 +45,7 @@ fs::path plik_postepu() { return sys::resolve_path("INFO") / "ODCZYT.KAS"; }
 // KORVEL$: the progress line goes.
 void KORVEL_() {
     std::error_code ec;
-    fs::remove(plik_postepu(), ec);
+    sys::remove_file(plik_postepu(), ec);
 }
 
 // The newest date among the .DBF files of the working directory, or today.
@@ -253,14 +253,14 @@ int uruchom(const std::vector<std::string>& argumenty) {
                     std::string(": paczka sklepu nie dołączona, pobieranie w toku na innym stanowisku"_mz));
         } else {
             if (exchange::scal_paczke_korvela()) {
-                fs::remove(sys::resolve_path(sc / "BLAD.QL"), ec);
+                sys::remove_file(sys::resolve_path(sc / "BLAD.QL"), ec);
             } else {
                 do_logu("sklep " + std::to_string(numer) + std::string(": paczka sklepu nie dołączona"_mz));
             }
             for (const std::string& p : exchange::pliki_paczki_korvela(numer, r.STACJA))
-                fs::remove(sys::resolve_path(sc / "TORVA" / p), ec);
+                sys::remove_file(sys::resolve_path(sc / "TORVA" / p), ec);
             // A header of another shop's package, refused, goes as well.
-            for (const auto& e : sys::list_files(sc / "TORVA", "XX*.DBF")) fs::remove(sc / "TORVA" / e.name, ec);
+            for (const auto& e : sys::list_files(sc / "TORVA", "XX*.DBF")) sys::remove_file(sc / "TORVA" / e.name, ec);
         }
     }
     // 6. The end.

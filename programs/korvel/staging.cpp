@@ -45,7 +45,7 @@ fs::path katalog() { return sys::resolve_path(core::rs().SCIEZKA); }
 void usun(const std::string& nazwa) {
     for (const auto& e : sys::list_files(katalog(), nazwa)) {
         std::error_code ec;
-        fs::remove(katalog() / e.name, ec);
+        sys::remove_file(katalog() / e.name, ec);
     }
 }
 

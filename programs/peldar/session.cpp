@@ -69,7 +69,7 @@ std::string Session::data_file_path(std::string_view name) const {
 
 void Session::erase_failure_note() const {
     std::error_code ec;
-    std::filesystem::remove(tree_path("INFO\\BLAD.KOL"), ec);
+    sys::remove_file(tree_path("INFO\\BLAD.KOL"), ec);
 }
 
 void Session::write_failure_note() const {

@@ -6,6 +6,7 @@
 #include "programs/peldar/text_join.h"
 #include "sys/mazovia.h"
 #include "sys/serial.h"
+#include "sys/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ bool file_exists(const std::string& path) {
 
 void erase_file(const std::string& path) {
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    sys::remove_file(path, ec);
 }
 
 // Opens and sets up the port; logs each step. False (port closed) on failure.

@@ -58,7 +58,7 @@ void pisz(const fs::path& p, std::string_view t) {
 
 void usun(const fs::path& p) {
     std::error_code ec;
-    fs::remove(sys::resolve_path(p), ec);
+    sys::remove_file(sys::resolve_path(p), ec);
 }
 
 // The message for ZIREZU (its "=" letter escapes expanded).

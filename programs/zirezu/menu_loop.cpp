@@ -238,7 +238,7 @@ void inwentaryzacja(const Pozycja& p) {
     sys::make_directories(sklep / "REMANENT");
     for (const auto& f : sys::list_files(sklep, "*.REM")) {
         std::error_code ec;
-        std::filesystem::rename(sklep / f.name, sklep / "REMANENT" / f.name, ec);
+        sys::rename_replace(sklep / f.name, sklep / "REMANENT" / f.name, ec);
     }
     wywolaj(p.akcja, p.arg);
 }
@@ -415,7 +415,7 @@ void PETLA_GLOWNA() {
         core::obszary().close_all();
         for (const char* ext : {".DBF", ".CDX"}) {
             std::error_code ec;
-            std::filesystem::remove(sys::resolve_path(r.STACJA + ext), ec);
+            sys::remove_file(sys::resolve_path(r.STACJA + ext), ec);
         }
         Menu m = menu_glowne();
         r.POMOC_NR = m.hnr;
@@ -472,7 +472,7 @@ void KONIEC_PRACY() {
     }
     for (const char* ext : {".0", ".1", ".2"}) {
         std::error_code ec;
-        std::filesystem::remove(sys::resolve_path(rs().STACJA + ext), ec);
+        sys::remove_file(sys::resolve_path(rs().STACJA + ext), ec);
     }
     core::QUIT1(0);
 }

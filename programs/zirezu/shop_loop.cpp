@@ -147,7 +147,7 @@ void odczyt_sklepow(const Pozycja& p) {
     wywolaj(p.akcja, p.arg);
     if (p.akcja == "LACZNIE_ZIREZU") {
         std::error_code ec;
-        fs::remove(sys::resolve_path(rs().STACJA + ".AKT"), ec);
+        sys::remove_file(sys::resolve_path(rs().STACJA + ".AKT"), ec);
     }
 }
 
@@ -192,7 +192,7 @@ void petla_sklepow(const Pozycja& p) {
         if (n == core::kWszystkieSklepy && lacznie) {
             wywolaj("LACZNIE_ZIREZU", "F");
             std::error_code ec;
-            fs::remove(sys::resolve_path(r.STACJA + ".AKT"), ec);
+            sys::remove_file(sys::resolve_path(r.STACJA + ".AKT"), ec);
             continue;
         }
         std::vector<int> sklepy;

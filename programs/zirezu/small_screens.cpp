@@ -555,7 +555,7 @@ void JAKA_MARZA() {
     if (w == 2 && !od_zakupu) {
         xbase::Table::create(plik, {{"AAA", 'C', 1, 0}});
     } else if (w == 1 && od_zakupu) {
-        std::filesystem::remove(sys::resolve_path("C_ZAKUP.DBF"));
+        sys::remove_file(sys::resolve_path("C_ZAKUP.DBF"));
     }
 }
 

@@ -116,7 +116,7 @@ void sprzatanie() {
             auto info = sys::file_info(korzen() / e.name);
             if (!info || !(sys::local_time(info->modified).date < dzis)) continue;
             std::error_code ec;
-            fs::remove(korzen() / e.name, ec);
+            sys::remove_file(korzen() / e.name, ec);
         }
     }
 }

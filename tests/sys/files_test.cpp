@@ -867,3 +867,61 @@ TEST(TreeWrites, AFolderSwappedForALinkMeanwhileNeverLeadsAWriteOutOfTheTree) {
         EXPECT_GT(counts.second, 0) << name;
     }
 }
+
+// The removes, renames and second names of the tree never act through a
+// link: a link in a folder removed whole goes itself and what it leads to
+// stays; a link at a folder of the tree on the way is refused; a link at the
+// name itself is removed, not its target.
+TEST(TreeRemoves, NothingWhereALinkLeadsIsRemovedRenamedOrNamed) {
+    TempDir dir, elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    write_file(elsewhere / "OFIARA.TXT", "victim");
+    std::filesystem::create_directories(elsewhere / "KAT");
+    write_file(elsewhere / "KAT" / "X.DBF", "victim");
+    std::filesystem::create_directories(dir / "STARE" / "GLEBIEJ");
+    write_file(dir / "STARE" / "GLEBIEJ" / "A.TXT", "a");
+    ASSERT_EQ(::symlink((elsewhere / "KAT").c_str(), (dir / "STARE" / "KAT").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "OFIARA.TXT").c_str(), (dir / "STARE" / "GLEBIEJ" / "L.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "KAT").c_str(), (dir / "S_1").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "OFIARA.TXT").c_str(), (dir / "LINK.TXT").c_str()), 0);
+    write_file(dir / "A.TXT", "a");
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int error;  // 0: works
+    };
+    const Case cases[] = {
+        {"a file through a folder link", [] { remove_file("S_1/X.DBF"); }, ELOOP},
+        {"a folder through a folder link", [] { remove_tree("S_1/X.DBF"); }, ELOOP},
+        {"a rename into a folder link", [] { rename_replace("A.TXT", "S_1/A.TXT"); }, ELOOP},
+        {"a rename out of a folder link", [] { rename_replace("S_1/X.DBF", "B.TXT"); }, ELOOP},
+        {"a second name in a folder link", [] { link_no_replace("A.TXT", "S_1/A.TXT"); }, ELOOP},
+        {"a link at the name removed itself", [] { EXPECT_TRUE(remove_file("link.txt")); }, 0},
+        {"a folder with links in it removed whole", [] { remove_tree("stare"); }, 0},
+        {"a second name taken in another case", [] { EXPECT_FALSE(link_no_replace("A.TXT", "a.txt")); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            EXPECT_EQ(c.error, 0);
+        } catch (const SysError& e) {
+            EXPECT_EQ(e.error_number(), c.error) << e.what();
+        }
+    }
+    std::error_code ec;
+    EXPECT_FALSE(remove_file("BRAK.TXT", ec));
+    EXPECT_FALSE(ec);
+    remove_file("S_1/X.DBF", ec);
+    EXPECT_EQ(ec.value(), ELOOP);
+    std::filesystem::current_path(previous);
+
+    EXPECT_FALSE(std::filesystem::exists(dir / "STARE"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "LINK.TXT"));
+    EXPECT_EQ(read_file(dir / "A.TXT"), "a");
+    EXPECT_EQ(read_file(elsewhere / "OFIARA.TXT"), "victim");
+    EXPECT_EQ(read_file(elsewhere / "KAT" / "X.DBF"), "victim");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere / "KAT"), {}), 1);
+}

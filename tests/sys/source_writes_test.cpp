@@ -1,17 +1,27 @@
 // Every file the programs write into the tree goes through the writers of
 // sys/files.h (no link followed, the group's mode, every write checked). This
-// check reads the sources (.cpp, .cc, .h, .hpp) of every folder and finds
-// the calls that write a file by its path: a std::ofstream, std::fstream or
-// std::filebuf, an fopen or popen for writing, a POSIX open whose flags are
-// not plainly read-only (flags held in a variable count as writing), creat,
-// truncate, chmod and chown, and std::filesystem's copy, copy_file,
-// resize_file, permissions and the setting form of last_write_time.
+// check reads the sources (.cpp, .cc, .cxx, .h, .hh, .hpp, .inl and the
+// like) of every folder and finds the calls that write a file by its path:
+// a std::ofstream, std::fstream or std::filebuf (and their wide forms), an
+// fopen or popen for writing, a POSIX open whose flags are not plainly
+// read-only (flags held in a variable count as writing), creat, truncate,
+// chmod, chown and lchown, the renames, removes and links of the system and
+// of std::filesystem (rename, renameat, unlink, unlinkat, remove,
+// remove_all, rmdir, link, linkat, symlink, create_symlink,
+// create_hard_link ...), utimensat, fchmodat and fchownat, the scratch files
+// of the C library (mkstemp, tmpfile ...), a shell command that sends its
+// output to a file (system with a ">" or built at run time), and
+// std::filesystem's copy, copy_file, resize_file, permissions and the
+// setting form of last_write_time.
 //
 // Outside sys/ none may stand. In sys/ and in the files of the table engine,
 // which open their tables, indexes and journals themselves through
 // descriptors they keep, a write must not follow a link: an open with
-// O_NOFOLLOW (or O_CREAT with O_EXCL, which never follows one) passes, the
-// other forms do not. Only the routines named in kFollowingLinks may follow a
+// O_NOFOLLOW (or O_CREAT with O_EXCL, which never follows one), a rename,
+// remove or link relative to a folder held (renameat, unlinkat, linkat
+// without AT_SYMLINK_FOLLOW), a utimensat, fchmodat or fchownat with
+// AT_SYMLINK_NOFOLLOW and a scratch file made exclusively pass; the forms by
+// a path walked again (rename, unlink, remove ...) do not. Only the routines named in kFollowingLinks may follow a
 // link: the port the operator names is written through one as his choice.
 // The tests, the simulators, the benchmarks and the fuzzers make their own
 // fixtures and are left out.
@@ -26,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,6 +47,13 @@ const std::set<std::string> kEngineFiles = {
     "xbase/cdx_file.cpp",
     "xbase/cdx_journal.cpp",
     "core/unit_of_work.cpp",
+};
+
+// Writes outside sys/ that stand, and why.
+const std::map<std::string, std::set<std::string>> kOwnFixtures = {
+    // The demo maker lays out a tree of its own, whose register tools are
+    // links to the simulator's program by design.
+    {"tools/demo_tree.cpp", {"create_symlink"}},
 };
 
 // The routines of sys/ that may follow a link, and why.
@@ -129,16 +148,20 @@ struct Write {
     int line;
     std::size_t pos;
     bool follows_links;  // false: an open that cannot follow a link at its last name
+    std::string call;    // the function or stream
 };
 
 // The writes of a source, in their order.
 std::vector<Write> writes_of(const std::string& src) {
     std::vector<Write> out;
-    auto add = [&](std::size_t pos, bool follows) { out.push_back({line_of(src, pos), pos, follows}); };
+    std::string call;
+    auto add = [&](std::size_t pos, bool follows) { out.push_back({line_of(src, pos), pos, follows, call}); };
 
-    static const std::regex kStream(R"((^|[^<\w])(std::)?(basic_)?(ofstream|fstream|filebuf)\b)");
-    for (std::sregex_iterator it(src.begin(), src.end(), kStream), end; it != end; ++it)
+    static const std::regex kStream(R"((^|[^<\w])(std::)?(basic_)?(w?ofstream|w?fstream|w?filebuf)\b)");
+    for (std::sregex_iterator it(src.begin(), src.end(), kStream), end; it != end; ++it) {
+        call = (*it)[4];
         add(static_cast<std::size_t>(it->position(4)), true);
+    }
 
     // A call of one of the system's or the C++ library's functions: the name
     // bare or after ::, std::, fs::, filesystem:: or std::filesystem::, never
@@ -146,10 +169,15 @@ std::vector<Write> writes_of(const std::string& src) {
     static const std::regex kCall(
         R"((^|[^\w.>:])(::|std::|std::filesystem::|filesystem::|fs::)?)"
         R"((open|open64|openat|openat64|creat|creat64|fopen|fopen64|freopen|fdopen|popen|truncate|truncate64|)"
-        R"(chmod|chown|copy|copy_file|resize_file|permissions|last_write_time)\s*\()");
+        R"(chmod|chown|lchown|copy|copy_file|resize_file|permissions|last_write_time|)"
+        R"(rename|renameat|renameat2|unlink|unlinkat|remove|remove_all|rmdir|link|linkat|symlink|symlinkat|)"
+        R"(create_symlink|create_directory_symlink|create_hard_link|copy_symlink|)"
+        R"(utimensat|utime|utimes|lutimes|fchmodat|fchownat|system|)"
+        R"(mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|tmpfile|tmpfile64)\s*\()");
     for (std::sregex_iterator it(src.begin(), src.end(), kCall), end; it != end; ++it) {
         const std::string qualifier = (*it)[2];
         const std::string name = (*it)[3];
+        call = name;
         const std::size_t at = static_cast<std::size_t>(it->position(3));
         const bool filesystem = qualifier.find("fs::") != std::string::npos || qualifier.find("filesystem::") != std::string::npos;
         if (qualifier.empty()) {
@@ -164,6 +192,38 @@ std::vector<Write> writes_of(const std::string& src) {
         }
         const std::vector<std::string> args = arguments(src, src.find('(', at));
         if (name == "copy" && !filesystem) continue;  // std::copy of a range
+        // std::remove of a range; a bare name whose arguments are not the
+        // system's is a routine of our own (a member called within its class).
+        if (name == "remove" && args.size() >= 3) continue;
+        static const std::map<std::string, std::size_t> kSystemArity = {
+            {"remove", 1}, {"unlink", 1}, {"rmdir", 1}, {"rename", 2}, {"link", 2}, {"symlink", 2}, {"system", 1}};
+        if (const auto arity = kSystemArity.find(name);
+            arity != kSystemArity.end() && qualifier.empty() && args.size() != arity->second)
+            continue;
+        if (name == "system") {
+            // A shell command: it writes a file when it sends output to one,
+            // and may whenever the command is put together at run time.
+            static const std::regex kLiteral(R"re(^\s*"([^"\\]|\\.)*"\s*$)re");
+            if (args.size() == 1 && std::regex_search(args[0], kLiteral) && args[0].find('>') == std::string::npos)
+                continue;
+            add(at, true);
+            continue;
+        }
+        if (name == "utimensat" || name == "fchmodat" || name == "fchownat") {
+            // The link-following forms unless told not to follow.
+            add(at, args.empty() || args.back().find("AT_SYMLINK_NOFOLLOW") == std::string::npos);
+            continue;
+        }
+        if (name == "linkat") {
+            add(at, args.empty() || args.back().find("AT_SYMLINK_FOLLOW") != std::string::npos);
+            continue;
+        }
+        if (name == "renameat" || name == "renameat2" || name == "unlinkat" || name == "symlinkat" ||
+            name.starts_with("mkstemp") || name.starts_with("mkostemp") || name.starts_with("tmpfile")) {
+            // Relative to a folder held, or made exclusively: never through a link.
+            add(at, false);
+            continue;
+        }
         if (name == "last_write_time") {
             // Reading it is no write; setting it takes the time after the path.
             static const std::regex kErrorCode(R"(^\s*(ec|err|error|blad)\s*$)");
@@ -211,11 +271,13 @@ std::vector<std::pair<std::size_t, std::size_t>> bodies(const std::string& src, 
 // `engine` for sys/ and the table engine's files (a write that cannot follow
 // a link may stand), `following` the routines there that may follow one.
 std::vector<int> direct_writes(const std::string& source, bool engine = false,
-                               const std::set<std::string>& following = {}) {
+                               const std::set<std::string>& following = {},
+                               const std::set<std::string>& own_fixtures = {}) {
     const std::string src = without_comments(source);
     const auto allowed = bodies(src, following);
     std::vector<int> out;
     for (const Write& w : writes_of(src)) {
+        if (own_fixtures.count(w.call)) continue;
         if (engine && !w.follows_links) continue;
         const bool in_allowed = std::any_of(allowed.begin(), allowed.end(),
                                             [&](const auto& b) { return w.pos > b.first && w.pos < b.second; });
@@ -273,6 +335,40 @@ TEST(SourceWrites, TheCheckFindsEveryKindOfDirectWrite) {
          "int c = ::open(p, O_WRONLY | O_CREAT, 0660);\nint d = ::open(p, flags | O_CLOEXEC | O_NOFOLLOW);\n"
          "int e = ::open(p, flags);\nstd::filesystem::copy_file(a, b);\nstd::ofstream o(p);\n",
          {3, 5, 6, 7}, true},
+        {"wide streams",
+         "std::wofstream a(p);\nstd::wifstream b(p);\nstd::wfstream c(p);\nstd::wfilebuf d;\n"
+         "std::basic_ofstream<wchar_t> e(p);\n",
+         {1, 3, 4, 5}},
+        {"renames, removes and links by path",
+         "fs::rename(a, b);\nstd::filesystem::rename(a, b, ec);\n::rename(a.c_str(), b.c_str());\n"
+         "std::rename(a, b);\n::unlink(p.c_str());\nfs::remove(p);\nfs::remove_all(p, ec);\n::rmdir(d);\n"
+         "::link(a, b);\n::symlink(a, b);\nfs::create_symlink(a, b);\nfs::create_directory_symlink(a, b);\n"
+         "fs::create_hard_link(a, b);\nstd::remove(v.begin(), v.end(), x);\nremove(key, recno);\n"
+         "unlink(p);\nrename(a, b);\n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17}},
+        {"renames, removes and links relative to a folder",
+         "::renameat(d, a, d, b);\n::renameat2(d, a, d, b, RENAME_NOREPLACE);\n::unlinkat(d, n, 0);\n"
+         "::linkat(d, a, d, b, 0);\n::symlinkat(t, d, n);\n",
+         {1, 2, 3, 4, 5}},
+        {"times, modes and owners: by path, or following a link",
+         "::utimensat(AT_FDCWD, p, t, 0);\n::utimensat(d, n, t, AT_SYMLINK_NOFOLLOW);\n"
+         "::fchmodat(AT_FDCWD, p, 0660, 0);\n::fchmodat(d, n, 0660, AT_SYMLINK_NOFOLLOW);\n"
+         "::lchown(p, -1, g);\n::fchownat(d, n, -1, g, 0);\n::fchownat(d, n, -1, g, AT_SYMLINK_NOFOLLOW);\n"
+         "::futimens(fd, t);\n::utime(p, &t);\n::utimes(p, tv);\n",
+         {1, 2, 3, 4, 5, 6, 7, 9, 10}},
+        {"scratch files of the C library",
+         "int a = ::mkstemp(name.data());\nint b = mkostemp(name.data(), O_CLOEXEC);\nFILE* c = std::tmpfile();\n"
+         "int d = ::mkstemps(n, 4);\n",
+         {1, 2, 3, 4}},
+        {"a shell command that writes a file",
+         "std::system(\"ls > list.txt\");\nstd::system(\"clear\");\n::system(cmd.c_str());\n"
+         "system((\"cat \" + p + \" >> log\").c_str());\nint system(const char* c);\n",
+         {1, 3, 4}},
+        {"in sys/ the forms relative to a folder held and the exclusive scratch files stand",
+         "::renameat(d, a, d, b);\n::rename(a, b);\n::unlinkat(d, n, 0);\n::unlink(p);\n"
+         "::linkat(d, a, d, b, 0);\n::linkat(d, a, d, b, AT_SYMLINK_FOLLOW);\n::fchmodat(d, n, m, 0);\n"
+         "::fchmodat(d, n, m, AT_SYMLINK_NOFOLLOW);\nint f = ::mkstemp(n);\nfs::remove_all(p);\n",
+         {2, 4, 6, 7, 10}, true},
         {"in sys/ only the routines named may follow a link",
          "void write_to_device(const std::filesystem::path& path, std::string_view bytes) {\n"
          "    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0660);\n    if (x) { y(); }\n}\n"
@@ -283,33 +379,66 @@ TEST(SourceWrites, TheCheckFindsEveryKindOfDirectWrite) {
     for (const Case& c : cases) EXPECT_EQ(direct_writes(c.src, c.engine, c.following), c.lines) << c.name;
 }
 
-TEST(SourceWrites, NoSourceWritesAFileByItselfOrThroughALink) {
-    const fs::path root = fs::path(TORVA_TEST_DATA).parent_path().parent_path();
-    ASSERT_TRUE(fs::exists(root / "CMakeLists.txt")) << root;
+// The places under `root` that write a file against the rule of their
+// folder, one "file:line" a line; `files` counts the sources read per
+// top folder.
+std::string scan(const fs::path& root, std::map<std::string, int>& files) {
     static const std::set<std::string> kExempt = {"tests", "sim", "bench", "fuzz", "var"};
-    static const std::set<std::string> kSources = {".cpp", ".cc", ".h", ".hpp"};
+    static const std::set<std::string> kSources = {".cpp", ".cc", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx",
+                                                   ".inl", ".ipp", ".tcc"};
     std::string report;
-    std::map<std::string, int> files;
+    std::vector<fs::path> sources;
     for (const auto& top : fs::directory_iterator(root)) {
         const std::string name = top.path().filename().string();
         if (!top.is_directory() || kExempt.count(name) || name.starts_with(".") || name.starts_with("build")) continue;
-        for (const auto& e : fs::recursive_directory_iterator(top.path())) {
-            if (!e.is_regular_file() || !kSources.count(e.path().extension().string())) continue;
-            const std::string rel = fs::relative(e.path(), root).string();
-            const bool engine = name == "sys" || kEngineFiles.count(rel);
-            const auto following = kFollowingLinks.find(rel);
-            std::ifstream in(e.path(), std::ios::binary);
-            const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            ++files[name];
-            for (int line : direct_writes(src, engine, following == kFollowingLinks.end() ? std::set<std::string>{}
-                                                                                         : following->second))
-                report += rel + ":" + std::to_string(line) + "\n";
-        }
+        for (const auto& e : fs::recursive_directory_iterator(top.path()))
+            if (e.is_regular_file() && kSources.count(e.path().extension().string())) sources.push_back(e.path());
     }
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& p : sources) {
+        const std::string rel = fs::relative(p, root).string();
+        const std::string name = rel.substr(0, rel.find('/'));
+        const bool engine = name == "sys" || kEngineFiles.count(rel);
+        const auto following = kFollowingLinks.find(rel);
+        const auto fixtures = kOwnFixtures.find(rel);
+        std::ifstream in(p, std::ios::binary);
+        const std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++files[name];
+        for (int line : direct_writes(src, engine,
+                                      following == kFollowingLinks.end() ? std::set<std::string>{} : following->second,
+                                      fixtures == kOwnFixtures.end() ? std::set<std::string>{} : fixtures->second))
+            report += rel + ":" + std::to_string(line) + "\n";
+    }
+    return report;
+}
+
+// Every kind of source file is read, in every folder but the tests',
+// simulators', benchmarks' and fuzzers'.
+TEST(SourceWrites, EveryKindOfSourceFileIsRead) {
+    const torva::sys::testing::TempDir dir;
+    const fs::path& root = dir.path();
+    const std::string write = "void f() { std::ofstream o(p); }\n";
+    for (const char* name : {"core/a.cpp", "core/b.cc", "core/c.cxx", "core/d.h", "core/e.hh", "core/f.hpp",
+                             "core/g.inl", "core/deep/h.ipp", "core/i.txt", "tests/j.cpp", "sim/k.inl"}) {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << write;
+    }
+    std::map<std::string, int> files;
+    EXPECT_EQ(scan(root, files),
+              "core/a.cpp:1\ncore/b.cc:1\ncore/c.cxx:1\ncore/d.h:1\ncore/deep/h.ipp:1\ncore/e.hh:1\n"
+              "core/f.hpp:1\ncore/g.inl:1\n");
+}
+
+TEST(SourceWrites, NoSourceWritesAFileByItselfOrThroughALink) {
+    const fs::path root = fs::path(TORVA_TEST_DATA).parent_path().parent_path();
+    ASSERT_TRUE(fs::exists(root / "CMakeLists.txt")) << root;
+    std::map<std::string, int> files;
+    const std::string report = scan(root, files);
     EXPECT_GT(files["sys"], 10);
     EXPECT_GT(files["core"], 50);
     EXPECT_TRUE(report.empty()) << "files written directly instead of through sys/files.h (write_whole, "
-                                   "append_file, copy_replace, write_to_device, FileWriter), or through a link:\n"
+                                   "append_file, copy_replace, write_to_device, FileWriter, remove_file, "
+                                   "rename_replace), or through a link:\n"
                                 << report;
 }
 
