@@ -152,7 +152,9 @@ TEST(TerminalEndToEnd, ATerminalSmallerThanTheScreenSaysSo) {
     } cases[] = {{70, 30, "Okno terminala 70x30 jest mniejsze"}, {100, 20, "Okno terminala 100x20 jest mniejsze niż ekran 80x25"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.notice);
-        DemoPane p("small", "tmux-256color", c.columns, c.rows);
+        // A server of its own for each case: the last one may still be ending.
+        DemoPane p("small" + std::to_string(c.columns) + "x" + std::to_string(c.rows), "tmux-256color", c.columns,
+                   c.rows);
         ASSERT_TRUE(p.shows(c.notice));
         p.resize(100, 30);
         EXPECT_TRUE(p.shows("GOTOWE"));
