@@ -24,6 +24,10 @@
 #   -j JOBS     build jobs (default 3)
 #   -x          times only, nothing counted
 #   -c          counts only, no timed runs
+#   -F PATTERN  instructions counted inside the functions whose names match
+#               PATTERN (callgrind's --toggle-collect), e.g. the routine
+#               measured without the set-up around it; default the
+#               benchmark's own function
 #   ARGS        passed to both programs, e.g. --benchmark_filter=Seek
 # BEFORE and AFTER are anything git names a commit by (main, HEAD, a hash);
 # "WORKTREE" as AFTER takes the working tree as it is, uncommitted edits too.
@@ -33,19 +37,20 @@
 # compiler cache serves the files the two commits share.
 set -euo pipefail
 
-pairs=5 program=xbase_table jobs=3 count=1
-while getopts "n:t:j:xc" o; do
+pairs=5 program=xbase_table jobs=3 count=1 inside='*BM_*(benchmark::State&)'
+while getopts "n:t:j:xcF:" o; do
   case $o in
     n) pairs=$OPTARG ;;
     t) program=$OPTARG ;;
     j) jobs=$OPTARG ;;
     x) count=0 ;;
     c) pairs=0 ;;
-    *) sed -n '2,32p' "$0"; exit 2 ;;
+    F) inside=$OPTARG ;;
+    *) sed -n '2,36p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 2 ] || { sed -n '2,32p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,36p' "$0"; exit 2; }
 if [ "$count" = 1 ] && ! command -v valgrind >/dev/null; then
   echo "ab.sh: counting instructions needs valgrind (-x: times only)" >&2
   exit 2
@@ -152,9 +157,9 @@ fi
 
 # The counted pass: each benchmark run alone, on each side.
 [ "$count" = 1 ] || exit 0
-python3 - "$out" "$prog_a" "$prog_b" "$@" <<'EOF'
+python3 - "$out" "$inside" "$prog_a" "$prog_b" "$@" <<'EOF'
 import json, os, re, resource, subprocess, sys
-out, progs, args = sys.argv[1], {"a": sys.argv[2], "b": sys.argv[3]}, sys.argv[4:]
+out, inside, progs, args = sys.argv[1], sys.argv[2], {"a": sys.argv[3], "b": sys.argv[4]}, sys.argv[5:]
 # The benchmarks the arguments select, as the first program lists them;
 # each is then run alone, its name matched whole, for one iteration.
 flt = [x for x in args if x.startswith("--benchmark_filter=")]
@@ -191,11 +196,11 @@ for side, prog in progs.items():
                         if b.get("run_type") != "aggregate" and not b.get("error_occurred")) or None
         except (OSError, ValueError, KeyError):
             pass
-        # Counted inside the benchmark's function only: entering it turns
-        # the count on, leaving it off.
+        # Counted inside the benchmark's function (or those -F names) only:
+        # entering one turns the count on, leaving it off.
         cg = os.path.join(out, f"count.{side}.{i}.callgrind")
         run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + cg,
-             "--toggle-collect=*BM_*(benchmark::State&)", prog, *one, *rest],
+             "--toggle-collect=" + inside, prog, *one, *rest],
             os.path.join(out, f"count.{side}.{i}.valgrind.log"))
         ir = None
         try:
@@ -211,7 +216,7 @@ def fmt(v):
 
 w = max([len(n) + 28 for n in names] + [20])
 print()
-print("counted work, each benchmark run alone (one iteration, or the iterations it fixes):")
+print(f"counted work, each benchmark run alone (one iteration, or the iterations it fixes); instructions inside {inside}:")
 print(f"{'benchmark / figure':<{w}} {'A':>15} {'B':>15} {'B/A':>7}")
 for name in names:
     a, b = counts[("a", name)], counts[("b", name)]
