@@ -359,8 +359,12 @@ void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const
     PorzadekPrzed porzadek(p);
     if (przerwa) przerwa();
     p.set_order(0);
-    std::string data_przed;
-    bool w_okresie = false;
+    // The date before as its eight bytes (a DATA field of another width
+    // is compared whole).
+    const bool osiem = data[0].dlugosc == 8;
+    std::uint64_t przed8 = 0;
+    std::string przed;
+    bool pierwszy = true, w_okresie = false;
     std::size_t n = 0;
     for (p.go_top(); !p.eof(); p.skip()) {
         if (++n % kPartiaPliku == 0 && przerwa) {
@@ -371,11 +375,19 @@ void pasma_dni(xbase::Table& p, std::string_view od, std::string_view do_, const
         }
         const std::string_view r = p.record_bytes();
         if (r[0] == xbase::dbf::kDeleted) continue;
-        const std::string_view d = r.substr(data[0].od, data[0].dlugosc);
-        if (d != data_przed) {
-            data_przed.assign(d);
-            w_okresie = w_zakresie(r, data, od_, do__);
+        bool inna;
+        if (osiem) {
+            std::uint64_t d;
+            std::memcpy(&d, r.data() + data[0].od, 8);
+            inna = pierwszy || d != przed8;
+            przed8 = d;
+        } else {
+            const std::string_view d = r.substr(data[0].od, data[0].dlugosc);
+            inna = pierwszy || d != przed;
+            if (inna) przed.assign(d);
         }
+        if (inna) w_okresie = w_zakresie(r, data, od_, do__);
+        pierwszy = false;
         if (w_okresie) rekord(p);
     }
 }
