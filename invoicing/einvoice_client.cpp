@@ -194,9 +194,8 @@ int EFAKTURY_SCAL_UPO(xbase::Table& faktury, std::string_view sesja, const std::
         if (!rozstrzygnij(wysylana)) continue;
         if (faktury.lock_record() != xbase::LockStatus::Ok) {
             loguj(tekst_mz("Błąd ochrony zbioru FAKTURY - "_mz) + czas());
-            core::KOMUNIK({tekst_mz("FAKTURA "_mz) + core::ALLTRIM(f_numer < 0 ? std::string() : std::string(faktury.raw(f_numer))) +
-                               tekst_mz(" ZAJĘTA NA INNYM STANOWISKU"_mz),
-                           tekst_mz("Jej potwierdzenie nie zostało zapisane."_mz)});
+            core::KOMUNIK({tekst_mz("FAKTURA "_mz) + core::ALLTRIM(f_numer < 0 ? std::string() : std::string(faktury.raw(f_numer))),
+                           tekst_mz("ZAJĘTA NA INNYM STANOWISKU,"_mz), tekst_mz("POTWIERDZENIE NIE ZAPISANE."_mz)});
             continue;
         }
         // The header again, read under the lock: another station may have

@@ -970,7 +970,7 @@ bool Edytor::uruchom() {
             }
             if (tryb != console::chooser::Exception) return int(console::chooser::GoOn);
             const bool przychod = d_.dok.przychod, prasa = d_.dok.prasa;
-            const bool cyfra = (k >= '0' && k <= '9') || k == '.';
+            const bool cyfra = (k >= '0' && k <= '9') || k == '.' || k == ',';
             bool bierze = false;
             switch (k) {
                 case key::F2: case key::F10: case key::Esc: case key::F5: case key::F8: case key::Enter: bierze = true; break;

@@ -14,6 +14,7 @@
 #include "sys/crypto.h"
 #include "sys/clock.h"
 #include "tests/purchasing/fa2_document.h"
+#include "tests/sys/helpers.h"
 #include "tests/tree_copy.h"
 #include "tests/waits.h"
 
@@ -342,6 +343,51 @@ TEST_F(ZirezuEfaktura, F8ThroughTheMenuStoresWhatItShows) {
         EXPECT_NE(po_drugim.find(wiersz), std::string::npos) << wiersz << "\n" << po_drugim;
         EXPECT_EQ(naglowek(), po_pierwszym);
     }
+
+    // The header held by another station (a process) at F8: F8 says that it
+    // stored nothing, and the list shows the header as it stays; let go, the
+    // next F8 stores the refusal and shows it.
+    kopia.przywroc();
+    core::nowe_obszary();
+    drukarka();
+    sim_->next_code(450);
+    klawisze().parse("7{Enter}{Enter}{F2}KOWAL{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}1{Enter}{Enter}{Enter}"
+                     "{wait 1}T{wait 1}{Enter}{wait 1}{F10}");
+    wykonaj(podmenu(2), 10);
+    ASSERT_TRUE(klawisze().empty()) << ekran();
+    core::nowe_obszary();
+    std::unique_ptr<xbase::Table> trzymana;
+    torva::sys::testing::Child druga([&](char c) {
+        if (c == 'l') {
+            trzymana = xbase::Table::open(sklep_ / "FAKTURY.DBF", {true, false, true}).table;
+            trzymana->go(1);
+            return trzymana->lock_record() == xbase::LockStatus::Ok ? 'T' : 'N';
+        }
+        trzymana.reset();
+        return 'T';
+    });
+    ASSERT_EQ(druga.ask('l'), 'T');
+    std::string komunikat, zajeta, po_zwolnieniu;
+    klawisze()
+        .parse("2026030120260331{Down}{Enter}{Enter}{Enter}{F8}{wait 1}")
+        .then([&] { komunikat = ekran(); })
+        .parse("{Enter}{wait 1}")
+        .then([&] {
+            zajeta = ekran();
+            EXPECT_EQ(naglowek()["ESTATUS"], "100");
+            EXPECT_EQ(druga.ask('u'), 'T');
+        })
+        .parse("{F8}{wait 1}")
+        .then([&] { po_zwolnieniu = ekran(); })
+        .parse("{Esc}{wait 1}{Esc}");
+    wykonaj(podmenu(2), 26);
+    EXPECT_TRUE(klawisze().empty()) << ekran();
+    for (const char* t : {"FAKTURA S1/1", "ZAJĘTA NA INNYM STANOWISKU,", "POTWIERDZENIE NIE ZAPISANE."})
+        EXPECT_NE(komunikat.find(t), std::string::npos) << t << "\n" << komunikat;
+    EXPECT_NE(zajeta.find("2026.03.10 V S1/1       100 "), std::string::npos) << zajeta;
+    EXPECT_NE(po_zwolnieniu.find("2026.03.10 V S1/1       450 "), std::string::npos) << po_zwolnieniu;
+    EXPECT_EQ(naglowek()["ESTATUS"], "450");
+    EXPECT_EQ(naglowek()["NR_KSEF"], "");
     EXPECT_EQ(sim_->refusals(), 0) << ::testing::PrintToString(sim_->refusal_reasons());
 }
 
