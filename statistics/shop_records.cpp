@@ -45,19 +45,7 @@ int porownaj(std::string_view rekord, const std::vector<Odcinek>& pola, std::str
     for (const auto& p : pola) {
         if (i >= wzor.size()) return 0;
         const std::size_t n = std::min<std::size_t>(p.dlugosc, wzor.size() - i);
-        // Eight bytes at a time, then byte by byte: the fields are short,
-        // and this runs for every record a range reader tells.
-        const auto* a = reinterpret_cast<const unsigned char*>(rekord.data() + p.od);
-        const auto* b = reinterpret_cast<const unsigned char*>(wzor.data() + i);
-        std::size_t j = 0;
-        for (; j + 8 <= n; j += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a + j, 8);
-            std::memcpy(&y, b + j, 8);
-            if (x != y) break;
-        }
-        for (; j < n; ++j)
-            if (a[j] != b[j]) return a[j] < b[j] ? -1 : 1;
+        if (const int c = std::memcmp(rekord.data() + p.od, wzor.data() + i, n)) return c;
         i += n;
     }
     return i < wzor.size() ? -1 : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace torva::xbase {
 
@@ -156,7 +157,7 @@ CdxNode*& CdxPageCache::slot(std::size_t i) {
     const std::size_t p = i / kPiece;
     if (p >= slots_.size()) slots_.resize(p + 1);
     if (!slots_[p]) {
-        slots_[p] = std::make_unique<Piece>();
+        slots_[p] = new (memory_->allocate(sizeof(Piece), alignof(Piece))) Piece;
         slots_[p]->fill(nullptr);
     }
     return (*slots_[p])[i % kPiece];
@@ -200,6 +201,7 @@ void CdxPageCache::clear() {
 
 void CdxPageCache::release() {
     clear();
+    slots_.clear();  // their memory goes with the nodes'
     memory_ = std::make_unique<CdxNodeMemory>();
 }
 

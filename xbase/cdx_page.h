@@ -138,9 +138,10 @@ private:
     // The place of page i's node, its piece made when missing.
     CdxNode*& slot(std::size_t i);
 
-    // Declared first: it outlives the nodes.
+    // Declared first: it outlives the nodes. The pieces of the table of
+    // pages live in it too (they go with it).
     std::unique_ptr<CdxNodeMemory> memory_ = std::make_unique<CdxNodeMemory>();
-    std::vector<std::unique_ptr<Piece>> slots_;
+    std::vector<Piece*> slots_;
     std::vector<std::uint32_t> resident_;  // slots put since the last compact
     std::size_t size_ = 0;
     std::uint64_t epoch_ = 1;
