@@ -1360,7 +1360,7 @@ std::optional<JednostkaOdzyskana> odzyskaj_dziennik(const std::filesystem::path&
         ::close(fd);
     }
     BlokadaKatalogow blokada(katalogi_dziennika(p, opis_dziennika(tresc)), LOCK_EX);
-    const int fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = sys::open_in_tree(p, O_RDWR);
     if (fd < 0) return std::nullopt;  // taken by another undo meanwhile
     sys::File f(fd, p);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;  // its process lives
