@@ -600,6 +600,10 @@ void WART_PARAGONAMI() {
         // The date of the records before, as stored and as a number.
         std::string data_przed;
         std::uint32_t d = 0;
+        // Room for every record at once: a year of a shop is some tens of
+        // thousands, grown step by step they would be copied and their
+        // memory faulted in again at each step.
+        sp.pasma_dni.reserve(t->record_count());
         pasma_dni(*t, od, do_, [&](const xbase::Table& x) {
             if (const std::string_view data = x.raw(f_data); data != data_przed) {
                 data_przed.assign(data);
