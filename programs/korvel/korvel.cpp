@@ -42,10 +42,16 @@ namespace {
 // INFO/ODCZYT.KAS: the progress line ZIREZU's tick shows while this runs.
 fs::path plik_postepu() { return sys::resolve_path("INFO") / "ODCZYT.KAS"; }
 
-// KORVEL$: the progress line goes.
-void KORVEL_() {
-    std::error_code ec;
-    sys::remove_file(plik_postepu(), ec);
+// KORVEL$: the progress line goes. Called as the run ends, also while an
+// error is on its way out: a folder that cannot be reached (a link in place
+// of INFO) is logged, never thrown.
+void KORVEL_() noexcept {
+    try {
+        std::error_code ec;
+        sys::remove_file(plik_postepu(), ec);
+    } catch (const std::exception& e) {
+        do_logu(std::string("INFO/ODCZYT.KAS: ") + e.what());
+    }
 }
 
 // The newest date among the .DBF files of the working directory, or today.
@@ -123,16 +129,20 @@ int program(const std::vector<std::string>& argumenty) {
     // What the engine cannot tell a caller (a table that could not be closed
     // while an error ended the run) goes to the log too.
     xbase::set_log_sink([](std::string_view linia) { do_logu(linia); });
+    std::string blad;
     try {
         return uruchom(argumenty);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvel: %s\n", e.what());
-        do_logu(std::string("przerwano: ") + e.what());
-        // The unit of the run was undone on the way out; what else fails as
-        // the tables go is logged.
-        core::obszary().close_all_logged();
-        return 1;
+        blad = e.what();
+    } catch (...) {
+        blad = "nieznany błąd"_mz;
     }
+    std::fprintf(stderr, "korvel: %s\n", blad.c_str());
+    do_logu("przerwano: " + blad);
+    // The unit of the run was undone on the way out; what else fails as
+    // the tables go is logged.
+    core::obszary().close_all_logged();
+    return 1;
 }
 
 int uruchom(const std::vector<std::string>& argumenty) {

@@ -7,6 +7,9 @@
 #include "sys/files.h"
 #include "sys/process.h"
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -86,7 +89,20 @@ int program_entry(int argc, char** argv, void (*task)(const std::vector<std::str
             return {};
         },
     };
-    task(args, env);
+    // Whatever stops the task (a link in place of a file it writes, a full
+    // disk) ends the program with its message on the standard error and in
+    // its log, never by a signal; the exit code says so.
+    bool przerwany = false;
+    std::string blad;
+    try {
+        task(args, env);
+    } catch (const std::exception& e) {
+        przerwany = true;
+        blad = e.what();
+    } catch (...) {
+        przerwany = true;
+        blad = "unknown error";
+    }
     // The console's screen goes with the console: what the program said
     // there ("Złe parametry wejściowe", a missing configuration) stays on
     // the terminal as plain lines once it is closed.
@@ -97,7 +113,16 @@ int program_entry(int argc, char** argv, void (*task)(const std::vector<std::str
         TerminalScreen plain;
         for (const auto& m : said) plain.message(m);
     }
-    return 0;
+    if (!przerwany) return 0;
+    const std::string nazwa = std::filesystem::path(argv[0]).filename().string();
+    std::fprintf(stderr, "%s: %s\n", nazwa.c_str(), blad.c_str());
+    try {
+        sys::append_log(sys::resolve_path("peldar.log"),
+                        sys::today().text() + " " + sys::time_text() + " " + nazwa + ": " + blad + "\r\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", nazwa.c_str(), e.what());
+    }
+    return 1;
 }
 
 }  // namespace torva::peldar

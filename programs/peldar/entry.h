@@ -1,6 +1,7 @@
 // The common entry of both programs: the real screen, clock and process
-// starts around a task run. The exit code is always 0: callers judge the run
-// by the files it leaves.
+// starts around a task run. The exit code is 0 when the task ran: callers
+// judge the run by the files it leaves; 1 when an error stopped it (said on
+// the standard error and in peldar.log).
 #pragma once
 
 #include "programs/peldar/task.h"

@@ -18,7 +18,8 @@ bool StepLog::open(const std::string& path) {
     close();
     try {
         sys::append_file(path, "");
-    } catch (const sys::SysError&) {
+    } catch (const sys::SysError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
     path_ = path;

@@ -5,6 +5,7 @@
 // number; it says on screen and in VESTRAN.ERR why a waiting sheet stayed.
 #include "programs/rux/rux.h"
 
+#include "core/error_handler.h"
 #include "core/key_functions.h"
 #include "sys/files.h"
 
@@ -18,11 +19,19 @@ int main(int argc, char** argv) {
     // known before any table is opened.
     torva::core::zarejestruj_funkcje_kluczy();
     torva::sys::use_group_umask();
+    // Whatever stops the run ends it with its message on the standard error
+    // and in the error journal VESTRAN.ERR, never by a signal.
+    std::exception_ptr wyjatek;
     try {
         torva::rux::MAIN(std::vector<std::string>(argv + 1, argv + argc));
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rux: %s\n", e.what());
-        return 1;
+        wyjatek = std::current_exception();
+    } catch (...) {
+        std::fprintf(stderr, "rux: unknown error\n");
+        wyjatek = std::current_exception();
     }
-    return 0;
+    torva::core::zapisz_blad(torva::core::blad_z_wyjatku(wyjatek));
+    return 1;
 }

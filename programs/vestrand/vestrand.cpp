@@ -2,7 +2,6 @@
 
 #include "catalogue/table_use.h"
 #include "console/console.h"
-#include "console/headless.h"
 #include "core/codepages.h"
 #include "core/error_handler.h"
 #include "core/key_functions.h"
@@ -30,6 +29,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,6 +59,17 @@ void pisz(const fs::path& p, std::string_view t) {
 void usun(const fs::path& p) {
     std::error_code ec;
     sys::remove_file(sys::resolve_path(p), ec);
+}
+
+// The progress line removed (a link in its place goes, never what it leads
+// to); a folder of its path that cannot be reached is only logged.
+void usun_postep() {
+    try {
+        std::error_code ec;
+        fs::remove(sys::resolve_path("INFO/ODCZYT.KAS"), ec);
+    } catch (const sys::SysError& e) {
+        LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
+    }
 }
 
 // The message for ZIREZU (its "=" letter escapes expanded).
@@ -497,22 +508,21 @@ int MAIN(const std::vector<std::string>& a) {
     core::RunState& r = core::rs();
     // Without its six arguments the shop directory may be unknown: the
     // message then goes to the working directory.
-    auto odmowa = [&](std::string_view tekst) {
-        usun("INFO/ODCZYT.KAS");
-        std::string k = a.size() >= 6 ? a[5] : std::string();
-        r.SCIEZKA = k;
-        komunikat(tekst);
-        return 0;
-    };
     auto katalog_sklepu = [](std::string k) {
         for (char& c : k)
             if (c == '\\') c = '/';
         if (!k.empty() && k.back() != '/') k += '/';
         return k;
     };
+    auto odmowa = [&](std::string_view tekst) {
+        usun_postep();
+        r.SCIEZKA = katalog_sklepu(a.size() >= 6 ? a[5] : std::string());
+        komunikat(tekst);
+        return 0;
+    };
     if (a.size() != 6) {
         if (a.size() > 6) r.SCIEZKA = katalog_sklepu(a[5]);
-        usun("INFO/ODCZYT.KAS");
+        usun_postep();
         pisz(r.SCIEZKA + "KOMUNIK.QL", core::POL("B=LEDNE PARAMETRY DLA VESTRANA", 2, 2));
         return 0;
     }
@@ -523,7 +533,7 @@ int MAIN(const std::vector<std::string>& a) {
     for (const auto& c : kp)
         if (c == "..") poza = true;
     if (poza) {
-        usun("INFO/ODCZYT.KAS");
+        usun_postep();
         pisz("KOMUNIK.QL", core::POL("B=LEDNE PARAMETRY DLA VESTRANA", 2, 2));
         return 0;
     }
@@ -555,8 +565,10 @@ int MAIN(const std::vector<std::string>& a) {
     r.ZMIANA_VAT_2019 = sys::file_exists(sys::resolve_path(k + "ZM_VAT.DBF"));
     r.TAB_VATU = core::U_TAB_VATU();
 
-    // No terminal: the screen is drawn into the headless back end.
-    auto ekran = std::make_unique<console::Console>(std::make_unique<console::HeadlessBackend>());
+    // No terminal and nobody at a screen: the screen is drawn and never
+    // shown, and a box's wait for a key passes as time (a box told of a file
+    // that could not be written closes by itself, the run goes on).
+    auto ekran = std::make_unique<console::Console>(std::make_unique<console::UnseenBackend>());
     console::make_current(*ekran);
     int wynik = 0;
     try {
@@ -568,6 +580,13 @@ int MAIN(const std::vector<std::string>& a) {
         ekran.reset();
         core::zapisz_blad(b);
         core::DEFERROR(b);
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vestrand: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "vestrand: unknown error\n");
+        }
         wynik = 1;
     }
     // VESTRAN$: the closing line, the tables closed, the progress file gone
@@ -577,7 +596,7 @@ int MAIN(const std::vector<std::string>& a) {
         ekran->refresh();
     }
     core::obszary().close_all();
-    usun("INFO/ODCZYT.KAS");
+    usun_postep();
     return wynik;
 }
 

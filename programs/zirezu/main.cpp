@@ -39,5 +39,8 @@ int main(int, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zirezu: %s\n", e.what());
         return 1;
+    } catch (...) {
+        std::fprintf(stderr, "zirezu: unknown error\n");
+        return 1;
     }
 }
