@@ -98,10 +98,14 @@ std::vector<PracujacaStacja> pracujace_stacje(bool z_wlasna) {
 bool PRACUJE(std::string_view operator_name) {
     // The tree is on a local disk of the machine the stations log in to.
     std::filesystem::path server = sys::resolve_path("SERWER.YG");
-    std::string answer = sys::file_exists(server) ? ALLTRIM(read_all(server)) : std::string();
-    if (answer != "NIE") {
-        sys::write_whole(server, "NIE");
-    }
+    // The mark is the server's word to the other stations: a link in its
+    // place is read and written through by no one, named in a box, and the
+    // station works on.
+    std::string answer;
+    bez_dowiazan([&] {
+        if (auto t = sys::read_own_file(server)) answer = ALLTRIM(*t);
+        if (answer != "NIE") sys::write_whole(server, "NIE");
+    });
     std::filesystem::path mine = sys::resolve_path(rs().STACJA + ".VVV");
     if (sys::file_exists(mine) && sys::is_held(mine)) {
         std::string content = read_all(mine);

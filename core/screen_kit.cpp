@@ -1,6 +1,7 @@
 #include "core/screen_kit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -189,7 +190,20 @@ std::vector<std::string> message_lines(const std::vector<std::string>& given, st
 }
 
 void blad_zapisu(const sys::SysError& e) {
+    // Journaled first: a program nobody watches shows the box to no one.
+    zapisz_ostrzezenie(std::make_exception_ptr(e));
     KOMUNIK({"Nie zapisano pliku", e.path().string(), opis_bledu_systemu(e.error_number())});
+}
+
+bool bez_dowiazan(const std::function<void()>& krok) {
+    try {
+        krok();
+        return true;
+    } catch (const sys::SysError& e) {
+        if (e.error_number() != ELOOP && e.error_number() != ENOTDIR) throw;
+        blad_zapisu(e);
+        return false;
+    }
 }
 
 bool zapisz_plik(sys::FileWriter& plik) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,8 +108,16 @@ bool zapisz_plik(const std::filesystem::path& plik, std::string_view tresc,
                  sys::WriteMode tryb = sys::WriteMode::Replace);
 // Finishes a stream of sys/files.h, with the same box on a failure.
 bool zapisz_plik(sys::FileWriter& plik);
-// The box of a write that failed elsewhere.
+// The box of a write that failed elsewhere, the failure journaled in
+// VESTRAN.ERR as a warning.
 void blad_zapisu(const sys::SysError& e);
+// Runs a step that writes files or folders of the tree. A link that another
+// station put in place of one of them is refused, never followed (a
+// SysError ELOOP naming it; ENOTDIR where a link to a file, or a file,
+// stands in place of a folder): the box of blad_zapisu names it (and the run's
+// error journal keeps it), and false comes back, the step left
+// undone. Any other error goes on its way.
+bool bez_dowiazan(const std::function<void()>& krok);
 
 // Hint line on row 24 ("key:label:key:label"). With save the old row comes
 // back as a saved area, else "".

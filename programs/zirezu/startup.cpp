@@ -165,43 +165,56 @@ std::string zapytaj_skrot(const core::SklepListy& s) {
     }
 }
 
+bool ustaw_sklep(core::SklepListy& s);
+
 // Every shop of the list set up; true when a shop was created.
 bool ustaw_sklepy() {
     core::Wykonywana w("USTAW_SKLEPY", __LINE__);
     core::RunState& r = rs();
     bool nowy = false;
     for (auto& s : r.LISTA_SKLEPOW) {
-        core::ZMIENNE(s.numer);
-        std::string n = std::to_string(s.numer);
-        fs::path katalog = korzen() / ("S_" + n);
-        // A header whose rebuild was stopped is whole again before the shop
-        // could be taken for a new one.
-        dokoncz_przebudowy_sklepu(korzen(), katalog, s);
-        if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
-            nowy = true;
-            if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
-            sys::make_directories(katalog / "GRAFIKA");
-            std::string skrot = zapytaj_skrot(s);
-            r.TAB_S = {core::SklepTab{n, s.nazwa, "S_" + n + "/", skrot, s.skomputeryzowany, s.inny}};
-            if (!utworz_tabele_sklepu(korzen(), skrot)) core::QUIT1(1);
-            zapisz(katalog / "VESTRAN.QL", skrot);
-            s.skrot = skrot;
-        } else {
-            auto& wa = core::obszary();
-            wa.select(0);
-            if (core::OTWORZ_DBF("S_" + n + "/XX" + n, true, 5)) {
-                xbase::Table* t = wa.table();
-                t->go_top();
-                int f_m = t->field_index("MAGAZYN"), f_s = t->field_index("SKROT");
-                if (!t->eof() && f_m >= 0 && static_cast<int>(t->number(f_m)) != s.numer) s.aktywny = false;
-                else if (!t->eof() && f_s >= 0) s.skrot = t->text(f_s);
-                wa.close();
-            }
-        }
-        sys::make_directories(katalog / "ODCZYTY");
-        sys::make_directories(katalog / "BLEDY");
-        if (!s.skomputeryzowany) sales::NOWE_STAWKI_2019();
+        // A link in place of the shop's folder, header or one of its
+        // folders is named in a box; the other shops are set up all the
+        // same, and the station works on where it can.
+        if (!core::bez_dowiazan([&] { nowy = ustaw_sklep(s) || nowy; })) core::obszary().close_all_logged();
     }
+    return nowy;
+}
+
+// One shop of the list set up; true when it was created.
+bool ustaw_sklep(core::SklepListy& s) {
+    core::RunState& r = rs();
+    bool nowy = false;
+    core::ZMIENNE(s.numer);
+    std::string n = std::to_string(s.numer);
+    fs::path katalog = korzen() / ("S_" + n);
+    // A header whose rebuild was stopped is whole again before the shop
+    // could be taken for a new one.
+    dokoncz_przebudowy_sklepu(korzen(), katalog, s);
+    if (!sys::file_exists(fs::path("S_" + n) / ("XX" + n + ".DBF"))) {
+        nowy = true;
+        if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
+        sys::make_directories(katalog / "GRAFIKA");
+        std::string skrot = zapytaj_skrot(s);
+        r.TAB_S = {core::SklepTab{n, s.nazwa, "S_" + n + "/", skrot, s.skomputeryzowany, s.inny}};
+        if (!utworz_tabele_sklepu(korzen(), skrot)) core::QUIT1(1);
+        zapisz(katalog / "VESTRAN.QL", skrot);
+        s.skrot = skrot;
+    } else {
+        auto& wa = core::obszary();
+        wa.select(0);
+        if (core::OTWORZ_DBF("S_" + n + "/XX" + n, true, 5)) {
+            xbase::Table* t = wa.table();
+            t->go_top();
+            int f_m = t->field_index("MAGAZYN"), f_s = t->field_index("SKROT");
+            if (!t->eof() && f_m >= 0 && static_cast<int>(t->number(f_m)) != s.numer) s.aktywny = false;
+            else if (!t->eof() && f_s >= 0) s.skrot = t->text(f_s);
+            wa.close();
+        }
+    }
+    sys::make_directories(katalog / "ODCZYTY");
+    sys::make_directories(katalog / "BLEDY");
+    if (!s.skomputeryzowany) sales::NOWE_STAWKI_2019();
     return nowy;
 }
 
@@ -212,23 +225,28 @@ bool lacznosc_sklepow() {
     core::RunState& r = rs();
     auto& wa = core::obszary();
     bool lundirex = false;
+    // A link in place of a shop's KONFIG.DBF (or of its folder) is named in
+    // a box: that shop is taken as one without communication.
     for (std::size_t i = 0; i < r.TAB_S.size(); ++i) {
         const auto& s = r.TAB_S[i];
-        fs::path konfig = fs::path(s.katalog) / "KONFIG.DBF";
-        if (!sys::file_exists(konfig)) continue;
-        wa.select(0);
-        if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, core::otwarcie_w_tle())) continue;
-        xbase::Table* t = wa.table();
-        int f_tel = t->field_index("TEL");
-        t->go_top();
-        if (f_tel >= 0 && !t->eof() && !core::ALLTRIM(t->text(f_tel)).empty()) core::oznacz_lacznosc(i);
-        wa.close();
-        devices::uzupelnij_konfig(s.katalog, lundirex);
+        const bool ok = core::bez_dowiazan([&] {
+            fs::path konfig = fs::path(s.katalog) / "KONFIG.DBF";
+            if (!sys::file_exists(konfig)) return;
+            wa.select(0);
+            if (!core::OTWORZ_DBF(s.katalog + "KONFIG", true, 5, core::otwarcie_w_tle())) return;
+            xbase::Table* t = wa.table();
+            int f_tel = t->field_index("TEL");
+            t->go_top();
+            if (f_tel >= 0 && !t->eof() && !core::ALLTRIM(t->text(f_tel)).empty()) core::oznacz_lacznosc(i);
+            wa.close();
+            devices::uzupelnij_konfig(s.katalog, lundirex);
+        });
+        if (!ok) wa.close_all_logged();
     }
     // The register tools' service configuration of every shop that has no
     // program of its own.
     for (const auto& s : r.TAB_S)
-        if (!s.skomputeryzowany) devices::TWORZ_SERWKONF(s.katalog);
+        if (!s.skomputeryzowany) core::bez_dowiazan([&] { devices::TWORZ_SERWKONF(s.katalog); });
     for (const auto& s : r.LISTA_SKLEPOW)
         if (s.aktywny && s.skomputeryzowany) r.DUZE_ZIREZU.push_back(s);
     return lundirex;
@@ -461,7 +479,14 @@ void start_up() {
     ekran().fill({0, 0, 24, 79}, ' ', console::kDefaultAttr);
     con.refresh();
 
-    teksty_pomocy();
+    // A link in place of a file or folder the start writes is named in a box
+    // (core::bez_dowiazan). The start goes on without the help texts, the
+    // server mark, the link table, a shop's folders and settings: the
+    // station works without them, and what needs them later says so. It
+    // ends on the files it cannot work without: the station's settings
+    // (POLSKA.DBF), the chain's switches (PARAMETR.DBF), the common tables,
+    // the operators (OPERATOR.DBF) and the station's presence marker.
+    core::bez_dowiazan(teksty_pomocy);
     sprzatanie();
     r.XXDATA = sys::today().text();
     r.XCZAS = sys::time_text();
@@ -470,7 +495,8 @@ void start_up() {
     if (const char* k = std::getenv("TORVA_KOD_SERWISOWY")) r.KOD_SERWISOWY = k;
     r.STACJA = core::NAZWA_ST();
     r.XSTACJA = r.STACJA.substr(1);
-    if (!core::POL_T("MA.DBF")) core::QUIT1(1);
+    bool ustawienia = false;
+    if (!core::bez_dowiazan([&] { ustawienia = core::POL_T("MA.DBF"); }) || !ustawienia) core::QUIT1(1);
     r.SPOLSKA_TYP = r.POLSKA_TYP;
     r.POLSKA_TYP = 2;
     TYTUL_OKNA();
@@ -505,9 +531,10 @@ void start_up() {
         return std::atoi(a.c_str() + 2) < std::atoi(b.c_str() + 2);
     });
     if (lundirex) devices::CZY_LUNDIREX();
-    tabela_laczy();
+    if (!core::bez_dowiazan(tabela_laczy)) core::obszary().close_all_logged();
     core::obszary().close_all();
-    if (!utworz_tabele_wspolne(korzen())) core::QUIT1(1);
+    bool wspolne = false;
+    if (!core::bez_dowiazan([&] { wspolne = utworz_tabele_wspolne(korzen()); }) || !wspolne) core::QUIT1(1);
     r.VEDUV.clear();
     r.MIASTO.clear();
 
@@ -527,14 +554,16 @@ void start_up() {
     r.MOZLIWOSCI = std::string();
     r.NAZWISKO_OPERATORA.clear();
     r.SCIEZKA.clear();
-    przelaczniki();
+    if (!core::bez_dowiazan(przelaczniki)) core::QUIT1(1);
     core::ustaw_stawki_vat();
     SPRAWDZ_EXEKI();
-    core::START_UPRAWNIEN();
-    if (!core::OPERA()) core::QUIT1(1);
+    if (!core::bez_dowiazan(core::START_UPRAWNIEN)) core::QUIT1(1);
+    bool operator_ = false;
+    if (!core::bez_dowiazan([&] { operator_ = core::OPERA(); }) || !operator_) core::QUIT1(1);
     POPRAWNOSC_INSTALACJI();
     r.TYMCZASOWY = "T_" + std::to_string(r.OPERATOR);
-    if (!core::PRACUJE(r.NAZWISKO_OPERATORA)) core::QUIT1(1);
+    bool obecny = false;
+    if (!core::bez_dowiazan([&] { obecny = core::PRACUJE(r.NAZWISKO_OPERATORA); }) || !obecny) core::QUIT1(1);
     catalogue::NAPRAW_BLEDY();
     catalogue::P_BAZY();
     core::FT_ONTICK(core::BLOKUJ_PRACE, 9);
