@@ -177,6 +177,15 @@ void WorkAreas::close_all_logged() noexcept {
     selected_ = 1;
 }
 
+void WorkAreas::close_all_logged_except(std::string_view alias) noexcept {
+    const int keep = alias.empty() ? 0 : area_of(alias);
+    std::vector<int> others;
+    for (const auto& a : areas_)
+        if (a.first != keep) others.push_back(a.first);
+    for (const int n : others) close_logged(n);
+    selected_ = 1;
+}
+
 void WorkAreas::close_each(const std::vector<int>& areas) {
     std::exception_ptr first;
     for (const int n : areas) {

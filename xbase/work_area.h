@@ -59,6 +59,9 @@ class WorkAreas {
     void close_logged(int n) noexcept;
     void close_logged(std::string_view alias) noexcept;
     void close_all_logged() noexcept;
+    // Every area but the one of `alias` (any letter case; "" keeps none),
+    // which stays open with its locks, as close_all_logged.
+    void close_all_logged_except(std::string_view alias) noexcept;
     // Closes each area (an empty one passes), also when one of them fails:
     // the first failure is thrown after the last close. The guard of a scope
     // closes its tables through it from a destructor declared

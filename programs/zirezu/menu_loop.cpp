@@ -31,6 +31,7 @@
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 namespace torva::zirezu {
 
@@ -49,25 +50,43 @@ console::Screen& ekran() { return console::console().screen(); }
 
 bool jest_akcja(std::string_view nazwa) { return !nazwa.empty() && znajdz_akcje(nazwa) != nullptr; }
 
-void wywolaj(std::string_view nazwa, std::string_view arg) {
-    core::Wykonywana w(nazwa, __LINE__);
+namespace {
+
+// The alias of the table that the open menu keeps through its items (the
+// register menu's locked record of LACZA.DBF), "" when none.
+std::string& zachowany_w_menu() {
+    static std::string alias;
+    return alias;
+}
+
+// Runs a menu item's work. A full or failing disk, or a link that another
+// station planted in the tree (refused without being followed; a link to a
+// file, or a file, where a folder should be), ends the work, not the
+// program: its unit of work has given back what it wrote, its
+// tables are let go (what else fails there is logged) but the one the open
+// menu keeps, and the operator is told and comes back to the menu. Any
+// other error goes to the handler as before.
+void z_bledem_dysku(const std::function<void()>& praca) {
     try {
-        if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
-        else niedostepna();
+        praca();
     } catch (const sys::SysError& e) {
-        // A full or failing disk, or a link that another station planted in
-        // the tree (refused without being followed), ends the routine, not
-        // the program: its unit of work has given back what it wrote, its
-        // tables are let go (what else fails there is logged), and the
-        // operator is told and comes back to the menu. Any other error goes
-        // to the handler as before.
         const int n = e.error_number();
-        if (n != ENOSPC && n != EDQUOT && n != EIO && n != ELOOP) throw;
+        if (n != ENOSPC && n != EDQUOT && n != EIO && n != ELOOP && n != ENOTDIR) throw;
         core::zapisz_blad(core::blad_z_wyjatku(std::current_exception()));
-        core::obszary().close_all_logged();
+        core::obszary().close_all_logged_except(zachowany_w_menu());
         core::KOMUNIK({core::opis_bledu_systemu(n), e.path().filename().string(),
                        std::string("Praca nie została zapisana."_mz)});
     }
+}
+
+}  // namespace
+
+void wywolaj(std::string_view nazwa, std::string_view arg) {
+    core::Wykonywana w(nazwa, __LINE__);
+    z_bledem_dysku([&] {
+        if (const Akcja* a = znajdz_akcje(nazwa)) (*a)(arg);
+        else niedostepna();
+    });
 }
 
 // The shop of the chooser made current; 0 when the operator left, 100 for all shops.
@@ -255,8 +274,8 @@ void zapisz_pasek() {
         if (!sciezka.empty()) katalogi.push_back(sys::resolve_path(sciezka));
         for (const auto& d : katalogi) sys::write_whole(d / "PASEK.QZT", "111");
     } catch (const sys::SysError& e) {
-        core::zapisz_ostrzezenie(std::current_exception());
         if (std::uncaught_exceptions() == 0) core::blad_zapisu(e);
+        else core::zapisz_ostrzezenie(std::current_exception());
     }
 }
 
@@ -337,21 +356,25 @@ void wykonaj(const Menu& m, int nr) {
         }
     } pasek{m.numer == 3};
     if (p.prawo && !core::DOPUSCIC(std::string(1, p.prawo))) return;
-    switch (p.rodzaj) {
-    case Rodzaj::Akcja: uruchom(p); break;
-    case Rodzaj::Podmenu: PODMENU(p.podmenu); break;
-    case Rodzaj::Koniec: KONIEC_PRACY(); break;
-    case Rodzaj::LaczeKasy: lacze_kasy(p); break;
-    case Rodzaj::Skomputeryzowane: sklepy_skomputeryzowane(p); break;
-    case Rodzaj::Odtworzenie: wywolaj("ODTWORZ_KOPIE", ""); break;
-    case Rodzaj::Dostawca: dostawca(p); break;
-    case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
-    case Rodzaj::OdczytSklepow: odczyt_sklepow(p); break;
-    case Rodzaj::Punkty: punkty(p); break;
-    case Rodzaj::BledyTransmisji: bledy_transmisji(p); break;
-    case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
-    case Rodzaj::Nic: niedostepna(); break;
-    }
+    // What an item does before its routine (a folder it makes, files it
+    // moves) fails as the routine itself would: in a box, back to the menu.
+    z_bledem_dysku([&] {
+        switch (p.rodzaj) {
+        case Rodzaj::Akcja: uruchom(p); break;
+        case Rodzaj::Podmenu: PODMENU(p.podmenu); break;
+        case Rodzaj::Koniec: KONIEC_PRACY(); break;
+        case Rodzaj::LaczeKasy: lacze_kasy(p); break;
+        case Rodzaj::Skomputeryzowane: sklepy_skomputeryzowane(p); break;
+        case Rodzaj::Odtworzenie: wywolaj("ODTWORZ_KOPIE", ""); break;
+        case Rodzaj::Dostawca: dostawca(p); break;
+        case Rodzaj::PetlaSklepow: petla_sklepow(p); break;
+        case Rodzaj::OdczytSklepow: odczyt_sklepow(p); break;
+        case Rodzaj::Punkty: punkty(p); break;
+        case Rodzaj::BledyTransmisji: bledy_transmisji(p); break;
+        case Rodzaj::Inwentaryzacja: inwentaryzacja(p); break;
+        case Rodzaj::Nic: niedostepna(); break;
+        }
+    });
 }
 
 void PODMENU(int numer, std::string_view zachowany) {
@@ -365,6 +388,13 @@ void PODMENU(int numer, std::string_view zachowany) {
         tytul = " " + core::ALLTRIM(rs().VEDUV) + (modem ? " - KOMUNIKACJA MODEMOWA " : " - KOMUNIKACJA Z KASAMI ");
     }
     auto& con = console::console();
+    // The kept table stays open with its locks through a failing item, until
+    // the operator leaves this menu.
+    struct Zachowany {
+        std::string byl;
+        explicit Zachowany(std::string_view alias) : byl(std::exchange(zachowany_w_menu(), std::string(alias))) {}
+        ~Zachowany() { zachowany_w_menu() = std::move(byl); }
+    } zachowany_obszar(zachowany);
     while (true) {
         if (zachowany.empty()) core::obszary().close_all();
         else core::obszary().close_all_except(zachowany);
