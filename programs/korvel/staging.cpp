@@ -10,11 +10,14 @@
 #include "sales/register_days.h"
 #include "stock/running_stock.h"
 #include "store/creator.h"
+#include "store/table_fields.h"
+#include "store/tag_build.h"
 #include "store/schema.h"
 #include "sys/files.h"
 #include "sys/mazovia.h"
 #include "xbase/table.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -72,15 +75,54 @@ void przerwij(int linia, int krok) {
     if (przerwanie()) przerwanie()(linia, krok);
 }
 
+// The staging table left by an earlier run, its index made anew from its
+// records (built beside it and put in place whole, on disk before the run
+// writes): a run that died or a failing device may have left the index
+// broken, and nothing of an index is trusted that another run wrote. False
+// when the table itself does not open whole (a damaged header, fields
+// missing or not readable); a table held by another run is left to it (the
+// open below says so). A full disk or a failing device stops the run.
+bool obroty_a_cale(const fs::path& dbf, const store::Shop& sklep) {
+    std::unique_ptr<xbase::Table> t;
+    try {
+        t = store::open_for_indexing(dbf);
+        if (!t) return true;
+        for (const store::Field& f : store::structure(opis(), store::Stage::Create, {}, sklep)) {
+            const int i = t->field_index(f.name);
+            if (i < 0 || t->fields()[static_cast<std::size_t>(i)].type != f.type) return false;
+        }
+        for (t->go_top(); !t->eof(); t->skip())
+            for (int i = 0; i < t->field_count(); ++i) (void)t->text(i);
+        store::rebuild_index(*t, [&] { store::build_tags(*t, store::tags(opis(), store::Stage::Create, sklep)); });
+        t->close();
+        return true;
+    } catch (const sys::SysError& e) {
+        const int n = e.error_number();
+        if (n == ENOSPC || n == EDQUOT || n == EIO || n == ELOOP) throw;
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void ustaw_przerwanie(std::function<void(int, int)> p) { przerwanie() = std::move(p); }
 
 bool otworz_obroty_a() {
     core::RunState& r = core::rs();
+    const store::Shop sklep{r.NRMAG, false, false};
+    const fs::path dbf = store::table_file(katalog(), opis());
+    if (store::table_exists(katalog(), opis()) && !obroty_a_cale(dbf, sklep)) {
+        // Records that cannot be read whole are no staged sales any more:
+        // the table is set aside for whoever looks into it and made anew.
+        const fs::path odlozony = katalog() / "OBROTY_A.USZ";
+        sys::rename_replace(dbf, odlozony);
+        do_logu(std::string("OBROTY_A.DBF uszkodzony, odłożony jako OBROTY_A.USZ"_mz));
+    }
     if (!store::table_exists(katalog(), opis())) {
         usun("OBROTY_A.CDX");
-        store::create_table(katalog(), opis(), {}, {r.NRMAG, false, false});
+        store::create_table(katalog(), opis(), {}, sklep);
     }
     auto& wa = core::obszary();
     wa.select(0);
