@@ -9,7 +9,12 @@
 #include "core/text_helpers.h"
 #include "programs/zirezu/screens.h"
 #include "tests/core/file_contents.h"
+#include "tests/core/holder.h"
+#include "sys/fault.h"
+#include "sys/error.h"
+#include "xbase/work_area.h"
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <vector>
@@ -398,6 +403,105 @@ TEST_F(ZirezuLacze, TheRegisterLinkTakesTheShopsRecordOrNamesTheStationThatHasIt
     auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
     t.table->go(1);
     EXPECT_EQ(t.table->text(2), "TEST1   ");
+}
+
+// The errno the stand-in disk gives the writes of the register routine's
+// file, 0 for none.
+int awaria_dzwonkow = 0;
+void dysk_dzwonkow(std::string_view punkt, const std::filesystem::path& plik) {
+    if (awaria_dzwonkow != 0 && punkt == "zapis" && plik.filename() == "DZWONKI.QL")
+        throw sys::SysError("write", plik, awaria_dzwonkow);
+}
+
+// A routine of the register menu that fails (a link refused, a full disk,
+// a failing disk) ends in its box, and the shop's record of LACZA.DBF stays
+// locked for this station until the operator leaves the register menu:
+// another station, a process of its own, cannot take the record in
+// between (nor write its name into it); once the menu is left it can.
+TEST_F(ZirezuLacze, AFailingRoutineKeepsTheShopsLinkUntilTheRegisterMenuIsLeft) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "S_1");
+    std::ofstream(dir_ / "S_1" / "TEST1.MOD", std::ios::binary) << "$1\tCOM1:9600:MUX0:1\t5\tKASA 1\t\r\n";
+    // Item 1 of the register menu: a routine that opens a table of the
+    // shop and writes the shop's file.
+    zarejestrowane_.push_back("WERYFIKACJA");
+    zarejestruj_akcje("WERYFIKACJA", [this](std::string_view) {
+        auto& wa = core::obszary();
+        wa.select(0);
+        wa.use(dir_ / "LACZA.DBF", {.shared = true, .read_only = true}, "INNE_LACZA");
+        sys::write_whole(dir_ / "S_1" / "DZWONKI.QL", "3");
+    });
+    // Another station takes the shop's record as the register menu does.
+    auto inna_stacja = [this] {
+        return core::testing::in_child([this] {
+            try {
+                auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+                t.table->go(1);
+                if (t.table->lock_record() != xbase::LockStatus::Ok) return false;
+                t.table->set_text(2, "INNA");
+                t.table->commit();
+                return true;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the other station: %s\n", e.what());
+                return false;
+            }
+        });
+    };
+    struct Przypadek {
+        const char* nazwa;
+        int awaria;  // 0: a link in place of the file
+        const char* komunikat;
+    };
+    const Przypadek przypadki[] = {
+        {"a link refused", 0, "Dowiązanie symboliczne zamiast pliku"},
+        {"a full disk", ENOSPC, "Brak miejsca na dysku"},
+        {"a failing disk", EIO, ""},
+    };
+    const sys::FaultHook byl = sys::set_fault_hook(dysk_dzwonkow);
+    fs::create_directories(dir_ / "OFIARA");
+    std::ofstream(dir_ / "OFIARA" / "DZWONKI.QL") << "victim";
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::error_code ec;
+        fs::remove(dir_ / "S_1" / "DZWONKI.QL", ec);
+        if (p.awaria == 0) fs::create_symlink(dir_ / "OFIARA" / "DZWONKI.QL", dir_ / "S_1" / "DZWONKI.QL");
+        awaria_dzwonkow = p.awaria;
+        std::string okno;
+        bool weszla_po_bledzie = true, podmenu_po_bledzie = false;
+        klawisze()
+            .parse("{Enter}{wait 1}")  // the shop; the session clears the keys typed ahead
+            .then([] {})
+            .parse("{Enter}{wait 10}")  // item 1; its box drops the keys typed ahead
+            .then([&] { okno = ekran(); })
+            .parse("{Enter}")
+            .then([&] {
+                weszla_po_bledzie = inna_stacja();
+                podmenu_po_bledzie = widac("JEDEN - KOMUNIKACJA Z KASAMI");
+            })
+            .parse("{F10}");
+        wykonaj(menu_glowne(), 5);
+        awaria_dzwonkow = 0;
+        EXPECT_NE(okno.find("Praca nie została zapisana."), std::string::npos) << okno;
+        EXPECT_NE(okno.find(p.komunikat), std::string::npos) << okno;
+        EXPECT_NE(okno.find("DZWONKI.QL"), std::string::npos) << okno;
+        EXPECT_TRUE(podmenu_po_bledzie) << "back in the register menu";
+        EXPECT_FALSE(weszla_po_bledzie) << "the record stays this station's through the failed routine";
+        EXPECT_TRUE(klawisze().empty());
+        {
+            auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true, .read_only = true});
+            t.table->go(1);
+            EXPECT_EQ(t.table->text(2), "TEST1   ");
+        }
+        EXPECT_TRUE(inna_stacja()) << "leaving the register menu lets the record go";
+        EXPECT_EQ(core::testing::contents(dir_ / "OFIARA" / "DZWONKI.QL"), "victim");
+        // The other station's name goes: the next case takes the record again.
+        auto t = xbase::Table::open(dir_ / "LACZA.DBF", {.shared = true});
+        t.table->go(1);
+        ASSERT_EQ(t.table->lock_record(), xbase::LockStatus::Ok);
+        t.table->set_text(2, "");
+        t.table->commit();
+    }
+    sys::set_fault_hook(byl);
 }
 
 TEST_F(ZirezuLacze, SubmenuTitleByLinkKindAndAFailedSessionGoesBack) {

@@ -84,6 +84,32 @@ void ZirezuInwentaryzacja::strona_trzech_linii() {
     ASSERT_TRUE(klawisze().empty()) << ekran();
 }
 
+// A link another station put in place of the shop's stocktaking folder
+// (to a folder, to a file): the item that moves the sheets there says so in
+// its box and the station goes back to the menu; nothing goes where the link
+// leads, the sheets stay where they were.
+TEST_F(ZirezuInwentaryzacja, ALinkAtTheStocktakingFolderIsTheItemsErrorBox) {
+    fs::create_directories(dir_ / "OFIARA" / "D");
+    std::ofstream(dir_ / "OFIARA" / "F") << "victim";
+    std::ofstream(dir_ / "S_1" / "ARKUSZ.REM") << "sheet";
+    for (bool do_folderu : {true, false}) {
+        SCOPED_TRACE(do_folderu ? "to a folder" : "to a file");
+        std::error_code ec;
+        fs::remove_all(dir_ / "S_1" / "REMANENT", ec);
+        if (do_folderu) fs::create_directory_symlink(dir_ / "OFIARA" / "D", dir_ / "S_1" / "REMANENT");
+        else fs::create_symlink(dir_ / "OFIARA" / "F", dir_ / "S_1" / "REMANENT");
+        std::string okno;
+        klawisze().parse("{Enter}").then([&] { okno = ekran(); }).parse("{Enter}");
+        wykonaj(podmenu(3), 2);
+        EXPECT_NE(okno.find("REMANENT"), std::string::npos) << okno;
+        EXPECT_NE(okno.find("Praca nie została zapisana."), std::string::npos) << okno;
+        EXPECT_TRUE(klawisze().empty());
+        EXPECT_TRUE(fs::is_empty(dir_ / "OFIARA" / "D"));
+        EXPECT_EQ(torva::core::testing::contents(dir_ / "OFIARA" / "F"), "victim");
+        EXPECT_TRUE(fs::exists(dir_ / "S_1" / "ARKUSZ.REM"));
+    }
+}
+
 // Item 1 of MM3 and item 13 of MM9 are one routine: the markers it leaves
 // for each method (without RUX: ports 1 to 4 and no collector question).
 TEST_F(ZirezuInwentaryzacja, TheMethodChoiceLeavesItsMarkerFiles) {
