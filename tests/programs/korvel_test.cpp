@@ -468,5 +468,69 @@ TEST_F(KorvelObce, ALinkAtTheReadoutsMarkerNeverBlocksTheUndoAndTheNextRunWorks)
         << czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
 }
 
+// A staging table left broken by an earlier run (a failing device, a run
+// that died while the table was made), in the forms such a table takes:
+// the index is made anew from the table's records, whose staged line then
+// goes in; records that cannot be read are no staged sales any more: the
+// table is set aside as OBROTY_A.USZ (named in the log) and made anew. The
+// import runs clean either way, and so does the next run.
+TEST_F(Korvel, ABrokenStagingTableNeverStopsTheImport) {
+    namespace fs = std::filesystem;
+    const fs::path s1 = dir_ / "S_1";
+    auto nadpisz = [](const fs::path& p, std::uintmax_t od, auto bajt) {
+        const std::uintmax_t rozmiar = fs::file_size(p);
+        std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(od));
+        for (std::uintmax_t i = od; i < rozmiar; ++i) f.put(static_cast<char>(bajt(i)));
+    };
+    auto szum = [](std::uintmax_t i) { return (i * 2654435761u >> 13) & 0xFF; };
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> psuj;
+        bool zapas_zostaje;
+    };
+    const Przypadek przypadki[] = {
+        {"index cut to nothing", [&] { fs::resize_file(s1 / "OBROTY_A.CDX", 0); }, true},
+        {"index cut after its header", [&] { fs::resize_file(s1 / "OBROTY_A.CDX", 512); }, true},
+        {"index pages zeroed (no key expression)",
+         [&] { nadpisz(s1 / "OBROTY_A.CDX", 512, [](std::uintmax_t) { return 0; }); }, true},
+        {"index pages of noise", [&] { nadpisz(s1 / "OBROTY_A.CDX", 512, szum); }, true},
+        {"index gone", [&] { fs::remove(s1 / "OBROTY_A.CDX"); }, true},
+        {"table header cut short", [&] { fs::resize_file(s1 / "OBROTY_A.DBF", 20); }, false},
+        {"table of noise", [&] { nadpisz(s1 / "OBROTY_A.DBF", 0, szum); }, false},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        // The shop as after SetUp, with its readout; a line of the day
+        // before staged by an earlier run.
+        fs::remove_all(s1);
+        fs::remove_all(dir_ / "BLEDY");
+        fs::create_directories(s1);
+        for (const char* t : {"OB{n}", "XX{n}"})
+            store::create_table(s1, *store::find_table(store::Home::Shop, t), chain_, chain_.shops[0]);
+        sklep_z_odczytem();
+        zapasy({{"  101", "20260309", "2.50", "4.000"}});
+        p.psuj();
+        for (int przebieg = 1; przebieg <= 2; ++przebieg) {
+            SCOPED_TRACE("run " + std::to_string(przebieg));
+            RunningProgram k(built("programs/korvel/korvel"), {"_KASA2", "1", "F"}, {}, (dir_ / "out.txt").string());
+            EXPECT_EQ(k.wait(), 0) << czytaj(dir_ / "out.txt");
+        }
+        const std::string log = czytaj(dir_ / "BLEDY" / "KORVEL.LOG");
+        if (p.zapas_zostaje) {
+            EXPECT_EQ(obroty(),
+                      (std::vector<std::string>{"101 20260309 2.50 4.000 -4.000", "101 20260310 2.50 5.000 -9.000"}))
+                << log;
+            EXPECT_FALSE(fs::exists(s1 / "OBROTY_A.USZ"));
+        } else {
+            EXPECT_EQ(obroty(), (std::vector<std::string>{"101 20260310 2.50 5.000 -5.000"})) << log;
+            EXPECT_TRUE(fs::exists(s1 / "OBROTY_A.USZ"));
+            EXPECT_NE(log.find("OBROTY_A.USZ"), std::string::npos) << log;
+        }
+        EXPECT_FALSE(fs::exists(s1 / "OBROTY_A.DBF")) << "every line applied";
+        EXPECT_EQ(log.find("przerwano"), std::string::npos) << log;
+    }
+}
+
 }  // namespace
 }  // namespace torva::zirezu::testing
