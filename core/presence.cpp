@@ -97,12 +97,12 @@ std::vector<PracujacaStacja> pracujace_stacje(bool z_wlasna) {
 
 bool PRACUJE(std::string_view operator_name) {
     // The tree is on a local disk of the machine the stations log in to.
-    std::filesystem::path server = sys::resolve_path("SERWER.YG");
     // The mark is the server's word to the other stations: a link in its
     // place is read and written through by no one, named in a box, and the
     // station works on.
     std::string answer;
     bez_dowiazan([&] {
+        const std::filesystem::path server = sys::resolve_path("SERWER.YG");
         if (auto t = sys::read_own_file(server)) answer = ALLTRIM(*t);
         if (answer != "NIE") sys::write_whole(server, "NIE");
     });

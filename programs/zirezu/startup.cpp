@@ -502,15 +502,15 @@ void start_up() {
     TYTUL_OKNA();
     program_kart();
     r.I_WIERSZY = r.XDOS_WIN == 2 ? r.II_WW : std::array<int, 2>{60, 60};
-    // A folder that cannot be made (a link another station put in its
-    // place) is logged; the writes into it are refused later with its name.
-    for (const char* d : {"BLEDY", "INFO", "NA_SKLEP"}) {
-        try {
-            sys::make_directories(korzen() / d);
-        } catch (const sys::SysError&) {
-            core::zapisz_ostrzezenie(std::current_exception());
-        }
+    // The error folder that cannot be made (a link another station put in
+    // its place) is logged: the run log's write below names it in its box.
+    // The other folders are named in a box at once.
+    try {
+        sys::make_directories(korzen() / "BLEDY");
+    } catch (const sys::SysError&) {
+        core::zapisz_ostrzezenie(std::current_exception());
     }
+    for (const char* d : {"INFO", "NA_SKLEP"}) core::bez_dowiazan([&] { sys::make_directories(korzen() / d); });
     core::zapisz_start();
 
     try {
