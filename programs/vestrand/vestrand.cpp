@@ -65,8 +65,7 @@ void usun(const fs::path& p) {
 // to); a folder of its path that cannot be reached is only logged.
 void usun_postep() {
     try {
-        std::error_code ec;
-        fs::remove(sys::resolve_path("INFO/ODCZYT.KAS"), ec);
+        usun("INFO/ODCZYT.KAS");
     } catch (const sys::SysError& e) {
         LOG_DBF(std::string("INFO/ODCZYT.KAS: ") + e.what());
     }
