@@ -375,8 +375,9 @@ TEST(Zip, ACheckTellsADamagedArchiveFromAReaderThatFailed) {
         // This station's password is not the shop's: the archive is sound
         // without it and no member decrypts with it, so nothing is shown of
         // the data, whether the one-byte check refuses it or lets it through
-        // to garbage.
-        {"ZIREZU.QL", "Inne12", zp::Soundness::PasswordInDoubt, "Wrong password"},
+        // to garbage (an archive's checks take a wrong password through one
+        // time in 256, so the reader's own words may be either).
+        {"ZIREZU.QL", "Inne12", zp::Soundness::PasswordInDoubt, "no member decrypts to its CRC-32"},
         {"ZIREZU.QL", przez_sprawdzenie.c_str(), zp::Soundness::PasswordInDoubt, "HISTORIA.DBF"},
         {"JEDEN.QL", "Tulm58", zp::Soundness::Sound, ""},
         {"JEDEN_ZMIENIONY.QL", "Tulm58", zp::Soundness::PasswordInDoubt, "XX1.DBF"},
