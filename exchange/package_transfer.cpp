@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -730,6 +733,28 @@ bool okres_dozwolony(std::string_view od, std::string_view do_) {
     return dni >= 0 && dni <= 7;
 }
 
+StanPostepu stan_postepu(std::string_view plik) {
+    const std::string tekst = core::ALLTRIM(plik.substr(0, plik.find_first_of("\r\n")));
+    StanPostepu s;
+    if (tekst == "KONIEC") s.koniec = KoniecTransmisji::Koniec;
+    else if (tekst == "BLAD") s.koniec = KoniecTransmisji::Blad;
+    else if (tekst.empty()) return s;
+    else if (tekst[0] == 'P') {
+        // The transfer program's number as the C library reads it ("12.5",
+        // " 7", "1e2"), whatever follows it; what is not a finite number
+        // shows 0, a number outside the scale its nearer end.
+        const std::string liczba = tekst.substr(1);
+        const double v = std::strtod(liczba.c_str(), nullptr);
+        s.procent = std::isfinite(v) ? std::clamp(v, 0.0, 100.0) : 0.0;
+    } else if (std::isdigit(static_cast<unsigned char>(tekst[0]))) {
+        int k = 0;
+        const auto [koniec_liczby, blad] = std::from_chars(tekst.data(), tekst.data() + tekst.size(), k);
+        (void)koniec_liczby;
+        if (blad == std::errc()) s.krok = k;
+    }
+    return s;
+}
+
 KoniecTransmisji POSTEP_TRANSMISJI(bool pokaz, bool wysylka, const sys::DetachedProcess* program, bool powtorka) {
     core::RunState& r = rs();
     const fs::path torva = sys::resolve_path(r.SCIEZKA) / "TORVA";
@@ -770,19 +795,18 @@ KoniecTransmisji POSTEP_TRANSMISJI(bool pokaz, bool wysylka, const sys::Detached
         const std::string p = core::ALLTRIM(czytaj_plik(torva / "POSTEP.QL"));
         if (p == ostatni) return;
         ostatni = p;
-        if (p == "KONIEC") koniec = KoniecTransmisji::Koniec;
-        else if (p == "BLAD") koniec = KoniecTransmisji::Blad;
-        else if (!pokaz || p.empty()) return;
-        else if (p[0] == 'P') {
-            const double procent = std::atof(p.c_str() + 1);
+        const StanPostepu s = stan_postepu(p);
+        if (s.koniec) koniec = s.koniec;
+        else if (!pokaz) return;
+        else if (s.procent) {
             char b[32];
-            std::snprintf(b, sizeof b, "%6.2f %%", procent);
+            std::snprintf(b, sizeof b, "%6.2f %%", *s.procent);
             napisz(15, 22, b);
-            const int pelne = std::clamp(static_cast<int>(procent * 27 / 100), 0, 27);
+            const int pelne = static_cast<int>(*s.procent * 27 / 100);
             napisz(16, 22, std::string(static_cast<std::size_t>(pelne), '\xDB') +
                                std::string(static_cast<std::size_t>(27 - pelne), '\xB0'));
-        } else if (std::isdigit(static_cast<unsigned char>(p[0]))) {
-            rysuj(std::atoi(p.c_str()));
+        } else if (s.krok) {
+            rysuj(*s.krok);
         }
     };
     while (!koniec) {

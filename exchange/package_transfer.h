@@ -67,6 +67,18 @@ enum class KoniecTransmisji { Koniec, Blad };
 // for the transfer has ended (`program`), the file is read once more and the
 // watch ends as "BLAD" when it holds no end code. The message of
 // TORVA\POSTEP.BL is shown at the end (not unattended).
+// What one look at TORVA\POSTEP.QL shows, from its first line (blanks
+// around it and the line's end left out: a program may end it with CR LF):
+// an end code, "P" + a percentage (taken between 0 and 100; not a number
+// shows 0), or a number: the step to highlight (none when it is out of
+// range). Anything else shows nothing.
+struct StanPostepu {
+    std::optional<KoniecTransmisji> koniec;
+    std::optional<double> procent;
+    std::optional<int> krok;
+};
+StanPostepu stan_postepu(std::string_view tekst);
+
 KoniecTransmisji POSTEP_TRANSMISJI(bool pokaz, bool wysylka, const sys::DetachedProcess* program = nullptr,
                                    bool powtorka = false);
 

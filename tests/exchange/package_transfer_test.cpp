@@ -433,6 +433,47 @@ TEST(PackageTransferRules, BackDataPeriodAndRequestText) {
     EXPECT_EQ(tresc_startu(true, 12345), "212345                ");
 }
 
+// The progress file as the transfer programs write it, and as no program
+// should: a percentage that is no finite number or off the scale once made
+// the bar's width from a float outside the int range.
+TEST(PackageTransferRules, WhatTheProgressFileShows) {
+    struct Przypadek {
+        const char* plik;
+        std::optional<KoniecTransmisji> koniec;
+        std::optional<double> procent;
+        std::optional<int> krok;
+    };
+    const Przypadek przypadki[] = {
+        {"KONIEC", KoniecTransmisji::Koniec, {}, {}},
+        {"KONIEC\r\n", KoniecTransmisji::Koniec, {}, {}},
+        {"  BLAD  \r\nreszta", KoniecTransmisji::Blad, {}, {}},
+        {"KONIECZNIE", {}, {}, {}},
+        {"P45.5", {}, 45.5, {}},
+        {"P 7", {}, 7.0, {}},
+        {"P100\r\n", {}, 100.0, {}},
+        {"P250", {}, 100.0, {}},
+        {"P-3", {}, 0.0, {}},
+        {"P1e300", {}, 100.0, {}},
+        {"PNAN", {}, 0.0, {}},
+        {"Pinf", {}, 0.0, {}},
+        {"P-inf", {}, 0.0, {}},
+        {"Pabc", {}, 0.0, {}},
+        {"3", {}, {}, 3},
+        {"4 kopiowanie", {}, {}, 4},
+        {"99999999999", {}, {}, {}},
+        {"", {}, {}, {}},
+        {"\r\nKONIEC", {}, {}, {}},
+        {"x", {}, {}, {}},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        const StanPostepu s = stan_postepu(p.plik);
+        EXPECT_EQ(s.koniec, p.koniec);
+        EXPECT_EQ(s.procent, p.procent);
+        EXPECT_EQ(s.krok, p.krok);
+    }
+}
+
 // The modem link with LUNDIREX on: TELVIR_E started on its own, watched
 // through POSTEP.QL until its end code, or until it has ended.
 class ModemTransfer : public PackageTransfer {
