@@ -14,6 +14,10 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -28,6 +32,19 @@ namespace {
 bool konczy_sie(std::string_view s, std::string_view k) {
     if (s.size() < k.size()) return false;
     return core::mz_upper(s.substr(s.size() - k.size())) == k;
+}
+
+// True when the name in the inbox is a plain file (through a link too).
+// Asked without waiting: an open of a FIFO waits for a writer, and a device
+// or a FIFO never ends, so anything else is shown as a file that cannot be
+// read, and its bytes are never asked for.
+bool zwykly_plik(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool zwykly = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return zwykly;
 }
 
 std::string wiersz(const PlikDowodow& p) {
@@ -71,7 +88,9 @@ std::vector<PlikDowodow> pliki_dowodow(const fs::path& katalog) {
         PlikDowodow p;
         p.nazwa = e.name;
         const fs::path sciezka = katalog / e.name;
-        if (konczy_sie(e.name, ".XML")) {
+        if (!zwykly_plik(sciezka)) {
+            p.blad = "PLIK BLOKOWANY";
+        } else if (konczy_sie(e.name, ".XML")) {
             p.xml = true;
             int wynik = SPRAWDZ_EFAKTURE(sciezka, false);
             if (wynik == 2) {

@@ -103,8 +103,13 @@ int SPRAWDZ_EFAKTURE(const fs::path& plik, bool komunikaty) {
         if (komunikaty) core::KOMUNIK({"Brak pliku:", nazwa});
         return 1;
     }
+    // The kind first: an open of a FIFO would wait for a writer.
+    if (!fs::is_regular_file(plik, ec)) {
+        if (komunikaty) core::KOMUNIK({std::string("Nie można otworzyć pliku:"_mz), nazwa});
+        return 2;
+    }
     std::ifstream f(plik, std::ios::binary);
-    if (!f || !fs::is_regular_file(plik, ec)) {
+    if (!f) {
         if (komunikaty) core::KOMUNIK({std::string("Nie można otworzyć pliku:"_mz), nazwa});
         return 2;
     }
