@@ -314,13 +314,17 @@ void TRANSMISJA_ECO_PRINT() {
     BLEDY_DO_ECO_PRINT(k);
 }
 
-void BLEDY_DO_ECO_PRINT(const std::string& katalog) {
-    fs::path log = w(katalog, "LOG.TXT");
-    if (czytaj(log).find("Error") == std::string::npos) return;
+std::vector<std::string> bledy_eco_print(const fs::path& log) {
     std::vector<std::string> l;
+    if (czytaj(log).find("Error") == std::string::npos) return l;
     for (const auto& s : core::linie_pliku(log))
         if (!ALLTRIM(s).empty()) l.push_back(s);
-    SZCZEGOLY_ECO_PRINT(l);
+    return l;
+}
+
+void BLEDY_DO_ECO_PRINT(const std::string& katalog) {
+    const std::vector<std::string> l = bledy_eco_print(w(katalog, "LOG.TXT"));
+    if (!l.empty()) SZCZEGOLY_ECO_PRINT(l);
 }
 
 void SZCZEGOLY_ECO_PRINT(const std::vector<std::string>& linie_logu) {

@@ -12,6 +12,7 @@
 #include "core/decimal.h"
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ void KOD_DO_WAG(const std::vector<int>& wagi, const xbase::Table& karty);
 void KONF_ECO_PRINT(const std::string& katalog);
 void TRANSMISJA_ECO_PRINT();
 void BLEDY_DO_ECO_PRINT(const std::string& katalog);
+// The lines of YRNA's log worth showing: its lines that are not blank, when
+// it tells of an error ("Error" in its text); none otherwise.
+std::vector<std::string> bledy_eco_print(const std::filesystem::path& log);
 void SZCZEGOLY_ECO_PRINT(const std::vector<std::string>& linie);
 
 // The Dibal scale number of a shop (DIBAL.WAG).

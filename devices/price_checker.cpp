@@ -24,6 +24,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 
 namespace torva::devices {
 
@@ -243,6 +245,14 @@ bool ustaw_flagi(const std::string& plik, const char* alias, const std::vector<s
 
 }  // namespace
 
+std::optional<std::string> numer_sprawdzarki(const std::vector<std::string>& wyjscie) {
+    if (wyjscie.size() < 4) return std::nullopt;
+    const std::string numer = ALLTRIM(ELEMENT(wyjscie[3], 1));
+    const long long v = wartosc_cyfr(numer);
+    if (v <= 0 || v > std::numeric_limits<int>::max()) return std::nullopt;
+    return numer;
+}
+
 bool CZEKAJ_NA_RESET(int slot) {
     const std::string k = biezacy_katalog();
     auto linia = linia_sprawdzarki(k, slot);
@@ -282,12 +292,12 @@ bool NAPRAW_PREDKOSC(int slot) {
             blad_nr(blad, kod);
             return false;
         }
-        auto wy = core::linie_pliku(sys::resolve_path(k + "WYJSCIE.TXT"));
-        numer = wy.size() >= 4 ? ALLTRIM(ELEMENT(wy[3], 1)) : std::string();
-        if (numer.empty() || wartosc_cyfr(numer) <= 0) {
+        const auto n = numer_sprawdzarki(core::linie_pliku(sys::resolve_path(k + "WYJSCIE.TXT")));
+        if (!n) {
             blad_nr(blad, 23);
             return false;
         }
+        numer = *n;
     }
     OknoUrzadzen okno({S("ZMIANA PRĘDKOŚCI NA SPRAWDZARCE NR "_mz) + n});
     std::string l9600 = linia_9600(*linia);

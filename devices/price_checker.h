@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva::devices {
 
@@ -25,6 +26,11 @@ void NAPRAW2_TOWARY();
 bool NAPRAW_SPRAWDZARKE(int slot);
 bool CZEKAJ_NA_RESET(int slot);
 bool NAPRAW_PREDKOSC(int slot);
+
+// The checker's device number as ONRKASY answers it in its output (field 1
+// of the fourth line, blanks aside): digits of a number from 1 up to the
+// largest an int holds; nothing for any other answer.
+std::optional<std::string> numer_sprawdzarki(const std::vector<std::string>& wyjscie);
 
 // The device line of KONFIG.TXT at 9600 baud: the speed part of its port
 // field ("COM1:19200:MUX0:1") set to 9600, nothing else touched.

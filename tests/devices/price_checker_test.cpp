@@ -64,6 +64,35 @@ TEST(LiniaSprawdzarki, OnlyTheSpeedOfThePortFieldChanges) {
     }
 }
 
+// ONRKASY's answer with the checker's device number in its fourth line; a
+// number past the int range once went on, cut, as the device to set.
+TEST(NumerSprawdzarki, TakenFromTheFourthLineOnlyWhenItIsADeviceNumber) {
+    const std::vector<std::string> poczatek{"#11\tCOM2:19200:MUX0:1\t\t\t10:00:00\tTOWARMAX\t1.00", "#0\tOK",
+                                            "#identyfikator domyslny"};
+    const struct {
+        const char* czwarta;
+        std::optional<std::string> numer;
+    } przypadki[] = {
+        {"#8", "8"},
+        {"# 12 \tdalej", "12"},
+        {"#2147483647", "2147483647"},
+        {"#2147483648", std::nullopt},
+        {"#99999999999999999", std::nullopt},
+        {"#0", std::nullopt},
+        {"#-3", std::nullopt},
+        {"#12a", std::nullopt},
+        {"#", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.czwarta);
+        std::vector<std::string> wy = poczatek;
+        wy.push_back(p.czwarta);
+        EXPECT_EQ(numer_sprawdzarki(wy), p.numer);
+    }
+    EXPECT_EQ(numer_sprawdzarki(poczatek), std::nullopt) << "three lines";
+}
+
 TEST_F(Sprawdzarka, AResetAnsweredAfterFortySecondsIsTakenOneSilentPastTheLimitFails) {
     scenariusz("ONRKASY 1-20 kod=21\n");
     std::uint64_t od = sys::ticks_ms();
