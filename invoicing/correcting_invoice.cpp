@@ -8,6 +8,7 @@
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/screen_kit.h"
+#include "core/shops.h"
 #include "core/table_access.h"
 #include "core/table_fields.h"
 #include "core/text_helpers.h"
@@ -305,11 +306,6 @@ DaneEfaktury hand_over(const Korekta& k, const RozliczenieKorekty& r, const std:
     return d;
 }
 
-std::string czytaj_plik(const std::string& plik) {
-    std::ifstream f(plik, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
 }  // namespace
 
 Decimal RozliczenieKorekty::vat_razem(const core::TabVatu& tab) const {
@@ -417,7 +413,7 @@ void PISZ_KORYGUJACA(const DokumentPrzegladu& d, std::vector<LiniaPrzegladu>& li
     xbase::Table& nr = *tabela("NUMERY");
     nr.go(1);
     k.nr = static_cast<long>(core::liczba(nr, "KORYGUJACA").in(0)) + 1;
-    const std::string prefiks = ALLTRIM(czytaj_plik(rs.SCIEZKA + "VESTRAN.QL"));
+    const std::string prefiks = core::skrot_z_vestran(rs.SCIEZKA);
     const auto numer = numer_faktury(prefiks, k.nr);
     if (!numer) {
         core::KOMUNIK({"NUMER FAKTURY " + prefiks + "/" + std::to_string(k.nr), S("NIE MIEŚCI SIĘ W 10 ZNAKACH !!!"_mz)});

@@ -9,6 +9,7 @@
 #include "core/print_job.h"
 #include "core/printer_styles.h"
 #include "core/run_state.h"
+#include "core/shops.h"
 #include "core/screen_kit.h"
 #include "core/table_access.h"
 #include "core/table_fields.h"
@@ -55,12 +56,6 @@ std::string plik_sklepu(const char* nazwa) { return core::rs().SCIEZKA + nazwa; 
 std::string rtrim(std::string t) {
     t.erase(t.find_last_not_of(' ') + 1);
     return t;
-}
-
-std::string czytaj_plik(const std::string& plik) {
-    std::ifstream f(plik, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(f)), {});
-    return s;
 }
 
 // Everything one invoice is made of between the dialogue and the printout.
@@ -665,7 +660,7 @@ Wynik ustal_dane(bool rabat, bool sumuj, std::uint32_t odbiorca) {
     zwolnij.aliasy.push_back("NUMERY");
     if (nr->record_count() > 0) nr->go(1);
     const long licznik = nr->record_count() > 0 ? static_cast<long>(core::liczba(*nr, "FAKTURA").in(0)) : 0;
-    const std::string prefiks = ALLTRIM(czytaj_plik(plik_sklepu("VESTRAN.QL")));
+    const std::string prefiks = core::skrot_z_vestran(core::rs().SCIEZKA);
     const std::string powtorka_nr = z.sa ? z.numer.substr(z.numer.find('/') == std::string::npos ? 0 : z.numer.find('/') + 1) : "";
 
     Wystawienie w;

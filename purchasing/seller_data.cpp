@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace torva::purchasing {
 
@@ -57,14 +56,9 @@ store::Shop sklep_magazynu(int numer) {
     return {numer, false, false};
 }
 
-// The short code of a shop's VESTRAN.QL; blank when the file is missing.
-std::string skrot_sklepu(const std::string& katalog) {
-    std::ifstream f(sys::resolve_path(katalog + "VESTRAN.QL"), std::ios::binary);
-    if (!f) return std::string();
-    std::stringstream s;
-    s << f.rdbuf();
-    return core::ALLTRIM(s.str()).substr(0, 5);
-}
+// The short code of a shop's VESTRAN.QL in its column; blank when the file
+// is missing.
+std::string skrot_sklepu(const std::string& katalog) { return core::skrot_z_vestran(katalog).substr(0, 5); }
 
 EdytoryDanychFirmy& edytory() {
     static EdytoryDanychFirmy e;

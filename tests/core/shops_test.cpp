@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace torva::core {
 namespace {
 
@@ -18,6 +20,33 @@ void chain() {
         {7, "Duzy", true, "S-7", true, "Opole", false},
         {8, "Oba", true, "S-8", true, "Lublin", true},
     };
+}
+
+// VESTRAN.QL as ZIREZU writes it (the code alone), as an editor leaves it
+// (with CR LF) and as nobody should: the invoice prefix is its first line.
+TEST_F(Shops, TheShortCodeIsTheFirstLineOfVestranQl) {
+    std::filesystem::create_directories("S_1");
+    const struct {
+        std::string plik;
+        const char* skrot;
+    } przypadki[] = {
+        {"S-1", "S-1"},
+        {"S-1\r\n", "S-1"},
+        {"  AB  \r\nCD\r\n", "AB"},
+        {"AB\nCD", "AB"},
+        {"\r\nAB", ""},
+        {"", ""},
+        {std::string(600, 'X'), nullptr},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.plik.substr(0, 20));
+        write("S_1/VESTRAN.QL", p.plik);
+        EXPECT_EQ(skrot_z_vestran("S_1/"), p.skrot ? std::string(p.skrot) : std::string(512, 'X'));
+    }
+    std::filesystem::remove("S_1/VESTRAN.QL");
+    EXPECT_EQ(skrot_z_vestran("S_1/"), "") << "missing";
+    ASSERT_EQ(::mkfifo("S_1/VESTRAN.QL", 0666), 0);
+    EXPECT_EQ(skrot_z_vestran("S_1/"), "") << "a FIFO, never waited on";
 }
 
 TEST_F(Shops, ZmienneSetsTheShopNamesForNumberOrText) {
