@@ -6,11 +6,6 @@
 #include "core/text_helpers.h"
 #include "sys/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
@@ -128,19 +123,7 @@ void wczytaj_lacznosc() {
 }
 
 std::string skrot_z_vestran(const std::string& katalog) {
-    const std::filesystem::path p = sys::resolve_path(katalog + "VESTRAN.QL");
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string t;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char b[512];
-        ssize_t n;
-        do n = ::read(fd, b, sizeof b);
-        while (n < 0 && errno == EINTR);
-        if (n > 0) t.assign(b, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    const std::string t = sys::read_plain_start(katalog + "VESTRAN.QL", 512).value_or(std::string());
     return ALLTRIM(std::string_view(t).substr(0, t.find_first_of("\r\n")));
 }
 

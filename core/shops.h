@@ -17,8 +17,8 @@ bool ZMIENNE(std::string_view n);
 // The shop's short code as the one-value file VESTRAN.QL of its directory
 // (`katalog`, e.g. "S_1/") holds it, the prefix of its invoice numbers: the
 // file's first line, blanks around it left out. Blank when the file is
-// missing or is no plain file (a FIFO is never waited on); only the file's
-// first 512 bytes are read.
+// missing or is no plain file (a FIFO is never waited on) or a link; only
+// the file's first 512 bytes are read.
 std::string skrot_z_vestran(const std::string& katalog);
 
 // Rebuilds TAB_S and the four CZYNNE lists from the active entries of the

@@ -14,10 +14,6 @@
 #include "sys/files.h"
 #include "sys/mazovia.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -32,19 +28,6 @@ namespace {
 bool konczy_sie(std::string_view s, std::string_view k) {
     if (s.size() < k.size()) return false;
     return core::mz_upper(s.substr(s.size() - k.size())) == k;
-}
-
-// True when the name in the inbox is a plain file (through a link too).
-// Asked without waiting: an open of a FIFO waits for a writer, and a device
-// or a FIFO never ends, so anything else is shown as a file that cannot be
-// read, and its bytes are never asked for.
-bool zwykly_plik(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool zwykly = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return zwykly;
 }
 
 std::string wiersz(const PlikDowodow& p) {
@@ -88,7 +71,10 @@ std::vector<PlikDowodow> pliki_dowodow(const fs::path& katalog) {
         PlikDowodow p;
         p.nazwa = e.name;
         const fs::path sciezka = katalog / e.name;
-        if (!zwykly_plik(sciezka)) {
+        // Only the start of a plain file is read: a FIFO would hold the
+        // listing until someone writes it, a device never ends.
+        const std::optional<std::string> poczatek = sys::read_plain_start(sciezka, 512);
+        if (!poczatek) {
             p.blad = "PLIK BLOKOWANY";
         } else if (konczy_sie(e.name, ".XML")) {
             p.xml = true;
@@ -109,28 +95,21 @@ std::vector<PlikDowodow> pliki_dowodow(const fs::path& katalog) {
                 p.nadawca = n->nip;
             }
         } else {
-            std::ifstream f(sciezka, std::ios::binary);
-            if (!f) {
-                p.blad = "PLIK BLOKOWANY";
-            } else {
-                std::string l(512, '\0');
-                f.read(l.data(), 512);
-                l.resize(static_cast<std::size_t>(f.gcount()));
-                if (l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);  // a UTF-8 byte-order mark
-                std::size_t e2 = l.find_first_of("\r\n");
-                if (e2 != std::string::npos) l.resize(e2);
-                auto pola = pola_wiersza(l);
-                auto pole = [&](std::size_t i) { return i < pola.size() ? pola[i] : std::string(); };
-                std::size_t ost = l.rfind(':');
-                if (l.size() > 500) p.blad = std::string("ZŁY FORMAT (1)"_mz);
-                else if (ost == std::string::npos || ost < 15) p.blad = std::string("ZŁY FORMAT (2)"_mz);
-                else if (core::ALLTRIM(pole(11)).empty() || core::ALLTRIM(pole(0)).empty())
-                    p.blad = std::string("ZŁY FORMAT (3)"_mz);
-                else {
-                    p.data = pole(1);
-                    p.numer = pole(11).substr(0, 10);
-                    p.nadawca = pole(0).substr(0, 13);
-                }
+            std::string l = *poczatek;
+            if (l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);  // a UTF-8 byte-order mark
+            std::size_t e2 = l.find_first_of("\r\n");
+            if (e2 != std::string::npos) l.resize(e2);
+            auto pola = pola_wiersza(l);
+            auto pole = [&](std::size_t i) { return i < pola.size() ? pola[i] : std::string(); };
+            std::size_t ost = l.rfind(':');
+            if (l.size() > 500) p.blad = std::string("ZŁY FORMAT (1)"_mz);
+            else if (ost == std::string::npos || ost < 15) p.blad = std::string("ZŁY FORMAT (2)"_mz);
+            else if (core::ALLTRIM(pole(11)).empty() || core::ALLTRIM(pole(0)).empty())
+                p.blad = std::string("ZŁY FORMAT (3)"_mz);
+            else {
+                p.data = pole(1);
+                p.numer = pole(11).substr(0, 10);
+                p.nadawca = pole(0).substr(0, 13);
             }
         }
         out.push_back(std::move(p));

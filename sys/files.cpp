@@ -1053,6 +1053,32 @@ bool device_ready(const std::filesystem::path& path) {
     return true;
 }
 
+std::optional<std::string> read_plain_start(const std::filesystem::path& path, std::size_t limit) {
+    const std::filesystem::path target = resolve_path(path);
+    const int fd = open_retrying(target.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        const ssize_t n = ::read(fd, out.data() + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return out;
+}
+
 std::optional<std::string> read_own_file(const std::filesystem::path& path) {
     const HeldName held = hold_parent(path);
     const std::filesystem::path& target = held.path();

@@ -266,6 +266,12 @@ void write_to_device(const std::filesystem::path& path, std::string_view bytes);
 // (nothing is written).
 bool device_ready(const std::filesystem::path& path);
 
+// The start of a plain file (at most `limit` bytes), as a small file another
+// program or station left is read: nothing when it is missing, cannot be
+// opened or is no plain file (a FIFO or a device is neither read nor waited
+// on), or is a link.
+std::optional<std::string> read_plain_start(const std::filesystem::path& path, std::size_t limit);
+
 // Reads a whole file that the programs make themselves, without following a
 // link under its name (SysError ELOOP); nothing when it is missing.
 std::optional<std::string> read_own_file(const std::filesystem::path& path);
