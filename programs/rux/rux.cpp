@@ -138,6 +138,19 @@ bool hurt() { return przebieg().hurt; }
 const std::string& magazyn() { return przebieg().magazyn; }
 const std::string& nazwa_zakladu() { return przebieg().zaklad; }
 
+std::optional<DaneQl> czytaj_dane_ql() {
+    const std::optional<std::string> tresc = sys::read_plain_start(std::filesystem::path("INFO") / "DANE.QL", 4096);
+    if (!tresc) return std::nullopt;
+    DaneQl d;
+    const std::size_t nl = tresc->find("\r\n");
+    d.firma = tresc->substr(0, nl);
+    if (nl != std::string::npos) {
+        d.zaklad = tresc->substr(nl + 2);
+        if (std::size_t k = d.zaklad.find("\r\n"); k != std::string::npos) d.zaklad.resize(k);
+    }
+    return d;
+}
+
 std::string data_pokaz(std::string_view d) {
     if (d.size() < 8) return std::string(d);
     std::string t(d.substr(0, 4));
@@ -289,16 +302,13 @@ void MAIN(const std::vector<std::string>& argumenty) {
     core::wczytaj_ustawienia_druku();
     // 6. INFO\DANE.QL: the firm and the shop (plant).
     {
-        std::ifstream f(sys::resolve_path("INFO") / "DANE.QL", std::ios::binary);
-        if (!f) {
+        const std::optional<DaneQl> dane = czytaj_dane_ql();
+        if (!dane) {
             bez_dolaczenia("brak pliku INFO\\DANE.QL");
             return;
         }
-        std::string tresc{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-        std::size_t nl = tresc.find("\r\n");
-        r.FIRMA = tresc.substr(0, nl);
-        std::string druga = nl == std::string::npos ? std::string() : tresc.substr(nl + 2);
-        if (std::size_t k = druga.find("\r\n"); k != std::string::npos) druga.resize(k);
+        r.FIRMA = dane->firma;
+        const std::string& druga = dane->zaklad;
         przebieg().zaklad = druga;
         r.VEDUV = druga;
         r.ZAKLAD = druga;

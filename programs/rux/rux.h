@@ -7,6 +7,7 @@
 // (the printout goes into KORVEL.PRN), SYSTEM_ the system name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ const std::string& magazyn();
 // The chain's firm name and the shop's (the warehouse's plant's) name from
 // INFO\DANE.QL.
 const std::string& nazwa_zakladu();
+
+// INFO\DANE.QL of the working directory as ZIREZU writes it: the chain's
+// firm name, CR LF, the shop's (the plant's) name, CR LF. Only its first
+// 4 KB are read; nothing when it is missing, a link or no plain file (a
+// FIFO is never waited on).
+struct DaneQl {
+    std::string firma, zaklad;
+};
+std::optional<DaneQl> czytaj_dane_ql();
 
 // Ends the run without joining the waiting sheet: the reason in a red box
 // on screen for a moment and in the error journal VESTRAN.ERR. Nothing is
