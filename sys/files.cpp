@@ -1054,8 +1054,12 @@ bool device_ready(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> read_plain_start(const std::filesystem::path& path, std::size_t limit) {
-    const std::filesystem::path target = resolve_path(path);
-    const int fd = open_retrying(target.c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = -1;
+    try {
+        fd = open_retrying(hold_parent(path), O_RDONLY | O_NONBLOCK);
+    } catch (const SysError&) {
+        return std::nullopt;  // a folder on the way that is a link
+    }
     if (fd < 0) return std::nullopt;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
