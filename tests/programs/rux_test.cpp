@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "sys/share.h"
 
+#include <sys/stat.h>
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -289,6 +290,10 @@ TEST_F(Rux, ASheetLeftUnjoinedIsExplainedOnScreenAndInTheErrorJournal) {
              trzymany = sys::open_file(t.katalog() / "INFO" / "PELDAR.QL", sys::Access::ReadWrite, sys::Share::Exclusive, true);
          }, hurt_args(), "PELDAR.QL"},
         {"no INFO\\DANE.QL", [](Rux&) {}, hurt_args(), "DANE.QL"},
+        {"INFO\\DANE.QL a FIFO, which nobody writes", [](Rux& t) {
+             fs::create_directories(t.katalog() / "INFO");
+             ASSERT_EQ(::mkfifo((t.katalog() / "INFO" / "DANE.QL").c_str(), 0666), 0);
+         }, hurt_args(), "DANE.QL"},
         {"no shop number", [](Rux& t) { t.dane(); }, {"2", "2", "SYSTEM_HURT", "1", "1", "20261213"}, "numeru sklepu"},
         {"no crews of the date", [](Rux& t) { t.dane(); t.hurtownia(); },
          {"2", "2", "SYSTEM_HURT", "1", "1", "20261214", "1", "TORVA"}, "NIE BYŁA PRZYGOTOWANA"},
