@@ -85,12 +85,21 @@ protected:
 
 fs::path PlantedLinks::wzor_;
 
+// Each table's cases run in batches that ctest runs side by side: case k
+// (from 1) in batch (k - 1) mod kPartie, every case once.
+constexpr int kPartie = 6;
+class PlantedLinksPartie : public PlantedLinks, public ::testing::WithParamInterface<int> {
+protected:
+    bool w_partii(int nr) const { return (nr - 1) % kPartie == GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Partie, PlantedLinksPartie, ::testing::Range(0, kPartie));
+
 // The programs started on their own. `wyjscie` is the exit code (never a
 // signal: the runner gives -1 for one); the link's last name must be in
 // each of `gdzie` ("" the program's standard output and error, else a log
 // of the tree). A program that meets a link where it writes its progress
 // line, the consultation date or its log goes on without the file.
-TEST_F(PlantedLinks, UnattendedProgramsNameTheLinkAndNeverEndByASignal) {
+TEST_P(PlantedLinksPartie, UnattendedProgramsNameTheLinkAndNeverEndByASignal) {
     const std::vector<std::string> korvel = {"programs/korvel/korvel", "_E2E", "1", "F"};
     const std::vector<std::string> vestrand = {"programs/vestrand/vestrand", "3", "852", "1", "E2E", "1", "S_1"};
     const std::vector<std::string> vestrand_odmowa = {"programs/vestrand/vestrand", "7", "852", "1", "E2E", "1", "S_1"};
@@ -128,9 +137,9 @@ TEST_F(PlantedLinks, UnattendedProgramsNameTheLinkAndNeverEndByASignal) {
         {&vestrand_odmowa, "S_1", 1, {"", dziennik}},
         {&vestrand_odmowa, "S_1/KOMUNIK.QL", 1, {"", dziennik}},
         // RUX's join of a collected sheet.
-        // (A link to a file at INFO: the firm's file is not there, the
-        // sheet waits, as the journal says.)
-        {&rux, "INFO", 0, {dziennik}, 1},
+        // (A link at INFO, to a file or to a folder: the firm's file is
+        // not read through it, the sheet waits, as the journal says.)
+        {&rux, "INFO", 0, {dziennik}},
         {&rux, "INFO/PELDAR.QL", 1, {"", dziennik}},
         {&rux, "VESTRAN.ERR", 0, {""}},
         // The collector programs' log.
@@ -141,6 +150,7 @@ TEST_F(PlantedLinks, UnattendedProgramsNameTheLinkAndNeverEndByASignal) {
     for (const Przypadek& p : przypadki) {
         for (bool do_folderu : {false, true}) {
             const std::string n = std::to_string(++nr);
+            if (!w_partii(nr)) continue;
             SCOPED_TRACE((*p.program)[0] + " " + p.link + (do_folderu ? " -> folder" : " -> file"));
             const fs::path d = drzewo(p.link, do_folderu, n);
             // RUX reads the firm from INFO/DANE.QL; the collector programs
@@ -180,7 +190,7 @@ TEST_F(PlantedLinks, UnattendedProgramsNameTheLinkAndNeverEndByASignal) {
 // level 1 on the station's settings, the chain's switches, the goods cards,
 // the operators and the station's presence marker, which it cannot work
 // without.
-TEST_F(PlantedLinks, ZirezusStartNamesTheLinkAndGoesOnWhereItCan) {
+TEST_P(PlantedLinksPartie, ZirezusStartNamesTheLinkAndGoesOnWhereItCan) {
     torva::sys::ProcessOptions po;
     po.capture_output = true;
     if (torva::sys::run_program({"tmux", "-V"}, po).exit_code != 0) GTEST_SKIP() << "no tmux";
@@ -207,6 +217,7 @@ TEST_F(PlantedLinks, ZirezusStartNamesTheLinkAndGoesOnWhereItCan) {
         for (bool do_folderu : {false, true}) {
             if (do_folderu && !p.do_folderu) continue;
             const std::string n = std::to_string(++nr);
+            if (!w_partii(nr)) continue;
             SCOPED_TRACE(std::string(p.link) + (do_folderu ? " -> folder" : " -> file"));
             const fs::path d = drzewo(p.link, do_folderu, n);
             const fs::path status = dir_ / ("status" + n);
