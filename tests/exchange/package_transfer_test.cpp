@@ -896,7 +896,8 @@ TEST_F(PackageTransfer, TheQuietFetchStartsKorvelWithItsArguments) {
     sys::unfreeze_clock();
     devices::ODCZYT_SKLEPOW(true, true);
     core::obszary().close_all();
-    czekaj_az([&] { return fs::exists(dir_ / "KORVEL.TXT"); });
+    // The stand-in makes its file, then writes its line: a whole line.
+    czekaj_az([&] { return czytaj(dir_ / "KORVEL.TXT").ends_with("\n"); });
     ::unsetenv("TORVA_RECORDER_FILE");
     EXPECT_EQ(czytaj(dir_ / "KORVEL.TXT"), dir_.string() + "\t_TEST1\t1\tT\n");
     EXPECT_TRUE(blad_ql()) << "KORVEL, which merges the rest, takes it away";
