@@ -683,17 +683,21 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         return false;
     }
     ob_->set_order(r.OBROT);
-    if (!w_jednostce(ob_) || !w_jednostce(paragony_) || !w_jednostce(braki_t_)) {
+    // A table the posting cannot have once it holds PARAGONY and the
+    // turnover alone: both given back (the turnover shared again, as the
+    // rest of the end of day reads it) and the day not ended.
+    auto bez_dostepu = [&](std::string_view powod) {
         wa.close(wa.area_of("PARAGONY"));
         wa.close(wa.area_of(r.OBROT));
         wa.select(0);
         core::OpcjeOtwarcia o;
         o.alias = r.OBROT;
         core::OTWORZ_DBF(s + r.OBROT, true, 5, o);
-        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!",
-                       mz("(brak dostępu do BRAKI_T)"_mz)});
+        core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!", std::string(powod)});
         return false;
-    }
+    };
+    if (!w_jednostce(ob_) || !w_jednostce(paragony_) || !w_jednostce(braki_t_))
+        return bez_dostepu(mz("(brak dostępu do BRAKI_T)"_mz));
     // The phone top-ups' settings: the posting writes their purchase from
     // them, so a LACZA that stays held fails it before anything is written.
     if (sys::file_exists(sys::resolve_path("LACZA.DBF"))) {
@@ -703,16 +707,7 @@ bool Ksiegowanie::wykonaj(const Przedzialy& przedzialy_dnia) {
         o.alias = "LACZA_DM";
         const bool ok = wa.table("LACZA_DM") || core::OTWORZ_DBF("LACZA", true, 5, o);
         wa.select(przed);
-        if (!ok) {
-            wa.close(wa.area_of("PARAGONY"));
-            wa.close(wa.area_of(r.OBROT));
-            wa.select(0);
-            core::OpcjeOtwarcia ob;
-            ob.alias = r.OBROT;
-            core::OTWORZ_DBF(s + r.OBROT, true, 5, ob);
-            core::KOMUNIK({mz("Zakończenie dnia nie zostało"_mz), "wykonane !!", mz("(brak dostępu do LACZA)"_mz)});
-            return false;
-        }
+        if (!ok) return bez_dostepu(mz("(brak dostępu do LACZA)"_mz));
     }
     pokazuj_ = sys::file_exists(w_sklepie("pokazuj.")) || sys::file_exists(w_sklepie("POKAZUJ."));
     bez_grup_ = sys::file_exists(w_sklepie("BEZ_GRUP.")) || sys::file_exists(w_sklepie("bez_grup."));
