@@ -214,6 +214,19 @@ protected:
         return n;
     }
     bool zachowana() const { return fs::exists(torva() / "ZIREZU.QL"); }
+    // A fetch that fails on the shop's history held by another station: the
+    // package stays kept for the next fetch.
+    void zachowana_po_nieudanym_pobraniu() {
+        {
+            auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
+            ASSERT_TRUE(h);
+            ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
+            ASSERT_EQ(pobierz(), 0);
+            h->close();
+        }
+        stan_zirezu();
+        ASSERT_TRUE(zachowana());
+    }
     fs::path wzor_;
     std::map<std::string, std::vector<std::string>> przed_, wzorcowy_;
 };
@@ -383,15 +396,7 @@ TEST_F(IntakeFailures, ThisStationsFailuresNeverGiveUpAGoodPackage) {
 // check the password of shop 1. With the password right again the next
 // fetch merges it whole.
 TEST_F(IntakeFailures, AWrongPasswordHereKeepsAGoodPackageAndSaysToCheckIt) {
-    {
-        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
-        ASSERT_TRUE(h);
-        ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
-        ASSERT_EQ(pobierz(), 0);
-        h->close();
-    }
-    stan_zirezu();
-    ASSERT_TRUE(zachowana());
+    ASSERT_NO_FATAL_FAILURE(zachowana_po_nieudanym_pobraniu());
     // The first member in the archive's order, as the unpacker meets it.
     std::string haslo;
     {
@@ -437,15 +442,7 @@ TEST_F(IntakeFailures, AWrongPasswordHereKeepsAGoodPackageAndSaysToCheckIt) {
 // with a message saying so, and the shop is asked for a repeat at once; its
 // kept copy gives the day whole.
 TEST_F(IntakeFailures, AKeptPackageShownDamagedIsSetAsideAndAskedAgain) {
-    {
-        auto h = xbase::Table::open(dir_ / "S_1" / "HISTORIA.DBF", {true, false, true}).table;
-        ASSERT_TRUE(h);
-        ASSERT_EQ(h->lock_file(), xbase::LockStatus::Ok);
-        ASSERT_EQ(pobierz(), 0);
-        h->close();
-    }
-    stan_zirezu();
-    ASSERT_TRUE(zachowana());
+    ASSERT_NO_FATAL_FAILURE(zachowana_po_nieudanym_pobraniu());
     fs::resize_file(torva() / "ZIREZU.QL", fs::file_size(torva() / "ZIREZU.QL") - 40);
     const std::string uszkodzona = czytaj(torva() / "ZIREZU.QL");
     std::string okno;
