@@ -19,15 +19,6 @@
 namespace fs = std::filesystem;
 using namespace torva;
 
-namespace {
-
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path inbox = [] {
         const fs::path k = fuzz::make_scratch_dir("delivery-inbox-fuzz") / "DOWODY";
@@ -36,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return k;
     }();
     const std::string_view in(reinterpret_cast<const char*>(data), size);
-    write(inbox / "DOSTAWA.TXT", in);
-    write(inbox / "FAKTURA.XML", in);
+    fuzz::write_file(inbox / "DOSTAWA.TXT", in);
+    fuzz::write_file(inbox / "FAKTURA.XML", in);
     const std::vector<purchasing::PlikDowodow> w = purchasing::pliki_dowodow(inbox);
     if (w.size() != 3 || w[0].nazwa != "DOSTAWA.TXT" || w[1].nazwa != "FAKTURA.XML" || w[2].nazwa != "RURA.TXT")
         std::abort();

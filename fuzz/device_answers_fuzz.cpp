@@ -24,15 +24,6 @@
 namespace fs = std::filesystem;
 using namespace torva;
 
-namespace {
-
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path dir = fuzz::make_scratch_dir("device-answers-fuzz");
     const std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -40,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view wyjscie = znak == std::string_view::npos ? in : in.substr(0, znak);
     const std::string_view log = znak == std::string_view::npos ? in : in.substr(znak + 1);
 
-    write(dir / "WYJSCIE.TXT", wyjscie);
+    fuzz::write_file(dir / "WYJSCIE.TXT", wyjscie);
     if (const auto n = devices::numer_sprawdzarki(core::linie_pliku(dir / "WYJSCIE.TXT"))) {
         if (n->empty() || n->size() > 18 || n->find_first_not_of("0123456789") != std::string::npos) std::abort();
         const long long v = std::stoll(*n);
         if (v < 1 || v > std::numeric_limits<int>::max()) std::abort();
     }
 
-    write(dir / "LOG.TXT", log);
+    fuzz::write_file(dir / "LOG.TXT", log);
     const std::vector<std::string> bledy = devices::bledy_eco_print(dir / "LOG.TXT");
     if (!bledy.empty() && log.find("Error") == std::string_view::npos) std::abort();
     for (const std::string& l : bledy)

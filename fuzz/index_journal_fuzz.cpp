@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -57,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& e : fs::directory_iterator(scratch)) fs::remove_all(e.path());
     const fs::path root = scratch / "ROOT";
     fs::create_directories(root / "S_1");
-    write(scratch / "POZA.DBF", kOutside);
-    write(scratch / "POZA.CDX", "index");
-    write(root / "S_1" / "TOWARY.DBF", kOutside);
-    write(root / "I_K.DBF", std::string_view(reinterpret_cast<const char*>(data), size));
+    torva::fuzz::write_file(scratch / "POZA.DBF", kOutside);
+    torva::fuzz::write_file(scratch / "POZA.CDX", "index");
+    torva::fuzz::write_file(root / "S_1" / "TOWARY.DBF", kOutside);
+    torva::fuzz::write_file(root / "I_K.DBF", std::string_view(reinterpret_cast<const char*>(data), size));
     try {
         torva::store::IndexJournal::start(root, "S_1/");
     } catch (const torva::xbase::TableError&) {

@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string_view take(std::string_view& in) {
     if (in.empty()) return {};
     std::size_t n = static_cast<unsigned char>(in[0]) & 0x7F;
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::list<sys::OpenResult> held;
     auto hold = [&](const fs::path& p, std::string_view bytes) {
-        write(p, bytes);
+        fuzz::write_file(p, bytes);
         held.push_back(sys::open_file(p, sys::Access::Read, sys::Share::DenyWrite));
     };
     hold(own ? "_TEST1.VVV" : "ST_2.VVV", marker);
@@ -75,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hold("BLOKUJ.ABC", lock);
     fs::create_directory("INDE");
     hold("INDE/ST_KASA1.IND", lock);
-    write("SERWER.YG", rest);
-    write("PRZEKAZ.INF", rest);
+    fuzz::write_file("SERWER.YG", rest);
+    fuzz::write_file("PRZEKAZ.INF", rest);
 
     (void)core::pracujace_stacje(true);
     (void)core::kto_indeksuje();

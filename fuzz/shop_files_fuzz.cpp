@@ -22,15 +22,6 @@
 namespace fs = std::filesystem;
 using namespace torva;
 
-namespace {
-
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool in_scratch = [] {
         fs::current_path(fuzz::make_scratch_dir("shop-files-fuzz"));
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view vestran = znak == std::string_view::npos ? in : in.substr(0, znak);
     const std::string_view dane = znak == std::string_view::npos ? in : in.substr(znak + 1);
 
-    write("S_1/VESTRAN.QL", vestran);
+    fuzz::write_file("S_1/VESTRAN.QL", vestran);
     const std::string skrot = core::skrot_z_vestran("S_1/");
     if (skrot.find_first_of("\r\n") != std::string::npos || skrot.size() > 512) std::abort();
     if (!skrot.empty() && (skrot.front() == ' ' || skrot.back() == ' ')) std::abort();
@@ -52,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto n = invoicing::numer_faktury(skrot, numer); n && (n->size() > 10 || *n != skrot + "/" + std::to_string(numer)))
             std::abort();
 
-    write("INFO/DANE.QL", dane);
+    fuzz::write_file("INFO/DANE.QL", dane);
     const std::optional<rux::DaneQl> d = rux::czytaj_dane_ql();
     if (!d) std::abort();
     if (d->firma.find("\r\n") != std::string::npos || d->zaklad.find("\r\n") != std::string::npos) std::abort();

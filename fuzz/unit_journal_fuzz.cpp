@@ -32,11 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -108,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& e : fs::directory_iterator(scratch))
         if (e.path().filename() != "ROOT") fs::remove_all(e.path());
     fs::create_directories(root / "S_1");
-    write(scratch / "POZA.DAT", std::string(256, 'p'));
-    write(scratch / "POZA.TXT", "poza drzewem\r\n");
-    write(root / "S_1" / "A.DBF", std::string(256, 'a'));
-    write(root / "S_1" / "ZNACZNIK", "linia 7\r\n");
+    torva::fuzz::write_file(scratch / "POZA.DAT", std::string(256, 'p'));
+    torva::fuzz::write_file(scratch / "POZA.TXT", "poza drzewem\r\n");
+    torva::fuzz::write_file(root / "S_1" / "A.DBF", std::string(256, 'a'));
+    torva::fuzz::write_file(root / "S_1" / "ZNACZNIK", "linia 7\r\n");
     fs::create_directory_symlink(scratch, root / "S_1" / "WYJSCIE");
     fs::create_symlink(scratch / "POZA.DAT", root / "S_1" / "ZLY.DBF");
     fs::create_symlink(scratch / "POZA.TXT", root / "S_1" / "LINK.TXT");
@@ -122,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string journal = (data[0] & 1) ? records(in, root.string(), scratch.string(), id_of(scratch / "POZA.DAT"),
                                                         id_of(root / "S_1" / "A.DBF"))
                                               : std::string(in);
-    write(root / "S_1" / "F_AAAAAA.JRN", journal);
+    torva::fuzz::write_file(root / "S_1" / "F_AAAAAA.JRN", journal);
     try {
         torva::core::odzyskaj_jednostki("S_1");
     } catch (const torva::sys::SysError&) {

@@ -25,11 +25,6 @@ namespace zip = torva::sys::zip;
 
 namespace {
 
-void write(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -77,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path s = fs::canonical(torva::fuzz::make_scratch_dir("zip-fuzz"));
         ::setenv("TORVA_ZIP_LIMIT_MB", "1", 1);
         fs::create_directories(s / "OBOK");
-        write(s / "OBOK" / "PLIK.TXT", "obok\r\n");
-        write(s / "POZA.TXT", "poza\r\n");
+        torva::fuzz::write_file(s / "OBOK" / "PLIK.TXT", "obok\r\n");
+        torva::fuzz::write_file(s / "POZA.TXT", "poza\r\n");
         return s;
     }();
     const fs::path archive = scratch / "PACZKA.ZIP";
     const fs::path out = scratch / "ROBOCZE";
-    write(archive, std::string_view(reinterpret_cast<const char*>(data), size));
+    torva::fuzz::write_file(archive, std::string_view(reinterpret_cast<const char*>(data), size));
     fs::remove_all(out);
     const auto before = beside(scratch, out);
 
