@@ -393,6 +393,11 @@ TEST_F(ZirezuTmux, ANewShopIsSetUpIndexedAndBrowsed) {
     klawisz("Enter");
     ASSERT_TRUE(czekaj("Indeksować bazę główną")) << pane();
     klawisz("n");
+    // The stock check after the indexing is asked in a box over the menu;
+    // the menu's keys go only once the indexing's frame is gone.
+    ASSERT_TRUE(czekaj("KONTROLĘ STANÓW KARTOTEKOWYCH")) << pane();
+    klawisz("n");
+    ASSERT_TRUE(czekaj_bez("─ INDEKSOWANIE BAZ DANYCH ─")) << pane();
     ASSERT_TRUE(czekaj("M E N U    S Y S T E M U")) << pane();
     ASSERT_TRUE(czekaj_bez("Ten sklep")) << pane();
     // The chain's code usage (main item 18, its twelfth item) reads every
