@@ -254,7 +254,6 @@ void Table::resume() {
 const std::filesystem::path& Table::path() const { return dbf_->path(); }
 bool Table::shared() const { return dbf_->shared(); }
 bool Table::read_only() const { return dbf_->read_only(); }
-const std::vector<FieldInfo>& Table::fields() const { return dbf_->header().fields; }
 int Table::field_count() const { return int(dbf_->header().fields.size()); }
 const DbfHeader& Table::header() const { return dbf_->header(); }
 std::vector<FieldSpec> Table::structure() const { return field_specs(dbf_->header()); }
@@ -272,11 +271,8 @@ int Table::field_or_throw(std::string_view name) const {
     return i;
 }
 
-const FieldInfo& Table::field_info(int field) const {
-    const auto& f = fields();
-    if (field < 0 || std::size_t(field) >= f.size())
-        throw TableError(Kind::Usage, dbf_->name(), "no field number " + std::to_string(field + 1));
-    return f[field];
+void Table::no_field(int field) const {
+    throw TableError(Kind::Usage, dbf_->name(), "no field number " + std::to_string(field + 1));
 }
 
 char* Table::field_ptr(int field) { return record_.data() + field_info(field).offset; }
@@ -376,7 +372,7 @@ void Table::go_top() { go_edge(true); }
 void Table::go_bottom() { go_edge(false); }
 
 void Table::skip(std::int64_t n) {
-    write_back();
+    write_pending();
     look();
     if (n == 0) {
         reread();
@@ -440,25 +436,16 @@ void Table::reread() {
 
 // --- fields --------------------------------------------------------------
 
-std::string_view Table::raw(int field) const {
-    const FieldInfo& f = field_info(field);
-    return std::string_view(record_).substr(f.offset, f.length);
-}
-
 double Table::number(int field) const { return decode_numeric(raw(field)); }
 
 std::int64_t Table::scaled(int field) const {
     const FieldInfo& f = field_info(field);
-    return parse_scaled(std::string_view(record_).substr(f.offset, f.length), f.decimals);
+    return parse_scaled(std::string_view(record_.data() + f.offset, f.length), f.decimals);
 }
 
 std::int32_t Table::date(int field) const { return decode_date(raw(field)); }
 
 bool Table::logical(int field) const { return decode_logical(raw(field)); }
-
-std::string_view Table::record_bytes() const { return record_; }
-
-bool Table::deleted() const { return record_[0] == dbf::kDeleted; }
 
 bool Table::flagged_index() const { return (dbf_->header().flags & dbf::kFlagProductionIndex) != 0; }
 

@@ -27,6 +27,7 @@
 
 #include "sys/share.h"
 #include "xbase/dbf_file.h"
+#include "xbase/dbf_format.h"
 #include "xbase/lock_scheme.h"
 #include "xbase/unit_guard.h"
 
@@ -173,7 +174,7 @@ class Table {
     bool read_only() const;
 
     // --- structure --------------------------------------------------------
-    const std::vector<FieldInfo>& fields() const;
+    const std::vector<FieldInfo>& fields() const { return dbf_->header().fields; }
     int field_count() const;
     // 0-based field number of a name (any letter case), or -1.
     int field_index(std::string_view name) const;
@@ -211,7 +212,10 @@ class Table {
 
     // --- field values (0-based field numbers) -----------------------------
     // The field's bytes as stored (a string of the field's width).
-    std::string_view raw(int field) const;
+    std::string_view raw(int field) const {
+        const FieldInfo& f = field_info(field);
+        return std::string_view(record_.data() + f.offset, f.length);
+    }
     std::string text(int field) const { return std::string(raw(field)); }
     double number(int field) const;
     // The value times 10^decimals, exact (N fields).
@@ -232,9 +236,9 @@ class Table {
     int field_or_throw(std::string_view name) const;
 
     // The whole record buffer (delete flag first) and its bytes on the file.
-    std::string_view record_bytes() const;
+    std::string_view record_bytes() const { return record_; }
 
-    bool deleted() const;
+    bool deleted() const { return record_[0] == dbf::kDeleted; }
     void delete_record();
     void recall();
 
@@ -417,6 +421,11 @@ class Table {
     bool visible() const;
     void settle(int direction);
     void write_back();
+    // write_back() where it has work: one test while nothing is pending and
+    // no unit of work covers the table (the step to the next record).
+    void write_pending() {
+        if (cover_ || (!eof_ && (dirty_ || appended_))) write_back();
+    }
     void flush_header();
     // Before anything is written: a table whose unit failed abandons what
     // it holds instead.
@@ -426,7 +435,14 @@ class Table {
     TableLockLayout layout() const;
     void hold(bool on);
     void unlock_file_range();
-    const FieldInfo& field_info(int field) const;
+    // The field's place in the record (the header's checks keep every field
+    // inside it); a number outside the table's fields throws.
+    const FieldInfo& field_info(int field) const {
+        const auto& f = fields();
+        if (field < 0 || std::size_t(field) >= f.size()) no_field(field);
+        return f[std::size_t(field)];
+    }
+    [[noreturn]] void no_field(int field) const;
     char* field_ptr(int field);
     void will_change();
     // After a write lock was taken: a dead unit of work covering the
