@@ -53,11 +53,13 @@ int porownaj(std::string_view rekord, const std::vector<Odcinek>& pola, std::str
 
 // `tekst` as field `pole` of `t` holds it in a key: cut or padded with
 // blanks to the field's width.
-std::string w_polu(const xbase::Table& t, const char* pole, std::string_view tekst) {
-    const auto dlugosc = t.fields()[static_cast<std::size_t>(t.field_or_throw(pole))].length;
+std::string w_polu(std::size_t dlugosc, std::string_view tekst) {
     std::string k(tekst.substr(0, dlugosc));
     k.resize(dlugosc, ' ');
     return k;
+}
+std::string w_polu(const xbase::Table& t, const char* pole, std::string_view tekst) {
+    return w_polu(t.fields()[static_cast<std::size_t>(t.field_or_throw(pole))].length, tekst);
 }
 
 bool w_zakresie(std::string_view rekord, const std::vector<Odcinek>& pola, std::string_view od, std::string_view do_) {
@@ -175,6 +177,117 @@ void zakresy(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres
     }
 }
 
+// The live rows from record `pierwszy` to the end of the turnover dated from
+// `od` to `do_` (prefixes, as w_zakresie takes them), each told to
+// `wiersz` with its bytes while the table stands on it, in record order.
+// The date is compared with the period only where it differs from the row
+// before's (a day's rows lie together), as eight bytes where it has eight.
+template <class F>
+void wiersze_okresu(xbase::Table& ob, std::uint32_t pierwszy, const std::string& od, const std::string& do_,
+                    F&& wiersz) {
+    const std::vector<Odcinek> data = odcinki(ob, {"DATA"});
+    const Odcinek d = data[0];
+    const bool osiem = d.dlugosc == 8;
+    PorzadekPrzed porzadek(ob);
+    ob.set_order(0);
+    std::uint64_t przed8 = 0;
+    std::string przed;
+    bool pierwszy_wiersz = true, w_okresie = false;
+    for (ob.go(pierwszy); !ob.eof(); ob.skip()) {
+        const std::string_view r = ob.record_bytes();
+        if (r[0] == xbase::dbf::kDeleted) continue;
+        bool inna;
+        if (osiem) {
+            std::uint64_t x;
+            std::memcpy(&x, r.data() + d.od, 8);
+            inna = pierwszy_wiersz || x != przed8;
+            przed8 = x;
+        } else {
+            const std::string_view x = r.substr(d.od, d.dlugosc);
+            inna = pierwszy_wiersz || x != przed;
+            if (inna) przed.assign(x);
+        }
+        if (inna) w_okresie = w_zakresie(r, data, od, do_);
+        pierwszy_wiersz = false;
+        if (w_okresie) wiersz(r);
+    }
+}
+
+// The cards' codes as a row of the turnover holds them (all of one width),
+// each with its places in `po_kodzie` (sorted by code; a code given twice
+// has two), found by the code's bytes in an open table of the first place
+// of each code: the code's first and last eight bytes compared as numbers,
+// the bytes between them only in a code longer than sixteen.
+class KodyKart {
+public:
+    explicit KodyKart(const std::vector<std::pair<std::string, std::size_t>>& po_kodzie) : po_kodzie_(po_kodzie) {
+        std::size_t n = 16;
+        while (n < 2 * po_kodzie.size()) n *= 2;
+        miejsca_.assign(n, {0, 0, kPuste, 0});
+        maska_ = n - 1;
+        szer_ = po_kodzie.empty() ? 0 : po_kodzie[0].first.size();
+        if (szer_ < 8) {
+            std::uint64_t m = 0;
+            std::memset(&m, 0xFF, szer_);
+            maska_slowa_ = m;
+        }
+        for (std::size_t i = 0, j; i < po_kodzie.size(); i = j) {
+            for (j = i + 1; j < po_kodzie.size() && po_kodzie[j].first == po_kodzie[i].first;) ++j;
+            const Slowa s = slowa(po_kodzie[i].first.data());
+            std::size_t m = skrot(s) & maska_;
+            while (miejsca_[m].i != kPuste) m = (m + 1) & maska_;
+            miejsca_[m] = {s.a, s.b, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+        }
+    }
+    // Tells `f` every place of the code at `kod` (none when no card has it);
+    // `osiem_w_buforze`: eight bytes from `kod` may be read.
+    template <class F>
+    void dla(const char* kod, bool osiem_w_buforze, F&& f) const {
+        const Slowa s = slowa(kod, osiem_w_buforze);
+        for (std::size_t m = skrot(s) & maska_;; m = (m + 1) & maska_) {
+            const Miejsce& x = miejsca_[m];
+            if (x.i == kPuste) return;
+            if (x.a != s.a || x.b != s.b || (szer_ > 16 && std::memcmp(po_kodzie_[x.i].first.data(), kod, szer_) != 0))
+                continue;
+            for (std::size_t j = x.i; j < x.koniec; ++j) f(j);
+            return;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kPuste = 0xFFFFFFFFu;
+    struct Slowa {
+        std::uint64_t a, b;
+    };
+    // A code's places are i to koniec (past the last).
+    struct Miejsce {
+        std::uint64_t a, b;
+        std::uint32_t i, koniec;
+    };
+    // A code shorter than eight bytes is read as the eight bytes from its
+    // start where the caller says they lie in its buffer, the rest masked off.
+    Slowa slowa(const char* k, bool osiem_w_buforze = false) const {
+        Slowa s{0, 0};
+        if (szer_ >= 8) {
+            std::memcpy(&s.a, k, 8);
+            std::memcpy(&s.b, k + szer_ - 8, 8);
+        } else if (osiem_w_buforze) {
+            std::memcpy(&s.a, k, 8);
+            s.a &= maska_slowa_;
+        } else {
+            std::memcpy(&s.a, k, szer_);
+        }
+        return s;
+    }
+    static std::size_t skrot(const Slowa& s) {
+        return static_cast<std::size_t>(((s.a * 0x9E3779B97F4A7C15ull) ^ (s.b * 0xC2B2AE3D27D4EB4Full)) >> 32);
+    }
+    const std::vector<std::pair<std::string, std::size_t>>& po_kodzie_;
+    std::vector<Miejsce> miejsca_;
+    std::size_t maska_ = 0, szer_ = 0;
+    std::uint64_t maska_slowa_ = ~std::uint64_t{0};
+};
+
 }  // namespace
 
 void rekordy_zakresu(xbase::Table& t, const KluczTabeli& klucz, std::string_view od, std::string_view do_,
@@ -254,16 +367,53 @@ void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, st
 
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
                    const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
+    if (kody.empty()) return;
     std::vector<std::pair<std::string, std::size_t>> po_kodzie;
-    for (std::size_t i = 0; i < kody.size(); ++i) po_kodzie.emplace_back(w_polu(ob, "KOD", kody[i]), i);
-    std::stable_sort(po_kodzie.begin(), po_kodzie.end());
+    po_kodzie.reserve(kody.size());
+    const auto szer = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))].length;
+    for (std::size_t i = 0; i < kody.size(); ++i) po_kodzie.emplace_back(w_polu(szer, kody[i]), i);
+    // The places are unique: no two pairs are equal, and the order is the stable one.
+    std::sort(po_kodzie.begin(), po_kodzie.end());
+    const int f_t = ob.field_or_throw("TRESC");
+    // Many cards against the period's rows: their rows lie spread over the
+    // whole stretch of the file the period holds, and a seek of each card
+    // costs about what reading kWierszyNaKarte rows does and reads in index
+    // pages besides, which the walk through the file never touches. The
+    // stretch is then read through once in the file's order, each sales row
+    // given to the places of its code.
+    const std::string od_(od), do__(do_);
+    const std::uint32_t pierwszy = stock::pierwszy_rekord_okresu(ob, od_, do__);
+    const std::uint32_t ile = ob.record_count();
+    const std::uint64_t wierszy = pierwszy > ile ? 0 : ile - pierwszy + 1;
+    if (wierszy <= kWierszyNaKarte * po_kodzie.size()) {
+        const KodyKart karty(po_kodzie);
+        const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
+        const auto& t = ob.fields()[static_cast<std::size_t>(f_t)];
+        // The counterpart compared as a number of eight bytes, five of them
+        // its own, where the field has five and the record room after it.
+        const std::size_t dlugosc = ob.header().record_length;
+        const bool piec = t.length == 5 && t.offset + 8 <= dlugosc, kod8 = f.offset + 8 <= dlugosc;
+        std::uint64_t veduv = 0, piec_bajtow = 0;
+        std::memcpy(&veduv, "VEDUV", 5);
+        std::memset(&piec_bajtow, 0xFF, 5);
+        wiersze_okresu(ob, pierwszy, od_, do__, [&](std::string_view r) {
+            if (piec) {
+                std::uint64_t x;
+                std::memcpy(&x, r.data() + t.offset, 8);
+                if ((x & piec_bajtow) != veduv) return;
+            } else if (r.substr(t.offset, t.length) != "VEDUV") {
+                return;
+            }
+            karty.dla(r.data() + f.offset, kod8, [&](std::size_t n) { rekord(po_kodzie[n].second, ob); });
+        });
+        return;
+    }
     std::vector<Zakres> z;
-    for (const auto& [k, i] : po_kodzie) z.push_back({k + std::string(od), k + std::string(do_)});
+    for (const auto& [k, i] : po_kodzie) z.push_back({k + od_, k + do__});
     const std::vector<xbase::OrderInfo> porzadki = ob.orders();
     const bool sprzedaz = std::any_of(porzadki.begin(), porzadki.end(), [](const xbase::OrderInfo& o) {
         return o.name == "SPRZEDAZ";
     });
-    const int f_t = ob.field_or_throw("TRESC");
     rekordy_zakresow(
         ob, {sprzedaz ? "SPRZEDAZ" : core::rs().OBROT, {"KOD", "DATA"}}, z,
         [&](std::size_t n, const xbase::Table& x) {
@@ -281,13 +431,9 @@ void obrot_tresci(xbase::Table& ob, std::string_view tresc, std::string_view od,
 }
 
 void obrot_okresu(xbase::Table& ob, std::string_view od, std::string_view do_, const Rekord& rekord) {
-    const std::vector<Odcinek> data = odcinki(ob, {"DATA"});
     const std::string od_(od), do__(do_);
-    const std::uint32_t pierwszy = stock::pierwszy_rekord_okresu(ob, od_, do__);
-    PorzadekPrzed porzadek(ob);
-    ob.set_order(0);
-    for (ob.go(pierwszy); !ob.eof(); ob.skip())
-        if (!ob.deleted() && w_zakresie(ob.record_bytes(), data, od_, do__)) rekord(ob);
+    wiersze_okresu(ob, stock::pierwszy_rekord_okresu(ob, od_, do__), od_, do__,
+                   [&](std::string_view) { rekord(ob); });
 }
 
 // ---- HISTORIA -------------------------------------------------------------------------------

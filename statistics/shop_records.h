@@ -96,9 +96,13 @@ void czesciowe_przeceny_dni(xbase::Table& t, std::string_view od, std::string_vi
 void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, std::string_view do_,
                  const Rekord& rekord);
 // The register sales ("VEDUV") of the cards `kody` dated from `od` to `do_`,
-// each with the card's place in `kody`, in record order: the rows found by
-// the order SPRZEDAZ (code + date of the sales rows), or the main order
-// where a tree lacks it.
+// each with the card's place in `kody` (a code given twice, with both), in
+// record order: the rows found by the order SPRZEDAZ (code + date of the
+// sales rows), or the main order where a tree lacks it; or, where the rows
+// from the period's first record to the end of the file are no more than
+// kWierszyNaKarte for each card, those rows read through in the file's
+// order, as obrot_okresu reads them.
+constexpr std::uint64_t kWierszyNaKarte = 128;
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
                    const std::function<void(std::size_t, const xbase::Table&)>& rekord);
 

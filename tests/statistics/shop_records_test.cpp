@@ -1,6 +1,8 @@
 // The value bands of a period (PARAGONY) read by the tag for a short period
-// and through the file for a long one: the same live records of the period
-// either way, a day sent again after later days among them.
+// and through the file for a long one, and the register sales of chosen
+// cards (OB<n>) read by the cards' ranges for many rows a card and through
+// the file for few: the same live records of the period either way, a day
+// sent again after later days among them.
 #include "statistics/shop_records.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "store/creator.h"
 #include "store/schema.h"
+#include "store/tag_build.h"
 #include "tests/xbase/temp_dir.h"
 #include "xbase/table.h"
 
@@ -87,6 +90,97 @@ TEST_F(PasmaDni, ShortAndLongPeriodsTellTheLiveRecordsOfThePeriod) {
         EXPECT_EQ(czytaj(p.od, p.do_, &przerwy), p.oczekiwane);
         EXPECT_GE(przerwy, 1) << "the operator's pause before the walk";
         EXPECT_EQ(t_->order(), 0) << "the controlling order given back";
+    }
+}
+
+
+// OB<n> as the shop indexing leaves it (SPRZEDAZ, DATA and the main order),
+// made anew in a folder of its own for each case.
+class SprzedazKart : public ::testing::Test {
+protected:
+    // Rows as "code date kind counterpart quantity", written in that order;
+    // a "*" before the code deletes the row.
+    void zapisz(const std::string& folder, const std::vector<std::string>& wiersze) {
+        store::Chain chain;
+        const store::Shop s{1, false, false};
+        chain.shops = {s};
+        const store::TableSpec* spec = store::find_table(store::Home::Shop, "OB{n}");
+        ASSERT_NE(spec, nullptr);
+        const auto dom = dir_ / folder;
+        std::filesystem::create_directories(dom);
+        store::create_table(dom, *spec, chain, s);
+        plik_ = store::table_file(dom, *spec, 1);
+        auto t = xbase::Table::open(plik_, {.shared = false}).table;
+        ASSERT_TRUE(t);
+        const int f_k = t->field_or_throw("KOD"), f_d = t->field_or_throw("DATA"), f_r = t->field_or_throw("RO"),
+                  f_t = t->field_or_throw("TRESC"), f_i = t->field_or_throw("ILOSC");
+        for (const auto& w : wiersze) {
+            const bool usuniety = w[0] == '*';
+            const std::string x = usuniety ? w.substr(1) : w;
+            ASSERT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+            t->set_text(f_k, x.substr(0, 5));
+            t->set_text(f_d, x.substr(6, 8));
+            t->set_text(f_r, x.substr(15, 1));
+            t->set_text(f_t, x.substr(17, 5));
+            t->set_scaled(f_i, std::stoll(x.substr(23)) * 1000);
+            if (usuniety) t->delete_record();
+        }
+        store::build_tags(*t, store::tags(*spec, store::Stage::Indexing, s));
+        t->close();
+    }
+    // The quantities told to each place of `kody`, and the dates told, in order.
+    std::pair<std::vector<long long>, std::vector<std::string>> czytaj(const std::vector<std::string>& kody,
+                                                                       std::string_view od, std::string_view do_) {
+        auto t = xbase::Table::open(plik_, {.shared = true}).table;
+        EXPECT_TRUE(t);
+        if (!t) return {};
+        t->set_hide_deleted(true);
+        std::vector<long long> ile(kody.size());
+        std::vector<std::string> daty;
+        const int f_d = t->field_or_throw("DATA"), f_i = t->field_or_throw("ILOSC");
+        sprzedaz_kart(*t, kody, od, do_, [&](std::size_t k, const xbase::Table& x) {
+            ile[k] += x.scaled(f_i) / 1000;
+            daty.emplace_back(x.raw(f_d));
+        });
+        EXPECT_EQ(t->order(), 0) << "the controlling order given back";
+        t->close();
+        return {ile, daty};
+    }
+
+    xbase::testing::TempDir dir_;
+    std::filesystem::path plik_;
+};
+
+// Cards "    1" and "   22" (the first chosen twice) over 3 to 7 June of
+// ten days written day by day: a row before and after the period, a
+// deleted one, a delivery, another card's rows and the 4th sent again
+// after the 10th. By hand: places 0 and 2 get 2 + 128 = 130, place 1 gets
+// 16. Read through the file as they stand; with the card "    9"'s 400
+// rows of the 6th among them, over kWierszyNaKarte for each of the three
+// places, by the cards' ranges: the same rows.
+TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
+    ASSERT_LT(3 * kWierszyNaKarte, 400u);
+    ASSERT_GT(3 * kWierszyNaKarte, 20u);
+    const std::vector<std::string> kody{"    1", "   22", "    1"};
+    for (const bool wiele : {false, true}) {
+        SCOPED_TRACE(wiele ? "by the ranges" : "through the file");
+        std::vector<std::string> w{"    1 20260601 r VEDUV 1024", "    1 20260602 r VEDUV 1",
+                                   "    1 20260603 r VEDUV 2",    "    9 20260604 r VEDUV 64",
+                                   "*    1 20260605 r VEDUV 4",   "    1 20260605 p HURT  8"};
+        if (wiele)
+            for (int i = 0; i < 400; ++i) w.push_back("    9 20260606 r VEDUV 1");
+        for (const char* x : {"   22 20260607 r VEDUV 16", "   22 20260608 r VEDUV 32", "    9 20260610 r VEDUV 256",
+                              "    1 20260604 r VEDUV 128"})
+            w.push_back(x);
+        zapisz(wiele ? "wiele" : "malo", w);
+        const auto [ile, daty] = czytaj(kody, "20260603", "20260607");
+        EXPECT_EQ(ile, (std::vector<long long>{130, 16, 130}));
+        // In record order, a row for each of its places.
+        EXPECT_EQ(daty, (std::vector<std::string>{"20260603", "20260603", "20260607", "20260604", "20260604"}));
+        // A period without rows, and one past the table's days on both sides.
+        EXPECT_EQ(czytaj(kody, "20260701", "20260731").first, (std::vector<long long>{0, 0, 0}));
+        EXPECT_EQ(czytaj(kody, "20260101", "20261231").first,
+                  (std::vector<long long>{1024 + 1 + 2 + 128, 16 + 32, 1024 + 1 + 2 + 128}));
     }
 }
 
