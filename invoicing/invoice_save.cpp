@@ -283,20 +283,59 @@ std::optional<std::string> faktura_paragonow(const std::vector<std::uint32_t>& r
     // receipt's date, register and fiscal number.
     xbase::Table* t = tabela("FAKTURY");
     if (!t || paragony.empty()) return std::nullopt;
+    const int fv = t->field_index("CZY_V"), fn = t->field_index("NUMER"), fd = t->field_index("DATA"),
+              fk = t->field_index("KASA");
+    if (fv < 0) return std::nullopt;
+    auto pole = [&](int f) { return f < 0 ? std::string() : t->text(f); };
+    struct Paragon {
+        std::string data, kasa, fiskalny;
+    };
+    std::vector<Paragon> szukane;
+    for (const std::string& p : paragony)
+        szukane.push_back({core::CZESC(p, 2), ALLTRIM(core::CZESC(p, 3)), fiskalny_paragonu(p)});
+    // The current record: a live simplified invoice, not this one, of one
+    // of the receipts.
+    auto jednego_z_paragonow = [&]() -> std::optional<std::string> {
+        if (t->deleted() || t->text(fv) != "P") return std::nullopt;
+        const std::string n = ALLTRIM(pole(fn));
+        if (rodzaj == 'P' && n == wlasny) return std::nullopt;
+        const std::size_t kreska = n.find('/');
+        if (kreska == std::string::npos) return std::nullopt;
+        const std::string data = pole(fd), kasa = ALLTRIM(pole(fk));
+        for (const Paragon& p : szukane)
+            if (data == p.data && kasa == p.kasa && n.compare(0, kreska, p.fiskalny) == 0)
+                return "F-RA UPR. " + n;
+        return std::nullopt;
+    };
+    // By F_DATA only the simplified invoices of the receipts' days are
+    // read (DTOS of the date, then the kind); the first in the file's order
+    // is told, as a walk tells it.
+    std::vector<std::uint32_t> rekordy_dni;
+    std::vector<std::string> dni;
+    for (const Paragon& p : szukane)
+        if (std::find(dni.begin(), dni.end(), p.data) == dni.end()) dni.push_back(p.data);
+    bool wg_klucza = true;
+    for (const std::string& d : dni) {
+        if (d.size() != 8) continue;  // no date the field holds
+        const std::string klucz = d + "P";
+        wg_klucza = t->scan_keys("F_DATA", klucz, klucz,
+                                 [&](std::string_view, std::uint32_t r) { rekordy_dni.push_back(r); });
+        if (!wg_klucza) break;
+    }
     const std::uint32_t byl = t->recno();
     std::optional<std::string> w;
-    for (std::uint32_t i = 1, ile = t->record_count(); i <= ile && !w; ++i) {
-        t->go(i);
-        if (t->deleted() || core::pole(*t, "CZY_V") != "P") continue;
-        const std::string n = ALLTRIM(core::pole(*t, "NUMER"));
-        if (rodzaj == 'P' && n == wlasny) continue;
-        for (const std::string& p : paragony)
-            if (core::pole(*t, "DATA") == core::CZESC(p, 2) &&
-                ALLTRIM(core::pole(*t, "KASA")) == ALLTRIM(core::CZESC(p, 3)) &&
-                n.compare(0, n.find('/'), fiskalny_paragonu(p)) == 0 && n.find('/') != std::string::npos) {
-                w = "F-RA UPR. " + n;
-                break;
-            }
+    if (wg_klucza) {
+        std::sort(rekordy_dni.begin(), rekordy_dni.end());
+        rekordy_dni.erase(std::unique(rekordy_dni.begin(), rekordy_dni.end()), rekordy_dni.end());
+        for (std::uint32_t r : rekordy_dni) {
+            t->go(r);
+            if (!t->eof() && (w = jednego_z_paragonow())) break;
+        }
+    } else {
+        for (std::uint32_t i = 1, ile = t->record_count(); i <= ile && !w; ++i) {
+            t->go(i);
+            w = jednego_z_paragonow();
+        }
     }
     if (byl >= 1 && byl <= t->record_count()) t->go(byl);
     return w;
