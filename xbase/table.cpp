@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -28,9 +29,16 @@ std::atomic<bool> g_hide_deleted{false};
 
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;
+        // Letters of ASCII differ only in their case bit; two other bytes of
+        // ASCII differ; the rest as the C library folds them.
+        const unsigned char l = x | 0x20;
+        if ((x ^ y) == 0x20 && l >= 'a' && l <= 'z') continue;
+        if (x < 0x80 && y < 0x80) return false;
+        if (std::toupper(x) != std::toupper(y)) return false;
+    }
     return true;
 }
 
@@ -43,6 +51,24 @@ std::int64_t parse_scaled(std::string_view s, unsigned decimals) {
     const char* p = s.data();
     const std::size_t n = s.size();
     std::size_t i = 0;
+    // The leading blanks of a right-aligned number a word at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+        while (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (const std::uint64_t x = w ^ 0x2020202020202020u) {
+                i += std::size_t(std::countr_zero(x)) / 8;
+                break;
+            }
+            i += 8;
+        }
+        if (n - i >= 4) {
+            std::uint32_t w;
+            std::memcpy(&w, p + i, 4);
+            const std::uint32_t x = w ^ 0x20202020u;
+            i += x ? std::size_t(std::countr_zero(x)) / 8 : 4;
+        }
+    }
     while (i < n && p[i] == ' ') ++i;
     bool negative = false;
     if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';

@@ -119,6 +119,44 @@ TEST(TableFields, ScaledReadsNumbersInEveryStoredForm) {
         t->set_raw(f, c.raw);
         EXPECT_EQ(t->scaled(f), c.scaled);
     }
+    // Narrower fields: blanks are passed over a word at a time where the
+    // field allows, and byte by byte after.
+    const struct {
+        const char* field;
+        const char* raw;
+        std::int64_t scaled;
+    } waskie[] = {
+        {"SZT", "    18", 18},      {"SZT", "   -42", -42},     {"SZT", "18    ", 18},       {"SZT", "      ", 0},
+        {"SZT", "  1 8 ", 0},       {"SZT", "   4.6", 5},       {"SZT", "     7", 7},        {"SZT", "123456", 123456},
+        {"CENA", "    17.50", 1750}, {"CENA", "        5", 500}, {"CENA", "    1 .50", 0},    {"CENA", "         ", 0},
+        {"CENA", "       .5", 50},  {"CENA", "-17.50   ", -1750}, {"CENA", "     x.50", 0},    {"CENA", "12345.678", 1234568},
+    };
+    for (const auto& c : waskie) {
+        SCOPED_TRACE(std::string(c.field) + " [" + c.raw + "]");
+        const int g = t->field_index(c.field);
+        t->set_raw(g, c.raw);
+        EXPECT_EQ(t->scaled(g), c.scaled);
+    }
+}
+
+// A field is found by its name in any letter case, never by a name that
+// differs in another character, even one whose code differs only as a
+// letter's case does ('_' and DEL, '1' and 0x11).
+TEST(TableFields, AFieldIsFoundByItsNameInAnyLetterCase) {
+    TempDir dir;
+    auto t = make_test_table(dir / "F.DBF", {{"KOD_1", 'C', 1, 0}, {"AB", 'C', 1, 0}, {"ZZ", 'C', 1, 0}});
+    const struct {
+        const char* name;
+        int field;
+    } cases[] = {
+        {"KOD_1", 0}, {"kod_1", 0},         {"Kod_1", 0},  {"KOD\x7f" "1", -1}, {"KOD_\x11", -1}, {"KOD_", -1},
+        {"KOD_11", -1}, {"kod_!", -1},      {"ab", 1},     {"aB", 1},           {"A\x02", -1},    {"zz", 2},
+        {"zZ", 2},    {"Z:", -1},           {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(t->field_index(c.name), c.field);
+    }
 }
 
 TEST(TableFields, BlankRecordAndBadValues) {
