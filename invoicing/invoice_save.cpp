@@ -24,6 +24,13 @@ xbase::Table* tabela(std::string_view alias) { return core::obszary().table(alia
 
 void punkt(std::string_view nazwa, const xbase::Table& t) { sys::fault_point(nazwa, t.path()); }
 
+// The text without the blanks around it, as ALLTRIM gives it.
+std::string_view przyciete(std::string_view t) {
+    const std::size_t b = t.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
 // Marks "*" the rows of the kind, number and year (and register) in a table
 // ordered by SP_NUMER: they drop out of the invoice.
 void uniewaznij(xbase::Table& t, char rodzaj, const std::string& numer, int rok, const std::string& kasa,
@@ -263,17 +270,18 @@ std::optional<std::string> faktura_paragonow(const std::vector<std::uint32_t>& r
                                              std::string_view numer) {
     const std::string wlasny = ALLTRIM(numer);
     // A VAT invoice: its number on the receipts' lines.
-    if (xbase::Table* h = tabela("HISTORIA")) {
-        const std::uint32_t byl = h->recno();
-        const int fn = h->field_index("NUMER_FA"), fv = h->field_index("CZY_V");
+    xbase::Table* h = tabela("HISTORIA");
+    if (const int fn = h ? h->field_index("NUMER_FA") : -1; fn >= 0) {
+        const int fv = h->field_index("CZY_V");
+        const std::uint32_t byl = h->recno(), ile = h->record_count();
         std::optional<std::string> w;
         for (std::uint32_t r : rekordy) {
-            if (fn < 0 || r < 1 || r > h->record_count()) continue;
+            if (r < 1 || r > ile) continue;
             h->go(r);
-            const std::string n = ALLTRIM(h->text(fn));
-            const std::string v = fv >= 0 ? ALLTRIM(h->text(fv)) : std::string("V");
-            if (n.empty() || (v == std::string(1, rodzaj) && n == wlasny)) continue;
-            w = (v == "P" ? "F-RA UPR. " : "F-RA VAT ") + n;
+            const std::string_view n = przyciete(h->raw(fn));
+            const std::string_view v = fv >= 0 ? przyciete(h->raw(fv)) : std::string_view("V");
+            if (n.empty() || (v.size() == 1 && v[0] == rodzaj && n == wlasny)) continue;
+            w = (v == "P" ? "F-RA UPR. " : "F-RA VAT ") + std::string(n);
             break;
         }
         if (byl >= 1 && byl <= h->record_count()) h->go(byl);
@@ -391,6 +399,7 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy, std::string* inna) {
         }
         // The fields by their numbers, found once for all the lines.
         const Pola pola(sp);
+        const std::string data = f.data.text();
         for (const PozycjaFaktury& p : f.pozycje) {
             if (sp.append_blank() != xbase::LockStatus::Ok) throw std::runtime_error("SPRZEDAZ: append failed");
             pola.tekst(sp, Pola::kNazwa, p.nazwa);
@@ -403,7 +412,7 @@ Zapis FAKTURY_ZAPISZ(const Faktura& f, double sekundy, std::string* inna) {
             pola.liczba(sp, Pola::kOdbiorca, Decimal::whole(f.odbiorca));
             pola.tekst(sp, Pola::kJednostka, p.jednostka);
             pola.tekst(sp, Pola::kNumer, f.numer);
-            pola.tekst(sp, Pola::kData, f.data.text());
+            pola.tekst(sp, Pola::kData, data);
             pola.tekst(sp, Pola::kKod, p.kod);
             pola.tekst(sp, Pola::kJakiDowod, rodzaj);
             pola.tekst(sp, Pola::kCzyV, rodzaj);
