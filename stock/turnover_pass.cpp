@@ -46,11 +46,11 @@ WierszRuchu wiersz_ruchu(const xbase::Table& ob, const PolaObrotu& p) {
 }
 
 std::uint32_t pierwszy_rekord_okresu(xbase::Table& ob, std::string_view od, std::string_view do_) {
-    Polozenie p(ob);
-    if (!ob.set_order("DATA")) return 1;
+    // The order's keys alone: no record is read, and a date whose first
+    // record is deleted still counts from where that record lies.
     std::uint32_t pierwszy = ob.record_count() + 1;
-    const int f_data = ob.field_or_throw("DATA");
-    for (ob.seek(od, true); !ob.eof() && ob.raw(f_data) <= do_; ob.skip()) pierwszy = std::min(pierwszy, ob.recno());
+    if (!ob.scan_keys("DATA", od, do_, [&](std::string_view, std::uint32_t n) { pierwszy = std::min(pierwszy, n); }))
+        return 1;
     return pierwszy;
 }
 

@@ -152,10 +152,10 @@ protected:
 };
 
 // Cards "    1" and "   22" (the first chosen twice) over 3 to 7 June of
-// ten days written day by day: a row before and after the period, a
-// deleted one, a delivery, another card's rows and the 4th sent again
-// after the 10th. By hand: places 0 and 2 get 2 + 128 = 130, place 1 gets
-// 16. Read through the file as they stand; with the card "    9"'s 400
+// ten days written day by day: a row before and after the period, the 5th's
+// first row deleted, a delivery, another card's rows and the 4th sent again
+// after the 10th. By hand: places 0 and 2 get 2 + 512 + 128 = 642, place 1
+// gets 16. Read through the file as they stand; with the card "    9"'s 400
 // rows of the 6th among them, over kWierszyNaKarte for each of the three
 // places, by the cards' ranges: the same rows.
 TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
@@ -166,7 +166,8 @@ TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
         SCOPED_TRACE(wiele ? "by the ranges" : "through the file");
         std::vector<std::string> w{"    1 20260601 r VEDUV 1024", "    1 20260602 r VEDUV 1",
                                    "    1 20260603 r VEDUV 2",    "    9 20260604 r VEDUV 64",
-                                   "*    1 20260605 r VEDUV 4",   "    1 20260605 p HURT  8"};
+                                   "*    1 20260605 r VEDUV 4",   "    1 20260605 p HURT  8",
+                                   "    1 20260605 r VEDUV 512"};
         if (wiele)
             for (int i = 0; i < 400; ++i) w.push_back("    9 20260606 r VEDUV 1");
         for (const char* x : {"   22 20260607 r VEDUV 16", "   22 20260608 r VEDUV 32", "    9 20260610 r VEDUV 256",
@@ -174,13 +175,16 @@ TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
             w.push_back(x);
         zapisz(wiele ? "wiele" : "malo", w);
         const auto [ile, daty] = czytaj(kody, "20260603", "20260607");
-        EXPECT_EQ(ile, (std::vector<long long>{130, 16, 130}));
+        EXPECT_EQ(ile, (std::vector<long long>{642, 16, 642}));
         // In record order, a row for each of its places.
-        EXPECT_EQ(daty, (std::vector<std::string>{"20260603", "20260603", "20260607", "20260604", "20260604"}));
+        EXPECT_EQ(daty, (std::vector<std::string>{"20260603", "20260603", "20260605", "20260605", "20260607", "20260604",
+                                                  "20260604"}));
+        // From the 5th, whose first row is deleted: its later rows count.
+        EXPECT_EQ(czytaj(kody, "20260605", "20260607").first, (std::vector<long long>{512, 16, 512}));
         // A period without rows, and one past the table's days on both sides.
         EXPECT_EQ(czytaj(kody, "20260701", "20260731").first, (std::vector<long long>{0, 0, 0}));
         EXPECT_EQ(czytaj(kody, "20260101", "20261231").first,
-                  (std::vector<long long>{1024 + 1 + 2 + 128, 16 + 32, 1024 + 1 + 2 + 128}));
+                  (std::vector<long long>{1024 + 1 + 2 + 512 + 128, 16 + 32, 1024 + 1 + 2 + 512 + 128}));
     }
 }
 
