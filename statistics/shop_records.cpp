@@ -88,12 +88,44 @@ private:
 
 namespace {
 
+// The entries a walk in record order found (record, range), in one buffer
+// kept for the next walk while none is under way: a report that walks shop
+// after shop takes the same memory again instead of growing a fresh one
+// for each and having its pages faulted in anew. A walk started inside
+// another's (from its caller's routine) takes a buffer of its own.
+class Trafione {
+public:
+    Trafione() {
+        v_.swap(zachowany());
+        v_.clear();
+    }
+    ~Trafione() {
+        // Kept up to a few MiB; a larger one goes back.
+        if (v_.capacity() <= kNajwiecej) {
+            v_.clear();
+            v_.swap(zachowany());
+        }
+    }
+    Trafione(const Trafione&) = delete;
+    Trafione& operator=(const Trafione&) = delete;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& operator*() { return v_; }
+
+private:
+    static constexpr std::size_t kNajwiecej = (std::size_t{4} << 20) / sizeof(std::pair<std::uint32_t, std::uint32_t>);
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>>& zachowany() {
+        thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> v;
+        return v;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> v_;
+};
+
 // The records of the ranges found by the tag's keys alone, then read in
 // the file's order; false when the table has no such tag.
 bool w_kolejnosci_rekordow(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Odcinek>& pola,
                            const std::vector<Zakres>& zakresy,
                            const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> trafione;  // record, range
+    Trafione bufor;
+    auto& trafione = *bufor;  // record, range
     {
         // Many short ranges share a read lock of the index, a stretch of
         // them at a time.
