@@ -295,10 +295,6 @@ DbfFile::Opened DbfFile::create(const std::filesystem::path& path, const std::ve
             std::unique_ptr<DbfFile>(new DbfFile(std::move(r.file), path, std::move(h), false, false))};
 }
 
-std::uint64_t DbfFile::record_offset(std::uint32_t recno) const {
-    return header_.header_length + std::uint64_t(recno - 1) * header_.record_length;
-}
-
 std::uint32_t DbfFile::refresh_count() {
     if (shared_ && !held_) {
         std::uint64_t size = file_.size();
@@ -366,7 +362,7 @@ void DbfFile::unmap() const {
     map_length_ = 0;
 }
 
-void DbfFile::read(std::uint32_t recno, char* buf) const {
+void DbfFile::read_other(std::uint32_t recno, char* buf) const {
     if (!held_at_.empty()) {
         if (auto it = held_at_.find(recno); it != held_at_.end()) {
             std::memcpy(buf, held_bytes_.data() + it->second, header_.record_length);

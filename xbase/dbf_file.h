@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -116,8 +117,19 @@ class DbfFile {
     // goes and the count is the whole records the file holds, in either use.
     void reload_whole();
 
-    // Reads record recno (1-based) into buf (record_length bytes).
-    void read(std::uint32_t recno, char* buf) const;
+    // Reads record recno (1-based) into buf (record_length bytes). Straight
+    // from the mapping where nothing gathered stands in for the record and
+    // the mapping holds it (a step through the table), else read_other().
+    void read(std::uint32_t recno, char* buf) const {
+        if (held_at_.empty() && (recno <= on_disk_ || tail_.empty())) {
+            const std::uint64_t at = record_offset(recno);
+            if (at + header_.record_length <= map_length_) {
+                std::memcpy(buf, map_ + at, header_.record_length);
+                return;
+            }
+        }
+        read_other(recno, buf);
+    }
     // Reads n records from first on into buf (n * record_length bytes), with
     // plain reads rather than through the mapping.
     void read_many(std::uint32_t first, std::uint32_t n, char* buf);
@@ -144,7 +156,10 @@ class DbfFile {
 
  private:
     DbfFile(sys::File file, std::filesystem::path path, DbfHeader header, bool shared, bool read_only);
-    std::uint64_t record_offset(std::uint32_t recno) const;
+    std::uint64_t record_offset(std::uint32_t recno) const {
+        return header_.header_length + std::uint64_t(recno - 1) * header_.record_length;
+    }
+    void read_other(std::uint32_t recno, char* buf) const;
     void write_count_and_date();
     void write_tail();
     const char* mapped(std::uint64_t end) const;
