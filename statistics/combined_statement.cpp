@@ -117,12 +117,15 @@ std::optional<Zbiorczo> zestawienie_zbiorcze(bool dostawcy, const std::vector<st
                     if (kody.insert(kod).second) karty.emplace_back(std::move(kod), i);
                 std::vector<std::string> kody_kart;
                 for (const auto& k : karty) kody_kart.push_back(k.first);
-                sprzedaz_kart(*ob, kody_kart, d_od, d_do, [&](std::size_t k, const xbase::Table& x) {
-                    ++z.wierszy_obrotu;
-                    Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
-                    if (f_roz >= 0) v += Decimal::from_field(x, f_roz);
-                    w.wartosci[karty[k].second] += v;
-                });
+                sprzedaz_kart(
+                    *ob, kody_kart, d_od, d_do,
+                    [&](std::size_t k, const xbase::Table& x) {
+                        ++z.wierszy_obrotu;
+                        Decimal v = (Decimal::from_field(x, f_il) * Decimal::from_field(x, f_cd)).rounded(2);
+                        if (f_roz >= 0) v += Decimal::from_field(x, f_roz);
+                        w.wartosci[karty[k].second] += v;
+                    },
+                    ma->record_count());
             }
         }
         for (std::size_t i = 0; i < 4; ++i) z.razem[i] += w.wartosci[i];

@@ -382,6 +382,40 @@ void karty_grup(xbase::Table& ma, const std::vector<std::string>& grupy,
     std::stable_sort(formy.begin(), formy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     formy.erase(std::unique(formy.begin(), formy.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                 formy.end());
+    if (ma.record_count() <= kKartPrzez) {
+        // Each live card's number looked up among the forms as it lies in
+        // the record: as a number of its bytes where it has no more than
+        // eight.
+        const Odcinek numer = odcinki(ma, {"NUMER"})[0];
+        const bool osiem = numer.dlugosc <= 8;
+        auto liczba = [&](const char* p) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p, numer.dlugosc);
+            return x;
+        };
+        std::vector<std::pair<std::uint64_t, std::size_t>> liczby;
+        if (osiem) {
+            for (const auto& [f, i] : formy) liczby.emplace_back(liczba(f.data()), i);
+            std::sort(liczby.begin(), liczby.end());
+        }
+        PorzadekPrzed porzadek(ma);
+        ma.set_order(0);
+        for (ma.go_top(); !ma.eof(); ma.skip()) {
+            const std::string_view r = ma.record_bytes();
+            if (r[0] == xbase::dbf::kDeleted) continue;
+            if (osiem) {
+                const std::uint64_t x = liczba(r.data() + numer.od);
+                const auto f = std::lower_bound(liczby.begin(), liczby.end(), std::pair{x, std::size_t{0}});
+                if (f != liczby.end() && f->first == x) karta(f->second, ma);
+                continue;
+            }
+            const std::string_view n = r.substr(numer.od, numer.dlugosc);
+            const auto f = std::lower_bound(formy.begin(), formy.end(), n,
+                                            [](const auto& a, std::string_view b) { return a.first < b; });
+            if (f != formy.end() && f->first == n) karta(f->second, ma);
+        }
+        return;
+    }
     std::vector<Zakres> z;
     for (const auto& [f, i] : formy) z.push_back({f, f});
     rekordy_zakresow(
@@ -398,7 +432,7 @@ void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, st
 }
 
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
-                   const std::function<void(std::size_t, const xbase::Table&)>& rekord) {
+                   const std::function<void(std::size_t, const xbase::Table&)>& rekord, std::size_t kart) {
     if (kody.empty()) return;
     std::vector<std::pair<std::string, std::size_t>> po_kodzie;
     po_kodzie.reserve(kody.size());
@@ -410,14 +444,16 @@ void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::
     // Many cards against the period's rows: their rows lie spread over the
     // whole stretch of the file the period holds, and a seek of each card
     // costs about what reading kWierszyNaKarte rows does and reads in index
-    // pages besides, which the walk through the file never touches. The
-    // stretch is then read through once in the file's order, each sales row
-    // given to the places of its code.
+    // pages besides, which the walk through the file never touches; cards
+    // that are a good share of the register have rows on nearly every page
+    // of the stretch, which their seeks read all the same. The stretch is
+    // then read through once in the file's order, each sales row given to
+    // the places of its code.
     const std::string od_(od), do__(do_);
     const std::uint32_t pierwszy = stock::pierwszy_rekord_okresu(ob, od_, do__);
     const std::uint32_t ile = ob.record_count();
     const std::uint64_t wierszy = pierwszy > ile ? 0 : ile - pierwszy + 1;
-    if (wierszy <= kWierszyNaKarte * po_kodzie.size()) {
+    if (wierszy <= kWierszyNaKarte * po_kodzie.size() || (kart > 0 && kCzescKart * po_kodzie.size() >= kart)) {
         const KodyKart karty(po_kodzie);
         const auto& f = ob.fields()[static_cast<std::size_t>(ob.field_or_throw("KOD"))];
         const auto& t = ob.fields()[static_cast<std::size_t>(f_t)];

@@ -98,13 +98,17 @@ void obrot_karty(xbase::Table& ob, std::string_view kod, std::string_view od, st
 // The register sales ("VEDUV") of the cards `kody` dated from `od` to `do_`,
 // each with the card's place in `kody` (a code given twice, with both), in
 // record order: the rows found by the order SPRZEDAZ (code + date of the
-// sales rows), or the main order where a tree lacks it; or, where the rows
-// from the period's first record to the end of the file are no more than
-// kWierszyNaKarte for each card, those rows read through in the file's
-// order, as obrot_okresu reads them.
+// sales rows), or the main order where a tree lacks it; or those rows read
+// through in the file's order from the period's first record, as
+// obrot_okresu reads them, where that stretch holds no more than
+// kWierszyNaKarte rows for each card, or where the cards are a
+// kCzescKart-th or more of the `kart` cards of the register they come from
+// (0: not known): their rows then lie on nearly every page of the stretch,
+// which a seek of each card reads too, besides the pages of the order.
 constexpr std::uint64_t kWierszyNaKarte = 128;
+constexpr std::uint64_t kCzescKart = 10;
 void sprzedaz_kart(xbase::Table& ob, const std::vector<std::string>& kody, std::string_view od, std::string_view do_,
-                   const std::function<void(std::size_t, const xbase::Table&)>& rekord);
+                   const std::function<void(std::size_t, const xbase::Table&)>& rekord, std::size_t kart = 0);
 
 // The rows of a counterpart (TRESC, five characters) from `od` to `do_`,
 // by the order SS<n> (TRESC + DATA + RO + DOWOD + LP); `od` and `do_` may go
@@ -122,8 +126,12 @@ void obrot_okresu(xbase::Table& ob, std::string_view od, std::string_view do_, c
 // The cards of the groups `grupy` (numbers in whatever form the register
 // holds them), each with its group's place in `grupy` (the first place of
 // a group given twice): found by the order WG_GRUP (number + name) under
-// each form a card may hold the number in (core::formy_numeru), or read
-// through where a tree lacks it. In no order the caller may count on.
+// each form a card may hold the number in (core::formy_numeru); a register
+// of no more than kKartPrzez records, or a tree without the order, read
+// through instead: its few pages hold the cards of any groups spread over
+// them, and the order's pages are not read besides. In no order the caller
+// may count on.
+constexpr std::uint32_t kKartPrzez = 4096;
 void karty_grup(xbase::Table& ma, const std::vector<std::string>& grupy,
                 const std::function<void(std::size_t, const xbase::Table&)>& karta);
 

@@ -2,16 +2,20 @@
 // and through the file for a long one, and the register sales of chosen
 // cards (OB<n>) read by the cards' ranges for many rows a card and through
 // the file for few: the same live records of the period either way, a day
-// sent again after later days among them.
+// sent again after later days among them; the cards of chosen groups read
+// through a small register and by the group order of a large one.
 #include "statistics/shop_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/run_state.h"
 #include "store/creator.h"
 #include "store/schema.h"
 #include "store/tag_build.h"
@@ -141,7 +145,7 @@ protected:
         sprzedaz_kart(*t, kody, od, do_, [&](std::size_t k, const xbase::Table& x) {
             ile[k] += x.scaled(f_i) / 1000;
             daty.emplace_back(x.raw(f_d));
-        });
+        }, kart_);
         EXPECT_EQ(t->order(), 0) << "the controlling order given back";
         t->close();
         return {ile, daty};
@@ -149,6 +153,7 @@ protected:
 
     xbase::testing::TempDir dir_;
     std::filesystem::path plik_;
+    std::size_t kart_ = 0;  // the cards of the register the codes come from
 };
 
 // Cards "    1" and "   22" (the first chosen twice) over 3 to 7 June of
@@ -157,13 +162,17 @@ protected:
 // after the 10th. By hand: places 0 and 2 get 2 + 512 + 128 = 642, place 1
 // gets 16. Read through the file as they stand; with the card "    9"'s 400
 // rows of the 6th among them, over kWierszyNaKarte for each of the three
-// places, by the cards' ranges: the same rows.
+// places, by the cards' ranges; and with the three cards a good share of a
+// register of 20, through the file again: the same rows.
 TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
     ASSERT_LT(3 * kWierszyNaKarte, 400u);
     ASSERT_GT(3 * kWierszyNaKarte, 20u);
+    ASSERT_GE(3 * kCzescKart, 20u);
     const std::vector<std::string> kody{"    1", "   22", "    1"};
-    for (const bool wiele : {false, true}) {
-        SCOPED_TRACE(wiele ? "by the ranges" : "through the file");
+    for (const std::size_t przypadek : {0, 1, 2}) {
+        const bool wiele = przypadek > 0;
+        kart_ = przypadek == 2 ? 20 : 0;
+        SCOPED_TRACE(przypadek == 0 ? "through the file" : przypadek == 1 ? "by the ranges" : "a share of the register");
         std::vector<std::string> w{"    1 20260601 r VEDUV 1024", "    1 20260602 r VEDUV 1",
                                    "    1 20260603 r VEDUV 2",    "    9 20260604 r VEDUV 64",
                                    "*    1 20260605 r VEDUV 4",   "    1 20260605 p HURT  8",
@@ -173,7 +182,7 @@ TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
         for (const char* x : {"   22 20260607 r VEDUV 16", "   22 20260608 r VEDUV 32", "    9 20260610 r VEDUV 256",
                               "    1 20260604 r VEDUV 128"})
             w.push_back(x);
-        zapisz(wiele ? "wiele" : "malo", w);
+        zapisz("przypadek" + std::to_string(przypadek), w);
         const auto [ile, daty] = czytaj(kody, "20260603", "20260607");
         EXPECT_EQ(ile, (std::vector<long long>{642, 16, 642}));
         // In record order, a row for each of its places.
@@ -186,6 +195,71 @@ TEST_F(SprzedazKart, FewAndManyRowsACardTellTheSameSalesOfThePeriod) {
         EXPECT_EQ(czytaj(kody, "20260101", "20261231").first,
                   (std::vector<long long>{1024 + 1 + 2 + 512 + 128, 16 + 32, 1024 + 1 + 2 + 512 + 128}));
     }
+}
+
+// MA<n> with its orders as the shop indexing leaves them: cards "code
+// group" in that order, a "*" before the code deleting the card, and
+// `dopelnienie` cards of group 9 after them.
+std::map<std::uint32_t, std::size_t> karty_grup_rejestru(const std::filesystem::path& dom,
+                                                         const std::vector<std::string>& karty,
+                                                         std::uint32_t dopelnienie,
+                                                         const std::vector<std::string>& grupy) {
+    store::Chain chain;
+    const store::Shop s{1, false, false};
+    chain.shops = {s};
+    const store::TableSpec* spec = store::find_table(store::Home::Shop, "MA{n}");
+    EXPECT_NE(spec, nullptr);
+    if (!spec) return {};
+    std::filesystem::create_directories(dom);
+    store::create_table(dom, *spec, chain, s);
+    const auto plik = store::table_file(dom, *spec, 1);
+    {
+        auto t = xbase::Table::open(plik, {.shared = false}).table;
+        EXPECT_TRUE(t);
+        if (!t) return {};
+        const int f_k = t->field_or_throw("KOD"), f_n = t->field_or_throw("NUMER"), f_z = t->field_or_throw("NAZWA");
+        auto dopisz = [&](std::string_view kod, std::string_view numer, bool usuniety) {
+            EXPECT_EQ(t->append_blank(), xbase::LockStatus::Ok);
+            t->set_text(f_k, kod);
+            t->set_text(f_n, numer);
+            t->set_text(f_z, "KARTA " + std::string(kod));
+            if (usuniety) t->delete_record();
+        };
+        for (const auto& k : karty) {
+            const bool usuniety = k[0] == '*';
+            const std::string x = usuniety ? k.substr(1) : k;
+            dopisz(x.substr(0, 5), x.substr(6, 3), usuniety);
+        }
+        for (std::uint32_t i = 0; i < dopelnienie; ++i) dopisz("90000", "  9", false);
+        store::build_tags(*t, store::tags(*spec, store::Stage::Indexing, s));
+        t->close();
+    }
+    auto t = xbase::Table::open(plik, {.shared = true}).table;
+    EXPECT_TRUE(t);
+    if (!t) return {};
+    std::map<std::uint32_t, std::size_t> out;  // record -> group's place
+    karty_grup(*t, grupy, [&](std::size_t i, const xbase::Table& x) {
+        EXPECT_TRUE(out.emplace(x.recno(), i).second) << "card " << x.recno() << " told twice";
+    });
+    EXPECT_EQ(t->order(), 0) << "the controlling order given back";
+    t->close();
+    return out;
+}
+
+// Group 1 held right-aligned, left-aligned and zero-padded, a deleted card
+// of it, group 12 (not 1 with more digits), group 2 unchosen; group 1 asked
+// for twice ("1" and "001"), group 3 once. By hand: records 1, 2 and 3 in
+// place 0, record 7 in place 1. Read through a register of seven cards and
+// by the group order of one past kKartPrzez: the same cards.
+TEST(KartyGrup, SmallAndLargeRegistersTellTheSameCards) {
+    core::rs().WG_GRUP = "GG1";
+    xbase::testing::TempDir dir;
+    const std::vector<std::string> karty{"    1   1", "    2 1  ", "    3 001", "    4   2",
+                                         "*    5   1", "    6  12", "    7   3"};
+    const std::map<std::uint32_t, std::size_t> oczekiwane{{1, 0}, {2, 0}, {3, 0}, {7, 1}};
+    const std::vector<std::string> grupy{"1", "  3", "001"};
+    EXPECT_EQ(karty_grup_rejestru(dir / "maly", karty, 0, grupy), oczekiwane);
+    EXPECT_EQ(karty_grup_rejestru(dir / "duzy", karty, kKartPrzez, grupy), oczekiwane);
 }
 
 }  // namespace
