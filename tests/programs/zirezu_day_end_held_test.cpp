@@ -40,16 +40,7 @@ class ZirezuKoniecDniaTrzymana : public ZirezuFakturyTest, public ::testing::Wit
 protected:
     void SetUp() override {
         ZirezuFakturyTest::SetUp();
-        sklep_do_faktur();
-        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
-                                    {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
-        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    4"}, {"KOD_KASA", "5900000000042"}, {"NAZWA", "CHLEB"},
-                                    {"VAT", "8"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
-        std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
-        dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"},
-                                       {"IDENT", "NIP"}, {"NUMER", "526-025-02-74"}});
-        core::rs().FIRMA = "FIRMA TESTOWA";
-        drukarka();
+        sklep_mleko_chleb();
         // The transmissions' mark as an earlier end of day left it.
         if (!fs::exists(sklep_ / "TRANS.QL")) xbase::Table::create(sklep_ / "TRANS.QL", {{"STER", 'C', 1, 0}});
         // The chain's phone top-up settings, none automatic.

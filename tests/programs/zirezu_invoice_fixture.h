@@ -69,6 +69,21 @@ protected:
         kasa_jeden();
         firma({{"NAZWA", "SKLEP"}, {"ADRES", "00-950 WARSZAWA, DLUGA 15"}});
     }
+    // sklep_do_faktur() with two goods, MLEKO (code 1, 23 %) and CHLEB
+    // (code 4, 8 %), 100 of each, the shop's short code "S1", the buyer
+    // JAN KOWALSKI (1) and the printer in a file.
+    void sklep_mleko_chleb() {
+        sklep_do_faktur();
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
+                                    {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
+        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    4"}, {"KOD_KASA", "5900000000042"}, {"NAZWA", "CHLEB"},
+                                    {"VAT", "8"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
+        std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
+        dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"},
+                                       {"IDENT", "NIP"}, {"NUMER", "526-025-02-74"}});
+        core::rs().FIRMA = "FIRMA TESTOWA";
+        drukarka();
+    }
     // A row appended to a table, shared (numbers through the money type).
     void dopisz(const std::filesystem::path& dbf, const Rekord& r) {
         auto t = xbase::Table::open(dbf, {true, false, true});

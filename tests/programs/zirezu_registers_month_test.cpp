@@ -32,17 +32,7 @@ class ZirezuMiesiacRejestru : public ZirezuFakturyTest {
 protected:
     void SetUp() override {
         ZirezuFakturyTest::SetUp();
-        sklep_do_faktur();
-        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    1"}, {"KOD_KASA", "5900000000011"}, {"NAZWA", "MLEKO"},
-                                    {"VAT", "23"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
-        dopisz(sklep_ / "MA1.DBF", {{"KOD", "    4"}, {"KOD_KASA", "5900000000042"}, {"NAZWA", "CHLEB"},
-                                    {"VAT", "8"}, {"JEDNOSTKA", "SZT"}, {"ILOSCK2", "100"}, {"CENA_Z", "0.50"}});
-        std::ofstream(sklep_ / "VESTRAN.QL") << "S1   ";
-        dopisz(dir_ / "ODBIORCA.DBF", {{"KOD", "1"}, {"NAZWA", "JAN KOWALSKI"}, {"ADRES", "12-345 KOLNO 7"},
-                                       {"IDENT", "NIP"}, {"NUMER", "526-025-02-74"}});
-        auto& r = core::rs();
-        r.FIRMA = "FIRMA TESTOWA";
-        drukarka();
+        sklep_mleko_chleb();
     }
     // A receipt line of register 1.
     void linia(const char* data, int paragon, int pozycja, const char* kod, const char* vat, const char* ilosc,
