@@ -45,12 +45,13 @@ std::string mz_lower(std::string_view t) {
     return out;
 }
 
-std::string ALLTRIM(std::string_view t) {
-    auto b = t.find_first_not_of(' ');
+std::string_view przyciete(std::string_view t) {
+    const auto b = t.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
-    auto e = t.find_last_not_of(' ');
-    return std::string(t.substr(b, e - b + 1));
+    return t.substr(b, t.find_last_not_of(' ') - b + 1);
 }
+
+std::string ALLTRIM(std::string_view t) { return std::string(przyciete(t)); }
 
 std::string pad_right(std::string_view t, std::size_t width, char fill) {
     std::string out(t.substr(0, std::min(t.size(), width)));

@@ -13,6 +13,8 @@ std::string mz_lower(std::string_view text);
 
 // Both-side trim of blanks.
 std::string ALLTRIM(std::string_view text);
+// The same without a copy: the part of `text` between its blanks.
+std::string_view przyciete(std::string_view text);
 
 // Text cut or padded with blanks on the right (left) to `width`.
 std::string pad_right(std::string_view text, std::size_t width, char fill = ' ');

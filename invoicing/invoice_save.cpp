@@ -24,13 +24,6 @@ xbase::Table* tabela(std::string_view alias) { return core::obszary().table(alia
 
 void punkt(std::string_view nazwa, const xbase::Table& t) { sys::fault_point(nazwa, t.path()); }
 
-// The text without the blanks around it, as ALLTRIM gives it.
-std::string_view przyciete(std::string_view t) {
-    const std::size_t b = t.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return t.substr(b, t.find_last_not_of(' ') - b + 1);
-}
-
 // Marks "*" the rows of the kind, number and year (and register) in a table
 // ordered by SP_NUMER: they drop out of the invoice.
 void uniewaznij(xbase::Table& t, char rodzaj, const std::string& numer, int rok, const std::string& kasa,
@@ -278,8 +271,8 @@ std::optional<std::string> faktura_paragonow(const std::vector<std::uint32_t>& r
         for (std::uint32_t r : rekordy) {
             if (r < 1 || r > ile) continue;
             h->go(r);
-            const std::string_view n = przyciete(h->raw(fn));
-            const std::string_view v = fv >= 0 ? przyciete(h->raw(fv)) : std::string_view("V");
+            const std::string_view n = core::przyciete(h->raw(fn));
+            const std::string_view v = fv >= 0 ? core::przyciete(h->raw(fv)) : std::string_view("V");
             if (n.empty() || (v.size() == 1 && v[0] == rodzaj && n == wlasny)) continue;
             w = (v == "P" ? "F-RA UPR. " : "F-RA VAT ") + std::string(n);
             break;

@@ -25,7 +25,6 @@
 #include "xbase/table.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace torva::statistics {
@@ -598,30 +597,15 @@ void WART_PARAGONAMI() {
         };
         std::vector<std::pair<std::int32_t, Suma>> sumy;
         std::size_t ostatnia = 0;
-        // The date of the records before, as stored and as a number (a
-        // DATA field of eight bytes compared as one word).
-        std::string data_przed;
-        std::uint64_t przed8 = 0;
-        bool pierwszy = true;
+        // The date of the records before, as a number.
+        InnaData inna;
         std::uint32_t d = 0;
         // Room for every record at once: a year of a shop is some tens of
         // thousands, grown step by step they would be copied and their
         // memory faulted in again at each step.
         sp.pasma_dni.reserve(t->record_count());
         pasma_dni(*t, od, do_, [&](const xbase::Table& x) {
-            const std::string_view data = x.raw(f_data);
-            bool inna;
-            if (data.size() == 8) {
-                std::uint64_t d8;
-                std::memcpy(&d8, data.data(), 8);
-                inna = pierwszy || d8 != przed8;
-                przed8 = d8;
-            } else {
-                inna = pierwszy || data != data_przed;
-                if (inna) data_przed.assign(data);
-            }
-            pierwszy = false;
-            if (inna) d = data_liczba(data);
+            if (const std::string_view data = x.raw(f_data); inna(data)) d = data_liczba(data);
             const PasmoDnia r{static_cast<std::int32_t>(liczba_pola(x.raw(f_kwota))),
                               static_cast<std::int32_t>(Decimal(x.scaled(f_il), dz_il).in(0)),
                               Decimal(x.scaled(f_wart), dz_w).in(2)};

@@ -213,34 +213,20 @@ void zakresy(xbase::Table& t, const KluczTabeli& klucz, const std::vector<Zakres
 // `od` to `do_` (prefixes, as w_zakresie takes them), each told to
 // `wiersz` with its bytes while the table stands on it, in record order.
 // The date is compared with the period only where it differs from the row
-// before's (a day's rows lie together), as eight bytes where it has eight.
+// before's (a day's rows lie together).
 template <class F>
 void wiersze_okresu(xbase::Table& ob, std::uint32_t pierwszy, const std::string& od, const std::string& do_,
                     F&& wiersz) {
     const std::vector<Odcinek> data = odcinki(ob, {"DATA"});
     const Odcinek d = data[0];
-    const bool osiem = d.dlugosc == 8;
     PorzadekPrzed porzadek(ob);
     ob.set_order(0);
-    std::uint64_t przed8 = 0;
-    std::string przed;
-    bool pierwszy_wiersz = true, w_okresie = false;
+    InnaData inna;
+    bool w_okresie = false;
     for (ob.go(pierwszy); !ob.eof(); ob.skip()) {
         const std::string_view r = ob.record_bytes();
         if (r[0] == xbase::dbf::kDeleted) continue;
-        bool inna;
-        if (osiem) {
-            std::uint64_t x;
-            std::memcpy(&x, r.data() + d.od, 8);
-            inna = pierwszy_wiersz || x != przed8;
-            przed8 = x;
-        } else {
-            const std::string_view x = r.substr(d.od, d.dlugosc);
-            inna = pierwszy_wiersz || x != przed;
-            if (inna) przed.assign(x);
-        }
-        if (inna) w_okresie = w_zakresie(r, data, od, do_);
-        pierwszy_wiersz = false;
+        if (inna(r.substr(d.od, d.dlugosc))) w_okresie = w_zakresie(r, data, od, do_);
         if (w_okresie) wiersz(r);
     }
 }

@@ -22,6 +22,8 @@
 #include "sys/clock.h"
 #include "xbase/table.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -147,6 +149,32 @@ void linie_godzin(xbase::Table& h, std::string_view dzien, std::string_view od, 
 // The lines of a day of goods whose register code is `kod` (order H_10,
 // date + code + time); an empty `kod`: every line of the day by code.
 void linie_towaru(xbase::Table& h, std::string_view dzien, std::string_view kod, const Rekord& rekord);
+
+// Whether a row's date differs from the row before's (the first row's
+// does): a walk in record order finds a day's rows together and works out
+// its date once. A date of eight bytes is compared as one word.
+class InnaData {
+public:
+    bool operator()(std::string_view data) {
+        bool inna;
+        if (data.size() == 8) {
+            std::uint64_t x;
+            std::memcpy(&x, data.data(), 8);
+            inna = pierwsza_ || x != przed8_;
+            przed8_ = x;
+        } else {
+            inna = pierwsza_ || data != przed_;
+            if (inna) przed_.assign(data);
+        }
+        pierwsza_ = false;
+        return inna;
+    }
+
+private:
+    std::uint64_t przed8_ = 0;
+    std::string przed_;
+    bool pierwsza_ = true;
+};
 
 // ---- the other tables of the shop ------------------------------------------------------
 
